@@ -1,0 +1,161 @@
+// Engine start and stop, page open and close, document close.
+//
+// Start runs the subsystems' initialisers in a fixed order; the first
+// failure ends the sequence and the engine is then stopped again, so no
+// ready bit or half-built pool survives a failed start. Stop releases
+// everything the engine holds even when it is refused (a page still open):
+// the next start begins from an empty memory manager, so anything not
+// released here would be lost for the life of the process.
+#include "core/steps/engine_steps.h"
+
+#include "blocks/block_services.h"
+#include "core/memory.h"
+#include "core/regions.h"
+#include "core/state_vars.h"
+#include "core/steps/page_steps.h"
+#include "doc/doc_services.h"
+#include "lang/lang_services.h"
+#include "pageprep/pageprep_services.h"
+#include "recog/recog_services.h"
+#include "tvk/defines.h"
+
+namespace tvk {
+
+namespace {
+enum GuardId : int {
+  kGuardDocumentClose = 7,
+  kGuardPageClose = 8,
+  kGuardEngineQuit = 24,
+  kGuardEngineInit = 53,
+  kGuardPageOpen = 54,
+};
+constexpr int32_t kStartProbeBytes = 60000;
+constexpr int kStateShapeCodePage = 23;
+constexpr int kStateShapeKind = 22;
+
+bool g_started;    // the memory manager holds engine memory
+
+void ReleaseEverything() {
+  ImageLibQuit();
+  LangDataDone();
+  RegionDeleteKind(kRegionAll);
+  SettingsFree();
+  StateVarsFree();
+  PageBufferFree();
+  PoolsDestroyAll();
+}
+}  // namespace
+
+int ModulesInitChain() {
+  int (*const chain[])() = {LineCreatePool, SchunkPoolsInit, GuessPoolInit, EstimateCreatePools,
+                            WordPoolInit,   WordPipeInit,    WordProcInit};
+  for (auto step : chain)
+    if (int r = step(); r != 0) return r;
+  return 0;
+}
+
+int EngineModulesInit() {
+  FragmentPoolsCreate();
+  MpdCreatePools();
+  ModulesInitChain();
+  WordAlignInit();
+  RuleSegmentsFree();
+  FragHeldListFree();
+  return 0;
+}
+
+int EngineInit(int count, const PropRecord* records) {
+  if (int g = ApiGuard(kGuardEngineInit); g != 0) return g;
+  InitParamsDefaults();
+  StateWordReset(0);
+  int result = 0;
+  for (int i = 0; i < count && result == 0; ++i) result = InitParamSet(records[i]);
+  if (result == 0) {
+    result = MemInit(InitParamGet(kInitBudget), InitParamGet(kInitReserve));
+    if (result == 0) {
+      g_started = true;
+      result = ArenaInit();
+    }
+  }
+  if (result == 0 && !MemProbe(kStartProbeBytes)) result = kErrNoMemory;
+  if (result == 0) {
+    PageSizeReset();
+    result = AcqPoolsInit();
+  }
+  int (*const modules[])() = {LangDataInit,      DocModelInit,     RegionsInit, EngineModulesInit,
+                              StateVarsInit,     SettingsDefaults, PageAuxRecordClear,
+                              ImageLibInit};
+  for (auto step : modules)
+    if (result == 0) result = step();
+  CpuOptionSet(InitParamGet(kInitCpuOption));
+  if (result == 0) result = RegionRunsSlotInit();
+  if (result != 0) {
+    if (g_started) ReleaseEverything();
+    ArenaRelease();
+    g_started = false;
+    StateWordReset(0);
+    return result;
+  }
+  StateVarSet(1, static_cast<int32_t>(kStReady));
+  StateVarSet(kStateShapeKind, InitParamGet(kInitShapeKind));
+  return 0;
+}
+
+int EngineQuit() {
+  int guard = ApiGuard(kGuardEngineQuit);
+  if (g_started) ReleaseEverything();
+  ArenaRelease();
+  g_started = false;
+  StateWordReset(0);
+  return guard;
+}
+
+int PageOpen() {
+  if (int g = ApiGuard(kGuardPageOpen); g != 0) return g;
+  if (int r = PlyxBeginDocument(); r != 0) return r;
+  StateVarSet(1, -static_cast<int32_t>(kStReady));
+  StateVarSet(1, static_cast<int32_t>(kStPageOpen));
+  PageAuxRecordFree();
+  PageSizeReset();
+  return 0;
+}
+
+int PageClose() {
+  if (int g = ApiGuard(kGuardPageClose); g != 0) return g;
+  const uint32_t kept = StateWord() & (kStLanguageLoaded | kStCharSetLoaded);
+  const int32_t codePage = StateVarGet(kStateShapeCodePage);
+  PlyxPageOpenClear();
+  PlyxProducerReset();
+  DocModelFree();
+  OutputListsFree();
+  RegionDeleteAll();
+  PagePrepFreeAll();
+  PagePrepPageEnd();
+  OutputReset();
+  PlyxQueueModeSet(-1);
+  DocModelReset(0);
+  PlyxProducerInit();
+  MpdReset();
+  PoolsTrimIdle(~0u);
+  AcqStateClear();
+  StateWordReset((StateWord() & ~0xFFFFFFu) | kStReady | kept);
+  if (kept & kStLanguageLoaded) StateVarSet(kStateShapeCodePage, codePage);
+  return 0;
+}
+
+int DocumentClose() {
+  if (int g = ApiGuard(kGuardDocumentClose); g != 0) return g;
+  RuleSegmentsFree();
+  RuleBoxesFree();
+  PagePrepFreeAll();
+  PagePrepPageEnd();
+  RegionObjectsClearAll();
+  PageSpanAllocatorDestroy();
+  AcqStateClear();
+  DocModelClear();
+  OutputReset();
+  PoolsTrimIdle(kPoolVariable);
+  return 0;
+}
+
+}  // namespace tvk

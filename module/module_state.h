@@ -1,0 +1,33 @@
+// Module-level state shared by the exported functions and the per-call road.
+#pragma once
+
+#include <cstdint>
+
+#include "module/tarvisk.h"
+
+namespace tvk {
+
+enum ProgressPhase : int32_t { kPhaseLoad = 0, kPhaseRecognition = 1, kPhaseOutput = 2 };
+
+struct ModuleState {
+  bool initialised = false;
+  ProgressRecord progress{};
+  int32_t phase = kPhaseLoad;
+  int32_t ticks = 0;
+  int32_t lastPercent = 0;
+  ProgressCallback onProgress = nullptr;
+};
+
+ModuleState& Module();
+
+// Starts a call's progress: record cleared (word 0 = 11), phase 0, and one
+// report of 0 percent when a callback is given.
+void ProgressStart(ProgressCallback callback);
+void ProgressPhaseSet(int32_t phase);
+// The engine's progress handler: work ticks become percent by phase; the
+// host hears only changes.
+void ProgressTick(int event);
+// The final report of 100 percent, made directly.
+void ProgressFinish();
+
+}  // namespace tvk

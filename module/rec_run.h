@@ -1,0 +1,24 @@
+// The road of one TarviskRec call and its glue: host zones handed over as
+// regions, and each record assigned to the host zone that holds it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "module/tarvisk.h"
+
+namespace tvk {
+
+// Runs one call: page open, languages, image area, acquisition, zones,
+// preprocessing, recognition, output, records to the host, clean-up.
+// Answers the image-area status, 202 or 211.
+int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
+           CharCallback onChar, uint8_t flag);
+// Hands each run of consecutive same-group text zones to the registry as
+// one user-zone region; false when the host gave no memory for a run.
+bool ZonesToRegions(const CImage* image);
+// Index of the first host zone whose box strictly contains the record's
+// centre, or -1 when none does.
+int ZoneOfRecord(const CImage* image, const HostCharRecord& record);
+
+}  // namespace tvk

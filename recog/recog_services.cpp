@@ -1,0 +1,18 @@
+// Text recognition is not built yet: its start and reset services hold no
+// state and answer success.
+#include "recog/recog_services.h"
+
+namespace tvk {
+
+void FragmentPoolsCreate() {}
+int LineCreatePool() { return 0; }
+int SchunkPoolsInit() { return 0; }
+int GuessPoolInit() { return 0; }
+int EstimateCreatePools() { return 0; }
+int WordPoolInit() { return 0; }
+int WordPipeInit() { return 0; }
+int WordProcInit() { return 0; }
+void WordAlignInit() {}
+void FragHeldListFree() {}
+
+}  // namespace tvk

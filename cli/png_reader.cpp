@@ -21,7 +21,6 @@ struct PngReadState {
   char error[200] = "";
   png_uint_32 width = 0;
   png_uint_32 rows = 0;
-  bool tooLarge = false;
 };
 
 void PngError(png_structp png, png_const_charp message) {
@@ -58,10 +57,6 @@ int ReadHeader(PngReadState& s, Page& page) {
   png_read_info(s.png, s.info);
   s.width = png_get_image_width(s.png, s.info);
   s.rows = png_get_image_height(s.png, s.info);
-  if (s.width == 0 || s.rows == 0 || s.width > kMaxPageSide || s.rows > kMaxPageSide) {
-    s.tooLarge = true;
-    return 0;
-  }
   png_uint_32 xRes = 0, yRes = 0;
   int unit = 0;
   if (png_get_pHYs(s.png, s.info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER && xRes > 0 &&
@@ -77,12 +72,11 @@ int ReadHeader(PngReadState& s, Page& page) {
 }
 
 // Decodes the page into page.bits; rowBuf and rowPtrs are the caller's work
-// memory. false on a libpng error (message in s.error) or a size refusal.
+// memory. false on a libpng error (message in s.error).
 bool DecodePng(PngReadState& s, Page& page, std::vector<uint8_t>& rowBuf,
                std::vector<png_bytep>& rowPtrs) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   const int passes = ReadHeader(s, page);
-  if (s.tooLarge) return false;
   png_read_update_info(s.png, s.info);
   const int channels = png_get_channels(s.png, s.info);
   const size_t rowBytes = png_get_rowbytes(s.png, s.info);
@@ -124,7 +118,9 @@ ReadResult ReadPng(const std::string& path, Page& page) {
     png_destroy_read_struct(&s.png, nullptr, nullptr);
     return {false, "out of memory"};
   }
-  png_set_user_limits(s.png, 0x7FFFFFFF, 0x7FFFFFFF);  // sizes are checked here
+  // libpng refuses zero sizes itself, and with these limits the sizes the
+  // host cannot take, before anything is allocated.
+  png_set_user_limits(s.png, kMaxPageSide, kMaxPageSide);
   png_init_io(s.png, file.get());
   page = Page{};
   std::vector<uint8_t> rowBuf;
@@ -132,7 +128,6 @@ ReadResult ReadPng(const std::string& path, Page& page) {
   const bool ok = DecodePng(s, page, rowBuf, rowPtrs);
   png_destroy_read_struct(&s.png, &s.info, nullptr);
   if (ok) return {true, {}};
-  if (s.tooLarge) return {false, CheckPageSize(s.width, s.rows)};
   return {false, std::string("bad PNG data: ") + s.error};
 }
 

@@ -68,7 +68,7 @@ bool RecognisePage(Run& run, const std::string& path) {
   Page page;
   if (!LoadPage(path, run.options.dpi, page)) return false;
   tvkhost::SetPage(page.bits.data(), page.width, page.rows, page.BytesPerRow(), page.xDpi, page.yDpi);
-  page.bits = {};
+  page.bits = {};  // the host keeps its own copy
   tvkhost::SetZones(run.zones);
   PageRecords().clear();
   int32_t stats[6] = {};

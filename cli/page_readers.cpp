@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "cli/page_readers.h"
 
@@ -28,18 +29,8 @@ ReadResult ReadWholePbm(std::FILE* f, uint64_t fileSize, Page& page) {
   return ReadPbm(data.data(), data.size(), page);
 }
 
-}  // namespace
-
-std::string CheckPageSize(uint64_t width, uint64_t rows) {
-  if (width == 0 || rows == 0)
-    return "empty image (" + std::to_string(width) + " x " + std::to_string(rows) + " pixels)";
-  if (width > kMaxPageSide || rows > kMaxPageSide)
-    return "image of " + std::to_string(width) + " x " + std::to_string(rows) +
-           " pixels is too large (at most " + std::to_string(kMaxPageSide) + " a side)";
-  return {};
-}
-
-ReadResult ReadPage(const std::string& path, Page& page) {
+// Opens the file and hands it to the reader its first bytes name.
+ReadResult ReadPageOfType(const std::string& path, Page& page) {
   File f(std::fopen(path.c_str(), "rb"));
   if (!f) return {false, std::string("cannot open: ") + std::strerror(errno)};
   struct stat st {};
@@ -53,6 +44,26 @@ ReadResult ReadPage(const std::string& path, Page& page) {
     return ReadTiff(path, page);
   if (StartsWith(magic, got, "\x89PNG\r\n\x1a\n", 8)) return ReadPng(path, page);
   return {false, got == 0 ? "empty file" : "not a PBM, TIFF or PNG image"};
+}
+
+}  // namespace
+
+std::string CheckPageSize(uint64_t width, uint64_t rows) {
+  if (width == 0 || rows == 0)
+    return "empty image (" + std::to_string(width) + " x " + std::to_string(rows) + " pixels)";
+  if (width > kMaxPageSide || rows > kMaxPageSide)
+    return "image of " + std::to_string(width) + " x " + std::to_string(rows) +
+           " pixels is too large (at most " + std::to_string(kMaxPageSide) + " a side)";
+  return {};
+}
+
+ReadResult ReadPage(const std::string& path, Page& page) {
+  try {
+    return ReadPageOfType(path, page);
+  } catch (const std::bad_alloc&) {
+    page = Page{};
+    return {false, "not enough memory for the page"};
+  }
 }
 
 }  // namespace tvkcli

@@ -1,0 +1,119 @@
+// Option parser: "--name VALUE" or "--name=VALUE", "-o FILE", "--" ending the
+// options; every value is checked here, so the run sees only valid settings.
+#include "cli/options.h"
+
+#include <charconv>
+
+#include "cli/languages.h"
+
+namespace tvkcli {
+namespace {
+
+bool ParseDpi(const std::string& text, int& dpi) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, dpi);
+  return ec == std::errc() && ptr == end && dpi >= 70 && dpi <= 900;
+}
+
+std::string ParseLanguages(const std::string& text, std::vector<int>& ids) {
+  ids.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    const std::string name = text.substr(start, comma - start);
+    const int id = LanguageId(name);
+    if (id < 0) return "unknown language '" + name + "' (known: " + LanguageNames() + ")";
+    ids.push_back(id);
+    start = comma + 1;
+  }
+  return {};
+}
+
+// Sets the option that takes a value; an error message when it is not valid.
+std::string SetValue(const std::string& name, const std::string& value, Options& o) {
+  if (value.empty()) return name + " needs a value";
+  if (name == "--module") {
+    o.modulePath = value;
+  } else if (name == "--data") {
+    o.dataDir = value;
+  } else if (name == "--dpi") {
+    if (!ParseDpi(value, o.dpi)) return "--dpi needs a number from 70 to 900, not '" + value + "'";
+  } else if (name == "--lang") {
+    return ParseLanguages(value, o.languages);
+  } else if (name == "--zones") {
+    o.zonesFile = value;
+  } else if (name == "-o") {
+    o.outputFile = value;
+  } else if (name == "--lcs") {
+    o.lcsFile = value;
+  }
+  return {};
+}
+
+bool TakesValue(const std::string& name) {
+  return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" ||
+         name == "--zones" || name == "-o" || name == "--lcs";
+}
+
+bool SetFlag(const std::string& name, Options& o) {
+  if (name == "--stats") return o.stats = true;
+  if (name == "--quiet") return o.quiet = true;
+  if (name == "--help" || name == "-h") return o.help = true;
+  if (name == "--version") return o.version = true;
+  return false;
+}
+
+}  // namespace
+
+std::string ParseOptions(int argc, char** argv, Options& o) {
+  bool optionsEnded = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.images.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string value;
+    bool hasValue = false;
+    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+      hasValue = true;
+    }
+    if (TakesValue(arg)) {
+      if (!hasValue) {
+        if (i + 1 >= argc) return arg + " needs a value";
+        value = argv[++i];
+      }
+      if (std::string e = SetValue(arg, value, o); !e.empty()) return e;
+    } else if (hasValue || !SetFlag(arg, o)) {
+      return "unknown option " + arg;
+    }
+  }
+  if (o.images.empty() && !o.help && !o.version) return "no image given";
+  return {};
+}
+
+std::string UsageText() {
+  return "usage: tarvisk [options] IMAGE...\n"
+         "Recognises the text of each page image (PBM, bilevel TIFF, PNG) and prints it.\n"
+         "\n"
+         "  --data DIR      language data directory (default: the bundled data)\n"
+         "  --dpi N         resolution of pages that carry none, 70 to 900 (default 300)\n"
+         "  --lang L[,L...] recognition languages (default english); known:\n"
+         "                  " + LanguageNames() + "\n"
+         "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
+         "  -o FILE         write the text to FILE instead of standard output\n"
+         "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
+         "  --lcs FILE      write the character records of all pages as an LCS2 dump\n"
+         "  --module PATH   recognition module to load (default: next to tarvisk)\n"
+         "  --quiet         no progress bar\n"
+         "  --help          show this text\n"
+         "  --version       show the version\n";
+}
+
+}  // namespace tvkcli

@@ -1,0 +1,31 @@
+// Command-line options of tarvisk and their parser.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tvkcli {
+
+struct Options {
+  std::string modulePath;  // empty: found next to the executable
+  std::string dataDir;     // empty: found next to the executable
+  int dpi = 300;           // resolution of pages that carry none
+  std::vector<int> languages{0};
+  std::string zonesFile;
+  std::string outputFile;  // empty: standard output
+  std::string lcsFile;
+  bool stats = false;
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+  std::vector<std::string> images;
+};
+
+// Parses argv into options. Answers an empty string on success, otherwise a
+// usage error message (without program name).
+std::string ParseOptions(int argc, char** argv, Options& options);
+
+// The --help text.
+std::string UsageText();
+
+}  // namespace tvkcli

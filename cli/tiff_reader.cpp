@@ -1,0 +1,106 @@
+// Bilevel TIFF reader through libtiff: one sample of one bit, strips (any
+// compression libtiff decodes: none, PackBits, CCITT G3 and G4, ...),
+// min-is-white or min-is-black. libtiff's messages are captured, so that a
+// bad file gives one reason instead of library noise on stderr.
+#include <tiffio.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+#include "cli/page_readers.h"
+
+namespace tvkcli {
+namespace {
+
+thread_local std::string tiffError;
+
+void CaptureTiffError(const char* module, const char* fmt, va_list ap) {
+  char text[256];
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  tiffError = module ? std::string(module) + ": " + text : std::string(text);
+}
+
+void IgnoreTiffWarning(const char*, const char*, va_list) {}
+
+struct TiffCloser {
+  void operator()(TIFF* tif) const { TIFFClose(tif); }
+};
+
+ReadResult Fail(std::string reason) { return {false, std::move(reason)}; }
+
+// Resolution in dots per inch, 0 when the file gives none usable.
+int32_t ResolutionDpi(TIFF* tif, ttag_t tag) {
+  float value = 0;
+  uint16_t unit = RESUNIT_INCH;
+  if (TIFFGetField(tif, tag, &value) != 1 || !(value > 0) || !std::isfinite(value)) return 0;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+  double dpi = value;
+  if (unit == RESUNIT_CENTIMETER) {
+    dpi *= 2.54;
+  } else if (unit != RESUNIT_INCH) {
+    return 0;
+  }
+  if (dpi > 1e6) dpi = 1e6;  // far out of range, still reported as a number
+  return static_cast<int32_t>(std::lround(dpi));
+}
+
+ReadResult CheckBilevel(TIFF* tif, uint16_t& photometric) {
+  uint16_t samples = 1, bits = 1;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  if (samples != 1 || bits != 1)
+    return Fail("not a bilevel TIFF (" + std::to_string(samples) + " samples of " +
+                std::to_string(bits) + " bits)");
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISWHITE;
+  if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK)
+    return Fail("unsupported TIFF photometric interpretation " + std::to_string(photometric));
+  if (TIFFIsTiled(tif)) return Fail("tiled TIFF is not supported");
+  return {true, {}};
+}
+
+ReadResult ReadRows(TIFF* tif, bool minIsBlack, Page& page) {
+  const size_t bpr = static_cast<size_t>(page.BytesPerRow());
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  if (scanline <= 0 || static_cast<size_t>(scanline) < bpr) return Fail("bad TIFF row size");
+  std::vector<uint8_t> row(static_cast<size_t>(scanline));
+  const uint8_t tailMask = page.width % 8 ? static_cast<uint8_t>(0xFF00u >> (page.width % 8)) : 0xFF;
+  for (int32_t y = 0; y < page.rows; ++y) {
+    if (TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0)
+      return Fail("bad TIFF data in row " + std::to_string(y) +
+                  (tiffError.empty() ? std::string() : ": " + tiffError));
+    uint8_t* out = page.bits.data() + static_cast<size_t>(y) * bpr;
+    for (size_t i = 0; i < bpr; ++i) out[i] = minIsBlack ? static_cast<uint8_t>(~row[i]) : row[i];
+    out[bpr - 1] &= tailMask;
+  }
+  return {true, {}};
+}
+
+}  // namespace
+
+ReadResult ReadTiff(const std::string& path, Page& page) {
+  TIFFSetErrorHandler(CaptureTiffError);
+  TIFFSetWarningHandler(IgnoreTiffWarning);
+  tiffError.clear();
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "r"));
+  if (!tif) return Fail("bad TIFF file" + (tiffError.empty() ? std::string() : ": " + tiffError));
+  uint32_t width = 0, rows = 0;
+  if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+      TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &rows) != 1)
+    return Fail("TIFF without image size");
+  if (std::string e = CheckPageSize(width, rows); !e.empty()) return Fail(e);
+  uint16_t photometric = 0;
+  if (ReadResult r = CheckBilevel(tif.get(), photometric); !r.ok) return r;
+  page = Page{};
+  page.width = static_cast<int32_t>(width);
+  page.rows = static_cast<int32_t>(rows);
+  page.xDpi = ResolutionDpi(tif.get(), TIFFTAG_XRESOLUTION);
+  page.yDpi = ResolutionDpi(tif.get(), TIFFTAG_YRESOLUTION);
+  if (page.yDpi == 0) page.yDpi = page.xDpi;
+  if (page.xDpi == 0) page.yDpi = 0;
+  page.bits.assign(static_cast<size_t>(rows) * static_cast<size_t>(page.BytesPerRow()), 0);
+  return ReadRows(tif.get(), photometric == PHOTOMETRIC_MINISBLACK, page);
+}
+
+}  // namespace tvkcli

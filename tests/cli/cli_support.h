@@ -1,0 +1,49 @@
+// Helpers of the command-line host's tests: a scratch folder, running a
+// program as a subprocess with its output captured, small file helpers and
+// the paths of the build.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tvkclitest {
+
+// A fresh folder under the system's temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+
+ private:
+  std::string dir_;
+};
+
+struct ProcessResult {
+  int exitCode = -1;  // -1 when the process did not exit normally
+  std::string out;
+  std::string err;
+};
+
+// Runs argv[0] (a path, or a name looked up in PATH) with the given extra
+// environment entries ("NAME=value") and captures its output.
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+
+// The full path of a program in PATH, empty when it is not installed.
+std::string FindTool(const std::string& name);
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
+
+// Paths of the build and the source tree, from TVK_BUILD_DIR and
+// TVK_SOURCE_DIR (the source tree known at configure time when unset).
+std::string BuildPath(const std::string& relative);
+std::string SourcePath(const std::string& relative);
+
+// Lines of a text, without their line breaks.
+std::vector<std::string> Lines(const std::string& text);
+
+}  // namespace tvkclitest

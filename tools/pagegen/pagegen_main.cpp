@@ -1,0 +1,140 @@
+// tarvisk-pagegen: renders text lines (from a file or stdin) onto a white
+// 1-bit page and writes it as a raw PBM (P4).
+//   tarvisk-pagegen [--dpi N] [--page WxH] [--font FILE] [--points P]
+//                   [--margin INCHES] [--text FILE] [-o FILE]
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+
+#include "tools/pagegen/page_renderer.h"
+
+namespace {
+
+using tvkpagegen::Bitmap;
+using tvkpagegen::PageLayout;
+
+struct Settings {
+  int dpi = 300;
+  double pageWidthIn = 8.5;
+  double pageHeightIn = 11;
+  double marginIn = 1;
+  double points = 12;
+  std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  std::string textFile;  // empty: standard input
+  std::string outFile;   // empty: standard output
+};
+
+// A finite number above 0, or at least 0 when zeroAllowed.
+bool ParseNumber(const std::string& text, double& value, bool zeroAllowed = false) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value) && (value > 0 || (zeroAllowed && value == 0));
+}
+
+// "WxH" in inches.
+bool ParsePage(const std::string& text, double& w, double& h) {
+  const size_t x = text.find('x');
+  return x != std::string::npos && ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h);
+}
+
+std::string ParseArgs(int argc, char** argv, Settings& s) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string name = argv[i];
+    if (i + 1 >= argc) return name + " needs a value";
+    const std::string value = argv[++i];
+    double number = 0;
+    bool ok = true;
+    if (name == "--dpi") {
+      ok = ParseNumber(value, number) && number >= 50 && number <= 2400 && number == std::floor(number);
+      s.dpi = static_cast<int>(number);
+    } else if (name == "--page") {
+      ok = ParsePage(value, s.pageWidthIn, s.pageHeightIn) && s.pageWidthIn <= 100 && s.pageHeightIn <= 100;
+    } else if (name == "--points") {
+      ok = ParseNumber(value, s.points) && s.points <= 500;
+    } else if (name == "--margin") {
+      ok = ParseNumber(value, s.marginIn, true) && s.marginIn <= 50;
+    } else if (name == "--font") {
+      s.font = value;
+    } else if (name == "--text") {
+      s.textFile = value;
+    } else if (name == "-o") {
+      s.outFile = value;
+    } else {
+      return "unknown option " + name;
+    }
+    if (!ok) return "bad value for " + name + ": " + value;
+  }
+  return {};
+}
+
+PageLayout LayoutOf(const Settings& s) {
+  PageLayout l;
+  l.dpi = s.dpi;
+  l.width = static_cast<int32_t>(std::lround(s.pageWidthIn * s.dpi));
+  l.rows = static_cast<int32_t>(std::lround(s.pageHeightIn * s.dpi));
+  l.margin = static_cast<int32_t>(std::lround(s.marginIn * s.dpi));
+  l.points = s.points;
+  l.fontFile = s.font;
+  return l;
+}
+
+std::vector<std::string> ReadLines(std::istream& in) {
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+bool WritePbm(const Bitmap& page, const std::string& path) {
+  std::FILE* f = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P4\n%d %d\n", page.width, page.rows);
+  const bool written = std::fwrite(page.bits.data(), 1, page.bits.size(), f) == page.bits.size();
+  return (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s;
+  if (std::string e = ParseArgs(argc, argv, s); !e.empty()) {
+    std::fprintf(stderr,
+                 "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
+                 "[--points P] [--margin INCHES] [--text FILE] [-o FILE]\n",
+                 e.c_str());
+    return 2;
+  }
+  const PageLayout layout = LayoutOf(s);
+  if (2 * layout.margin >= layout.width || 2 * layout.margin >= layout.rows) {
+    std::fprintf(stderr, "tarvisk-pagegen: the margins leave no room for text\n");
+    return 2;
+  }
+  std::vector<std::string> lines;
+  if (s.textFile.empty()) {
+    lines = ReadLines(std::cin);
+  } else {
+    std::ifstream in(s.textFile);
+    if (!in) {
+      std::fprintf(stderr, "tarvisk-pagegen: %s: cannot open: %s\n", s.textFile.c_str(), std::strerror(errno));
+      return 1;
+    }
+    lines = ReadLines(in);
+  }
+  Bitmap page;
+  std::string error;
+  if (!tvkpagegen::RenderPage(layout, lines, page, error)) {
+    std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
+    return 1;
+  }
+  if (!WritePbm(page, s.outFile)) {
+    std::fprintf(stderr, "tarvisk-pagegen: %s: write error\n", s.outFile.empty() ? "stdout" : s.outFile.c_str());
+    return 1;
+  }
+  return 0;
+}

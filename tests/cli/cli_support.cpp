@@ -85,8 +85,7 @@ std::string BuildPath(const std::string& relative) {
 }
 
 std::string SourcePath(const std::string& relative) {
-  const char* dir = std::getenv("TVK_SOURCE_DIR");
-  return std::string(dir ? dir : TVK_CLI_TEST_SOURCE_DIR) + "/" + relative;
+  return std::string(TVK_TEST_SOURCE_DIR) + "/" + relative;
 }
 
 std::vector<std::string> Lines(const std::string& text) {

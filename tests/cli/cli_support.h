@@ -38,8 +38,7 @@ std::string FindTool(const std::string& name);
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, const std::string& bytes);
 
-// Paths of the build and the source tree, from TVK_BUILD_DIR and
-// TVK_SOURCE_DIR (the source tree known at configure time when unset).
+// Paths in the build (from $TVK_BUILD_DIR) and in the source tree.
 std::string BuildPath(const std::string& relative);
 std::string SourcePath(const std::string& relative);
 

@@ -29,17 +29,19 @@ inline int64_t PopWord(uint32_t w) {
          kPopTable[w >> 24];
 }
 
-// Set bits of words [0, n) of a row, skipping white 64-bit pairs.
+// Set bits of words [0, n) of a row: bytes looked up straight from memory,
+// 64-bit white stretches skipped, two accumulators to overlap the lookups.
 int64_t PopWords(const uint8_t* p, int64_t n) {
-  int64_t count = 0, k = 0;
-  for (; k + 2 <= n; k += 2) {
+  int64_t a = 0, b = 0, k = 0;
+  for (; k + 2 <= n; k += 2, p += 8) {
     uint64_t v;
-    std::memcpy(&v, p + 4 * k, 8);
+    std::memcpy(&v, p, 8);
     if (v == 0) continue;
-    count += PopWord(static_cast<uint32_t>(v)) + PopWord(static_cast<uint32_t>(v >> 32));
+    a += kPopTable[p[0]] + kPopTable[p[1]] + kPopTable[p[2]] + kPopTable[p[3]];
+    b += kPopTable[p[4]] + kPopTable[p[5]] + kPopTable[p[6]] + kPopTable[p[7]];
   }
-  if (k < n) count += PopWord(Load32(p + 4 * k));
-  return count;
+  if (k < n) a += PopWord(Load32(p));
+  return a + b;
 }
 
 // Work lines: pixel i of a line in byte i / 8, bit 7 - i % 8; lines are whole

@@ -1,0 +1,184 @@
+// Public interface of the imaging library: the context passed first to every
+// call, processor dispatch, byte swapping, fixed-point utilities and the
+// kernels (blitter, pixel counts and run histograms, quarter turns).
+//
+// Row layout of every image handed to a kernel: a row is a sequence of 32-bit
+// words in the processor's (little-endian) order; the first pixel of a word
+// occupies its most significant bits. Bitmaps at rest in byte order (first
+// pixel in the most significant bit of the first byte) are converted with
+// IpsSwapRowBytes before and after the kernels. Strides are in bytes.
+// Angles are in 1/16384 of a half-turn; fractions in 1/32768.
+//
+// The library allocates only through the context's class-0 entries and never
+// calls anything else of the engine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "tvk/ipserrs.h"
+
+namespace tvk {
+
+// Allocation entries; cls is always 0 from the kernels, user the class's user word.
+using IpsAllocFn = void* (*)(size_t size, int cls, void* user);
+using IpsCallocFn = void* (*)(size_t count, size_t size, int cls, void* user);
+using IpsReallocFn = void* (*)(void* p, size_t size, int cls, void* user);
+using IpsFreeFn = void (*)(void* p, int cls, void* user);
+// Progress and cancel callback of the long-running kernels; non-zero stops the kernel.
+using IpsProgressFn = int (*)(void* argument);
+
+// The library's context: allocation entries of classes 0 and 1, settings kept
+// for callers, the progress callback and the MMX enable flag. One per engine.
+struct IpsContext {
+  IpsAllocFn alloc[2];
+  IpsCallocFn calloc[2];
+  IpsReallocFn realloc[2];
+  IpsFreeFn free[2];
+  void* user[2];
+  intptr_t reserved;     // always 0
+  intptr_t setting11;    // settings stored for callers; no kernel reads them
+  intptr_t setting12;
+  intptr_t setting13a;
+  intptr_t setting13b;
+  IpsProgressFn progress;
+  void* progressArgument;
+  intptr_t mmx;          // 1: the processor-specific paths may be taken
+  intptr_t setting18;
+};
+
+// ---- Context -------------------------------------------------------------
+
+// Stores the context size in bytes (sizeof(IpsContext)).
+IpsStatus IpsContextSize(size_t* size);
+// Fills a context: class-1 then class-0 entries (null entries fall back to the
+// process heap), settings, progress callback; MMX flag 1. 121 for a null
+// context, 2 when size is below IpsContextSize.
+IpsStatus IpsContextInit(IpsContext* ctx, IpsAllocFn alloc1, IpsCallocFn calloc1,
+                         IpsReallocFn realloc1, IpsFreeFn free1, void* user1, IpsAllocFn alloc0,
+                         IpsCallocFn calloc0, IpsReallocFn realloc0, IpsFreeFn free0, void* user0,
+                         intptr_t setting11, intptr_t setting12, intptr_t setting13,
+                         IpsProgressFn progress, void* progressArgument, size_t size);
+// Stores the entries of class 0 or 1 (null entries: process heap). 2 for another
+// class (nothing changes), 121 for a null context.
+IpsStatus IpsSetAllocator(IpsContext* ctx, int cls, IpsAllocFn alloc, IpsCallocFn calloc,
+                          IpsReallocFn realloc, IpsFreeFn free, void* user);
+// Setters; each returns 0, or 121 for a null context.
+IpsStatus IpsSetWords11And12(IpsContext* ctx, intptr_t a, intptr_t b);
+IpsStatus IpsSetProgress(IpsContext* ctx, intptr_t value, IpsProgressFn callback, void* argument);
+IpsStatus IpsSetMmx(IpsContext* ctx, intptr_t flag);
+IpsStatus IpsSetWord18(IpsContext* ctx, intptr_t value);
+// Error hook called by the library's error sites (unit name, line, status
+// about to be returned); does nothing and returns 0.
+IpsStatus IpsReportError(IpsContext* ctx, const char* unit, int line, IpsStatus status);
+
+// ---- Dispatch ------------------------------------------------------------
+
+// Word size of the processor-specific path: 4 when the MMX flag is 0 (or the
+// context is null) or the processor lacks MMX, else 8 (after an EMMS). Also
+// stored through wordSize when it is not null.
+int IpsProbeWordSize(IpsContext* ctx, int* wordSize);
+// The probe's result, lowered from 8 to 4 unless all four values (pointers
+// and strides a kernel will touch) are multiples of 8.
+int IpsChooseWordSize(IpsContext* ctx, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
+                      int* wordSize);
+// Capability hooks of the matrix-vector and 2x2 reduction modules; always 1.
+int IpsMmxAllowed(IpsContext* ctx);
+int IpsMmxAllowed2(IpsContext* ctx);
+// Leaves the MMX state (EMMS); called after every MMX kernel.
+void IpsEndMmx(IpsContext* ctx);
+
+// ---- Processor and byte order --------------------------------------------
+
+// Processor family: 4 when CPUID has no leaf above 0, otherwise the family
+// field of CPUID leaf 1 (EAX bits 8 to 11). 2 for a null out pointer.
+IpsStatus IpsCpuFamily(IpsContext* ctx, int* family);
+
+// Writes each of count source words byte-reversed (the inverting variants
+// also complement every bit) to the destination; the two may be the same.
+using IpsSwapRoutine = void (*)(IpsContext* ctx, const void* source, void* destination,
+                                size_t count);
+void IpsSwapWordsMove(IpsContext* ctx, const void* source, void* destination, size_t count);
+void IpsSwapWordsMoveInvert(IpsContext* ctx, const void* source, void* destination, size_t count);
+void IpsSwapWordsBswap(IpsContext* ctx, const void* source, void* destination, size_t count);
+void IpsSwapWordsBswapInvert(IpsContext* ctx, const void* source, void* destination, size_t count);
+// Chooses the swap routine for this processor (byte moves on family 3, the
+// byte-swap instruction otherwise; invert selects the complementing variant)
+// and stores it through out1 (selector 1), out2 (selector 0) or out3 (other).
+// 2 when that out pointer is null.
+IpsStatus IpsGetSwapRoutine(IpsContext* ctx, int invert, int selector, IpsSwapRoutine* out1,
+                            IpsSwapRoutine* out2, IpsSwapRoutine* out3);
+// Byte-reverses in place the stride / 4 words of each row; rows below 1 do nothing.
+IpsStatus IpsSwapRowBytes(IpsContext* ctx, void* bits, int32_t stride, int32_t rows);
+
+// ---- Utilities -----------------------------------------------------------
+
+// result = 32768 x sine of angle (16384 = 180 degrees), within 2 units.
+// 2 (result untouched) when angle lies outside -32768..32768.
+IpsStatus IpsSinFx(IpsContext* ctx, int32_t angle, int32_t* result);
+// Angle of the vector (x, y), -16384..16384, within 2 units. 2 with result
+// 32769 when |x| or |y| is 32768 or more; 2 with result 0 when both are 0.
+IpsStatus IpsAtan2Fx(IpsContext* ctx, int32_t x, int32_t y, int32_t* result);
+// Clears in every row the bits after the last pixel inside that pixel's word.
+// Depth 1, 2, 4 or 8 (2 otherwise).
+IpsStatus IpsClearRowTails(IpsContext* ctx, void* bits, int32_t width, int32_t rows,
+                           int32_t stride, int32_t depth);
+
+// ---- Raster-operation blitter ----------------------------------------------
+
+// Combines a width x height rectangle of the source with the destination
+// through truth table (code >> 1) & 15 (result bit 2s + d). Bit 0 of code:
+// 0 clips against both images' sizes, 1 cuts only before the destination
+// buffer's first column and row. Without a source (null sourceBits) the
+// source is 0, or 1 when any code bit above bit 4 is set. Depths 1, 2, 4, 8,
+// 16. Returns 0, 2 (negative size after the cut) or 8 (depth). Buffers are
+// the caller's: rectangles outside them are not checked.
+IpsStatus IpsRasterOp(IpsContext* ctx, void* destBits, int32_t destWidth, int32_t destHeight,
+                      int32_t destOriginX, int32_t destOriginY, int32_t x, int32_t y,
+                      int32_t width, int32_t height, int32_t destDepth, int32_t destStride,
+                      int32_t code, const void* sourceBits, int32_t sourceWidth,
+                      int32_t sourceHeight, int32_t sourceX, int32_t sourceY,
+                      int32_t sourceOriginX, int32_t sourceOriginY, int32_t sourceDepth,
+                      int32_t sourceStride);
+
+// ---- Pixel counting and run histograms --------------------------------------
+
+// Set bits in bit columns x*bpp .. (x+w)*bpp - 1 of rows y .. y+h-1 (black
+// pixels of a 1-bit image). w or h below 1 counts 0. 2 for a null pointer or
+// bpp below 1.
+IpsStatus IpsCountPixels(IpsContext* ctx, const void* bits, int32_t x, int32_t y, int32_t w,
+                         int32_t h, int32_t bitsPerPixel, int32_t stride, int64_t* count);
+
+// Run-length histograms of a 1-bit rectangle, added into histogram[length]
+// (histLength counters; never cleared). colourMode 0 white runs, 1 black
+// runs, 2 spacings (black run plus the white run after it). edgeFlag 0
+// ignores runs touching the rectangle's ends, 1 counts them with their inside
+// length (not with mode 2). foldFlag adds lengths >= histLength into the last
+// entry; weightFlag adds length x count. IpsRunHistH samples every step-th
+// row; IpsRunHistV every step-th byte column (8 pixel columns, restricted to
+// the rectangle). 1 no context or no work memory, 2 bad mode or argument.
+IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y,
+                      int32_t w, int32_t h, uint32_t* histogram, int32_t histLength,
+                      int32_t rowStep, int32_t colourMode, int32_t edgeFlag, int32_t foldFlag,
+                      int32_t weightFlag);
+IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y,
+                      int32_t w, int32_t h, uint32_t* histogram, int32_t histLength,
+                      int32_t columnStep, int32_t colourMode, int32_t edgeFlag, int32_t foldFlag,
+                      int32_t weightFlag);
+
+// ---- Quarter-turn rotation --------------------------------------------------
+
+// Rotates the inner (width - 64) x (height - 64) pixels of the source (both
+// pointers at the top-left corner of a 32-pixel frame) by a quarter turn into
+// the destination's inner area: clockwise, destination (X, Y) = source
+// (Y, H-1-X); counter-clockwise, (W-1-Y, X). Depths 1, 2, 4, 8 (else 8).
+// Source frame pixels may land in the destination's frame (right and bottom
+// for clockwise, right and top for counter-clockwise). The progress callback
+// is asked after each 32-bit destination word column; non-zero gives 14.
+// 121 null context, 2 null pointer or negative inner size.
+IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, int32_t width,
+                        int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth);
+IpsStatus IpsRotate90Ccw(IpsContext* ctx, void* destination, const void* source, int32_t width,
+                         int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth);
+
+}  // namespace tvk

@@ -1,0 +1,132 @@
+// tarvisk-image: command-line front end of the imaging library, for
+// inspecting pages and holding the library against independent tools.
+//   tarvisk-image rotate DEG IN.pbm OUT.pbm   quarter turns, DEG 90, 180 or 270 clockwise
+//   tarvisk-image count IN.pbm                prints the number of black pixels
+// Pages are read into a buffer with a 32-pixel white frame, converted from
+// byte order to the library's word order, processed, and converted back.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/image/pbm.h"
+#include "tvk/ipslib.h"
+
+namespace {
+
+constexpr int kFrame = 32;
+
+// A 1-bit page in the library's row layout with a white frame; 8-byte aligned
+// rows so that the processor-specific paths can be taken.
+struct FramedPage {
+  int32_t width = 0, height = 0;  // inner size
+  int32_t stride = 0;             // bytes
+  std::vector<uint64_t> store;
+
+  uint8_t* Bits() { return reinterpret_cast<uint8_t*>(store.data()); }
+  uint8_t* Row(int32_t y) { return Bits() + static_cast<size_t>(y + kFrame) * stride; }
+};
+
+FramedPage MakePage(int32_t width, int32_t height) {
+  FramedPage p;
+  p.width = width;
+  p.height = height;
+  p.stride = static_cast<int32_t>((static_cast<int64_t>(width) + 2 * kFrame + 63) / 64 * 8);
+  p.store.assign(static_cast<size_t>(p.stride / 8) * (static_cast<size_t>(height) + 2 * kFrame), 0);
+  return p;
+}
+
+int Fail(const std::string& message) {
+  std::fprintf(stderr, "tarvisk-image: %s\n", message.c_str());
+  return 1;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tarvisk-image rotate DEG IN.pbm OUT.pbm   (DEG 90, 180 or 270, clockwise)\n"
+               "       tarvisk-image count IN.pbm\n");
+  return 2;
+}
+
+bool LoadPage(tvk::IpsContext* ctx, const std::string& path, FramedPage& page, std::string& error) {
+  tvk::PbmImage pbm;
+  if (!tvk::PbmRead(path, pbm, error)) return false;
+  page = MakePage(pbm.width, pbm.height);
+  const size_t rb = pbm.RowBytes();
+  for (int32_t y = 0; y < pbm.height; ++y)
+    std::memcpy(page.Row(y) + kFrame / 8, pbm.bits.data() + y * rb, rb);
+  tvk::IpsSwapRowBytes(ctx, page.Bits(), page.stride, page.height + 2 * kFrame);
+  return true;
+}
+
+bool SavePage(tvk::IpsContext* ctx, FramedPage& page, const std::string& path, std::string& error) {
+  tvk::IpsSwapRowBytes(ctx, page.Bits(), page.stride, page.height + 2 * kFrame);
+  tvk::PbmImage pbm;
+  pbm.width = page.width;
+  pbm.height = page.height;
+  const size_t rb = pbm.RowBytes();
+  pbm.bits.resize(rb * static_cast<size_t>(pbm.height));
+  for (int32_t y = 0; y < pbm.height; ++y)
+    std::memcpy(pbm.bits.data() + y * rb, page.Row(y) + kFrame / 8, rb);
+  return tvk::PbmWrite(path, pbm, error);  // the writer clears the padding bits
+}
+
+// One clockwise or counter-clockwise quarter turn of page.
+bool QuarterTurn(tvk::IpsContext* ctx, FramedPage& page, bool clockwise, std::string& error) {
+  FramedPage out = MakePage(page.height, page.width);
+  auto* turn = clockwise ? tvk::IpsRotate90Cw : tvk::IpsRotate90Ccw;
+  const tvk::IpsStatus s = turn(ctx, out.Bits(), page.Bits(), page.width + 2 * kFrame,
+                                page.height + 2 * kFrame, page.stride, out.stride, 1);
+  if (s != tvk::kIpsOk) {
+    error = "rotation failed with imaging status " + std::to_string(s);
+    return false;
+  }
+  page = std::move(out);
+  return true;
+}
+
+int Rotate(tvk::IpsContext* ctx, const std::string& degrees, const std::string& in,
+           const std::string& out) {
+  int turns = 0;
+  if (degrees == "90") turns = 1;
+  else if (degrees == "180") turns = 2;
+  else if (degrees == "270") turns = 3;
+  else return Fail("rotate: DEG must be 90, 180 or 270, not '" + degrees + "'");
+  FramedPage page;
+  std::string error;
+  if (!LoadPage(ctx, in, page, error)) return Fail(error);
+  if (turns == 3) {
+    if (!QuarterTurn(ctx, page, false, error)) return Fail(error);
+  } else {
+    for (int i = 0; i < turns; ++i)
+      if (!QuarterTurn(ctx, page, true, error)) return Fail(error);
+  }
+  if (!SavePage(ctx, page, out, error)) return Fail(error);
+  return 0;
+}
+
+int Count(tvk::IpsContext* ctx, const std::string& in) {
+  FramedPage page;
+  std::string error;
+  if (!LoadPage(ctx, in, page, error)) return Fail(error);
+  int64_t count = 0;
+  const tvk::IpsStatus s = tvk::IpsCountPixels(ctx, page.Bits(), kFrame, kFrame, page.width,
+                                               page.height, 1, page.stride, &count);
+  if (s != tvk::kIpsOk) return Fail("count failed with imaging status " + std::to_string(s));
+  std::printf("%lld\n", static_cast<long long>(count));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tvk::IpsContext ctx;
+  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  if (argc < 2) return Usage();
+  const std::string command = argv[1];
+  if (command == "rotate" && argc == 5) return Rotate(&ctx, argv[2], argv[3], argv[4]);
+  if (command == "count" && argc == 3) return Count(&ctx, argv[2]);
+  return Usage();
+}

@@ -15,12 +15,12 @@ using tvk::IntHistogram;
 
 class HistogramTest : public MemoryFixture {};
 
-// A histogram of bins.size() bins holding those counts, recounted.
-#define FILLED(name, ...)                                                           \
-  const std::vector<uint32_t> name##_bins = __VA_ARGS__;                            \
-  IntHistogram name(static_cast<int32_t>(name##_bins.size()));                      \
-  for (size_t i = 0; i < name##_bins.size(); ++i) name.counts.counts[i] = name##_bins[i]; \
-  name.Recount()
+// Sets the histogram's bins to the given counts and recounts it.
+void Fill(IntHistogram& h, const std::vector<uint32_t>& bins) {
+  h.Reset(static_cast<int32_t>(bins.size()));
+  for (size_t i = 0; i < bins.size(); ++i) h.counts.counts[i] = bins[i];
+  h.Recount();
+}
 
 TEST_F(HistogramTest, LastWordIsOutsideTotals) {
   IntHistogram h(10);
@@ -32,7 +32,8 @@ TEST_F(HistogramTest, LastWordIsOutsideTotals) {
 }
 
 TEST_F(HistogramTest, DocumentedQueries) {
-  FILLED(h, {2, 2, 0, 4});
+  IntHistogram h(4);
+  Fill(h, {2, 2, 0, 4});
   EXPECT_EQ(h.total, 8u);
   EXPECT_EQ(h.highest, 3);
   EXPECT_EQ(h.Percentile(50), 1);
@@ -45,21 +46,24 @@ TEST_F(HistogramTest, DocumentedQueries) {
   const auto r = h.PercentileWithCount(40);  // target 320: 2 then 4 pixels
   EXPECT_EQ(r.bins, 2);
   EXPECT_EQ(r.sum, 4u);
-  FILLED(one, {7});
+  IntHistogram one(1);
+  Fill(one, {7});
   EXPECT_EQ(one.RangeSum(0, -1), 7u);  // total even when the highest bin is 0
   EXPECT_EQ(one.RangeSum(0, -2), 7u);
 }
 
 TEST_F(HistogramTest, PercentileDoesNotWrapOnLargeTotals) {
   // total 2^31: total * 50 overflows 32 bits, and so does cumulative * 100.
-  FILLED(h, {1u << 29, 1u << 29, 1u << 29, 1u << 29});
+  IntHistogram h(4);
+  Fill(h, {1u << 29, 1u << 29, 1u << 29, 1u << 29});
   EXPECT_EQ(h.Percentile(50), 1);
   EXPECT_EQ(h.Percentile(25), 0);
   EXPECT_EQ(h.PercentileWithCount(50).bins, 2);
 }
 
 TEST_F(HistogramTest, AssignmentCopiesBinsAndDropsStaleCumulative) {
-  FILLED(a, {0, 0, 0, 0, 0, 9});
+  IntHistogram a(6);
+  Fill(a, {0, 0, 0, 0, 0, 9});
   IntHistogram b(2);
   b.counts.counts[0] = 1;
   b.Recount();

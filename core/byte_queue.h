@@ -19,8 +19,8 @@ struct ByteQueue {
   uint8_t* read;
   ByteQueueAllocFn allocate;
   ByteQueueFreeFn free;
-  int32_t capacity;  // bytes of the buffer
-  int32_t growth;    // > 0: grow in multiples of it; <= 0: fixed buffer
+  int32_t capacity;    // bytes of the buffer
+  int32_t growth;      // > 0: grow in multiples of it; <= 0: fixed buffer
   int32_t errorFlags;  // set when growing fails
   int32_t spare;
 };

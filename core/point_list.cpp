@@ -65,8 +65,10 @@ int32_t NotchPass(const PointI16* in, int32_t n, PointI16* out, int32_t gapX, in
       int16_t found = 0;
       const int32_t k = PolygonNotchTarget(previous, current, in, i % 2, n, gapX, gapY, &found);
       if (k != -1 && (k > i || k == 0)) {
-        if (previous.x == current.x) current.y = found;
-        else current.x = found;
+        if (previous.x == current.x)
+          current.y = found;
+        else
+          current.x = found;
         next = in[k];
         i = k == 0 ? n - 1 : k;
       }
@@ -297,8 +299,10 @@ int32_t PolygonRayHit(PointI16* point, PointI16 toward, const PointList* polygon
     }
   }
   if (hit >= 0) {
-    if (horizontal) point->x = static_cast<int16_t>(best);
-    else point->y = static_cast<int16_t>(best);
+    if (horizontal)
+      point->x = static_cast<int16_t>(best);
+    else
+      point->y = static_cast<int16_t>(best);
   }
   return hit;
 }
@@ -402,8 +406,8 @@ int PolygonJoin(const PointList* a, const PointList* b, PointList* out, bool byW
   }
   const PointList boxOutline{4, box, corners};
   const PointList* outlines[2] = {w, &boxOutline};
-  int side = 0;                 // 0: walking w, 1: walking the box
-  int32_t at = start;           // index of the point P lies on or before
+  int side = 0;        // 0: walking w, 1: walking the box
+  int32_t at = start;  // index of the point P lies on or before
   PointI16 p = w->points[start];
   out->points[out->count++] = p;
   while (out->count < w->count + 8) {

@@ -43,7 +43,7 @@ RectList* NewSingle(const RectI16& r) {
 
 int16_t I16(int v) { return static_cast<int16_t>(v); }
 
-// Coordinates a difference piece takes from A and B.
+// Coordinates a difference piece takes from A and B (m: minus one, p: plus one).
 enum Side : uint8_t { AL, AT, AR, AB, BL, BT, BR, BB, BLm, BTm, BRp, BBp };
 
 struct CaseRow {
@@ -73,18 +73,30 @@ constexpr CaseRow kRectMinusCaseTable[17] = {
 
 int16_t Coordinate(uint8_t side, const RectI16& a, const RectI16& b) {
   switch (side) {
-    case AL: return a.left;
-    case AT: return a.top;
-    case AR: return a.right;
-    case AB: return a.bottom;
-    case BL: return b.left;
-    case BT: return b.top;
-    case BR: return b.right;
-    case BB: return b.bottom;
-    case BLm: return I16(b.left - 1);
-    case BTm: return I16(b.top - 1);
-    case BRp: return I16(b.right + 1);
-    default: return I16(b.bottom + 1);
+    case AL:
+      return a.left;
+    case AT:
+      return a.top;
+    case AR:
+      return a.right;
+    case AB:
+      return a.bottom;
+    case BL:
+      return b.left;
+    case BT:
+      return b.top;
+    case BR:
+      return b.right;
+    case BB:
+      return b.bottom;
+    case BLm:
+      return I16(b.left - 1);
+    case BTm:
+      return I16(b.top - 1);
+    case BRp:
+      return I16(b.right + 1);
+    default:
+      return I16(b.bottom + 1);
   }
 }
 
@@ -155,7 +167,8 @@ int RectListCopy(const RectList* source, RectList* destination) {
     destination->capacity = n;
     destination->owns = 1;
   }
-  if (n > 0) std::memcpy(destination->rects, source->rects, static_cast<size_t>(n) * sizeof(RectI16));
+  if (n > 0)
+    std::memcpy(destination->rects, source->rects, static_cast<size_t>(n) * sizeof(RectI16));
   destination->count = n;
   return 0;
 }
@@ -200,7 +213,8 @@ int RectListToPointList(RectList* list, PointList* pointList, bool copy) {
   pointList->count = 2 * list->count;
   pointList->points = reinterpret_cast<PointI16*>(list->rects);
   if (copy && list->count > 0) {
-    pointList->points = static_cast<PointI16*>(PPAlloc(static_cast<size_t>(list->count) * sizeof(RectI16)));
+    pointList->points =
+        static_cast<PointI16*>(PPAlloc(static_cast<size_t>(list->count) * sizeof(RectI16)));
     if (pointList->points == nullptr) {
       pointList->count = 0;
       return 0;
@@ -331,7 +345,8 @@ bool RectListMinusRect(RectList* list, const RectI16& b) {
     return false;
   }
   int32_t n = 0;
-  for (int32_t i = 0; i < list->count; ++i) n += WritePieces(codes[i], list->rects[i], b, pieces + n);
+  for (int32_t i = 0; i < list->count; ++i)
+    n += WritePieces(codes[i], list->rects[i], b, pieces + n);
   MemFree(codes);
   if (list->owns && list->rects != nullptr) PPFree(list->rects);
   // The list now owns an array of exactly the pieces.

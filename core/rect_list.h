@@ -13,7 +13,7 @@
 namespace tvk {
 
 struct RectList {
-  uint16_t owns;     // 1: the list allocated its array and frees it
+  uint16_t owns;  // 1: the list allocated its array and frees it
   int32_t count;
   int32_t capacity;
   RectI16* rects;

@@ -51,8 +51,8 @@ void RunListFromRects(RunList* list, const RectList* rectangles);
 RunList* RunListFromRectsNew(const RectList* rectangles);
 // Fills rectangles with one rectangle per vertical stack of identical runs,
 // coordinates ((value + offset) << shift), in the order the stacks end. 0.
-int RunListToRects(RectList* rectangles, const RunList* list, int xShift, int yShift,
-                   int xOffset, int yOffset);
+int RunListToRects(RectList* rectangles, const RunList* list, int xShift, int yShift, int xOffset,
+                   int yOffset);
 // RunListToRects into a new header from the current lifetime pool.
 RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int xOffset,
                                int yOffset);

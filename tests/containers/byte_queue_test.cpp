@@ -1,11 +1,11 @@
 // Byte queue: writes that fit, compact, fill a fixed buffer or grow it, and
 // reads of whole items.
+#include "core/byte_queue.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <vector>
-
-#include "core/byte_queue.h"
 
 namespace {
 
@@ -22,7 +22,10 @@ void CountingFree(void* p) {
 }
 
 struct QueueTest : ::testing::Test {
-  void SetUp() override { g_live = 0; g_refuse = false; }
+  void SetUp() override {
+    g_live = 0;
+    g_refuse = false;
+  }
   void TearDown() override { EXPECT_EQ(g_live, 0); }
   tvk::ByteQueue* Make(int32_t capacity, int32_t growth) {
     return tvk::ByteQueueCreate(capacity, growth, CountingAlloc, CountingFree);

@@ -1,5 +1,7 @@
 // Integer histogram: the documented corner cases, then every query against a
 // naive sort-and-count reference on random data.
+#include "core/int_histogram.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "containers/fixture.h"
-#include "core/int_histogram.h"
 
 namespace {
 

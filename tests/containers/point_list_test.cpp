@@ -1,6 +1,8 @@
 // Polygon geometry: area, containment, clean-up, notch filling and joins on
 // rectilinear fixtures (concave, collinear, self-touching), held against a
 // naive crossing-count reference over the pixel grid.
+#include "core/point_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,7 +10,6 @@
 
 #include "containers/fixture.h"
 #include "containers/pixel_set.h"
-#include "core/point_list.h"
 
 namespace {
 
@@ -88,8 +89,19 @@ const std::vector<Fixture>& Fixtures() {
       {"collinear points", {{0, 0}, {5, 0}, {10, 0}, {10, 4}, {10, 10}, {0, 10}, {0, 3}}},
       {"squares touching at a corner",
        {{0, 0}, {6, 0}, {6, 6}, {12, 6}, {12, 12}, {6, 12}, {6, 6}, {0, 6}}},
-      {"comb", {{0, 0}, {2, 0}, {2, 5}, {4, 5}, {4, 0}, {6, 0}, {6, 5}, {8, 5}, {8, 0}, {12, 0},
-                {12, 9}, {0, 9}}},
+      {"comb",
+       {{0, 0},
+        {2, 0},
+        {2, 5},
+        {4, 5},
+        {4, 0},
+        {6, 0},
+        {6, 5},
+        {8, 5},
+        {8, 0},
+        {12, 0},
+        {12, 9},
+        {0, 9}}},
       {"thin bar", {{2, 3}, {11, 3}, {11, 3}, {11, 4}, {2, 4}}},
   };
   return f;
@@ -136,11 +148,14 @@ TEST_F(PolygonTest, RemoveCollinearKeepsCorners) {
     const char* why;
     std::vector<PointI16> in, out;
   } cases[] = {
-      {"point inside the top edge", {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
+      {"point inside the top edge",
+       {{0, 0}, {5, 0}, {10, 0}, {10, 10}, {0, 10}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
-      {"first and last points on edges", {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
+      {"first and last points on edges",
+       {{5, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}},
        {{10, 0}, {10, 10}, {0, 10}, {0, 0}}},
-      {"duplicate point", {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}},
+      {"duplicate point",
+       {{0, 0}, {10, 0}, {10, 0}, {10, 10}, {0, 10}},
        {{0, 0}, {10, 0}, {10, 10}, {0, 10}}},
       {"two equal points", {{3, 3}, {3, 3}}, {{3, 3}}},
   };
@@ -153,7 +168,7 @@ TEST_F(PolygonTest, RemoveCollinearKeepsCorners) {
 
 TEST_F(PolygonTest, SideTestsBoxesAndEdges) {
   const PointI16 o{5, 5};
-  EXPECT_TRUE(tvk::PolygonInnerSideOrOn({5, 9}, o, {5, 0}));   // up, on the line
+  EXPECT_TRUE(tvk::PolygonInnerSideOrOn({5, 9}, o, {5, 0}));  // up, on the line
   EXPECT_FALSE(tvk::PolygonInnerSideStrict({5, 9}, o, {5, 0}));
   EXPECT_TRUE(tvk::PolygonInnerSideStrict({5, 9}, o, {6, 0}));  // up: right is inner
   EXPECT_TRUE(tvk::PolygonInnerSideStrict({0, 5}, o, {0, 6}));  // right: below is inner
@@ -213,10 +228,14 @@ TEST_F(PolygonTest, NormalizeFillsNotchesWithinGaps) {
     std::vector<PointI16> in;
   } cases[] = {
       {"notch in the top", {{0, 0}, {8, 0}, {8, 3}, {12, 3}, {12, 0}, {20, 0}, {20, 20}, {0, 20}}},
-      {"notch in the right side", {{0, 0}, {20, 0}, {20, 8}, {17, 8}, {17, 12}, {20, 12}, {20, 20}, {0, 20}}},
-      {"notch in the bottom", {{0, 0}, {20, 0}, {20, 20}, {12, 20}, {12, 17}, {8, 17}, {8, 20}, {0, 20}}},
-      {"notch in the left side", {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 12}, {3, 12}, {3, 8}, {0, 8}}},
-      {"start on a lower corner", {{20, 20}, {0, 20}, {0, 0}, {8, 0}, {8, 3}, {12, 3}, {12, 0}, {20, 0}}},
+      {"notch in the right side",
+       {{0, 0}, {20, 0}, {20, 8}, {17, 8}, {17, 12}, {20, 12}, {20, 20}, {0, 20}}},
+      {"notch in the bottom",
+       {{0, 0}, {20, 0}, {20, 20}, {12, 20}, {12, 17}, {8, 17}, {8, 20}, {0, 20}}},
+      {"notch in the left side",
+       {{0, 0}, {20, 0}, {20, 20}, {0, 20}, {0, 12}, {3, 12}, {3, 8}, {0, 8}}},
+      {"start on a lower corner",
+       {{20, 20}, {0, 20}, {0, 0}, {8, 0}, {8, 3}, {12, 3}, {12, 0}, {20, 0}}},
   };
   for (const auto& c : cases) {
     Outline o(c.in);
@@ -244,9 +263,11 @@ TEST_F(PolygonTest, JoinTracesUnionOfOutlineAndBox) {
     std::vector<PointI16> narrow;
     std::vector<PointI16> expected;  // the union's outline
   } cases[] = {
-      {"box overlapping the right side", {{15, 5}, {30, 5}, {30, 8}, {15, 8}},
+      {"box overlapping the right side",
+       {{15, 5}, {30, 5}, {30, 8}, {15, 8}},
        {{0, 0}, {20, 0}, {20, 5}, {30, 5}, {30, 8}, {20, 8}, {20, 10}, {0, 10}}},
-      {"box below, reaching up to the bottom edge", {{5, 15}, {10, 15}, {10, 18}, {5, 18}},
+      {"box below, reaching up to the bottom edge",
+       {{5, 15}, {10, 15}, {10, 18}, {5, 18}},
        {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 18}, {5, 18}, {5, 10}, {0, 10}}},
       {"box inside", {{3, 3}, {6, 3}, {6, 6}, {3, 6}}, wide},
   };

@@ -1,5 +1,7 @@
 // Rectangle lists: the difference table, clipping, union and closing against
 // a pixel-set reference; touch tests, row queries and clustering.
+#include "core/rect_list.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -8,7 +10,6 @@
 
 #include "containers/fixture.h"
 #include "containers/pixel_set.h"
-#include "core/rect_list.h"
 
 namespace {
 
@@ -63,7 +64,8 @@ TEST_F(RectListTest, DifferenceTableAgreesWithPixelsOnAllSmallPairs) {
 TEST_F(RectListTest, DifferencePiecesFollowTableOrder) {
   RectList* inner = Make({{0, 0, 9, 9}});
   ASSERT_TRUE(tvk::RectListMinusRect(inner, {3, 3, 5, 5}));
-  EXPECT_EQ(Rects(inner), (std::vector<RectI16>{{0, 0, 9, 2}, {0, 3, 2, 5}, {6, 3, 9, 5}, {0, 6, 9, 9}}));
+  EXPECT_EQ(Rects(inner),
+            (std::vector<RectI16>{{0, 0, 9, 2}, {0, 3, 2, 5}, {6, 3, 9, 5}, {0, 6, 9, 9}}));
   RectList* corner = Make({{0, 0, 9, 9}});
   EXPECT_EQ(tvk::RectOverlapCase({0, 0, 9, 9}, {5, 5, 20, 20}), 11);
   ASSERT_TRUE(tvk::RectListMinusRect(corner, {5, 5, 20, 20}));

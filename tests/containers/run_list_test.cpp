@@ -1,6 +1,8 @@
 // Run lists: construction from spans and rectangles, conversion back to
 // rectangles, union, scaling and the 180-degree turn, held against the
 // pixel-set reference.
+#include "core/run_list.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +11,6 @@
 
 #include "containers/fixture.h"
 #include "containers/pixel_set.h"
-#include "core/run_list.h"
 #include "recog/row_span.h"
 
 namespace {
@@ -43,7 +44,8 @@ RunList MakeRuns(int32_t firstRow, const std::vector<std::vector<tvk::Run>>& row
   int32_t total = 0;
   for (const auto& r : rows) total += static_cast<int32_t>(r.size());
   RunList l{};
-  EXPECT_EQ(tvk::RunListInit(&l, static_cast<int32_t>(rows.size()), std::max(total, 1), firstRow), 0);
+  EXPECT_EQ(tvk::RunListInit(&l, static_cast<int32_t>(rows.size()), std::max(total, 1), firstRow),
+            0);
   int32_t n = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
     l.rowStarts[r] = static_cast<uint16_t>(n);
@@ -68,7 +70,8 @@ std::vector<RectI16> RandomRects(std::mt19937& rng, int n) {
   std::vector<RectI16> out;
   for (int i = 0; i < n; ++i) {
     const int l = int(rng() % 40), t = int(rng() % 40);
-    out.push_back({int16_t(l), int16_t(t), int16_t(l + int(rng() % 10)), int16_t(t + int(rng() % 10))});
+    out.push_back(
+        {int16_t(l), int16_t(t), int16_t(l + int(rng() % 10)), int16_t(t + int(rng() % 10))});
   }
   return out;
 }
@@ -218,7 +221,8 @@ TEST_F(RunListTest, FromSpansCopiesOrReducesTheChain) {
   EXPECT_EQ(reduced.runs[0].start, 5);
   EXPECT_EQ(reduced.runs[0].end, 5);
 
-  SpanChain shape({{0, 3, 2, 4}, {0, 3, 8, 9}, {0, 4, 1, 9}, {0, 5, 5, 5}, {0, 6, 0, 1}, {0, 6, 4, 7}});
+  SpanChain shape(
+      {{0, 3, 2, 4}, {0, 3, 8, 9}, {0, 4, 1, 9}, {0, 5, 5, 5}, {0, 6, 0, 1}, {0, 6, 4, 7}});
   RunList full{};
   EXPECT_EQ(tvk::RunListFromSpans(&shape.fragment, &full, 0, 0), shape.fragment.pixelCount);
   ExpectWellFormed(full);

@@ -256,6 +256,17 @@ TEST_F(PolygonTest, NormalizeFillsNotchesWithinGaps) {
   tvk::MemFree(copy.points);
 }
 
+TEST_F(PolygonTest, NormalizeWithoutGapsKeepsEveryFixture) {
+  for (const auto& f : Fixtures()) {
+    Outline o(f.points);
+    PointList out{};
+    ASSERT_EQ(tvk::PolygonNormalize(&o.list, &out, 0, 0), 0) << f.why;
+    EXPECT_EQ(ClosedRegion(Points(out), -2, 15), ClosedRegion(f.points, -2, 15)) << f.why;
+    EXPECT_EQ(tvk::PolygonArea(&out), tvk::PolygonArea(&o.list)) << f.why;
+    tvk::MemFree(out.points);
+  }
+}
+
 TEST_F(PolygonTest, JoinTracesUnionOfOutlineAndBox) {
   const std::vector<PointI16> wide = {{0, 0}, {20, 0}, {20, 10}, {0, 10}};
   struct Case {

@@ -10,6 +10,12 @@ struct RectI16 {
   int16_t left, top, right, bottom;
 };
 
+// Inclusive box of signed 16-bit values in {top, bottom, left, right} order;
+// the empty form is {32767, 0, 32767, 0}.
+struct Box {
+  int16_t top, bottom, left, right;
+};
+
 struct PointI16 {
   int16_t x, y;
 };

@@ -9,7 +9,7 @@
 
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
-#include "recog/row_span.h"
+#include "tvk/row_span.h"
 
 namespace tvk {
 

@@ -11,7 +11,7 @@
 
 #include "containers/fixture.h"
 #include "containers/pixel_set.h"
-#include "recog/row_span.h"
+#include "tvk/row_span.h"
 
 namespace {
 

@@ -122,9 +122,13 @@ ArenaStats ArenaStatsGet() {
     ++s.chunks;
     s.chunkUnits += (c->countedBytes - sizeof(ArenaChunk)) / kArenaUnit;
   }
-  for (const ArenaHeader* p = g_base.next; p != &g_base; p = p->next) {
+  s.ascending = true;
+  for (ArenaHeader* p = g_base.next; p != &g_base; p = p->next) {
     ++s.freeBlocks;
     s.freeUnits += p->size;
+    if (p->next == &g_base) continue;
+    if (Addr(p->next) <= Addr(p)) s.ascending = false;
+    if (After(p, p->size) == p->next) ++s.touching;
   }
   return s;
 }

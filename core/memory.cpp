@@ -1,9 +1,12 @@
-// Memory manager: the pool table, blocks and elements, the set of live
-// addresses that guards every release, the budget accounting, and the
+// Memory manager: the pool table, blocks and elements, the registry of live
+// blocks that guards every release, the budget accounting, and the
 // allocation-by-size front end over the standard pools.
 //
 // Each pool keeps, beside its block list, the list of its blocks that have
 // a free element, so a fixed-size allocation never searches the blocks.
+// A release first finds the live block that holds the pointer in the
+// registry (variable-size blocks by address, fixed-size blocks as sorted
+// address ranges) and reads the pointer's block word only then.
 #include "core/memory.h"
 
 #include <algorithm>
@@ -21,23 +24,23 @@ namespace {
 
 constexpr size_t kWord = sizeof(void*);
 
-// Open-addressing set (linear probing, backward-shift deletion) of the
-// caller pointers handed out and not yet taken back. Its storage comes
-// from the heap directly: it is the manager's own bookkeeping.
-class LiveSet {
+// Open-addressing set (linear probing, backward-shift deletion) of
+// addresses. Its storage comes from the heap directly: it is the manager's
+// own bookkeeping.
+class AddressSet {
  public:
-  static constexpr size_t kNone = SIZE_MAX;
-
-  size_t Find(uintptr_t key) const {
-    if (count_ == 0) return kNone;
-    for (size_t i = Home(key);; i = (i + 1) & mask_) {
-      if (slots_[i] == key) return i;
-      if (slots_[i] == 0) return kNone;
+  bool Contains(uintptr_t key) const {
+    if (count_ == 0) return false;
+    const uintptr_t* slots = slots_;
+    const size_t mask = mask_;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+      if (slots[i] == key) return true;
+      if (slots[i] == 0) return false;
     }
   }
 
   bool Insert(uintptr_t key) {
-    if ((count_ + 1) * 2 > capacity() && !Grow()) return false;
+    if ((count_ + 1) * 4 > capacity() && !Grow()) return false;
     size_t i = Home(key);
     while (slots_[i] != 0) i = (i + 1) & mask_;
     slots_[i] = key;
@@ -45,22 +48,25 @@ class LiveSet {
     return true;
   }
 
-  void EraseAt(size_t hole) {
-    for (size_t j = (hole + 1) & mask_; slots_[j] != 0; j = (j + 1) & mask_) {
-      const size_t home = Home(slots_[j]);
+  void Erase(uintptr_t key) {
+    if (count_ == 0) return;
+    uintptr_t* slots = slots_;
+    const size_t mask = mask_;
+    size_t hole = Home(key);
+    while (slots[hole] != key) {
+      if (slots[hole] == 0) return;
+      hole = (hole + 1) & mask;
+    }
+    for (size_t j = (hole + 1) & mask; slots[j] != 0; j = (j + 1) & mask) {
+      const size_t home = Home(slots[j]);
       // The entry at j may fill the hole unless its home lies in (hole, j].
       const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
       if (stays) continue;
-      slots_[hole] = slots_[j];
+      slots[hole] = slots[j];
       hole = j;
     }
-    slots_[hole] = 0;
+    slots[hole] = 0;
     --count_;
-  }
-
-  void Erase(uintptr_t key) {
-    const size_t i = Find(key);
-    if (i != kNone) EraseAt(i);
   }
 
   void Clear() {
@@ -75,8 +81,6 @@ class LiveSet {
     shift_ = 64;
     count_ = 0;
   }
-
-  size_t size() const { return count_; }
 
  private:
   size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
@@ -106,6 +110,81 @@ class LiveSet {
   size_t count_ = 0;
 };
 
+
+// The live blocks: variable-size blocks by address, fixed-size blocks as
+// address ranges sorted by start. A pointer is followed only once it lies
+// in a live block.
+class BlockRegistry {
+ public:
+  bool Add(PoolBlock* b, bool fixed) {
+    if (!fixed) return variable_.Insert(Addr(b));
+    const Span span{Addr(b), Addr(b) + b->bytes};
+    auto at = std::upper_bound(fixed_.begin(), fixed_.end(), span.start, ByStart);
+    try {
+      fixed_.insert(at, span);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  void Remove(PoolBlock* b, bool fixed) {
+    if (!fixed) {
+      variable_.Erase(Addr(b));
+      return;
+    }
+    auto at = std::lower_bound(fixed_.begin(), fixed_.end(), Span{Addr(b), 0},
+                               [](const Span& s, const Span& key) { return s.start < key.start; });
+    if (at != fixed_.end() && at->start == Addr(b)) fixed_.erase(at);
+    for (Span& c : recent_)
+      if (c.start == Addr(b)) c = Span{0, 0};
+  }
+
+  bool HasVariable(uintptr_t block) const { return variable_.Contains(block); }
+
+  // The fixed-size block whose memory holds address a, or null. A small
+  // cache by 256-byte granule remembers the blocks found last.
+  PoolBlock* FixedHolding(uintptr_t a) {
+    Span& recent = recent_[(a >> 8) % kRecent];
+    if (a - recent.start < recent.end - recent.start) return reinterpret_cast<PoolBlock*>(recent.start);
+    size_t n = fixed_.size();
+    if (n == 0) return nullptr;
+    const Span* s = fixed_.data();
+    while (n > 1) {  // the last span starting at or below a (branch-free)
+      const size_t half = n / 2;
+      s = s[half].start <= a ? s + half : s;
+      n -= half;
+    }
+    if (s->start > a || a >= s->end) return nullptr;
+    recent = *s;
+    return reinterpret_cast<PoolBlock*>(s->start);
+  }
+
+  void Clear() {
+    variable_.Clear();
+    fixed_.clear();
+    for (Span& c : recent_) c = Span{0, 0};
+  }
+
+  void Release() {
+    Clear();
+    variable_.Release();
+    std::vector<Span>().swap(fixed_);
+  }
+
+ private:
+  struct Span {
+    uintptr_t start, end;
+  };
+  static constexpr size_t kRecent = 256;  // by 256-byte granule
+  static bool ByStart(uintptr_t a, const Span& s) { return a < s.start; }
+  static uintptr_t Addr(const PoolBlock* b) { return reinterpret_cast<uintptr_t>(b); }
+
+  AddressSet variable_;
+  std::vector<Span> fixed_;
+  Span recent_[kRecent] = {};
+};
+
 struct MemBudget {
   int64_t budget;
   int64_t reserve;
@@ -116,7 +195,7 @@ struct MemBudget {
 PoolDescriptor g_pools[kMaxPools + 2];  // entries 0 and 60 are never used
 int g_poolCount;
 MemBudget g_mem;
-LiveSet g_live;
+BlockRegistry g_blocks;
 
 void* HeapObtain(size_t bytes) {
   void* p = std::malloc(bytes);
@@ -176,11 +255,16 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
     if (IsVariable(d)) size += n;
     memory = d.source->obtain(size);
   }
-  if (!memory) {
+  PoolBlock* b = memory ? new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr}
+                        : nullptr;
+  if (b && !g_blocks.Add(b, !IsVariable(d))) {
+    d.source->release(memory, size);
+    b = nullptr;
+  }
+  if (!b) {
     d.onError(&d, size);
     return nullptr;
   }
-  auto* b = new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr};
   if (d.blocks) d.blocks->prevLink = &b->next;
   d.blocks = b;
   d.bytesHeld += static_cast<int64_t>(size);
@@ -193,37 +277,33 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
   return b;
 }
 
-void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
+// Unlinks a block from its pool and the registry; its memory stays.
+void BlockUnlink(PoolDescriptor& d, PoolBlock* b) {
+  g_blocks.Remove(b, !IsVariable(d));
   d.bytesHeld -= static_cast<int64_t>(b->bytes);
   *b->prevLink = b->next;
   if (b->next) b->next->prevLink = b->prevLink;
   OpenRemove(b);
+}
+
+void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
+  BlockUnlink(d, b);
   d.source->release(b, b->bytes);
 }
 
-// Takes the first free element of b; null (nothing taken) when its address
-// cannot be recorded.
 void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
   auto** e = static_cast<void**>(b->freeList);
-  void* p = e + 1;
-  if (!g_live.Insert(reinterpret_cast<uintptr_t>(p))) {
-    d.onError(&d, 0);
-    return nullptr;
-  }
   b->freeList = *e;
   if (!b->freeList) OpenRemove(b);
   *e = b;
   ++b->live;
   if (++d.live > d.peakLive) d.peakLive = d.live;
-  return p;
+  return e + 1;
 }
 
 void* PoolTake(PoolDescriptor& d, size_t n) {
   PoolBlock* b = (!IsVariable(d) && d.open) ? d.open : BlockAdd(d, n);
-  if (!b) return nullptr;
-  void* p = ElementTake(d, b);
-  if (!p && b->live == 0) BlockRelease(d, b);
-  return p;
+  return b ? ElementTake(d, b) : nullptr;
 }
 
 // Applies the empty-block policy to a block whose last element was freed.
@@ -231,9 +311,7 @@ void BlockEmptied(PoolDescriptor& d, PoolBlock* b) {
   if (d.policy == 0 || (d.policy == 1 && d.live > 0)) BlockRelease(d, b);
 }
 
-// Returns the live element p (recorded at slot of the live set) to b.
-void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p, size_t slot) {
-  g_live.EraseAt(slot);
+void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p) {
   void** e = static_cast<void**>(p) - 1;
   const bool wasFull = b->freeList == nullptr;
   *e = b->freeList;
@@ -243,15 +321,29 @@ void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p, size_t slot) {
   if (--b->live == 0) BlockEmptied(d, b);
 }
 
-// The block of a live allocation, and its slot in the live set; null for
-// anything the manager has not handed out or has taken back.
-PoolBlock* LiveBlock(const void* p, size_t* slot) {
-  if (!p) return nullptr;
-  const size_t s = g_live.Find(reinterpret_cast<uintptr_t>(p));
-  if (s == LiveSet::kNone) return nullptr;
-  auto* b = static_cast<PoolBlock*>(static_cast<void* const*>(p)[-1]);
-  if (!b || !PoolAt(b->pool) || g_pools[b->pool].magic != kPoolMagic) return nullptr;
-  if (slot) *slot = s;
+constexpr uintptr_t kFirstElement = sizeof(PoolBlock) + kWord;  // caller pointer of element 0
+
+// The block of a live allocation; null for anything the manager has not
+// handed out or has taken back. Memory is read only inside live blocks.
+PoolBlock* LiveBlock(const void* p) {
+  const auto a = reinterpret_cast<uintptr_t>(p);
+  if (a < kFirstElement) return nullptr;
+  PoolBlock* b = g_blocks.FixedHolding(a - kWord);
+  if (b) {
+    if (a < reinterpret_cast<uintptr_t>(b) + kFirstElement) return nullptr;
+    const PoolDescriptor& d = g_pools[b->pool];
+    // Element index by exact division; not a multiple of the stride gives
+    // a huge quotient.
+    const uintptr_t offset = a - reinterpret_cast<uintptr_t>(b) - kFirstElement;
+    if (offset & ((uintptr_t{1} << d.strideShift) - 1)) return nullptr;
+    if ((offset >> d.strideShift) * d.strideInverse >= d.perBlock) return nullptr;
+  } else if (g_blocks.HasVariable(a - kFirstElement)) {
+    b = reinterpret_cast<PoolBlock*>(a - kFirstElement);
+  } else {
+    return nullptr;
+  }
+  if (static_cast<void* const*>(p)[-1] != b) return nullptr;  // a free element
+  if (!PoolAt(b->pool) || g_pools[b->pool].magic != kPoolMagic) return nullptr;
   return b;
 }
 
@@ -267,9 +359,11 @@ void BlockForEachLive(const PoolDescriptor& d, PoolBlock* b, Fn fn) {
   }
 }
 
-void BlocksForget(PoolDescriptor& d) {
-  for (PoolBlock* b = d.blocks; b; b = b->next)
-    BlockForEachLive(d, b, [](void* p) { g_live.Erase(reinterpret_cast<uintptr_t>(p)); });
+// Inverse of an odd number modulo 2^64 (Newton's iteration).
+uint64_t OddInverse(uint64_t odd) {
+  uint64_t x = odd;
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
 }
 
 size_t AllocationSize(const PoolDescriptor& d, const PoolBlock* b) {
@@ -289,7 +383,7 @@ void NoOpHook(PoolDescriptor*, size_t) {}
 int MemInit(int32_t budget, int32_t reserve) {
   for (auto& d : g_pools) d = PoolDescriptor{};
   g_poolCount = 0;
-  g_live.Clear();
+  g_blocks.Clear();
   g_mem = MemBudget{};
   if (MemBudgetSet(budget, reserve) != kOk) return kErrInvalidArgument;
   PoolCreate("tiny variable", kPoolVariable, 0, 8, 100, nullptr);
@@ -340,6 +434,8 @@ int PoolCreate(const char*, uint32_t poolClass, int policy, int elementSize, int
   d.perBlock = variable ? 1 : static_cast<uint32_t>(perBlock);
   d.wordsPerElement = variable ? 1 : static_cast<uint32_t>((elementSize + kWord - 1) / kWord + 1);
   d.blockSize = sizeof(PoolBlock) + Stride(d) * d.perBlock;
+  d.strideShift = static_cast<uint32_t>(__builtin_ctzll(Stride(d)));
+  d.strideInverse = OddInverse(Stride(d) >> d.strideShift);
   d.source = DefaultSource(poolClass);
   ++g_poolCount;
   return handle;
@@ -368,16 +464,14 @@ void* PoolAlloc(int handle, size_t n) {
 void PoolFree(int handle, void* p) {
   PoolDescriptor* d = PoolAt(handle);
   if (!d || d->live == 0) return;
-  size_t slot = 0;
-  PoolBlock* b = LiveBlock(p, &slot);
+  PoolBlock* b = LiveBlock(p);
   if (!b || b->pool != handle) return;
-  ElementGive(*d, b, p, slot);
+  ElementGive(*d, b, p);
 }
 
 void PoolReset(int handle) {
   PoolDescriptor* d = PoolAt(handle);
   if (!d) return;
-  BlocksForget(*d);
   while (d->blocks) BlockRelease(*d, d->blocks);
   d->live = 0;
 }
@@ -419,18 +513,15 @@ void PoolsDestroyByClass(uint32_t mask) {
 
 void PoolsDestroyAll() {
   for (int h = 1; h <= kMaxPools; ++h) PoolDestroy(h);
-  g_live.Release();
+  g_blocks.Release();
 }
 
 void PoolsForgetPersistent() {
   for (int h = 1; h <= kMaxPools; ++h) {
     PoolDescriptor* d = PoolAt(h);
     if (!d || d->source != &kArenaSource) continue;
-    BlocksForget(*d);
-    d->blocks = nullptr;
-    d->open = nullptr;
+    while (d->blocks) BlockUnlink(*d, d->blocks);
     d->live = 0;
-    d->bytesHeld = 0;
   }
 }
 
@@ -442,9 +533,8 @@ int PoolsLiveCount(uint32_t mask) {
 }
 
 void* MemAlloc(size_t n) {
-  if (n < 9) return PoolAllocFixed(kPoolTinyVariable);
-  if (n <= 24) return PoolAllocFixed(kPoolSmallVariable);
-  return PoolAlloc(kPoolTransientVariable, n);
+  if (n > 24) return PoolAlloc(kPoolTransientVariable, n);
+  return PoolAllocFixed(n < 9 ? kPoolTinyVariable : kPoolSmallVariable);
 }
 
 void* MemCalloc(size_t n, size_t m) {
@@ -468,22 +558,21 @@ void* MemAlloc2D(size_t rows, size_t columns, size_t elementSize) {
 void* MemAllocPersistent(size_t n) { return PoolAlloc(kPoolPersistentVariable, n); }
 void* MemAllocNonFatal(size_t n) { return PoolAlloc(kPoolNonFatalVariable, n); }
 
-bool MemValidate(const void* p) { return LiveBlock(p, nullptr) != nullptr; }
+bool MemValidate(const void* p) { return LiveBlock(p) != nullptr; }
 
 int MemPoolOf(const void* p) {
-  const PoolBlock* b = LiveBlock(p, nullptr);
+  const PoolBlock* b = LiveBlock(p);
   return b ? b->pool : 0;
 }
 
 void MemFree(void* p) {
-  size_t slot = 0;
-  PoolBlock* b = LiveBlock(p, &slot);
-  if (b) ElementGive(g_pools[b->pool], b, p, slot);
+  PoolBlock* b = LiveBlock(p);
+  if (b) ElementGive(g_pools[b->pool], b, p);
 }
 
 void* MemRealloc(void* p, size_t n) {
   if (!p) return MemAlloc(n);
-  const PoolBlock* b = LiveBlock(p, nullptr);
+  const PoolBlock* b = LiveBlock(p);
   if (!b) return nullptr;
   const PoolDescriptor& d = g_pools[b->pool];
   const size_t oldSize = AllocationSize(d, b);

@@ -7,9 +7,10 @@
 // or variable-size allocations of one block each. The pointer-sized word in
 // front of each element holds the address of its block while the element is
 // allocated and the next free element of the block while it is free. The
-// manager also keeps a set of the addresses it has handed out and not taken
-// back, and follows a block word only for an address in that set, so freeing
-// a pointer of a reset pool, a foreign pointer or a pointer twice is ignored.
+// manager also keeps a registry of its live blocks and reads a pointer's
+// block word only when the pointer is an element of a live block, so
+// freeing a pointer of a reset pool, a foreign or interior pointer, or a
+// pointer twice is ignored.
 //
 // The budget and reserve are accounting only: no allocation is refused for
 // them. A block the heap cannot give calls the pool's error callback.
@@ -86,12 +87,14 @@ struct PoolDescriptor {
   int32_t policy;              // 0 release emptied blocks, 1 keep the last one, else keep
   uint32_t wordsPerElement;    // pointer-sized words, the block word included
   uint32_t perBlock;
+  uint32_t strideShift;        // element stride = 2^strideShift * odd factor,
+  uint64_t strideInverse;      // whose inverse mod 2^64 gives exact quotients
   PoolBlock* open;             // blocks with at least one free element
   const BlockSource* source;
 };
 
-// Starts the manager: clears the pool table, the set of live addresses and
-// the counters (no memory is released), sets the budget and reserve and
+// Starts the manager: clears the pool table, the block registry and the
+// counters (no memory is released), sets the budget and reserve and
 // creates the six standard pools. -100 for a bad budget (no pool is made).
 int MemInit(int32_t budget, int32_t reserve);
 // Budget -1 means INT32_MAX; reserve -1 derives budget / 136. -100 and no

@@ -1,155 +1,541 @@
-// Memory manager stand-in: every pool keeps a list of its heap allocations,
-// with a header in front of each one that names its pool. Pool classes,
-// reset, destroy and the live counts work; the arena, block carving and the
-// budget accounting are not modelled yet.
+// Memory manager: the pool table, blocks and elements, the registry of live
+// blocks that guards every release, the budget accounting, and the
+// allocation-by-size front end over the standard pools.
+//
+// Each pool keeps, beside its block list, the list of its blocks that have
+// a free element, so a fixed-size allocation never searches the blocks.
+// A release first finds the live block that holds the pointer in the
+// registry (variable-size blocks by address, fixed-size blocks as sorted
+// address ranges) and reads the pointer's block word only then.
 #include "core/memory.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <vector>
 
-#include "core/state_vars.h"
+#include "core/errors.h"
 #include "tvk/defines.h"
 
 namespace tvk {
 
-struct AllocHeader {
-  AllocHeader* next;
-  AllocHeader* prev;
-  int pool;
-  uint32_t magic;
-  size_t size;
-};
-
-struct PoolDescriptor {
-  AllocHeader* head = nullptr;
-  PoolErrorCallback onError = nullptr;
-  uint32_t poolClass = 0;
-  int live = 0;
-  bool used = false;
-};
-
 namespace {
-constexpr int kMaxPools = 60;
-constexpr uint32_t kMagic = 0x1234ABCD;
-PoolDescriptor g_pools[kMaxPools];
-int g_tiny, g_small, g_transient, g_persistent, g_nonFatalPersistent, g_nonFatal;
 
-AllocHeader* HeaderOf(const void* p) {
-  return reinterpret_cast<AllocHeader*>(const_cast<char*>(static_cast<const char*>(p)) -
-                                        sizeof(AllocHeader));
+constexpr size_t kWord = sizeof(void*);
+
+// Open-addressing set (linear probing, backward-shift deletion) of
+// addresses. Its storage comes from the heap directly: it is the manager's
+// own bookkeeping.
+class AddressSet {
+ public:
+  bool Contains(uintptr_t key) const {
+    if (count_ == 0) return false;
+    const uintptr_t* slots = slots_;
+    const size_t mask = mask_;
+    for (size_t i = Home(key);; i = (i + 1) & mask) {
+      if (slots[i] == key) return true;
+      if (slots[i] == 0) return false;
+    }
+  }
+
+  bool Insert(uintptr_t key) {
+    if ((count_ + 1) * 4 > capacity() && !Grow()) return false;
+    size_t i = Home(key);
+    while (slots_[i] != 0) i = (i + 1) & mask_;
+    slots_[i] = key;
+    ++count_;
+    return true;
+  }
+
+  void Erase(uintptr_t key) {
+    if (count_ == 0) return;
+    uintptr_t* slots = slots_;
+    const size_t mask = mask_;
+    size_t hole = Home(key);
+    while (slots[hole] != key) {
+      if (slots[hole] == 0) return;
+      hole = (hole + 1) & mask;
+    }
+    for (size_t j = (hole + 1) & mask; slots[j] != 0; j = (j + 1) & mask) {
+      const size_t home = Home(slots[j]);
+      // The entry at j may fill the hole unless its home lies in (hole, j].
+      const bool stays = hole <= j ? (home > hole && home <= j) : (home > hole || home <= j);
+      if (stays) continue;
+      slots[hole] = slots[j];
+      hole = j;
+    }
+    slots[hole] = 0;
+    --count_;
+  }
+
+  void Clear() {
+    if (slots_) std::memset(slots_, 0, capacity() * sizeof(uintptr_t));
+    count_ = 0;
+  }
+
+  void Release() {
+    std::free(slots_);
+    slots_ = nullptr;
+    mask_ = 0;
+    shift_ = 64;
+    count_ = 0;
+  }
+
+ private:
+  size_t capacity() const { return slots_ ? mask_ + 1 : 0; }
+  size_t Home(uintptr_t key) const {
+    return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+  }
+
+  bool Grow() {
+    const size_t newCapacity = std::max<size_t>(256, capacity() * 2);
+    auto* fresh = static_cast<uintptr_t*>(std::calloc(newCapacity, sizeof(uintptr_t)));
+    if (!fresh) return false;
+    uintptr_t* old = slots_;
+    const size_t oldCapacity = capacity();
+    slots_ = fresh;
+    mask_ = newCapacity - 1;
+    shift_ = 64 - static_cast<unsigned>(__builtin_ctzll(newCapacity));
+    count_ = 0;
+    for (size_t i = 0; i < oldCapacity; ++i)
+      if (old[i] != 0) Insert(old[i]);
+    std::free(old);
+    return true;
+  }
+
+  uintptr_t* slots_ = nullptr;
+  size_t mask_ = 0;
+  unsigned shift_ = 64;
+  size_t count_ = 0;
+};
+
+
+// The live blocks: variable-size blocks by address, fixed-size blocks as
+// address ranges sorted by start. A pointer is followed only once it lies
+// in a live block.
+class BlockRegistry {
+ public:
+  bool Add(PoolBlock* b, bool fixed) {
+    if (!fixed) return variable_.Insert(Addr(b));
+    const Span span{Addr(b), Addr(b) + b->bytes};
+    auto at = std::upper_bound(fixed_.begin(), fixed_.end(), span.start, ByStart);
+    try {
+      fixed_.insert(at, span);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    return true;
+  }
+
+  void Remove(PoolBlock* b, bool fixed) {
+    if (!fixed) {
+      variable_.Erase(Addr(b));
+      return;
+    }
+    auto at = std::lower_bound(fixed_.begin(), fixed_.end(), Span{Addr(b), 0},
+                               [](const Span& s, const Span& key) { return s.start < key.start; });
+    if (at != fixed_.end() && at->start == Addr(b)) fixed_.erase(at);
+    for (Span& c : recent_)
+      if (c.start == Addr(b)) c = Span{0, 0};
+  }
+
+  bool HasVariable(uintptr_t block) const { return variable_.Contains(block); }
+
+  // The fixed-size block whose memory holds address a, or null. A small
+  // cache by 256-byte granule remembers the blocks found last.
+  PoolBlock* FixedHolding(uintptr_t a) {
+    Span& recent = recent_[(a >> 8) % kRecent];
+    if (a - recent.start < recent.end - recent.start) return reinterpret_cast<PoolBlock*>(recent.start);
+    size_t n = fixed_.size();
+    if (n == 0) return nullptr;
+    const Span* s = fixed_.data();
+    while (n > 1) {  // the last span starting at or below a (branch-free)
+      const size_t half = n / 2;
+      s = s[half].start <= a ? s + half : s;
+      n -= half;
+    }
+    if (s->start > a || a >= s->end) return nullptr;
+    recent = *s;
+    return reinterpret_cast<PoolBlock*>(s->start);
+  }
+
+  void Clear() {
+    variable_.Clear();
+    fixed_.clear();
+    for (Span& c : recent_) c = Span{0, 0};
+  }
+
+  void Release() {
+    Clear();
+    variable_.Release();
+    std::vector<Span>().swap(fixed_);
+  }
+
+ private:
+  struct Span {
+    uintptr_t start, end;
+  };
+  static constexpr size_t kRecent = 256;  // by 256-byte granule
+  static bool ByStart(uintptr_t a, const Span& s) { return a < s.start; }
+  static uintptr_t Addr(const PoolBlock* b) { return reinterpret_cast<uintptr_t>(b); }
+
+  AddressSet variable_;
+  std::vector<Span> fixed_;
+  Span recent_[kRecent] = {};
+};
+
+struct MemBudget {
+  int64_t budget;
+  int64_t reserve;
+  int64_t held;
+  int64_t left;
+};
+
+PoolDescriptor g_pools[kMaxPools + 2];  // entries 0 and 60 are never used
+int g_poolCount;
+MemBudget g_mem;
+BlockRegistry g_blocks;
+
+void* HeapObtain(size_t bytes) {
+  void* p = std::malloc(bytes);
+  if (p) MemAccount(static_cast<int64_t>(bytes));
+  return p;
 }
+void HeapRelease(void* block, size_t bytes) {
+  std::free(block);
+  MemAccount(-static_cast<int64_t>(bytes));
+}
+void* ArenaObtain(size_t bytes) { return ArenaAlloc(bytes); }
+void ArenaGiveBack(void* block, size_t) { ArenaFree(block); }
+
+constexpr BlockSource kHeapSource{HeapObtain, HeapRelease};
+constexpr BlockSource kArenaSource{ArenaObtain, ArenaGiveBack};
+
+const BlockSource* DefaultSource(uint32_t poolClass) {
+  return (poolClass & kPoolPersistent) ? &kArenaSource : &kHeapSource;
+}
+
+PoolDescriptor* PoolAt(int handle) {
+  if (handle < 1 || handle > kMaxPools || g_pools[handle].handle == 0) return nullptr;
+  return &g_pools[handle];
+}
+
+bool IsVariable(const PoolDescriptor& d) { return d.elementSize < 0; }
+size_t Stride(const PoolDescriptor& d) { return kWord * d.wordsPerElement; }
+
+// The block word of element k of block b.
+void** ElementAt(const PoolDescriptor& d, PoolBlock* b, size_t k) {
+  return reinterpret_cast<void**>(reinterpret_cast<char*>(b) + sizeof(PoolBlock) + k * Stride(d));
+}
+
+void OpenPush(PoolDescriptor& d, PoolBlock* b) {
+  b->nextOpen = d.open;
+  b->prevOpenLink = &d.open;
+  if (d.open) d.open->prevOpenLink = &b->nextOpen;
+  d.open = b;
+}
+
+void OpenRemove(PoolBlock* b) {
+  if (!b->prevOpenLink) return;
+  *b->prevOpenLink = b->nextOpen;
+  if (b->nextOpen) b->nextOpen->prevOpenLink = b->prevOpenLink;
+  b->prevOpenLink = nullptr;
+  b->nextOpen = nullptr;
+}
+
+// Adds a block (of the block size plus n bytes for a variable pool) at the
+// head of the pool's list, its elements chained in address order.
+PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
+  size_t size = d.blockSize;
+  void* memory = nullptr;
+  if (IsVariable(d) && n > SIZE_MAX - size) {
+    size = SIZE_MAX;
+  } else {
+    if (IsVariable(d)) size += n;
+    memory = d.source->obtain(size);
+  }
+  PoolBlock* b = memory ? new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr}
+                        : nullptr;
+  if (b && !g_blocks.Add(b, !IsVariable(d))) {
+    d.source->release(memory, size);
+    b = nullptr;
+  }
+  if (!b) {
+    d.onError(&d, size);
+    return nullptr;
+  }
+  if (d.blocks) d.blocks->prevLink = &b->next;
+  d.blocks = b;
+  d.bytesHeld += static_cast<int64_t>(size);
+  for (size_t k = d.perBlock; k-- > 0;) {
+    void** e = ElementAt(d, b, k);
+    *e = b->freeList;
+    b->freeList = e;
+  }
+  OpenPush(d, b);
+  return b;
+}
+
+// Unlinks a block from its pool and the registry; its memory stays.
+void BlockUnlink(PoolDescriptor& d, PoolBlock* b) {
+  g_blocks.Remove(b, !IsVariable(d));
+  d.bytesHeld -= static_cast<int64_t>(b->bytes);
+  *b->prevLink = b->next;
+  if (b->next) b->next->prevLink = b->prevLink;
+  OpenRemove(b);
+}
+
+void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
+  BlockUnlink(d, b);
+  d.source->release(b, b->bytes);
+}
+
+void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
+  auto** e = static_cast<void**>(b->freeList);
+  b->freeList = *e;
+  if (!b->freeList) OpenRemove(b);
+  *e = b;
+  ++b->live;
+  if (++d.live > d.peakLive) d.peakLive = d.live;
+  return e + 1;
+}
+
+void* PoolTake(PoolDescriptor& d, size_t n) {
+  PoolBlock* b = (!IsVariable(d) && d.open) ? d.open : BlockAdd(d, n);
+  return b ? ElementTake(d, b) : nullptr;
+}
+
+// Applies the empty-block policy to a block whose last element was freed.
+void BlockEmptied(PoolDescriptor& d, PoolBlock* b) {
+  if (d.policy == 0 || (d.policy == 1 && d.live > 0)) BlockRelease(d, b);
+}
+
+void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p) {
+  void** e = static_cast<void**>(p) - 1;
+  const bool wasFull = b->freeList == nullptr;
+  *e = b->freeList;
+  b->freeList = e;
+  if (wasFull) OpenPush(d, b);
+  --d.live;
+  if (--b->live == 0) BlockEmptied(d, b);
+}
+
+constexpr uintptr_t kFirstElement = sizeof(PoolBlock) + kWord;  // caller pointer of element 0
+
+// The block of a live allocation; null for anything the manager has not
+// handed out or has taken back. Memory is read only inside live blocks.
+PoolBlock* LiveBlock(const void* p) {
+  const auto a = reinterpret_cast<uintptr_t>(p);
+  if (a < kFirstElement) return nullptr;
+  PoolBlock* b = g_blocks.FixedHolding(a - kWord);
+  if (b) {
+    if (a < reinterpret_cast<uintptr_t>(b) + kFirstElement) return nullptr;
+    const PoolDescriptor& d = g_pools[b->pool];
+    // Element index by exact division; not a multiple of the stride gives
+    // a huge quotient.
+    const uintptr_t offset = a - reinterpret_cast<uintptr_t>(b) - kFirstElement;
+    if (offset & ((uintptr_t{1} << d.strideShift) - 1)) return nullptr;
+    if ((offset >> d.strideShift) * d.strideInverse >= d.perBlock) return nullptr;
+  } else if (g_blocks.HasVariable(a - kFirstElement)) {
+    b = reinterpret_cast<PoolBlock*>(a - kFirstElement);
+  } else {
+    return nullptr;
+  }
+  if (static_cast<void* const*>(p)[-1] != b) return nullptr;  // a free element
+  if (!PoolAt(b->pool) || g_pools[b->pool].magic != kPoolMagic) return nullptr;
+  return b;
+}
+
+// Calls fn with each live element of b in address order.
+template <typename Fn>
+void BlockForEachLive(const PoolDescriptor& d, PoolBlock* b, Fn fn) {
+  int32_t found = 0;
+  for (size_t k = 0; k < d.perBlock && found < b->live; ++k) {
+    void** e = ElementAt(d, b, k);
+    if (*e != b) continue;
+    ++found;
+    fn(static_cast<void*>(e + 1));
+  }
+}
+
+// Inverse of an odd number modulo 2^64 (Newton's iteration).
+uint64_t OddInverse(uint64_t odd) {
+  uint64_t x = odd;
+  for (int i = 0; i < 5; ++i) x *= 2 - odd * x;
+  return x;
+}
+
+size_t AllocationSize(const PoolDescriptor& d, const PoolBlock* b) {
+  return IsVariable(d) ? b->bytes - d.blockSize : static_cast<size_t>(d.elementSize);
+}
+
 }  // namespace
+
+void MemAccount(int64_t bytes) {
+  g_mem.held += bytes;
+  g_mem.left -= bytes;
+}
 
 void MemOutOfMemory(PoolDescriptor*, size_t) { ErrorWait(kErrNoMemory); }
 void NoOpHook(PoolDescriptor*, size_t) {}
 
 int MemInit(int32_t budget, int32_t reserve) {
-  if (MemBudgetSet(budget, reserve) != 0) return kErrInvalidArgument;
   for (auto& d : g_pools) d = PoolDescriptor{};
-  g_tiny = PoolCreate("tiny variable", kPoolVariable, 0, 8, 100, nullptr);
-  g_small = PoolCreate("small variable", kPoolVariable, 0, 24, 30, nullptr);
-  g_transient = PoolCreate("transient variable", kPoolVariable, -1, -1, -1, nullptr);
-  g_persistent = PoolCreate("persistent variable", kPoolPersistent, -1, -1, -1, nullptr);
-  g_nonFatalPersistent = PoolCreate("non-fatal persistent", kPoolPersistent, -1, -1, -1, NoOpHook);
-  g_nonFatal = PoolCreate("non-fatal variable", kPoolVariable, -1, -1, -1, NoOpHook);
-  return 0;
+  g_poolCount = 0;
+  g_blocks.Clear();
+  g_mem = MemBudget{};
+  if (MemBudgetSet(budget, reserve) != kOk) return kErrInvalidArgument;
+  PoolCreate("tiny variable", kPoolVariable, 0, 8, 100, nullptr);
+  PoolCreate("small variable", kPoolVariable, 0, 24, 30, nullptr);
+  PoolCreate("transient variable", kPoolVariable, -1, -1, -1, nullptr);
+  PoolCreate("persistent variable", kPoolPersistent, -1, -1, -1, nullptr);
+  PoolCreate("non-fatal persistent", kPoolPersistent, -1, -1, -1, NoOpHook);
+  PoolCreate("non-fatal variable", kPoolVariable, -1, -1, -1, NoOpHook);
+  return kOk;
 }
 
 int MemBudgetSet(int32_t budget, int32_t reserve) {
   if (budget == -1) budget = INT32_MAX;
+  if (reserve == -1 && budget >= 1) reserve = budget / 136;
   if (budget < 1 || reserve < 0 || reserve >= budget) return kErrInvalidArgument;
-  return 0;
+  g_mem.budget = budget;
+  g_mem.reserve = reserve;
+  g_mem.left = budget - g_mem.held;
+  return kOk;
 }
 
 bool MemProbe(int32_t n) {
+  if (n < 0 || n >= g_mem.left) return false;
   void* p = MemAllocNonFatal(static_cast<size_t>(n));
   MemFree(p);
   return p != nullptr;
 }
 
-bool MemReserveReached() { return false; }
+bool MemReserveReached() { return g_mem.left <= g_mem.reserve; }
+int64_t MemBytesHeld() { return g_mem.held; }
+int64_t MemBytesLeft() { return g_mem.left; }
 
-int PoolCreate(const char*, uint32_t poolClass, int, int, int, PoolErrorCallback onError) {
-  for (int h = 1; h < kMaxPools; ++h) {
-    if (g_pools[h].used) continue;
-    g_pools[h] = PoolDescriptor{nullptr, onError ? onError : MemOutOfMemory, poolClass, 0, true};
-    return h;
-  }
-  return 0;
+int PoolCreate(const char*, uint32_t poolClass, int policy, int elementSize, int perBlock,
+               PoolErrorCallback onError) {
+  if (elementSize < -1 || perBlock < -1 || perBlock == 0) return 0;
+  const bool variable = elementSize == -1 || perBlock == -1 || policy == -1;
+  int handle = 1;
+  while (handle <= kMaxPools && g_pools[handle].handle != 0) ++handle;
+  if (handle > kMaxPools) return 0;
+  PoolDescriptor& d = g_pools[handle];
+  d = PoolDescriptor{};
+  d.onError = onError ? onError : MemOutOfMemory;
+  d.magic = kPoolMagic;
+  d.handle = handle;
+  d.poolClass = poolClass;
+  d.elementSize = variable ? -1 : elementSize;
+  d.policy = variable ? 0 : policy;
+  d.perBlock = variable ? 1 : static_cast<uint32_t>(perBlock);
+  d.wordsPerElement = variable ? 1 : static_cast<uint32_t>((elementSize + kWord - 1) / kWord + 1);
+  d.blockSize = sizeof(PoolBlock) + Stride(d) * d.perBlock;
+  d.strideShift = static_cast<uint32_t>(__builtin_ctzll(Stride(d)));
+  d.strideInverse = OddInverse(Stride(d) >> d.strideShift);
+  d.source = DefaultSource(poolClass);
+  ++g_poolCount;
+  return handle;
+}
+
+const PoolDescriptor* PoolDescriptorOf(int handle) { return PoolAt(handle); }
+
+void PoolSetBlockSource(int handle, const BlockSource* source) {
+  PoolDescriptor* d = PoolAt(handle);
+  if (!d || d->blocks) return;
+  d->source = source ? source : DefaultSource(d->poolClass);
+}
+
+void* PoolAllocFixed(int handle) {
+  PoolDescriptor* d = PoolAt(handle);
+  return d ? PoolTake(*d, 0) : nullptr;
 }
 
 void* PoolAlloc(int handle, size_t n) {
-  if (handle <= 0 || handle >= kMaxPools || !g_pools[handle].used) return nullptr;
-  PoolDescriptor& d = g_pools[handle];
-  auto* h = static_cast<AllocHeader*>(std::malloc(sizeof(AllocHeader) + n));
-  if (!h) {
-    d.onError(&d, n);
-    return nullptr;
-  }
-  *h = AllocHeader{d.head, nullptr, handle, kMagic, n};
-  if (d.head) d.head->prev = h;
-  d.head = h;
-  ++d.live;
-  return h + 1;
-}
-
-void* PoolAllocFixed(int handle) { return PoolAlloc(handle, 24); }
-
-bool MemValidate(const void* p) {
-  if (!p) return false;
-  const AllocHeader* h = HeaderOf(p);
-  return h->magic == kMagic && h->pool > 0 && h->pool < kMaxPools && g_pools[h->pool].used;
+  PoolDescriptor* d = PoolAt(handle);
+  if (!d) return nullptr;
+  if (!IsVariable(*d) && n > static_cast<size_t>(d->elementSize)) return nullptr;
+  return PoolTake(*d, n);
 }
 
 void PoolFree(int handle, void* p) {
-  if (!MemValidate(p)) return;
-  AllocHeader* h = HeaderOf(p);
-  if (h->pool != handle) return;
-  PoolDescriptor& d = g_pools[handle];
-  if (h->prev) h->prev->next = h->next; else d.head = h->next;
-  if (h->next) h->next->prev = h->prev;
-  h->magic = 0;
-  --d.live;
-  std::free(h);
+  PoolDescriptor* d = PoolAt(handle);
+  if (!d || d->live == 0) return;
+  PoolBlock* b = LiveBlock(p);
+  if (!b || b->pool != handle) return;
+  ElementGive(*d, b, p);
 }
 
 void PoolReset(int handle) {
-  if (handle <= 0 || handle >= kMaxPools || !g_pools[handle].used) return;
-  PoolDescriptor& d = g_pools[handle];
-  while (d.head) {
-    AllocHeader* h = d.head;
-    d.head = h->next;
-    h->magic = 0;
-    std::free(h);
-  }
-  d.live = 0;
+  PoolDescriptor* d = PoolAt(handle);
+  if (!d) return;
+  while (d->blocks) BlockRelease(*d, d->blocks);
+  d->live = 0;
 }
 
 void PoolDestroy(int handle) {
-  if (handle <= 0 || handle >= kMaxPools || !g_pools[handle].used) return;
+  if (!PoolAt(handle)) return;
   PoolReset(handle);
   g_pools[handle] = PoolDescriptor{};
+  --g_poolCount;
 }
 
-void PoolsTrimIdle(uint32_t) {}
+void PoolForEach(int handle, void (*fn)(void* p)) {
+  PoolDescriptor* d = PoolAt(handle);
+  if (!d || !fn) return;
+  std::vector<void*> live;
+  live.reserve(static_cast<size_t>(d->live));
+  for (PoolBlock* b = d->blocks; b; b = b->next)
+    BlockForEachLive(*d, b, [&live](void* p) { live.push_back(p); });
+  for (void* p : live)
+    if (MemPoolOf(p) == handle) fn(p);
+}
+
+void PoolsTrimIdle(uint32_t mask) {
+  for (int h = 1; h <= kMaxPools; ++h) {
+    PoolDescriptor* d = PoolAt(h);
+    if (d && (d->poolClass & mask) && d->live == 0) PoolReset(h);
+  }
+}
 
 void PoolsResetByClass(uint32_t mask) {
-  for (int h = 1; h < kMaxPools; ++h)
-    if (g_pools[h].used && (g_pools[h].poolClass & mask)) PoolReset(h);
+  for (int h = 1; h <= kMaxPools; ++h)
+    if (PoolAt(h) && (g_pools[h].poolClass & mask)) PoolReset(h);
+}
+
+void PoolsDestroyByClass(uint32_t mask) {
+  for (int h = 1; h <= kMaxPools; ++h)
+    if (PoolAt(h) && (g_pools[h].poolClass & mask)) PoolDestroy(h);
 }
 
 void PoolsDestroyAll() {
-  for (int h = 1; h < kMaxPools; ++h) PoolDestroy(h);
+  for (int h = 1; h <= kMaxPools; ++h) PoolDestroy(h);
+  g_blocks.Release();
+}
+
+void PoolsForgetPersistent() {
+  for (int h = 1; h <= kMaxPools; ++h) {
+    PoolDescriptor* d = PoolAt(h);
+    if (!d || d->source != &kArenaSource) continue;
+    while (d->blocks) BlockUnlink(*d, d->blocks);
+    d->live = 0;
+  }
 }
 
 int PoolsLiveCount(uint32_t mask) {
   int n = 0;
-  for (int h = 1; h < kMaxPools; ++h)
-    if (g_pools[h].used && (g_pools[h].poolClass & mask)) n += g_pools[h].live;
+  for (int h = 1; h <= kMaxPools; ++h)
+    if (PoolAt(h) && (g_pools[h].poolClass & mask)) n += g_pools[h].live;
   return n;
 }
 
-void* MemAlloc(size_t n) { return PoolAlloc(n < 9 ? g_tiny : n <= 24 ? g_small : g_transient, n); }
+void* MemAlloc(size_t n) {
+  if (n > 24) return PoolAlloc(kPoolTransientVariable, n);
+  return PoolAllocFixed(n < 9 ? kPoolTinyVariable : kPoolSmallVariable);
+}
 
 void* MemCalloc(size_t n, size_t m) {
   if (m != 0 && n > SIZE_MAX / m) return nullptr;
@@ -158,17 +544,46 @@ void* MemCalloc(size_t n, size_t m) {
   return p;
 }
 
-void* MemAllocPersistent(size_t n) { return PoolAlloc(g_persistent, n); }
-void* MemAllocNonFatal(size_t n) { return PoolAlloc(g_nonFatal, n); }
+void* MemAlloc2D(size_t rows, size_t columns, size_t elementSize) {
+  if (elementSize != 0 && columns > SIZE_MAX / elementSize) return nullptr;
+  const size_t rowBytes = columns * elementSize;
+  if (rowBytes > SIZE_MAX - kWord || (rows != 0 && rowBytes + kWord > SIZE_MAX / rows)) return nullptr;
+  auto* table = static_cast<char**>(MemCalloc(rows, rowBytes + kWord));
+  if (!table) return nullptr;
+  char* first = reinterpret_cast<char*>(table + rows);
+  for (size_t i = 0; i < rows; ++i) table[i] = first + i * rowBytes;
+  return table;
+}
+
+void* MemAllocPersistent(size_t n) { return PoolAlloc(kPoolPersistentVariable, n); }
+void* MemAllocNonFatal(size_t n) { return PoolAlloc(kPoolNonFatalVariable, n); }
+
+bool MemValidate(const void* p) { return LiveBlock(p) != nullptr; }
+
+int MemPoolOf(const void* p) {
+  const PoolBlock* b = LiveBlock(p);
+  return b ? b->pool : 0;
+}
 
 void MemFree(void* p) {
-  if (MemValidate(p)) PoolFree(HeaderOf(p)->pool, p);
+  PoolBlock* b = LiveBlock(p);
+  if (b) ElementGive(g_pools[b->pool], b, p);
+}
+
+void* MemRealloc(void* p, size_t n) {
+  if (!p) return MemAlloc(n);
+  const PoolBlock* b = LiveBlock(p);
+  if (!b) return nullptr;
+  const PoolDescriptor& d = g_pools[b->pool];
+  const size_t oldSize = AllocationSize(d, b);
+  void* q = (d.poolClass & kPoolVariable) ? MemAlloc(n) : MemAllocPersistent(n);
+  if (!q) return nullptr;
+  std::memcpy(q, p, std::min(oldSize, n));
+  MemFree(p);
+  return q;
 }
 
 void* EngNew(size_t n) { return MemAlloc(n); }
 void EngineDelete(void* p) { MemFree(p); }
-
-int ArenaInit() { return 0; }
-int ArenaRelease() { return 0; }
 
 }  // namespace tvk

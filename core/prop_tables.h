@@ -1,12 +1,22 @@
-// Property tables: init parameters, recognition settings and the generic
-// find/set/get over tables of PropTableRow.
+// Property tables: the engine's configurable values and per-object
+// attributes are fields of plain records, described by static tables of
+// PropTableRow (id, type, default, guard mask, field offset, destructor).
+// Callers pass PropRecord requests to the generic get and set, which check
+// the id, the type and the guard mask against the StateWord. Four tables use
+// the mechanism: the init parameters and the recognition settings (here),
+// the state variables (core/state_vars.h) and the region properties, whose
+// rows and record layout are here for the region registry.
+//
+// Integer fields are 32-bit; string and pointer fields are pointer-sized.
 #pragma once
 
 #include <cstdint>
 
 namespace tvk {
 
-// One get or set request {id, integer value, length, pointer}; id 0 is skipped.
+// One get or set request {id, integer value, length, pointer}; id 0 is
+// skipped. Length: the caller's buffer size on a string get, the number of
+// string bytes on a set; the bytes copied after a get.
 struct PropRecord {
   int32_t id;
   int32_t value;
@@ -14,7 +24,63 @@ struct PropRecord {
   void* ptr;
 };
 
-// Init parameters (ids 1..6).
+enum PropType : int32_t {
+  kPropInt = 2,
+  kPropString = 3,  // owned NUL-terminated copy in "persistent variable", or null
+  kPropPtr4 = 4,    // pointer fields with an optional destructor; the
+  kPropPtr5 = 5,    // three types are groups their owners release apart
+  kPropPtr6 = 6,
+};
+
+inline constexpr int32_t kPropTableEnd = -2;
+
+using PropDestructor = void (*)(void* stored);
+
+// A table is an array of rows ended by a row with id -2. Tables live in
+// writable data: PropTableSetDestructor changes a row for every record.
+struct PropTableRow {
+  int32_t id;
+  int32_t type;
+  int32_t defaultValue;
+  uint32_t guardMask;  // a set is refused while the StateWord shares a bit
+  int32_t offset;      // of the field in the record
+  PropDestructor destructor;
+};
+
+// The first row with the id; null when the end row comes first.
+PropTableRow* PropTableFind(int32_t id, PropTableRow* table);
+// Id 0: 0. -101 for an id not in the table or a row of no known type;
+// -120 when the row's guard mask shares a bit with the StateWord; -130
+// when a string copy cannot be made (the field is then null). Strings keep
+// at most length characters; pointers replaced by another pointer go to
+// the row's destructor. Nothing changes on a refusal.
+int PropTableSet(const PropRecord& request, PropTableRow* table, void* base);
+// Id 0: 0, -101 for an id not in the table, both with the request
+// untouched. Integers into value, pointers into ptr; a string is copied into
+// the buffer of length bytes, cut to length - 1 characters when longer,
+// always NUL-terminated, and length becomes the bytes written (NUL
+// included); 0 when nothing is copied.
+int PropTableGet(PropRecord& request, PropTableRow* table, void* base);
+// The raw field: an integer sign-extended, a string or pointer as its
+// address; 0 for id 0 or an id not in the table.
+intptr_t PropTableRaw(int32_t id, PropTableRow* table, const void* base);
+// 0, or -101 for an id not in the table (id 0: 0).
+int PropTableSetDestructor(int32_t id, PropTableRow* table, PropDestructor fn);
+// Copies one field between records: integers and pointers by value (a
+// pointer becomes shared), a string as a new persistent copy replacing the
+// destination's, unless the source string is null. True for id 0 and null
+// records; false for an id not in the table or a failed copy.
+bool PropTableCopyField(int32_t id, PropTableRow* table, const void* source, void* destination);
+// Integer fields get their defaults; string and pointer fields become null
+// (nothing is freed or destroyed).
+void PropTableDefaults(PropTableRow* table, void* base);
+// Frees every string field and sets it to null.
+void PropTableFreeStrings(PropTableRow* table, void* base);
+// Hands every non-null field of the type to its row's destructor (when it
+// has one) and sets it to null.
+void PropTableReleaseType(PropTableRow* table, int32_t type, void* base);
+
+// Init parameters (ids 1..6), all guarded by 0x2 (not while a page is open).
 enum InitParamId : int {
   kInitBudget = 1,
   kInitReserve = 2,
@@ -24,15 +90,94 @@ enum InitParamId : int {
   kInitCpuOption = 6,
 };
 
+// Applies the table defaults to the init-parameter record.
 void InitParamsDefaults();
-// Sets one init parameter from a request; -101 for an unknown id.
+// Sets one init parameter from a request (PropTableSet).
 int InitParamSet(const PropRecord& request);
+// The value of an init parameter; -9876 for an id not in the table.
 int32_t InitParamGet(int id);
+PropTableRow* InitParamTable();
 
+// Recognition settings (70 rows, integers and strings).
+// ApiGuard(52); unless refused, the requests in order (stopping at the
+// first error); then SettingsPush, refused or not. Returns the refusal, the
+// first error or 0; -100 for a null list with a positive count.
 int SettingsSet(int count, const PropRecord* requests);
+// Table defaults, then SettingsPush. Returns 0.
 int SettingsDefaults();
+// Sets one integer setting (guard masks apply; ids of string settings and
+// refusals are ignored).
 void SettingSet(int id, int32_t value);
+// The value of an integer setting; -9876 for an unknown id or a string.
 int32_t SettingGet(int id);
+// The text of a string setting; null when unset, unknown or an integer.
+const char* SettingGetPtr(int id);
+// Frees the strings of the settings (engine stop).
 void SettingsFree();
+// Writes settings 1 and 2 into 16-bit fields 15 and 16 of the
+// DocParamRecord and clears the third word of the ResolutionRecord.
+void SettingsPush();
+PropTableRow* SettingsTable();
+
+// Page-wide records read by recognition, formatting and page preparation;
+// only the words named here are written by the settings.
+struct DocParamRecord {
+  int16_t field[16];  // 16-bit fields 1..16 at field[0..15]
+};
+struct ResolutionRecord {
+  int16_t word[4];
+};
+DocParamRecord& DocParams();
+ResolutionRecord& Resolution();
+
+// Region properties. The record layout follows the table's field order;
+// the outline is a point-list header.
+struct RegionOutline {
+  int32_t count;
+  int16_t left, top, right, bottom;  // inclusive bounding box
+  int16_t* points;                   // count (x, y) pairs
+};
+
+struct RegionRecord {
+  RegionOutline outline;
+  // Pointer properties.
+  void* prop23;
+  void* prop24;  // zone-image reader
+  void* prop26;
+  void* prop30;  // run lists at label-map level
+  void* prop31;  // layout record
+  void* prop32;  // table descriptor
+  void* prop29;  // image statistics
+  void* prop34;  // block set
+  void* prop35;  // span source
+  int32_t prop4;
+  int32_t prop5;   // language set
+  int32_t prop33;  // shape kind: 1 polygon, 2 rectangle list
+  int32_t prop27;  // flags
+  int32_t handle;  // the region's own handle (not a property)
+  int32_t prop1;   // kind
+  int32_t prop19;
+  int32_t prop2;   // type
+  int32_t prop21;  // parent handle
+  int32_t prop28;  // child link
+  int32_t prop3;   // order key of list 3521
+  int32_t prop6;
+  int32_t prop20;  // header and footer mark
+  int32_t prop7;
+  int32_t prop8;
+  int32_t prop10;  // order key of list 3520
+  int32_t prop9;   // inverted zone
+  int32_t prop11;
+  int32_t prop12;
+  int32_t prop13;
+  int32_t prop15;
+  int32_t prop14;
+  char* prop16;
+  char* prop17;
+  char* prop18;
+};
+
+// The 33 region property rows (and the end row), in table order.
+PropTableRow* RegionPropTable();
 
 }  // namespace tvk

@@ -1,72 +1,131 @@
-// State variables and API guard stand-in: the StateWord with its update
-// modes and the guard rows of engine start, stop, page open and close.
+// State variables: the state table over the state record, with the update
+// mode of each variable.
 #include "core/state_vars.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstring>
 
 #include "tvk/defines.h"
 
 namespace tvk {
 
 namespace {
-uint32_t g_word;
-int32_t g_vars[64];
-bool g_versionSet;
 
-struct GuardRow {
-  int id;
-  uint32_t forbidden;
-  uint32_t required;
-};
-constexpr GuardRow kGuard[] = {
-    {53, kStReady | kStFatal, 0},
-    {24, 0, kStReady},
-    {54, kStFatal, kStReady},
-    {8, 0x10007A0u, kStPageOpen},
-    {7, 0x10007E0u, kStPageOpen},
-};
-}  // namespace
+enum class UpdateMode { kBits, kAdd, kMaximum, kIgnored, kAssign };
 
-int StateVarsInit() {
-  for (auto& v : g_vars) v = 0;
-  g_versionSet = true;
-  return 0;
+constexpr int kStateVarRows = 28;
+
+struct StateRecord {
+  int32_t ints[kStateVarRows - 1];
+  char* version;  // variable 19
+};
+
+struct StateVarSpec {
+  int32_t id;
+  int32_t type;
+  int32_t defaultValue;
+  UpdateMode mode;
+};
+
+using M = UpdateMode;
+// In table order. Variable 1 defaults to 0, not to the ready bit: the
+// engine is ready only when its start has succeeded.
+constexpr StateVarSpec kStateVarSpecs[kStateVarRows] = {
+    {1, 2, 0, M::kBits},      {2, 2, 0, M::kAdd},       {3, 2, 0, M::kAdd},       {4, 2, 0, M::kAdd},
+    {5, 2, 0, M::kAdd},       {31, 2, 0, M::kAdd},      {6, 2, 0, M::kMaximum},   {7, 2, 0, M::kAssign},
+    {8, 2, 0, M::kAssign},    {9, 2, 0, M::kAssign},    {10, 2, 0, M::kAssign},   {11, 2, 0, M::kAssign},
+    {12, 2, 0, M::kAssign},   {13, 2, 0, M::kAssign},   {14, 2, 0, M::kAssign},   {15, 2, 0, M::kAssign},
+    {16, 2, 0, M::kAssign},   {17, 2, 0, M::kAssign},   {28, 2, 0, M::kAdd},      {29, 2, 0, M::kAdd},
+    {18, 2, 0, M::kAssign},   {30, 2, 0, M::kAssign},   {19, 3, 0, M::kIgnored},  {20, 2, 0, M::kAssign},
+    {21, 2, 0, M::kAssign},   {22, 2, 0, M::kAssign},   {23, 2, 0, M::kAssign},   {24, 2, 0, M::kAssign},
+};
+
+constexpr std::array<PropTableRow, kStateVarRows + 1> StateRows() {
+  std::array<PropTableRow, kStateVarRows + 1> rows{};
+  size_t ints = 0;
+  for (int i = 0; i < kStateVarRows; ++i) {
+    const StateVarSpec& s = kStateVarSpecs[i];
+    const size_t offset =
+        s.type == kPropInt ? offsetof(StateRecord, ints) + sizeof(int32_t) * ints++ : offsetof(StateRecord, version);
+    rows[i] = PropTableRow{s.id, s.type, s.defaultValue, 0, static_cast<int32_t>(offset), nullptr};
+  }
+  rows[kStateVarRows] = PropTableRow{kPropTableEnd, 0, 0, 0, 0, nullptr};
+  return rows;
 }
 
-void StateVarsFree() { g_versionSet = false; }
+std::array<PropTableRow, kStateVarRows + 1> g_stateTable = StateRows();
+StateRecord g_state;
+
+// The StateWord is the first integer field.
+static_assert(kStateVarSpecs[0].id == 1 && kStateVarSpecs[0].type == kPropInt);
+int32_t& Word() { return g_state.ints[0]; }
+
+int32_t Updated(UpdateMode mode, int32_t old, int32_t v) {
+  switch (mode) {
+    case M::kBits: {
+      const auto bits = static_cast<uint32_t>(v);
+      if (v > 0) return static_cast<int32_t>(static_cast<uint32_t>(old) | bits);
+      if (v < 0) return static_cast<int32_t>(static_cast<uint32_t>(old) & ~(0u - bits));
+      return 0;
+    }
+    case M::kAdd: {
+      if (v == 0) return 0;
+      const int64_t sum = static_cast<int64_t>(old) + v;
+      return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
+    }
+    case M::kMaximum:
+      return v > 0 ? std::max(old, v) : 0;
+    case M::kIgnored:
+      return old;
+    case M::kAssign:
+      break;
+  }
+  return v;
+}
+
+}  // namespace
+
+PropTableRow* StateVarTable() { return g_stateTable.data(); }
+
+int StateVarsInit() {
+  PropTableDefaults(StateVarTable(), &g_state);
+  const int stored = PropTableSet(PropRecord{19, 0, static_cast<int32_t>(std::strlen(kVersionString)),
+                                             const_cast<char*>(kVersionString)},
+                                  StateVarTable(), &g_state);
+  if (stored != kOk) return stored;
+  StateVarSet(17, 1);
+  return StateVarGet(17) == 1 ? kOk : kErrSelfTest;
+}
+
+void StateVarsFree() { PropTableFreeStrings(StateVarTable(), &g_state); }
 
 int StateVarSet(int id, int32_t value) {
-  if (id == 1) {
-    if (value > 0) g_word |= static_cast<uint32_t>(value);
-    else if (value < 0) g_word &= ~static_cast<uint32_t>(-value);
-    else g_word = 0;
-    return 0;
-  }
-  if (id <= 0 || id >= 64) return kErrPropertyId;
-  g_vars[id] = value;
-  return 0;
+  const PropTableRow* row = PropTableFind(id, StateVarTable());
+  if (!row) return kErrPropertyId;
+  const UpdateMode mode = kStateVarSpecs[row - StateVarTable()].mode;
+  if (mode == M::kIgnored) return kOk;
+  PropRecord r{id, 0, 0, nullptr};
+  PropTableGet(r, StateVarTable(), &g_state);
+  r.value = Updated(mode, r.value, value);
+  return PropTableSet(r, StateVarTable(), &g_state);
 }
 
 int32_t StateVarGet(int id) {
-  if (id == 1) return static_cast<int32_t>(g_word);
-  if (id <= 0 || id >= 64 || id == 19) return kPropNoValue;
-  return g_vars[id];
+  PropRecord r{id, kPropNoValue, 0, nullptr};
+  PropTableGet(r, StateVarTable(), &g_state);
+  return r.value;
 }
 
-const char* StateVersionString() { return g_versionSet ? kVersionString : nullptr; }
-void StateWordReset(uint32_t word) { g_word = word; }
-uint32_t StateWord() { return g_word; }
+const char* StateVersionString() { return g_state.version; }
 
-int ApiGuard(int callId) {
-  for (const GuardRow& r : kGuard) {
-    if (r.id != callId) continue;
-    if ((g_word & r.forbidden) || (g_word & r.required) != r.required) return kErrState;
-    return 0;
-  }
-  return 0;
+bool ShapeSetMatches(int32_t n) {
+  const int32_t codePage = StateVarGet(23);
+  return codePage < 1 || codePage == n;
 }
 
-void ErrorWait(int code) {
-  g_word |= kStFatal;
-  g_vars[18] = code;
-}
+void StateWordReset(uint32_t word) { Word() = static_cast<int32_t>(word); }
+uint32_t StateWord() { return static_cast<uint32_t>(Word()); }
 
 }  // namespace tvk

@@ -1,8 +1,14 @@
-// Engine state variables (variable 1 is the StateWord) and the API guard
-// that every engine step calls first with its call id.
+// Engine state variables: 28 variables in one record, described by a
+// property table (core/prop_tables.h) with an update mode per variable.
+// Variable 1 is the StateWord, the bit set of lifecycle conditions; 17 the
+// raster code path; 18 the last fatal error; 19 the version string.
 #pragma once
 
 #include <cstdint>
+
+#include "core/api_guard.h"
+#include "core/errors.h"
+#include "core/prop_tables.h"
 
 namespace tvk {
 
@@ -32,21 +38,26 @@ enum StateBits : uint32_t {
 
 inline constexpr const char* kVersionString = "TVK12.6b";
 
+// Defaults of the table (the StateWord becomes 0: the ready bit is set by
+// engine start only once it has succeeded), the version string into
+// variable 19, variable 17 = 1. -1020 when 17 does not read back as 1;
+// -130 when the version string cannot be stored.
 int StateVarsInit();
+// Frees the version string.
 void StateVarsFree();
-// Applies the variable's update mode; -101 for an id not in the table.
+// Applies the variable's update mode (bits, add, maximum, ignored or
+// assign); no guard mask applies. -101 for an id not in the table.
 int StateVarSet(int id, int32_t value);
 // The integer value; -9876 for an unknown id or the string variable 19.
 int32_t StateVarGet(int id);
-// Pointer to the version string (variable 19), null before StateVarsInit.
+// The version string (variable 19), null before StateVarsInit.
 const char* StateVersionString();
+// True when no shape set is loaded (variable 23 below 1) or variable 23
+// equals the code page n.
+bool ShapeSetMatches(int32_t n);
 // Sets the StateWord outright (engine start and stop only).
 void StateWordReset(uint32_t word);
 uint32_t StateWord();
-
-// 0 when the step may run, -120 when the StateWord forbids it.
-int ApiGuard(int callId);
-// Raises a fatal error: fatal bit set, code kept in state variable 18.
-void ErrorWait(int code);
+PropTableRow* StateVarTable();
 
 }  // namespace tvk

@@ -62,7 +62,8 @@ void EmitCharacter(PlyxOutput& out, const CharRecord& c) {
 }
 
 // The hyphen of a soft hyphen: a copy of the last record right after it,
-// unless that record is a hyphen already.
+// unless that record is a hyphen already. The copy takes no spaces before
+// it and no replaced code, which belong to the copied character.
 void EmitSoftHyphen(PlyxOutput& out, const CharRecord& c) {
   if (out.records.empty()) return;
   HostCharRecord& last = out.records.back();
@@ -72,6 +73,8 @@ void EmitSoftHyphen(PlyxOutput& out, const CharRecord& c) {
   }
   HostCharRecord hyphen = last;
   hyphen.x = static_cast<uint16_t>(last.x + last.width);
+  hyphen.spacesBefore = 0;
+  hyphen.sourceCode = 0;
   hyphen.hostCode = kHostCodeHyphen;
   hyphen.width = c.font ? static_cast<uint16_t>(int64_t{c.font->Int(4)} * out.page.Int(6) / 25400)
                         : static_cast<uint16_t>(2 * last.height);

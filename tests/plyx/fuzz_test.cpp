@@ -27,12 +27,21 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> t, std::mt19937& rng) {
     std::uniform_int_distribution<size_t> at(0, t.size() - 1);
     const size_t i = at(rng);
     switch (rng() % 5) {
-      case 0: t[i] = static_cast<uint8_t>(rng()); break;
-      case 1: t.erase(t.begin() + static_cast<ptrdiff_t>(i)); break;
-      case 2: t.insert(t.begin() + static_cast<ptrdiff_t>(i), kAlphabet[rng() % kAlphabet.size()]); break;
-      case 3: t.resize(i); break;
+      case 0:
+        t[i] = static_cast<uint8_t>(rng());
+        break;
+      case 1:
+        t.erase(t.begin() + static_cast<ptrdiff_t>(i));
+        break;
+      case 2:
+        t.insert(t.begin() + static_cast<ptrdiff_t>(i), kAlphabet[rng() % kAlphabet.size()]);
+        break;
+      case 3:
+        t.resize(i);
+        break;
       default: {  // a digit run that may overflow
-        const std::string digits = std::to_string(static_cast<int64_t>(rng()) * (rng() % 3 ? 1 : -1));
+        const std::string digits =
+            std::to_string(static_cast<int64_t>(rng()) * (rng() % 3 ? 1 : -1));
         t.insert(t.begin() + static_cast<ptrdiff_t>(i), digits.begin(), digits.end());
       }
     }
@@ -60,7 +69,8 @@ TEST(PlyxFuzz, RandomAndMutatedTextsReadCleanly) {
     ASSERT_EQ(tvk::PlyxReadResults(exact.get(), text.size(), zones, out, &image, nullptr), 1);
     ASSERT_EQ(image.lockCount, 0);
     for (const auto& r : out) {
-      if (r.confidence != 20 || r.pointSize != 0) continue;  // leader dots
+      // Leader dots (confidence 20, no point size) lie inside the bitmap.
+      if (r.confidence != 20 || r.pointSize != 0) continue;
       ASSERT_LE(r.x + r.width, bitmap.bytesPerRow * 8) << "iteration " << it;
       ASSERT_LE(r.y + r.height, bitmap.rows) << "iteration " << it;
     }

@@ -21,13 +21,13 @@ TEST(PlyxParseField, FieldsByType) {
   } cases[] = {
       {"\"ab\"\"c\";", tvk::kFieldString, 7, 0, "ab"},  // doubled quote ends the value
       {"\"\";", tvk::kFieldString, 2, 0, ""},
-      {"\"x]y\";", tvk::kFieldString, 2, 0, "x"},       // ']' ends the field
+      {"\"x]y\";", tvk::kFieldString, 2, 0, "x"},  // ']' ends the field
       {"\"a;b\"]", tvk::kFieldString, 2, 0, "a"},
       {"-2147483648]", tvk::kFieldInteger, 11, INT32_MIN, ""},
       {"2147483647;", tvk::kFieldInteger, 10, INT32_MAX, ""},
       {"0000000000000042;", tvk::kFieldInteger, 16, 42, ""},
-      {"1A;", tvk::kFieldInteger, 2, 27, ""},            // bytes are not checked
-      {";", tvk::kFieldInteger, 0, 0, ""},               // empty field
+      {"1A;", tvk::kFieldInteger, 2, 27, ""},  // bytes are not checked
+      {";", tvk::kFieldInteger, 0, 0, ""},     // empty field
       {"H]", tvk::kFieldChar, 1, 'H', ""},
       {"x;", tvk::kFieldNone, 0, 0, ""},
       // the text ends inside the field, or the integer does not fit
@@ -67,8 +67,8 @@ TEST(SchemaFieldType, RowsAndDefaults) {
   EXPECT_EQ(tvk::SchemaFieldType('t', 7), tvk::kFieldString);
   EXPECT_EQ(tvk::SchemaFieldType('t', 16), tvk::kFieldInteger);  // tenth on: integers
   EXPECT_EQ(tvk::SchemaFieldType('s', 9), tvk::kFieldNone);
-  EXPECT_EQ(tvk::SchemaFieldType('W', 0), tvk::kFieldString);    // the last row
-  EXPECT_EQ(tvk::SchemaFieldType('Z', 0), tvk::kFieldNone);      // no row
+  EXPECT_EQ(tvk::SchemaFieldType('W', 0), tvk::kFieldString);  // the last row
+  EXPECT_EQ(tvk::SchemaFieldType('Z', 0), tvk::kFieldNone);    // no row
 }
 
 // Reads text from a buffer of exactly its length.
@@ -77,8 +77,9 @@ std::vector<HostCharRecord> ReadExact(const std::string& s) {
   return plyxtest::Read(text);
 }
 
-const std::string kHead = "[p;1;P;0;S;0;0;254;254;0;0;0;0;1;1;2][t;1;0;0;0;C;\"\";\"\";\"\";0;0;0;0;0;0;0;0;0]"
-                          "[s;1;0;0;0;20;p;0][Y;1;1;4;20]a";
+const std::string kHead =
+    "[p;1;P;0;S;0;0;254;254;0;0;0;0;1;1;2][t;1;0;0;0;C;\"\";\"\";\"\";0;0;0;0;0;0;0;0;0]"
+    "[s;1;0;0;0;20;p;0][Y;1;1;4;20]a";
 
 TEST(PlyxReadResults, MalformedTextsEndTheParseWithTheRecordsReadSoFar) {
   struct Case {
@@ -105,7 +106,8 @@ TEST(PlyxReadResults, MalformedTextsEndTheParseWithTheRecordsReadSoFar) {
 }
 
 TEST(PlyxReadResults, EveryPrefixOfEveryFixtureReadsCleanly) {
-  for (const char* name : {"worked_example", "table", "soft_hyphen", "leader", "strings", "limits"}) {
+  for (const char* name :
+       {"worked_example", "table", "soft_hyphen", "leader", "strings", "limits"}) {
     const auto full = plyxtest::ReadBytes(plyxtest::DataPath(std::string(name) + ".plyx"));
     const size_t complete = plyxtest::Read(full).size();
     for (size_t n = 0; n <= full.size(); ++n) {
@@ -126,8 +128,9 @@ TEST(PlyxReadResults, HugeLeaderBudgetAllocatesOnlyTheDotsFound) {
   // 2147483647 spaces: a budget of 4 times that, with no dot in the bitmap.
   plyxtest::Bitmap bitmap(16, 16);
   CImage image = bitmap.Image();
-  const std::string text = kHead + "[f;1;\"R\";R;s;1000;V;16;0;0;10;100][c;1]"
-                                   "[Y;6;1;9;20]b[l;\".\";10;2147483647;2147483647]";
+  const std::string text = kHead +
+                           "[f;1;\"R\";R;s;1000;V;16;0;0;10;100][c;1]"
+                           "[Y;6;1;9;20]b[l;\".\";10;2147483647;2147483647]";
   std::vector<uint8_t> bytes(text.begin(), text.end());
   const auto records = plyxtest::Read(bytes, &image);
   EXPECT_EQ(records.size(), 2u);

@@ -14,6 +14,7 @@
 #include "module/lexicon_pass.h"
 #include "module/module_state.h"
 #include "module/plyx_reader.h"
+#include "module/zone_assign.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -129,11 +130,12 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     MemoryStream text;
     text.Setup(nullptr, 0, 0, 256);
     DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
+    SortedRecordList zones;
     PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()),
-                    &records);
+                    zones, records, image, nullptr);
     LexiconPass(lexicon, records);
     for (HostCharRecord& rec : records) {
-      if (int zone = ZoneOfRecord(image, rec); zone >= 0) rec.zone = static_cast<uint16_t>(zone);
+      rec.zone = HostZoneOfRecord(image, rec);
       if (onChar) onChar(&rec);
     }
   }

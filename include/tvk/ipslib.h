@@ -181,4 +181,35 @@ IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, 
 IpsStatus IpsRotate90Ccw(IpsContext* ctx, void* destination, const void* source, int32_t width,
                          int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth);
 
+// ---- Reduction of 1-bit images ------------------------------------------------
+
+// Images are given by their first pixel (no margin), width, height and stride.
+// Each 2 x 2 stage sets a pixel when at least t of its four pixels are set
+// (t 1, 2, 3; any other value acts as 4); IpsReduceF chains log2(F) stages,
+// the first threshold for the stage that reads the source. Destination pixel
+// (x, y) depends only on source block f*x.., f*y..; bits after the destination
+// width are cleared. The destination must be at most floor(source / f) in each
+// direction. 0, 1 (no memory or no context for a cascade), 12 (word size).
+IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcStride,
+                     int32_t threshold);
+IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
+                     int32_t srcStride, int32_t t1, int32_t t2);
+IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
+                     int32_t srcStride, int32_t t1, int32_t t2, int32_t t3);
+IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                      int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
+                      int32_t srcStride, int32_t t1, int32_t t2, int32_t t3, int32_t t4);
+// Size of a compaction table: 1024 for factors 2, 4, 8 at depths 1, 2, 4 (0
+// for factor 8 at depth 4); 2 otherwise, size untouched.
+IpsStatus IpsReduceTableSize(IpsContext* ctx, int32_t factor, int32_t depth, int32_t reserved,
+                             size_t* size);
+// Fill the compaction table of the factor, allocating it (class-0 calloc) when
+// *table is null; 1 when it cannot be had. The caller frees it.
+IpsStatus IpsReduceTableBuild2(IpsContext* ctx, uint32_t** table);
+IpsStatus IpsReduceTableBuild4(IpsContext* ctx, uint32_t** table);
+IpsStatus IpsReduceTableBuild8(IpsContext* ctx, uint32_t** table);
+
 }  // namespace tvk

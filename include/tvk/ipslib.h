@@ -212,4 +212,29 @@ IpsStatus IpsReduceTableBuild2(IpsContext* ctx, uint32_t** table);
 IpsStatus IpsReduceTableBuild4(IpsContext* ctx, uint32_t** table);
 IpsStatus IpsReduceTableBuild8(IpsContext* ctx, uint32_t** table);
 
+// ---- Enlargement by 2, 4, 8 and 16 --------------------------------------------
+
+// Every source pixel becomes an f x f block. Both pointers address the
+// top-left corner of a 32-pixel margin; width and height are the source's
+// plus 64; depth 1, 2, 4 or 8. Writes f x height destination rows of
+// ceil(f x width x depth / 32) words, the last word possibly holding the
+// expansion of the source margin after the row. 2 (no inner pixels),
+// 1 (no table memory; destination untouched), 8 (depth).
+IpsStatus IpsExpand2(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                     int32_t height, int32_t depth, int32_t srcStride);
+IpsStatus IpsExpand4(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                     int32_t height, int32_t depth, int32_t srcStride);
+IpsStatus IpsExpand8(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                     int32_t height, int32_t depth, int32_t srcStride);
+IpsStatus IpsExpand16(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                      int32_t height, int32_t depth, int32_t srcStride);
+// Table bytes of a factor: 512, 1024, 2048, 4096 for 2, 4, 8, 16; 2 otherwise.
+IpsStatus IpsExpandTableSize(IpsContext* ctx, int32_t factor, int32_t depth, size_t* size);
+// Fill (clearing first) or, when *table is null, allocate and fill the
+// factor's table; 1 without memory. A bad depth frees *table, sets it null, 8.
+IpsStatus IpsExpandTable2(IpsContext* ctx, int32_t depth, void** table);
+IpsStatus IpsExpandTable4(IpsContext* ctx, int32_t depth, void** table);
+IpsStatus IpsExpandTable8(IpsContext* ctx, int32_t depth, void** table);
+IpsStatus IpsExpandTable16(IpsContext* ctx, int32_t depth, void** table);
+
 }  // namespace tvk

@@ -237,4 +237,16 @@ IpsStatus IpsExpandTable4(IpsContext* ctx, int32_t depth, void** table);
 IpsStatus IpsExpandTable8(IpsContext* ctx, int32_t depth, void** table);
 IpsStatus IpsExpandTable16(IpsContext* ctx, int32_t depth, void** table);
 
+// ---- Row subsampling of 1-bit images --------------------------------------------
+
+// Destination pixel x of row y = OR of source pixels f*x .. f*x + f - 1 of row
+// y, f = 2, 4, 8, 16 or 32 (other factors and widths below 1: 0, nothing
+// written). Images start at their first pixel; only the first dstWidth pixels
+// of a row are the result. 1 (no memory), 12 (word size).
+IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                       int32_t dstStride, const void* srcBits, int32_t srcStride, int32_t factor);
+// Allocates (class-0 calloc, 256 x 2) and fills the factor-2 table; 1 without
+// memory or context. The caller frees it.
+IpsStatus IpsSubsampleTable2(IpsContext* ctx, uint16_t** table);
+
 }  // namespace tvk

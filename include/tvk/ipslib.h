@@ -249,4 +249,15 @@ IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t
 // memory or context. The caller frees it.
 IpsStatus IpsSubsampleTable2(IpsContext* ctx, uint16_t** table);
 
+// ---- Matrix-vector product --------------------------------------------------------
+
+// out[r] = sum over c < columns of matrix[r * stride + c] x vector[c] in
+// wrapping 32-bit arithmetic, stride = columns rounded up to a multiple of 8
+// (padding bytes never enter a sum). The MMX path (all pointers 8-byte
+// aligned) saturates vector entries to 16 bits, so the paths agree while
+// every entry lies in -32768..32767. Rows or columns below 1: nothing
+// written, 0. 12 (word size).
+IpsStatus IpsMatVecS8(IpsContext* ctx, const int8_t* matrix, const int32_t* vector, int32_t* out,
+                      int32_t rows, int32_t columns);
+
 }  // namespace tvk

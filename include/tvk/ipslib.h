@@ -260,4 +260,32 @@ IpsStatus IpsSubsampleTable2(IpsContext* ctx, uint16_t** table);
 IpsStatus IpsMatVecS8(IpsContext* ctx, const int8_t* matrix, const int32_t* vector, int32_t* out,
                       int32_t rows, int32_t columns);
 
+// ---- Deskew rotation and skew detection ----------------------------------------------
+
+// Skew of a 1-bit page (width and height include a 32-pixel frame, bits at
+// the frame's corner) in library angle units (lines going down to the right
+// give negative angles) with a confidence 0..100; sampling is the row step of
+// the measure (the engine passes 4). Too little content: 0 with angle and
+// confidence 0. 2 (a zero resolution where they differ), 1, 14 (cancelled).
+IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
+                        int32_t stride, int32_t sampling, int32_t* angle, int32_t* confidence,
+                        int32_t xres, int32_t yres);
+// Coarse slope (1/1024 row per pixel, positive going down to the right) from
+// tracked ink edges of the inner width x height; 3 with slope 999 when there
+// is too little edge.
+IpsStatus IpsSkewCoarse(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
+                        int32_t stride, int32_t repeat, int32_t* slope);
+// Best slope in [lo, hi] by the shear measure, as angle and confidence.
+// 3 (too few rows), 1, 14 (cancelled: work arrays freed, angle and
+// confidence 0).
+IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
+                        int32_t stride, int32_t sampling, int32_t lo, int32_t hi, int32_t* angle,
+                        int32_t* confidence, int32_t xres, int32_t yres);
+// Rotates the inner image in place by angle (-910..910, else 9) at depth 1,
+// 2, 4 or 8 (else 8), keeping the centre; positive angles move the right half
+// down. An angle whose doubled sine is below 3/65536 changes nothing. 1, 2,
+// 14 (cancelled: rows already written are rotated, the rest unchanged).
+IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t height, int32_t stride,
+                          int32_t angle, int32_t depth, int32_t mode, int32_t xres, int32_t yres);
+
 }  // namespace tvk

@@ -181,4 +181,111 @@ IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, 
 IpsStatus IpsRotate90Ccw(IpsContext* ctx, void* destination, const void* source, int32_t width,
                          int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth);
 
+// ---- Reduction of 1-bit images ------------------------------------------------
+
+// Images are given by their first pixel (no margin), width, height and stride.
+// Each 2 x 2 stage sets a pixel when at least t of its four pixels are set
+// (t 1, 2, 3; any other value acts as 4); IpsReduceF chains log2(F) stages,
+// the first threshold for the stage that reads the source. Destination pixel
+// (x, y) depends only on source block f*x.., f*y..; bits after the destination
+// width are cleared. The destination must be at most floor(source / f) in each
+// direction. 0, 1 (no memory or no context for a cascade), 12 (word size).
+IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcStride,
+                     int32_t threshold);
+IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
+                     int32_t srcStride, int32_t t1, int32_t t2);
+IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
+                     int32_t srcStride, int32_t t1, int32_t t2, int32_t t3);
+IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                      int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
+                      int32_t srcStride, int32_t t1, int32_t t2, int32_t t3, int32_t t4);
+// Size of a compaction table: 1024 for factors 2, 4, 8 at depths 1, 2, 4 (0
+// for factor 8 at depth 4); 2 otherwise, size untouched.
+IpsStatus IpsReduceTableSize(IpsContext* ctx, int32_t factor, int32_t depth, int32_t reserved,
+                             size_t* size);
+// Fill the compaction table of the factor, allocating it (class-0 calloc) when
+// *table is null; 1 when it cannot be had. The caller frees it.
+IpsStatus IpsReduceTableBuild2(IpsContext* ctx, uint32_t** table);
+IpsStatus IpsReduceTableBuild4(IpsContext* ctx, uint32_t** table);
+IpsStatus IpsReduceTableBuild8(IpsContext* ctx, uint32_t** table);
+
+// ---- Enlargement by 2, 4, 8 and 16 --------------------------------------------
+
+// Every source pixel becomes an f x f block. Both pointers address the
+// top-left corner of a 32-pixel margin; width and height are the source's
+// plus 64; depth 1, 2, 4 or 8. Writes f x height destination rows of
+// ceil(f x width x depth / 32) words, the last word possibly holding the
+// expansion of the source margin after the row. 2 (no inner pixels),
+// 1 (no table memory; destination untouched), 8 (depth).
+IpsStatus IpsExpand2(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                     int32_t height, int32_t depth, int32_t srcStride);
+IpsStatus IpsExpand4(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                     int32_t height, int32_t depth, int32_t srcStride);
+IpsStatus IpsExpand8(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                     int32_t height, int32_t depth, int32_t srcStride);
+IpsStatus IpsExpand16(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
+                      int32_t height, int32_t depth, int32_t srcStride);
+// Table bytes of a factor: 512, 1024, 2048, 4096 for 2, 4, 8, 16; 2 otherwise.
+IpsStatus IpsExpandTableSize(IpsContext* ctx, int32_t factor, int32_t depth, size_t* size);
+// Fill (clearing first) or, when *table is null, allocate and fill the
+// factor's table; 1 without memory. A bad depth frees *table, sets it null, 8.
+IpsStatus IpsExpandTable2(IpsContext* ctx, int32_t depth, void** table);
+IpsStatus IpsExpandTable4(IpsContext* ctx, int32_t depth, void** table);
+IpsStatus IpsExpandTable8(IpsContext* ctx, int32_t depth, void** table);
+IpsStatus IpsExpandTable16(IpsContext* ctx, int32_t depth, void** table);
+
+// ---- Row subsampling of 1-bit images --------------------------------------------
+
+// Destination pixel x of row y = OR of source pixels f*x .. f*x + f - 1 of row
+// y, f = 2, 4, 8, 16 or 32 (other factors and widths below 1: 0, nothing
+// written). Images start at their first pixel; only the first dstWidth pixels
+// of a row are the result. 1 (no memory), 12 (word size).
+IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
+                       int32_t dstStride, const void* srcBits, int32_t srcStride, int32_t factor);
+// Allocates (class-0 calloc, 256 x 2) and fills the factor-2 table; 1 without
+// memory or context. The caller frees it.
+IpsStatus IpsSubsampleTable2(IpsContext* ctx, uint16_t** table);
+
+// ---- Matrix-vector product --------------------------------------------------------
+
+// out[r] = sum over c < columns of matrix[r * stride + c] x vector[c] in
+// wrapping 32-bit arithmetic, stride = columns rounded up to a multiple of 8
+// (padding bytes never enter a sum). The MMX path (all pointers 8-byte
+// aligned) saturates vector entries to 16 bits, so the paths agree while
+// every entry lies in -32768..32767. Rows or columns below 1: nothing
+// written, 0. 12 (word size).
+IpsStatus IpsMatVecS8(IpsContext* ctx, const int8_t* matrix, const int32_t* vector, int32_t* out,
+                      int32_t rows, int32_t columns);
+
+// ---- Deskew rotation and skew detection ----------------------------------------------
+
+// Skew of a 1-bit page (width and height include a 32-pixel frame, bits at
+// the frame's corner) in library angle units (lines going down to the right
+// give negative angles) with a confidence 0..100; sampling is the row step of
+// the measure (the engine passes 4). Too little content: 0 with angle and
+// confidence 0. 2 (a zero resolution where they differ), 1, 14 (cancelled).
+IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
+                        int32_t stride, int32_t sampling, int32_t* angle, int32_t* confidence,
+                        int32_t xres, int32_t yres);
+// Coarse slope (1/1024 row per pixel, positive going down to the right) from
+// tracked ink edges of the inner width x height; 3 with slope 999 when there
+// is too little edge.
+IpsStatus IpsSkewCoarse(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
+                        int32_t stride, int32_t repeat, int32_t* slope);
+// Best slope in [lo, hi] by the shear measure, as angle and confidence.
+// 3 (too few rows), 1, 14 (cancelled: work arrays freed, angle and
+// confidence 0).
+IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
+                        int32_t stride, int32_t sampling, int32_t lo, int32_t hi, int32_t* angle,
+                        int32_t* confidence, int32_t xres, int32_t yres);
+// Rotates the inner image in place by angle (-910..910, else 9) at depth 1,
+// 2, 4 or 8 (else 8), keeping the centre; positive angles move the right half
+// down. An angle whose doubled sine is below 3/65536 changes nothing. 1, 2,
+// 14 (cancelled: rows already written are rotated, the rest unchanged).
+IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t height, int32_t stride,
+                          int32_t angle, int32_t depth, int32_t mode, int32_t xres, int32_t yres);
+
 }  // namespace tvk

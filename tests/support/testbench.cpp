@@ -289,4 +289,24 @@ WordImage NaiveRotate(const WordImage& source, bool clockwise) {
   return out;
 }
 
+WordImage NaiveReduce(const WordImage& source, int32_t dstWidth, int32_t dstHeight,
+                      const std::vector<int>& thresholds) {
+  WordImage cur = source;
+  for (int t : thresholds) {
+    const int need = t >= 1 && t <= 3 ? t : 4;
+    WordImage next(cur.width / 2, cur.height / 2, 1, 0);
+    for (int32_t y = 0; y < next.height; ++y)
+      for (int32_t x = 0; x < next.width; ++x) {
+        const int n = static_cast<int>(cur.Get(2 * x, 2 * y) + cur.Get(2 * x + 1, 2 * y) +
+                                       cur.Get(2 * x, 2 * y + 1) + cur.Get(2 * x + 1, 2 * y + 1));
+        next.Set(x, y, n >= need ? 1 : 0);
+      }
+    cur = std::move(next);
+  }
+  WordImage out(dstWidth, dstHeight, 1, 0);
+  for (int32_t y = 0; y < dstHeight; ++y)
+    for (int32_t x = 0; x < dstWidth; ++x) out.Set(x, y, cur.Get(x, y));
+  return out;
+}
+
 }  // namespace tvk::testbench

@@ -77,4 +77,10 @@ void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x,
 // Quarter turns of the inner area by the pixel mapping.
 WordImage NaiveRotate(const WordImage& source, bool clockwise);
 
+// Reduction by 2^stages.size(): each stage maps a 2 x 2 block to 1 when at
+// least t of its pixels are 1 (t outside 1..3 acts as 4); the result is cut
+// to dstWidth x dstHeight (no frame).
+WordImage NaiveReduce(const WordImage& source, int32_t dstWidth, int32_t dstHeight,
+                      const std::vector<int>& thresholds);
+
 }  // namespace tvk::testbench

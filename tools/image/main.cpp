@@ -2,6 +2,7 @@
 // inspecting pages and holding the library against independent tools.
 //   tarvisk-image rotate DEG IN.pbm OUT.pbm   quarter turns, DEG 90, 180 or 270 clockwise
 //   tarvisk-image count IN.pbm                prints the number of black pixels
+//   tarvisk-image reduce|expand|skew|deskew   see commands.h
 // Pages are read into a buffer with a 32-pixel white frame, converted from
 // byte order to the library's word order, processed, and converted back.
 #include <cstdio>
@@ -10,32 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "tools/image/commands.h"
 #include "tools/image/pbm.h"
 #include "tvk/ipslib.h"
 
 namespace {
 
-constexpr int kFrame = 32;
-
-// A 1-bit page in the library's row layout with a white frame; 8-byte aligned
-// rows so that the processor-specific paths can be taken.
-struct FramedPage {
-  int32_t width = 0, height = 0;  // inner size
-  int32_t stride = 0;             // bytes
-  std::vector<uint64_t> store;
-
-  uint8_t* Bits() { return reinterpret_cast<uint8_t*>(store.data()); }
-  uint8_t* Row(int32_t y) { return Bits() + static_cast<size_t>(y + kFrame) * stride; }
-};
-
-FramedPage MakePage(int32_t width, int32_t height) {
-  FramedPage p;
-  p.width = width;
-  p.height = height;
-  p.stride = static_cast<int32_t>((static_cast<int64_t>(width) + 2 * kFrame + 63) / 64 * 8);
-  p.store.assign(static_cast<size_t>(p.stride / 8) * (static_cast<size_t>(height) + 2 * kFrame), 0);
-  return p;
-}
+using tvk::image::FramedPage;
+using tvk::image::kFrame;
+using tvk::image::LoadPage;
+using tvk::image::MakePage;
+using tvk::image::SavePage;
 
 int Fail(const std::string& message) {
   std::fprintf(stderr, "tarvisk-image: %s\n", message.c_str());
@@ -45,31 +31,12 @@ int Fail(const std::string& message) {
 int Usage() {
   std::fprintf(stderr,
                "usage: tarvisk-image rotate DEG IN.pbm OUT.pbm   (DEG 90, 180 or 270, clockwise)\n"
-               "       tarvisk-image count IN.pbm\n");
+               "       tarvisk-image count IN.pbm\n"
+               "       tarvisk-image reduce FACTOR [--levels A,B,C,D] IN.pbm OUT.pbm\n"
+               "       tarvisk-image expand FACTOR IN.pbm OUT.pbm\n"
+               "       tarvisk-image skew IN.pbm\n"
+               "       tarvisk-image deskew IN.pbm OUT.pbm\n");
   return 2;
-}
-
-bool LoadPage(tvk::IpsContext* ctx, const std::string& path, FramedPage& page, std::string& error) {
-  tvk::PbmImage pbm;
-  if (!tvk::PbmRead(path, pbm, error)) return false;
-  page = MakePage(pbm.width, pbm.height);
-  const size_t rb = pbm.RowBytes();
-  for (int32_t y = 0; y < pbm.height; ++y)
-    std::memcpy(page.Row(y) + kFrame / 8, pbm.bits.data() + y * rb, rb);
-  tvk::IpsSwapRowBytes(ctx, page.Bits(), page.stride, page.height + 2 * kFrame);
-  return true;
-}
-
-bool SavePage(tvk::IpsContext* ctx, FramedPage& page, const std::string& path, std::string& error) {
-  tvk::IpsSwapRowBytes(ctx, page.Bits(), page.stride, page.height + 2 * kFrame);
-  tvk::PbmImage pbm;
-  pbm.width = page.width;
-  pbm.height = page.height;
-  const size_t rb = pbm.RowBytes();
-  pbm.bits.resize(rb * static_cast<size_t>(pbm.height));
-  for (int32_t y = 0; y < pbm.height; ++y)
-    std::memcpy(pbm.bits.data() + y * rb, page.Row(y) + kFrame / 8, rb);
-  return tvk::PbmWrite(path, pbm, error);  // the writer clears the padding bits
 }
 
 // One clockwise or counter-clockwise quarter turn of page.
@@ -128,5 +95,9 @@ int main(int argc, char** argv) {
   const std::string command = argv[1];
   if (command == "rotate" && argc == 5) return Rotate(&ctx, argv[2], argv[3], argv[4]);
   if (command == "count" && argc == 3) return Count(&ctx, argv[2]);
+  if (command == "reduce" && (argc == 5 || argc == 7)) return tvk::image::ReduceCommand(&ctx, argc - 2, argv + 2);
+  if (command == "expand" && argc == 5) return tvk::image::ExpandCommand(&ctx, argv[2], argv[3], argv[4]);
+  if (command == "skew" && argc == 3) return tvk::image::SkewCommand(&ctx, argv[2]);
+  if (command == "deskew" && argc == 4) return tvk::image::DeskewCommand(&ctx, argv[2], argv[3]);
   return Usage();
 }

@@ -1,0 +1,145 @@
+// Skew detection against an independent rotator: pages rendered by the test
+// bench are rotated by ImageMagick (convert -rotate, clockwise for positive
+// degrees, so lines fall to the right and the measured angle is negative) by
+// known angles at 200, 300 and 400 dpi and measured; deskewing then
+// measuring again gives about 0. Also the blank page, the cancel callback
+// (work arrays freed, status 14), and the rotation's own rules.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "tests/support/testbench.h"
+#include "tvk/ipslib.h"
+
+namespace tvk {
+namespace {
+
+namespace fs = std::filesystem;
+using testbench::WordImage;
+
+double Degrees(int32_t units) { return units * 180.0 / 16384.0; }
+
+IpsStatus Detect(IpsContext* ctx, WordImage& page, int32_t& angle, int32_t& confidence) {
+  return IpsSkewDetect(ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 4, &angle,
+                       &confidence, 0, 0);
+}
+
+// The page rotated by ImageMagick, thresholded back to 1 bit.
+WordImage Rotated(const PbmImage& page, double degrees) {
+  const fs::path dir = fs::temp_directory_path() / ("tvk-skew-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  std::string error;
+  EXPECT_TRUE(PbmWrite((dir / "in.pbm").string(), page, error)) << error;
+  char command[512];
+  std::snprintf(command, sizeof command,
+                "convert '%s' -background white -rotate %.2f -threshold 50%% '%s' 2>&1",
+                (dir / "in.pbm").c_str(), degrees, (dir / "out.pbm").c_str());
+  EXPECT_EQ(std::system(command), 0) << command;
+  PbmImage out;
+  EXPECT_TRUE(PbmRead((dir / "out.pbm").string(), out, error)) << error;
+  fs::remove_all(dir);
+  return testbench::FromPbm(out, 32);
+}
+
+TEST(IpsSkew, RotatedPagesAreMeasuredAndStraightened) {
+  ASSERT_EQ(std::system("convert -version 2>/dev/null | grep -q ImageMagick"), 0)
+      << "ImageMagick's convert is the reference rotator: install it with scripts/setup.sh";
+  IpsContext ctx = testbench::MallocContext();
+  struct Case {
+    int dpi;
+    double degrees;
+  };
+  // Tolerance 0.1 degree at 300 and 400 dpi; 0.25 at 200 dpi, where the
+  // narrowing search settles up to four slope units off on the steepest pages.
+  for (const Case c : {Case{200, -9.5}, {200, 2.1}, {300, 9.5}, {300, -4.4}, {400, -9.5}, {400, 0.3}}) {
+    const PbmImage page = testbench::RenderTextPage(8 * c.dpi / 2, 3 * c.dpi, 11 * c.dpi / 72, 3);
+    WordImage img = Rotated(page, c.degrees);
+    int32_t angle = 0, confidence = 0;
+    ASSERT_EQ(Detect(&ctx, img, angle, confidence), kIpsOk);
+    const double tolerance = c.dpi == 200 ? 0.25 : 0.1;
+    EXPECT_NEAR(Degrees(angle), -c.degrees, tolerance) << c.dpi << " dpi, " << c.degrees << " degrees";
+    EXPECT_GT(confidence, 0);
+    ASSERT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1,
+                              0, 0, 0), kIpsOk);
+    ASSERT_EQ(Detect(&ctx, img, angle, confidence), kIpsOk);
+    EXPECT_NEAR(Degrees(angle), 0.0, 0.25) << "after deskew: " << c.dpi << " dpi, " << c.degrees;
+  }
+}
+
+TEST(IpsSkew, BlankPageGivesZeroAngleAndConfidence) {
+  IpsContext ctx = testbench::MallocContext();
+  WordImage blank(1200, 900, 1, 32);
+  int32_t angle = 5, confidence = 5;
+  EXPECT_EQ(Detect(&ctx, blank, angle, confidence), kIpsOk);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(confidence, 0);
+  EXPECT_EQ(IpsSkewDetect(&ctx, blank.Bits(), blank.FullWidth(), blank.FullHeight(), blank.stride, 4,
+                          &angle, &confidence, 300, 0), kIpsBadArgument);
+}
+
+// The refinement's cancel: status 14, angle and confidence 0, and (checked
+// by the leak sanitizer and the counting allocator) its arrays freed.
+TEST(IpsSkew, CancelledRefinementFreesItsArraysAndAnswers14) {
+  static int live = 0;
+  IpsContext ctx = testbench::MallocContext();
+  ctx.alloc[0] = [](size_t n, int, void*) -> void* { ++live; return std::malloc(n); };
+  ctx.calloc[0] = [](size_t n, size_t s, int, void*) -> void* { ++live; return std::calloc(n, s); };
+  ctx.free[0] = [](void* p, int, void*) { if (p) --live; std::free(p); };
+  ctx.progress = [](void*) { return 7; };
+  WordImage page = testbench::FromPbm(testbench::RenderTextPage(1200, 900, 46, 1), 32);
+  int32_t angle = 9, confidence = 9;
+  EXPECT_EQ(IpsSkewRefine(&ctx, page.Bits(), page.width, page.height, page.stride, 4, -32, 32, &angle,
+                          &confidence, 0, 0), kIpsCancelled);
+  EXPECT_EQ(angle, 0);
+  EXPECT_EQ(confidence, 0);
+  EXPECT_EQ(live, 0);
+  EXPECT_EQ(Detect(&ctx, page, angle, confidence), kIpsCancelled);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 300, 1,
+                            0, 0, 0), kIpsCancelled);
+  EXPECT_EQ(live, 0);
+}
+
+TEST(IpsDeskew, AngleRangeTinyAnglesAndTheCentre) {
+  IpsContext ctx = testbench::MallocContext();
+  WordImage img(301, 201, 1, 32);
+  img.Set(150, 100, 1);
+  const auto before = img.store;
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 911, 1, 0, 0, 0), kIpsDeskewAngle);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, -911, 1, 0, 0, 0), kIpsDeskewAngle);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 0, 16, 0, 0, 0), kIpsBadDepth);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 0, 1, 0, 0, 0), kIpsOk);
+  EXPECT_EQ(img.store, before) << "a doubled sine below 3 leaves the image alone";
+  for (int32_t angle : {910, -910, 300, -45}) {
+    WordImage one(301, 201, 1, 32);
+    one.Set(150, 100, 1);
+    ASSERT_EQ(IpsDeskewRotate(&ctx, one.Bits(), one.FullWidth(), one.FullHeight(), one.stride, angle, 1, 0, 0, 0), kIpsOk);
+    int found = 0;
+    for (int32_t y = 99; y <= 101; ++y)
+      for (int32_t x = 149; x <= 151; ++x) found += static_cast<int>(one.Get(x, y));
+    EXPECT_EQ(found, 1) << "angle " << angle << ": the centre pixel stays within one pixel";
+  }
+  // Positive angles move the right half down; white enters at depth 8 as all ones.
+  WordImage bar(200, 60, 1, 32);
+  for (int32_t x = 0; x < 200; ++x) bar.Set(x, 30, 1);
+  ASSERT_EQ(IpsDeskewRotate(&ctx, bar.Bits(), bar.FullWidth(), bar.FullHeight(), bar.stride, 500, 1, 0, 0, 0), kIpsOk);
+  int32_t leftRow = -1, rightRow = -1;
+  for (int32_t y = 0; y < 60; ++y) {
+    if (bar.Get(5, y)) leftRow = y;
+    if (bar.Get(194, y)) rightRow = y;
+  }
+  EXPECT_LT(leftRow, rightRow);
+  WordImage grey(64, 64, 8, 32);
+  for (int32_t y = 0; y < 64; ++y)
+    for (int32_t x = 0; x < 64; ++x) grey.Set(x, y, 200);
+  ASSERT_EQ(IpsDeskewRotate(&ctx, grey.Bits(), grey.FullWidth(), grey.FullHeight(), grey.stride, 800, 8, 0, 0, 0), kIpsOk);
+  EXPECT_EQ(grey.Get(63, 0), 255u) << "the top right corner comes from outside the image";
+  EXPECT_EQ(grey.Get(32, 32), 200u);
+}
+
+}  // namespace
+}  // namespace tvk

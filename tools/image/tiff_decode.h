@@ -1,23 +1,16 @@
 // Decoding of bilevel TIFF pages with the engine's page-image decoder: the
 // raw strip bytes are read with libtiff (no libtiff decoding) and decoded
 // under the input format code that matches the TIFF's compression and
-// options. Used by tarvisk-image-decode and by the decoder's tests.
+// options. Used by tarvisk-image decode and by the decoder's tests.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-namespace tvkimage {
+#include "tools/image/pbm.h"
 
-// A 1-bit page: 1 = black, leftmost pixel in the top bit, rows of
-// (width + 7) / 8 bytes.
-struct Page {
-  int32_t width = 0;
-  int32_t rows = 0;
-  std::vector<uint8_t> bits;
-  int32_t BytesPerRow() const { return (width + 7) / 8; }
-};
+namespace tvk {
 
 // The coded strips of a TIFF's first image, ready for the decoder.
 struct TiffStrips {
@@ -39,9 +32,6 @@ bool ReadTiffStrips(const std::string& path, TiffStrips& strips, std::string& er
 // Decodes the strips through the engine's decoder into a page. False with a
 // reason when the decoder refuses the data. A stream that ends early leaves
 // the missing rows white and sets rowsDecoded below the page's rows.
-bool DecodeStrips(const TiffStrips& strips, Page& page, int32_t& rowsDecoded, std::string& error);
+bool DecodeStrips(const TiffStrips& strips, PbmImage& page, int32_t& rowsDecoded, std::string& error);
 
-// Raw PBM (P4) output.
-bool WritePbm(const std::string& path, const Page& page);
-
-}  // namespace tvkimage
+}  // namespace tvk

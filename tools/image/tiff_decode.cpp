@@ -2,12 +2,11 @@
 // as one stream, the way page acquisition feeds a host image, with the rows
 // counter restarting at every strip so that the fax decoder begins each
 // strip afresh.
-#include "tools/image_decode/tiff_decode.h"
+#include "tools/image/tiff_decode.h"
 
 #include <tiffio.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 
 #include "core/memory.h"
@@ -15,7 +14,7 @@
 #include "raster/img_decode.h"
 #include "tvk/defines.h"
 
-namespace tvkimage {
+namespace tvk {
 
 namespace {
 
@@ -29,22 +28,22 @@ bool PickInputCode(TIFF* tif, TiffStrips& s, std::string& error) {
   uint32_t t4 = 0;
   switch (compression) {
     case COMPRESSION_CCITTRLE:
-      s.inputCode = tvk::kImgFaxMhNoEol;
+      s.inputCode = kImgFaxMhNoEol;
       return true;
     case COMPRESSION_CCITTFAX3:
       TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &t4);
-      s.inputCode = (t4 & GROUP3OPT_2DENCODING) ? tvk::kImgFaxMr
-                    : (t4 & GROUP3OPT_FILLBITS) ? tvk::kImgFaxMhFill
-                                                : tvk::kImgFaxMh;
+      s.inputCode = (t4 & GROUP3OPT_2DENCODING) ? kImgFaxMr
+                    : (t4 & GROUP3OPT_FILLBITS) ? kImgFaxMhFill
+                                                : kImgFaxMh;
       return true;
     case COMPRESSION_CCITTFAX4:
-      s.inputCode = tvk::kImgFaxT6;
+      s.inputCode = kImgFaxT6;
       return true;
     case COMPRESSION_PACKBITS:
-      s.inputCode = tvk::kImgPackBits;
+      s.inputCode = kImgPackBits;
       return true;
     case COMPRESSION_NONE:
-      s.inputCode = tvk::kImgRaw;
+      s.inputCode = kImgRaw;
       return true;
     default:
       error = "unsupported compression " + std::to_string(compression);
@@ -104,52 +103,52 @@ bool ReadTiffStrips(const std::string& path, TiffStrips& s, std::string& error) 
   }
   // The decoder reverses bits for raw and fax input only; PackBits headers
   // are bytes of the reversed stream too, so reverse them here.
-  if (s.bitReverse && s.inputCode == tvk::kImgPackBits) {
-    tvk::BytesTranslate(s.data.data(), s.data.size());
+  if (s.bitReverse && s.inputCode == kImgPackBits) {
+    BytesTranslate(s.data.data(), s.data.size());
     s.bitReverse = false;
   }
   return true;
 }
 
-bool DecodeStrips(const TiffStrips& s, Page& page, int32_t& rowsDecoded, std::string& error) {
-  if (tvk::MemInit(6963200, 51200) != 0) {
+bool DecodeStrips(const TiffStrips& s, PbmImage& page, int32_t& rowsDecoded, std::string& error) {
+  if (MemInit(6963200, 51200) != 0) {
     error = "memory manager failed to start";
     return false;
   }
-  int pool = tvk::PoolCreate("decode", tvk::kPoolVariable, -1, -1, -1, nullptr);
+  int pool = PoolCreate("decode", kPoolVariable, -1, -1, -1, nullptr);
   const int32_t stride = (s.width + 31) / 32 * 4;
   std::vector<uint8_t> buffer(static_cast<size_t>(stride) * static_cast<size_t>(s.rows));
   std::vector<uint8_t> data = s.data;
-  tvk::MemoryStream stream;
+  MemoryStream stream;
   stream.Setup(data.data(), data.size(), data.size(), 0);
 
-  tvk::DecodeTarget t{};
+  DecodeTarget t{};
   t.base = t.writePos = t.rowStart = buffer.data();
   t.freeBytes = static_cast<int32_t>(buffer.size());
   t.stride = stride;
   t.width = static_cast<uint16_t>(s.width);
-  t.phase = tvk::kImgPhaseFirst;
+  t.phase = kImgPhaseFirst;
   t.bitsPerPixel = 1;
   const int32_t rowBytes = (s.width + 7) / 8;
   int32_t stripRows = s.rowsPerStrip;
-  while (t.phase != tvk::kImgPhaseDone) {
+  while (t.phase != kImgPhaseDone) {
     uint8_t* before = t.writePos;
-    int32_t r = tvk::ImgDecodeRows(&t, s.inputCode, rowBytes, &stripRows, &stream.Callbacks(), s.bitReverse, pool);
+    int32_t r = ImgDecodeRows(&t, s.inputCode, rowBytes, &stripRows, &stream.Callbacks(), s.bitReverse, pool);
     if (r < 0) {
       error = "invalid image data after row " + std::to_string(t.rowsWritten);
-      tvk::PoolDestroy(pool);
+      PoolDestroy(pool);
       return false;
     }
     if (stripRows == 0) stripRows = s.rowsPerStrip;
     if (t.writePos == before) break;  // the input has ended
   }
-  tvk::ImgDecodeClose(&t, s.inputCode, pool);
-  tvk::PoolDestroy(pool);
+  ImgDecodeClose(&t, s.inputCode, pool);
+  PoolDestroy(pool);
 
   rowsDecoded = t.rowsWritten;
   page.width = s.width;
-  page.rows = s.rows;
-  page.bits.assign(static_cast<size_t>(page.BytesPerRow()) * static_cast<size_t>(s.rows), 0);
+  page.height = s.rows;
+  page.bits.assign(page.RowBytes() * static_cast<size_t>(s.rows), 0);
   const uint8_t tail = static_cast<uint8_t>(0xFF << ((8 - s.width % 8) % 8));
   for (int32_t y = 0; y < s.rows; ++y) {
     uint8_t* out = page.bits.data() + static_cast<size_t>(y) * rowBytes;
@@ -162,11 +161,4 @@ bool DecodeStrips(const TiffStrips& s, Page& page, int32_t& rowsDecoded, std::st
   return true;
 }
 
-bool WritePbm(const std::string& path, const Page& page) {
-  std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "wb"), std::fclose);
-  if (!f) return false;
-  std::fprintf(f.get(), "P4\n%d %d\n", page.width, page.rows);
-  return std::fwrite(page.bits.data(), 1, page.bits.size(), f.get()) == page.bits.size() && std::fflush(f.get()) == 0;
-}
-
-}  // namespace tvkimage
+}  // namespace tvk

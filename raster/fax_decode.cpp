@@ -414,14 +414,18 @@ int32_t FaxDecodeLine(FaxDecoder* decoder, uint8_t* row, bool* produced) {
   size_t lineStart = d.bitPos;
   bool twoD = d.code == kImgFaxT6 || (d.code == kImgFaxMr && d.nextTwoD);
   LineCodes line = twoD ? DecodeLine2D(d) : DecodeLine1D(d);
-  if (d.bitPos > d.length * 8) {
-    // The line ran into the padding: the input ended inside it.
+  // A line that ran into the padding, or stopped at a code that may reach
+  // into it, ended with the input.
+  const size_t kLongestCode = 13;
+  if (d.bitPos + (line.ok ? 0 : kLongestCode) > d.length * 8) {
     if (d.inputEnded) {
       d.bitPos = lineStart;
       return 0;
     }
-    d.bitPos = d.length * 8;
-    line.ok = false;
+    if (d.bitPos > d.length * 8) {
+      d.bitPos = d.length * 8;
+      line.ok = false;
+    }
   }
   *produced = true;
   if (!line.ok) return RepairLine(d, row, line);

@@ -63,7 +63,8 @@ DecodeOutcome DecodeInParts(const std::vector<uint8_t>& data, const DecodeJob& j
   t.bitsPerPixel = 1;
   int32_t partStart = 0;
   auto startPart = [&] {
-    int32_t partRows = std::min(std::uniform_int_distribution<int32_t>(1, maxPart)(rng), job.rows - partStart);
+    int32_t partRows = job.maxPartRows > 0 ? std::uniform_int_distribution<int32_t>(1, maxPart)(rng) : job.rows;
+    partRows = std::min(partRows, job.rows - partStart);
     t.base = t.writePos = t.rowStart = buffer.data() + static_cast<size_t>(partStart) * stride;
     t.freeBytes = partRows * stride;
     t.rowsWritten = 0;

@@ -273,7 +273,20 @@ LineCodes DecodeLine2D(FaxDecoder& d) {
   while (a0 < width) {
     while (ref[k] <= a0) ++k;
     int32_t kb = k + ((k ^ colour) & 1);
-    FaxModeLookup m = kFaxModes.entry[Window(in, pos) >> 57];
+    const uint64_t w = Window(in, pos);
+    if (w >> 63) {  // V0, the commonest mode, without the lookup
+      int32_t a1 = ref[kb];
+      if (a1 <= a0) {
+        ok = false;
+        break;
+      }
+      pos += 1;
+      if (a1 < width) changes[n++] = a1;
+      a0 = a1;
+      colour ^= 1;
+      continue;
+    }
+    FaxModeLookup m = kFaxModes.entry[w >> 57];
     if (m.mode == kFaxModeVertical) {
       int32_t a1 = ref[kb] + m.delta;
       if (a1 <= a0 || a1 > width) {

@@ -3,6 +3,8 @@
 //   tarvisk-image rotate DEG IN.pbm OUT.pbm   quarter turns, DEG 90, 180 or 270 clockwise
 //   tarvisk-image count IN.pbm                prints the number of black pixels
 //   tarvisk-image reduce|expand|skew|deskew   see commands.h
+//   tarvisk-image decode IN.tif OUT.pbm       decodes a bilevel TIFF's strips with the
+//                                             engine's page-image decoder
 // Pages are read into a buffer with a 32-pixel white frame, converted from
 // byte order to the library's word order, processed, and converted back.
 #include <cstdio>
@@ -13,6 +15,7 @@
 
 #include "tools/image/commands.h"
 #include "tools/image/pbm.h"
+#include "tools/image/tiff_decode.h"
 #include "tvk/ipslib.h"
 
 namespace {
@@ -35,7 +38,8 @@ int Usage() {
                "       tarvisk-image reduce FACTOR [--levels A,B,C,D] IN.pbm OUT.pbm\n"
                "       tarvisk-image expand FACTOR IN.pbm OUT.pbm\n"
                "       tarvisk-image skew IN.pbm\n"
-               "       tarvisk-image deskew IN.pbm OUT.pbm\n");
+               "       tarvisk-image deskew IN.pbm OUT.pbm\n"
+               "       tarvisk-image decode IN.tif OUT.pbm\n");
   return 2;
 }
 
@@ -85,6 +89,23 @@ int Count(tvk::IpsContext* ctx, const std::string& in) {
   return 0;
 }
 
+// The TIFF's raw strips through the engine's decoder, under the input
+// format code of its compression; a stream that ends early leaves the
+// missing rows white, with a warning.
+int Decode(const std::string& in, const std::string& out) {
+  tvk::TiffStrips strips;
+  tvk::PbmImage page;
+  std::string error;
+  int32_t rowsDecoded = 0;
+  if (!tvk::ReadTiffStrips(in, strips, error) || !tvk::DecodeStrips(strips, page, rowsDecoded, error))
+    return Fail("decode: " + in + ": " + error);
+  if (rowsDecoded < page.height)
+    std::fprintf(stderr, "tarvisk-image: decode: %s: data ends after %d of %d rows\n", in.c_str(), rowsDecoded,
+                 page.height);
+  if (!tvk::PbmWrite(out, page, error)) return Fail(error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -99,5 +120,6 @@ int main(int argc, char** argv) {
   if (command == "expand" && argc == 5) return tvk::image::ExpandCommand(&ctx, argv[2], argv[3], argv[4]);
   if (command == "skew" && argc == 3) return tvk::image::SkewCommand(&ctx, argv[2]);
   if (command == "deskew" && argc == 4) return tvk::image::DeskewCommand(&ctx, argv[2], argv[3]);
+  if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
   return Usage();
 }

@@ -4,6 +4,12 @@
 namespace tvk {
 
 void RegionObjectsClearAll() {}
+void RegionObjectsClear(int) {}
+void PageSpanAllocatorCreate() {}
 void PageSpanAllocatorDestroy() {}
+void BlockDecompParamsInit() {}
+void BlockCursorSuppressOn() {}
+void BlockCursorSuppressOff() {}
+void BlockCursor::SetSource(const StripIter&) {}
 
 }  // namespace tvk

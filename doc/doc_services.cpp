@@ -16,6 +16,9 @@ void PlyxProducerInit() {}
 void PlyxPageOpenClear() {}
 void PlyxQueueModeSet(int) {}
 void OutputListsFree() {}
+int PlyxEmitPage() { return -6; }
+void PlyxProducerFreeZones() {}
+void OutputCancel() {}
 int OutputReset() { return 0; }
 int DocumentFormat() { return 0; }
 

@@ -16,6 +16,11 @@ void PlyxProducerInit();
 void PlyxPageOpenClear();
 void PlyxQueueModeSet(int mode);
 void OutputListsFree();
+// Producer loop of one page: -6 when the word stream ends, -7 or -8 aborted.
+int PlyxEmitPage();
+void PlyxProducerFreeZones();
+// Resets the producer and discards the model unless output is being made.
+void OutputCancel();
 int OutputReset();
 // Formats the current page; -120 when refused.
 int DocumentFormat();

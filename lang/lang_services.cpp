@@ -35,6 +35,27 @@ int LngFileLoad(const StreamCallbacks*) { return kErrLanguageFile; }
 int LangComboRegister(int, const int32_t*) { return 0; }
 int LangSetNew(int, const PropRecord*) { return 0; }
 int MpdCreatePools() { return 0; }
-void MpdReset() {}
+
+namespace {
+MpdContext g_mpd[kMpdContexts];
+MpdContext* g_mpdCurrent;
+}  // namespace
+
+void MpdReset() {
+  for (MpdContext& c : g_mpd) c = MpdContext{};
+  g_mpdCurrent = nullptr;
+}
+void MpdPageCommit() {}
+void MpdPageDiscard() {}
+MpdContext* MpdContextTable() { return g_mpd; }
+MpdContext* MpdCurrentGet() { return g_mpdCurrent; }
+void MpdCurrentSet(MpdContext* context) { g_mpdCurrent = context; }
+void GridMatchCellsInit() {}
+void GridMatchInit() {}
+void GridMatchPageReset() {}
+void LexWorkspaceCreate() {}
+void LexWorkspaceFree() {}
+void LangCurrentReset() {}
+void CharsetBuildFromTable() {}
 
 }  // namespace tvk

@@ -4,6 +4,8 @@
 #include "pageprep/pageprep_services.h"
 
 #include "core/lifetime_pools.h"
+#include "core/rect_list.h"
+#include "core/regions.h"
 
 namespace tvk {
 
@@ -17,5 +19,36 @@ void RuleSegmentsFree() {}
 void RuleBoxesFree() {}
 void PagePrepFreeAll() {}
 void PagePrepPageEnd() {}
+void PagePrepPageStart() {}
+void PageSplitReset() {}
+void PageWorkMasksFree() {}
+int ZoneMapCreate() { return 0; }
+void StripBufferAlloc(int) {}
+int ImageSetupRun(PagePart*, int32_t) { return 0; }
+bool ImageSetupSucceeded() { return false; }
+void ImageSetupSucceededClear() {}
+int PreprocessRun(PagePart*) { return 0; }
+void RulesSetThresholds() {}
+int RuleSegmentCountV() { return 0; }
+int RuleSegmentCountH() { return 0; }
+void StripIterList(int, StripIter* iterator) { *iterator = StripIter{}; }
+void StripIterRegion(StripIter* iterator, int region) { *iterator = StripIter{0, region}; }
+void RegionShapesChanged() {}
+int ZoneMapPaintRegions() { return 0; }
+uint32_t RegionRunsExtent() { return 0; }
+void RegionImageStatsRefresh() {}
+
+RectList* RegionRectList(int slot, bool copy) {
+  PointList outline{};
+  PropRecord shape{33, 0, 0, nullptr};
+  if (RegionPropsGet(slot, 1, &shape, &outline) < 0 || shape.value != 2 || !outline.points) return nullptr;
+  auto* shared = static_cast<RectList*>(PPAlloc(sizeof(RectList)));
+  if (!shared) return nullptr;
+  *shared = RectList{0, outline.count / 2, outline.count / 2, reinterpret_cast<RectI16*>(outline.points)};
+  if (!copy) return shared;
+  RectList* owned = RectListDup(shared);
+  RectListDestroy(shared);
+  return owned;
+}
 
 }  // namespace tvk

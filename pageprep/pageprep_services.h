@@ -2,7 +2,19 @@
 // steps call: the imaging library's start and stop, per-page releases.
 #pragma once
 
+#include <cstdint>
+
 namespace tvk {
+
+struct PagePart;
+struct RectList;
+
+// A strip-reader zone iterator: the regions whose strips recognition reads,
+// from an ordered region list or one region; empty when both are 0.
+struct StripIter {
+  int list;
+  int region;
+};
 
 int ImageLibInit();
 void ImageLibQuit();
@@ -15,5 +27,39 @@ void RuleSegmentsFree();
 void RuleBoxesFree();
 void PagePrepFreeAll();
 void PagePrepPageEnd();
+
+// Page image steps.
+void PagePrepPageStart();
+void PageSplitReset();
+void PageWorkMasksFree();
+// (Re)creates the zone label map; non-zero when memory fails.
+int ZoneMapCreate();
+void StripBufferAlloc(int n);
+// The image set-up pipeline on the page part; 0 or a negative code.
+int ImageSetupRun(PagePart* part, int32_t mode);
+bool ImageSetupSucceeded();
+void ImageSetupSucceededClear();
+// Page preparation of the preprocessing step; 0 or a negative code.
+int PreprocessRun(PagePart* part);
+void RulesSetThresholds();
+int RuleSegmentCountV();
+int RuleSegmentCountH();
+// Iterator over ordered list 3520 without type-18 regions.
+void StripIterList(int mode, StripIter* iterator);
+// Iterator over one region.
+void StripIterRegion(StripIter* iterator, int region);
+
+// Region registry.
+// The regions' run lists and cached block objects become stale.
+void RegionShapesChanged();
+// Paints the regions into the zone label map: 0, -250 or -800.
+int ZoneMapPaintRegions();
+// A new rectangle list over a shape-kind-2 region's outline points (shared
+// when copy is false); null for other shape kinds. Free with RectListDestroy.
+RectList* RegionRectList(int slot, bool copy);
+// The label-map extent of the regions' run lists: width in the low 16
+// bits, height in the high 16 bits.
+uint32_t RegionRunsExtent();
+void RegionImageStatsRefresh();
 
 }  // namespace tvk

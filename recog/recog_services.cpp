@@ -14,5 +14,30 @@ int WordPipeInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
 void FragHeldListFree() {}
+void FragSetResolution(int, int) {}
+void WordPipeSetPassLimit() {}
+void CharAltInit() {}
+void WordIterPageInit() {}
+void LineSetThresholds() {}
+void EstimateSetThresholds() {}
+void SchunkSetResLimits() {}
+void LineSegPageInit() {}
+void LineReset() {}
+void WordIterReset() {}
+void LinePostReset() {}
+void UpDownReset() {}
+void WordPipeReset() {}
+void WordAlignDrop(int) {}
+void LineSegReset() {}
+void LineFreeAll() {}
+
+struct SpanPoolControl {};
+
+namespace {
+SpanPoolControl g_spanPool;
+}  // namespace
+
+SpanPoolControl* SpanPoolAlloc() { return &g_spanPool; }
+void SpanPoolFree() {}
 
 }  // namespace tvk

@@ -15,4 +15,28 @@ int WordProcInit();
 void WordAlignInit();
 void FragHeldListFree();
 
+// Per-page initialisers, run when the page's dictionary context changes.
+void FragSetResolution(int xResolution, int yResolution);
+void WordPipeSetPassLimit();
+void CharAltInit();
+void WordIterPageInit();
+void LineSetThresholds();
+void EstimateSetThresholds();
+void SchunkSetResLimits();
+
+// Per-run initialisers and resets.
+void LineSegPageInit();
+void LineReset();
+void WordIterReset();
+void LinePostReset();
+void UpDownReset();
+void WordPipeReset();
+void WordAlignDrop(int mode);
+void LineSegReset();
+void LineFreeAll();
+// The span pool's control record, or null when memory fails.
+struct SpanPoolControl;
+SpanPoolControl* SpanPoolAlloc();
+void SpanPoolFree();
+
 }  // namespace tvk

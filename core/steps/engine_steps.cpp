@@ -13,6 +13,7 @@
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "core/steps/page_steps.h"
+#include "core/steps/run_steps.h"
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
@@ -55,6 +56,7 @@ int ModulesInitChain() {
 }
 
 int EngineModulesInit() {
+  RecognitionFirstRunSet();
   FragmentPoolsCreate();
   MpdCreatePools();
   ModulesInitChain();

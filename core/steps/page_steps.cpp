@@ -1,83 +1,389 @@
-// Page image steps, first form: the page image is declared and read whole
-// into one page buffer; preprocessing and recognition find nothing to do.
+// Page image steps: declaration and buffer layout, acquisition part by part
+// and strip by strip, preprocessing, recognition of the parts, the image
+// set-up request and the geometry services of page preparation.
 #include "core/steps/page_steps.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "blocks/block_services.h"
+#include "core/lifetime_pools.h"
 #include "core/memory.h"
+#include "core/regions.h"
 #include "core/state_vars.h"
+#include "core/steps/raw_rows.h"
+#include "core/steps/run_steps.h"
+#include "doc/doc_services.h"
+#include "lang/lang_services.h"
+#include "pageprep/pageprep_services.h"
+#include "recog/recog_services.h"
 #include "tvk/defines.h"
 
 namespace tvk {
 
 namespace {
-constexpr int kGuardImageModeSet = 36;
-constexpr int32_t kMinDpi = 70;
-constexpr int32_t kMaxDpi = 900;
-constexpr int32_t kMaxSide = 32767;
 
-PageGeometry g_page;
-bool g_declared;
-uint8_t* g_bits;
-}  // namespace
+enum GuardId : int {
+  kGuardAcquire = 31,
+  kGuardImageModeSet = 36,
+  kGuardRecognizeAll = 38,
+  kGuardImageLoad = 42,
+  kGuardPreprocess = 44,
+};
+enum Status : int32_t { kStatusInputEnded = 0x1, kStatusStripDone = 0x2 };
+constexpr int32_t kFormatLast = 13;
+constexpr int32_t kFormatBigStrips = 9;
+constexpr size_t kBigStripBytes = 0x100000;
+constexpr int32_t kRecordBytes = 12;
+constexpr int32_t kLowResolution = 230;
+constexpr int kSettingImageMode = 16;
+constexpr int32_t kImageModeDefault = 2;
+constexpr int32_t kImageModeLowRes = 3;
+constexpr uint32_t kPreprocessClears = kPartRecognised | kPartRecognisedNow;
 
-void PageSizeReset() {
-  g_page = PageGeometry{};
-  g_declared = false;
+PageImageState g_page;
+
+size_t RoundUp32(int32_t v) { return (static_cast<size_t>(v) + 31) / 32 * 32; }
+
+bool IsRawFormat(int32_t format) { return format == 6 || format == 7 || format == 13; }
+
+void AcqReset() {
+  g_page.builtIn = PagePart{};
+  g_page.first = g_page.current = nullptr;
+  g_page.partCount = 0;
+  StateVarSet(1, -static_cast<int32_t>(kStImageDeclared | kStAcquiring | kStImageSetup));
 }
 
-int AcqPoolsInit() { return 0; }
+bool Validate(int32_t present, int32_t format, int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yOffset,
+              int32_t rows, int32_t width, int32_t depth, int32_t inputBytesPerRow, int32_t stripRows,
+              int32_t zone1, int32_t zone2) {
+  if (present != 0 && present != 1) return false;
+  if (format < 0 || format > kFormatLast || xRes < 1 || yRes < 1) return false;
+  if (rows < 1 || width < 1 || xOffset < 0 || xOffset > width || yOffset < 0 || yOffset > rows) return false;
+  if (depth != 0 && depth != 1) return false;
+  // Whole pixels: a row of width pixels needs (width + 7) / 8 bytes; raw
+  // rows longer than the engine's row stride would overrun the page buffer.
+  if (depth == 1 && inputBytesPerRow < (width + 7) / 8) return false;
+  if (depth == 1 && IsRawFormat(format) && inputBytesPerRow > static_cast<int32_t>(RoundUp32(width) / 8))
+    return false;
+  if (stripRows < 0 || stripRows > rows) return false;
+  return zone1 >= 0 && zone2 >= zone1;
+}
+
+void PageGeometryDeclare(int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yOffset, int32_t rows,
+                         int32_t width, int32_t depth, int32_t zone1, int32_t zone2) {
+  g_page.workXResolution = g_page.declXResolution = xRes;
+  g_page.workYResolution = g_page.declYResolution = yRes;
+  g_page.depth = depth;
+  g_page.pageWidth = width;
+  g_page.xOffset = xOffset;
+  g_page.pageRows = g_page.declaredRows = rows;
+  g_page.yOffset = yOffset;
+  g_page.zoneValue1 = zone1;
+  g_page.zoneValue2 = zone2;
+  StateVarSet(21, 0);
+  g_page.bytesPerRow = depth == 1 ? static_cast<int32_t>(RoundUp32(width) / 8) : kRecordBytes;
+}
+
+void StripSizesCompute() {
+  const int32_t side = std::max(g_page.pageWidth, g_page.pageRows);
+  const size_t sideWords = RoundUp32(side) / 32 * 4;
+  g_page.marginBytes = sideWords * 32;
+  if (g_page.inputFormat == kFormatBigStrips) {
+    g_page.pageBytes = g_page.partBytes = kBigStripBytes;
+    g_page.extraBytes = 0;
+    return;
+  }
+  g_page.pageBytes = g_page.partBytes =
+      static_cast<size_t>(g_page.bytesPerRow) * static_cast<size_t>(g_page.declaredRows);
+  const size_t padW = RoundUp32(g_page.pageWidth) - static_cast<size_t>(g_page.pageWidth);
+  const size_t padH = RoundUp32(g_page.pageRows) - static_cast<size_t>(g_page.pageRows);
+  g_page.extraBytes = std::max(padW, padH) * sideWords;
+}
+
+int PageBufferLayout() {
+  const size_t needed = g_page.extraBytes + 2 * g_page.marginBytes + g_page.pageBytes;
+  if (g_page.bufferSize < needed) {
+    PageBufferFree();
+    if (int e = PageBufferAlloc(needed); e != kOk) return e;
+  }
+  g_page.availableBytes = std::min(g_page.bufferSize - 2 * g_page.marginBytes, g_page.pageBytes);
+  return kOk;
+}
+
+// Lays the buffer out and makes the built-in record the page's one part.
+// The part bytes equal the page bytes (or the available bytes are cut to
+// them), so the page always fits in one part.
+int PagePartsBuild() {
+  if (int e = PageBufferLayout(); e != kOk) return e;
+  std::memset(g_page.buffer, 0, g_page.bufferSize);
+  PagePart& b = g_page.builtIn;
+  b.start = b.writePos = b.readStart = g_page.buffer + g_page.marginBytes;
+  b.bytesPerRow = g_page.bytesPerRow;
+  b.width = g_page.pageWidth;
+  b.left = g_page.xOffset;
+  b.top = g_page.yOffset;
+  b.depth = g_page.depth;
+  b.decoderPhase = kPhaseFirst;
+  b.bytesToRead = static_cast<int32_t>(g_page.partBytes);
+  g_page.partCount = 1;
+  g_page.bytesLeft = g_page.pageBytes;
+  g_page.first = g_page.current = &b;
+  return kOk;
+}
+
+int AcqReadRecords(PagePart* part, const StreamCallbacks* in) {
+  int total = 0;
+  while (part->bytesToRead >= kRecordBytes) {
+    if (in->read(part->writePos, kRecordBytes, 1, in->handle) < 1) break;
+    part->writePos += kRecordBytes;
+    part->bytesToRead -= kRecordBytes;
+    total += kRecordBytes;
+  }
+  g_page.bytesLeft = static_cast<size_t>(total);
+  part->bytesToRead = 0;
+  return total;
+}
+
+// Decodes rows of the input into the part; bytes written or a negative code.
+int AcqReadRows(PagePart* part, const StreamCallbacks* in) {
+  if (g_page.depth == 0) return AcqReadRecords(part, in);
+  if (g_page.inputFormat != 6 && g_page.inputFormat != 7) return kErrImageData;
+  DecodeTarget t{part->start, part->writePos, part->readStart, part->decoderBuffer, part->bytesToRead,
+                 part->rows, part->bytesPerRow, static_cast<uint16_t>(part->width), part->moreParts,
+                 part->decoderPhase, part->depth};
+  if (t.phase != kPhaseFirst) t.rowStart = part->start + static_cast<size_t>(part->rows) * part->bytesPerRow;
+  const int r = RawRowsDecode(&t, g_page.inputBytesPerRow, &g_page.stripRowsLeft, in, g_page.inputFlag != 0);
+  if (r < 0) return r;
+  part->writePos = t.writePos;
+  part->rows = t.rowsWritten;
+  part->bytesToRead = t.freeBytes;
+  part->decoderPhase = t.phase;
+  return r;
+}
+
+// One read step on the current part: true when the input is finished.
+int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool* finished) {
+  const int r = AcqReadRows(part, in);
+  if (r < 0) return r;
+  const size_t got = static_cast<size_t>(r);
+  const bool atEnd = in->eof(in->handle) != 0;
+  *finished = (atEnd && got == 0) || got >= g_page.bytesLeft || (atEnd && g_page.depth == 0);
+  if (got > 0 && (g_page.stripRowsLeft == 0 || got >= g_page.bytesLeft)) {
+    g_page.stripRowsLeft = g_page.stripRows;
+    *status |= kStatusStripDone;
+  }
+  const size_t rowsIn = static_cast<size_t>(part->writePos - g_page.builtIn.start) / g_page.bytesPerRow;
+  g_page.bytesLeft -= std::min(got, g_page.bytesLeft);
+  if (*finished) {
+    g_page.bytesLeft = 0;
+    g_page.declaredRows = static_cast<int32_t>(rowsIn);
+    part->decoderPhase = kPhaseDone;
+    *status |= kStatusInputEnded;
+  }
+  part->bytesToRead = static_cast<int32_t>(std::min(static_cast<size_t>(part->bytesToRead), g_page.bytesLeft));
+  return kOk;
+}
+
+int AcqFail(int code) {
+  AcqReset();
+  PoolReset(g_page.acqPool);
+  StateVarSet(1, -static_cast<int32_t>(kStImageAcquired | kStAcquiring));
+  return code;
+}
+
+}  // namespace
+
+const PageImageState& PageState() { return g_page; }
+
+void PageSizeReset() { g_page.workXResolution = g_page.workYResolution = 0; }
+
+int AcqPoolsInit() {
+  g_page.imagePool = PoolCreate("image", kPoolImage | kPoolVariable, -1, -1, -1, NoOpHook);
+  g_page.acqPool = PoolCreate("Acquistion", kPoolVariable, 0, -1, 1, nullptr);
+  return g_page.imagePool && g_page.acqPool ? kOk : kErrNoMemory;
+}
+
+bool PageIsLowResolution() {
+  return g_page.declXResolution < kLowResolution || g_page.declYResolution < kLowResolution;
+}
+
+int PageBufferAlloc(size_t n) {
+  g_page.buffer = static_cast<uint8_t*>(PoolAlloc(g_page.imagePool, n));
+  g_page.bufferSize = g_page.buffer ? n : 0;
+  return g_page.buffer ? kOk : kErrNoMemory;
+}
 
 void PageBufferFree() {
-  MemFree(g_bits);
-  g_bits = nullptr;
+  MemFree(g_page.buffer);
+  g_page.buffer = nullptr;
+  g_page.bufferSize = 0;
+  StateVarSet(1, -static_cast<int32_t>(kStImageAcquired));
 }
 
 void AcqStateClear() {
   PageBufferFree();
-  PageSizeReset();
+  const int imagePool = g_page.imagePool, acqPool = g_page.acqPool;
+  g_page = PageImageState{};
+  g_page.imagePool = imagePool;
+  g_page.acqPool = acqPool;
+  PoolReset(acqPool);
 }
 
-int ImageModeSet(int32_t) {
-  if (!(StateWord() & kStImageAcquired)) return kErrState;
-  return ApiGuard(kGuardImageModeSet);
-}
-
-int PageImageLoad(int32_t, int32_t format, int32_t xRes, int32_t yRes, int32_t, int32_t,
-                  int32_t rows, int32_t width, int32_t depth, int32_t bytesPerRow, int32_t,
-                  int32_t, int32_t, int32_t, int32_t) {
-  if (!(StateWord() & kStPageOpen)) return kErrState;
-  if (format != 6 || depth != 1 || width < 1 || rows < 1 || width > kMaxSide || rows > kMaxSide ||
-      xRes < kMinDpi || xRes > kMaxDpi || yRes < kMinDpi || yRes > kMaxDpi ||
-      bytesPerRow < (width + 7) / 8 || bytesPerRow > (width + 31) / 32 * 4)
-    return kErrInvalidArgument;
-  AcqStateClear();
-  g_page = PageGeometry{width, rows, xRes, yRes, depth, bytesPerRow};
-  g_declared = true;
-  StateVarSet(1, static_cast<int32_t>(kStImageDeclared));
-  return 0;
+int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
+                  int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
+                  int32_t inputBytesPerRow, int32_t, int32_t stripRows, int32_t zoneValue1,
+                  int32_t zoneValue2, int32_t flags) {
+  if (int e = ApiGuard(kGuardImageLoad); e != kOk) return e;
+  int result = kOk;
+  if (!Validate(present, inputFormat, xResolution, yResolution, xOffset, yOffset, rows, width, depth,
+                inputBytesPerRow, stripRows, zoneValue1, zoneValue2))
+    result = kErrInvalidArgument;
+  if (result == kOk) {
+    PoolReset(g_page.acqPool);
+    g_page.present = present;
+    g_page.inputFormat = inputFormat;
+    g_page.inputBytesPerRow = inputBytesPerRow;
+    g_page.inputFlag = flags & 1;
+    RegionDeleteAutoOfKind(kRegionKindUserZone);
+    RegionDeleteAutoOfKind(kRegionKindPicture);
+    DocModelClear();
+    PagePrepFreeAll();
+    ImageSetupSucceededClear();
+    RuleSegmentsFree();
+    AcqReset();
+    if (ImLifePoolCreate() == 0) result = kErrNoMemory;
+  }
+  if (result == kOk) {
+    StateVarSet(1, -static_cast<int32_t>(kStImageAcquired | kStLayoutDone));
+    StateVarSet(9, 0);
+    StateVarSet(20, 0);
+    // A strip height of 0 reads the page as one strip.
+    g_page.stripRows = g_page.stripRowsLeft = stripRows > 0 ? stripRows : rows;
+    PageGeometryDeclare(xResolution, yResolution, xOffset, yOffset, rows, width, depth, zoneValue1, zoneValue2);
+    StripSizesCompute();
+    result = PagePartsBuild();
+  }
+  if (result == kOk) result = SelectMpdContext(g_page.workXResolution, g_page.workYResolution);
+  if (result == kOk) {
+    PagePrepPageStart();
+    BlockDecompParamsInit();
+    PageSpanAllocatorCreate();
+    StripBufferAlloc(std::max(width, rows));
+    SettingSet(kSettingImageMode, kImageModeDefault);
+    StateVarSet(30, 0);
+    StateVarSet(1, static_cast<int32_t>(kStImageDeclared));
+    if (g_page.present == 0) result = kErrNoPageImage;
+  }
+  if (result != kOk) StateVarSet(1, -static_cast<int32_t>(kStImageDeclared));
+  PageSplitReset();
+  return result;
 }
 
 int PageAcquire(const StreamCallbacks* in, int32_t* status) {
-  if (!g_declared || !in) return kErrState;
-  const size_t bytes = static_cast<size_t>(g_page.rows) * static_cast<size_t>(g_page.bytesPerRow);
-  PageBufferFree();
-  g_bits = static_cast<uint8_t*>(MemAlloc(bytes));
-  if (!g_bits) return kErrNoMemory;
-  size_t got = static_cast<size_t>(in->read(g_bits, 1, bytes, in->handle));
-  if (got < bytes) std::memset(g_bits + got, 0, bytes - got);
-  if (status) *status |= 0x1;
-  if (got == 0) {
-    PageBufferFree();
-    return kErrNoImage;
-  }
+  if (StateWord() & kStImageAcquired) return kErrImageAcquired;
+  if (int e = ApiGuard(kGuardAcquire); e != kOk) return e;
+  if (!in || !status || !g_page.current) return kErrInvalidArgument;
+  *status = 0;
+  StateVarSet(1, static_cast<int32_t>(kStAcquiring));
+  PagePart* part = g_page.current;
+  bool finished = false;
+  if (int e = AcqReadStep(part, in, status, &finished); e != kOk) return AcqFail(e);
+  if (part->bytesToRead > 0 && !finished) return kOk;
+  part->flags |= kPartAcquired;
+  StateVarSet(1, -static_cast<int32_t>(kStAcquiring));
+  g_page.current = part->next;
+  if (g_page.bytesLeft > 0) return kOk;
+  g_page.builtIn.flags = kPartAcquired;
+  if (g_page.declaredRows == 0) return AcqFail(kErrNoImage);
+  if (ZoneMapCreate() != 0) return AcqFail(kErrNoMemory);
   StateVarSet(1, static_cast<int32_t>(kStImageAcquired));
-  return 0;
+  StateVarSet(1, -static_cast<int32_t>(kStImageDeclared | kStAcquiring));
+  return kOk;
 }
 
-int PagePreprocess(int) { return 0; }
-int PageRecognizeAll() { return 0; }
-const PageGeometry* PageDeclared() { return g_declared ? &g_page : nullptr; }
-const uint8_t* PageBits() { return g_bits; }
+int PagePreprocess(int32_t mode) {
+  if (int e = ApiGuard(kGuardPreprocess); e != kOk) return e;
+  if (g_page.depth > 0 && (StateWord() & kStImageAcquired))
+    if (int r = PreprocessRun(&g_page.builtIn); r != 0) return r;
+  return PagePreprocessRun(mode);
+}
+
+int PagePreprocessRun(int32_t mode) {
+  if (mode != 1)
+    SettingSet(kSettingImageMode, mode);
+  else if (PageIsLowResolution())
+    SettingSet(kSettingImageMode, kImageModeLowRes);
+  for (PagePart* p = g_page.first; p; p = p->next) p->flags &= ~kPreprocessClears;
+  CharsetBuildFromTable();
+  const int result = SpanPoolAlloc() ? kOk : kErrNoMemory;
+  if (result == kOk) StateVarSet(1, static_cast<int32_t>(kStPreprocessed));
+  RecCountersClear();
+  return result;
+}
+
+int PageRecognizeAll() {
+  if (int e = ApiGuard(kGuardRecognizeAll); e != kOk) return e;
+  if (!(StateWord() & kStLanguageLoaded)) return kErrNoLanguageData;
+  RegionIterState saved;
+  RegionIterSave(&saved);
+  StateVarSet(1, -static_cast<int32_t>(kStLayoutDone));
+  int result = kOk;
+  StripIter iter{};
+  for (PagePart* p = g_page.first; p && (p->flags & kPartAcquired); p = p->next) {
+    if (p->flags & kPartRecognised) continue;
+    if (p == g_page.first && result == kOk) result = RecognizePage(&iter);
+    if (result != kOk || (StateWord() & kStAbort)) continue;
+    int32_t status = 0;
+    result = RecognitionRun(p, &status, &iter, 0);
+    if (result == kOk) {
+      p->flags |= kPartRecognised;
+      g_page.builtIn.flags |= kPartRecognisedNow;
+    }
+  }
+  RegionObjectsClearAll();
+  bool all = true;
+  for (PagePart* p = g_page.first; p; p = p->next) all = all && (p->flags & kPartRecognised);
+  if (all) g_page.builtIn.flags = (g_page.builtIn.flags & ~kPartRecognisedNow) | kPartRecognised;
+  RegionIterRestore(&saved);
+  return result;
+}
+
+int ImageModeSet(int32_t mode) {
+  if (int e = ApiGuard(kGuardImageModeSet); e != kOk) return e;
+  RegionIterState saved;
+  RegionIterSave(&saved);
+  const int result = ImageSetupRun(&g_page.builtIn, mode);
+  RegionIterRestore(&saved);
+  return result;
+}
+
+void ImageParamBlockMake(PagePart* block, const PagePart& v) {
+  const ptrdiff_t margin = 32 * static_cast<ptrdiff_t>(v.bytesPerRow);
+  *block = v;
+  block->start = v.start - margin;
+  block->writePos = v.writePos + margin;
+  block->readStart = block->start;
+  block->rows = v.rows + 64;
+  block->top = v.top - 32;
+  block->next = nullptr;
+  block->flags = 0;
+}
+
+void PageGeometrySet(const PagePart& block, uint32_t flags) {
+  g_page.pageWidth = block.width;
+  g_page.declaredRows = g_page.builtIn.rows = block.rows;
+  g_page.bytesPerRow = block.bytesPerRow;
+  g_page.pageBytes = g_page.availableBytes = g_page.partBytes =
+      static_cast<size_t>(block.bytesPerRow) * static_cast<size_t>(block.rows);
+  g_page.builtIn.writePos = g_page.builtIn.start + g_page.pageBytes;
+  g_page.xOffset = block.left;
+  g_page.yOffset = block.top;
+  if (flags & (0x8 | 0x10)) std::swap(g_page.workXResolution, g_page.workYResolution);
+  if (flags & 0x20) g_page.extraBytes = 0;
+  BlockDecompParamsInit();
+  PageSpanAllocatorDestroy();
+  PageSpanAllocatorCreate();
+}
 
 }  // namespace tvk

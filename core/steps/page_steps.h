@@ -1,5 +1,11 @@
-// Page image steps: declaration of the page image, acquisition through a
-// stream, preprocessing and recognition of the page.
+// Page image steps: the declaration of the page image with the margined
+// page buffer, acquisition strip by strip through a stream, preprocessing,
+// recognition of every page part and the image set-up request; and the two
+// services through which page preparation describes a re-laid-out image.
+//
+// The page buffer holds [margin][page][margin][extra]: 32 rows of the wider
+// of page width and page rows above and below the page, so that whole-page
+// kernels find a white frame, and room for rows padded to 32 afterwards.
 #pragma once
 
 #include <cstdint>
@@ -8,29 +14,99 @@
 
 namespace tvk {
 
-// Geometry of the declared page image.
-struct PageGeometry {
-  int32_t width, rows, xResolution, yResolution, depth, bytesPerRow;
+// One part of the page image; its first sixteen fields are also the image
+// parameter block that page preparation exchanges.
+struct PagePart {
+  uint8_t* start;          // first byte of the part's image
+  uint8_t* writePos;       // end of the data read so far
+  uint8_t* readStart;      // copy of start
+  void* decoderBuffer;     // the input decoder's work buffer
+  int32_t bytesToRead;     // still to read for this part
+  int32_t rows;            // rows in the buffer
+  int32_t bytesPerRow;
+  int32_t width;           // pixels
+  intptr_t carried8;       // carried along for page preparation
+  int32_t left, top;       // offsets
+  int32_t moreParts;       // 0 or 1
+  intptr_t carried12, carried13;
+  int32_t decoderPhase;    // 1: the decoder sets up on its next call
+  int32_t depth;           // 0 records, 1 one bit per pixel
+  PagePart* next;
+  uint32_t flags;          // kPartAcquired, kPartRecognised
 };
 
+enum PagePartFlags : uint32_t {
+  kPartAcquired = 0x1,
+  kPartRecognised = 0x4,
+  kPartRecognisedNow = 0x10,  // state flags word: a part was recognised in this step
+};
+
+// The page image state (one per engine), zeroed by AcqStateClear.
+struct PageImageState {
+  int imagePool, acqPool;
+  int32_t present, inputFormat, inputBytesPerRow, inputFlag;
+  int32_t stripRows, stripRowsLeft;
+  int32_t declXResolution, declYResolution;
+  int32_t workXResolution, workYResolution;
+  int32_t pageWidth, pageRows, declaredRows;
+  int32_t depth, xOffset, yOffset;
+  int32_t zoneValue1, zoneValue2;
+  int32_t bytesPerRow;
+  uint8_t* buffer;
+  size_t bufferSize;
+  size_t pageBytes, partBytes, availableBytes, marginBytes, extraBytes;
+  size_t bytesLeft;  // of the page still to acquire
+  int32_t partCount;
+  PagePart builtIn;  // its flags are the state's flags word
+  PagePart* first;
+  PagePart* current;
+};
+
+// The page image state (read-only for other steps and for tests).
+const PageImageState& PageState();
+// Working resolution 0.
 void PageSizeReset();
+// Makes the "image" and "Acquistion" pools; 0 or -130.
 int AcqPoolsInit();
+// True when the declared x or y resolution is below 230.
+bool PageIsLowResolution();
+// A new page buffer of n bytes from the image pool; 0 or -130.
+int PageBufferAlloc(size_t n);
+// Frees the page buffer and clears state bit 0x10000.
 void PageBufferFree();
+// Frees the buffer and the page parts, zeroes the state (keeping the
+// pools) and resets the "Acquistion" pool.
 void AcqStateClear();
-// Requests an image set-up mode; -120 before a page image is acquired.
-int ImageModeSet(int32_t mode);
-// Declares the page image (15 values as the driver passes them); -100 for
-// a description that is not a 1-bit image of sensible size and resolution.
-int PageImageLoad(int32_t kind, int32_t format, int32_t xRes, int32_t yRes, int32_t xOffset,
-                  int32_t yOffset, int32_t rows, int32_t width, int32_t depth, int32_t bytesPerRow,
-                  int32_t a, int32_t stripRows, int32_t b, int32_t c, int32_t flags);
-// Reads the declared page through the stream; *status gets 0x1 when the
-// input ended. -120 without a declared image, -530 when no row arrived.
+
+// API step (guard 42): declares the page image and lays out the buffer.
+// -100 for a bad declaration (including rows shorter than (width + 7) / 8
+// bytes), -130 without buffer, -400 without dictionary context, -700 when
+// present is 0. On failure no page stays declared.
+int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
+                  int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
+                  int32_t inputBytesPerRow, int32_t unused, int32_t stripRows, int32_t zoneValue1,
+                  int32_t zoneValue2, int32_t flags);
+// API step (guard 31), one read step: reads rows through the stream into
+// the current part. *status gets 0x1 when the input ended and 0x2 when a
+// strip was completed; call again while neither the page is acquired nor
+// an error came back. -500 after the page was acquired, -510 bad input,
+// -530 when the input ended before any row, -130 without label map; a
+// failure resets the parts and leaves the page not acquired.
 int PageAcquire(const StreamCallbacks* in, int32_t* status);
-int PagePreprocess(int mode);
+// API step (guard 44): page preparation on an acquired 1-bit page, then
+// PagePreprocessRun.
+int PagePreprocess(int32_t mode);
+// Image mode (setting 16), recogniser readiness and state bit 0x40; 0 or -130.
+int PagePreprocessRun(int32_t mode);
+// API step (guard 38): recognises every acquired page part; -1070 without
+// language data, else the first failing run's code.
 int PageRecognizeAll();
-const PageGeometry* PageDeclared();
-// The acquired page in 1-bit rows of PageDeclared()->bytesPerRow, or null.
-const uint8_t* PageBits();
+// API step (guard 36): runs the image set-up pipeline on the page.
+int ImageModeSet(int32_t mode);
+// Fills block with the values widened by 32 margin rows above and below.
+void ImageParamBlockMake(PagePart* block, const PagePart& values);
+// Takes the page geometry from a re-laid-out image parameter block; flags
+// 0x8 or 0x10 swap the working resolutions, 0x20 drops the extra bytes.
+void PageGeometrySet(const PagePart& block, uint32_t flags);
 
 }  // namespace tvk

@@ -1,0 +1,47 @@
+// Recognition-run steps: one page part, or one region, run through the
+// recognition modules. The block cursor of region block decomposition is
+// handed every page part and every single region before production starts;
+// the PLYX producer then pulls the recognised words until the stream ends.
+// Also the choice of the adaptive dictionary's context for a page.
+#pragma once
+
+#include <cstdint>
+
+#include "core/steps/page_steps.h"
+#include "pageprep/pageprep_services.h"
+
+namespace tvk {
+
+enum PageEndMode : int { kPageEndCommit = 1, kPageEndDiscard = 2, kPageEndNoReset = 3, kPageEndRegion = 4 };
+
+// Makes the per-run initialisers run before the next recognition run.
+void RecognitionFirstRunSet();
+// Takes the dictionary context keyed by (setting 16, xres, yres), else the
+// first empty one, and runs the per-page initialisers when it changes.
+// 0, or -400 when every context holds labels.
+int SelectMpdContext(int32_t xResolution, int32_t yResolution);
+// Readies the page's regions for recognition (a whole-page zone when there
+// is none) and fills the strip iterator. 0 or a negative code.
+int RecognizePage(StripIter* iterator);
+// Recognises the part. *status gets the producer's end code (-6 when it
+// never ran). Mode 0 commits the page, 3 leaves it open, others end it in
+// that mode. 0, -140 when aborted, or a negative code.
+int RecognitionRun(PagePart* part, int32_t* status, StripIter* iterator, int mode);
+// The recognition modules' per-run initialisers; 0.
+int RecognitionRunInit();
+// Ends a recognition run: 1 commits the dictionary's page, others discard
+// it and cancel pending output; clears the run's state bits.
+void PageEnd(int mode);
+// The recognition modules' per-run resets (region iterators unless mode 4).
+void PageModulesReset(int mode);
+// Zeroes the recognition counters (state variables 2..6, 14 and 31).
+void RecCountersClear();
+// Recognises one region of the page. 0, -1070 without language data,
+// -140 when aborted, or a negative code.
+int RecognizeUnit(int region, int mode);
+// Recognition of a single region for layout analysis; counts get {state
+// variable 4, state variable 31, vertical and horizontal ruling segments}.
+// False for a bad handle or a type-18 region.
+bool RecognizeRegion(int region, int32_t counts[4]);
+
+}  // namespace tvk

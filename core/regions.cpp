@@ -205,12 +205,12 @@ void RotatePoints(RegionRecord* r, int w, int h) {
 }  // namespace
 
 int RegionsInit() {
-  if (g.pool == 0)
-    g.pool = PoolCreate("region", kPoolVariable, 0, sizeof(RegionRecord), 10, NoOpHook);
-  if (g.pool == 0) return kErrNoMemory;
+  // Engine start follows a fresh memory manager: the pool is made anew.
   g.busy = false;
   g.slots[kRegionPage] = &g.page;
   RegionDeleteKind(kRegionAll);
+  g.pool = PoolCreate("region", kPoolVariable, 0, sizeof(RegionRecord), 10, NoOpHook);
+  if (g.pool == 0) return kErrNoMemory;
   RegionPageRecordReset();
   RegionIterReset(kRegionEverything);
   return kOk;
@@ -285,6 +285,9 @@ int RegionPropsSet(int handle, int count, const PropRecord* requests, const Poin
     r = RegionRecordNew(slot);
     if (!r) return kErrNoMemory;
     g.slots[slot] = r;
+    // The iteration bound follows at once, so that a region whose requests
+    // fail is still reached by deletion.
+    g.highest = std::max(g.highest, slot);
     changes |= kChLists | kChKind;
   }
   if (outline)

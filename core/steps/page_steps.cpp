@@ -63,7 +63,7 @@ bool Validate(int32_t present, int32_t format, int32_t xRes, int32_t yRes, int32
   if (depth != 0 && depth != 1) return false;
   // Whole pixels: a row of width pixels needs (width + 7) / 8 bytes; raw
   // rows longer than the engine's row stride would overrun the page buffer.
-  if (depth == 1 && inputBytesPerRow < (width + 7) / 8) return false;
+  if (inputBytesPerRow < (depth == 1 ? (width + 7) / 8 : width / 8)) return false;
   if (depth == 1 && IsRawFormat(format) && inputBytesPerRow > static_cast<int32_t>(RoundUp32(width) / 8))
     return false;
   if (stripRows < 0 || stripRows > rows) return false;

@@ -1,0 +1,303 @@
+// Page image steps: raw 1-bit pages acquired strip by strip land byte-exact
+// in the margined page buffer (checked against a buffer built naively from
+// the layout), the refusals of declaration and acquisition, early ends, and
+// preprocessing and recognition around them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/prop_tables.h"
+#include "core/regions.h"
+#include "core/state_vars.h"
+#include "core/steps/engine_steps.h"
+#include "core/steps/page_steps.h"
+#include "tvk/defines.h"
+
+namespace tvk {
+namespace {
+
+// A stream over bytes that hands out at most chunk bytes per read.
+struct ChunkedInput {
+  std::vector<uint8_t> bytes;
+  size_t pos = 0;
+  size_t chunk = SIZE_MAX;
+  StreamCallbacks callbacks{};
+
+  explicit ChunkedInput(std::vector<uint8_t> b, size_t c = SIZE_MAX) : bytes(std::move(b)), chunk(c) {
+    callbacks.getc = [](void* h) {
+      auto* s = static_cast<ChunkedInput*>(h);
+      return s->pos < s->bytes.size() ? s->bytes[s->pos++] : -1;
+    };
+    callbacks.read = [](void* buf, size_t size, size_t count, void* h) {
+      auto* s = static_cast<ChunkedInput*>(h);
+      const size_t n = std::min({size * count, s->bytes.size() - s->pos, s->chunk});
+      std::copy_n(s->bytes.data() + s->pos, n, static_cast<uint8_t*>(buf));
+      s->pos += n;
+      return static_cast<int>(n / size);
+    };
+    callbacks.write = [](const void*, size_t, size_t, void*) { return 0; };
+    callbacks.eof = [](void* h) {
+      auto* s = static_cast<ChunkedInput*>(h);
+      return static_cast<int>(s->pos >= s->bytes.size());
+    };
+    callbacks.full = [](void*) { return 1; };
+    callbacks.handle = this;
+  }
+};
+
+class PageSteps : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineQuit();
+    ASSERT_EQ(EngineInit(0, nullptr), 0);
+    ASSERT_EQ(PageOpen(), 0);
+  }
+  void TearDown() override {
+    PageClose();
+    EngineQuit();
+  }
+};
+
+int Declare(int32_t width, int32_t rows, int32_t bytesPerRow, int32_t stripRows, int32_t flags = 0,
+            int32_t xRes = 300, int32_t yRes = 300) {
+  return PageImageLoad(1, 6, xRes, yRes, 0, 0, rows, width, 1, bytesPerRow, 0, stripRows, 0, 0, flags);
+}
+
+// Calls PageAcquire until the page is acquired or a call fails; answers the
+// last result and counts the completed strips.
+int AcquireAll(ChunkedInput& in, int* strips = nullptr, int limit = 100000) {
+  int done = 0;
+  for (int calls = 0; calls < limit; ++calls) {
+    int32_t status = 0;
+    const int r = PageAcquire(&in.callbacks, &status);
+    if (status & 0x2) ++done;
+    if (r != 0 || (StateWord() & kStImageAcquired)) {
+      if (strips) *strips = done;
+      return r;
+    }
+  }
+  return -1;
+}
+
+std::vector<uint8_t> RandomRows(int32_t rows, int32_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v(static_cast<size_t>(rows) * n);
+  for (auto& b : v) b = static_cast<uint8_t>(rng());
+  return v;
+}
+
+uint8_t Reversed(uint8_t b) {
+  uint8_t r = 0;
+  for (int i = 0; i < 8; ++i) r = static_cast<uint8_t>(r | (((b >> i) & 1) << (7 - i)));
+  return r;
+}
+
+// The whole buffer as the layout describes it: margins of 32 rows of the
+// wider side in words, the page rows padded to 32 bits, zeroes elsewhere.
+std::vector<uint8_t> ExpectedBuffer(const std::vector<uint8_t>& input, int32_t width, int32_t rows, int32_t n,
+                                    bool reverse) {
+  const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
+  const size_t side = static_cast<size_t>(std::max(width, rows));
+  const size_t margin = (side + 31) / 32 * 4 * 32;
+  const size_t padW = (width + 31) / 32 * 32 - width, padH = (rows + 31) / 32 * 32 - rows;
+  const size_t extra = std::max(padW, padH) * ((side + 31) / 32 * 4);
+  std::vector<uint8_t> out(2 * margin + stride * rows + extra, 0);
+  for (int32_t r = 0; r < rows; ++r)
+    for (int32_t i = 0; i < n; ++i) {
+      const uint8_t b = input[static_cast<size_t>(r) * n + i];
+      out[margin + r * stride + i] = reverse ? Reversed(b) : b;
+    }
+  return out;
+}
+
+TEST_F(PageSteps, RawPagesLandByteExactInTheMarginedBuffer) {
+  struct Case {
+    int32_t width, rows, bytesPerRow, stripRows;
+    size_t chunk;
+    int32_t flags;
+  } cases[] = {
+      {32, 40, 4, 40, SIZE_MAX, 0},  {64, 33, 8, 7, SIZE_MAX, 0},  {100, 37, 13, 5, SIZE_MAX, 0},
+      {100, 37, 16, 1, SIZE_MAX, 0}, {1, 9, 1, 4, SIZE_MAX, 0},    {33, 70, 5, 70, 3, 0},
+      {800, 20, 100, 6, 37, 0},      {31, 3, 4, 2, SIZE_MAX, 1},   {50, 400, 7, 0, 1000, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " n=" << c.bytesPerRow << " strip="
+                                    << c.stripRows << " chunk=" << c.chunk);
+    const auto input = RandomRows(c.rows, c.bytesPerRow, static_cast<unsigned>(c.width * 131 + c.rows));
+    ASSERT_EQ(Declare(c.width, c.rows, c.bytesPerRow, c.stripRows, c.flags), 0);
+    ChunkedInput in(input, c.chunk);
+    int strips = 0;
+    ASSERT_EQ(AcquireAll(in, &strips), 0);
+    const PageImageState& page = PageState();
+    EXPECT_EQ(page.declaredRows, c.rows);
+    EXPECT_EQ(page.bytesPerRow, (c.width + 31) / 32 * 4);
+    const int32_t strip = c.stripRows > 0 ? c.stripRows : c.rows;
+    EXPECT_EQ(strips, (c.rows + strip - 1) / strip);
+    const auto want = ExpectedBuffer(input, c.width, c.rows, c.bytesPerRow, c.flags & 1);
+    ASSERT_EQ(page.bufferSize, want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), page.buffer));
+    EXPECT_EQ(page.builtIn.start, page.buffer + page.marginBytes);
+    EXPECT_EQ(StateWord() & (kStImageDeclared | kStAcquiring), 0u);
+    EXPECT_EQ(page.builtIn.flags & kPartAcquired, kPartAcquired);
+    ASSERT_EQ(PageClose(), 0);
+    ASSERT_EQ(PageOpen(), 0);
+  }
+}
+
+TEST_F(PageSteps, RecordPagesReadTwelveByteRecords) {
+  ASSERT_EQ(PageImageLoad(1, 0, 300, 300, 0, 0, 10, 100, 0, 12, 0, 10, 0, 0, 0), 0);
+  EXPECT_EQ(PageState().bytesPerRow, 12);
+  ChunkedInput in(RandomRows(4, 12, 5));
+  ASSERT_EQ(AcquireAll(in), 0);
+  EXPECT_EQ(PageState().declaredRows, 4);
+  EXPECT_TRUE(std::equal(in.bytes.begin(), in.bytes.end(), PageState().builtIn.start));
+}
+
+TEST_F(PageSteps, DeclarationRefusals) {
+  struct Case {
+    const char* why;
+    int32_t present, format, xRes, yRes, xOff, yOff, rows, width, depth, n, strip, z1, z2;
+    int result;
+  } cases[] = {
+      {"present 2", 2, 6, 300, 300, 0, 0, 10, 100, 1, 13, 10, 0, 0, kErrInvalidArgument},
+      {"format 14", 1, 14, 300, 300, 0, 0, 10, 100, 1, 13, 10, 0, 0, kErrInvalidArgument},
+      {"no x resolution", 1, 6, 0, 300, 0, 0, 10, 100, 1, 13, 10, 0, 0, kErrInvalidArgument},
+      {"x offset past width", 1, 6, 300, 300, 101, 0, 10, 100, 1, 13, 10, 0, 0, kErrInvalidArgument},
+      {"negative y offset", 1, 6, 300, 300, 0, -1, 10, 100, 1, 13, 10, 0, 0, kErrInvalidArgument},
+      {"no rows", 1, 6, 300, 300, 0, 0, 0, 100, 1, 13, 0, 0, 0, kErrInvalidArgument},
+      {"no width", 1, 6, 300, 300, 0, 0, 10, 0, 1, 13, 10, 0, 0, kErrInvalidArgument},
+      {"depth 2", 1, 6, 300, 300, 0, 0, 10, 100, 2, 26, 10, 0, 0, kErrInvalidArgument},
+      {"rows one byte short of the width", 1, 6, 300, 300, 0, 0, 10, 100, 1, 12, 10, 0, 0, kErrInvalidArgument},
+      {"raw rows wider than the stride", 1, 6, 300, 300, 0, 0, 10, 800, 1, 112, 10, 0, 0, kErrInvalidArgument},
+      {"strip above the rows", 1, 6, 300, 300, 0, 0, 10, 100, 1, 13, 11, 0, 0, kErrInvalidArgument},
+      {"zone value 2 below 1", 1, 6, 300, 300, 0, 0, 10, 100, 1, 13, 10, 5, 4, kErrInvalidArgument},
+      {"no image follows", 0, 6, 300, 300, 0, 0, 10, 100, 1, 13, 10, 0, 0, kErrNoPageImage},
+      {"exactly the stride", 1, 6, 300, 300, 0, 0, 10, 100, 1, 16, 10, 0, 0, 0},
+      {"offsets at the far edge", 1, 6, 300, 300, 100, 10, 10, 100, 1, 13, 10, 0, 7, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(PageImageLoad(c.present, c.format, c.xRes, c.yRes, c.xOff, c.yOff, c.rows, c.width, c.depth, c.n,
+                            0, c.strip, c.z1, c.z2, 0),
+              c.result)
+        << c.why;
+    EXPECT_EQ((StateWord() & kStImageDeclared) != 0, c.result == 0) << c.why;
+    ChunkedInput in(std::vector<uint8_t>(1000, 0));
+    int32_t status = 0;
+    if (c.result != 0) {
+      EXPECT_EQ(PageAcquire(&in.callbacks, &status), kErrState) << c.why;
+    }
+    ASSERT_EQ(PageClose(), 0);
+    ASSERT_EQ(PageOpen(), 0);
+  }
+}
+
+TEST_F(PageSteps, GuardAndAcquisitionRefusals) {
+  ChunkedInput in(RandomRows(10, 13, 1));
+  int32_t status = 0;
+  EXPECT_EQ(PageAcquire(&in.callbacks, &status), kErrState) << "nothing declared";
+  ASSERT_EQ(Declare(100, 10, 13, 10), 0);
+  EXPECT_EQ(Declare(100, 10, 13, 10), kErrState) << "declared twice";
+  EXPECT_EQ(ImageModeSet(0x20000), kErrState) << "image set-up before acquisition";
+  EXPECT_EQ(PageRecognizeAll(), kErrState) << "recognition before preprocessing";
+  ASSERT_EQ(AcquireAll(in), 0);
+  const uint32_t before = StateWord();
+  EXPECT_EQ(PageAcquire(&in.callbacks, &status), kErrImageAcquired) << "acquired twice";
+  EXPECT_EQ(StateWord(), before);
+  EXPECT_EQ(ImageModeSet(0x20000), 0);
+  ASSERT_EQ(PageClose(), 0);
+  EXPECT_EQ(Declare(100, 10, 13, 10), kErrState) << "no page open";
+  ASSERT_EQ(PageOpen(), 0);
+}
+
+TEST_F(PageSteps, InputEndingEarlyShrinksThePageAndNoRowsFail) {
+  ASSERT_EQ(Declare(100, 10, 13, 4), 0);
+  auto input = RandomRows(6, 13, 2);
+  input.resize(input.size() + 5);  // and part of a seventh row
+  ChunkedInput in(input);
+  ASSERT_EQ(AcquireAll(in), 0);
+  EXPECT_EQ(PageState().declaredRows, 6);
+  EXPECT_NE(StateWord() & kStImageAcquired, 0u);
+  ASSERT_EQ(PageClose(), 0);
+  ASSERT_EQ(PageOpen(), 0);
+
+  // No row at all: -530, and the page is neither acquired nor declared.
+  ASSERT_EQ(Declare(100, 10, 13, 4), 0);
+  ChunkedInput empty(std::vector<uint8_t>(7, 0));
+  EXPECT_EQ(AcquireAll(empty), kErrNoImage);
+  EXPECT_EQ(StateWord() & (kStImageAcquired | kStImageDeclared | kStAcquiring), 0u);
+  EXPECT_EQ(ImageModeSet(0x20000), kErrState);
+  int32_t status = 0;
+  EXPECT_EQ(PageAcquire(&empty.callbacks, &status), kErrState);
+}
+
+TEST_F(PageSteps, UnsupportedInputCodesFailAcquisitionCleanly) {
+  ASSERT_EQ(PageImageLoad(1, 9, 300, 300, 0, 0, 10, 100, 1, 13, 0, 10, 0, 0, 0), 0);
+  ChunkedInput in(RandomRows(10, 13, 3));
+  EXPECT_EQ(AcquireAll(in), kErrImageData);
+  EXPECT_EQ(StateWord() & (kStImageAcquired | kStAcquiring), 0u);
+}
+
+TEST_F(PageSteps, PreprocessingSetsTheImageModeByResolution) {
+  struct Case {
+    int32_t xRes, yRes, mode;
+  } cases[] = {{200, 300, 3}, {300, 300, 2}, {300, 229, 3}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Declare(100, 10, 13, 10, 0, c.xRes, c.yRes), 0);
+    ChunkedInput in(RandomRows(10, 13, 4));
+    ASSERT_EQ(AcquireAll(in), 0);
+    ASSERT_EQ(PagePreprocess(1), 0);
+    EXPECT_EQ(SettingGet(16), c.mode) << c.xRes << "x" << c.yRes;
+    EXPECT_NE(StateWord() & kStPreprocessed, 0u);
+    // Without language data recognition is refused and the page stays preprocessed.
+    EXPECT_EQ(PageRecognizeAll(), kErrNoLanguageData);
+    EXPECT_NE(StateWord() & kStPreprocessed, 0u);
+    EXPECT_EQ(DocumentClose(), kErrState);
+    ASSERT_EQ(PageClose(), 0);
+    ASSERT_EQ(PageOpen(), 0);
+  }
+}
+
+TEST_F(PageSteps, RecognitionMarksThePartAndAddsAWholePageZone) {
+  ASSERT_EQ(Declare(100, 10, 13, 10), 0);
+  ChunkedInput in(RandomRows(10, 13, 6));
+  ASSERT_EQ(AcquireAll(in), 0);
+  ASSERT_EQ(PagePreprocess(1), 0);
+  StateVarSet(1, static_cast<int32_t>(kStLanguageLoaded));
+  ASSERT_EQ(PageRecognizeAll(), 0);
+  EXPECT_EQ(PageState().builtIn.flags & (kPartRecognised | kPartRecognisedNow), kPartRecognised);
+  EXPECT_EQ(StateWord() & (kStPreprocessed | kStProducing), 0u);
+  EXPECT_EQ(RegionKindCount(kRegionKindUserZone), 1);  // the page had no zone
+  EXPECT_EQ(DocumentClose(), 0);
+}
+
+TEST_F(PageSteps, ParameterBlockAndGeometryFollowARelaidPage) {
+  ASSERT_EQ(Declare(100, 10, 13, 10, 0, 300, 200), 0);
+  PagePart values = PageState().builtIn;
+  values.rows = 10;
+  values.writePos = values.start + 160;
+  PagePart block{};
+  ImageParamBlockMake(&block, values);
+  EXPECT_EQ(block.start, values.start - 32 * 16);
+  EXPECT_EQ(block.readStart, block.start);
+  EXPECT_EQ(block.writePos, values.writePos + 32 * 16);
+  EXPECT_EQ(block.rows, 74);
+  EXPECT_EQ(block.top, -32);
+  EXPECT_EQ(block.width, 100);
+
+  PagePart turned = values;
+  turned.width = 10;
+  turned.rows = 100;
+  turned.bytesPerRow = 4;
+  PageGeometrySet(turned, 0x8);
+  EXPECT_EQ(PageState().workXResolution, 200);
+  EXPECT_EQ(PageState().workYResolution, 300);
+  EXPECT_EQ(PageState().pageWidth, 10);
+  EXPECT_EQ(PageState().declaredRows, 100);
+  EXPECT_EQ(PageState().pageBytes, 400u);
+  EXPECT_EQ(PageState().builtIn.writePos, PageState().builtIn.start + 400);
+}
+
+}  // namespace
+}  // namespace tvk

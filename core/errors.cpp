@@ -1,6 +1,8 @@
-// Error hooks: RaiseError and ErrorWait put the engine into the fatal state.
+// Error hooks: RaiseError and ErrorWait put the engine into the fatal state;
+// the imaging library's allocation callbacks go to the memory manager.
 #include "core/errors.h"
 
+#include "core/memory.h"
 #include "core/progress.h"
 #include "core/state_vars.h"
 
@@ -14,5 +16,13 @@ void RaiseError(int severity, int code) {
 }
 
 void ErrorWait(int code) { RaiseError(kSevFatal, code); }
+
+void DebugPrint(const char*, ...) {}
+
+void* IpsCallocCallback(size_t count, size_t size) { return MemCalloc(count, size); }
+
+// Blocks handed to the library come from the engine's pools, so they are
+// resized by the memory manager, never by the heap's own realloc.
+void* IpsReallocCallback(void* block, size_t size) { return MemRealloc(block, size); }
 
 }  // namespace tvk

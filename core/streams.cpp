@@ -59,6 +59,9 @@ MemoryStream::~MemoryStream() {
 }
 
 int MemoryStream::Setup(uint8_t* buffer, size_t capacity, size_t length, int32_t growthStep) {
+  // A buffer the stream grew for an earlier use is released, not lost.
+  if (ownsBuffer_) std::free(buffer_);
+  ownsBuffer_ = false;
   buffer_ = readPos_ = buffer;
   dataEnd_ = buffer ? buffer + std::min(length, capacity) : nullptr;
   capacity_ = buffer ? capacity : 0;

@@ -61,7 +61,8 @@ class MemoryStream final : public EngineStream {
   ~MemoryStream() override;
 
   // buffer may be null with capacity 0. The stream owns a buffer only when
-  // SetOwnsBuffer(true) is called or when it grew its own.
+  // SetOwnsBuffer(true) is called or when it grew its own; a buffer owned
+  // from before is released.
   int Setup(uint8_t* buffer, size_t capacity, size_t length, int32_t growthStep);
   void SetOwnsBuffer(bool owns) { ownsBuffer_ = owns; }
 

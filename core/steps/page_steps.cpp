@@ -11,7 +11,6 @@
 #include "core/memory.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
-#include "core/steps/raw_rows.h"
 #include "core/steps/run_steps.h"
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
@@ -124,8 +123,10 @@ int PagePartsBuild() {
   b.left = g_page.xOffset;
   b.top = g_page.yOffset;
   b.depth = g_page.depth;
-  b.decoderPhase = kPhaseFirst;
+  b.decoderPhase = kImgPhaseFirst;
   b.bytesToRead = static_cast<int32_t>(g_page.partBytes);
+  g_page.decode = DecodeTarget{b.start, b.start, b.start, nullptr, b.bytesToRead, 0, b.bytesPerRow,
+                               static_cast<uint16_t>(b.width), 0, kImgPhaseFirst, b.depth};
   g_page.partCount = 1;
   g_page.bytesLeft = g_page.pageBytes;
   g_page.first = g_page.current = &b;
@@ -148,17 +149,15 @@ int AcqReadRecords(PagePart* part, const StreamCallbacks* in) {
 // Decodes rows of the input into the part; bytes written or a negative code.
 int AcqReadRows(PagePart* part, const StreamCallbacks* in) {
   if (g_page.depth == 0) return AcqReadRecords(part, in);
-  if (g_page.inputFormat != 6 && g_page.inputFormat != 7) return kErrImageData;
-  DecodeTarget t{part->start, part->writePos, part->readStart, part->decoderBuffer, part->bytesToRead,
-                 part->rows, part->bytesPerRow, static_cast<uint16_t>(part->width), part->moreParts,
-                 part->decoderPhase, part->depth};
-  if (t.phase != kPhaseFirst) t.rowStart = part->start + static_cast<size_t>(part->rows) * part->bytesPerRow;
-  const int r = RawRowsDecode(&t, g_page.inputBytesPerRow, &g_page.stripRowsLeft, in, g_page.inputFlag != 0);
+  DecodeTarget& t = g_page.decode;
+  const int r = ImgDecodeRows(&t, g_page.inputFormat, g_page.inputBytesPerRow, &g_page.stripRowsLeft, in,
+                              g_page.inputFlag, g_page.acqPool);
+  part->decoderBuffer = t.state;
+  part->decoderPhase = t.phase;
   if (r < 0) return r;
   part->writePos = t.writePos;
   part->rows = t.rowsWritten;
   part->bytesToRead = t.freeBytes;
-  part->decoderPhase = t.phase;
   return r;
 }
 
@@ -176,9 +175,10 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
   const size_t rowsIn = static_cast<size_t>(part->writePos - g_page.builtIn.start) / g_page.bytesPerRow;
   g_page.bytesLeft -= std::min(got, g_page.bytesLeft);
   if (*finished) {
+    if (atEnd) ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
     g_page.bytesLeft = 0;
     g_page.declaredRows = static_cast<int32_t>(rowsIn);
-    part->decoderPhase = kPhaseDone;
+    part->decoderPhase = g_page.decode.phase;
     *status |= kStatusInputEnded;
   }
   part->bytesToRead = static_cast<int32_t>(std::min(static_cast<size_t>(part->bytesToRead), g_page.bytesLeft));
@@ -186,6 +186,7 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
 }
 
 int AcqFail(int code) {
+  ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
   AcqReset();
   PoolReset(g_page.acqPool);
   StateVarSet(1, -static_cast<int32_t>(kStImageAcquired | kStAcquiring));

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "raster/img_decode.h"
 #include "tvk/streams.h"
 
 namespace tvk {
@@ -29,7 +30,7 @@ struct PagePart {
   int32_t left, top;       // offsets
   int32_t moreParts;       // 0 or 1
   intptr_t carried12, carried13;
-  int32_t decoderPhase;    // 1: the decoder sets up on its next call
+  int32_t decoderPhase;    // the input decoder's phase (1: it sets up on its next call)
   int32_t depth;           // 0 records, 1 one bit per pixel
   PagePart* next;
   uint32_t flags;          // kPartAcquired, kPartRecognised
@@ -57,6 +58,7 @@ struct PageImageState {
   size_t pageBytes, partBytes, availableBytes, marginBytes, extraBytes;
   size_t bytesLeft;  // of the page still to acquire
   int32_t partCount;
+  DecodeTarget decode;  // the input decoder's view of the part being read
   PagePart builtIn;  // its flags are the state's flags word
   PagePart* first;
   PagePart* current;

@@ -232,6 +232,28 @@ TEST_F(PageSteps, InputEndingEarlyShrinksThePageAndNoRowsFail) {
   EXPECT_EQ(PageAcquire(&empty.callbacks, &status), kErrState);
 }
 
+TEST_F(PageSteps, CodedInputGoesThroughTheDecoder) {
+  struct Case {
+    const char* why;
+    int32_t format;
+    std::vector<uint8_t> input;
+    std::vector<uint8_t> row;
+  } cases[] = {
+      {"run-length bytes", 11, {0xC3, 0x0F}, {0xF0, 0xF0, 0xF0, 0x00}},
+      {"PackBits repeat", 8, {0xFE, 0xAA}, {0xAA, 0xAA, 0xAA, 0x00}},
+      {"bottom-up raw rows", 13, {1, 2, 3, 4, 5, 6}, {4, 5, 6, 0}},
+  };
+  for (const Case& c : cases) {
+    const int32_t rows = c.format == 13 ? 2 : 1;
+    ASSERT_EQ(PageImageLoad(1, c.format, 300, 300, 0, 0, rows, 24, 1, 3, 0, rows, 0, 0, 0), 0) << c.why;
+    ChunkedInput in(c.input);
+    ASSERT_EQ(AcquireAll(in), 0) << c.why;
+    EXPECT_TRUE(std::equal(c.row.begin(), c.row.end(), PageState().builtIn.start)) << c.why;
+    ASSERT_EQ(PageClose(), 0);
+    ASSERT_EQ(PageOpen(), 0);
+  }
+}
+
 TEST_F(PageSteps, UnsupportedInputCodesFailAcquisitionCleanly) {
   ASSERT_EQ(PageImageLoad(1, 9, 300, 300, 0, 0, 10, 100, 1, 13, 0, 10, 0, 0, 0), 0);
   ChunkedInput in(RandomRows(10, 13, 3));

@@ -518,11 +518,10 @@ void RegionDeleteKind(int kind) {
 }
 
 void RegionDeleteAll() {
-  RegionIterReset(kRegionAll);
-  for (int slot; (slot = RegionIterNext(kRegionAll)) > 0;) {
-    RegionDeleteTree(slot);
-    RegionIterReset(kRegionAll);
-  }
+  // Slot by slot: a table cell that RegionDeleteTree keeps is passed over.
+  for (int slot = 1; slot <= kRegionMaxSlot; ++slot)
+    if (g.slots[slot]) RegionDeleteTree(slot);
+  RegionIterReset(kRegionEverything);
   RegionDeleteTree(kRegionPage);
 }
 

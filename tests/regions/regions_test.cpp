@@ -359,6 +359,20 @@ TEST_F(Regions, PointerPropertiesAreReleasedExactlyOnce) {
   for (int id : {23, 24, 31}) RegionPropSetDestructor(id, nullptr);
 }
 
+TEST_F(Regions, TableCellsSurviveTheTreeDeletesOfAPageClose) {
+  g_destroyed.clear();
+  ASSERT_EQ(RegionPropSetDestructor(kRpTable, DestroyTagged), 0);
+  for (int i = 0; i < 3; ++i) AddZone();
+  ASSERT_EQ(RegionPropSet(2, kRpType, kRegionTypeProtected), 2);
+  ASSERT_EQ(RegionPropSetPtr(2, kRpTable, new int(1)), 0);
+  RegionDeleteAll();
+  EXPECT_EQ(Iterate(kRegionAll), std::vector<int>{2});
+  EXPECT_TRUE(g_destroyed.empty());
+  RegionDeleteKind(kRegionAll);
+  EXPECT_EQ(g_destroyed, (std::map<int, int>{{1, 1}}));
+  RegionPropSetDestructor(kRpTable, nullptr);
+}
+
 TEST_F(Regions, LanguageSetsAndRecognisableTypes) {
   AddZone({Int(kRpLanguageSet, 3), Int(kRpType, 2)});
   AddZone({Int(kRpLanguageSet, 4), Int(kRpType, 5)});

@@ -127,8 +127,10 @@ RegionRecord* RegionRecordNew(int slot) {
   auto* r = static_cast<RegionRecord*>(PoolAllocFixed(g.pool));
   if (!r) return nullptr;
   std::memset(r, 0, sizeof *r);
+  // Integers and strings come from the page record; pointers are not
+  // shared, since each holder would hand them to the destructor.
   for (const PropTableRow* row = RegionPropTable(); row->id != kPropTableEnd; ++row)
-    PropTableCopyField(row->id, RegionPropTable(), &g.page, r);
+    if (row->type == kPropInt || row->type == kPropString) PropTableCopyField(row->id, RegionPropTable(), &g.page, r);
   r->handle = r->prop3 = r->prop10 = slot;
   r->outline = kEmptyOutline;
   return r;

@@ -359,6 +359,21 @@ TEST_F(Regions, PointerPropertiesAreReleasedExactlyOnce) {
   for (int id : {23, 24, 31}) RegionPropSetDestructor(id, nullptr);
 }
 
+TEST_F(Regions, NewRegionsTakeThePageDefaultsButNotItsPointers) {
+  g_destroyed.clear();
+  ASSERT_EQ(RegionPropSetDestructor(31, DestroyTagged), 0);
+  const PropRecord lang{kRpLanguageSet, 6, 0, nullptr};
+  ASSERT_EQ(RegionAdd(kRegionPage, 1, &lang, nullptr), 0);
+  PropRecord layout{31, 0, 0, new int(1)};
+  ASSERT_EQ(RegionPropsSet(kRegionPage, 1, &layout, nullptr), 0);
+  ASSERT_EQ(AddZone(), 1);
+  EXPECT_EQ(RegionPropGet(1, kRpLanguageSet), 6);
+  EXPECT_EQ(RegionPropGetPtr(1, 31), nullptr);
+  RegionDeleteAll();  // releases the page record's pointer, once
+  EXPECT_EQ(g_destroyed, (std::map<int, int>{{1, 1}}));
+  RegionPropSetDestructor(31, nullptr);
+}
+
 TEST_F(Regions, TableCellsSurviveTheTreeDeletesOfAPageClose) {
   g_destroyed.clear();
   ASSERT_EQ(RegionPropSetDestructor(kRpTable, DestroyTagged), 0);

@@ -11,14 +11,16 @@
 #include "core/rect_list.h"
 #include "core/run_list.h"
 #include "core/point_list.h"
+#include "core/region_hooks.h"
 #include "core/state_vars.h"
-#include "core/steps/page_steps.h"
-#include "pageprep/pageprep_services.h"
 #include "tvk/defines.h"
 
 namespace tvk {
 
 namespace {
+
+RegionHooks g_hooks = {
+    [] {}, [] { return 0; }, [] { return uint32_t{0}; }, [] {}, [] { return RegionPageInfo{}; }};
 
 enum GuardId : int { kGuardAddPage = 33, kGuardDelete = 49, kGuardAdd = 51 };
 constexpr int kStateMaxOutline = 16;
@@ -153,12 +155,11 @@ int RegionOutlineSet(RegionRecord* r, const PointList& outline) {
 
 // -260 for a rectangle-list outline with an odd point count or a rectangle
 // whose corners are out of order.
-int RegionRectsCheck(int slot, const RegionRecord& r) {
-  if (r.outline.count % 2 != 0) return kErrRegionRects;
-  RectList* rects = RegionRectList(slot, false);
-  const bool valid = rects && RectListIsValid(rects);
-  RectListDestroy(rects);
-  return valid ? kOk : kErrRegionRects;
+int RegionRectsCheck(const RegionRecord& r) {
+  if (r.outline.count % 2 != 0 || !r.outline.points) return kErrRegionRects;
+  RectList view{0, r.outline.count / 2, r.outline.count / 2,
+                reinterpret_cast<RectI16*>(r.outline.points)};
+  return RectListIsValid(&view) ? kOk : kErrRegionRects;
 }
 
 bool RegionRecordsValid(int count, const PropRecord* requests) {
@@ -175,7 +176,8 @@ int RegionScaleCheck(int count, const PropRecord* requests, int slot) {
     if (requests[i].id == kRpScale && requests[i].value != 1) applies = true;
   if (!applies) return kOk;
   const RegionRecord& r = *g.slots[slot];
-  const int32_t x = PageState().workXResolution, y = PageState().workYResolution;
+  const RegionPageInfo page = g_hooks.pageInfo();
+  const int32_t x = page.workXResolution, y = page.workYResolution;
   if (r.prop14 != 4 || r.prop11 != 100 || r.prop8 != 8 || r.prop12 == 0 || r.prop13 == 0)
     return kErrRegionHandle;
   const int32_t f = x / r.prop12;
@@ -308,8 +310,8 @@ int RegionPropsSet(int handle, int count, const PropRecord* requests, const Poin
   if (changes & kChKind) RegionKindChanged(r);
   if (changes & (kChLists | kChKind)) RegionListsRebuild();
   if (changes & (kChOutline | kChLanguage)) RegionMaxOutlineUpdate();
-  if (outline && r->prop2 != kRegionTypeProtected) RegionShapesChanged();
-  if (r->prop33 == 2 && outline) return RegionRectsCheck(slot, *r) == kOk ? slot : kErrRegionRects;
+  if (outline && r->prop2 != kRegionTypeProtected) g_hooks.shapesChanged();
+  if (r->prop33 == 2 && outline) return RegionRectsCheck(*r) == kOk ? slot : kErrRegionRects;
   return slot;
 }
 
@@ -369,10 +371,10 @@ int RegionFlagsTest(int handle, int32_t bits) {
 
 int RegionAddPage(int32_t kind) {
   if (int e = ApiGuard(kGuardAddPage); e != kOk) return e;
-  const PageImageState& page = PageState();
+  const RegionPageInfo page = g_hooks.pageInfo();
   const auto left = static_cast<int16_t>(page.xOffset), top = static_cast<int16_t>(page.yOffset);
-  const auto right = static_cast<int16_t>(page.xOffset + page.pageWidth - 1);
-  const auto bottom = static_cast<int16_t>(page.yOffset + page.pageRows - 1);
+  const auto right = static_cast<int16_t>(page.xOffset + page.width - 1);
+  const auto bottom = static_cast<int16_t>(page.yOffset + page.rows - 1);
   const int32_t shape = StateVarGet(kStateShapeKind);
   PointI16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
   if (shape == 2) corners[1] = corners[2];
@@ -454,7 +456,7 @@ int RegionRemove(int handle) {
   const int slot = RegionIndexChecked(handle);
   if (slot < 0) return slot;
   RegionRecord* r = g.slots[slot];
-  RegionShapesChanged();
+  g_hooks.shapesChanged();
   if (r->prop27 & kRfCallerAdded) CountCallerAdded(*r, -1);
   RegionReleasePointers(r);
   PropTableFreeStrings(RegionPropTable(), r);
@@ -541,7 +543,8 @@ void RegionDeleteAutoOfKind(int32_t kind) {
 }
 
 void RegionsRotate180() {
-  const int w = PageState().pageWidth, h = PageState().pageRows;
+  const RegionPageInfo page = g_hooks.pageInfo();
+  const int w = page.width, h = page.rows;
   RegionIterState saved;
   RegionIterSave(&saved);
   RegionIterReset(kRegionEverything);
@@ -558,21 +561,29 @@ void RegionsRotate180() {
     RotatePoints(r, w, h);
     // The run lists lie at label-map level: they turn within the map's extent.
     if (r->prop30) {
-      const uint32_t extent = RegionRunsExtent();
+      const uint32_t extent = g_hooks.runsExtent();
       RunListRotate180(static_cast<RunList*>(r->prop30), static_cast<int>(extent & 0xFFFF),
                        static_cast<int>(extent >> 16));
     }
   }
   RegionIterRestore(&saved);
-  RegionImageStatsRefresh();
+  g_hooks.imageStatsRefresh();
 }
 
 int RegionPrepRun() {
-  if (PageState().depth < 1 || !(StateWord() & kStImageAcquired)) return kOk;
+  if (g_hooks.pageInfo().depth < 1 || !(StateWord() & kStImageAcquired)) return kOk;
   StateVarSet(1, static_cast<int32_t>(kStRegionPrep));
-  const int result = ZoneMapPaintRegions();
+  const int result = g_hooks.paintRegions();
   StateVarSet(1, -static_cast<int32_t>(kStRegionPrep));
   return result;
+}
+
+void RegionHooksSet(const RegionHooks& hooks) {
+  if (hooks.shapesChanged) g_hooks.shapesChanged = hooks.shapesChanged;
+  if (hooks.paintRegions) g_hooks.paintRegions = hooks.paintRegions;
+  if (hooks.runsExtent) g_hooks.runsExtent = hooks.runsExtent;
+  if (hooks.imageStatsRefresh) g_hooks.imageStatsRefresh = hooks.imageStatsRefresh;
+  if (hooks.pageInfo) g_hooks.pageInfo = hooks.pageInfo;
 }
 
 }  // namespace tvk

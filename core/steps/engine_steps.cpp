@@ -10,6 +10,7 @@
 
 #include "blocks/block_services.h"
 #include "core/memory.h"
+#include "core/region_hooks.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "core/steps/page_steps.h"
@@ -35,6 +36,18 @@ constexpr int kStateShapeCodePage = 23;
 constexpr int kStateShapeKind = 22;
 
 bool g_started;    // the memory manager holds engine memory
+
+RegionPageInfo DeclaredPageForRegions() {
+  const PageImageState& p = PageState();
+  return RegionPageInfo{p.xOffset, p.yOffset, p.pageWidth, p.pageRows, p.depth, p.workXResolution,
+                        p.workYResolution};
+}
+
+// The registry reaches page preparation and the declared page through hooks.
+void RegionHooksInstall() {
+  RegionHooksSet(RegionHooks{RegionShapesChanged, ZoneMapPaintRegions, RegionRunsExtent,
+                             RegionImageStatsRefresh, DeclaredPageForRegions});
+}
 
 void ReleaseEverything() {
   ImageLibQuit();
@@ -69,6 +82,7 @@ int EngineModulesInit() {
 int EngineInit(int count, const PropRecord* records) {
   if (int g = ApiGuard(kGuardEngineInit); g != 0) return g;
   InitParamsDefaults();
+  RegionHooksInstall();
   StateWordReset(0);
   int result = 0;
   for (int i = 0; i < count && result == 0; ++i) result = InitParamSet(records[i]);

@@ -1,9 +1,10 @@
 // Matrix-vector product of signed 8-bit weights and 32-bit integers, the
-// inner product of the neural-network classifiers: a portable loop and an
-// MMX path (weights sign-extended to 16 bits, vector entries narrowed to 16
-// bits with signed saturation, pairs multiplied and added into 32-bit
-// lanes). Both give the same sums while every vector entry fits 16 bits.
-#include <mmintrin.h>
+// inner product of the neural-network classifiers: a portable loop and a
+// processor-specific path (weights sign-extended to 16 bits, vector entries
+// narrowed to 16 bits with signed saturation, pairs multiplied and added
+// into 32-bit lanes), written with SSE2, which does the MMX arithmetic on
+// twice the width. Both give the same sums while every entry fits 16 bits.
+#include <emmintrin.h>
 
 #include <cstring>
 
@@ -23,48 +24,72 @@ void MatVecPlain(const int8_t* m, const int32_t* v, int32_t* out, int32_t rows, 
   }
 }
 
-inline __m64 Load64(const void* p) {
-  int64_t x;
-  std::memcpy(&x, p, 8);
-  return _mm_cvtsi64_m64(x);
+// Sixteen vector entries narrowed to 16 bits with signed saturation.
+struct Narrowed {
+  __m128i lo, hi;
+};
+inline Narrowed Narrow16(const int32_t* v) {
+  const auto* p = reinterpret_cast<const __m128i*>(v);
+  return {_mm_packs_epi32(_mm_loadu_si128(p), _mm_loadu_si128(p + 1)),
+          _mm_packs_epi32(_mm_loadu_si128(p + 2), _mm_loadu_si128(p + 3))};
 }
 
-// Eight columns from c: the weights (bytes past `columns` cleared) times the
-// saturated vector entries, added into the two 32-bit lanes of acc.
-inline __m64 Step8(__m64 acc, const int8_t* row, const int32_t* v, int32_t c, int32_t columns) {
-  __m64 w = Load64(row + c);
-  __m64 a = Load64(v + c), b, d, e;
-  if (c + 8 <= columns) {
-    b = Load64(v + c + 2);
-    d = Load64(v + c + 4);
-    e = Load64(v + c + 6);
-  } else {
-    int32_t tail[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-    std::memcpy(tail, v + c, 4 * static_cast<size_t>(columns - c));
-    const int keep = columns - c;
-    w = _mm_and_si64(w, _mm_cvtsi64_m64(static_cast<int64_t>(~0ull >> (64 - 8 * keep))));
-    a = Load64(tail);
-    b = Load64(tail + 2);
-    d = Load64(tail + 4);
-    e = Load64(tail + 6);
-  }
-  const __m64 lo = _mm_srai_pi16(_mm_unpacklo_pi8(w, w), 8);
-  const __m64 hi = _mm_srai_pi16(_mm_unpackhi_pi8(w, w), 8);
-  acc = _mm_add_pi32(acc, _mm_madd_pi16(lo, _mm_packs_pi32(a, b)));
-  return _mm_add_pi32(acc, _mm_madd_pi16(hi, _mm_packs_pi32(d, e)));
+// Sixteen weights sign-extended to 16 bits, multiplied by the narrowed
+// entries in pairs and added into the four 32-bit lanes of acc.
+inline __m128i Step16(__m128i acc, __m128i w, const Narrowed& n) {
+  const __m128i lo = _mm_srai_epi16(_mm_unpacklo_epi8(w, w), 8);
+  const __m128i hi = _mm_srai_epi16(_mm_unpackhi_epi8(w, w), 8);
+  return _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(lo, n.lo), _mm_madd_epi16(hi, n.hi)));
 }
 
+inline __m128i LoadWeights(const int8_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// The weights of the last, partial block of a row: columns past `count` are 0.
+inline __m128i TailWeights(const int8_t* p, int32_t count) {
+  alignas(16) int8_t w[16] = {};
+  std::memcpy(w, p, static_cast<size_t>(count));
+  return _mm_load_si128(reinterpret_cast<const __m128i*>(w));
+}
+
+inline int32_t LaneSum(__m128i acc) {
+  alignas(16) uint32_t lane[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lane), acc);
+  return static_cast<int32_t>(lane[0] + lane[1] + lane[2] + lane[3]);  // wrapping
+}
+
+// The processor-specific path, in SSE2 (wider than MMX, the same
+// arithmetic): 16 columns per step, four rows at a time sharing each block
+// of narrowed vector entries. Reads no weight byte past a row's columns.
 void IpsMatVecS8Mmx(const int8_t* m, const int32_t* v, int32_t* out, int32_t rows, int32_t columns,
                     int32_t stride) {
-  for (int32_t r = 0; r < rows; ++r) {
+  const int32_t full = columns / 16 * 16, tail = columns - full;
+  Narrowed last{};
+  if (tail > 0) {
+    alignas(16) int32_t entries[16] = {};
+    std::memcpy(entries, v + full, 4 * static_cast<size_t>(tail));
+    last = Narrow16(entries);
+  }
+  int32_t r = 0;
+  for (; r + 4 <= rows; r += 4) {
     const int8_t* row = m + static_cast<size_t>(r) * stride;
-    __m64 acc = _mm_setzero_si64();
-    int32_t c = 0;
-    for (; c + 16 <= columns; c += 16) acc = Step8(Step8(acc, row, v, c, columns), row, v, c + 8, columns);
-    for (; c < columns; c += 8) acc = Step8(acc, row, v, c, columns);
-    const uint32_t low = static_cast<uint32_t>(_mm_cvtsi64_si32(acc));
-    const uint32_t high = static_cast<uint32_t>(_mm_cvtsi64_si32(_mm_srli_si64(acc, 32)));
-    out[r] = static_cast<int32_t>(low + high);
+    __m128i acc[4] = {_mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128(), _mm_setzero_si128()};
+    for (int32_t c = 0; c < full; c += 16) {
+      const Narrowed n = Narrow16(v + c);
+      for (int k = 0; k < 4; ++k) acc[k] = Step16(acc[k], LoadWeights(row + k * stride + c), n);
+    }
+    for (int k = 0; k < 4; ++k) {
+      if (tail > 0) acc[k] = Step16(acc[k], TailWeights(row + k * stride + full, tail), last);
+      out[r + k] = LaneSum(acc[k]);
+    }
+  }
+  for (; r < rows; ++r) {
+    const int8_t* row = m + static_cast<size_t>(r) * stride;
+    __m128i acc = _mm_setzero_si128();
+    for (int32_t c = 0; c < full; c += 16) acc = Step16(acc, LoadWeights(row + c), Narrow16(v + c));
+    if (tail > 0) acc = Step16(acc, TailWeights(row + full, tail), last);
+    out[r] = LaneSum(acc);
   }
 }
 

@@ -1,9 +1,10 @@
 // Reduction of 1-bit images by 2, 4, 8 and 16: the entries IpsReduce2 to
 // IpsReduce16, their compaction tables, the plain row kernels and the
 // cascade of 2 x 2 threshold stages. Equal thresholds 1 (OR of the block) or
-// 4 (AND) run in one pass; other combinations run stage by stage through a
-// temporary image. The processor-specific kernels live in pcredm.cpp and
+// 4 (AND) run in one pass; other combinations run their stages band by band
+// through a small buffer of intermediate rows. The processor-specific kernels live in pcredm.cpp and
 // pcredmn.cpp and give the same bits.
+#include <algorithm>
 #include <cstring>
 
 #include "ips/ips_words.h"
@@ -149,50 +150,151 @@ IpsStatus TableMemory(IpsContext* ctx, uint32_t** table) {
 inline bool Direct(int t, int u) { return t == u && (t == 1 || t == 4); }
 inline int RuleOf(int threshold) { return threshold >= 1 && threshold <= 3 ? threshold : 4; }
 
-// Runs a one-pass reduction by f with the plain kernel or, when the dispatch
-// rule allows, the processor-specific one; then clears the row tails.
-IpsStatus RunRows(IpsContext* ctx, int f, uint8_t* dst, int32_t dstWidth, int32_t dstHeight,
-                  int32_t dstStride, const uint8_t* src, int32_t srcStride, bool mmxAllowed,
-                  ips::ReduceRowFn plain, ips::ReduceRowMmxFn mmx,
-                  IpsStatus (*build)(IpsContext*, uint32_t**)) {
-  if (dstWidth < 1) return kIpsOk;
+// One pass of a reduction: a direct f x f kernel (or one 2 x 2 threshold
+// stage) with its two paths, the path chosen and the table it needs.
+struct Stage {
+  int f = 0;
+  ips::ReduceRowFn plain = nullptr;
+  ips::ReduceRowMmxFn mmx = nullptr;
+  IpsStatus (*build)(IpsContext*, uint32_t**) = nullptr;
   bool useMmx = false;
-  if (mmx) {
+  uint32_t* table = nullptr;
+};
+
+// Chooses the stage's path for these images by the dispatch rule and builds
+// the plain path's table. 12 (word size) or the table's status.
+IpsStatus Prepare(IpsContext* ctx, Stage& st, const uint8_t* src, int32_t srcStride,
+                  const uint8_t* dst, int32_t dstStride) {
+  if (st.mmx) {
     const int size = IpsChooseWordSize(ctx, reinterpret_cast<intptr_t>(src), srcStride,
                                        reinterpret_cast<intptr_t>(dst), dstStride, nullptr);
     if (size != 4 && size != 8) return kIpsNoWordSize;
-    useMmx = size == 8 && mmxAllowed && IpsMmxAllowed2(ctx);
+    st.useMmx = size == 8 && IpsMmxAllowed2(ctx);
   }
-  uint32_t* table = nullptr;
-  if (!useMmx && build) {
-    const IpsStatus s = build(ctx, &table);
-    if (s != kIpsOk) return s;
-  }
-  const int32_t dstWords = (dstWidth + 31) / 32;
-  const int32_t srcWords = static_cast<int32_t>((int64_t{f} * dstWidth + 31) / 32);
-  for (int32_t y = 0; y < dstHeight; ++y) {
-    const uint8_t* s = src + static_cast<size_t>(y) * f * srcStride;
-    uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
-    if (useMmx) mmx(ctx, s, srcStride, d, dstWords, srcWords);
-    else plain(ctx, s, srcStride, d, dstWords, srcWords, table);
-  }
-  if (useMmx) IpsEndMmx(ctx);
-  IpsClearRowTails(ctx, dst, dstWidth, dstHeight, dstStride, 1);
-  ips::CtxFree(ctx, table);
+  if (!st.useMmx && st.build) return st.build(ctx, &st.table);
   return kIpsOk;
 }
 
-// The temporary image of a cascade, not cleared.
-struct Temp {
-  IpsContext* ctx;
-  uint8_t* bits = nullptr;
-  int32_t width, height, stride;
-  Temp(IpsContext* c, int32_t w, int32_t h)
-      : ctx(c), width(w), height(h), stride((w + 31) / 32 * 4) {
-    bits = static_cast<uint8_t*>(ctx->alloc[0](static_cast<size_t>(stride) * h, 0, ctx->user[0]));
+// dstHeight destination rows of the stage, f source rows each.
+void RunStage(IpsContext* ctx, const Stage& st, uint8_t* dst, int32_t dstWidth, int32_t dstHeight,
+              int32_t dstStride, const uint8_t* src, int32_t srcStride) {
+  const int32_t dstWords = (dstWidth + 31) / 32;
+  const int32_t srcWords = static_cast<int32_t>((int64_t{st.f} * dstWidth + 31) / 32);
+  for (int32_t y = 0; y < dstHeight; ++y) {
+    const uint8_t* s = src + static_cast<size_t>(y) * st.f * srcStride;
+    uint8_t* d = dst + static_cast<size_t>(y) * dstStride;
+    if (st.useMmx) st.mmx(ctx, s, srcStride, d, dstWords, srcWords);
+    else st.plain(ctx, s, srcStride, d, dstWords, srcWords, st.table);
   }
-  ~Temp() { ips::CtxFree(ctx, bits); }
-};
+}
+
+Stage Stage2(int threshold) {
+  static constexpr ips::ReduceRowFn kPlain[] = {ips::IpsReduce2RowOr, ips::IpsReduce2RowAtLeast2,
+                                                ips::IpsReduce2RowAtLeast3, ips::IpsReduce2RowAnd};
+  static constexpr ips::ReduceRowMmxFn kMmx[] = {
+      ips::IpsReduce2RowOrMmx, ips::IpsReduce2RowAtLeast2Mmx, ips::IpsReduce2RowAtLeast3Mmx,
+      ips::IpsReduce2RowAndMmx};
+  const int rule = RuleOf(threshold) - 1;
+  return {2, kPlain[rule], kMmx[rule], IpsReduceTableBuild2};
+}
+Stage Direct4(bool orRule) {
+  return {4, orRule ? ips::IpsReduce4RowOr : ips::IpsReduce4RowAnd,
+          orRule ? ips::IpsReduce4RowOrMmx : ips::IpsReduce4RowAndMmx, IpsReduceTableBuild4};
+}
+Stage Direct8(bool orRule) {
+  return {8, orRule ? ips::IpsReduce8RowOr : ips::IpsReduce8RowAnd,
+          orRule ? ips::IpsReduce8RowOrMmx : ips::IpsReduce8RowAndMmx, IpsReduceTableBuild8};
+}
+Stage Direct16(bool orRule) {
+  return {16, orRule ? ips::IpsReduce16RowOr : ips::IpsReduce16RowAnd, nullptr, nullptr};
+}
+
+// A one-pass reduction: the stage over every row, then the row tails cleared.
+IpsStatus RunDirect(IpsContext* ctx, Stage st, uint8_t* dst, int32_t dstWidth, int32_t dstHeight,
+                    int32_t dstStride, const uint8_t* src, int32_t srcStride) {
+  if (dstWidth < 1) return kIpsOk;
+  const IpsStatus s = Prepare(ctx, st, src, srcStride, dst, dstStride);
+  if (s == kIpsOk) {
+    RunStage(ctx, st, dst, dstWidth, dstHeight, dstStride, src, srcStride);
+    if (st.useMmx) IpsEndMmx(ctx);
+    IpsClearRowTails(ctx, dst, dstWidth, dstHeight, dstStride, 1);
+  }
+  ips::CtxFree(ctx, st.table);
+  return s;
+}
+
+// Stages of a reduction by 4 with thresholds t1, t2: the direct kernel when
+// they allow it, else two 2 x 2 stages.
+void Stages4(Stage* out, int& n, int t1, int t2) {
+  if (Direct(t1, t2)) {
+    out[n++] = Direct4(t1 == 1);
+  } else {
+    out[n++] = Stage2(t1);
+    out[n++] = Stage2(t2);
+  }
+}
+
+constexpr int kMaxStages = 4;
+constexpr size_t kBandBytes = 16 * 1024;  // intermediate rows kept per band
+
+// A cascade of n stages (the first reads the source, the last writes the
+// destination) run band by band: each band of destination rows is made from
+// its own intermediate rows, kept in one small class-0 buffer, so no full
+// intermediate image is written. The pixels equal the stage-by-stage result.
+IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t dstWidth,
+                     int32_t dstHeight, int32_t dstStride, const uint8_t* src, int32_t srcStride) {
+  if (!ctx) return kIpsNoMemory;
+  if (dstWidth < 1 || dstHeight < 1) return kIpsOk;
+  // Intermediate k (the output of stage k): rows and width per destination
+  // row, stride, and its offset in the band buffer (per band row until the
+  // band is known).
+  int32_t scale[kMaxStages] = {}, width[kMaxStages] = {}, stride[kMaxStages] = {};
+  size_t offset[kMaxStages] = {}, perRow = 0;
+  int32_t later = 1;
+  for (int k = n - 2; k >= 0; --k) {
+    later *= st[k + 1].f;
+    scale[k] = later;
+    width[k] = later * dstWidth;
+    stride[k] = (width[k] + 63) / 64 * 8;
+  }
+  for (int k = 0; k + 1 < n; ++k) {
+    offset[k] = perRow;
+    perRow += static_cast<size_t>(stride[k]) * scale[k];
+  }
+  const int32_t band = static_cast<int32_t>(std::clamp<size_t>(kBandBytes / perRow, 1, static_cast<size_t>(dstHeight)));
+  for (int k = 0; k + 1 < n; ++k) offset[k] *= static_cast<size_t>(band);
+  auto* buffer = static_cast<uint8_t*>(ctx->alloc[0](perRow * band, 0, ctx->user[0]));
+  if (!buffer) return kIpsNoMemory;
+  IpsStatus s = kIpsOk;
+  for (int k = 0; k < n && s == kIpsOk; ++k) {
+    const uint8_t* in = k == 0 ? src : buffer + offset[k - 1];
+    const int32_t inStride = k == 0 ? srcStride : stride[k - 1];
+    s = k + 1 < n ? Prepare(ctx, st[k], in, inStride, buffer + offset[k], stride[k])
+                  : Prepare(ctx, st[k], in, inStride, dst, dstStride);
+  }
+  bool mmxUsed = false;
+  for (int k = 0; k < n; ++k) mmxUsed = mmxUsed || st[k].useMmx;
+  const int32_t total = scale[0] * st[0].f;  // source rows per destination row
+  for (int32_t y0 = 0; y0 < dstHeight && s == kIpsOk; y0 += band) {
+    const int32_t rows = std::min(band, dstHeight - y0);
+    const uint8_t* in = src + static_cast<size_t>(y0) * total * srcStride;
+    int32_t inStride = srcStride;
+    for (int k = 0; k + 1 < n; ++k) {
+      uint8_t* out = buffer + offset[k];
+      RunStage(ctx, st[k], out, width[k], rows * scale[k], stride[k], in, inStride);
+      IpsClearRowTails(ctx, out, width[k], rows * scale[k], stride[k], 1);
+      in = out;
+      inStride = stride[k];
+    }
+    RunStage(ctx, st[n - 1], dst + static_cast<size_t>(y0) * dstStride, dstWidth, rows, dstStride, in,
+             inStride);
+  }
+  if (mmxUsed) IpsEndMmx(ctx);
+  if (s == kIpsOk) IpsClearRowTails(ctx, dst, dstWidth, dstHeight, dstStride, 1);
+  for (int k = 0; k < n; ++k) ips::CtxFree(ctx, st[k].table);
+  ips::CtxFree(ctx, buffer);
+  return s;
+}
 
 }  // namespace
 
@@ -274,82 +376,48 @@ IpsStatus IpsReduceTableBuild8(IpsContext* ctx, uint32_t** table) {
 IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
                      int32_t dstStride, const void* srcBits, int32_t, int32_t srcStride,
                      int32_t threshold) {
-  static constexpr ips::ReduceRowFn kPlain[] = {ips::IpsReduce2RowOr, ips::IpsReduce2RowAtLeast2,
-                                                ips::IpsReduce2RowAtLeast3, ips::IpsReduce2RowAnd};
-  static constexpr ips::ReduceRowMmxFn kMmx[] = {
-      ips::IpsReduce2RowOrMmx, ips::IpsReduce2RowAtLeast2Mmx, ips::IpsReduce2RowAtLeast3Mmx,
-      ips::IpsReduce2RowAndMmx};
-  const int rule = RuleOf(threshold) - 1;
-  return RunRows(ctx, 2, static_cast<uint8_t*>(dstBits), dstWidth, dstHeight, dstStride,
-                 static_cast<const uint8_t*>(srcBits), srcStride, true, kPlain[rule], kMmx[rule],
-                 IpsReduceTableBuild2);
+  return RunDirect(ctx, Stage2(threshold), static_cast<uint8_t*>(dstBits), dstWidth, dstHeight,
+                   dstStride, static_cast<const uint8_t*>(srcBits), srcStride);
 }
 
 IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t srcWidth,
-                     [[maybe_unused]] int32_t srcHeight, int32_t srcStride, int32_t t1, int32_t t2) {
-  if (Direct(t1, t2)) {
-    const bool orRule = t1 == 1;
-    return RunRows(ctx, 4, static_cast<uint8_t*>(dstBits), dstWidth, dstHeight, dstStride,
-                   static_cast<const uint8_t*>(srcBits), srcStride, true,
-                   orRule ? ips::IpsReduce4RowOr : ips::IpsReduce4RowAnd,
-                   orRule ? ips::IpsReduce4RowOrMmx : ips::IpsReduce4RowAndMmx,
-                   IpsReduceTableBuild4);
-  }
-  if (!ctx) return kIpsNoMemory;
-  if (dstWidth < 1 || dstHeight < 1) return kIpsOk;
-  Temp temp(ctx, 2 * dstWidth, 2 * dstHeight);
-  if (!temp.bits) return kIpsNoMemory;
-  IpsStatus s = IpsReduce2(ctx, temp.bits, temp.width, temp.height, temp.stride, srcBits, srcWidth,
-                           srcStride, t1);
-  if (s == kIpsOk)
-    s = IpsReduce2(ctx, dstBits, dstWidth, dstHeight, dstStride, temp.bits, temp.width,
-                   temp.stride, t2);
-  return s;
+                     int32_t dstStride, const void* srcBits, int32_t, int32_t, int32_t srcStride,
+                     int32_t t1, int32_t t2) {
+  auto* dst = static_cast<uint8_t*>(dstBits);
+  const auto* src = static_cast<const uint8_t*>(srcBits);
+  if (Direct(t1, t2)) return RunDirect(ctx, Direct4(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  Stage st[kMaxStages];
+  int n = 0;
+  Stages4(st, n, t1, t2);
+  return RunCascade(ctx, st, n, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
 IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
-                     int32_t srcStride, int32_t t1, int32_t t2, int32_t t3) {
-  if (Direct(t1, t2) && t2 == t3) {
-    const bool orRule = t1 == 1;
-    return RunRows(ctx, 8, static_cast<uint8_t*>(dstBits), dstWidth, dstHeight, dstStride,
-                   static_cast<const uint8_t*>(srcBits), srcStride, true,
-                   orRule ? ips::IpsReduce8RowOr : ips::IpsReduce8RowAnd,
-                   orRule ? ips::IpsReduce8RowOrMmx : ips::IpsReduce8RowAndMmx,
-                   IpsReduceTableBuild8);
-  }
-  if (!ctx) return kIpsNoMemory;
-  if (dstWidth < 1 || dstHeight < 1) return kIpsOk;
-  Temp temp(ctx, 2 * dstWidth, 2 * dstHeight);
-  if (!temp.bits) return kIpsNoMemory;
-  IpsStatus s = IpsReduce4(ctx, temp.bits, temp.width, temp.height, temp.stride, srcBits, srcWidth,
-                           srcHeight, srcStride, t1, t2);
-  if (s == kIpsOk)
-    s = IpsReduce2(ctx, dstBits, dstWidth, dstHeight, dstStride, temp.bits, temp.width,
-                   temp.stride, t3);
-  return s;
+                     int32_t dstStride, const void* srcBits, int32_t, int32_t, int32_t srcStride,
+                     int32_t t1, int32_t t2, int32_t t3) {
+  auto* dst = static_cast<uint8_t*>(dstBits);
+  const auto* src = static_cast<const uint8_t*>(srcBits);
+  if (Direct(t1, t2) && t2 == t3)
+    return RunDirect(ctx, Direct8(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  Stage st[kMaxStages];
+  int n = 0;
+  Stages4(st, n, t1, t2);
+  st[n++] = Stage2(t3);
+  return RunCascade(ctx, st, n, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
 IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                      int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
-                      int32_t srcStride, int32_t t1, int32_t t2, int32_t t3, int32_t t4) {
-  if (Direct(t1, t2) && t2 == t3 && t3 == t4) {
-    const bool orRule = t1 == 1;
-    return RunRows(ctx, 16, static_cast<uint8_t*>(dstBits), dstWidth, dstHeight, dstStride,
-                   static_cast<const uint8_t*>(srcBits), srcStride, false,
-                   orRule ? ips::IpsReduce16RowOr : ips::IpsReduce16RowAnd, nullptr, nullptr);
-  }
-  if (!ctx) return kIpsNoMemory;
-  if (dstWidth < 1 || dstHeight < 1) return kIpsOk;
-  Temp temp(ctx, 4 * dstWidth, 4 * dstHeight);
-  if (!temp.bits) return kIpsNoMemory;
-  IpsStatus s = IpsReduce4(ctx, temp.bits, temp.width, temp.height, temp.stride, srcBits, srcWidth,
-                           srcHeight, srcStride, t1, t2);
-  if (s == kIpsOk)
-    s = IpsReduce4(ctx, dstBits, dstWidth, dstHeight, dstStride, temp.bits, temp.width,
-                   temp.height, temp.stride, t3, t4);
-  return s;
+                      int32_t dstStride, const void* srcBits, int32_t, int32_t, int32_t srcStride,
+                      int32_t t1, int32_t t2, int32_t t3, int32_t t4) {
+  auto* dst = static_cast<uint8_t*>(dstBits);
+  const auto* src = static_cast<const uint8_t*>(srcBits);
+  if (Direct(t1, t2) && t2 == t3 && t3 == t4)
+    return RunDirect(ctx, Direct16(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  Stage st[kMaxStages];
+  int n = 0;
+  Stages4(st, n, t1, t2);
+  Stages4(st, n, t3, t4);
+  return RunCascade(ctx, st, n, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
 }  // namespace tvk

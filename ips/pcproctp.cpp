@@ -13,10 +13,14 @@ namespace {
 
 constexpr unsigned kCpuidMmxBit = 1u << 23;  // leaf 1, EDX
 
+// Read once: CPUID is slow under virtualisation and every dispatching
+// kernel call asks.
 bool ProcessorHasMmx() {
-  unsigned a, b, c, d;
-  if (!__get_cpuid(1, &a, &b, &c, &d)) return false;
-  return (d & kCpuidMmxBit) != 0;
+  static const bool hasMmx = [] {
+    unsigned a, b, c, d;
+    return __get_cpuid(1, &a, &b, &c, &d) && (d & kCpuidMmxBit) != 0;
+  }();
+  return hasMmx;
 }
 
 }  // namespace

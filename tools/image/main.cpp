@@ -3,6 +3,7 @@
 //   tarvisk-image rotate DEG IN.pbm OUT.pbm   quarter turns, DEG 90, 180 or 270 clockwise
 //   tarvisk-image count IN.pbm                prints the number of black pixels
 //   tarvisk-image reduce|expand|skew|deskew   see commands.h
+//   tarvisk-image morph OP ELEMENT IN OUT     see morph_command.h
 //   tarvisk-image decode IN.tif OUT.pbm       decodes a bilevel TIFF's strips with the
 //                                             engine's page-image decoder
 // Pages are read into a buffer with a 32-pixel white frame, converted from
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "tools/image/commands.h"
+#include "tools/image/morph_command.h"
 #include "tools/image/pbm.h"
 #include "tools/image/tiff_decode.h"
 #include "tvk/ipslib.h"
@@ -39,7 +41,8 @@ int Usage() {
                "       tarvisk-image expand FACTOR IN.pbm OUT.pbm\n"
                "       tarvisk-image skew IN.pbm\n"
                "       tarvisk-image deskew IN.pbm OUT.pbm\n"
-               "       tarvisk-image decode IN.tif OUT.pbm\n");
+               "       tarvisk-image decode IN.tif OUT.pbm\n"
+               "       tarvisk-image morph erode|dilate|open|close ELEMENT IN.pbm OUT.pbm\n");
   return 2;
 }
 
@@ -121,5 +124,6 @@ int main(int argc, char** argv) {
   if (command == "skew" && argc == 3) return tvk::image::SkewCommand(&ctx, argv[2]);
   if (command == "deskew" && argc == 4) return tvk::image::DeskewCommand(&ctx, argv[2], argv[3]);
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
+  if (command == "morph" && argc == 6) return tvk::image::MorphCommand(&ctx, argv[2], argv[3], argv[4], argv[5]);
   return Usage();
 }

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "tvk/types.h"
+
 namespace tvk {
 
 struct RastImage {
@@ -32,11 +34,6 @@ struct RastMargins {
   uint16_t top, bottom, left, right;
 };
 
-// Inclusive box in image coordinates.
-struct Box {
-  int32_t top, bottom, left, right;
-};
-
 // ---- Constructors (null on bad sizes or no memory; buffers cleared) -------
 
 // Width and height 0..65535; left and right margins multiples of 32. Rows are
@@ -46,7 +43,8 @@ struct Box {
 RastImage* RastCreateEx(int32_t width, int32_t height, const RastMargins& margins, bool aligned);
 // RastCreateEx aligned: the ordinary constructor.
 RastImage* RastCreate(int32_t width, int32_t height, const RastMargins& margins);
-// A bitmap of the box's size with 32 on every margin; null for an empty box.
+// A bitmap of the inclusive box's size with 32 on every margin; null for an
+// empty box.
 RastImage* RastCreateForBox(const Box& box);
 // Aligned bitmap whose image rows get the first (width + 31) / 32 words of
 // each of height source rows, pitch bytes apart.

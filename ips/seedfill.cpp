@@ -36,7 +36,12 @@ inline uint32_t SpreadDown(uint32_t t, uint32_t m) {
   return t;
 }
 
-inline uint32_t SpreadBoth(uint32_t t, uint32_t m) { return SpreadDown(SpreadUp(t, m), m); }
+inline uint32_t SpreadBoth(uint32_t t, uint32_t m) {
+  if (m == ~0u) return ~0u;  // one run: any seed fills the word
+  const uint32_t up = SpreadUp(t, m);
+  // Done unless some run still has mask pixels below its filled part.
+  return (m & ~up & (up >> 1)) == 0 ? up : SpreadDown(up, m);
+}
 
 // One interior row of each buffer and the neighbour row the seeds come from.
 struct RowSet {
@@ -45,19 +50,6 @@ struct RowSet {
   const uint8_t* neighbour;  // null: only the row's own pixels seed
   int32_t words;
 };
-
-// Seeds that the neighbour row gives word i (before masking).
-template <bool kEight>
-inline uint32_t NeighbourSeeds(const uint8_t* n, int32_t i, int32_t words) {
-  const uint32_t v = Load32(n + 4 * i);
-  if constexpr (!kEight) {
-    return v;
-  } else {
-    const uint32_t left = i > 0 ? Load32(n + 4 * (i - 1)) : 0;
-    const uint32_t right = i + 1 < words ? Load32(n + 4 * (i + 1)) : 0;
-    return v | (v >> 1) | (v << 1) | (left << 31) | (right >> 31);
-  }
-}
 
 // Fills the words right of word i along the mask run that leaves its last pixel.
 int32_t CompleteRight(const RowSet& r, int32_t i) {
@@ -73,31 +65,76 @@ int32_t CompleteRight(const RowSet& r, int32_t i) {
   return stores;
 }
 
-// Fills every mask run of the row holding a seed: the row's own black pixels
-// (when ownSeeds, else only pixels that may have grown) and the neighbour's.
-template <bool kEight>
-int32_t FillRow(const RowSet& r, bool ownSeeds) {
+// True when filling the row would change nothing: no neighbour seed falls
+// on an unfilled mask pixel, and (with kOwn) no mask run is partly filled
+// within a word or across a word boundary. A branch-free scan, much cheaper
+// than the fill itself, so that idle rows cost little.
+template <bool kEight, bool kOwn>
+bool RowIdle(const RowSet& r) {
+  const int32_t words = r.words;
+  const uint8_t *m = r.mask, *d = r.dest, *n = r.neighbour;
+  auto M = [m](int32_t i) { return Load32(m + 4 * i); };
+  auto D = [d](int32_t i) { return Load32(d + 4 * i); };
+  uint32_t need = 0;
+  if (n) {
+    auto N = [n](int32_t i) { return Load32(n + 4 * i); };
+    for (int32_t i = 0; i < words; ++i) {
+      uint32_t seeds = N(i);
+      if constexpr (kEight) seeds |= (seeds >> 1) | (seeds << 1);
+      need |= seeds & M(i) & ~D(i);
+    }
+    if constexpr (kEight)
+      for (int32_t i = 0; i + 1 < words; ++i)
+        need |= ((N(i) << 31) & M(i + 1) & ~D(i + 1)) | ((N(i + 1) >> 31) & M(i) & ~D(i));
+    if (need) return false;
+  }
+  if constexpr (kOwn) {
+    for (int32_t i = 0; i < words; ++i) need |= (D(i) ^ (D(i) >> 1)) & M(i) & (M(i) >> 1);
+    for (int32_t i = 0; i + 1 < words; ++i)
+      need |= ((D(i + 1) >> 31) ^ D(i)) & (M(i + 1) >> 31) & M(i) & 1;
+  }
+  return need == 0;
+}
+
+// Fills every mask run of the row holding a seed: the neighbour row's pixels
+// and, with kOwn, the row's own black pixels (rows left by an earlier sweep
+// of this pass are already whole). Returns the number of words stored.
+// The loop avoids data-dependent branches: a word is spread only when it
+// gains a seed or, with kOwn, holds part of a mask run.
+template <bool kEight, bool kOwn>
+int32_t FillRow(const RowSet& r, bool checkIdle) {
+  if (checkIdle && RowIdle<kEight, kOwn>(r)) return 0;
   int32_t stores = 0;
-  uint32_t carry = 0;  // the first pixel of the word to the right is filled
+  uint32_t carry = 0;      // bit 0: the first pixel of the word to the right is filled
+  uint32_t rightMask = 0;  // bit 0: ... and lies in the mask
+  const uint8_t* n = r.neighbour;
+  uint32_t nRight = 0, nHere = n ? Load32(n + 4 * (r.words - 1)) : 0;
   for (int32_t i = r.words - 1; i >= 0; --i) {
     const uint32_t m = Load32(r.mask + 4 * i), d = Load32(r.dest + 4 * i);
-    if (d == m) {
-      carry = d >> 31;
-      if (d & 1) stores += CompleteRight(r, i);
-      continue;
+    uint32_t seeds = nHere;
+    if constexpr (kEight) {
+      const uint32_t nLeft = n && i > 0 ? Load32(n + 4 * (i - 1)) : 0;
+      seeds |= (nHere >> 1) | (nHere << 1) | (nLeft << 31) | (nRight >> 31);
+      nRight = nHere;
+      nHere = nLeft;
+    } else {
+      nHere = n && i > 0 ? Load32(n + 4 * (i - 1)) : 0;
     }
-    uint32_t fresh = carry & m;
-    if (r.neighbour) fresh |= NeighbourSeeds<kEight>(r.neighbour, i, r.words) & m;
-    carry = d >> 31;
-    // Without own seeds the row is already complete; only fresh seeds matter.
-    if ((fresh & ~d) == 0 && (!ownSeeds || d == 0)) continue;
-    const uint32_t f = SpreadBoth(d | fresh, m);
+    const uint32_t fresh = (seeds | carry) & m;
+    uint32_t need = fresh & ~d;
+    if constexpr (kOwn) need |= (d ^ (d >> 1)) & m & (m >> 1);  // part of a run filled
+    uint32_t f = d;
+    if (need != 0) {
+      f = SpreadBoth(d | fresh, m);
+      if (f != d) {
+        Store32(r.dest + 4 * i, f);
+        ++stores;
+      }
+    }
+    // A filled last pixel whose run goes on into an unfilled word to the right.
+    if (f & rightMask & ~carry & 1) stores += CompleteRight(r, i);
     carry = f >> 31;
-    if (f != d) {
-      Store32(r.dest + 4 * i, f);
-      ++stores;
-    }
-    if (f & 1) stores += CompleteRight(r, i);
+    rightMask = m >> 31;
   }
   return stores;
 }
@@ -141,13 +178,21 @@ IpsStatus SeedFillPass(IpsContext* ctx, void* dest, const void* seed, const void
   if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
   Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, andFirst != 0);
   const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);
-  int32_t stores = 0;
-  for (int32_t y = 0; y < g.rows; ++y)
-    stores += FillRow<kEight>({g.DestRow(y), g.MaskRow(y), y > 0 ? g.DestRow(y - 1) : nullptr,
-                               g.words}, true);
-  for (int32_t y = g.rows - 1; y >= 0; --y)
-    stores += FillRow<kEight>(
-        {g.DestRow(y), g.MaskRow(y), y + 1 < g.rows ? g.DestRow(y + 1) : nullptr, g.words}, false);
+  // A row after a changed row usually changes too; the idle scan is only
+  // worth making after a row that did not.
+  int32_t stores = 0, last = 0;
+  for (int32_t y = 0; y < g.rows; ++y) {
+    last = FillRow<kEight, true>(
+        {g.DestRow(y), g.MaskRow(y), y > 0 ? g.DestRow(y - 1) : nullptr, g.words}, last == 0);
+    stores += last;
+  }
+  last = 0;
+  for (int32_t y = g.rows - 1; y >= 0; --y) {
+    last = FillRow<kEight, false>(
+        {g.DestRow(y), g.MaskRow(y), y + 1 < g.rows ? g.DestRow(y + 1) : nullptr, g.words},
+        last == 0);
+    stores += last;
+  }
   if (changed) *changed = stores;
   return kIpsOk;
 }
@@ -211,7 +256,7 @@ IpsStatus IpsSeedFillRowPass(IpsContext* ctx, void* dest, const void* seed, cons
     const RowSet r{g.DestRow(y), g.MaskRow(y), nullptr, g.words};
     if (variant == 1) ExtendRight(r);
     else if (variant == 2) ExtendLeft(r);
-    else if (variant == 3) FillRow<false>(r, true);
+    else if (variant == 3) FillRow<false, true>(r, false);
   }
   return kIpsOk;
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "core/memory.h"
 #include "raster/rast_context.h"
@@ -22,16 +23,35 @@ uint32_t Load32(const uint8_t* p) {
 
 void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
-uint32_t Combine(int op, uint32_t d, uint32_t s) {
+template <int kOp>
+inline uint32_t Combine(uint32_t d, uint32_t s) {
+  if constexpr (kOp == 1) return s;
+  else if constexpr (kOp == 2) return d | s;
+  else if constexpr (kOp == 3) return d & s;
+  else if constexpr (kOp == 4) return ~s;
+  else if constexpr (kOp == 5) return d | ~s;
+  else if constexpr (kOp == 6) return d & ~s;
+  else return d ^ s;
+}
+
+// Calls fn with the operation as a compile-time constant, so that the word
+// loops compile without a switch per word.
+template <typename Fn>
+void WithOp(int op, Fn&& fn) {
   switch (op) {
-    case 1: return s;
-    case 2: return d | s;
-    case 3: return d & s;
-    case 4: return ~s;
-    case 5: return d | ~s;
-    case 6: return d & ~s;
-    default: return d ^ s;
+    case 1: fn(std::integral_constant<int, 1>{}); break;
+    case 2: fn(std::integral_constant<int, 2>{}); break;
+    case 3: fn(std::integral_constant<int, 3>{}); break;
+    case 4: fn(std::integral_constant<int, 4>{}); break;
+    case 5: fn(std::integral_constant<int, 5>{}); break;
+    case 6: fn(std::integral_constant<int, 6>{}); break;
+    default: fn(std::integral_constant<int, 7>{}); break;
   }
+}
+
+template <int kOp>
+void WordsOp(const uint8_t* s, uint8_t* d, int32_t count) {
+  for (int32_t i = 0; i < count; ++i) Store32(d + 4 * i, Combine<kOp>(Load32(d + 4 * i), Load32(s + 4 * i)));
 }
 
 // Source word i of a row shifted right by dx (left for negative dx), with
@@ -87,8 +107,10 @@ int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int
   if (path != 0 && path != 1) return -8;
   RastImage* distinct[3] = {seed, mask, output};
   const int count = static_cast<int>(std::unique(distinct, distinct + 3) - distinct);
+  // The first pass overwrites the output, so only seed and mask go in converted.
   if (path == 1)
-    for (int i = 0; i < count; ++i) RastSwapOrder(distinct[i]);
+    for (int i = 0; i < count; ++i)
+      if (distinct[i] != output || output == seed || output == mask) RastSwapOrder(distinct[i]);
   auto pass = code == 3 ? IpsSeedFill4Pass : IpsSeedFill8Pass;
   IpsContext* ctx = RastIpsContext();
   const int32_t w = output->marginLeft + output->marginRight + output->width;
@@ -162,18 +184,25 @@ void RastBlit(const RastImage* source, int32_t, int32_t, RastImage* destination,
   const int32_t words = std::min({(w + 31) / 32, source->stride / 4, destination->stride / 4});
   h = std::min({h, int32_t{source->rows}, int32_t{destination->rows}});
   if (words <= 0) return;
-  for (int32_t y = 0; y < h; ++y) {
-    uint8_t* d = BufferRow(destination, y);
-    const int32_t sy = y - dy;
-    const bool white = sy < 0 || sy >= h;
-    // White source rows leave OR, AND-NOT and XOR destinations unchanged.
-    if (white && (op == 2 || op == 6 || op == 7)) continue;
-    const uint8_t* s = white ? nullptr : BufferRow(source, sy);
-    for (int32_t i = 0; i < words; ++i) {
-      const uint32_t sw = white ? 0 : ShiftedWord(s, i, words, dx);
-      Store32(d + 4 * i, Combine(op, Load32(d + 4 * i), sw));
+  WithOp(op, [&](auto kOp) {
+    for (int32_t y = 0; y < h; ++y) {
+      uint8_t* d = BufferRow(destination, y);
+      const int32_t sy = y - dy;
+      if (sy < 0 || sy >= h) {
+        // White source rows leave OR, AND-NOT and XOR destinations unchanged.
+        if constexpr (kOp != 2 && kOp != 6 && kOp != 7)
+          for (int32_t i = 0; i < words; ++i) Store32(d + 4 * i, Combine<kOp>(Load32(d + 4 * i), 0));
+        continue;
+      }
+      const uint8_t* s = BufferRow(source, sy);
+      if (dx == 0) {
+        WordsOp<kOp>(s, d, words);
+        continue;
+      }
+      for (int32_t i = 0; i < words; ++i)
+        Store32(d + 4 * i, Combine<kOp>(Load32(d + 4 * i), ShiftedWord(s, i, words, dx)));
     }
-  }
+  });
 }
 
 void RastOp(const RastImage* source, RastImage* destination, int op) {
@@ -194,10 +223,9 @@ void RastAndNotWords(const RastImage* source, RastImage* destination) {
 
 void RowWordsOp(const void* source, void* destination, int32_t count, int op) {
   if (op < 1 || op > 7) return;
-  const auto* s = static_cast<const uint8_t*>(source);
-  auto* d = static_cast<uint8_t*>(destination);
-  for (int32_t i = 0; i < count; ++i)
-    Store32(d + 4 * i, Combine(op, Load32(d + 4 * i), Load32(s + 4 * i)));
+  WithOp(op, [&](auto kOp) {
+    WordsOp<kOp>(static_cast<const uint8_t*>(source), static_cast<uint8_t*>(destination), count);
+  });
 }
 
 int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int code, int passes) {

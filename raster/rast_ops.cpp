@@ -105,12 +105,13 @@ void ImageWordsOp(const RastImage* source, RastImage* destination, int op) {
 int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int code) {
   const int path = RastCodePath();
   if (path != 0 && path != 1) return -8;
-  RastImage* distinct[3] = {seed, mask, output};
-  const int count = static_cast<int>(std::unique(distinct, distinct + 3) - distinct);
-  // The first pass overwrites the output, so only seed and mask go in converted.
+  // The first pass overwrites the output, so it goes in unconverted unless it
+  // is the seed or the mask; each distinct bitmap comes back converted once.
+  RastImage* inputs[2] = {seed, mask};
+  const int inputCount = mask == seed ? 1 : 2;
+  const bool outputShared = output == seed || output == mask;
   if (path == 1)
-    for (int i = 0; i < count; ++i)
-      if (distinct[i] != output || output == seed || output == mask) RastSwapOrder(distinct[i]);
+    for (int i = 0; i < inputCount; ++i) RastSwapOrder(inputs[i]);
   auto pass = code == 3 ? IpsSeedFill4Pass : IpsSeedFill8Pass;
   IpsContext* ctx = RastIpsContext();
   const int32_t w = output->marginLeft + output->marginRight + output->width;
@@ -121,8 +122,10 @@ int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int
   while (status == kIpsOk && changed > 0)
     status = pass(ctx, output->bits, output->bits, mask->bits, output->stride, output->stride,
                   mask->stride, w, output->rows, 0, &changed);
-  if (path == 1)
-    for (int i = 0; i < count; ++i) RastSwapOrder(distinct[i]);
+  if (path == 1) {
+    for (int i = 0; i < inputCount; ++i) RastSwapOrder(inputs[i]);
+    if (!outputShared) RastSwapOrder(output);
+  }
   if (status != kIpsOk) return -8;
   RastAndNotWords(output, mask);
   return 0;
@@ -230,7 +233,7 @@ void RowWordsOp(const void* source, void* destination, int32_t count, int op) {
 
 int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int code, int passes) {
   if (!SameSize(seed, mask) || !SameSize(seed, output)) return -3;
-  if (code < 3 || code > 6 || passes < 1) return -1;
+  if (code < 3 || code > 6 || passes < 1 || output == mask) return -1;
   if (!SameLayout(seed, mask) || !SameLayout(seed, output)) return -3;
   if ((code == 3 || code == 4) && WideMargins(seed))
     return ReconstructByPasses(seed, mask, output, code);
@@ -239,8 +242,16 @@ int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int co
 
 int MorphReconstructPortable(RastImage* seed, RastImage* mask, RastImage* output, int code) {
   if (!SameSize(seed, mask) || !SameSize(seed, output)) return -3;
-  if (code < 3 || code > 6) return -1;
+  if (code < 3 || code > 6 || output == mask) return -1;
   if (!SameLayout(seed, mask) || !SameLayout(seed, output)) return -3;
+  if (output == seed) {  // the search needs the seed apart from a white output
+    RastImage* copy = RastClone(seed, true);
+    if (!copy) return -2;
+    RastClear(output);
+    const int result = MorphReconstructPortable(copy, mask, output, code);
+    RastFree(&copy);
+    return result;
+  }
   RastOp(mask, seed, 3);
   int32_t column = 0, row = 0;
   while (MorphSeedFind(&column, &row, seed, mask, output, code))

@@ -37,11 +37,12 @@ void RowWordsOp(const void* source, void* destination, int32_t count, int op);
 
 // Reconstruction of the seed inside the mask into the output, repeated until
 // nothing changes. The three bitmaps must share size, margins and stride (-3
-// otherwise); -1 for a code outside 3..6 or passes below 1; -2 no memory; -8 a
+// otherwise); -1 for a code outside 3..6, passes below 1 or the mask as output; -2 no memory; -8 a
 // library pass failed or an unsupported code path. Codes 3 and 4 on bitmaps
 // with margins of 32 or more take the library passes (output overwritten);
-// otherwise the portable fill adds to the output (expected white) and turns
-// the seed into seed AND mask. On success the mask loses the filled pixels.
+// otherwise the portable fill adds to the output (expected white, unless it
+// is the seed) and turns the seed into seed AND mask. The output may be the
+// seed. On success the mask loses the filled pixels.
 int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int code, int passes);
 int MorphReconstructPortable(RastImage* seed, RastImage* mask, RastImage* output, int code);
 // Next seed pixel to fill at or after (*column, *row) in buffer coordinates:

@@ -159,6 +159,20 @@ TEST_F(RastOpsTest, ReconstructionAgreesWithBfsOnBothPaths) {
   ExpectReconstructionMatchesBfs(pageSeed, page);
 }
 
+TEST_F(RastOpsTest, ReconstructionInPlaceOfTheSeed) {
+  std::mt19937 rng(12);
+  const Grid mask = rtest::RandomGrid(90, 40, rng, 0.6), seed = rtest::RandomGrid(90, 40, rng, 0.01);
+  for (const RastMargins& m : {kWide, kNone}) {
+    RastImage* s = rtest::ToRast(seed, m);
+    RastImage* k = rtest::ToRast(mask, m);
+    ASSERT_EQ(MorphReconstruct(s, k, s, 4, 1), 0);
+    const Grid expect = rtest::BfsReconstruct(seed, mask, true);
+    EXPECT_TRUE(rtest::FromRast(s) == expect) << (m.left ? "fast" : "portable");
+    RastFree(&s);
+    RastFree(&k);
+  }
+}
+
 TEST_F(RastOpsTest, ReconstructionFollowsASpiralToTheEnd) {
   const Grid walls = rtest::SpiralWalls(121);
   Grid corridor(walls.w, walls.h), seed(walls.w, walls.h);
@@ -207,6 +221,8 @@ TEST_F(RastOpsTest, ReconstructionChecksItsArguments) {
   EXPECT_EQ(MorphReconstruct(a, b, shifted, 3, 1), -3);
   EXPECT_EQ(MorphReconstruct(a, b, b, 7, 1), -1);
   EXPECT_EQ(MorphReconstruct(a, a, b, 3, 0), -1);
+  EXPECT_EQ(MorphReconstruct(a, b, b, 3, 1), -1);
+  EXPECT_EQ(MorphReconstructPortable(a, b, b, 3), -1);
   EXPECT_EQ(MorphReconstructPortable(a, a, c, 3), -3);
   RastImage* rowsDiffer = RastCreate(20, 10, {0, 0, 32, 32});
   RastSetPixel(a, 40, 40, 1);

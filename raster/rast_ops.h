@@ -36,8 +36,9 @@ void RastAndNotWords(const RastImage* source, RastImage* destination);
 void RowWordsOp(const void* source, void* destination, int32_t count, int op);
 
 // Reconstruction of the seed inside the mask into the output, repeated until
-// nothing changes. The three bitmaps must share size, margins and stride (-3
-// otherwise); -1 for a code outside 3..6, passes below 1 or the mask as output; -2 no memory; -8 a
+// nothing changes (passes, at least 1, no longer bounds the work). The three
+// bitmaps must share size, margins and stride (-3 otherwise); -1 for a code
+// outside 3..6, passes below 1 or the mask as output; -2 no memory; -8 a
 // library pass failed or an unsupported code path. Codes 3 and 4 on bitmaps
 // with margins of 32 or more take the library passes (output overwritten);
 // otherwise the portable fill adds to the output (expected white, unless it

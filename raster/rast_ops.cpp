@@ -102,6 +102,21 @@ void ImageWordsOp(const RastImage* source, RastImage* destination, int op) {
 
 // ---- Fast path -------------------------------------------------------------
 
+// Library passes over bitmaps held in word order, repeated until one changes
+// nothing, however winding the mask. 0, or -8 when a pass fails.
+int PassesUntilIdle(RastImage* seed, RastImage* mask, RastImage* output, int code) {
+  auto pass = code == 3 ? IpsSeedFill4Pass : IpsSeedFill8Pass;
+  IpsContext* ctx = RastIpsContext();
+  const int32_t w = output->marginLeft + output->marginRight + output->width;
+  int32_t changed = 0;
+  IpsStatus status = pass(ctx, output->bits, seed->bits, mask->bits, output->stride, seed->stride,
+                          mask->stride, w, output->rows, 1, &changed);
+  while (status == kIpsOk && changed > 0)
+    status = pass(ctx, output->bits, output->bits, mask->bits, output->stride, output->stride,
+                  mask->stride, w, output->rows, 0, &changed);
+  return status == kIpsOk ? 0 : -8;
+}
+
 int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int code) {
   const int path = RastCodePath();
   if (path != 0 && path != 1) return -8;
@@ -112,22 +127,38 @@ int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int
   const bool outputShared = output == seed || output == mask;
   if (path == 1)
     for (int i = 0; i < inputCount; ++i) RastSwapOrder(inputs[i]);
-  auto pass = code == 3 ? IpsSeedFill4Pass : IpsSeedFill8Pass;
-  IpsContext* ctx = RastIpsContext();
-  const int32_t w = output->marginLeft + output->marginRight + output->width;
-  int32_t changed = 0;
-  IpsStatus status = pass(ctx, output->bits, seed->bits, mask->bits, output->stride, seed->stride,
-                          mask->stride, w, output->rows, 1, &changed);
-  // Passes repeat until one changes nothing, however winding the mask.
-  while (status == kIpsOk && changed > 0)
-    status = pass(ctx, output->bits, output->bits, mask->bits, output->stride, output->stride,
-                  mask->stride, w, output->rows, 0, &changed);
+  const int result = PassesUntilIdle(seed, mask, output, code);
   if (path == 1) {
     for (int i = 0; i < inputCount; ++i) RastSwapOrder(inputs[i]);
     if (!outputShared) RastSwapOrder(output);
   }
-  if (status != kIpsOk) return -8;
+  if (result != 0) return result;
   RastAndNotWords(output, mask);
+  return 0;
+}
+
+// Hole filling on the library path. The destination serves as the mask and
+// is overwritten at the end, and the frame is a temporary, so neither is
+// converted back; the result is inverted while it is converted out.
+int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage* frame,
+                      RastImage* reached, int backgroundCode) {
+  const int path = RastCodePath();
+  if (path != 0 && path != 1) return -8;
+  RastOp(source, destination, 4);  // the background, margins white
+  RastSetImageFrame(frame);
+  if (path == 1) {
+    RastSwapOrder(destination);
+    RastSwapOrder(frame);
+  }
+  if (PassesUntilIdle(frame, destination, reached, backgroundCode) != 0) return -8;
+  if (path == 0) {
+    RastOp(reached, destination, 4);
+    return 0;
+  }
+  const size_t start = size_t(reached->marginTop) * reached->stride;
+  IpsSwapWordsBswapInvert(RastIpsContext(), reached->bits + start, destination->bits + start,
+                          size_t(reached->height) * reached->stride / 4);
+  RastFillMargins(destination, 0);
   return 0;
 }
 
@@ -333,11 +364,15 @@ int MorphFillHoles(const RastImage* source, RastImage* destination, int code) {
   RastImage* frame = RastClone(source, false);
   RastImage* reached = RastClone(source, false);
   int result = -2;
-  if (frame && reached) {
+  // The background reachable from the border, with the complementary
+  // connectivity, is everything but the filled image.
+  const int backgroundCode = code == 3 ? 4 : 3;
+  if (frame && reached && WideMargins(source)) {
+    result = FillHolesByPasses(source, destination, frame, reached, backgroundCode);
+  } else if (frame && reached) {
     RastOp(source, destination, 4);
     RastSetImageFrame(frame);
-    // The background reachable from the border, with the complementary connectivity.
-    result = MorphReconstruct(frame, destination, reached, code == 3 ? 4 : 3, 4);
+    result = MorphReconstruct(frame, destination, reached, backgroundCode, 1);
     if (result == 0) RastOp(reached, destination, 4);
   }
   RastFree(&frame);

@@ -162,14 +162,16 @@ RastImage* RastBand(const RastImage* source, int32_t first, int32_t n) {
   if (!source || n < 1 || first < 0 || source->rows < first + n) return nullptr;
   auto* band = static_cast<RastImage*>(PPAlloc(sizeof(RastImage)));
   if (!band) return nullptr;
-  const int32_t top = std::max(source->marginTop - first, 0) / 32 * 32;
-  const int32_t bottom = std::max(first + n - (source->marginTop + source->height), 0) / 32 * 32;
+  // The source's margin rows inside the band, rounded down to multiples of 32.
+  const int32_t top = std::min(std::max(source->marginTop - first, 0), n) / 32 * 32;
+  const int32_t below = std::max(first + n - (source->marginTop + source->height), 0);
+  const int32_t bottom = std::min(below, n - top) / 32 * 32;
   band->block = nullptr;
   band->bits = source->bits + size_t(first) * source->stride;
   band->ownsBits = 0;
   const RastMargins m{static_cast<uint16_t>(top), static_cast<uint16_t>(bottom),
                       source->marginLeft, source->marginRight};
-  SetLayout(band, source->width, std::max(n - top - bottom, 0), m, source->stride, n);
+  SetLayout(band, source->width, n - top - bottom, m, source->stride, n);
   return band;
 }
 

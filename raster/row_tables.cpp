@@ -87,7 +87,7 @@ int32_t RowRoom(const RastImage* image) { return image->stride - image->marginLe
 // Start of the first set bit of the inverted-or-not byte sequence (see RowRunStart).
 template <bool kWhite>
 int32_t RunStart(const uint8_t* row, int32_t* cursor, int32_t limit) {
-  const int32_t c = *cursor;
+  const int32_t c = std::max(*cursor, 0);
   if (c >= limit) return -1;
   const uint8_t flip = kWhite ? 0xFF : 0x00;
   int32_t i = c >> 3;

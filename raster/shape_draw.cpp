@@ -236,10 +236,15 @@ void RowWriterBitmap(RowWriter* writer, RastImage* bitmap) {
   *writer = {RowWriterBitmapSeek, -1, nullptr, ImageRowStart(bitmap, 0), bitmap->stride, 0};
 }
 
-void RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
+int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
+  if (map->type != 2 && map->type != 3) {
+    *writer = {[](int32_t, int32_t, int32_t, RowWriter*) {}, -1, nullptr, nullptr, 0, label};
+    return -1;
+  }
   auto* data = static_cast<uint8_t*>(map->data);
   uint8_t* origin = data + 2 * (size_t(map->margin) * map->stride + map->margin);
   *writer = {RowWriterPixmapSeek, -1, nullptr, origin, 2 * map->stride, label};
+  return 0;
 }
 
 int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift,
@@ -270,7 +275,7 @@ int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift,
 
 int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
                        int32_t xShift, int32_t yShift, RunSpanFn span, void* argument) {
-  if (!list) return -1;
+  if (!list || (list->rowCount > 0 && !list->rowStarts)) return -1;
   for (int32_t i = 0; i < list->rowCount; ++i) {
     const int32_t r = list->firstRow + i;
     const int32_t y0 = ScaleLow(r, yShift) - originY, y1 = ScaleHigh(r, yShift) - originY;

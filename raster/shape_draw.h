@@ -36,9 +36,10 @@ struct RowWriter {
   uint16_t label;    // label-map writers: the value stored
 };
 // Writers into a bitmap's image area (byte order) and into a 16-bit label
-// Pixmap (type 2 or 3) storing label in cells x0 .. x1.
+// Pixmap storing label in cells x0 .. x1; for a map of another type than 2
+// or 3 the writer writes nothing and the result is -1, else 0.
 void RowWriterBitmap(RowWriter* writer, RastImage* bitmap);
-void RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label);
+int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label);
 
 // Scan fill of the closed polygon points[0 .. count - 1]; polygon point (x, y)
 // maps to target pixel ((x >> xShift) - xOffset, (y >> yShift) - yOffset).

@@ -131,6 +131,16 @@ TEST_F(RastImageTest, WrapAndBandAreViews) {
   EXPECT_EQ(band->marginBottom, 32);
   EXPECT_EQ(band->height, 100);
   RastFree(&band);
+  band = RastBand(source, 0, 10);  // margin rows only
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->marginTop, 0);
+  EXPECT_EQ(band->height, 10);
+  RastFree(&band);
+  band = RastBand(source, 120, 44);  // 12 image rows, then 32 margin rows
+  ASSERT_NE(band, nullptr);
+  EXPECT_EQ(band->marginBottom, 32);
+  EXPECT_EQ(band->height, 12);
+  RastFree(&band);
   EXPECT_EQ(RastBand(source, 100, 65), nullptr);
   EXPECT_EQ(RastBand(source, 0, 0), nullptr);
   EXPECT_EQ(RastBand(source, -1, 4), nullptr);

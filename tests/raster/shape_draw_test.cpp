@@ -146,6 +146,16 @@ TEST_F(ShapeDrawTest, PolygonInteriorIsFilledAndExteriorClear) {
   }
 }
 
+TEST_F(ShapeDrawTest, LabelWriterRefusesByteMaps) {
+  std::vector<uint8_t> cells(64, 9);
+  Pixmap bytes{6, 6, 1, 8, 1, 0, cells.data()};
+  RowWriter writer;
+  EXPECT_EQ(RowWriterPixmap(&writer, &bytes, 300), -1);
+  const std::vector<PointI16> square = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+  EXPECT_EQ(PolygonFillRows(square.data(), 4, &writer, 0, 0, 0, 0, 6, 6), 0);
+  for (uint8_t v : cells) EXPECT_EQ(v, 9);
+}
+
 TEST_F(ShapeDrawTest, LabelMapGetsTheLabelAndNothingElse) {
   std::mt19937 rng(3);
   for (int trial = 0; trial < 10; ++trial) {
@@ -155,7 +165,7 @@ TEST_F(ShapeDrawTest, LabelMapGetsTheLabelAndNothingElse) {
     Pixmap map{w, h, margin, stride, 3, 0, cells.data()};
     const auto pts = RandomStar(rng, 25, 20, trial % 2 ? 60 : 20, 6);
     RowWriter writer;
-    RowWriterPixmap(&writer, &map, 300);
+    ASSERT_EQ(RowWriterPixmap(&writer, &map, 300), 0);
     ASSERT_EQ(PolygonFillRows(pts.data(), static_cast<int32_t>(pts.size()), &writer, 0, 0, 0, 0, w, h), 0);
     const Grid expect = NaivePolygon(pts, {0, 0, 0, 0}, w, h);
     for (int32_t y = 0; y < h + 2 * margin; ++y)

@@ -103,7 +103,7 @@ bool RowIdle(const RowSet& r) {
 // gains a seed or, with kOwn, holds part of a mask run.
 template <bool kEight, bool kOwn>
 int32_t FillRow(const RowSet& r, bool checkIdle) {
-  if (checkIdle && RowIdle<kEight, kOwn>(r)) return 0;
+  if (r.words < 1 || (checkIdle && RowIdle<kEight, kOwn>(r))) return 0;
   int32_t stores = 0;
   uint32_t carry = 0;      // bit 0: the first pixel of the word to the right is filled
   uint32_t rightMask = 0;  // bit 0: ... and lies in the mask

@@ -129,6 +129,13 @@ TEST(SeedFill, StatedEdgeCases) {
                                                   cd.FullHeight(), 1, &changed);
     EXPECT_EQ(cd.Get(32, 2), eight ? 1u : 0u);
   }
+  // An empty interior (frame only) fills nothing.
+  WordImage frameOnly(0, 0);
+  EXPECT_EQ(IpsSeedFill8Pass(&ctx, frameOnly.Bits(), frameOnly.Bits(), frameOnly.Bits(),
+                             frameOnly.stride, frameOnly.stride, frameOnly.stride, 64, 64, 1,
+                             &changed),
+            kIpsOk);
+  EXPECT_EQ(changed, 0);
   EXPECT_EQ(IpsSeedFill4Pass(&ctx, nullptr, ws.Bits(), wm.Bits(), 8, 8, 8, 96, 96, 1, &changed),
             kIpsBadArgument);
   EXPECT_EQ(IpsSeedFill8Pass(&ctx, dest.Bits(), ws.Bits(), wm.Bits(), 8, 8, 8, 63, 96, 1, &changed),

@@ -1,0 +1,277 @@
+// Seed-fill passes. A row is filled word by word, last word first: the seed
+// bits of a word spread toward its first pixel (most significant bit) by
+// adding them to the mask word, whose carry runs through a run of mask bits,
+// and toward its last pixel by a doubling shift fill. A filled first pixel
+// seeds the last pixel of the word to its left; a filled last pixel whose
+// run continues to the right completes the words there at once.
+#include <bit>
+#include <cstring>
+
+#include "ips/ips_words.h"
+#include "tvk/ipsfill.h"
+
+namespace tvk {
+namespace {
+
+using ips::Load32;
+using ips::Store32;
+
+constexpr int32_t kFrame = 32;
+
+// Mask runs of m holding a bit of t spread toward the most significant bit (t within m).
+inline uint32_t SpreadUp(uint32_t t, uint32_t m) { return (m & ~(m + t)) | t; }
+
+// Mask runs of m holding a bit of t spread toward the least significant bit.
+inline uint32_t SpreadDown(uint32_t t, uint32_t m) {
+  uint32_t p = m;
+  t |= p & (t >> 1);
+  p &= p >> 1;
+  t |= p & (t >> 2);
+  p &= p >> 2;
+  t |= p & (t >> 4);
+  p &= p >> 4;
+  t |= p & (t >> 8);
+  p &= p >> 8;
+  t |= p & (t >> 16);
+  return t;
+}
+
+inline uint32_t SpreadBoth(uint32_t t, uint32_t m) {
+  if (m == ~0u) return ~0u;  // one run: any seed fills the word
+  const uint32_t up = SpreadUp(t, m);
+  // Done unless some run still has mask pixels below its filled part.
+  return (m & ~up & (up >> 1)) == 0 ? up : SpreadDown(up, m);
+}
+
+// One interior row of each buffer and the neighbour row the seeds come from.
+struct RowSet {
+  uint8_t* dest;
+  const uint8_t* mask;
+  const uint8_t* neighbour;  // null: only the row's own pixels seed
+  int32_t words;
+};
+
+// Fills the words right of word i along the mask run that leaves its last pixel.
+int32_t CompleteRight(const RowSet& r, int32_t i) {
+  int32_t stores = 0;
+  for (int32_t j = i + 1; j < r.words; ++j) {
+    const uint32_t m = Load32(r.mask + 4 * j), d = Load32(r.dest + 4 * j);
+    if ((m >> 31) == 0 || (d >> 31) != 0) break;  // run ends, or already filled from here
+    const uint32_t f = m == ~0u ? ~0u : d | ips::HighBits(std::countl_one(m));
+    Store32(r.dest + 4 * j, f);
+    ++stores;
+    if (m != ~0u) break;
+  }
+  return stores;
+}
+
+// True when filling the row would change nothing: no neighbour seed falls
+// on an unfilled mask pixel, and (with kOwn) no mask run is partly filled
+// within a word or across a word boundary. A branch-free scan, much cheaper
+// than the fill itself, so that idle rows cost little.
+template <bool kEight, bool kOwn>
+bool RowIdle(const RowSet& r) {
+  const int32_t words = r.words;
+  const uint8_t *m = r.mask, *d = r.dest, *n = r.neighbour;
+  auto M = [m](int32_t i) { return Load32(m + 4 * i); };
+  auto D = [d](int32_t i) { return Load32(d + 4 * i); };
+  uint32_t need = 0;
+  if (n) {
+    auto N = [n](int32_t i) { return Load32(n + 4 * i); };
+    for (int32_t i = 0; i < words; ++i) {
+      uint32_t seeds = N(i);
+      if constexpr (kEight) seeds |= (seeds >> 1) | (seeds << 1);
+      need |= seeds & M(i) & ~D(i);
+    }
+    if constexpr (kEight)
+      for (int32_t i = 0; i + 1 < words; ++i)
+        need |= ((N(i) << 31) & M(i + 1) & ~D(i + 1)) | ((N(i + 1) >> 31) & M(i) & ~D(i));
+    if (need) return false;
+  }
+  if constexpr (kOwn) {
+    for (int32_t i = 0; i < words; ++i) need |= (D(i) ^ (D(i) >> 1)) & M(i) & (M(i) >> 1);
+    for (int32_t i = 0; i + 1 < words; ++i)
+      need |= ((D(i + 1) >> 31) ^ D(i)) & (M(i + 1) >> 31) & M(i) & 1;
+  }
+  return need == 0;
+}
+
+// Fills every mask run of the row holding a seed: the neighbour row's pixels
+// and, with kOwn, the row's own black pixels (rows left by an earlier sweep
+// of this pass are already whole). Returns the number of words stored.
+// The loop avoids data-dependent branches: a word is spread only when it
+// gains a seed or, with kOwn, holds part of a mask run.
+template <bool kEight, bool kOwn>
+int32_t FillRow(const RowSet& r, bool checkIdle) {
+  if (r.words < 1 || (checkIdle && RowIdle<kEight, kOwn>(r))) return 0;
+  int32_t stores = 0;
+  uint32_t carry = 0;      // bit 0: the first pixel of the word to the right is filled
+  uint32_t rightMask = 0;  // bit 0: ... and lies in the mask
+  const uint8_t* n = r.neighbour;
+  uint32_t nRight = 0, nHere = n ? Load32(n + 4 * (r.words - 1)) : 0;
+  for (int32_t i = r.words - 1; i >= 0; --i) {
+    const uint32_t m = Load32(r.mask + 4 * i), d = Load32(r.dest + 4 * i);
+    uint32_t seeds = nHere;
+    if constexpr (kEight) {
+      const uint32_t nLeft = n && i > 0 ? Load32(n + 4 * (i - 1)) : 0;
+      seeds |= (nHere >> 1) | (nHere << 1) | (nLeft << 31) | (nRight >> 31);
+      nRight = nHere;
+      nHere = nLeft;
+    } else {
+      nHere = n && i > 0 ? Load32(n + 4 * (i - 1)) : 0;
+    }
+    const uint32_t fresh = (seeds | carry) & m;
+    uint32_t need = fresh & ~d;
+    if constexpr (kOwn) need |= (d ^ (d >> 1)) & m & (m >> 1);  // part of a run filled
+    uint32_t f = d;
+    if (need != 0) {
+      f = SpreadBoth(d | fresh, m);
+      if (f != d) {
+        Store32(r.dest + 4 * i, f);
+        ++stores;
+      }
+    }
+    // A filled last pixel whose run goes on into an unfilled word to the right.
+    if (f & rightMask & ~carry & 1) stores += CompleteRight(r, i);
+    carry = f >> 31;
+    rightMask = m >> 31;
+  }
+  return stores;
+}
+
+struct Geometry {
+  uint8_t* dest;
+  const uint8_t* mask;
+  int32_t destStride, maskStride, words, rows;
+  uint8_t* DestRow(int32_t y) const { return dest + (y + kFrame) * ptrdiff_t(destStride) + 4; }
+  const uint8_t* MaskRow(int32_t y) const {
+    return mask + (y + kFrame) * ptrdiff_t(maskStride) + 4;
+  }
+};
+
+// Copies the seed interior into the destination (unless it is the same
+// buffer) and ANDs the mask into it when asked.
+void Prepare(IpsContext* ctx, void* dest, const void* seed, const void* mask, int32_t destStride,
+             int32_t seedStride, int32_t maskStride, int32_t w, int32_t h, bool andMask) {
+  if (seed != dest)
+    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kFrame, kFrame, w - 64, h - 64, 1, destStride, 25, seed, 0,
+                0, kFrame, kFrame, 0, 0, 1, seedStride);
+  if (andMask)
+    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kFrame, kFrame, w - 64, h - 64, 1, destStride, 17, mask, 0,
+                0, kFrame, kFrame, 0, 0, 1, maskStride);
+}
+
+bool BadArguments(const void* dest, const void* seed, const void* mask, int32_t w, int32_t h) {
+  return !dest || !seed || !mask || w < 64 || h < 64;
+}
+
+Geometry MakeGeometry(void* dest, const void* mask, int32_t destStride, int32_t maskStride,
+                      int32_t w, int32_t h) {
+  return {static_cast<uint8_t*>(dest), static_cast<const uint8_t*>(mask), destStride, maskStride,
+          (w - 33) / 32, h - 64};
+}
+
+template <bool kEight>
+IpsStatus SeedFillPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                       int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                       int32_t h, int32_t andFirst, int32_t* changed) {
+  if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
+  Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, andFirst != 0);
+  const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);
+  // A row after a changed row usually changes too; the idle scan is only
+  // worth making after a row that did not.
+  int32_t stores = 0, last = 0;
+  for (int32_t y = 0; y < g.rows; ++y) {
+    last = FillRow<kEight, true>(
+        {g.DestRow(y), g.MaskRow(y), y > 0 ? g.DestRow(y - 1) : nullptr, g.words}, last == 0);
+    stores += last;
+  }
+  last = 0;
+  for (int32_t y = g.rows - 1; y >= 0; --y) {
+    last = FillRow<kEight, false>(
+        {g.DestRow(y), g.MaskRow(y), y + 1 < g.rows ? g.DestRow(y + 1) : nullptr, g.words},
+        last == 0);
+    stores += last;
+  }
+  if (changed) *changed = stores;
+  return kIpsOk;
+}
+
+// Black pixels extend rightward (toward later words) to the end of their run.
+void ExtendRight(const RowSet& r) {
+  uint32_t carry = 0;
+  for (int32_t i = 0; i < r.words; ++i) {
+    const uint32_t m = Load32(r.mask + 4 * i), d = Load32(r.dest + 4 * i);
+    const uint32_t f = SpreadDown(d | (carry & m & 0x80000000u), m);
+    if (f != d) Store32(r.dest + 4 * i, f);
+    carry = f << 31;
+  }
+}
+
+// Black pixels extend leftward to the start of their run.
+void ExtendLeft(const RowSet& r) {
+  uint32_t carry = 0;
+  for (int32_t i = r.words - 1; i >= 0; --i) {
+    const uint32_t m = Load32(r.mask + 4 * i), d = Load32(r.dest + 4 * i);
+    const uint32_t f = SpreadUp(d | (carry & m & 1u), m);
+    if (f != d) Store32(r.dest + 4 * i, f);
+    carry = f >> 31;
+  }
+}
+
+// Row y |= row from & mask y, word by word.
+void OrMaskedRow(const Geometry& g, int32_t y, int32_t from) {
+  uint8_t* d = g.DestRow(y);
+  const uint8_t* n = g.DestRow(from);
+  const uint8_t* m = g.MaskRow(y);
+  for (int32_t i = 0; i < g.words; ++i) {
+    const uint32_t v = Load32(d + 4 * i), f = v | (Load32(n + 4 * i) & Load32(m + 4 * i));
+    if (f != v) Store32(d + 4 * i, f);
+  }
+}
+
+}  // namespace
+
+IpsStatus IpsSeedFill4Pass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                           int32_t h, int32_t andFirst, int32_t* changed) {
+  return SeedFillPass<false>(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h,
+                             andFirst, changed);
+}
+
+IpsStatus IpsSeedFill8Pass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                           int32_t h, int32_t andFirst, int32_t* changed) {
+  return SeedFillPass<true>(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h,
+                            andFirst, changed);
+}
+
+IpsStatus IpsSeedFillRowPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                             int32_t h, int32_t variant) {
+  if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
+  Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, true);
+  const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);
+  for (int32_t y = 0; y < g.rows; ++y) {
+    const RowSet r{g.DestRow(y), g.MaskRow(y), nullptr, g.words};
+    if (variant == 1) ExtendRight(r);
+    else if (variant == 2) ExtendLeft(r);
+    else if (variant == 3) FillRow<false, true>(r, false);
+  }
+  return kIpsOk;
+}
+
+IpsStatus IpsSeedFillColPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                             int32_t h, int32_t variant) {
+  if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
+  Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, true);
+  const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);
+  if (variant == 1 || variant == 3)
+    for (int32_t y = 1; y < g.rows; ++y) OrMaskedRow(g, y, y - 1);
+  if (variant == 2 || variant == 3)
+    for (int32_t y = g.rows - 2; y >= 0; --y) OrMaskedRow(g, y, y + 1);
+  return kIpsOk;
+}
+
+}  // namespace tvk

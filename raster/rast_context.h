@@ -1,0 +1,20 @@
+// The raster layer's link to the imaging library: the one library context of
+// the process, whose allocations come from the engine allocator, and the
+// raster code path (engine state variable 17) that decides whether bitmaps
+// are byte-swapped into word order around the library's kernels.
+#pragma once
+
+#include "tvk/ipslib.h"
+
+namespace tvk {
+
+// The process's imaging-library context, made on first use with class-0 and
+// class-1 entries over MemAlloc, MemCalloc and MemFree (resizing is refused).
+IpsContext* RastIpsContext();
+
+// The raster code path: 1 bitmaps rest in byte order and are converted to
+// word order around kernels, 0 they already lie in word order; any other
+// value is unsupported and makes the operations that must choose fail (-8).
+int RastCodePath();
+
+}  // namespace tvk

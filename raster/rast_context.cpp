@@ -9,9 +9,7 @@ namespace {
 
 void* CtxAlloc(size_t size, int, void*) { return MemAlloc(size); }
 void* CtxCalloc(size_t count, size_t size, int, void*) { return MemCalloc(count, size); }
-// No kernel resizes a block; a resize request is refused rather than sent to
-// an allocator that does not own the block.
-void* CtxRealloc(void*, size_t, int, void*) { return nullptr; }
+void* CtxRealloc(void* p, size_t size, int, void*) { return MemRealloc(p, size); }
 void CtxFree(void* p, int, void*) { MemFree(p); }
 
 IpsContext MakeContext() {

@@ -1,0 +1,395 @@
+// One-pass connected-component labelling from row runs. Two row lists hold
+// the previous and the current row; for every row a joining pass gives each
+// previous run a component and merges components bridged by a current run,
+// and a carrying pass hands the components down to the current runs and
+// reports those that no current run continues. Reference counts on the
+// records tell when a component is complete. The run-chain variants keep
+// every run of a component in a chain of its nodes (bottom row first, each
+// row right to left) and hand the chain to the callback.
+#include <algorithm>
+#include <utility>
+
+#include "tvk/ipsruns.h"
+
+namespace tvk {
+namespace {
+
+constexpr int32_t kCompsPerBlock = 128;
+constexpr int32_t kRunsPerBlock = 256;
+
+int32_t Length(const IpsLabelRun* run) { return run->last - run->first + 1; }
+bool IsEnd(const IpsLabelRun* run) { return run->first >= kIpsRunEnd; }
+
+IpsLabelComp* Root(IpsLabelComp* rec) {
+  while (rec && rec->merged) rec = rec->merged;
+  return rec;
+}
+
+// In a run chain, next lies in the row above run exactly when it reaches back
+// to run's first column - 1 (runs of one row are at least one pixel apart).
+bool StartsRowAbove(const IpsLabelRun* run, const IpsLabelRun* next) {
+  return next->last >= run->first - 1;
+}
+
+// The first node of the row after the row that begins at run.
+IpsLabelRun* NextRowOf(IpsLabelRun* run) {
+  while (run->link && !StartsRowAbove(run, run->link)) run = run->link;
+  return run->link;
+}
+
+// Merges chain a into chain s (both beginning at the same row, s reaching at
+// least as high): row by row, runs by decreasing first column. Returns the head.
+IpsLabelRun* MergeChains(IpsLabelRun* s, IpsLabelRun* a) {
+  IpsLabelRun* head = nullptr;
+  IpsLabelRun** tail = &head;
+  while (s && a) {
+    IpsLabelRun* sNext = NextRowOf(s);
+    IpsLabelRun* aNext = NextRowOf(a);
+    while (s != sNext || a != aNext) {
+      IpsLabelRun*& pick = (a == aNext || (s != sNext && s->first > a->first)) ? s : a;
+      *tail = pick;
+      tail = &pick->link;
+      pick = pick->link;
+    }
+    s = sNext;
+    a = aNext;
+  }
+  *tail = s ? s : a;
+  return head;
+}
+
+struct Labelling {
+  IpsContext* ctx;
+  IpsBlockPool* compPool;
+  IpsBlockPool* runPool;
+  int32_t slack, minWidth, minHeight;
+  void* user;
+  IpsCompFn seedCallback;      // seed variants
+  IpsCompRunsFn runsCallback;  // run-chain variants
+  int* result;
+};
+
+void FreeRecord(Labelling& l, IpsLabelComp* rec) {
+  void* element = rec;
+  IpsBlockFree(l.ctx, l.compPool, &element);
+}
+
+void Fold(IpsLabelComp* into, IpsLabelComp* other) {
+  other->merged = into;
+  into->left = std::min(into->left, other->left);
+  into->top = std::min(into->top, other->top);
+  into->right = std::max(into->right, other->right);
+  into->references += other->references;
+  into->runs += other->runs;
+  into->pixels += other->pixels;
+}
+
+// Merges roots r (reached from the previous run) and q; returns the survivor.
+template <bool kRuns>
+IpsLabelComp* Merge(IpsLabelComp* r, IpsLabelComp* q) {
+  if constexpr (!kRuns) {
+    Fold(q, r);
+    return q;
+  } else {
+    bool rSurvives = r->top < q->top;
+    if (r->top == q->top)
+      rSurvives = r->oldest && q->oldest && r->oldest->first < q->oldest->first;
+    IpsLabelComp* s = rSurvives ? r : q;
+    IpsLabelComp* a = rSurvives ? q : r;
+    Fold(s, a);
+    if (a->newest) {
+      s->newest = s->newest ? MergeChains(s->newest, a->newest) : a->newest;
+      if (!s->oldest) s->oldest = a->oldest;
+    }
+    return s;
+  }
+}
+
+IpsStatus NewRecord(Labelling& l, IpsLabelRun* p, int32_t row) {
+  void* element;
+  if (const IpsStatus s = IpsBlockAlloc(l.ctx, l.compPool, &element); s != kIpsOk) return s;
+  auto* rec = static_cast<IpsLabelComp*>(element);
+  *rec = {nullptr, p->first, row, p->last, 1, Length(p), 1, p->first, row, nullptr, nullptr};
+  p->comp = rec;
+  return kIpsOk;
+}
+
+// Gives every run of the previous row a component and merges the components
+// of neighbouring previous runs that one current run touches.
+template <bool kRuns>
+IpsStatus Join(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) {
+  const int32_t s = l.slack;
+  const IpsLabelRun* q = prev;
+  IpsLabelComp* qRoot = nullptr;
+  const IpsLabelRun* c = cur->link;
+  for (IpsLabelRun* p = prev->link; !IsEnd(p); q = p, p = p->link) {
+    while (!IsEnd(c) && c->last < p->first - s) c = c->link;
+    IpsLabelComp* r = Root(p->comp);
+    if (!IsEnd(c) && c->first <= q->last + s && c->last >= p->first - s && r != qRoot) {
+      if (!r) {
+        p->comp = qRoot;
+        ++qRoot->references;
+        ++qRoot->runs;
+        qRoot->pixels += Length(p);
+        qRoot->right = std::max<int32_t>(qRoot->right, p->last);
+      } else {
+        Merge<kRuns>(r, qRoot);
+      }
+    }
+    if (!p->comp)
+      if (const IpsStatus st = NewRecord(l, p, row - 1); st != kIpsOk) return st;
+    qRoot = Root(p->comp);
+  }
+  return kIpsOk;
+}
+
+// Reports a complete component and returns its chain and record to the pools.
+template <bool kRuns>
+IpsStatus Complete(Labelling& l, IpsLabelComp* rec, int32_t row) {
+  const int32_t width = rec->right - rec->left + 1, height = row - rec->top;
+  int answer = 0;
+  if (width >= l.minWidth && height >= l.minHeight) {
+    if constexpr (kRuns)
+      answer = l.runsCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels,
+                              rec->runs, rec->newest);
+    else
+      answer = l.seedCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels,
+                              rec->runs, rec->seedX, rec->seedY);
+  }
+  if constexpr (kRuns) {
+    for (IpsLabelRun* n = rec->newest; n;) {
+      void* element = n;
+      n = n->link;
+      IpsBlockFree(l.ctx, l.runPool, &element);
+    }
+  }
+  FreeRecord(l, rec);
+  if (answer != 0) {
+    if (l.result) *l.result = answer;
+    return kIpsStopped;
+  }
+  return kIpsOk;
+}
+
+// The root of a previous run's component; each record passed on the way
+// gives up the run's reference and is freed when no run refers to it.
+IpsLabelComp* ReleaseToRoot(Labelling& l, IpsLabelComp* rec) {
+  while (rec->merged) {
+    IpsLabelComp* up = rec->merged;
+    if (--rec->references < 1) FreeRecord(l, rec);
+    rec = up;
+  }
+  return rec;
+}
+
+// Hands each previous run's component down to the current runs it touches and
+// completes the components that no current run continues.
+template <bool kRuns>
+IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) {
+  const int32_t s = l.slack;
+  IpsLabelRun* before = prev;
+  IpsLabelRun* c = cur->link;
+  for (IpsLabelRun* p = prev->link, *next; !IsEnd(p); p = next) {
+    next = p->link;
+    while (!IsEnd(c) && c->last < p->first - s) c = c->link;
+    IpsLabelComp* r = ReleaseToRoot(l, p->comp);
+    if constexpr (kRuns) {
+      before->link = next;
+      p->link = r->newest;
+      r->newest = p;
+      if (!r->oldest) r->oldest = p;
+    } else {
+      before = p;
+    }
+    if (IsEnd(c) || c->first > p->last + s) {
+      if (--r->references < 1)
+        if (const IpsStatus st = Complete<kRuns>(l, r, row); st != kIpsOk) return st;
+      continue;
+    }
+    if (!c->comp) {
+      c->comp = r;
+      r->left = std::min<int32_t>(r->left, c->first);
+      r->pixels += Length(c);
+      ++r->runs;
+    } else {
+      --r->references;
+    }
+    IpsLabelRun* t = c;
+    while (!IsEnd(t->link) && t->link->first <= p->last + s) {
+      t = t->link;
+      t->comp = r;
+      ++r->references;
+      ++r->runs;
+      r->pixels += Length(t);
+    }
+    r->right = std::max<int32_t>(r->right, t->last);
+  }
+  return kIpsOk;
+}
+
+// Rows firstRow .. firstRow + rowCount - 1 from readRow(first node, row),
+// then one empty row. prevList and curList are updated on every way out.
+template <bool kRuns, typename ReadRow>
+IpsStatus LabelRows(Labelling& l, IpsLabelRun*& prevList, IpsLabelRun*& curList,
+                    int32_t firstRow, int32_t rowCount, ReadRow readRow) {
+  for (int32_t r = firstRow; r <= firstRow + rowCount; ++r) {
+    std::swap(prevList, curList);
+    IpsLabelRun* first = curList->link;
+    if (r < firstRow + rowCount) {
+      if (const IpsStatus st = readRow(first, r); st != kIpsOk) return st;
+    } else {
+      first->first = first->last = kIpsRunEnd;
+    }
+    if (const IpsStatus st = Join<kRuns>(l, prevList, curList, r); st != kIpsOk) return st;
+    if (const IpsStatus st = Carry<kRuns>(l, prevList, curList, r); st != kIpsOk) return st;
+  }
+  return kIpsOk;
+}
+
+// A row list: head node, then an end node.
+IpsStatus NewRowList(IpsContext* ctx, IpsBlockPool* runPool, IpsLabelRun** list) {
+  void* head;
+  void* end;
+  if (IpsBlockAlloc(ctx, runPool, &head) != kIpsOk) return kIpsNoMemory;
+  if (IpsBlockAlloc(ctx, runPool, &end) != kIpsOk) return kIpsNoMemory;
+  *static_cast<IpsLabelRun*>(head) = {static_cast<IpsLabelRun*>(end), kIpsRunHead, kIpsRunHead,
+                                      nullptr};
+  *static_cast<IpsLabelRun*>(end) = {nullptr, kIpsRunEnd, kIpsRunEnd, nullptr};
+  *list = static_cast<IpsLabelRun*>(head);
+  return kIpsOk;
+}
+
+IpsStatus CreatePools(IpsContext* ctx, IpsBlockPool** compPool, IpsBlockPool** runPool,
+                      int relocatable, IpsBlockAllocFn alloc, IpsBlockFreeFn free) {
+  *compPool = *runPool = nullptr;
+  IpsStatus s = IpsBlockPoolCreate(ctx, compPool, sizeof(IpsLabelComp), kCompsPerBlock,
+                                   relocatable, alloc, free);
+  if (s == kIpsOk)
+    s = IpsBlockPoolCreate(ctx, runPool, sizeof(IpsLabelRun), kRunsPerBlock, relocatable, alloc,
+                           free);
+  if (s != kIpsOk) {
+    IpsBlockPoolDestroy(ctx, compPool);
+    IpsBlockPoolDestroy(ctx, runPool);
+  }
+  return s;
+}
+
+template <bool kRuns>
+IpsStatus LabelImage(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0,
+                     int32_t width, int32_t height, int32_t minWidth, int32_t minHeight,
+                     int32_t slack, void* user, IpsCompFn seedCallback,
+                     IpsCompRunsFn runsCallback, int* result) {
+  if (slack < 0 || slack > 1) return kIpsBadArgument;
+  if (!bits || (!seedCallback && !runsCallback) || x0 < 0 || y0 < 0) return kIpsBadArgument;
+  if (width < 1 || height < 1) return kIpsOk;
+  if (int64_t{x0} + width > kIpsRunEnd) return kIpsBadArgument;
+  Labelling l{ctx, nullptr, nullptr, slack, minWidth, minHeight, user, seedCallback,
+              runsCallback, result};
+  IpsStatus s = CreatePools(ctx, &l.compPool, &l.runPool, 0, IpsBlockAllocDefault,
+                            IpsBlockFreeDefault);
+  if (s != kIpsOk) return s;
+  IpsLabelRun* prevList = nullptr;
+  IpsLabelRun* curList = nullptr;
+  s = NewRowList(ctx, l.runPool, &prevList);
+  if (s == kIpsOk) s = NewRowList(ctx, l.runPool, &curList);
+  if (s == kIpsOk) {
+    const auto* base = static_cast<const uint8_t*>(bits);
+    const int32_t limit = x0 + width - 1;
+    s = LabelRows<kRuns>(l, prevList, curList, y0, height, [&](IpsLabelRun* first, int32_t r) {
+      return IpsRowRunChain(ctx, base + static_cast<int64_t>(r) * stride, limit, x0, first,
+                            l.runPool);
+    });
+  }
+  IpsBlockPoolDestroy(ctx, &l.compPool);
+  IpsBlockPoolDestroy(ctx, &l.runPool);
+  return s;
+}
+
+template <bool kRuns>
+IpsStatus FeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
+                   int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
+                   IpsRowFn rowCallback, int* rowResult, void* user, IpsCompFn seedCallback,
+                   IpsCompRunsFn runsCallback, int* compResult) {
+  if (slack < 0 || slack > 1 || !labeler || !labeler->compPool || !labeler->runPool ||
+      !rowCallback || (!seedCallback && !runsCallback))
+    return kIpsBadArgument;
+  if (rowCount < 0) return kIpsOk;
+  Labelling l{ctx, labeler->compPool, labeler->runPool, slack, minWidth, minHeight, user,
+              seedCallback, runsCallback, compResult};
+  return LabelRows<kRuns>(l, labeler->rowA, labeler->rowB, firstRow, rowCount,
+                          [&](IpsLabelRun* first, int32_t) {
+                            const IpsStatus answer =
+                                rowCallback(ctx, rowArgument, first, labeler->runPool);
+                            if (answer == kIpsOk) return kIpsOk;
+                            if (rowResult) *rowResult = answer;
+                            return kIpsStopped;
+                          });
+}
+
+}  // namespace
+
+IpsStatus IpsLabelComponents(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0,
+                             int32_t y0, int32_t width, int32_t height, int32_t minWidth,
+                             int32_t minHeight, int32_t slack, void* user, IpsCompFn callback,
+                             int* result) {
+  if (!callback) return kIpsBadArgument;
+  return LabelImage<false>(ctx, bits, stride, x0, y0, width, height, minWidth, minHeight, slack,
+                           user, callback, nullptr, result);
+}
+
+IpsStatus IpsLabelComponentsRuns(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0,
+                                 int32_t y0, int32_t width, int32_t height, int32_t minWidth,
+                                 int32_t minHeight, int32_t slack, void* user,
+                                 IpsCompRunsFn callback, int* result) {
+  if (!callback) return kIpsBadArgument;
+  return LabelImage<true>(ctx, bits, stride, x0, y0, width, height, minWidth, minHeight, slack,
+                          user, nullptr, callback, result);
+}
+
+IpsStatus IpsLabelerCreate(IpsContext* ctx, IpsLabeler** labeler, IpsBlockAllocFn alloc,
+                           IpsBlockFreeFn free) {
+  if (!labeler || !alloc || !free) return kIpsBadArgument;
+  auto* object = static_cast<IpsLabeler*>(alloc(ctx, sizeof(IpsLabeler), 1));
+  if (!object) return kIpsNoMemory;
+  *object = {nullptr, nullptr, nullptr, nullptr, alloc, free};
+  IpsStatus s = CreatePools(ctx, &object->compPool, &object->runPool, 1, alloc, free);
+  if (s == kIpsOk) s = NewRowList(ctx, object->runPool, &object->rowA);
+  if (s == kIpsOk) s = NewRowList(ctx, object->runPool, &object->rowB);
+  if (s != kIpsOk) {
+    IpsLabelerDestroy(ctx, &object);
+    return s;
+  }
+  *labeler = object;
+  return kIpsOk;
+}
+
+IpsStatus IpsLabelerDestroy(IpsContext* ctx, IpsLabeler** labeler) {
+  if (!labeler || !*labeler) return kIpsOk;
+  IpsLabeler* object = *labeler;
+  IpsBlockPoolDestroy(ctx, &object->runPool);
+  IpsBlockPoolDestroy(ctx, &object->compPool);
+  object->free(ctx, object, sizeof(IpsLabeler));
+  *labeler = nullptr;
+  return kIpsOk;
+}
+
+IpsStatus IpsLabelerFeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow,
+                             int32_t rowCount, int32_t minWidth, int32_t minHeight, int32_t slack,
+                             void* rowArgument, IpsRowFn rowCallback, int* rowResult, void* user,
+                             IpsCompFn callback, int* compResult) {
+  if (!callback) return kIpsBadArgument;
+  return FeedRows<false>(ctx, labeler, firstRow, rowCount, minWidth, minHeight, slack,
+                         rowArgument, rowCallback, rowResult, user, callback, nullptr, compResult);
+}
+
+IpsStatus IpsLabelerFeedRowsRuns(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow,
+                                 int32_t rowCount, int32_t minWidth, int32_t minHeight,
+                                 int32_t slack, void* rowArgument, IpsRowFn rowCallback,
+                                 int* rowResult, void* user, IpsCompRunsFn callback,
+                                 int* compResult) {
+  if (!callback) return kIpsBadArgument;
+  return FeedRows<true>(ctx, labeler, firstRow, rowCount, minWidth, minHeight, slack, rowArgument,
+                        rowCallback, rowResult, user, nullptr, callback, compResult);
+}
+
+}  // namespace tvk

@@ -5,6 +5,8 @@
 //   expand FACTOR IN OUT                      factor 2, 4, 8 or 16
 //   skew IN                                   prints "angle UNITS degrees D confidence C"
 //   deskew IN OUT                             measures the skew and rotates it away
+//   components [--connectivity 4|8] IN        count, then "x0 y0 x1 y1 pixels" per
+//                                             component in report order (default 8)
 #pragma once
 
 #include <cstdint>
@@ -43,5 +45,7 @@ int ExpandCommand(IpsContext* ctx, const std::string& factor, const std::string&
                   const std::string& out);
 int SkewCommand(IpsContext* ctx, const std::string& in);
 int DeskewCommand(IpsContext* ctx, const std::string& in, const std::string& out);
+// connectivity "4" or "8" (other text: usage error 2); components.cpp.
+int ComponentsCommand(IpsContext* ctx, const std::string& connectivity, const std::string& in);
 
 }  // namespace tvk::image

@@ -2,7 +2,7 @@
 // inspecting pages and holding the library against independent tools.
 //   tarvisk-image rotate DEG IN.pbm OUT.pbm   quarter turns, DEG 90, 180 or 270 clockwise
 //   tarvisk-image count IN.pbm                prints the number of black pixels
-//   tarvisk-image reduce|expand|skew|deskew   see commands.h
+//   tarvisk-image reduce|expand|skew|deskew|components   see commands.h
 //   tarvisk-image morph OP ELEMENT IN OUT     see morph_command.h
 //   tarvisk-image decode IN.tif OUT.pbm       decodes a bilevel TIFF's strips with the
 //                                             engine's page-image decoder
@@ -42,7 +42,9 @@ int Usage() {
                "       tarvisk-image skew IN.pbm\n"
                "       tarvisk-image deskew IN.pbm OUT.pbm\n"
                "       tarvisk-image decode IN.tif OUT.pbm\n"
-               "       tarvisk-image morph erode|dilate|open|close ELEMENT IN.pbm OUT.pbm\n");
+               "       tarvisk-image morph erode|dilate|open|close ELEMENT IN.pbm OUT.pbm\n"
+
+               "       tarvisk-image components [--connectivity 4|8] IN.pbm\n");
   return 2;
 }
 
@@ -125,5 +127,8 @@ int main(int argc, char** argv) {
   if (command == "deskew" && argc == 4) return tvk::image::DeskewCommand(&ctx, argv[2], argv[3]);
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
   if (command == "morph" && argc == 6) return tvk::image::MorphCommand(&ctx, argv[2], argv[3], argv[4], argv[5]);
+  if (command == "components" && argc == 3) return tvk::image::ComponentsCommand(&ctx, "8", argv[2]);
+  if (command == "components" && argc == 5 && std::strcmp(argv[2], "--connectivity") == 0)
+    return tvk::image::ComponentsCommand(&ctx, argv[3], argv[4]);
   return Usage();
 }

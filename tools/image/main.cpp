@@ -43,7 +43,6 @@ int Usage() {
                "       tarvisk-image deskew IN.pbm OUT.pbm\n"
                "       tarvisk-image decode IN.tif OUT.pbm\n"
                "       tarvisk-image morph erode|dilate|open|close ELEMENT IN.pbm OUT.pbm\n"
-
                "       tarvisk-image components [--connectivity 4|8] IN.pbm\n");
   return 2;
 }

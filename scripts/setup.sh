@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtiff-dev libtiff-tools libpng-dev libfreetype-dev fonts-dejavu-core
-          libleptonica-dev netpbm imagemagick)
+          libleptonica-dev netpbm imagemagick poppler-utils)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -6,6 +6,10 @@
 //   tarvisk-image morph OP ELEMENT IN OUT     see morph_command.h
 //   tarvisk-image decode IN.tif OUT.pbm       decodes a bilevel TIFF's strips with the
 //                                             engine's page-image decoder
+//   tarvisk-image encode --kind K IN.pbm OUT.tif
+//                                             codes the strips with the engine's output
+//                                             coders, K mh, g3, g3-fill, g4, packbits or raw
+//   tarvisk-image encode --kind ascii85 IN OUT  ASCII85 of a file
 // Pages are read into a buffer with a 32-pixel white frame, converted from
 // byte order to the library's word order, processed, and converted back.
 #include <cstdio>
@@ -18,6 +22,7 @@
 #include "tools/image/morph_command.h"
 #include "tools/image/pbm.h"
 #include "tools/image/tiff_decode.h"
+#include "tools/image/tiff_encode.h"
 #include "tvk/ipslib.h"
 
 namespace {
@@ -43,7 +48,9 @@ int Usage() {
                "       tarvisk-image deskew IN.pbm OUT.pbm\n"
                "       tarvisk-image decode IN.tif OUT.pbm\n"
                "       tarvisk-image morph erode|dilate|open|close ELEMENT IN.pbm OUT.pbm\n"
-               "       tarvisk-image components [--connectivity 4|8] IN.pbm\n");
+               "       tarvisk-image components [--connectivity 4|8] IN.pbm\n"
+               "       tarvisk-image encode --kind mh|g3|g3-fill|g4|packbits|raw IN.pbm OUT.tif\n"
+               "       tarvisk-image encode --kind ascii85 IN OUT\n");
   return 2;
 }
 
@@ -110,6 +117,23 @@ int Decode(const std::string& in, const std::string& out) {
   return 0;
 }
 
+// Codes the page's strips with the engine's coders and lets libtiff write
+// the container; ascii85 encodes any file.
+int Encode(const std::string& kindName, const std::string& in, const std::string& out) {
+  std::string error;
+  if (kindName == "ascii85") return tvk::Ascii85File(in, out, error) ? 0 : Fail("encode: " + error);
+  const int32_t kind = tvk::EncodeKindOf(kindName);
+  if (kind == 0) return Fail("encode: unknown kind '" + kindName + "'");
+  tvk::PbmImage page;
+  if (!tvk::PbmRead(in, page, error)) return Fail(error);
+  constexpr int32_t kRowsPerStrip = 128;
+  std::vector<std::vector<uint8_t>> strips;
+  if (!tvk::EncodePageStrips(page, kind, kRowsPerStrip, strips, error) ||
+      !tvk::WriteTiffStrips(out, page, kind, kRowsPerStrip, strips, error))
+    return Fail("encode: " + in + ": " + error);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,5 +153,6 @@ int main(int argc, char** argv) {
   if (command == "components" && argc == 3) return tvk::image::ComponentsCommand(&ctx, "8", argv[2]);
   if (command == "components" && argc == 5 && std::strcmp(argv[2], "--connectivity") == 0)
     return tvk::image::ComponentsCommand(&ctx, argv[3], argv[4]);
+  if (command == "encode" && argc == 6 && std::strcmp(argv[2], "--kind") == 0) return Encode(argv[3], argv[4], argv[5]);
   return Usage();
 }

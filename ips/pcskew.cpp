@@ -34,7 +34,8 @@ struct Page {
     return px % 32 ? w & 0xFFFFu : w >> 16;
   }
   bool RowOk(int32_t r) const { return r >= rowLo && r <= rowHi; }
-  bool ColumnOk(int32_t px) const { return px >= 32 && px + 16 <= 32 + innerWidth; }
+  int32_t ColumnEnd() const { return 32 + innerWidth; }
+  bool ColumnOk(int32_t px) const { return px >= 32 && px + 16 <= ColumnEnd(); }
 };
 
 struct Track {
@@ -45,7 +46,7 @@ struct Track {
 // track ends.
 int32_t IpsSkewTrackStep(const Page& p, Track& t) {
   const int32_t px = t.px + 16;
-  if (!p.ColumnOk(px) || !p.RowOk(t.row) || !p.RowOk(t.row + 1)) return -1;
+  if (!p.ColumnOk(px) || !p.RowOk(t.row)) return -1;
   t.px = px;
   if (p.Half(t.row, px) == 0) {
     for (int32_t k = 1; k <= 15; ++k) {
@@ -66,8 +67,9 @@ int32_t IpsSkewTrackStep(const Page& p, Track& t) {
     ++t.steps;
     return 0;
   }
-  for (int32_t k = 2; k <= 32; ++k) {
-    if (!p.RowOk(t.row + k)) return -1;
+  // The first white row must lie within 31 rows below the edge; an edge that
+  // moves out of the allowed rows ends the track at the next step.
+  for (int32_t k = 2; k <= 31; ++k) {
     if (p.Half(t.row + k, px) == 0) {
       t.row += k - 1;
       ++t.steps;
@@ -83,6 +85,7 @@ int32_t IpsSkewTrackStep(const Page& p, Track& t) {
 // the accepted stretch (more than 3 steps) to the accumulator.
 void IpsSkewTrackEdge(const Page& p, int32_t row, int32_t px, int64_t& steps, int64_t& movement,
                       int32_t budget) {
+  if (px >= p.ColumnEnd()) return;  // block start beyond the inner width: no ink
   int32_t f = -1;
   for (int32_t d = 0; d <= 16 && f < 0; d += 8)
     if (p.RowOk(row + d) && (p.Half(row + d, px) | p.Half(row + d, px + 16)) != 0) f = row + d;
@@ -122,11 +125,6 @@ void IpsSkewTrackEdge(const Page& p, int32_t row, int32_t px, int64_t& steps, in
       if (t.steps - savedSteps > 5) break;
       excursion = false;
     }
-  }
-  if (!started) return;
-  if (!excursion) {
-    savedSteps = t.steps;
-    savedMove = t.movement;
   }
   if (savedSteps > 3) {
     steps += savedSteps;

@@ -1,8 +1,9 @@
 // Skew detection against an independent rotator: pages rendered by the test
 // bench are rotated by ImageMagick (convert -rotate, clockwise for positive
-// degrees, so lines fall to the right and the measured angle is negative) by
-// known angles at 200, 300 and 400 dpi and measured; deskewing then
-// measuring again gives about 0. Also the blank page, the cancel callback
+// degrees, so lines fall to the right and the measured angle is negative;
+// it enlarges the canvas to hold the turned page, which moves the text but
+// leaves its slope) by known angles at 200, 300 and 400 dpi and measured;
+// deskewing then measuring again gives about 0. Also the blank page, the cancel callback
 // (work arrays freed, status 14), and the rotation's own rules.
 #include <gtest/gtest.h>
 
@@ -54,20 +55,55 @@ TEST(IpsSkew, RotatedPagesAreMeasuredAndStraightened) {
     int dpi;
     double degrees;
   };
-  // Tolerance 0.1 degree at 300 and 400 dpi; 0.25 at 200 dpi, where the
-  // narrowing search settles up to four slope units off on the steepest pages.
-  for (const Case c : {Case{200, -9.5}, {200, 2.1}, {300, 9.5}, {300, -4.4}, {400, -9.5}, {400, 0.3}}) {
-    const PbmImage page = testbench::RenderTextPage(8 * c.dpi / 2, 3 * c.dpi, 11 * c.dpi / 72, 3);
+  // Letter pages of 11-point text (about 40 lines). The measure's maximum
+  // lies on a plateau a few slope units wide (one unit is about 0.056
+  // degree); at 200 dpi the lines are short in pixels and the plateau is
+  // about four units wide, so its best point can sit two units (0.11 degree)
+  // from the true slope: 0.12 there, 0.1 at 300 and 400 dpi. A page much
+  // smaller than this (a few short lines) widens the plateau further.
+  const Case cases[] = {{200, -9.5}, {200, -8.5}, {200, 2.1}, {200, 3.7}, {200, 9.5},
+                        {300, 9.5},  {300, -4.4}, {400, -9.5}, {400, 0.3}};
+  int lastDpi = 0;
+  PbmImage page;
+  for (const Case c : cases) {
+    if (c.dpi != lastDpi) page = testbench::RenderTextPage(17 * c.dpi / 2, 11 * c.dpi, 11 * c.dpi / 72, 3);
+    lastDpi = c.dpi;
     WordImage img = Rotated(page, c.degrees);
     int32_t angle = 0, confidence = 0;
     ASSERT_EQ(Detect(&ctx, img, angle, confidence), kIpsOk);
-    const double tolerance = c.dpi == 200 ? 0.25 : 0.1;
+    const double tolerance = c.dpi == 200 ? 0.12 : 0.1;
     EXPECT_NEAR(Degrees(angle), -c.degrees, tolerance) << c.dpi << " dpi, " << c.degrees << " degrees";
     EXPECT_GT(confidence, 0);
     ASSERT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1,
                               0, 0, 0), kIpsOk);
     ASSERT_EQ(Detect(&ctx, img, angle, confidence), kIpsOk);
+    // The rotation's vertical shear is the sine of the angle, not its
+    // tangent, which leaves lines up to 0.13 degree at 9.5 degrees; with the
+    // measuring error this allows 0.25.
     EXPECT_NEAR(Degrees(angle), 0.0, 0.25) << "after deskew: " << c.dpi << " dpi, " << c.degrees;
+  }
+}
+
+// Bars 12 rows thick whose edges step one row every 100 (or 50) columns: the
+// coarse slope from the tracked edges within two units, and the refined angle,
+// against the exact slope (1/1024 row per pixel) and its arctangent.
+TEST(IpsSkew, SteppedBarsGiveTheirSlope) {
+  IpsContext ctx = testbench::MallocContext();
+  for (const int32_t run : {0, 100, -100, 50, -50}) {
+    WordImage page(1400, 1000, 1, 32);
+    for (int32_t base = 150; base < 850; base += 40)
+      for (int32_t x = 0; x < 1400; ++x) {
+        const int32_t y0 = base + (run == 0 ? 0 : x / run);
+        for (int32_t y = y0; y < y0 + 12; ++y) page.Set(x, y, 1);
+      }
+    const double slope = run == 0 ? 0.0 : 1024.0 / run;
+    int32_t coarse = 0;
+    ASSERT_EQ(IpsSkewCoarse(&ctx, page.Bits(), page.width, page.height, page.stride, 10, &coarse), kIpsOk);
+    EXPECT_NEAR(coarse, slope, 2.0) << "one row every " << run << " columns";
+    int32_t angle = 0, confidence = 0;
+    ASSERT_EQ(Detect(&ctx, page, angle, confidence), kIpsOk);
+    EXPECT_NEAR(angle, -std::atan(slope / 1024) * 16384 / M_PI, 6.0) << "one row every " << run << " columns";
+    EXPECT_GT(confidence, 0);
   }
 }
 

@@ -1,0 +1,81 @@
+// Connected-component extraction: the raster layer's face of the imaging
+// library's whole-image labellers. CcrExtract labels a box of a RastImage
+// and collects one CcrComponent per black component (optionally with its
+// runs as a RunList) in a CcrSet that owns three memory-manager pools. All
+// coordinates are buffer coordinates of the source bitmap (image column +
+// left margin, image row + top margin). Unlike a silently partial result,
+// a set records why labelling stopped early in its status.
+#pragma once
+
+#include <cstdint>
+
+#include "core/run_list.h"
+#include "raster/rast_image.h"
+#include "tvk/ipsruns.h"
+
+namespace tvk {
+
+// Set status: labelling completed; stopped without memory; cancelled; a
+// component had more runs than a RunList holds (its run info is null).
+inline constexpr int32_t kCcrComplete = 0;
+inline constexpr int32_t kCcrNoMemory = -2;
+inline constexpr int32_t kCcrCancelled = 13;
+inline constexpr int32_t kCcrTooManyRuns = -4;
+
+struct CcrComponent {
+  uint32_t index;                // the set's count when it was added
+  uint16_t x, y, width, height;  // box, top-left corner in buffer coordinates
+  uint32_t pixels;
+  uint16_t seedX, seedY;         // first pixel of the run that started it; 0xFFFF with runs
+  uint32_t runCount;
+  RunList* runs;                 // the component's runs (buffer coordinates), or null
+  CcrComponent* next;
+};
+
+// Filter: (x, y, width, height, pixels, runs, seed x, seed y, run chain,
+// user value); a component is kept only when it returns 1.
+using CcrFilterFn = int (*)(int32_t x, int32_t y, int32_t width, int32_t height, int64_t pixels,
+                            int32_t runs, int32_t seedX, int32_t seedY, IpsLabelRun* chain,
+                            uint32_t value);
+
+struct CcrSet {
+  int componentPool;         // CcrComponent records, 64 per block
+  int runInfoPool;           // RunList headers, 0 without runs
+  int variablePool;          // run and row-start arrays, 0 without runs
+  uint32_t count;
+  RastImage image;           // copy of the source header (bits not copied)
+  uint16_t x0, y0, x1, y1;   // labelled box, inclusive
+  CcrComponent* first;
+  CcrComponent** tail;       // next-pointer of the last component
+  uint16_t withRuns;
+  int32_t connectivity;      // 0: 4-connected, 1: 8-connected
+  CcrFilterFn filter;
+  uint32_t filterValue;
+  int32_t status;            // kCcrComplete, or why the set may be partial
+};
+
+// Labels the inclusive box {x0, y0, x1, y1} (buffer coordinates; null: the
+// image area) with connectivity 0 (4) or 1 (8); keepRuns 1 also keeps each
+// component's runs. The set is allocated from the current lifetime pool;
+// null when the bitmap, box or connectivity is bad or the set or its pools
+// cannot be had. The bitmap is handed back in the order it came in.
+CcrSet* CcrExtract(RastImage* bitmap, const uint16_t* box, int32_t connectivity, int32_t keepRuns,
+                   CcrFilterFn filter, uint32_t filterValue);
+// Destroys the set's pools and frees it; null does nothing.
+void CcrFree(CcrSet* set);
+// Draws the component's runs: mode 1 with its box corner at the bitmap's
+// first image pixel, otherwise at its own place in a bitmap with the
+// source's margins. 0, or -1 without run info.
+int CcrDrawComponent(const CcrComponent* component, RastImage* bitmap, int32_t mode);
+
+// Fills list with a labeller run chain (newest first) of a component of
+// rows rows starting at buffer row firstRow, arrays from pool. 0; -4 (list
+// left empty) for more than 65,535 runs; -2 without memory.
+int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs,
+                       int32_t firstRow, int pool);
+
+// Module-wide pool-name counter: advanced once per set, 1 .. 1000 then 0.
+int32_t CcrPoolCounterNext();
+int32_t CcrPoolCounterGet();
+
+}  // namespace tvk

@@ -1,0 +1,214 @@
+// Bitmap statistics, block copies, run histograms, rotation wrappers and the
+// long-run filters (see rast_stats.h).
+#include "raster/rast_stats.h"
+
+#include <cstring>
+
+#include "raster/rast_context.h"
+#include "raster/row_tables.h"
+#include "tvk/ipslib.h"
+
+namespace tvk {
+namespace {
+
+uint32_t CountBytes(const uint8_t* p, size_t n) {
+  uint32_t total = 0;
+  for (size_t i = 0; i < n; ++i) total += BitCountTable[p[i]];
+  return total;
+}
+
+uint8_t* ImageRow(const RastImage* image, int32_t y) {
+  return image->bits + static_cast<size_t>(image->marginTop + y) * image->stride;
+}
+
+// Bytes of an image row between the left and right margins.
+int32_t ImageBytes(const RastImage* image) {
+  return image->stride - image->marginLeft / 8 - image->marginRight / 8;
+}
+
+bool HasFrame(const RastImage* image) {
+  return image->marginTop >= 32 && image->marginBottom >= 32 && image->marginLeft >= 32 &&
+         image->marginRight >= 32;
+}
+
+// Corner of the 32-pixel frame around the image area.
+uint8_t* FrameCorner(const RastImage* image) {
+  return image->bits + static_cast<size_t>(image->marginTop - 32) * image->stride +
+         (image->marginLeft - 32) / 8;
+}
+
+// Word order for one kernel call; WordOrderEnd restores the bitmap as it came.
+struct OrderGuard {
+  RastImage* image;
+  uint32_t was;
+  int converted;
+  explicit OrderGuard(RastImage* i) : image(i), was(i->wordOrder), converted(RastToAsmOrder(i)) {}
+  ~OrderGuard() {
+    if (converted) RastToCOrder(image);
+    image->wordOrder = was;
+  }
+};
+
+// Where a block of rows x bytes at word wx, row block by of big's image area
+// starts; null when it leaves the image rows or the image words.
+uint8_t* BlockAt(const RastImage* big, int32_t wx, int32_t by, int32_t bytes, int32_t rows) {
+  if (wx < 0 || by < 0 || bytes < 0) return nullptr;
+  const int64_t byteX = 4 * static_cast<int64_t>(wx), row = 32 * static_cast<int64_t>(by);
+  if (byteX + bytes > ImageBytes(big) || row + rows > big->height) return nullptr;
+  return ImageRow(big, static_cast<int32_t>(row)) + big->marginLeft / 8 + byteX;
+}
+
+using RotateKernel = IpsStatus (*)(IpsContext*, void*, const void*, int32_t, int32_t, int32_t,
+                                   int32_t, int32_t);
+
+RastImage* Rotate(RastImage* source, RastImage* destination, RotateKernel kernel) {
+  if (!source || !HasFrame(source)) return nullptr;
+  RastImage* created = nullptr;
+  if (!destination) {
+    created = RastCreate(source->height, source->width,
+                         {source->marginTop, source->marginBottom, source->marginLeft,
+                          source->marginRight});
+    destination = created;
+  }
+  if (!destination || destination == source || destination->width != source->height ||
+      destination->height != source->width || !HasFrame(destination)) {
+    RastFree(&created);
+    return nullptr;
+  }
+  IpsStatus status;
+  {
+    OrderGuard order(source);
+    status = kernel(RastIpsContext(), FrameCorner(destination), FrameCorner(source),
+                    source->width + 64, source->height + 64, source->stride, destination->stride, 1);
+  }
+  if (status != kIpsOk) {
+    RastFree(&created);
+    return nullptr;
+  }
+  // The kernel wrote word order; on path 1 the destination goes to byte order.
+  if (RastCodePath() == 1) RastSwapOrder(destination);
+  destination->wordOrder = 0;
+  return destination;
+}
+
+}  // namespace
+
+uint32_t RastCountBlack(const RastImage* image) {
+  return CountBytes(image->bits, static_cast<size_t>(image->rows) * image->stride);
+}
+
+uint32_t RowCountBlack(const RastImage* image, int32_t row) {
+  if (row < 0 || row >= image->rows) return 0;
+  return CountBytes(image->bits + static_cast<size_t>(row) * image->stride, image->stride);
+}
+
+int RastRowCounts(const RastImage* image, const RectI16& box, uint32_t* out) {
+  if (box.top < 0 || box.bottom < box.top || box.bottom >= image->height) return -1;
+  for (int32_t y = box.top; y <= box.bottom; ++y)
+    out[y - box.top] = RowCountBlack(image, image->marginTop + y);
+  return 0;
+}
+
+int32_t RastFirstInkRow(const RastImage* image) {
+  const size_t bytes = 4 * ((static_cast<size_t>(image->width) + 31) / 32);
+  for (int32_t y = 0; y < image->height; ++y) {
+    const uint8_t* p = ImageRow(image, y) + image->marginLeft / 8;
+    for (size_t i = 0; i < bytes; ++i)
+      if (p[i]) return y;
+  }
+  return -1;
+}
+
+int RastPasteAt32(const RastImage* small, RastImage* big, int32_t wx, int32_t by) {
+  const int32_t bytes = ImageBytes(small);
+  uint8_t* to = BlockAt(big, wx, by, bytes, small->height);
+  if (!to) return -1;
+  for (int32_t y = 0; y < small->height; ++y)
+    std::memcpy(to + static_cast<size_t>(y) * big->stride,
+                ImageRow(small, y) + small->marginLeft / 8, bytes);
+  return 0;
+}
+
+int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) {
+  const int32_t bytes = ImageBytes(small);
+  const uint8_t* from = BlockAt(big, wx, by, bytes, small->height);
+  if (!from) return -1;
+  for (int32_t y = 0; y < small->height; ++y)
+    std::memcpy(ImageRow(small, y) + small->marginLeft / 8,
+                from + static_cast<size_t>(y) * big->stride, bytes);
+  return 0;
+}
+
+int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t rowStep,
+                 int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
+  if (!HasFrame(image) || maxLength < 0) return -1;
+  OrderGuard order(image);
+  const IpsStatus status =
+      IpsRunHistH(RastIpsContext(), FrameCorner(image), image->stride, 32, 32, image->width,
+                  image->height, histogram, maxLength + 1, rowStep, colourMode, edgeFlag == 1,
+                  foldFlag == 1, weightFlag == 1);
+  return status == kIpsOk ? 0 : -8;
+}
+
+int RastRunHistV(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t columnStep,
+                 int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
+  if (!HasFrame(image) || maxLength < 0) return -1;
+  OrderGuard order(image);
+  const IpsStatus status =
+      IpsRunHistV(RastIpsContext(), FrameCorner(image), image->stride, 32, 32, image->width,
+                  image->height, histogram, maxLength + 1, columnStep, colourMode, edgeFlag == 1,
+                  foldFlag == 1, weightFlag == 1);
+  return status == kIpsOk ? 0 : -8;
+}
+
+RastImage* RastRotate90Cw(RastImage* source, RastImage* destination) {
+  return Rotate(source, destination, IpsRotate90Cw);
+}
+
+RastImage* RastRotate90Ccw(RastImage* source, RastImage* destination) {
+  return Rotate(source, destination, IpsRotate90Ccw);
+}
+
+RastImage* RastKeepLongRunsH(RastImage* source, int32_t length, RastImage* destination) {
+  if (!source) return nullptr;
+  RastImage* created = nullptr;
+  if (!destination) {
+    created = RastCreate(source->width, source->height,
+                         {source->marginTop, source->marginBottom, source->marginLeft,
+                          source->marginRight});
+    destination = created;
+  }
+  if (!destination || destination->width != source->width ||
+      destination->height != source->height) {
+    RastFree(&created);
+    return nullptr;
+  }
+  const bool inPlace = destination == source;
+  if (!inPlace) RastClear(destination);
+  const int32_t left = source->marginLeft, limit = left + source->width;
+  const int32_t shift = destination->marginLeft - left;
+  for (int32_t y = 0; y < source->height; ++y) {
+    uint8_t* row = ImageRow(source, y);
+    uint8_t* out = ImageRow(destination, y);
+    int32_t cursor = left;
+    while (RowRunStart(row, &cursor, limit) >= 0) {
+      const int32_t s = cursor;
+      const int32_t e = RowRunEnd(row, &cursor, limit);
+      const bool keep = e >= s + length;
+      if (inPlace && !keep) RowClearBits(row, s, e);
+      if (!inPlace && keep) RowSetBits(out, s + shift, e + shift);
+    }
+  }
+  return destination;
+}
+
+RastImage* RastKeepLongRunsV(RastImage* source, int32_t length, RastImage* destination) {
+  RastImage* turned = RastRotate90Cw(source, nullptr);
+  if (!turned) return nullptr;
+  RastKeepLongRunsH(turned, length, turned);
+  RastImage* result = RastRotate90Ccw(turned, destination);
+  RastFree(&turned);
+  return result;
+}
+
+}  // namespace tvk

@@ -1,12 +1,16 @@
 // Structuring-element records, their compile hooks and the code registry,
 // and the lifecycle that builds both predefined sets (strel_sets.cpp).
-// Records live in persistent memory; compiled code would live in the
-// "StrelCodeAllocator" pool and is released per page.
+// Records live in persistent memory. Compiled code is machine code in the
+// imaging library's code memory (pages of its own, read-execute once
+// written), or, when TVK_STREL_PORTABLE=1, a portable plan kept in the
+// "StrelCodeAllocator" pool; both are released per page and rebuilt.
 #include <cstring>
 
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
+#include "raster/rast_context.h"
 #include "raster/strel.h"
+#include "tvk/ipsmorph.h"
 
 namespace tvk {
 namespace {
@@ -19,9 +23,76 @@ struct RegistryEntry {
 RegistryEntry g_registry[kStrelRegistryCapacity];
 int g_registered = 0;
 
+// A slot holds a plan's routine binding or an entry of code memory.
 void ReleaseCode(void*& code) {
-  if (code) StrelCodeFree(code);
+  if (code) {
+    if (const IpsStrelPlan* plan = IpsStrelPlanUnbind(reinterpret_cast<IpsStrelRoutine>(code)))
+      StrelCodeFree(const_cast<IpsStrelPlan*>(plan));
+    else
+      IpsCodeRelease(code);
+  }
   code = nullptr;
+}
+
+// The element's cells as template bytes (1 hit, 2 miss, 0 ignored), from
+// the non-fatal pool; null when they cannot be allocated.
+uint8_t* TemplateBytes(const Strel& s) {
+  auto* cells = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(s.columns) * s.rows));
+  if (!cells) return nullptr;
+  for (int32_t r = 0; r < s.rows; ++r)
+    for (int32_t c = 0; c < s.columns; ++c) {
+      const uint16_t v = s.cells[r][c];
+      cells[r * s.columns + c] = v == 1 || v == 2 ? static_cast<uint8_t>(v) : 0;
+    }
+  return cells;
+}
+
+// The portable form: a plan in "StrelCodeAllocator" bound to a routine.
+size_t CompilePlan(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
+  const size_t bytes = IpsStrelPlanBytes(s.columns, s.rows);
+  void* plan = bytes ? StrelCodeAlloc(bytes) : nullptr;
+  if (!plan) return 0;
+  const auto build = erode ? IpsStrelPlanErode : IpsStrelPlanDilate;
+  const IpsStrelRoutine routine =
+      build(s.columns, s.rows, s.anchorX, s.anchorY, cells, plan, bytes) == kIpsOk
+          ? IpsStrelPlanBind(static_cast<const IpsStrelPlan*>(plan))
+          : nullptr;
+  if (!routine) {
+    StrelCodeFree(plan);
+    return 0;
+  }
+  slot = reinterpret_cast<void*>(routine);
+  return bytes;
+}
+
+// Machine code, generated into a buffer of the size bound and installed in
+// code memory; 0 when the generator or the mapping refuses.
+size_t CompileMachineCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
+  IpsContext* ctx = RastIpsContext();
+  int32_t bound = 0, wordSize = 0, length = 0;
+  (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(ctx, s.columns, s.rows, s.anchorX,
+                                                             s.anchorY, &bound);
+  auto* buffer = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(bound)));
+  if (!buffer) return 0;
+  const auto compile = erode ? IpsStrelCompileErode : IpsStrelCompileDilate;
+  void* entry = compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer,
+                        &length) == kIpsOk
+                    ? IpsCodeInstall(buffer, static_cast<size_t>(length))
+                    : nullptr;
+  MemFree(buffer);
+  if (!entry) return 0;
+  slot = entry;
+  return static_cast<size_t>(length);
+}
+
+size_t Compile(Strel* s, bool erode, void*& slot) {
+  uint8_t* cells = TemplateBytes(*s);
+  if (!cells) return 0;
+  const size_t size = IpsStrelPortableForced() ? CompilePlan(*s, erode, cells, slot)
+                                               : CompileMachineCode(*s, erode, cells, slot);
+  MemFree(cells);
+  if (size) s->codeWordSize = 4;
+  return size;
 }
 
 }  // namespace
@@ -66,7 +137,7 @@ size_t StrelCompileErode(Strel* element) {
   ReleaseCode(element->erodeCode);
   element->erodeCode64 = nullptr;
   element->columnStep64 = 0;
-  return 0;
+  return Compile(element, true, element->erodeCode);
 }
 
 size_t StrelCompileDilate(Strel* element) {
@@ -74,7 +145,7 @@ size_t StrelCompileDilate(Strel* element) {
   ReleaseCode(element->dilateCode);
   element->dilateCode64 = nullptr;
   element->columnStep64 = 0;
-  return 0;
+  return Compile(element, false, element->dilateCode);
 }
 
 int StrelRegister(Strel* element, int dilation, int erosion) {
@@ -89,7 +160,9 @@ int StrelRecompileAll() {
   for (RegistryEntry& e : g_registry) {
     Strel* s = e.element;
     if (!s) continue;
-    s->erodeCode = s->dilateCode = s->erodeCode64 = s->dilateCode64 = nullptr;
+    ReleaseCode(s->erodeCode);
+    ReleaseCode(s->dilateCode);
+    s->erodeCode64 = s->dilateCode64 = nullptr;
     if ((e.flags & 1) && s->compileWanted == 1 && StrelCompileDilate(s) == 0) s->compileWanted = 0;
     if ((e.flags & 2) && s->compileWanted == 1 && !s->erodeCode && StrelCompileErode(s) == 0)
       s->compileWanted = 0;

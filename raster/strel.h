@@ -37,9 +37,11 @@ uint16_t** StrelAllocRows(int32_t columns, int32_t rows);
 // a null pointer does nothing.
 void StrelFree(Strel** element);
 
-// Compile the element's erosion (dilation) code into its slot. Returns the
-// code size, or 0 when no code was made. This build has no code generator:
-// the slot is emptied and the result is always 0, so the per-cell path runs.
+// Compile the element's erosion (dilation) code into its slot, replacing
+// what it held: machine code, or the portable form when TVK_STREL_PORTABLE=1.
+// Returns the code size, or 0 when no code was made (template beyond the
+// generator's limits, memory or executable mapping refused); the slot is
+// then empty and the per-cell path runs.
 size_t StrelCompileErode(Strel* element);
 size_t StrelCompileDilate(Strel* element);
 

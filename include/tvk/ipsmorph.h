@@ -9,6 +9,7 @@
 // 4 bytes across. Source pixels outside the interior count as white.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tvk/ipslib.h"
@@ -65,5 +66,78 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
                         int32_t srcStride, int32_t dstStride, int32_t runColour,
                         int32_t outsideColour, int32_t min, int32_t max, int32_t mode,
                         void* dstBits);
+
+// ---- Compiled forms of a template ------------------------------------------
+// A template compiles to an IpsStrelRoutine in one of two forms: x86-64
+// machine code (mortemp2) in code memory, or a portable plan of shifts and
+// operations run by a loop (strel_plan), which is the reference of the
+// machine code. Both check the same limits: every cell within 31 pixels of
+// the origin (anchor x and y <= 31, columns - anchor x - 1 and rows -
+// anchor y - 1 <= 31), and a counted cell (erosion 1 or 2, dilation 1);
+// status 5 otherwise. Dilation compiles the template reflected through its
+// origin. The routines give the per-cell result on images with white margins.
+
+struct IpsStrelPlan;
+
+// Bytes of the plan of a columns x rows template; 0 when either is below 1.
+size_t IpsStrelPlanBytes(int32_t columns, int32_t rows);
+// Builds the erosion (dilation) plan into `plan` of `bytes` bytes. 0; 2 null
+// pointers or fewer bytes than IpsStrelPlanBytes; 5 the limits.
+IpsStatus IpsStrelPlanErode(int32_t columns, int32_t rows, int32_t anchorX, int32_t anchorY,
+                            const uint8_t* cells, void* plan, size_t bytes);
+IpsStatus IpsStrelPlanDilate(int32_t columns, int32_t rows, int32_t anchorX, int32_t anchorY,
+                             const uint8_t* cells, void* plan, size_t bytes);
+// Runs a plan under the contract of IpsStrelRoutine.
+void IpsStrelPlanRun(const IpsStrelPlan* plan, const uint8_t* src, uint8_t* dst, intptr_t srcStride,
+                     intptr_t dstStride, const uint8_t* dstEnd, uint32_t* scratch);
+// A routine that runs the plan (which must outlive the binding); null when
+// every one of the 512 bindings is taken.
+IpsStrelRoutine IpsStrelPlanBind(const IpsStrelPlan* plan);
+// Ends a binding; the plan it ran, or null (nothing done) for a routine
+// that is not a binding of IpsStrelPlanBind.
+const IpsStrelPlan* IpsStrelPlanUnbind(IpsStrelRoutine routine);
+// True when the environment variable TVK_STREL_PORTABLE is "1" (read once):
+// elements then compile to the portable form instead of machine code.
+bool IpsStrelPortableForced();
+
+// Upper bound in bytes of the machine code for a columns x rows template,
+// stored in *size; 0 (the template is not checked).
+IpsStatus IpsStrelCodeSizeErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
+                                int32_t anchorY, int32_t* size);
+IpsStatus IpsStrelCodeSizeDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
+                                 int32_t anchorY, int32_t* size);
+// Generates the routine's position-independent machine code into *code, a
+// buffer of the size bound (null: one is taken from the context's class-0
+// allocate and stored in *code for the caller to free; freed and nulled on
+// failure), and stores the word size 4 and the code length. 0; 1 no context
+// or memory for the buffer; 5 the limits; 7 the code would exceed the bound.
+IpsStatus IpsStrelCompileErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
+                               int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
+                               uint8_t** code, int32_t* length);
+IpsStatus IpsStrelCompileDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
+                                int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
+                                uint8_t** code, int32_t* length);
+
+// ---- Code memory ----------------------------------------------------------
+// Every installed routine gets fresh pages: mapped read-write while the code
+// is copied in, switched to read-execute before the entry is returned, and
+// unmapped when released. No page is ever writable and executable at once.
+
+// The system calls behind code memory: map read-write pages (null when
+// refused), protect them read-execute (0, or -1 when refused), unmap.
+struct IpsCodeMapper {
+  void* (*map)(size_t bytes);
+  int (*protectExec)(void* pages, size_t bytes);
+  void (*unmap)(void* pages, size_t bytes);
+};
+// Replaces the mapper (tests simulate refusal); null restores mmap, mprotect
+// and munmap.
+void IpsCodeSetMapper(const IpsCodeMapper* mapper);
+// Copies `length` bytes of code into new read-execute pages; the entry (the
+// first byte of the copy), or null when mapping or protection is refused
+// (nothing is kept).
+void* IpsCodeInstall(const uint8_t* code, size_t length);
+// Unmaps the pages of an entry that IpsCodeInstall gave; null does nothing.
+void IpsCodeRelease(void* entry);
 
 }  // namespace tvk

@@ -24,13 +24,14 @@ TEST_F(StrelTest, RegistryHolds162AndRebuildsTheSame) {
   EXPECT_EQ(StrelRegisteredCount(), 162);
   for (int k = 162; k < kStrelRegistryCapacity; ++k) EXPECT_EQ(StrelRegister(StrelGetStd(0), 1, 1), k);
   EXPECT_EQ(StrelRegister(StrelGetStd(0), 1, 1), -1) << "the 201st registration";
-  // No code generator in this build: a rebuild leaves every slot empty and
-  // clears compileWanted of the elements it tried, so morphology goes per cell.
+  // A rebuild compiles what the registry asks for and keeps compileWanted of
+  // the elements it compiled; a release empties the slots.
   EXPECT_EQ(StrelRecompileAll(), 0);
-  EXPECT_EQ(StrelGetStd(1)->erodeCode, nullptr);
-  EXPECT_EQ(StrelGetStd(1)->compileWanted, 0u);
+  EXPECT_NE(StrelGetStd(1)->erodeCode, nullptr);
+  EXPECT_EQ(StrelGetStd(1)->compileWanted, 1u);
   EXPECT_EQ(StrelGetStd(5)->compileWanted, 1u) << "registered without flags, never tried";
   EXPECT_EQ(StrelFreeCodeAll(), 0);
+  EXPECT_EQ(StrelGetStd(1)->erodeCode, nullptr);
   Strel* none = nullptr;
   StrelFree(&none);
 }

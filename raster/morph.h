@@ -40,7 +40,8 @@ int MorphDilateGeneric(RastImage* source, RastImage* destination, Strel* element
 
 // The library kernel over the buffers' interiors (32 in from every edge),
 // with the element's compiled code when it has some. Both bitmaps in word
-// order; every destination pixel outside the image area ends white.
+// order; every destination pixel outside the image area ends white. -1
+// when a margin is below 32.
 int MorphErodeFast(RastImage* source, RastImage* destination, Strel* element);
 int MorphDilateFast(RastImage* source, RastImage* destination, Strel* element);
 

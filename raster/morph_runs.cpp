@@ -184,7 +184,7 @@ int RastRunsGrowRight(const RastImage* source, RastImage* destination, int32_t n
   return ForEachRowRuns(source, destination, n, [&](int32_t y, const Run* runs, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
       SetSpan(destination, y, runs[i].start,
-              std::min(runs[i].end + (n - 1), int32_t{destination->width} - 1));
+              int32_t(std::min<int64_t>(int64_t{runs[i].end} + n - 1, destination->width - 1)));
   });
 }
 

@@ -2,6 +2,7 @@
 // fill groups against references written from their definitions.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ WordImage NaiveRuns(const WordImage& image, int32_t n, bool grow) {
       int32_t e = x;
       while (e + 1 < image.width && image.Get(e + 1, y)) ++e;
       if (!grow && e - x + 1 <= n) continue;
-      const int32_t last = grow ? std::min(e + n - 1, image.width - 1) : e - (n - 1);
+      const int64_t last = grow ? std::min<int64_t>(int64_t{e} + n - 1, image.width - 1) : e - (n - 1);
       for (int32_t k = x; k <= last; ++k) out.Set(k, y, 1);
     }
   return out;
@@ -43,7 +44,7 @@ WordImage NaiveRuns(const WordImage& image, int32_t n, bool grow) {
 
 TEST_F(MorphTest, RunsGrowAndShrinkByTheirDefinitions) {
   const WordImage image = RandomImage(83, 20, 61, 0.6);
-  for (int32_t n : {1, 2, 3, 5, 40})
+  for (int32_t n : {1, 2, 3, 5, 40, INT32_MAX})
     for (const RastMargins& m : {kWide, kNarrow})
       for (bool inPlace : {false, true}) {
         const std::string what = "n " + std::to_string(n) + (inPlace ? " in place" : "");

@@ -112,12 +112,13 @@ TEST_F(MorphTest, GapFilterFailuresAreReportedWithAWhiteDestination) {
   // not black from the preparation of a separate destination.
   RastImage* src = RastCreate(0, 40, kWide);
   RastImage* dst = RastCreate(0, 40, kWide);
-  for (auto filter : {RastRunFilterRangeH, RastRunFilterRangeV}) {
-    RastSetAll(dst);
-    EXPECT_EQ(filter(src, dst, 3, 0), -8);
-    EXPECT_EQ(RastIsBlank(dst), 1);
-    EXPECT_EQ(dst->wordOrder, 0u);
-  }
+  for (auto filter : {RastRunFilterRangeH, RastRunFilterRangeV})
+    for (RastImage* out : {dst, src}) {
+      RastSetAll(out);
+      EXPECT_EQ(filter(src, out, 3, 0), -8);
+      EXPECT_EQ(RastIsBlank(out), 1) << (out == src ? "in place" : "separate");
+      EXPECT_EQ(out->wordOrder, 0u);
+    }
   RastFree(&src);
   RastFree(&dst);
 }

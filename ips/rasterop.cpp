@@ -43,9 +43,9 @@ struct BlitGeom {
 enum class SrcForm { kConstant, kSamePhase, kShifted };
 
 // Bit 2s + d of the truth table T gives the result for source s, destination d.
-template <int T>
-inline uint32_t Combine(uint32_t s, uint32_t d) {
-  uint32_t r = 0;
+template <int T, typename W>
+inline W Combine(W s, W d) {
+  W r = 0;
   if constexpr ((T & 1) != 0) r |= ~s & ~d;
   if constexpr ((T & 2) != 0) r |= ~s & d;
   if constexpr ((T & 4) != 0) r |= s & ~d;
@@ -84,6 +84,32 @@ inline void MaskedWord(uint8_t* d, const uint8_t* s, int64_t k, uint32_t mask, c
   Store32(d + 4 * k, (r & mask) | (dw & ~mask));
 }
 
+uint64_t Load64(const uint8_t* p) {
+  uint64_t w;
+  std::memcpy(&w, p, 8);
+  return w;
+}
+
+void Store64(uint8_t* p, uint64_t w) { std::memcpy(p, &w, 8); }
+
+// Whole words 1 .. n of a shifted row, two per step. Destination word k is
+// source words k + lo and k + lo + 1 shifted left by l as one 64-bit pixel
+// stream; a pair of destination words is a 64-bit stream whose halves are
+// swapped in memory. Reads the same source words as AlignedInner.
+template <int T>
+inline void ShiftedInner(uint8_t* d, const uint8_t* s, int64_t n, int shift) {
+  const uint8_t* src = shift > 0 ? s : s - 4;
+  const int l = shift > 0 ? shift : 32 + shift;
+  int64_t k = 1;
+  for (; k < n; k += 2) {
+    const uint64_t pair = uint64_t{Load32(src + 4 * k)} << 32 | Load32(src + 4 * k + 4);
+    const uint64_t stream = pair << l | Load32(src + 4 * k + 8) >> (32 - l);
+    const uint64_t memory = stream << 32 | stream >> 32;
+    Store64(d + 4 * k, Combine<T>(memory, Load64(d + 4 * k)));
+  }
+  if (k == n) Store32(d + 4 * k, Combine<T>(AlignedInner(s, k, shift), Load32(d + 4 * k)));
+}
+
 // Whole words 1 .. words - 2 of one row.
 template <int T, SrcForm F>
 inline void InnerWords(uint8_t* d, const uint8_t* s, const BlitGeom& g) {
@@ -96,6 +122,8 @@ inline void InnerWords(uint8_t* d, const uint8_t* s, const BlitGeom& g) {
     std::memset(dd, g.constant ? 0xFF : 0, static_cast<size_t>(n) * 4);
   } else if constexpr (T == 12 && F == SrcForm::kSamePhase) {
     std::memcpy(dd, s + 4, static_cast<size_t>(n) * 4);
+  } else if constexpr (F == SrcForm::kShifted) {
+    ShiftedInner<T>(d, s, n, g.shift);
   } else {
     for (int64_t k = 1; k <= n; ++k)
       Store32(d + 4 * k, Combine<T>(SourceWord<T, F>(s, k, false, g), Load32(d + 4 * k)));

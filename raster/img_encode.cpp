@@ -9,6 +9,8 @@
 #include "core/byte_queue.h"
 #include "core/memory.h"
 #include "raster/fax_encode.h"
+#include "raster/grey_wrappers.h"
+#include "raster/rast_image.h"
 
 namespace tvk {
 namespace {
@@ -48,6 +50,23 @@ bool DepthsSupported(const ZoneImgReader& r, const CmprsSlots* slots) {
   const int32_t in = r.srcBitsPerPixel, out = r.outBitsPerPixel;
   if (slots->wholeRow == nullptr) return in == 1 && out == 1;
   return in == out && (in == 1 || in == 2 || in == 8);
+}
+
+// Grey output: 4-bit cells of a 1-bit source reduced by the factor source
+// x resolution / output x resolution, coded with PackBits.
+bool IsGrey(const ZoneImgReader& r) { return r.outBitsPerPixel == 4; }
+int32_t GreyFactor(const ZoneImgReader& r) { return r.srcResX / r.outResX; }
+
+// Whether the grey path can serve the request: PackBits of a 1-bit source,
+// a factor of 2, 4 or 8, a strip that fits a bitmap, and an output row
+// within the reduced image's cells (the cells past them are not the
+// source's).
+bool GreySupported(const ZoneImgReader& r) {
+  const int32_t f = GreyFactor(r);
+  constexpr int64_t kMaxBitmapSide = 65535;
+  return r.compression == kCmprsPackBits && r.srcBitsPerPixel == 1 && (f == 2 || f == 4 || f == 8) &&
+         r.srcWidth <= kMaxBitmapSide && int64_t{r.rowsPerStrip} * f <= kMaxBitmapSide &&
+         r.outWidth <= (r.srcWidth + 31) / 32 * 32 / f;
 }
 
 // One output size from a source size: size x scale x out / (res x 100).
@@ -132,6 +151,47 @@ const uint8_t* OutputRow(ZoneImgReader* r, const uint8_t* src) {
   return r->rowA;
 }
 
+// Clears the bits after the image width in the words of each row, which
+// the bitmap copied from beyond the source rows.
+void ClearPastWidth(RastImage* image) {
+  const int32_t used = image->width % 32;
+  if (used == 0) return;
+  const int32_t lastWord = image->marginLeft / 8 + image->width / 32 * 4;
+  const uint32_t keep = ~uint32_t{0} << (32 - used);
+  for (int32_t y = 0; y < image->height; ++y) {
+    uint8_t* word = image->bits + static_cast<size_t>(image->marginTop + y) * image->stride + lastWord;
+    for (int32_t b = 0; b < 4; ++b) word[b] &= static_cast<uint8_t>(keep >> (24 - 8 * b));
+  }
+}
+
+// Codes rows grey output rows from the strip of rows x factor source rows:
+// the strip is reduced to 4-bit cells and each grey row, padded with 0xFF,
+// goes to PackBits. False when memory failed.
+bool CodeGreyStrip(ZoneImgReader* r, int32_t rows) {
+  const int32_t f = GreyFactor(*r);
+  RastImage* bitmap = RastCreateFromRows(r->srcWidth, rows * f, {32, 32, 32, 32}, r->stripStart, r->srcRowBytes);
+  if (bitmap == nullptr) return false;
+  ClearPastWidth(bitmap);
+  int32_t pitch = 0;
+  uint8_t *block = nullptr, *origin = nullptr;
+  const int status = RastReduceToGrey(bitmap, &pitch, &block, &origin, f);
+  RastFree(&bitmap);
+  if (status != 0) return false;
+  CmprsCoder coder;
+  const bool ok = CmprsCoderOpen(&coder, r->queue, r->outWidth, r->padBytes, false);
+  if (ok) {
+    kCmprsSlotsPackBits.beginBlock(&coder);
+    for (int32_t y = 0; y < rows; ++y) {
+      std::memcpy(r->rowA, origin + static_cast<size_t>(y) * pitch, static_cast<size_t>(r->outRowBytes));
+      std::memset(r->rowA + r->outRowBytes, 0xFF, static_cast<size_t>(r->padBytes));
+      kCmprsSlotsPackBits.wholeRow(&coder, r->rowA, r->alignedRowBytes);
+    }
+    kCmprsSlotsPackBits.endBlock(&coder);
+  }
+  MemFree(block);
+  return CmprsCoderClose(&coder) && ok;
+}
+
 // Codes rows output rows from the strip; false when the queue failed.
 bool CodeStrip(ZoneImgReader* r, int32_t rows) {
   const CmprsSlots& slots = *r->slots;
@@ -162,7 +222,7 @@ int CmprsSetup(ZoneImgReader* r) {
   r->rowA = r->rowB = nullptr;
   if (r->srcResX < 1 || r->srcResY < 1 || r->rowAlign < 1 || r->rowsPerStrip < 1) return 0;
   r->slots = SlotsFor(*r);
-  if (!DepthsSupported(*r, r->slots)) return 0;
+  if (!IsGrey(*r) && !DepthsSupported(*r, r->slots)) return 0;
   r->outResX = ClampResolution(r->outResX, r->srcResX);
   r->outResY = ClampResolution(r->outResY, r->srcResY);
   r->scale = std::clamp(r->scale, 20, 500);
@@ -175,6 +235,7 @@ int CmprsSetup(ZoneImgReader* r) {
   StepOf(r->srcWidth, r->outWidth, r->hStep, r->hRem, r->hDen);
   StepOf(r->srcHeight, r->outHeight, r->vStep, r->vRem, r->vDen);
   if (r->vStep == 0) r->rowsPerStrip = std::max(r->rowsPerStrip, r->vDen / std::max(r->srcHeight - 1, 1));
+  if (IsGrey(*r) && !GreySupported(*r)) return 0;
   r->vAcc = -r->vDen;
   r->srcRow = r->outRow = 0;
   r->stripsLeft = static_cast<int32_t>((h + r->rowsPerStrip - 1) / r->rowsPerStrip);
@@ -193,14 +254,26 @@ int32_t CmprsWriteImage(ZoneImgReader* r) {
   ReleaseQueue(r);
   if (r->stripsLeft <= 0) return kErrNoStrip;
   const int32_t rows = std::min(r->rowsPerStrip, r->outHeight - r->outRow);
-  int32_t last = r->srcRow, acc = r->vAcc;
-  for (int32_t i = 1; i < rows; ++i) StepRow(*r, last, acc);
-  const int32_t sourceRows = std::min(last, r->srcHeight - 1) - r->srcRow + 1;
-  if (!ZoneImgReaderStripReserve(r, int64_t{sourceRows} * r->srcRowBytes)) {
+  const bool grey = IsGrey(*r);
+  int32_t firstRow = r->srcRow, sourceRows = 0;
+  int64_t stripBytes = 0;
+  if (grey) {
+    // Whole f x f blocks, white past the image; the bitmap copies rows in
+    // 32-bit words, so the last row may be read up to 3 bytes beyond.
+    firstRow = r->outRow * GreyFactor(*r);
+    sourceRows = rows * GreyFactor(*r);
+    stripBytes = int64_t{sourceRows} * r->srcRowBytes + 3;
+  } else {
+    int32_t last = r->srcRow, acc = r->vAcc;
+    for (int32_t i = 1; i < rows; ++i) StepRow(*r, last, acc);
+    sourceRows = std::min(last, r->srcHeight - 1) - r->srcRow + 1;
+    stripBytes = int64_t{sourceRows} * r->srcRowBytes;
+  }
+  if (!ZoneImgReaderStripReserve(r, stripBytes)) {
     ZoneImgReaderDispose(r);
     return kErrMemory;
   }
-  r->fillRow = r->srcRow;
+  r->fillRow = firstRow;
   r->fillRows = sourceRows;
   ZoneImgReaderFill(r);
   if (r->stripEnd == r->stripStart) return kErrNoStrip;
@@ -214,7 +287,8 @@ int32_t CmprsWriteImage(ZoneImgReader* r) {
   r->rowB = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(r->rowBufferBytes)));
   const int32_t unit = std::max(r->alignedRowBytes, 1);
   r->queue = ByteQueueCreate(128 * unit, 16 * unit, MemAllocNonFatal, MemFree);
-  const bool ok = r->rowA != nullptr && r->rowB != nullptr && r->queue != nullptr && CodeStrip(r, rows);
+  const bool ok = r->rowA != nullptr && r->rowB != nullptr && r->queue != nullptr &&
+                  (grey ? CodeGreyStrip(r, rows) : CodeStrip(r, rows));
   FreeRowBuffers(r);
   if (!ok) {
     ReleaseQueue(r);

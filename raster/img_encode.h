@@ -30,6 +30,12 @@ enum CmprsKind : int32_t {
 // side below 1 or above 2^24 pixels, or a depth and kind pair without a
 // coder (run kinds need 1-bit source and output; raw bytes and PackBits
 // need the output depth equal to a 1-, 2- or 8-bit source depth).
+// Output depth 4 is grey: a 1-bit source reduced by the factor source x
+// resolution / output x resolution (2, 4 or 8) to cells of
+// 15 x white pixels / factor^2 (pixels past the source white), coded with
+// PackBits only (kind 8), rows padded with 0xFF; refused too when the
+// output is wider than the reduced source (rounded up to 32 pixels) or the
+// source wider, or a strip taller, than 65535 pixels.
 int CmprsSetup(ZoneImgReader* reader);
 // Codes the next strip into the reader's queue (releasing any earlier queue
 // with its undrained bytes). Bytes waiting; -240 without encoding state,

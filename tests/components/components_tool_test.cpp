@@ -15,35 +15,21 @@
 
 #include "tests/components/reference.h"
 #include "tests/support/testbench.h"
+#include "tests/support/shell.h"
 
 namespace tvk {
 namespace {
 
 namespace fs = std::filesystem;
+using testbench::Shell;
+using testbench::ShellResult;
 using reference::Component;
-
-struct ShellResult {
-  int status;
-  std::string out;
-};
 
 // The path in single quotes for the shell.
 std::string Quoted(const fs::path& p) {
   std::string q(1, '\'');
   q.append(p.string()).push_back('\'');
   return q;
-}
-
-ShellResult Shell(const std::string& command) {
-  ShellResult r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
 }
 
 std::vector<Component> Parse(const std::string& text) {

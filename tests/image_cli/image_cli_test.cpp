@@ -15,29 +15,15 @@
 #include <vector>
 
 #include "tests/support/testbench.h"
+#include "tests/support/shell.h"
 
 namespace tvk {
 namespace {
 
 namespace fs = std::filesystem;
+using testbench::Shell;
+using testbench::ShellResult;
 using testbench::WordImage;
-
-struct ShellResult {
-  int status;
-  std::string out;
-};
-
-ShellResult Shell(const std::string& command) {
-  ShellResult r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) r.out.append(buf, n);
-  const int st = pclose(p);
-  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-  return r;
-}
 
 uint8_t* Inner(WordImage& im) { return im.Bits() + im.frame * im.stride + im.frame / 8; }
 

@@ -1,7 +1,8 @@
 // 64-bit unit helpers of the processor-specific reduction kernels (MMX):
 // loading and storing units of a row within its needed words, and packing
 // the results of pixel groups (one bit at the first pixel of each group of
-// f) of both 32-bit lanes into destination pixel order.
+// f) of both 32-bit lanes into destination pixel order. Also the fused
+// two-stage kernels of the 4 x 4 cascades (pcredm.cpp).
 #pragma once
 
 #include <mmintrin.h>
@@ -9,7 +10,14 @@
 #include <cstdint>
 #include <cstring>
 
+#include "ips/reduce_kernels.h"
+
 namespace tvk::ips {
+
+// The fused kernel of a 4 x 4 cascade whose stages use threshold rules
+// rule1 then rule2 (1 to 4, as the 2 x 2 kernels), on 128-bit units (SSE2);
+// same bits as the two stages run one after the other.
+ReduceRowMmxFn IpsReduce4CascadeRowSse2(int rule1, int rule2);
 
 // Unit u of a row; a unit whose second word lies past `words` loads only its first.
 inline __m64 LoadUnit(const uint8_t* row, int32_t u, int32_t words) {

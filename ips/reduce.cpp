@@ -1,13 +1,15 @@
 // Reduction of 1-bit images by 2, 4, 8 and 16: the entries IpsReduce2 to
 // IpsReduce16, their compaction tables, the plain row kernels and the
 // cascade of 2 x 2 threshold stages. Equal thresholds 1 (OR of the block) or
-// 4 (AND) run in one pass; other combinations run their stages band by band
-// through a small buffer of intermediate rows. The processor-specific kernels live in pcredm.cpp and
+// 4 (AND) run in one pass; a pair of 2 x 2 stages runs fused as one 4 x 4
+// pass, and longer cascades run their stages band by band through a small
+// buffer of intermediate rows. The processor-specific kernels live in pcredm.cpp and
 // pcredmn.cpp and give the same bits.
 #include <algorithm>
 #include <cstring>
 
 #include "ips/ips_words.h"
+#include "ips/pcredm_lanes.h"
 #include "ips/reduce_kernels.h"
 
 namespace tvk {
@@ -38,16 +40,18 @@ inline void Rows(const uint8_t* src, int32_t stride, int n, int32_t i, int32_t s
   }
 }
 
-// Threshold rules of one 2 x 2 stage on a word pair: the result of each pair
-// lands on its first bit.
-inline uint32_t Rule2(int rule, uint32_t o, uint32_t a) {
+// Threshold rules of one 2 x 2 stage on pixels s apart (the OR and AND of
+// the two rows): each pair's result lands on its first pixel, the other bits
+// are left unmasked.
+inline uint32_t Pair(int rule, uint32_t o, uint32_t a, int s) {
   switch (rule) {
-    case 1: return (o | o << 1) & kFirst2;
-    case 2: return ((o & o << 1) | a | a << 1) & kFirst2;
-    case 3: return ((a | a << 1) & o & (o << 1)) & kFirst2;
-    default: return (a & a << 1) & kFirst2;
+    case 1: return o | o << s;
+    case 2: return (o & o << s) | a | a << s;
+    case 3: return (a | a << s) & o & (o << s);
+    default: return a & a << s;
   }
 }
+inline uint32_t Rule2(int rule, uint32_t o, uint32_t a) { return Pair(rule, o, a, 1) & kFirst2; }
 
 template <int rule>
 void Reduce2Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
@@ -86,6 +90,36 @@ void Reduce4Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWor
             t[v >> 24] << 6 | t[(v >> 16) & 255] << 4 | t[(v >> 8) & 255] << 2 | t[v & 255]);
   }
 }
+
+// Both stages of a 4 x 4 cascade (rules r1 then r2) on four source rows
+// without the intermediate row: the first stage's pair results stay in
+// place, so the second pairs pixels two apart, its results on the first
+// pixel of each group of four.
+template <int r1, int r2>
+inline uint32_t Cascade4Word(const uint8_t* p, int32_t stride, int32_t i, int32_t srcWords) {
+  const uint32_t w0 = Word(p, i, srcWords), w1 = Word(p + stride, i, srcWords);
+  const uint32_t w2 = Word(p + 2 * static_cast<size_t>(stride), i, srcWords);
+  const uint32_t w3 = Word(p + 3 * static_cast<size_t>(stride), i, srcWords);
+  const uint32_t a = Pair(r1, w0 | w1, w0 & w1, 1), b = Pair(r1, w2 | w3, w2 & w3, 1);
+  return Pair(r2, a | b, a & b, 2) & kFirst4;
+}
+
+template <int r1, int r2>
+void Reduce4CascadeRow(IpsContext*, const uint8_t* src, int32_t stride, uint8_t* dst,
+                       int32_t dstWords, int32_t srcWords, const uint32_t* t) {
+  for (int32_t d = 0; d < dstWords; ++d) {
+    const uint32_t v = Cascade4Word<r1, r2>(src, stride, 4 * d, srcWords) |
+                       Cascade4Word<r1, r2>(src, stride, 4 * d + 1, srcWords) >> 1 |
+                       Cascade4Word<r1, r2>(src, stride, 4 * d + 2, srcWords) >> 2 |
+                       Cascade4Word<r1, r2>(src, stride, 4 * d + 3, srcWords) >> 3;
+    Store32(dst + 4 * static_cast<size_t>(d),
+            t[v >> 24] << 6 | t[(v >> 16) & 255] << 4 | t[(v >> 8) & 255] << 2 | t[v & 255]);
+  }
+}
+
+template <int r1>
+constexpr ips::ReduceRowFn kCascade4Row[4] = {Reduce4CascadeRow<r1, 1>, Reduce4CascadeRow<r1, 2>,
+                                              Reduce4CascadeRow<r1, 3>, Reduce4CascadeRow<r1, 4>};
 
 // Word reducers of the factors 8 and 16: rows of one source word combined,
 // each group reduced to its first bit.
@@ -197,6 +231,13 @@ Stage Stage2(int threshold) {
   const int rule = RuleOf(threshold) - 1;
   return {2, kPlain[rule], kMmx[rule], IpsReduceTableBuild2};
 }
+// Two 2 x 2 threshold stages fused into one 4 x 4 pass.
+Stage Cascade4(int t1, int t2) {
+  static constexpr const ips::ReduceRowFn* kPlain[4] = {kCascade4Row<1>, kCascade4Row<2>,
+                                                        kCascade4Row<3>, kCascade4Row<4>};
+  const int r1 = RuleOf(t1), r2 = RuleOf(t2);
+  return {4, kPlain[r1 - 1][r2 - 1], ips::IpsReduce4CascadeRowSse2(r1, r2), IpsReduceTableBuild4};
+}
 Stage Direct4(bool orRule) {
   return {4, orRule ? ips::IpsReduce4RowOr : ips::IpsReduce4RowAnd,
           orRule ? ips::IpsReduce4RowOrMmx : ips::IpsReduce4RowAndMmx, IpsReduceTableBuild4};
@@ -223,18 +264,11 @@ IpsStatus RunDirect(IpsContext* ctx, Stage st, uint8_t* dst, int32_t dstWidth, i
   return s;
 }
 
-// Stages of a reduction by 4 with thresholds t1, t2: the direct kernel when
-// they allow it, else two 2 x 2 stages.
-void Stages4(Stage* out, int& n, int t1, int t2) {
-  if (Direct(t1, t2)) {
-    out[n++] = Direct4(t1 == 1);
-  } else {
-    out[n++] = Stage2(t1);
-    out[n++] = Stage2(t2);
-  }
-}
+// Stage of a reduction by 4 with thresholds t1, t2: the direct kernel when
+// they allow it, else the fused pair of 2 x 2 stages.
+Stage Stage4(int t1, int t2) { return Direct(t1, t2) ? Direct4(t1 == 1) : Cascade4(t1, t2); }
 
-constexpr int kMaxStages = 4;
+constexpr int kMaxStages = 2;
 constexpr size_t kBandBytes = 16 * 1024;  // intermediate rows kept per band
 
 // A cascade of n stages (the first reads the source, the last writes the
@@ -251,6 +285,7 @@ IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t ds
   int32_t scale[kMaxStages] = {}, width[kMaxStages] = {}, stride[kMaxStages] = {};
   size_t offset[kMaxStages] = {}, perRow = 0;
   int32_t later = 1;
+  scale[n - 1] = 1;
   for (int k = n - 2; k >= 0; --k) {
     later *= st[k + 1].f;
     scale[k] = later;
@@ -261,9 +296,12 @@ IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t ds
     offset[k] = perRow;
     perRow += static_cast<size_t>(stride[k]) * scale[k];
   }
-  const int32_t band = static_cast<int32_t>(std::clamp<size_t>(kBandBytes / perRow, 1, static_cast<size_t>(dstHeight)));
+  const int32_t band = perRow == 0 ? dstHeight
+                                   : static_cast<int32_t>(std::clamp<size_t>(kBandBytes / perRow, 1, static_cast<size_t>(dstHeight)));
   for (int k = 0; k + 1 < n; ++k) offset[k] *= static_cast<size_t>(band);
-  auto* buffer = static_cast<uint8_t*>(ctx->alloc[0](perRow * band, 0, ctx->user[0]));
+  // A single fused stage keeps no intermediate rows, yet still takes its
+  // working memory, so every cascade fails alike when memory is refused.
+  auto* buffer = static_cast<uint8_t*>(ctx->alloc[0](std::max<size_t>(perRow * band, 8), 0, ctx->user[0]));
   if (!buffer) return kIpsNoMemory;
   IpsStatus s = kIpsOk;
   for (int k = 0; k < n && s == kIpsOk; ++k) {
@@ -386,10 +424,8 @@ IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t d
   auto* dst = static_cast<uint8_t*>(dstBits);
   const auto* src = static_cast<const uint8_t*>(srcBits);
   if (Direct(t1, t2)) return RunDirect(ctx, Direct4(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
-  Stage st[kMaxStages];
-  int n = 0;
-  Stages4(st, n, t1, t2);
-  return RunCascade(ctx, st, n, dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  Stage st[] = {Cascade4(t1, t2)};
+  return RunCascade(ctx, st, 1, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
 IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
@@ -399,11 +435,8 @@ IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t d
   const auto* src = static_cast<const uint8_t*>(srcBits);
   if (Direct(t1, t2) && t2 == t3)
     return RunDirect(ctx, Direct8(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
-  Stage st[kMaxStages];
-  int n = 0;
-  Stages4(st, n, t1, t2);
-  st[n++] = Stage2(t3);
-  return RunCascade(ctx, st, n, dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  Stage st[] = {Stage4(t1, t2), Stage2(t3)};
+  return RunCascade(ctx, st, 2, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
 IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
@@ -413,11 +446,8 @@ IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t 
   const auto* src = static_cast<const uint8_t*>(srcBits);
   if (Direct(t1, t2) && t2 == t3 && t3 == t4)
     return RunDirect(ctx, Direct16(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
-  Stage st[kMaxStages];
-  int n = 0;
-  Stages4(st, n, t1, t2);
-  Stages4(st, n, t3, t4);
-  return RunCascade(ctx, st, n, dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  Stage st[] = {Stage4(t1, t2), Stage4(t3, t4)};
+  return RunCascade(ctx, st, 2, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
 }  // namespace tvk

@@ -49,6 +49,38 @@ int OnComponent(IpsContext*, void* user, int32_t left, int32_t top, int32_t widt
   return 0;
 }
 
+// Row feeder over the placed runs: each bitmap row's pixels under them.
+struct PlacedRows {
+  const RunList* runs;
+  const uint16_t* place;  // x shift, y shift, x offset, y offset
+  const uint8_t* bits;
+  int32_t stride, width, row;
+  bool swapped;
+  uint8_t* scratch;
+  int32_t scratchBytes;
+};
+
+IpsStatus NextPlacedRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockPool* pool) {
+  auto* p = static_cast<PlacedRows*>(argument);
+  const RunList& list = *p->runs;
+  std::fill(p->scratch, p->scratch + p->scratchBytes, 0);
+  const int32_t from = (p->row - p->place[3]) * (1 << p->place[1]) - list.firstRow;
+  for (int32_t i = std::max(from, 0); i < std::min(from + (1 << p->place[1]), list.rowCount); ++i)
+    for (int32_t j = list.rowStarts[i]; j < list.rowStarts[i + 1]; ++j) {
+      const int32_t a = std::max((list.runs[j].start >> p->place[0]) + p->place[2], 0);
+      const int32_t b = std::min((list.runs[j].end >> p->place[0]) + p->place[2], p->width - 1);
+      if (a > b) continue;
+      if (p->swapped)
+        RowFillSpanSwapped(a, b, p->scratch);
+      else
+        RowFillSpan(a, b, p->scratch);
+    }
+  const uint8_t* row = p->bits + static_cast<int64_t>(p->row) * p->stride;
+  for (int32_t k = 0; k < p->scratchBytes; ++k) p->scratch[k] &= row[k];
+  ++p->row;
+  return IpsRowRunChain(ctx, p->scratch, p->width - 1, 0, first, pool);
+}
+
 }  // namespace
 
 SpanObject::SpanObject(const SpanRect& box, int64_t pixels, const RunList& runs)
@@ -85,11 +117,50 @@ SpanSource::~SpanSource() { window_.SetEmpty(); }
 void SpanSource::SetWindow(const SpanRect& window, int16_t xOffset, int16_t yOffset) {
   window_ = window;
   xOffset_ = xOffset, yOffset_ = yOffset;
+  runs_ = nullptr;
+}
+
+void SpanSource::SetImage(const RunList* runs, uint16_t xShift, uint16_t yShift, uint16_t xOffset,
+                          uint16_t yOffset) {
+  runs_ = runs;
+  place_[0] = xShift, place_[1] = yShift, place_[2] = xOffset, place_[3] = yOffset;
+  window_.SetEmpty();
+  xOffset_ = yOffset_ = 0;
+}
+
+int SpanSource::BuildFromRuns(SpanCollection* collection, int32_t mode, int32_t minWidth,
+                              int32_t minHeight) {
+  const RunList& list = *runs_;
+  if (list.rowCount < 1 || !list.runs || !list.rowStarts || place_[0] > 15 || place_[1] > 15)
+    return 0;
+  const int32_t top = std::max((list.firstRow >> place_[1]) + place_[3], 0);
+  const int32_t bottom = std::min(((list.firstRow + list.rowCount - 1) >> place_[1]) + place_[3],
+                                  allocator_->Height() - 1);
+  if (top > bottom || allocator_->Width() < 1) return 0;
+  const int32_t bytes = (allocator_->Width() + 31) / 32 * 4;
+  auto* scratch = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(bytes)));
+  if (!scratch) return -1;
+  PlacedRows rows{&list,
+                  place_,
+                  allocator_->Bits(),
+                  allocator_->Stride(),
+                  allocator_->Width(),
+                  top,
+                  allocator_->WordOrder() == 1 && RastCodePath() == 1,
+                  scratch,
+                  bytes};
+  Building building{collection, 0, 0};
+  const IpsStatus s = IpsLabelerFeedRowsRuns(
+      RastIpsContext(), allocator_->Labeler(), top, bottom - top + 1, minWidth, minHeight,
+      mode == 1 ? 1 : 0, &rows, NextPlacedRow, nullptr, &building, OnComponent, nullptr);
+  MemFree(scratch);
+  return s == kIpsOk ? 0 : -1;
 }
 
 int SpanSource::BuildSpans(SpanCollection* collection, int32_t mode, int32_t minWidth,
                            int32_t minHeight) {
   if (!collection || !allocator_ || !allocator_->Labeler() || !allocator_->Bits()) return 0;
+  if (runs_) return BuildFromRuns(collection, mode, minWidth, minHeight);
   const int32_t top = std::max<int32_t>(window_.top, 0);
   const int32_t bottom = std::min<int32_t>(window_.bottom, allocator_->Height() - 1);
   const int32_t left = std::max<int32_t>(window_.left, 0);
@@ -106,8 +177,13 @@ int SpanSource::BuildSpans(SpanCollection* collection, int32_t mode, int32_t min
   return s == kIpsOk ? 0 : -1;
 }
 
-int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection,
-                         int32_t engineFlag, int32_t mode, int32_t minWidth, int32_t minHeight) {
+namespace {
+
+// Builds through a stack-held allocator and source over the bitmap, held in
+// the labeller's order for the duration; place sets the source up.
+template <typename Place>
+int BuildOverBitmap(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag, int32_t mode,
+                    int32_t minWidth, int32_t minHeight, Place place) {
   if (!bitmap || !bitmap->bits) return -1;
   const uint32_t was = bitmap->wordOrder;
   const int converted = RastToAsmOrder(bitmap);
@@ -118,12 +194,31 @@ int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* col
     allocator.SetGeometry(bitmap->bits + static_cast<int64_t>(bitmap->marginTop) * bitmap->stride +
                               bitmap->marginLeft / 8,
                           bitmap->stride, bitmap->width, bitmap->height, 0, 0, 1);
-    source.SetWindow(window, 0, 0);
+    place(source);
     result = source.BuildSpans(collection, mode, minWidth, minHeight);
   }
   if (converted) RastToCOrder(bitmap);
   bitmap->wordOrder = was;
   return result;
+}
+
+}  // namespace
+
+int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection,
+                         int32_t engineFlag, int32_t mode, int32_t minWidth, int32_t minHeight) {
+  return BuildOverBitmap(bitmap, collection, engineFlag, mode, minWidth, minHeight,
+                         [&](SpanSource& source) { source.SetWindow(window, 0, 0); });
+}
+
+int RastSpansBuild(RastImage* bitmap, const RunList* runs, int32_t xShift, int32_t yShift,
+                   int32_t xOffset, int32_t yOffset, SpanCollection* collection, int32_t engineFlag,
+                   int32_t mode, int32_t minWidth, int32_t minHeight) {
+  if (!runs) return -1;
+  return BuildOverBitmap(
+      bitmap, collection, engineFlag, mode, minWidth, minHeight, [&](SpanSource& source) {
+        source.SetImage(runs, static_cast<uint16_t>(xShift), static_cast<uint16_t>(yShift),
+                        static_cast<uint16_t>(xOffset), static_cast<uint16_t>(yOffset));
+      });
 }
 
 int RastSpansFromImage(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag,

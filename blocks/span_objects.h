@@ -63,6 +63,7 @@ class SpanAllocator {
   int32_t Stride() const { return stride_; }
   int32_t Width() const { return width_; }
   int32_t Height() const { return height_; }
+  int32_t WordOrder() const { return wordOrder_; }
 
  private:
   IpsLabeler* labeler_ = nullptr;
@@ -71,7 +72,8 @@ class SpanAllocator {
   int32_t wordOrder_ = 0;
 };
 
-// Source of component objects over a window of an allocator's bitmap.
+// Source of component objects over a window of an allocator's bitmap, or
+// over the bitmap's pixels under the runs of a run list.
 class SpanSource {
  public:
   // Empty window; parent null makes the source its own parent.
@@ -82,18 +84,27 @@ class SpanSource {
   // The window ({top, bottom} and {left, right}, inclusive, clipped to the
   // bitmap when built) and offsets added to the objects' coordinates.
   void SetWindow(const SpanRect& window, int16_t xOffset, int16_t yOffset);
-  // Labels the window's black pixels (mode 1: 8-connected, else 4-connected)
+  // Builds from the bitmap's pixels under the list's runs instead (the list
+  // is not owned and must outlive the builds): run row r, columns a..b lie
+  // on bitmap row (r >> yShift) + yOffset, columns (a >> xShift) + xOffset
+  // to (b >> xShift) + xOffset. Empties the window.
+  void SetImage(const RunList* runs, uint16_t xShift, uint16_t yShift, uint16_t xOffset,
+                uint16_t yOffset);
+  // Labels the window's (or the placed runs') black pixels (mode 1: 8-connected, else 4-connected)
   // and appends an object for each component at least minWidth by minHeight.
   // Nothing for an empty window or an allocator without labeller. 0, or -1
   // when labelling or an object's runs fail (objects made so far are kept).
   int BuildSpans(SpanCollection* collection, int32_t mode, int32_t minWidth, int32_t minHeight);
 
  private:
+  int BuildFromRuns(SpanCollection* collection, int32_t mode, int32_t minWidth, int32_t minHeight);
   SpanAllocator* allocator_;
   int32_t engineFlag_;
   SpanSource* parent_;
   SpanRect window_;
   int16_t xOffset_ = 0, yOffset_ = 0;
+  const RunList* runs_ = nullptr;
+  uint16_t place_[4] = {};  // x shift, y shift, x offset, y offset of the runs
 };
 
 // Builds objects of the window of the bitmap into the collection through a
@@ -101,6 +112,11 @@ class SpanSource {
 // is handed back in its own order. 0 or -1.
 int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection,
                          int32_t engineFlag, int32_t mode, int32_t minWidth, int32_t minHeight);
+// As RastSpansBuildInRect, over the bitmap's pixels under the placed runs
+// (see SpanSource::SetImage).
+int RastSpansBuild(RastImage* bitmap, const RunList* runs, int32_t xShift, int32_t yShift,
+                   int32_t xOffset, int32_t yOffset, SpanCollection* collection, int32_t engineFlag,
+                   int32_t mode, int32_t minWidth, int32_t minHeight);
 // RastSpansBuildInRect over the whole image (the empty window when it has no
 // pixels).
 int RastSpansFromImage(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag,

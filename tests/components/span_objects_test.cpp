@@ -78,6 +78,58 @@ TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
   }
 }
 
+// Only the bitmap's pixels under the placed runs take part.
+TEST_F(SpanObjectsTest, RunListSourceLabelsThePixelsUnderTheRuns) {
+  std::mt19937 rng(23);
+  for (int iter = 0; iter < 30; ++iter) {
+    const int32_t w = 8 + static_cast<int32_t>(rng() % 90),
+                  h = 4 + static_cast<int32_t>(rng() % 40);
+    const Grid g = rtest::RandomGrid(w, h, rng, 0.5);
+    RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
+    const int32_t xs = static_cast<int32_t>(rng() % 2), ys = static_cast<int32_t>(rng() % 2);
+    const int32_t xo = static_cast<int32_t>(rng() % 5), yo = static_cast<int32_t>(rng() % 3);
+    const int32_t rows = (h << ys) / 2, firstRow = static_cast<int32_t>(rng() % 3);
+    std::vector<std::vector<tvk::Run>> perRow(rows);
+    int32_t total = 0;
+    for (auto& r : perRow) {
+      for (int32_t x = static_cast<int32_t>(rng() % 6); x < (w << xs); x += 4 + rng() % 12) {
+        const int32_t e = x + static_cast<int32_t>(rng() % 9);
+        r.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(e)});
+        x = e;
+      }
+      total += static_cast<int32_t>(r.size());
+    }
+    RunList list;
+    ASSERT_EQ(RunListInit(&list, rows, total, firstRow), 0);
+    Grid mask(w, h);
+    int32_t k = 0;
+    for (int32_t i = 0; i < rows; ++i) {
+      list.rowStarts[i] = static_cast<uint16_t>(k);
+      for (const tvk::Run& run : perRow[i]) {
+        list.runs[k++] = run;
+        const int32_t y = ((firstRow + i) >> ys) + yo;
+        for (int32_t x = (run.start >> xs) + xo; x <= (run.end >> xs) + xo; ++x)
+          if (y < h && x < w) mask.at(x, y) = g.at(x, y);
+      }
+    }
+    list.rowStarts[rows] = static_cast<uint16_t>(k);
+    for (int32_t mode : {0, 1}) {
+      SpanCollection objects;
+      ASSERT_EQ(RastSpansBuild(img, &list, xs, ys, xo, yo, &objects, 0, mode, 1, 1), 0);
+      std::vector<reference::Component> got;
+      for (const SpanObject* o : objects)
+        got.push_back({o->Box().left, o->Box().top, o->Box().right, o->Box().bottom, o->Pixels()});
+      std::sort(got.begin(), got.end());
+      EXPECT_EQ(got, reference::BreadthFirst(Crop(mask, 0, 0, w - 1, h - 1), mode == 1)) << iter;
+      ReleaseAll(objects);
+    }
+    EXPECT_EQ(rtest::FromRast(img), g);
+    EXPECT_EQ(img->wordOrder, 0u);
+    RunListFree(&list);
+    RastFree(&img);
+  }
+}
+
 TEST_F(SpanObjectsTest, EmptyWindowBuildsNothing) {
   RastImage* img = RastCreate(16, 8, {32, 32, 32, 32});
   RastSetAll(img);

@@ -3,10 +3,16 @@
 // previous run a component and merges components bridged by a current run,
 // and a carrying pass hands the components down to the current runs and
 // reports those that no current run continues. Reference counts on the
-// records tell when a component is complete. The run-chain variants keep
-// every run of a component in a chain of its nodes (bottom row first, each
-// row right to left) and hand the chain to the callback.
+// records tell when a component is complete. The run-chain variants keep a
+// component's runs row by row while it grows: a list of row marks, bottom
+// row first, each holding its row's runs as a ring whose tail is the
+// leftmost run. Rows of merging components are spliced mark by mark, so a
+// merge costs the rows of the shorter list, and the ring of a row joins in
+// constant time when one side lies wholly right of the other. On completion
+// the rows are strung into one chain (bottom row first, each row right to
+// left) that goes to the callback.
 #include <algorithm>
+#include <new>
 #include <utility>
 
 #include "tvk/ipsruns.h"
@@ -25,39 +31,6 @@ IpsLabelComp* Root(IpsLabelComp* rec) {
   return rec;
 }
 
-// In a run chain, next lies in the row above run exactly when it reaches back
-// to run's first column - 1 (runs of one row are at least one pixel apart).
-bool StartsRowAbove(const IpsLabelRun* run, const IpsLabelRun* next) {
-  return next->last >= run->first - 1;
-}
-
-// The first node of the row after the row that begins at run.
-IpsLabelRun* NextRowOf(IpsLabelRun* run) {
-  while (run->link && !StartsRowAbove(run, run->link)) run = run->link;
-  return run->link;
-}
-
-// Merges chain a into chain s (both beginning at the same row, s reaching at
-// least as high): row by row, runs by decreasing first column. Returns the head.
-IpsLabelRun* MergeChains(IpsLabelRun* s, IpsLabelRun* a) {
-  IpsLabelRun* head = nullptr;
-  IpsLabelRun** tail = &head;
-  while (s && a) {
-    IpsLabelRun* sNext = NextRowOf(s);
-    IpsLabelRun* aNext = NextRowOf(a);
-    while (s != sNext || a != aNext) {
-      IpsLabelRun*& pick = (a == aNext || (s != sNext && s->first > a->first)) ? s : a;
-      *tail = pick;
-      tail = &pick->link;
-      pick = pick->link;
-    }
-    s = sNext;
-    a = aNext;
-  }
-  *tail = s ? s : a;
-  return head;
-}
-
 struct Labelling {
   IpsContext* ctx;
   IpsBlockPool* compPool;
@@ -68,6 +41,105 @@ struct Labelling {
   IpsCompRunsFn runsCallback;  // run-chain variants
   int* result;
 };
+
+// One row of a growing component, kept in a node of the run pool.
+struct RowMark {
+  RowMark* above;     // mark of the next higher row of the component, null at the top
+  IpsLabelRun* tail;  // the row's leftmost run; tail->link is its rightmost
+  int32_t row;
+};
+static_assert(sizeof(RowMark) <= sizeof(IpsLabelRun) && alignof(RowMark) <= alignof(IpsLabelRun));
+
+// While a component grows its record's newest field holds its bottom row
+// mark; the chain replaces it on completion.
+RowMark* BottomMark(const IpsLabelComp* rec) { return reinterpret_cast<RowMark*>(rec->newest); }
+void SetBottomMark(IpsLabelComp* rec, RowMark* mark) {
+  rec->newest = reinterpret_cast<IpsLabelRun*>(mark);
+}
+
+void FreeNode(Labelling& l, void* node) { IpsBlockFree(l.ctx, l.runPool, &node); }
+
+// Adds run p of the given row, right of the component's runs already in that row.
+IpsStatus AddRun(Labelling& l, IpsLabelComp* rec, IpsLabelRun* p, int32_t row) {
+  RowMark* bottom = BottomMark(rec);
+  if (bottom && bottom->row == row) {
+    p->link = bottom->tail->link;
+    bottom->tail->link = p;
+    return kIpsOk;
+  }
+  void* element;
+  if (const IpsStatus s = IpsBlockAlloc(l.ctx, l.runPool, &element); s != kIpsOk) return s;
+  p->link = p;
+  SetBottomMark(rec, new (element) RowMark{bottom, p, row});
+  return kIpsOk;
+}
+
+// Joins two rings of one row (runs by decreasing first column from the head)
+// and returns the tail of the joined ring.
+IpsLabelRun* MergeRow(IpsLabelRun* tx, IpsLabelRun* ty) {
+  IpsLabelRun* hx = tx->link;
+  IpsLabelRun* hy = ty->link;
+  if (ty->first > hx->first) std::swap(tx, ty), std::swap(hx, hy);
+  if (tx->first > hy->first) {  // x wholly right of y
+    tx->link = hy;
+    ty->link = hx;
+    return ty;
+  }
+  tx->link = ty->link = nullptr;
+  IpsLabelRun* head = nullptr;
+  IpsLabelRun** link = &head;
+  IpsLabelRun* last = nullptr;
+  while (hx || hy) {
+    IpsLabelRun*& pick = (!hy || (hx && hx->first > hy->first)) ? hx : hy;
+    last = *link = pick;
+    link = &pick->link;
+    pick = pick->link;
+  }
+  last->link = head;
+  return last;
+}
+
+// Moves the rows of a into s, bottom row first; rows both hold are joined.
+void MergeRows(Labelling& l, IpsLabelComp* s, IpsLabelComp* a) {
+  RowMark* x = BottomMark(s);
+  RowMark* y = BottomMark(a);
+  RowMark* head = nullptr;
+  RowMark** link = &head;
+  while (x && y) {
+    if (y->row > x->row) std::swap(x, y);
+    if (x->row == y->row) {
+      x->tail = MergeRow(x->tail, y->tail);
+      RowMark* up = y->above;
+      FreeNode(l, y);
+      y = up;
+    }
+    *link = x;
+    link = &x->above;
+    x = x->above;
+  }
+  *link = x ? x : y;
+  SetBottomMark(s, head);
+  SetBottomMark(a, nullptr);
+}
+
+// Strings the rows into the callback's chain and frees the marks: newest
+// becomes the bottom row's rightmost run, oldest the top row's leftmost.
+void BuildChain(Labelling& l, IpsLabelComp* rec) {
+  IpsLabelRun* head = nullptr;
+  IpsLabelRun** link = &head;
+  IpsLabelRun* last = nullptr;
+  for (RowMark* m = BottomMark(rec); m;) {
+    *link = m->tail->link;
+    m->tail->link = nullptr;
+    last = m->tail;
+    link = &last->link;
+    RowMark* up = m->above;
+    FreeNode(l, m);
+    m = up;
+  }
+  rec->newest = head;
+  rec->oldest = last;
+}
 
 void FreeRecord(Labelling& l, IpsLabelComp* rec) {
   void* element = rec;
@@ -84,25 +156,11 @@ void Fold(IpsLabelComp* into, IpsLabelComp* other) {
   into->pixels += other->pixels;
 }
 
-// Merges roots r (reached from the previous run) and q; returns the survivor.
+// Merges root r (reached from the previous run) into root q.
 template <bool kRuns>
-IpsLabelComp* Merge(IpsLabelComp* r, IpsLabelComp* q) {
-  if constexpr (!kRuns) {
-    Fold(q, r);
-    return q;
-  } else {
-    bool rSurvives = r->top < q->top;
-    if (r->top == q->top)
-      rSurvives = r->oldest && q->oldest && r->oldest->first < q->oldest->first;
-    IpsLabelComp* s = rSurvives ? r : q;
-    IpsLabelComp* a = rSurvives ? q : r;
-    Fold(s, a);
-    if (a->newest) {
-      s->newest = s->newest ? MergeChains(s->newest, a->newest) : a->newest;
-      if (!s->oldest) s->oldest = a->oldest;
-    }
-    return s;
-  }
+void Merge(Labelling& l, IpsLabelComp* r, IpsLabelComp* q) {
+  Fold(q, r);
+  if constexpr (kRuns) MergeRows(l, q, r);
 }
 
 IpsStatus NewRecord(Labelling& l, IpsLabelRun* p, int32_t row) {
@@ -133,7 +191,7 @@ IpsStatus Join(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) {
         qRoot->pixels += Length(p);
         qRoot->right = std::max<int32_t>(qRoot->right, p->last);
       } else {
-        Merge<kRuns>(r, qRoot);
+        Merge<kRuns>(l, r, qRoot);
       }
     }
     if (!p->comp)
@@ -148,6 +206,7 @@ template <bool kRuns>
 IpsStatus Complete(Labelling& l, IpsLabelComp* rec, int32_t row) {
   const int32_t width = rec->right - rec->left + 1, height = row - rec->top;
   int answer = 0;
+  if constexpr (kRuns) BuildChain(l, rec);
   if (width >= l.minWidth && height >= l.minHeight) {
     if constexpr (kRuns)
       answer = l.runsCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels,
@@ -158,9 +217,9 @@ IpsStatus Complete(Labelling& l, IpsLabelComp* rec, int32_t row) {
   }
   if constexpr (kRuns) {
     for (IpsLabelRun* n = rec->newest; n;) {
-      void* element = n;
-      n = n->link;
-      IpsBlockFree(l.ctx, l.runPool, &element);
+      IpsLabelRun* next = n->link;
+      FreeNode(l, n);
+      n = next;
     }
   }
   FreeRecord(l, rec);
@@ -195,9 +254,7 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
     IpsLabelComp* r = ReleaseToRoot(l, p->comp);
     if constexpr (kRuns) {
       before->link = next;
-      p->link = r->newest;
-      r->newest = p;
-      if (!r->oldest) r->oldest = p;
+      if (const IpsStatus st = AddRun(l, r, p, row - 1); st != kIpsOk) return st;
     } else {
       before = p;
     }

@@ -259,6 +259,55 @@ TEST(IpsLabelComponents, RandomImagesAgreeWithBreadthFirst) {
   }
 }
 
+// The chain a single-component image must give: every run of the image,
+// bottom row first, each row right to left (rows of the inner area + frame).
+std::vector<std::pair<int32_t, std::pair<int, int>>> SortedRuns(const WordImage& img) {
+  std::vector<std::pair<int32_t, std::pair<int, int>>> out;
+  for (int32_t y = img.height - 1; y >= 0; --y) {
+    const size_t rowStart = out.size();
+    for (int32_t x = 0; x < img.width; ++x) {
+      if (!img.Get(x, y)) continue;
+      int32_t e = x;
+      while (e + 1 < img.width && img.Get(e + 1, y)) ++e;
+      out.push_back({y + img.frame, {x + img.frame, e + img.frame}});
+      x = e;
+    }
+    std::reverse(out.begin() + static_cast<std::ptrdiff_t>(rowStart), out.end());
+  }
+  return out;
+}
+
+// Combs whose teeth join only at the bottom merge thousands of components
+// in one row; the chain must keep the run order exactly, and quickly. The
+// interleaved pair (teeth from a top bar between teeth from the bottom bar)
+// joins rows whose runs alternate.
+TEST(IpsLabelComponents, CombsKeepTheRunOrder) {
+  IpsContext ctx = testbench::MallocContext();
+  struct Case {
+    const char* what;
+    int32_t teeth, height;
+    bool interleaved;
+  };
+  for (const Case& c : {Case{"comb", 2000, 120, false}, Case{"interleaved", 150, 60, true}}) {
+    const int32_t pitch = c.interleaved ? 4 : 2;
+    WordImage img(c.teeth * pitch, c.height, 1, 32);
+    for (int32_t x = 0; x < img.width; ++x) img.Set(x, c.height - 1, 1);
+    if (c.interleaved)
+      for (int32_t x = 0; x < img.width; ++x) img.Set(x, 0, 1);
+    for (int32_t t = 0; t < c.teeth; ++t)
+      for (int32_t y = 1; y < c.height - 1; ++y) {
+        img.Set(t * pitch, y, 1);
+        if (c.interleaved && y > 1) img.Set(t * pitch + 2, y, 1);
+      }
+    const auto want = SortedRuns(img);
+    for (int slack : {0, 1}) {
+      const Collector got = LabelRuns(&ctx, img, slack);
+      ASSERT_EQ(got.reports.size(), 1u) << c.what;
+      EXPECT_EQ(got.reports[0].chain, want) << c.what << " slack " << slack;
+    }
+  }
+}
+
 TEST(IpsLabelComponents, RenderedPagesAgreeWithBreadthFirst) {
   for (int dpi : {200, 300, 400}) {
     WordImage page = testbench::FromPbm(

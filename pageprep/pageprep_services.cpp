@@ -4,6 +4,7 @@
 #include "pageprep/pageprep_services.h"
 
 #include "core/lifetime_pools.h"
+#include "core/progress.h"
 #include "core/rect_list.h"
 #include "core/regions.h"
 
@@ -50,5 +51,12 @@ RectList* RegionRectList(int slot, bool copy) {
   RectListDestroy(shared);
   return owned;
 }
+
+int PipelineAbortArmed() {
+  ProgressEvent(kEvWorkTick);
+  return 0;
+}
+void* CurrentPoolAllocCb(IpsContext*, size_t bytes, int) { return PPAlloc(bytes); }
+void CurrentPoolFreeCb(IpsContext*, void* block, size_t) { PPFree(block); }
 
 }  // namespace tvk

@@ -2,7 +2,10 @@
 // steps call: the imaging library's start and stop, per-page releases.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+
+#include "tvk/ipslib.h"
 
 namespace tvk {
 
@@ -61,5 +64,13 @@ RectList* RegionRectList(int slot, bool copy);
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();
 void RegionImageStatsRefresh();
+
+// Pipeline services of the raster layer's long loops.
+// Sends one work tick and answers whether the run should stop (not yet: 0).
+int PipelineAbortArmed();
+// Block callbacks of the imaging library's pools through the current
+// lifetime pool.
+void* CurrentPoolAllocCb(IpsContext* ctx, size_t bytes, int relocatable);
+void CurrentPoolFreeCb(IpsContext* ctx, void* block, size_t bytes);
 
 }  // namespace tvk

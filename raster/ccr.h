@@ -61,6 +61,48 @@ struct CcrSet {
 // cannot be had. The bitmap is handed back in the order it came in.
 CcrSet* CcrExtract(RastImage* bitmap, const uint16_t* box, int32_t connectivity, int32_t keepRuns,
                    CcrFilterFn filter, uint32_t filterValue);
+// Read position over a RunList: the current run and run-list row index.
+struct RunListCursor {
+  const Run* runs;
+  const uint16_t* rowStarts;
+  const Run* current;
+  int32_t row;
+  int32_t firstRow, runCount, rowCount;
+};
+// A cursor at the start of the whole list.
+RunListCursor RunListCursorMake(const RunList& list);
+
+// What region extraction needs from the layers above: whether the page run
+// should stop (asked every 600 rows) and the labeller's allocator. The
+// caller installs them; until then nothing stops and the labeller takes
+// memory through the imaging context.
+struct CcrHooks {
+  int (*abortArmed)();
+  IpsBlockAllocFn alloc;
+  IpsBlockFreeFn free;
+};
+// Installs the hooks; null entries fall back to the defaults.
+void CcrHooksSet(const CcrHooks& hooks);
+
+// Labels only the pixels inside a region given as a run list at a coarser
+// scale: run-list row R covers image rows (R + yOffset) << yShift up to the
+// next, run [s, e] image columns (s + xOffset) << xShift to ((e + xOffset)
+// << xShift) + 2^xShift - 1. Rows from the cursor's row on, cut at the
+// image's bottom; the cursor is advanced through the rows read. white 1
+// labels the region's white pixels instead. Null for a bad bitmap or
+// arguments, or when the set cannot be had; the set's status tells a
+// cancellation or a lack of memory (its components are those found before).
+CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShift, int32_t yShift,
+                         int32_t xOffset, int32_t yOffset, int32_t connectivity, int32_t keepRuns,
+                         CcrFilterFn filter, uint32_t filterValue, int32_t minWidth,
+                         int32_t minHeight, int32_t white);
+// CcrExtractRegion over the runs of the mask bitmap (its image rows and
+// columns taken as run-list rows and columns).
+CcrSet* CcrExtractBitmapRuns(RastImage* bitmap, RastImage* mask, int32_t xShift, int32_t yShift,
+                             int32_t xOffset, int32_t yOffset, int32_t connectivity,
+                             int32_t keepRuns, CcrFilterFn filter, uint32_t filterValue,
+                             int32_t minWidth, int32_t minHeight, int32_t white);
+
 // Destroys the set's pools and frees it; null does nothing.
 void CcrFree(CcrSet* set);
 // Draws the component's runs: mode 1 with its box corner at the bitmap's

@@ -18,6 +18,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
+#include "raster/ccr.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
 
@@ -43,10 +44,12 @@ RegionPageInfo DeclaredPageForRegions() {
                         p.workYResolution};
 }
 
-// The registry reaches page preparation and the declared page through hooks.
-void RegionHooksInstall() {
+// The registry and region extraction reach page preparation and the
+// declared page through hooks.
+void LowerLayerHooksInstall() {
   RegionHooksSet(RegionHooks{RegionShapesChanged, ZoneMapPaintRegions, RegionRunsExtent,
                              RegionImageStatsRefresh, DeclaredPageForRegions});
+  CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
 }
 
 void ReleaseEverything() {
@@ -82,7 +85,7 @@ int EngineModulesInit() {
 int EngineInit(int count, const PropRecord* records) {
   if (int g = ApiGuard(kGuardEngineInit); g != 0) return g;
   InitParamsDefaults();
-  RegionHooksInstall();
+  LowerLayerHooksInstall();
   StateWordReset(0);
   int result = 0;
   for (int i = 0; i < count && result == 0; ++i) result = InitParamSet(records[i]);

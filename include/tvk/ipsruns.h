@@ -82,7 +82,8 @@ struct IpsLabelComp {
   int32_t runs;
   int32_t seedX, seedY;  // first pixel of the run that created the record
   IpsLabelRun* oldest;   // run chain (run-chain variants): the top row's leftmost run
-  IpsLabelRun* newest;   // the chain's first node: the bottom row's rightmost run
+  IpsLabelRun* newest;   // the chain's first node: the bottom row's rightmost run (while
+                         // the component grows, the labeller's per-row marks)
 };
 
 // ---- Run finders -------------------------------------------------------------

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_ips_page.h"
 #include "core/memory.h"
 #include "core/streams.h"
 #include "raster/img_decode.h"
@@ -18,26 +18,6 @@
 namespace {
 
 constexpr int32_t kWidth = 2550, kHeight = 3300, kStride = (kWidth + 31) / 32 * 4;
-
-// Text-like content in byte order: 5 x 7 random glyph patterns scaled by 4,
-// in words and lines.
-std::vector<uint8_t> MakePage() {
-  std::vector<uint8_t> page(static_cast<size_t>(kStride) * kHeight, 0);
-  std::mt19937 rng(2024);
-  for (int32_t base = 150; base + 40 < kHeight - 150; base += 50)
-    for (int32_t x = 150; x + 24 < kWidth - 150; x += rng() % 6 == 0 ? 48 : 24) {
-      const uint64_t glyph = (uint64_t{rng()} << 32 | rng()) & ((uint64_t{1} << 35) - 1);
-      for (int gy = 0; gy < 7; ++gy)
-        for (int gx = 0; gx < 5; ++gx)
-          if ((glyph >> (gy * 5 + gx)) & 1)
-            for (int sy = 0; sy < 4; ++sy)
-              for (int sx = 0; sx < 4; ++sx) {
-                const int32_t px = x + gx * 4 + sx, py = base + gy * 4 + sy;
-                page[static_cast<size_t>(py) * kStride + px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
-              }
-    }
-  return page;
-}
 
 // The page written once as a one-strip G4 TIFF by libtiff, kept open.
 struct G4Page {
@@ -47,7 +27,7 @@ struct G4Page {
 
   G4Page() {
     path = "/tmp/tvk-bench-g4-" + std::to_string(::getpid()) + ".tif";
-    const std::vector<uint8_t> page = MakePage();
+    const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(kStride);
     TIFF* out = TIFFOpen(path.c_str(), "w");
     TIFFSetField(out, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(kWidth));
     TIFFSetField(out, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(kHeight));

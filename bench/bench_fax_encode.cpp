@@ -6,9 +6,9 @@
 #include <tiffio.h>
 
 #include <cstdint>
-#include <random>
 #include <vector>
 
+#include "bench/bench_ips_page.h"
 #include "core/memory.h"
 #include "core/streams.h"
 #include "raster/img_encode.h"
@@ -17,25 +17,9 @@ namespace {
 
 constexpr int32_t kWidth = 2550, kHeight = 3300, kRowBytes = (kWidth + 7) / 8;
 
-// Text-like content: 5 x 7 random glyph patterns scaled by 4, in words and lines.
+// The shared text-like benchmark page in byte-order rows.
 const std::vector<uint8_t>& Page() {
-  static const std::vector<uint8_t> page = [] {
-    std::vector<uint8_t> bits(static_cast<size_t>(kRowBytes) * kHeight, 0);
-    std::mt19937 rng(2024);
-    for (int32_t base = 150; base + 40 < kHeight - 150; base += 50)
-      for (int32_t x = 150; x + 24 < kWidth - 150; x += rng() % 6 == 0 ? 48 : 24) {
-        const uint64_t glyph = (uint64_t{rng()} << 32 | rng()) & ((uint64_t{1} << 35) - 1);
-        for (int gy = 0; gy < 7; ++gy)
-          for (int gx = 0; gx < 5; ++gx)
-            if ((glyph >> (gy * 5 + gx)) & 1)
-              for (int sy = 0; sy < 4; ++sy)
-                for (int sx = 0; sx < 4; ++sx) {
-                  const int32_t px = x + gx * 4 + sx, py = base + gy * 4 + sy;
-                  bits[static_cast<size_t>(py) * kRowBytes + px / 8] |= static_cast<uint8_t>(0x80 >> (px % 8));
-                }
-      }
-    return bits;
-  }();
+  static const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(kRowBytes);
   return page;
 }
 

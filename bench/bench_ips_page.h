@@ -1,6 +1,6 @@
 // A synthetic 300-dpi letter page for the imaging benchmarks: lines of
 // glyph-like blobs in the imaging library's word order with a 32-pixel white
-// frame, and the same pixels as a Leptonica image.
+// frame, the same pixels in byte-order rows, and as a Leptonica image.
 #pragma once
 
 #include <leptonica/allheaders.h>
@@ -28,9 +28,10 @@ struct BenchPage {
   }
 };
 
-// Text-like content: 5 x 7 random glyph patterns scaled by 4, in words and lines.
-inline BenchPage MakeBenchPage() {
-  BenchPage page;
+// Text-like content on a letter page at 300 dpi: 5 x 7 random glyph patterns
+// scaled by 4, in words and lines; set(x, y) is called for every black pixel.
+template <typename SetPixel>
+void DrawTextLikePage(SetPixel&& set) {
   std::mt19937 rng(2024);
   for (int32_t base = 150; base + 40 < BenchPage::kHeight - 150; base += 50) {
     for (int32_t x = 150; x + 24 < BenchPage::kWidth - 150;) {
@@ -39,10 +40,24 @@ inline BenchPage MakeBenchPage() {
         for (int gx = 0; gx < 5; ++gx)
           if ((glyph >> (gy * 5 + gx)) & 1)
             for (int sy = 0; sy < 4; ++sy)
-              for (int sx = 0; sx < 4; ++sx) page.Set(x + gx * 4 + sx, base + gy * 4 + sy);
+              for (int sx = 0; sx < 4; ++sx) set(x + gx * 4 + sx, base + gy * 4 + sy);
       x += rng() % 6 == 0 ? 48 : 24;
     }
   }
+}
+
+// The same page in rows at rest in byte order (first pixel in the top bit).
+inline std::vector<uint8_t> MakeByteOrderPage(int32_t stride) {
+  std::vector<uint8_t> bits(static_cast<size_t>(stride) * BenchPage::kHeight, 0);
+  DrawTextLikePage([&](int32_t x, int32_t y) {
+    bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  });
+  return bits;
+}
+
+inline BenchPage MakeBenchPage() {
+  BenchPage page;
+  DrawTextLikePage([&](int32_t x, int32_t y) { page.Set(x, y); });
   return page;
 }
 

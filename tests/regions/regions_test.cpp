@@ -14,22 +14,12 @@
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "tvk/defines.h"
+#include "tests/support/open_page_fixture.h"
 
 namespace tvk {
 namespace {
 
-class Regions : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
-    ASSERT_EQ(PageOpen(), 0);
-  }
-  void TearDown() override {
-    PageClose();
-    EngineQuit();
-  }
-};
+using Regions = testbench::OpenPageTest;
 
 PropRecord Int(int id, int32_t v) { return PropRecord{id, v, 0, nullptr}; }
 

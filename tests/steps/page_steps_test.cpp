@@ -14,6 +14,7 @@
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "tvk/defines.h"
+#include "tests/support/open_page_fixture.h"
 
 namespace tvk {
 namespace {
@@ -47,18 +48,7 @@ struct ChunkedInput {
   }
 };
 
-class PageSteps : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
-    ASSERT_EQ(PageOpen(), 0);
-  }
-  void TearDown() override {
-    PageClose();
-    EngineQuit();
-  }
-};
+using PageSteps = testbench::OpenPageTest;
 
 int Declare(int32_t width, int32_t rows, int32_t bytesPerRow, int32_t stripRows, int32_t flags = 0,
             int32_t xRes = 300, int32_t yRes = 300) {

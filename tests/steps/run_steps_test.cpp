@@ -10,22 +10,12 @@
 #include "core/steps/run_steps.h"
 #include "lang/lang_services.h"
 #include "tvk/defines.h"
+#include "tests/support/open_page_fixture.h"
 
 namespace tvk {
 namespace {
 
-class RunSteps : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
-    ASSERT_EQ(PageOpen(), 0);
-  }
-  void TearDown() override {
-    PageClose();
-    EngineQuit();
-  }
-};
+using RunSteps = testbench::OpenPageTest;
 
 int Declare(int32_t xRes, int32_t yRes) {
   return PageImageLoad(1, 6, xRes, yRes, 0, 0, 10, 100, 1, 13, 0, 10, 0, 0, 0);

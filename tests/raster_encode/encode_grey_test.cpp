@@ -11,23 +11,12 @@
 #include "core/state_vars.h"
 #include "core/streams.h"
 #include "raster/img_encode.h"
+#include "tests/raster/raster_test_util.h"
 
 namespace tvk {
 namespace {
 
-class EncodeGreyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    MemInit(6963200, 51200);
-    PPCreatePools();
-    StateVarsInit();
-    StateVarSet(17, 1);
-  }
-  void TearDown() override {
-    PPDestroyPools();
-    PoolsDestroyAll();
-  }
-};
+using EncodeGreyTest = rtest::RasterTest;
 
 // A 1-bit source of random pixels; stride has slack bytes of junk.
 struct Bilevel {

@@ -24,23 +24,14 @@ MorphFn g_dilateSlot = nullptr;
 constexpr int32_t kMaxSegment = 62;
 constexpr int32_t kMaxLine = 39;
 
-bool WideMargins(const RastImage* a) {
-  return a->marginTop >= 32 && a->marginBottom >= 32 && a->marginLeft >= 32 &&
-         a->marginRight >= 32;
-}
-
 bool FastPathFits(const RastImage* source, const RastImage* destination) {
-  return WideMargins(source) && WideMargins(destination);
+  return RastHasFrame(source) && RastHasFrame(destination);
 }
 
 // -1 for a null bitmap, -3 when the two differ in layout, else 0.
 int CheckPair(const RastImage* a, const RastImage* b) {
   if (!a || !b) return -1;
-  const bool same = a->width == b->width && a->height == b->height && a->stride == b->stride &&
-                    a->rows == b->rows && a->marginTop == b->marginTop &&
-                    a->marginLeft == b->marginLeft && a->marginBottom == b->marginBottom &&
-                    a->marginRight == b->marginRight;
-  return same ? 0 : -3;
+  return RastSameLayout(a, b) ? 0 : -3;
 }
 
 int CheckArgs(const RastImage* a, const RastImage* b, const Strel* element) {

@@ -18,13 +18,10 @@ struct Run {
   int32_t start, end;  // inclusive image columns
 };
 
+// -1 for a null bitmap, -3 when the two differ in layout, else 0.
 int CheckPair(const RastImage* a, const RastImage* b) {
   if (!a || !b) return -1;
-  const bool same = a->width == b->width && a->height == b->height && a->stride == b->stride &&
-                    a->rows == b->rows && a->marginTop == b->marginTop &&
-                    a->marginLeft == b->marginLeft && a->marginBottom == b->marginBottom &&
-                    a->marginRight == b->marginRight;
-  return same ? 0 : -3;
+  return RastSameLayout(a, b) ? 0 : -3;
 }
 
 // Byte of an image row holding image pixel x; the bit is 7 - x % 8 in both
@@ -106,15 +103,10 @@ uint8_t* FilterOrigin(const RastImage* image) {
   return image->bits + size_t(image->marginTop - 32) * image->stride + (image->marginLeft - 32) / 8;
 }
 
-bool WideMargins(const RastImage* a) {
-  return a->marginTop >= 32 && a->marginBottom >= 32 && a->marginLeft >= 32 &&
-         a->marginRight >= 32;
-}
-
 int RunFilterRange(bool vertical, RastImage* source, RastImage* destination, int32_t longestGap,
                    int outsideColour) {
   if (const int bad = CheckPair(source, destination); bad != 0) return bad;
-  if (longestGap < 1 || (outsideColour != 0 && outsideColour != 1) || !WideMargins(source))
+  if (longestGap < 1 || (outsideColour != 0 && outsideColour != 1) || !RastHasFrame(source))
     return -1;
   const bool separate = destination != source;
   const bool sourceBack = source->wordOrder == 0;

@@ -182,6 +182,17 @@ void RastFree(RastImage** image) {
   *image = nullptr;
 }
 
+bool RastHasFrame(const RastImage* image) {
+  return image->marginTop >= 32 && image->marginBottom >= 32 && image->marginLeft >= 32 &&
+         image->marginRight >= 32;
+}
+
+bool RastSameLayout(const RastImage* a, const RastImage* b) {
+  return a->width == b->width && a->height == b->height && a->stride == b->stride &&
+         a->rows == b->rows && a->marginTop == b->marginTop && a->marginLeft == b->marginLeft &&
+         a->marginBottom == b->marginBottom && a->marginRight == b->marginRight;
+}
+
 void RastClear(RastImage* image) { FillBytes(image->bits, BufferBytes(image), 0); }
 
 void RastSetAll(RastImage* image) { FillBytes(image->bits, BufferBytes(image), 1); }

@@ -66,6 +66,11 @@ RastImage* RastBand(const RastImage* source, int32_t first, int32_t n);
 // Frees *image (its bits too when it owns them) and nulls the pointer; a null
 // pointer does nothing. A view must be freed before the memory it shows.
 void RastFree(RastImage** image);
+// True when every margin is at least 32 pixels: the frame that the library's
+// whole-image kernels and the fast paths of the raster layer need.
+bool RastHasFrame(const RastImage* image);
+// True when both bitmaps have the same size, buffer stride, rows and margins.
+bool RastSameLayout(const RastImage* a, const RastImage* b);
 
 // ---- Whole buffer -----------------------------------------------------------
 

@@ -67,17 +67,6 @@ bool SameSize(const RastImage* a, const RastImage* b) {
   return a->width == b->width && a->height == b->height;
 }
 
-bool SameLayout(const RastImage* a, const RastImage* b) {
-  return SameSize(a, b) && a->stride == b->stride && a->rows == b->rows &&
-         a->marginTop == b->marginTop && a->marginLeft == b->marginLeft &&
-         a->marginBottom == b->marginBottom && a->marginRight == b->marginRight;
-}
-
-bool WideMargins(const RastImage* a) {
-  return a->marginTop >= 32 && a->marginBottom >= 32 && a->marginLeft >= 32 &&
-         a->marginRight >= 32;
-}
-
 uint8_t* BufferRow(const RastImage* image, int32_t y) {
   return image->bits + size_t(y) * image->stride;
 }
@@ -265,8 +254,8 @@ void RowWordsOp(const void* source, void* destination, int32_t count, int op) {
 int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int code, int passes) {
   if (!SameSize(seed, mask) || !SameSize(seed, output)) return -3;
   if (code < 3 || code > 6 || passes < 1 || output == mask) return -1;
-  if (!SameLayout(seed, mask) || !SameLayout(seed, output)) return -3;
-  if ((code == 3 || code == 4) && WideMargins(seed))
+  if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return -3;
+  if ((code == 3 || code == 4) && RastHasFrame(seed))
     return ReconstructByPasses(seed, mask, output, code);
   return MorphReconstructPortable(seed, mask, output, code);
 }
@@ -274,7 +263,7 @@ int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int co
 int MorphReconstructPortable(RastImage* seed, RastImage* mask, RastImage* output, int code) {
   if (!SameSize(seed, mask) || !SameSize(seed, output)) return -3;
   if (code < 3 || code > 6 || output == mask) return -1;
-  if (!SameLayout(seed, mask) || !SameLayout(seed, output)) return -3;
+  if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return -3;
   if (output == seed) {  // the search needs the seed apart from a white output
     RastImage* copy = RastClone(seed, true);
     if (!copy) return -2;
@@ -360,14 +349,14 @@ void MorphFillStackFree(FillStack* stack) {
 
 int MorphFillHoles(const RastImage* source, RastImage* destination, int code) {
   if (code != 3 && code != 4) return -1;
-  if (!SameLayout(source, destination)) return -3;
+  if (!RastSameLayout(source, destination)) return -3;
   RastImage* frame = RastClone(source, false);
   RastImage* reached = RastClone(source, false);
   int result = -2;
   // The background reachable from the border, with the complementary
   // connectivity, is everything but the filled image.
   const int backgroundCode = code == 3 ? 4 : 3;
-  if (frame && reached && WideMargins(source)) {
+  if (frame && reached && RastHasFrame(source)) {
     result = FillHolesByPasses(source, destination, frame, reached, backgroundCode);
   } else if (frame && reached) {
     RastOp(source, destination, 4);

@@ -26,11 +26,6 @@ int32_t ImageBytes(const RastImage* image) {
   return image->stride - image->marginLeft / 8 - image->marginRight / 8;
 }
 
-bool HasFrame(const RastImage* image) {
-  return image->marginTop >= 32 && image->marginBottom >= 32 && image->marginLeft >= 32 &&
-         image->marginRight >= 32;
-}
-
 // Corner of the 32-pixel frame around the image area.
 uint8_t* FrameCorner(const RastImage* image) {
   return image->bits + static_cast<size_t>(image->marginTop - 32) * image->stride +
@@ -62,7 +57,7 @@ using RotateKernel = IpsStatus (*)(IpsContext*, void*, const void*, int32_t, int
                                    int32_t, int32_t);
 
 RastImage* Rotate(RastImage* source, RastImage* destination, RotateKernel kernel) {
-  if (!source || !HasFrame(source)) return nullptr;
+  if (!source || !RastHasFrame(source)) return nullptr;
   RastImage* created = nullptr;
   if (!destination) {
     created = RastCreate(source->height, source->width,
@@ -71,7 +66,7 @@ RastImage* Rotate(RastImage* source, RastImage* destination, RotateKernel kernel
     destination = created;
   }
   if (!destination || destination == source || destination->width != source->height ||
-      destination->height != source->width || !HasFrame(destination)) {
+      destination->height != source->width || !RastHasFrame(destination)) {
     RastFree(&created);
     return nullptr;
   }
@@ -141,7 +136,7 @@ int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) 
 
 int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t rowStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
-  if (!HasFrame(image) || maxLength < 0) return -1;
+  if (!RastHasFrame(image) || maxLength < 0) return -1;
   OrderGuard order(image);
   const IpsStatus status =
       IpsRunHistH(RastIpsContext(), FrameCorner(image), image->stride, 32, 32, image->width,
@@ -152,7 +147,7 @@ int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32
 
 int RastRunHistV(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t columnStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
-  if (!HasFrame(image) || maxLength < 0) return -1;
+  if (!RastHasFrame(image) || maxLength < 0) return -1;
   OrderGuard order(image);
   const IpsStatus status =
       IpsRunHistV(RastIpsContext(), FrameCorner(image), image->stride, 32, 32, image->width,

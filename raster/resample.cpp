@@ -14,11 +14,6 @@ uint8_t* ImageStart(const RastImage* r) {
 // Address 32 rows above and 32 pixels left of the image start.
 uint8_t* FrameStart(const RastImage* r) { return ImageStart(r) - 32 * size_t(r->stride) - 4; }
 
-bool WideMargins(const RastImage* r) {
-  return r->marginTop >= 32 && r->marginBottom >= 32 && r->marginLeft >= 32 &&
-         r->marginRight >= 32;
-}
-
 // Runs the kernel between the conversions the flag asks for; the kernel
 // writes the first rows image rows of the destination. 0 or -8.
 template <typename Kernel>
@@ -48,7 +43,7 @@ using ExpandKernel = IpsStatus (*)(IpsContext*, void*, int32_t, const void*, int
 
 int Expand(RastImage* source, RastImage* destination, int convert, int32_t factor,
            ExpandKernel kernel) {
-  if (!WideMargins(source) || !WideMargins(destination)) return -1;
+  if (!RastHasFrame(source) || !RastHasFrame(destination)) return -1;
   if (destination->width < factor * source->width || destination->height < factor * source->height)
     return -3;
   return WithConversion(source, destination, factor * source->height, convert,

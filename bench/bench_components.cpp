@@ -37,13 +37,6 @@ BenchPage& Page(bool noisy) {
   return noisy ? noise : text;
 }
 
-IpsContext Context() {
-  IpsContext ctx;
-  IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
-  return ctx;
-}
-
 size_t LabelTarvisk(IpsContext* ctx, BenchPage& page, int connectivity, std::vector<Box4>& boxes) {
   boxes.clear();
   IpsLabelComponents(ctx, page.Bits(), page.stride, BenchPage::kFrame, BenchPage::kFrame,
@@ -60,7 +53,7 @@ size_t LabelLeptonica(PIX* pix, int connectivity) {
 }
 
 void Tarvisk(benchmark::State& state, bool noisy, int connectivity) {
-  IpsContext ctx = Context();
+  IpsContext ctx = tvk::bench::HeapContext();
   BenchPage& page = Page(noisy);
   std::vector<Box4> boxes;
   PIX* pix = ToLeptonica(page);

@@ -13,16 +13,9 @@ namespace {
 using tvk::bench::BenchPage;
 constexpr int32_t kW = BenchPage::kWidth, kH = BenchPage::kHeight, kF = BenchPage::kFrame;
 
-tvk::IpsContext Context() {
-  tvk::IpsContext ctx;
-  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
-  return ctx;
-}
-
 void Grey(benchmark::State& state, int f) {
   BenchPage page = tvk::bench::MakeBenchPage();
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   const int32_t cells = kW / f, rows = kH / f, pitch = (4 * (cells + 2 * kF) + 63) / 64 * 8;
   std::vector<uint64_t> grey(static_cast<size_t>(pitch / 8) * (rows + 2 * kF));
   const auto reduce = f == 2 ? tvk::IpsReduceToGrey2 : f == 4 ? tvk::IpsReduceToGrey4 : tvk::IpsReduceToGrey8;
@@ -45,7 +38,7 @@ void GreyLeptonica(benchmark::State& state, int f) {
 
 void RunMap(benchmark::State& state, bool vertical) {
   BenchPage page = tvk::bench::MakeBenchPage();
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   const int32_t pitch = (kW + 2 * kF + 7) / 8 * 8;
   std::vector<uint64_t> map(static_cast<size_t>(pitch / 8) * (kH + 2 * kF));
   const auto run = vertical ? tvk::IpsRunMapV : tvk::IpsRunMapH;

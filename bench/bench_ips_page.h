@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+#include "tvk/ipslib.h"
+
 namespace tvk::bench {
 
 struct BenchPage {
@@ -59,6 +61,14 @@ inline BenchPage MakeBenchPage() {
   BenchPage page;
   DrawTextLikePage([&](int32_t x, int32_t y) { page.Set(x, y); });
   return page;
+}
+
+// A context whose allocation entries are the C heap's (null entries).
+inline IpsContext HeapContext() {
+  IpsContext ctx;
+  IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  return ctx;
 }
 
 // The inner page as a Leptonica 1-bit image (its rows use the same word layout).

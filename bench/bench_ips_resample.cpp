@@ -15,25 +15,18 @@ namespace {
 using tvk::bench::BenchPage;
 constexpr int32_t kW = BenchPage::kWidth, kH = BenchPage::kHeight, kF = BenchPage::kFrame;
 
-tvk::IpsContext Context() {
-  tvk::IpsContext ctx;
-  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
-  return ctx;
-}
-
 // The bench page rotated by 2 degrees (lines falling to the right), both ways.
 struct SkewedPage {
   BenchPage page = tvk::bench::MakeBenchPage();
   SkewedPage() {
-    tvk::IpsContext ctx = Context();
+    tvk::IpsContext ctx = tvk::bench::HeapContext();
     tvk::IpsDeskewRotate(&ctx, page.Bits(), kW + 2 * kF, kH + 2 * kF, page.stride, 182, 1, 0, 0, 0);
   }
 };
 
 void Reduce(benchmark::State& state, int f) {
   BenchPage page = tvk::bench::MakeBenchPage();
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   const int32_t dw = kW / f, dh = kH / f, ds = (dw + 63) / 64 * 8;
   std::vector<uint64_t> dst(static_cast<size_t>(ds / 8) * dh);
   const uint8_t* src = page.Row(0) + kF / 8;
@@ -58,7 +51,7 @@ void ReduceLeptonica(benchmark::State& state, int f) {
 
 void Expand2(benchmark::State& state) {
   BenchPage page = tvk::bench::MakeBenchPage();
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   const int32_t ds = (2 * kW + 2 * kF + 63) / 64 * 8;
   std::vector<uint64_t> dst(static_cast<size_t>(ds / 8) * (2 * kH + 2 * kF));
   for (auto _ : state) {
@@ -80,7 +73,7 @@ void Expand2Leptonica(benchmark::State& state) {
 
 void Skew(benchmark::State& state) {
   SkewedPage s;
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   int32_t angle = 0, confidence = 0;
   for (auto _ : state) {
     tvk::IpsSkewDetect(&ctx, s.page.Bits(), kW + 2 * kF, kH + 2 * kF, s.page.stride, 4, &angle, &confidence, 0, 0);
@@ -103,7 +96,7 @@ void SkewLeptonica(benchmark::State& state) {
 
 void Deskew(benchmark::State& state) {
   SkewedPage s;
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   BenchPage work = s.page;
   for (auto _ : state) {
     state.PauseTiming();
@@ -144,7 +137,7 @@ struct MatVecCase {
 
 void MatVec(benchmark::State& state, bool mmx) {
   MatVecCase c;
-  tvk::IpsContext ctx = Context();
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   tvk::IpsSetMmx(&ctx, mmx);
   for (auto _ : state) {
     tvk::IpsMatVecS8(&ctx, c.M(), c.V(), c.Out(), c.kRows, c.kColumns);

@@ -11,9 +11,7 @@ using tvk::bench::BenchPage;
 
 void RotateTarvisk(benchmark::State& state) {
   BenchPage page = tvk::bench::MakeBenchPage();
-  tvk::IpsContext ctx;
-  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   const int32_t dstStride = (BenchPage::kHeight + 2 * BenchPage::kFrame + 63) / 64 * 8;
   std::vector<uint64_t> dst(static_cast<size_t>(dstStride / 8) * (BenchPage::kWidth + 2 * BenchPage::kFrame));
   for (auto _ : state) {

@@ -24,9 +24,7 @@ constexpr Brick kBricks[] = {{"3x3", 3, 3}, {"5x1", 5, 1}, {"1x5", 1, 5}, {"11x1
 void Tarvisk(benchmark::State& state, bool erode, int w, int h) {
   BenchPage page = tvk::bench::MakeBenchPage();
   BenchPage work, out;
-  tvk::IpsContext ctx;
-  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  tvk::IpsContext ctx = tvk::bench::HeapContext();
   const std::vector<uint8_t> row(static_cast<size_t>(w), 1), column(static_cast<size_t>(h), 1);
   auto* fn = erode ? tvk::IpsErode : tvk::IpsDilate;
   const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame, fh = BenchPage::kHeight + 2 * BenchPage::kFrame;

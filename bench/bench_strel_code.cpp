@@ -54,12 +54,7 @@ class BrickPass {
                                              dst.stride, 4, 0, columns_, rows_, columns_ / 2, rows_ / 2,
                                              cells_.data());
   }
-  static tvk::IpsContext Context() {
-    tvk::IpsContext ctx;
-    tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                        nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
-    return ctx;
-  }
+  static tvk::IpsContext Context() { return tvk::bench::HeapContext(); }
 
  private:
   int columns_, rows_;

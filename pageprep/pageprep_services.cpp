@@ -5,7 +5,6 @@
 
 #include "core/lifetime_pools.h"
 #include "core/progress.h"
-#include "core/rect_list.h"
 #include "core/regions.h"
 
 namespace tvk {
@@ -38,19 +37,6 @@ void RegionShapesChanged() {}
 int ZoneMapPaintRegions() { return 0; }
 uint32_t RegionRunsExtent() { return 0; }
 void RegionImageStatsRefresh() {}
-
-RectList* RegionRectList(int slot, bool copy) {
-  PointList outline{};
-  PropRecord shape{33, 0, 0, nullptr};
-  if (RegionPropsGet(slot, 1, &shape, &outline) < 0 || shape.value != 2 || !outline.points) return nullptr;
-  auto* shared = static_cast<RectList*>(PPAlloc(sizeof(RectList)));
-  if (!shared) return nullptr;
-  *shared = RectList{0, outline.count / 2, outline.count / 2, reinterpret_cast<RectI16*>(outline.points)};
-  if (!copy) return shared;
-  RectList* owned = RectListDup(shared);
-  RectListDestroy(shared);
-  return owned;
-}
 
 int PipelineAbortArmed() {
   ProgressEvent(kEvWorkTick);

@@ -10,7 +10,6 @@
 namespace tvk {
 
 struct PagePart;
-struct RectList;
 
 // A strip-reader zone iterator: the regions whose strips recognition reads,
 // from an ordered region list or one region; empty when both are 0.
@@ -57,9 +56,6 @@ void StripIterRegion(StripIter* iterator, int region);
 void RegionShapesChanged();
 // Paints the regions into the zone label map: 0, -250 or -800.
 int ZoneMapPaintRegions();
-// A new rectangle list over a shape-kind-2 region's outline points (shared
-// when copy is false); null for other shape kinds. Free with RectListDestroy.
-RectList* RegionRectList(int slot, bool copy);
 // The label-map extent of the regions' run lists: width in the low 16
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();

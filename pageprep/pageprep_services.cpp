@@ -5,7 +5,6 @@
 
 #include "core/lifetime_pools.h"
 #include "core/progress.h"
-#include "core/regions.h"
 
 namespace tvk {
 

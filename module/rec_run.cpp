@@ -81,17 +81,6 @@ bool ZonesToRegions(const CImage* image) {
   return true;
 }
 
-int ZoneOfRecord(const CImage* image, const HostCharRecord& r) {
-  const int32_t cx = r.x + r.width / 2;
-  const int32_t cy = r.y + r.height / 2;
-  const int32_t n = image->zones ? image->zoneCount : 0;
-  for (int32_t i = 0; i < n; ++i) {
-    const CZone z(image->zones[i]);
-    if (z.left < cx && cx < z.right && z.top < cy && cy < z.bottom) return i;
-  }
-  return -1;
-}
-
 int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
            CharCallback onChar, uint8_t flag) {
   const int64_t start = NowMs();

@@ -1,5 +1,5 @@
 // The road of one TarviskRec call and its glue: host zones handed over as
-// regions, and each record assigned to the host zone that holds it.
+// regions.
 #pragma once
 
 #include <cstdint>
@@ -17,8 +17,5 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
 // Hands each run of consecutive same-group text zones to the registry as
 // one user-zone region; false when the host gave no memory for a run.
 bool ZonesToRegions(const CImage* image);
-// Index of the first host zone whose box strictly contains the record's
-// centre, or -1 when none does.
-int ZoneOfRecord(const CImage* image, const HostCharRecord& record);
 
 }  // namespace tvk

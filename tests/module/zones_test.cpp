@@ -6,6 +6,7 @@
 #include "core/steps/engine_steps.h"
 #include "host/host_control.h"
 #include "module/rec_run.h"
+#include "module/zone_assign.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 // (segment j of the output columns reads its source j rows up) and a
 // horizontal shear that grows by at most one pixel per row. Depths 1, 2, 4,
 // 8; pixels from outside the inner image read as white (0 at depth 1, all
-// ones otherwise). The image carries a 32-pixel frame; the pointer is the
-// frame's top-left corner.
+// ones otherwise). Mode 0 builds every row straight from the source; any
+// other mode keeps strokes joined by reading a piece one pixel further left
+// where it would break a stroke. The image carries a 32-pixel frame; the
+// pointer is the frame's top-left corner.
 #include <algorithm>
 #include <cstring>
 
@@ -64,29 +66,101 @@ int32_t IpsDeskewSegTable(int32_t a, int32_t width, int32_t* starts, int32_t cap
   return j;
 }
 
-// Builds output row y (in processing order) from the saved inner image.
-void IpsDeskewRow(uint8_t* out, int32_t words, const uint8_t* saved, int32_t stride, int32_t h,
-                  int32_t depth, int32_t width, const int32_t* starts, int32_t segments,
-                  int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift, uint32_t white) {
-  std::memset(out, 0, 4 * static_cast<size_t>(words));
-  for (int32_t j = 0; j < segments; ++j) {
+// What every row of one rotation shares: the saved inner image, its size
+// and depth, the column segments and the white value.
+struct RowJob {
+  const uint8_t* saved;
+  int32_t stride, h, depth, width, words;
+  const int32_t* starts;
+  int32_t segments;
+  uint32_t white;
+
+  SourceRow Source(int32_t sr) const {
+    return {sr >= 0 && sr < h ? saved + static_cast<size_t>(sr) * stride : nullptr,
+            int64_t{width} * depth, white};
+  }
+};
+
+// Calls piece(word index, mask, source row, bit offset of the piece's
+// source) for every piece of an output row: the part of a column segment
+// that falls in one output word.
+template <typename Piece>
+void ForEachPiece(const RowJob& job, int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift,
+                  Piece piece) {
+  for (int32_t j = 0; j < job.segments; ++j) {
     const int32_t sr = sourceRowOfSegment0 - rowStep * j;
-    const SourceRow src{sr >= 0 && sr < h ? saved + static_cast<size_t>(sr) * stride : nullptr,
-                        int64_t{width} * depth, white};
-    const int64_t b0 = int64_t{starts[j]} * depth, b1 = int64_t{starts[j + 1]} * depth;
+    const int64_t b0 = int64_t{job.starts[j]} * job.depth, b1 = int64_t{job.starts[j + 1]} * job.depth;
     for (int64_t w = b0 / 32; 32 * w < b1; ++w) {
       const int64_t lo = std::max(b0, 32 * w), hi = std::min(b1, 32 * w + 32);
       const uint32_t mask = ips::HighBits(static_cast<int>(hi - 32 * w)) & ~ips::HighBits(static_cast<int>(lo - 32 * w));
-      const uint32_t v = src.Fetch(32 * w + int64_t{shift} * depth);
-      Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
+      piece(w, mask, sr, 32 * w + int64_t{shift} * job.depth);
     }
   }
+}
+
+// Builds an output row straight from the saved inner image.
+void IpsDeskewRow(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t rowStep,
+                  int32_t shift) {
+  std::memset(out, 0, 4 * static_cast<size_t>(job.words));
+  ForEachPiece(job, sourceRowOfSegment0, rowStep, shift,
+               [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
+                 const uint32_t v = job.Source(sr).Fetch(offset);
+                 Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
+               });
+}
+
+// Ink of a word as one bit per pixel at the pixel's most significant bit: a
+// set bit at depth 1, a clear most significant bit at depths 2, 4 and 8.
+template <int Depth>
+uint32_t Ink(uint32_t v) {
+  if constexpr (Depth == 1) {
+    return v;
+  } else {
+    constexpr uint32_t kTops = Depth == 2 ? 0xAAAAAAAAu : Depth == 4 ? 0x88888888u : 0x80808080u;
+    return ~v & kTops;
+  }
+}
+
+// Builds an output row keeping strokes joined: a piece is taken from one
+// pixel further left when a pixel and one of its neighbours are ink in their
+// source row and the source row before it (in processing order) but would
+// land on non-ink of the previous output row.
+template <int Depth>
+void DeskewRowKeeping(uint8_t* out, const uint8_t* previous, const RowJob& job,
+                      int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift) {
+  std::memset(out, 0, 4 * static_cast<size_t>(job.words));
+  const SourceRow before{previous, int64_t{job.width} * Depth, job.white};
+  ForEachPiece(job, sourceRowOfSegment0, rowStep, shift,
+               [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
+                 const SourceRow src = job.Source(sr), above = job.Source(sr - rowStep);
+                 // Pixels of the word, moved by d pixels, with the property.
+                 auto broken = [&](int64_t d) {
+                   const int64_t o = offset + d * Depth;
+                   return Ink<Depth>(src.Fetch(o)) & Ink<Depth>(above.Fetch(o)) &
+                          ~Ink<Depth>(before.Fetch(32 * w + d * Depth));
+                 };
+                 const bool keep = (broken(0) & (broken(-1) | broken(1)) & mask) != 0;
+                 const uint32_t v = src.Fetch(keep ? offset - Depth : offset);
+                 Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
+               });
+}
+
+void IpsDeskewRowKeep1(uint8_t* out, const uint8_t* previous, const RowJob& job,
+                       int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift) {
+  DeskewRowKeeping<1>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
+}
+
+void IpsDeskewRowKeep(uint8_t* out, const uint8_t* previous, const RowJob& job,
+                      int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift) {
+  if (job.depth == 2) DeskewRowKeeping<2>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
+  else if (job.depth == 4) DeskewRowKeeping<4>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
+  else DeskewRowKeeping<8>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
 }
 
 }  // namespace
 
 IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t height, int32_t stride,
-                          int32_t angle, int32_t depth, int32_t, int32_t xres, int32_t yres) {
+                          int32_t angle, int32_t depth, int32_t mode, int32_t xres, int32_t yres) {
   if (!ctx) return kIpsNoContext;
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return kIpsBadDepth;
   if (angle > 910 || angle < -910) return kIpsDeskewAngle;
@@ -129,6 +203,7 @@ IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t he
   const int32_t bShift = Round16(int64_t{w / 2} * a);
   const int32_t h0 = -Round16(int64_t{h / 2} * b);
   const uint32_t white = depth == 1 ? 0u : ~0u;
+  const RowJob job{saved, stride, h, depth, w, words, starts, segments, white};
   const bool up = angle < 0;  // negative angles walk the image from the bottom
   for (int32_t i = 0; i < h; ++i) {
     if (i % 256 == 0 && ctx->progress && ctx->progress(ctx->progressArgument) != 0) {
@@ -137,8 +212,13 @@ IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t he
     }
     const int32_t y = up ? h - 1 - i : i;
     const int32_t shift = h0 + static_cast<int32_t>((int64_t{i} * b) >> 16);
-    IpsDeskewRow(row, words, saved, stride, h, depth, w, starts, segments,
-                 up ? y - bShift : y + bShift, up ? -1 : 1, shift, white);
+    const int32_t sourceRow = up ? y - bShift : y + bShift, rowStep = up ? -1 : 1;
+    if (mode == 0 || i == 0)
+      IpsDeskewRow(row, job, sourceRow, rowStep, shift);
+    else if (depth == 1)
+      IpsDeskewRowKeep1(row, inner + static_cast<ptrdiff_t>(y - rowStep) * stride, job, sourceRow, rowStep, shift);
+    else
+      IpsDeskewRowKeep(row, inner + static_cast<ptrdiff_t>(y - rowStep) * stride, job, sourceRow, rowStep, shift);
     std::memcpy(inner + static_cast<size_t>(y) * stride, row, 4 * static_cast<size_t>(words));
   }
   IpsClearRowTails(ctx, inner, w, h, stride, depth);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/support/testbench.h"
@@ -175,6 +176,96 @@ TEST(IpsDeskew, AngleRangeTinyAnglesAndTheCentre) {
   ASSERT_EQ(IpsDeskewRotate(&ctx, grey.Bits(), grey.FullWidth(), grey.FullHeight(), grey.stride, 800, 8, 0, 0, 0), kIpsOk);
   EXPECT_EQ(grey.Get(63, 0), 255u) << "the top right corner comes from outside the image";
   EXPECT_EQ(grey.Get(32, 32), 200u);
+}
+
+// Rotation written pixel by pixel from the mapping: output (x, y) reads the
+// source at (x + h(i), row of segment j(x)), i the row's index in processing
+// order (from the bottom for negative angles). In the stroke-keeping mode a
+// piece (a segment's columns within one 32-pixel output word) is read one
+// pixel further left when one of its pixels and a neighbour are ink in their
+// source row and the source row before it but white in the previous output
+// row. The page is 1-bit; pixelsPerWord gives the words of a deeper image.
+WordImage NaiveDeskew(IpsContext* ctx, const WordImage& src, int32_t angle, bool keep,
+                      int32_t pixelsPerWord = 32) {
+  const int32_t w = src.width, h = src.height;
+  int32_t sine = 0;
+  IpsSinFx(ctx, angle, &sine);
+  const int64_t a = 2 * int64_t{std::abs(sine)};
+  const int64_t q = (int64_t{1} << 28) / a, n = q >> 12, f = q % 4096;
+  std::vector<int32_t> segment(w);
+  for (int64_t x = 0, j = 0, e = 0; x < w; ++j) {
+    const int64_t len = e < 0 ? n + 1 : n;
+    e += e < 0 ? 4096 - f : -f;
+    for (int64_t k = 0; k < len && x < w; ++k) segment[x++] = static_cast<int32_t>(j);
+  }
+  const int64_t bigB = (w / 2 * a + 32768) >> 16, h0 = -((h / 2 * a + 32768) >> 16);
+  const int32_t dir = angle < 0 ? -1 : 1;
+  auto at = [&](const WordImage& img, int64_t x, int64_t y) {
+    return x >= 0 && x < w && y >= 0 && y < h && img.Get(static_cast<int32_t>(x), static_cast<int32_t>(y)) != 0;
+  };
+  WordImage out(w, h, 1, src.frame);
+  for (int32_t i = 0; i < h; ++i) {
+    const int32_t y = dir > 0 ? i : h - 1 - i;
+    const int64_t shift = h0 + ((int64_t{i} * a) >> 16);
+    auto sourceRow = [&](int32_t x) { return y + dir * (bigB - segment[x]); };
+    for (int32_t x0 = 0; x0 < w;) {
+      int32_t x1 = x0;  // the piece: same segment, same output word
+      while (x1 + 1 < w && segment[x1 + 1] == segment[x0] && (x1 + 1) % pixelsPerWord != 0) ++x1;
+      const int64_t sr = sourceRow(x0);
+      auto broken = [&](int64_t x) {
+        return at(src, x + shift, sr) && at(src, x + shift, sr - dir) && !at(out, x, y - dir);
+      };
+      bool left = false;
+      for (int32_t x = x0; keep && i > 0 && x <= x1 && !left; ++x)
+        left = broken(x) && (broken(x - 1) || broken(x + 1));
+      for (int32_t x = x0; x <= x1; ++x) out.Set(x, y, at(src, x + shift - (left ? 1 : 0), sr));
+      x0 = x1 + 1;
+    }
+  }
+  return out;
+}
+
+TEST(IpsDeskew, BothModesFollowThePixelMapping) {
+  IpsContext ctx = testbench::MallocContext();
+  const WordImage page = testbench::FromPbm(testbench::RenderTextPage(700, 500, 22, 5), 32);
+  for (int32_t angle : {260, -260, 910, -55}) {
+    WordImage plain;
+    for (int32_t mode : {0, 1}) {
+      WordImage img = page;
+      ASSERT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1,
+                                mode, 0, 0), kIpsOk);
+      const WordImage want = NaiveDeskew(&ctx, page, angle, mode != 0);
+      int32_t wrong = 0;
+      for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) wrong += img.Get(x, y) != want.Get(x, y);
+      EXPECT_EQ(wrong, 0) << "mode " << mode << ", angle " << angle;
+      if (mode == 0) plain = img;
+      else EXPECT_NE(img.store, plain.store) << "angle " << angle << ": keeping strokes moves some pieces";
+    }
+  }
+}
+
+// Grey rotations follow the same mapping: ink (a clear top bit) where the
+// mapped 1-bit page is black, pieces cut at the grey image's words.
+TEST(IpsDeskew, GreyDepthsFollowThePixelMapping) {
+  IpsContext ctx = testbench::MallocContext();
+  const WordImage page = testbench::FromPbm(testbench::RenderTextPage(400, 300, 18, 7), 32);
+  for (int32_t mode : {0, 1}) {
+    for (int32_t depth : {2, 4, 8}) {
+      const WordImage bitmap = NaiveDeskew(&ctx, page, -400, mode != 0, 32 / depth);
+      WordImage grey(page.width, page.height, depth, 32);
+      const uint32_t white = (1u << depth) - 1;
+      for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x) grey.Set(x, y, page.Get(x, y) ? white >> 1 : white);
+      ASSERT_EQ(IpsDeskewRotate(&ctx, grey.Bits(), grey.FullWidth(), grey.FullHeight(), grey.stride, -400,
+                                depth, mode, 0, 0), kIpsOk);
+      int32_t wrong = 0;
+      for (int32_t y = 0; y < page.height; ++y)
+        for (int32_t x = 0; x < page.width; ++x)
+          wrong += (grey.Get(x, y) == white >> 1) != (bitmap.Get(x, y) != 0);
+      EXPECT_EQ(wrong, 0) << "depth " << depth << ", mode " << mode;
+    }
+  }
 }
 
 }  // namespace

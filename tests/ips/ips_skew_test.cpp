@@ -26,9 +26,10 @@ using testbench::WordImage;
 
 double Degrees(int32_t units) { return units * 180.0 / 16384.0; }
 
-IpsStatus Detect(IpsContext* ctx, WordImage& page, int32_t& angle, int32_t& confidence) {
-  return IpsSkewDetect(ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 4, &angle,
-                       &confidence, 0, 0);
+IpsStatus Detect(IpsContext* ctx, WordImage& page, int32_t& angle, int32_t& confidence,
+                 int32_t sampling = 4) {
+  return IpsSkewDetect(ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, sampling,
+                       &angle, &confidence, 0, 0);
 }
 
 // The page rotated by ImageMagick, thresholded back to 1 bit.
@@ -56,14 +57,13 @@ TEST(IpsSkew, RotatedPagesAreMeasuredAndStraightened) {
     int dpi;
     double degrees;
   };
-  // Letter pages of 11-point text (about 40 lines). The measure's maximum
-  // lies on a plateau a few slope units wide (one unit is about 0.056
-  // degree); at 200 dpi the lines are short in pixels and the plateau is
-  // about four units wide, so its best point can sit two units (0.11 degree)
-  // from the true slope: 0.12 there, 0.1 at 300 and 400 dpi. A page much
-  // smaller than this (a few short lines) widens the plateau further.
-  const Case cases[] = {{200, -9.5}, {200, -8.5}, {200, 2.1}, {200, 3.7}, {200, 9.5},
-                        {300, 9.5},  {300, -4.4}, {400, -9.5}, {400, 0.3}};
+  // Letter pages of 11-point text (about 40 lines). One slope unit is about
+  // 0.056 degree. The measure compares rows two apart along each sampled
+  // line, so the sampled lines must come close enough to hit the thin edge
+  // bands of the type: every fourth row at 300 dpi and above, every second
+  // at 200 dpi (every fourth there leaves the maximum up to 0.12 degree off).
+  const Case cases[] = {{200, -9.5}, {200, -8.5}, {200, -5.3}, {200, 2.1}, {200, 3.7},
+                        {200, 9.5},  {300, 9.5},  {300, -4.4}, {400, -9.5}, {400, 0.3}};
   int lastDpi = 0;
   PbmImage page;
   for (const Case c : cases) {
@@ -71,13 +71,13 @@ TEST(IpsSkew, RotatedPagesAreMeasuredAndStraightened) {
     lastDpi = c.dpi;
     WordImage img = Rotated(page, c.degrees);
     int32_t angle = 0, confidence = 0;
-    ASSERT_EQ(Detect(&ctx, img, angle, confidence), kIpsOk);
-    const double tolerance = c.dpi == 200 ? 0.12 : 0.1;
-    EXPECT_NEAR(Degrees(angle), -c.degrees, tolerance) << c.dpi << " dpi, " << c.degrees << " degrees";
+    const int32_t sampling = c.dpi < 300 ? 2 : 4;
+    ASSERT_EQ(Detect(&ctx, img, angle, confidence, sampling), kIpsOk);
+    EXPECT_NEAR(Degrees(angle), -c.degrees, 0.1) << c.dpi << " dpi, " << c.degrees << " degrees";
     EXPECT_GT(confidence, 0);
     ASSERT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1,
                               0, 0, 0), kIpsOk);
-    ASSERT_EQ(Detect(&ctx, img, angle, confidence), kIpsOk);
+    ASSERT_EQ(Detect(&ctx, img, angle, confidence, sampling), kIpsOk);
     // The rotation's vertical shear is the sine of the angle, not its
     // tangent, which leaves lines up to 0.13 degree at 9.5 degrees; with the
     // measuring error this allows 0.25.

@@ -39,6 +39,10 @@ struct SourceRow {
   uint32_t Fetch(int64_t o) const {
     const int64_t i = o >= 0 ? o / 32 : (o - 31) / 32;
     const int s = static_cast<int>(o - 32 * i);
+    if (p && i >= 0 && 32 * (i + 2) <= bits) {  // both words wholly inside the row
+      const uint64_t pair = uint64_t{Load32(p + 4 * i)} << 32 | Load32(p + 4 * i + 4);
+      return static_cast<uint32_t>(pair >> (32 - s));
+    }
     const uint32_t a = Word(i);
     return s == 0 ? a : (a << s) | (Word(i + 1) >> (32 - s));
   }
@@ -66,18 +70,29 @@ int32_t IpsDeskewSegTable(int32_t a, int32_t width, int32_t* starts, int32_t cap
   return j;
 }
 
-// What every row of one rotation shares: the saved inner image, its size
-// and depth, the column segments and the white value.
+// What every row of one rotation shares. Rows are counted in processing
+// order (from the bottom for negative angles). The image is rotated in
+// place: rows before the current one already hold output, so the source
+// rows still needed below it are kept in a ring.
 struct RowJob {
-  const uint8_t* saved;
+  uint8_t* inner;  // first inner pixel of image row 0
   int32_t stride, h, depth, width, words;
+  bool up;
+  uint8_t* ring;
+  int32_t ringRows;
   const int32_t* starts;
   int32_t segments;
   uint32_t white;
+  int32_t current = 0;
 
-  SourceRow Source(int32_t sr) const {
-    return {sr >= 0 && sr < h ? saved + static_cast<size_t>(sr) * stride : nullptr,
-            int64_t{width} * depth, white};
+  uint8_t* ImageRow(int32_t t) const {
+    return inner + static_cast<ptrdiff_t>(up ? h - 1 - t : t) * stride;
+  }
+  uint8_t* RingRow(int32_t t) const { return ring + static_cast<size_t>(t % ringRows) * stride; }
+  // Source row t in processing order: white outside the image.
+  SourceRow Source(int32_t t) const {
+    const uint8_t* p = t < 0 || t >= h ? nullptr : t < current ? RingRow(t) : ImageRow(t);
+    return {p, int64_t{width} * depth, white};
   }
 };
 
@@ -85,10 +100,9 @@ struct RowJob {
 // source) for every piece of an output row: the part of a column segment
 // that falls in one output word.
 template <typename Piece>
-void ForEachPiece(const RowJob& job, int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift,
-                  Piece piece) {
+void ForEachPiece(const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift, Piece piece) {
   for (int32_t j = 0; j < job.segments; ++j) {
-    const int32_t sr = sourceRowOfSegment0 - rowStep * j;
+    const int32_t sr = sourceRowOfSegment0 - j;
     const int64_t b0 = int64_t{job.starts[j]} * job.depth, b1 = int64_t{job.starts[j + 1]} * job.depth;
     for (int64_t w = b0 / 32; 32 * w < b1; ++w) {
       const int64_t lo = std::max(b0, 32 * w), hi = std::min(b1, 32 * w + 32);
@@ -99,10 +113,9 @@ void ForEachPiece(const RowJob& job, int32_t sourceRowOfSegment0, int32_t rowSte
 }
 
 // Builds an output row straight from the saved inner image.
-void IpsDeskewRow(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t rowStep,
-                  int32_t shift) {
+void IpsDeskewRow(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
   std::memset(out, 0, 4 * static_cast<size_t>(job.words));
-  ForEachPiece(job, sourceRowOfSegment0, rowStep, shift,
+  ForEachPiece(job, sourceRowOfSegment0, shift,
                [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
                  const uint32_t v = job.Source(sr).Fetch(offset);
                  Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
@@ -126,13 +139,12 @@ uint32_t Ink(uint32_t v) {
 // source row and the source row before it (in processing order) but would
 // land on non-ink of the previous output row.
 template <int Depth>
-void DeskewRowKeeping(uint8_t* out, const uint8_t* previous, const RowJob& job,
-                      int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift) {
+void DeskewRowKeeping(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
   std::memset(out, 0, 4 * static_cast<size_t>(job.words));
-  const SourceRow before{previous, int64_t{job.width} * Depth, job.white};
-  ForEachPiece(job, sourceRowOfSegment0, rowStep, shift,
+  const SourceRow before{job.ImageRow(job.current - 1), int64_t{job.width} * Depth, job.white};
+  ForEachPiece(job, sourceRowOfSegment0, shift,
                [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
-                 const SourceRow src = job.Source(sr), above = job.Source(sr - rowStep);
+                 const SourceRow src = job.Source(sr), above = job.Source(sr - 1);
                  // Pixels of the word, moved by d pixels, with the property.
                  auto broken = [&](int64_t d) {
                    const int64_t o = offset + d * Depth;
@@ -145,16 +157,14 @@ void DeskewRowKeeping(uint8_t* out, const uint8_t* previous, const RowJob& job,
                });
 }
 
-void IpsDeskewRowKeep1(uint8_t* out, const uint8_t* previous, const RowJob& job,
-                       int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift) {
-  DeskewRowKeeping<1>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
+void IpsDeskewRowKeep1(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
+  DeskewRowKeeping<1>(out, job, sourceRowOfSegment0, shift);
 }
 
-void IpsDeskewRowKeep(uint8_t* out, const uint8_t* previous, const RowJob& job,
-                      int32_t sourceRowOfSegment0, int32_t rowStep, int32_t shift) {
-  if (job.depth == 2) DeskewRowKeeping<2>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
-  else if (job.depth == 4) DeskewRowKeeping<4>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
-  else DeskewRowKeeping<8>(out, previous, job, sourceRowOfSegment0, rowStep, shift);
+void IpsDeskewRowKeep(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
+  if (job.depth == 2) DeskewRowKeeping<2>(out, job, sourceRowOfSegment0, shift);
+  else if (job.depth == 4) DeskewRowKeeping<4>(out, job, sourceRowOfSegment0, shift);
+  else DeskewRowKeeping<8>(out, job, sourceRowOfSegment0, shift);
 }
 
 }  // namespace
@@ -176,50 +186,46 @@ IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t he
   if (std::min(a, b) < 3) return kIpsOk;
   auto* base = static_cast<uint8_t*>(bits);
   uint8_t* inner = base + 32 * static_cast<size_t>(stride) + 4 * depth;
-  const size_t innerBytes = static_cast<size_t>(h) * stride;
   const int32_t words = static_cast<int32_t>((int64_t{w} * depth + 31) / 32);
   const int32_t capacity = w + 2;
-  auto* saved = static_cast<uint8_t*>(ctx->alloc[0](innerBytes + 4 * static_cast<size_t>(words), 0, ctx->user[0]));
-  if (!saved) return ips::Fail(ctx, kUnit, __LINE__, kIpsNoMemory);
   auto* starts = static_cast<int32_t*>(ips::CtxCalloc(ctx, capacity, sizeof(int32_t)));
-  if (!starts) {
-    ips::CtxFree(ctx, saved);
+  if (!starts) return ips::Fail(ctx, kUnit, __LINE__, kIpsNoMemory);
+  const int32_t segments = IpsDeskewSegTable(a, w, starts, capacity);
+  const int32_t bShift = Round16(int64_t{w / 2} * a);
+  // Output row i reads source rows i + bShift - j for segments j, so the
+  // ring keeps the last segments - bShift source rows that output replaced.
+  const int32_t ringRows = std::max(1, segments - bShift + 1);
+  auto* ring = static_cast<uint8_t*>(
+      ctx->alloc[0]((static_cast<size_t>(ringRows) + 1) * stride, 0, ctx->user[0]));
+  if (!ring) {
+    ips::CtxFree(ctx, starts);
     return ips::Fail(ctx, kUnit, __LINE__, kIpsNoMemory);
   }
   auto release = [&] {
-    ips::CtxFree(ctx, saved);
+    ips::CtxFree(ctx, ring);
     ips::CtxFree(ctx, starts);
   };
-  const int32_t segments = IpsDeskewSegTable(a, w, starts, capacity);
   if (ctx->progress && ctx->progress(ctx->progressArgument) != 0) {
     release();
     return kIpsCancelled;
   }
-  // Saved copy of the inner rows (from the inner origin), then an output row buffer.
-  for (int32_t y = 0; y < h; ++y)
-    std::memcpy(saved + static_cast<size_t>(y) * stride, inner + static_cast<size_t>(y) * stride,
-                static_cast<size_t>(stride) - 4 * depth);
-  uint8_t* row = saved + innerBytes;
-  const int32_t bShift = Round16(int64_t{w / 2} * a);
+  uint8_t* row = ring + static_cast<size_t>(ringRows) * stride;
   const int32_t h0 = -Round16(int64_t{h / 2} * b);
   const uint32_t white = depth == 1 ? 0u : ~0u;
-  const RowJob job{saved, stride, h, depth, w, words, starts, segments, white};
-  const bool up = angle < 0;  // negative angles walk the image from the bottom
+  RowJob job{inner, stride, h, depth, w, words, angle < 0, ring, ringRows, starts, segments, white};
+  const size_t rowBytes = 4 * static_cast<size_t>(words);
   for (int32_t i = 0; i < h; ++i) {
     if (i % 256 == 0 && ctx->progress && ctx->progress(ctx->progressArgument) != 0) {
       release();
       return kIpsCancelled;
     }
-    const int32_t y = up ? h - 1 - i : i;
+    job.current = i;
     const int32_t shift = h0 + static_cast<int32_t>((int64_t{i} * b) >> 16);
-    const int32_t sourceRow = up ? y - bShift : y + bShift, rowStep = up ? -1 : 1;
-    if (mode == 0 || i == 0)
-      IpsDeskewRow(row, job, sourceRow, rowStep, shift);
-    else if (depth == 1)
-      IpsDeskewRowKeep1(row, inner + static_cast<ptrdiff_t>(y - rowStep) * stride, job, sourceRow, rowStep, shift);
-    else
-      IpsDeskewRowKeep(row, inner + static_cast<ptrdiff_t>(y - rowStep) * stride, job, sourceRow, rowStep, shift);
-    std::memcpy(inner + static_cast<size_t>(y) * stride, row, 4 * static_cast<size_t>(words));
+    if (mode == 0 || i == 0) IpsDeskewRow(row, job, i + bShift, shift);
+    else if (depth == 1) IpsDeskewRowKeep1(row, job, i + bShift, shift);
+    else IpsDeskewRowKeep(row, job, i + bShift, shift);
+    std::memcpy(job.RingRow(i), job.ImageRow(i), rowBytes);
+    std::memcpy(job.ImageRow(i), row, rowBytes);
   }
   IpsClearRowTails(ctx, inner, w, h, stride, depth);
   release();

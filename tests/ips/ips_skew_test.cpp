@@ -268,5 +268,31 @@ TEST(IpsDeskew, GreyDepthsFollowThePixelMapping) {
   }
 }
 
+// A cancel during the rotation answers 14 and leaves the rows written so far
+// rotated and the others as they were (negative angles write from the bottom).
+TEST(IpsDeskew, CancelLeavesTheRowsWrittenSoFar) {
+  IpsContext ctx = testbench::MallocContext();
+  const WordImage page = testbench::FromPbm(testbench::RenderTextPage(600, 800, 20, 2), 32);
+  for (int32_t angle : {300, -300}) {
+    WordImage whole = page;
+    ASSERT_EQ(IpsDeskewRotate(&ctx, whole.Bits(), whole.FullWidth(), whole.FullHeight(), whole.stride, angle,
+                              1, 0, 0, 0), kIpsOk);
+    static int calls;
+    calls = 0;
+    ctx.progress = [](void*) { return ++calls == 4 ? 1 : 0; };  // the table, rows 0, 256, then 512
+    WordImage part = page;
+    EXPECT_EQ(IpsDeskewRotate(&ctx, part.Bits(), part.FullWidth(), part.FullHeight(), part.stride, angle, 1,
+                              0, 0, 0), kIpsCancelled);
+    ctx.progress = nullptr;
+    int32_t wrong = 0;
+    for (int32_t i = 0; i < page.height; ++i) {
+      const int32_t y = angle > 0 ? i : page.height - 1 - i;
+      const WordImage& want = i < 512 ? whole : page;
+      for (int32_t x = 0; x < page.width; ++x) wrong += part.Get(x, y) != want.Get(x, y);
+    }
+    EXPECT_EQ(wrong, 0) << "angle " << angle;
+  }
+}
+
 }  // namespace
 }  // namespace tvk

@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "raster/rast_context.h"
 #include "raster/rast_runs.h"
+#include "raster/run_feeders.h"
 #include "raster/shape_draw.h"
 #include "tvk/ipslib.h"
 
@@ -186,83 +187,28 @@ CcrHooks hooks{NoAbort, IpsBlockAllocDefault, IpsBlockFreeDefault};
 
 constexpr int32_t kCcrCancelRows = 600;
 
-// Row source of region extraction.
-struct CcrRowReader {
-  RunListCursor* cursor;
-  const uint8_t* row;  // first image column of the current bitmap row
-  int32_t stride, width;
-  int32_t subRow, rowsPerListRow;
-  int32_t marginLeft, xShift, xMask, xOffset;
-  int32_t cancelCounter;
-  bool white;
-};
-
-// Writes a run at the append position and moves it on to the next node
-// (taken from the pool when there is none). 1 when no node can be had.
-IpsStatus LabelRunAppend(int32_t first, int32_t last, IpsLabelRun** at, IpsBlockPool* pool) {
-  IpsLabelRun* node = *at;
-  node->first = static_cast<int16_t>(first);
-  node->last = static_cast<int16_t>(last);
-  if (!node->link) {
-    void* element;
-    if (const IpsStatus s = IpsBlockAlloc(RastIpsContext(), pool, &element); s != kIpsOk) return s;
-    node->link = static_cast<IpsLabelRun*>(element);
-    node->link->link = nullptr;
-  }
-  *at = node->link;
-  (*at)->comp = nullptr;
-  return kIpsOk;
-}
-
-// Appends buffer columns first..last, joining a run that abuts the previous
-// one (windows of neighbouring region runs touch).
-IpsStatus AppendJoined(int32_t first, int32_t last, IpsLabelRun** prev, IpsLabelRun** at,
-                       IpsBlockPool* pool) {
-  if (*prev && (*prev)->last + 1 == first) {
-    (*prev)->last = static_cast<int16_t>(last);
-    return kIpsOk;
-  }
-  *prev = *at;
-  return LabelRunAppend(first, last, at, pool);
-}
-
-// Feeds one bitmap row: the black (or white) runs inside the windows of the
-// cursor's current run-list row.
-IpsStatus CcrFeedRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockPool* pool) {
+// Region extraction's row callbacks: the reader's row, then the advance and
+// every 600 rows the cancel check.
+IpsStatus CcrFeedRow(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first,
+                     IpsBlockPool* pool) {
   auto* r = static_cast<CcrRowReader*>(argument);
-  RunListCursor& c = *r->cursor;
-  first->comp = nullptr;
-  IpsLabelRun* at = first;
-  IpsLabelRun* prev = nullptr;
-  const Run* end = c.runs + c.rowStarts[c.row + 1];
-  for (const Run* run = c.current; run < end; ++run) {
-    const int32_t a = std::max((run->start + r->xOffset) << r->xShift, 0);
-    const int32_t b = std::min(((run->end + r->xOffset) << r->xShift) + r->xMask, r->width - 1);
-    for (int32_t x = a; x <= b;) {
-      int32_t s = 0, e = 0;
-      const bool found = IpsNextRun(ctx, r->row, b, x, 1, &s, &e) == kIpsOk;
-      const int32_t from = r->white ? x : s, to = r->white ? (found ? s - 1 : b) : e;
-      if ((r->white || found) && from <= to)
-        if (const IpsStatus st = AppendJoined(from + r->marginLeft, to + r->marginLeft, &prev,
-                                              &at, pool);
-            st != kIpsOk)
-          return st;
-      if (!found) break;
-      x = e + 1;
-    }
-  }
-  at->first = at->last = kIpsRunEnd;
-  r->row += r->stride;
-  if (++r->subRow == r->rowsPerListRow) {
-    r->subRow = 0;
-    ++c.row;
-    c.current = c.row < c.rowCount ? c.runs + c.rowStarts[c.row] : c.runs + c.runCount;
-  }
+  if (const IpsStatus st = CcrFeedWindows(ctx, r, white, first, pool); st != kIpsOk) return st;
+  CcrRowReaderAdvance(r);
   if (++r->cancelCounter == kCcrCancelRows) {
     r->cancelCounter = 0;
     if (hooks.abortArmed() != 0) return kIpsStopped;
   }
   return kIpsOk;
+}
+
+IpsStatus CcrFeedRowBlack(IpsContext* ctx, void* argument, IpsLabelRun* first,
+                          IpsBlockPool* pool) {
+  return CcrFeedRow(ctx, argument, false, first, pool);
+}
+
+IpsStatus CcrFeedRowWhite(IpsContext* ctx, void* argument, IpsLabelRun* first,
+                          IpsBlockPool* pool) {
+  return CcrFeedRow(ctx, argument, true, first, pool);
 }
 
 }  // namespace
@@ -300,11 +246,12 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
   const int32_t top = bitmap->marginTop + static_cast<int32_t>(firstImageRow);
   const bool swap = bitmap->wordOrder == 0 && path == 1;
   if (swap) CcrSwapRows(bitmap, top, top + static_cast<int32_t>(rows) - 1);
+  // The rows are in word order now (on path 0 they rest in it).
   CcrRowReader reader{cursor,
                       bitmap->bits + static_cast<int64_t>(top) * bitmap->stride +
                           bitmap->marginLeft / 8,
                       bitmap->stride,
-                      bitmap->width,
+                      1,
                       0,
                       1 << yShift,
                       bitmap->marginLeft,
@@ -312,15 +259,16 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
                       (1 << xShift) - 1,
                       xOffset,
                       0,
-                      white != 0};
+                      bitmap->width};
+  const IpsRowFn feed = white != 0 ? CcrFeedRowWhite : CcrFeedRowBlack;
   int rowResult = 0, compResult = 0;
   const IpsStatus status =
       keepRuns == 1
           ? IpsLabelerFeedRowsRuns(RastIpsContext(), labeler, top, static_cast<int32_t>(rows),
-                                   minWidth, minHeight, connectivity, &reader, CcrFeedRow,
+                                   minWidth, minHeight, connectivity, &reader, feed,
                                    &rowResult, set, CcrOnComponentRuns, &compResult)
           : IpsLabelerFeedRows(RastIpsContext(), labeler, top, static_cast<int32_t>(rows), minWidth,
-                               minHeight, connectivity, &reader, CcrFeedRow, &rowResult, set,
+                               minHeight, connectivity, &reader, feed, &rowResult, set,
                                CcrOnComponent, &compResult);
   if (swap) CcrSwapRows(bitmap, top, top + static_cast<int32_t>(rows) - 1);
   IpsLabelerDestroy(RastIpsContext(), &labeler);

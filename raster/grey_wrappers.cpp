@@ -50,10 +50,13 @@ class WordOrderScope {
 
 using RunMapKernel = decltype(&IpsRunMapH);
 
+bool RunMapArgumentsOk(const RastImage* bitmap, const Pixmap* map) {
+  return bitmap && RastHasFrame(bitmap) && IsFramedByteMap(map) && map->width == bitmap->width &&
+         map->height == bitmap->height;
+}
+
 int RunMap(RastImage* bitmap, Pixmap* map, RunMapKernel kernel) {
-  if (!bitmap || !RastHasFrame(bitmap) || !IsFramedByteMap(map) || map->width > bitmap->width ||
-      map->height > bitmap->height)
-    return kIpsBadArgument;
+  if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
   WordOrderScope order(bitmap);
   return kernel(RastIpsContext(), FrameCorner(bitmap), bitmap->stride, map->width + 2 * kFrame,
                 map->height + 2 * kFrame, FrameCorner(map), map->stride);
@@ -102,18 +105,18 @@ int RastRunMapH(RastImage* bitmap, Pixmap* map) { return RunMap(bitmap, map, Ips
 
 int RastRunMapV(RastImage* bitmap, Pixmap* map) {
   // The vertical kernel counts on from the map row above the image: it must be 0.
-  if (bitmap && IsFramedByteMap(map))
-    std::memset(static_cast<uint8_t*>(map->data) + static_cast<size_t>(map->margin - 1) * map->stride +
-                    map->margin,
-                0, (map->width + 3) & ~3);
+  if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
+  uint8_t* above = static_cast<uint8_t*>(map->data) +
+                   static_cast<size_t>(map->margin - 1) * map->stride + map->margin;
+  std::memset(above, 0, (map->width + 3) & ~3);
   return RunMap(bitmap, map, IpsRunMapV);
 }
 
 int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB,
                       RastImage* bitmap) {
   if (!bitmap || !RastHasFrame(bitmap) || !IsFramedByteMap(a) || !IsFramedByteMap(b) ||
-      b->width < a->width || b->height < a->height || bitmap->width < a->width ||
-      bitmap->height < a->height)
+      b->width != a->width || b->height != a->height || bitmap->width != a->width ||
+      bitmap->height != a->height)
     return kIpsBadArgument;
   WordOrderScope order(bitmap);
   return IpsGreyCompare(RastIpsContext(), FrameCorner(a), a->stride, factorA, FrameCorner(b),

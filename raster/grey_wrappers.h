@@ -26,18 +26,18 @@ int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t
 
 // Fills the map's image elements with the length of the horizontal
 // (RastRunMapH) or vertical (RastRunMapV) black run of the bitmap through the
-// pixel, 255 for 255 or more, 0 on white; runs are cut at the map's width and
-// height. The map's margins may be written. The bitmap needs margins of at
-// least 32, at least the map's size, and is handed back in the order it came
-// in. The kernel's status, or 2 (bad argument, nothing written).
+// pixel, 255 for 255 or more, 0 on white. The map's margins may be written
+// (the vertical map's row above the image is cleared first). The bitmap
+// needs margins of at least 32 and the map's size, and is handed back in the
+// order it came in. The kernel's status, or 2 (bad argument, nothing written).
 int RastRunMapH(RastImage* bitmap, Pixmap* map);
 int RastRunMapV(RastImage* bitmap, Pixmap* map);
 
-// Sets the bitmap's pixels over map a's size to 1 where b x factorB < a x
+// Sets the bitmap's image pixels to 1 where b x factorB < a x
 // factorA (the map of the smaller factor scaled down, rounding down) and 0
-// elsewhere. Map b and the bitmap (margins of at least 32) must be at least
-// map a's size; the bitmap is handed back in the order it came in. The
-// kernel's status (2 for factors outside 1..65535), or 2 for a bad argument.
+// elsewhere. Map b and the bitmap (margins of at least 32) must have map a's
+// size; the bitmap is handed back in the order it came in. The kernel's
+// status (2 for factors outside 1..65535), or 2 for a bad argument.
 int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB,
                       RastImage* bitmap);
 

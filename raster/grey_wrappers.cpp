@@ -1,4 +1,5 @@
-// Grey reduction wrapper (see grey_wrappers.h).
+// Grey reduction, run-length map and map comparison wrappers (see
+// grey_wrappers.h).
 #include "raster/grey_wrappers.h"
 
 #include <cstring>
@@ -8,6 +9,60 @@
 #include "tvk/ipsgrey.h"
 
 namespace tvk {
+namespace {
+
+constexpr int32_t kFrame = 32;
+
+// Corner of the 32-pixel frame around a bitmap's image area.
+uint8_t* FrameCorner(RastImage* bitmap) {
+  return bitmap->bits + static_cast<size_t>(bitmap->marginTop - kFrame) * bitmap->stride +
+         (bitmap->marginLeft - kFrame) / 8;
+}
+
+// A byte map the kernels can address at the corner of its 32-element frame.
+bool IsFramedByteMap(const Pixmap* map) {
+  return map && map->data && map->type == 1 && map->margin >= kFrame &&
+         map->stride >= map->width + 2 * map->margin;
+}
+
+uint8_t* FrameCorner(const Pixmap* map) {
+  const int32_t skip = map->margin - kFrame;
+  return static_cast<uint8_t*>(map->data) + static_cast<size_t>(skip) * map->stride + skip;
+}
+
+// Word order for one kernel call; the bitmap is handed back as it came.
+class WordOrderScope {
+ public:
+  explicit WordOrderScope(RastImage* bitmap)
+      : bitmap_(bitmap), was_(bitmap->wordOrder), converted_(RastToAsmOrder(bitmap)) {}
+  ~WordOrderScope() {
+    if (converted_) RastToCOrder(bitmap_);
+    bitmap_->wordOrder = was_;
+  }
+  WordOrderScope(const WordOrderScope&) = delete;
+  WordOrderScope& operator=(const WordOrderScope&) = delete;
+
+ private:
+  RastImage* bitmap_;
+  uint32_t was_;
+  int converted_;
+};
+
+using RunMapKernel = decltype(&IpsRunMapH);
+
+bool RunMapArgumentsOk(const RastImage* bitmap, const Pixmap* map) {
+  return bitmap && RastHasFrame(bitmap) && IsFramedByteMap(map) && map->width == bitmap->width &&
+         map->height == bitmap->height;
+}
+
+int RunMap(RastImage* bitmap, Pixmap* map, RunMapKernel kernel) {
+  if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
+  WordOrderScope order(bitmap);
+  return kernel(RastIpsContext(), FrameCorner(bitmap), bitmap->stride, map->width + 2 * kFrame,
+                map->height + 2 * kFrame, FrameCorner(map), map->stride);
+}
+
+}  // namespace
 
 int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t** origin,
                      int32_t factor) {
@@ -44,6 +99,29 @@ int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t
   *block = grey;
   *origin = grey + 32 * static_cast<size_t>(bytesPerRow) + 16;
   return 0;
+}
+
+int RastRunMapH(RastImage* bitmap, Pixmap* map) { return RunMap(bitmap, map, IpsRunMapH); }
+
+int RastRunMapV(RastImage* bitmap, Pixmap* map) {
+  // The vertical kernel counts on from the map row above the image: it must be 0.
+  if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
+  uint8_t* above = static_cast<uint8_t*>(map->data) +
+                   static_cast<size_t>(map->margin - 1) * map->stride + map->margin;
+  std::memset(above, 0, (map->width + 3) & ~3);
+  return RunMap(bitmap, map, IpsRunMapV);
+}
+
+int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB,
+                      RastImage* bitmap) {
+  if (!bitmap || !RastHasFrame(bitmap) || !IsFramedByteMap(a) || !IsFramedByteMap(b) ||
+      b->width != a->width || b->height != a->height || bitmap->width != a->width ||
+      bitmap->height != a->height)
+    return kIpsBadArgument;
+  WordOrderScope order(bitmap);
+  return IpsGreyCompare(RastIpsContext(), FrameCorner(a), a->stride, factorA, FrameCorner(b),
+                        b->stride, factorB, a->width + 2 * kFrame, a->height + 2 * kFrame, 8,
+                        FrameCorner(bitmap), bitmap->stride);
 }
 
 }  // namespace tvk

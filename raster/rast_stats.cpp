@@ -1,12 +1,16 @@
-// Bitmap statistics, block copies, run histograms, rotation wrappers and the
-// long-run filters (see rast_stats.h).
+// Bitmap statistics, block copies, run histograms, rotation wrappers, the
+// long-run filters and the component run filter (see rast_stats.h).
 #include "raster/rast_stats.h"
 
+#include <algorithm>
 #include <cstring>
 
+#include "core/memory.h"
 #include "raster/rast_context.h"
 #include "raster/row_tables.h"
+#include "raster/shape_draw.h"
 #include "tvk/ipslib.h"
+#include "tvk/ipsruns.h"
 
 namespace tvk {
 namespace {
@@ -84,6 +88,121 @@ RastImage* Rotate(RastImage* source, RastImage* destination, RotateKernel kernel
   if (RastCodePath() == 1) RastSwapOrder(destination);
   destination->wordOrder = 0;
   return destination;
+}
+
+// What the component run filter's callback needs; lives for one call.
+struct RunFilterCall {
+  RastImage* destination;
+  const RastImage* fine;
+  int32_t meanLimit, lengthCap, maxWidth;
+  bool fineInWords, destinationInWords;  // buffers held in word order
+};
+
+// The labelled rectangle starts at the source's frame corner: labeller
+// coordinates are image coordinates + 32.
+constexpr int32_t kLabelFrame = 32;
+
+// Calls visit(first, last, row) for every run of a component's chain, in
+// labeller coordinates, bottom row first; a run whose last column reaches
+// the column before the previous run's first lies one row up.
+template <class Visit>
+void ForEachChainRun(const IpsLabelRun* newest, int32_t bottomRow, Visit visit) {
+  int32_t row = bottomRow;
+  for (const IpsLabelRun* r = newest; r; r = r->link) {
+    visit(r->first, r->last, row);
+    if (r->link && r->link->last >= r->first - 1) --row;
+  }
+}
+
+// A chain run [first, last] of labeller row `row` as image columns and row
+// of the image (the source's size); false when nothing of it lies in the
+// image (black in the source's margins).
+bool RunInImage(const RastImage* image, int32_t first, int32_t last, int32_t row, int32_t* x0,
+                int32_t* x1, int32_t* y) {
+  *y = row - kLabelFrame;
+  *x0 = std::max(first - kLabelFrame, 0);
+  *x1 = std::min(last - kLabelFrame, image->width - 1);
+  return *y >= 0 && *y < image->height && *x0 <= *x1;
+}
+
+// Counts the black runs of fine row fy within fine columns x0..x1 into the
+// histogram (lengths above the cap in the cap's counter); the largest
+// counter index touched goes to *top.
+void CountFineRuns(const RunFilterCall& call, int32_t fy, int32_t x0, int32_t x1,
+                   uint32_t* histogram, int32_t* top) {
+  const RastImage* fine = call.fine;
+  if (fy >= fine->height) return;
+  x1 = std::min(x1, fine->width - 1);
+  if (x0 > x1) return;
+  const uint8_t* row = ImageRow(fine, fy);
+  const int32_t from = fine->marginLeft + x0, to = fine->marginLeft + x1;
+  auto count = [&](int32_t length) {
+    const int32_t bin = std::min(length, call.lengthCap);
+    ++histogram[bin];
+    *top = std::max(*top, bin);
+  };
+  if (call.fineInWords) {
+    int32_t s = 0, e = 0;
+    for (int32_t at = from;
+         at <= to && IpsNextRun(RastIpsContext(), row, to, at, 1, &s, &e) == kIpsOk; at = e + 1)
+      count(e - s + 1);
+    return;
+  }
+  int32_t cursor = from;
+  while (RowRunStart(row, &cursor, to + 1) >= 0) {
+    const int32_t s = cursor;
+    count(RowRunEnd(row, &cursor, to + 1) - s + 1);
+  }
+}
+
+// Per-component callback of the component run filter: draws the component
+// when its fine runs pass the mean test. 0 to go on; 1 (stop, reported as a
+// failure) when its histogram cannot be had.
+int RastComponentRunTest(IpsContext*, void* user, int32_t, int32_t top, int32_t width,
+                         int32_t height, int64_t, int32_t, IpsLabelRun* newest) {
+  const auto& call = *static_cast<const RunFilterCall*>(user);
+  if (width > call.maxWidth) return 0;
+  auto* histogram =
+      static_cast<uint32_t*>(MemCalloc(static_cast<size_t>(call.lengthCap) + 1, sizeof(uint32_t)));
+  if (!histogram) return 1;
+  const int32_t bottom = top + height - 1;
+  int32_t topBin = 0;
+  ForEachChainRun(newest, bottom, [&](int32_t first, int32_t last, int32_t row) {
+    int32_t x0, x1, y;
+    if (!RunInImage(call.destination, first, last, row, &x0, &x1, &y)) return;
+    CountFineRuns(call, 2 * y, 2 * x0, 2 * x1 + 1, histogram, &topBin);
+    CountFineRuns(call, 2 * y + 1, 2 * x0, 2 * x1 + 1, histogram, &topBin);
+  });
+  int64_t s1 = 0, s2 = 0;
+  for (int64_t length = 1; length <= topBin; ++length) {
+    s1 += histogram[length] * length;
+    s2 += histogram[length] * length * length;
+  }
+  MemFree(histogram);
+  if (s1 < 1 || s2 * 100 < int64_t{call.meanLimit} * s1) return 0;
+  RastImage* out = call.destination;
+  ForEachChainRun(newest, bottom, [&](int32_t first, int32_t last, int32_t row) {
+    int32_t x0, x1, y;
+    if (!RunInImage(out, first, last, row, &x0, &x1, &y)) return;
+    uint8_t* image = ImageRow(out, y) + out->marginLeft / 8;
+    if (call.destinationInWords) RowFillSpanSwapped(x0, x1, image);
+    else RowSetBits(image, x0, x1);
+  });
+  return 0;
+}
+
+// True while the bitmap's buffer lies in word order.
+bool HeldInWords(const RastImage* image) {
+  return RastCodePath() != 1 || image->wordOrder == 1;
+}
+
+// Clears the margins and row padding of a bitmap in either order (the
+// padding bits lie elsewhere in word order).
+void ClearMargins(RastImage* image) {
+  const bool words = HeldInWords(image);
+  if (words) RastSwapOrder(image);
+  RastFillMargins(image, 0);
+  if (words) RastSwapOrder(image);
 }
 
 }  // namespace
@@ -204,6 +323,44 @@ RastImage* RastKeepLongRunsV(RastImage* source, int32_t length, RastImage* desti
   RastImage* result = RastRotate90Ccw(turned, destination);
   RastFree(&turned);
   return result;
+}
+
+RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t meanLimit,
+                                  int32_t lengthCap, int32_t minHeight, int32_t maxWidth,
+                                  RastImage* destination, int32_t connectivity) {
+  if (!source || !fine || fine == source || destination == source || destination == fine ||
+      !RastHasFrame(source) || lengthCap < 0)
+    return nullptr;
+  const int path = RastCodePath();
+  if (path != 0 && path != 1) return nullptr;
+  if (destination && (destination->width != source->width || destination->height != source->height))
+    return nullptr;
+  RastImage* created = nullptr;
+  if (!destination) {
+    created = RastCreate(source->width, source->height,
+                         {source->marginTop, source->marginBottom, source->marginLeft,
+                          source->marginRight});
+    if (!created) return nullptr;
+    destination = created;
+  }
+  RunFilterCall call{destination, fine, meanLimit, lengthCap, maxWidth, HeldInWords(fine),
+                     HeldInWords(destination)};
+  ClearMargins(fine);
+  int result = 0;
+  IpsStatus status;
+  {
+    OrderGuard order(source);
+    status = IpsLabelComponentsRuns(RastIpsContext(), FrameCorner(source), source->stride, 0, 0,
+                                    source->width + 2 * kLabelFrame - 1,
+                                    source->height + 2 * kLabelFrame - 1, 0, minHeight,
+                                    connectivity == 4 ? 0 : 1, &call,
+                                    RastComponentRunTest, &result);
+  }
+  if (status != kIpsOk) {
+    RastFree(&created);
+    return nullptr;
+  }
+  return destination;
 }
 
 }  // namespace tvk

@@ -2,8 +2,10 @@
 // by buffer, row, box rows and columns; the first inked row; word-aligned
 // block copies between bitmaps (paste and cut); run-length histograms and
 // quarter-turn rotation through the imaging library; filters that keep only
-// long horizontal or vertical runs. Bitmaps are expected at rest in byte
-// order; kernels that need word order get it for their duration only.
+// long horizontal or vertical runs, or only the components whose runs in a
+// bitmap of twice the resolution are long on average. Bitmaps are expected
+// at rest in byte order; kernels that need word order get it for their
+// duration only.
 #pragma once
 
 #include <cstdint>
@@ -64,5 +66,20 @@ RastImage* RastKeepLongRunsH(RastImage* source, int32_t length, RastImage* desti
 // The same for vertical runs, through two quarter turns (margins of at least
 // 32 needed). Null on failure.
 RastImage* RastKeepLongRunsV(RastImage* source, int32_t length, RastImage* destination);
+
+// Draws into destination (created cleared with the source's size and margins
+// when null; otherwise added to) every component of the source, 4-connected
+// for connectivity 4 and 8-connected otherwise, that is at least minHeight
+// rows high, at most maxWidth wide, and whose black runs in fine (twice the
+// source's resolution, under the component's runs, lengths capped at
+// lengthCap) have a length-weighted mean of at least meanLimit / 100.
+// Clears fine's margins; the source needs margins of at least 32 and is
+// handed back in the order it came in. The destination, or null when fine is
+// the source, the destination is either of them or of another size, a size
+// is bad, the code path is unsupported, or labelling fails (also when a
+// component's histogram cannot be had); one created here is then freed.
+RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t meanLimit,
+                                  int32_t lengthCap, int32_t minHeight, int32_t maxWidth,
+                                  RastImage* destination, int32_t connectivity);
 
 }  // namespace tvk

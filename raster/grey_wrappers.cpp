@@ -13,12 +13,6 @@ namespace {
 
 constexpr int32_t kFrame = 32;
 
-// Corner of the 32-pixel frame around a bitmap's image area.
-uint8_t* FrameCorner(RastImage* bitmap) {
-  return bitmap->bits + static_cast<size_t>(bitmap->marginTop - kFrame) * bitmap->stride +
-         (bitmap->marginLeft - kFrame) / 8;
-}
-
 // A byte map the kernels can address at the corner of its 32-element frame.
 bool IsFramedByteMap(const Pixmap* map) {
   return map && map->data && map->type == 1 && map->margin >= kFrame &&
@@ -30,24 +24,6 @@ uint8_t* FrameCorner(const Pixmap* map) {
   return static_cast<uint8_t*>(map->data) + static_cast<size_t>(skip) * map->stride + skip;
 }
 
-// Word order for one kernel call; the bitmap is handed back as it came.
-class WordOrderScope {
- public:
-  explicit WordOrderScope(RastImage* bitmap)
-      : bitmap_(bitmap), was_(bitmap->wordOrder), converted_(RastToAsmOrder(bitmap)) {}
-  ~WordOrderScope() {
-    if (converted_) RastToCOrder(bitmap_);
-    bitmap_->wordOrder = was_;
-  }
-  WordOrderScope(const WordOrderScope&) = delete;
-  WordOrderScope& operator=(const WordOrderScope&) = delete;
-
- private:
-  RastImage* bitmap_;
-  uint32_t was_;
-  int converted_;
-};
-
 using RunMapKernel = decltype(&IpsRunMapH);
 
 bool RunMapArgumentsOk(const RastImage* bitmap, const Pixmap* map) {
@@ -57,8 +33,8 @@ bool RunMapArgumentsOk(const RastImage* bitmap, const Pixmap* map) {
 
 int RunMap(RastImage* bitmap, Pixmap* map, RunMapKernel kernel) {
   if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
-  WordOrderScope order(bitmap);
-  return kernel(RastIpsContext(), FrameCorner(bitmap), bitmap->stride, map->width + 2 * kFrame,
+  RastWordOrderScope order(bitmap);
+  return kernel(RastIpsContext(), RastFrameCorner(bitmap), bitmap->stride, map->width + 2 * kFrame,
                 map->height + 2 * kFrame, FrameCorner(map), map->stride);
 }
 
@@ -118,10 +94,10 @@ int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t
       b->width != a->width || b->height != a->height || bitmap->width != a->width ||
       bitmap->height != a->height)
     return kIpsBadArgument;
-  WordOrderScope order(bitmap);
+  RastWordOrderScope order(bitmap);
   return IpsGreyCompare(RastIpsContext(), FrameCorner(a), a->stride, factorA, FrameCorner(b),
                         b->stride, factorB, a->width + 2 * kFrame, a->height + 2 * kFrame, 8,
-                        FrameCorner(bitmap), bitmap->stride);
+                        RastFrameCorner(bitmap), bitmap->stride);
 }
 
 }  // namespace tvk

@@ -31,18 +31,11 @@ size_t ByteOf(const RastImage* image, int32_t x, bool words) {
   return size_t(words ? (b & ~31) / 8 + 3 - ((b >> 3) & 3) : b >> 3);
 }
 
-bool HeldInWords(const RastImage* image) {
-  return RastCodePath() != 1 || image->wordOrder == 1;
-}
-
-uint8_t* ImageRow(const RastImage* image, int32_t y) {
-  return image->bits + size_t(image->marginTop + y) * image->stride;
-}
 
 // The black runs of image row y; their count.
 int32_t RowRuns(const RastImage* image, int32_t y, Run* runs) {
-  const uint8_t* row = ImageRow(image, y);
-  const bool words = HeldInWords(image);
+  const uint8_t* row = RastBufferRow(image, y);
+  const bool words = RastHeldInWords(image);
   int32_t count = 0;
   for (int32_t x = 0; x < image->width;) {
     const uint8_t byte = row[ByteOf(image, x, words)];
@@ -62,8 +55,8 @@ int32_t RowRuns(const RastImage* image, int32_t y, Run* runs) {
 }
 
 void SetSpan(RastImage* image, int32_t y, int32_t x0, int32_t x1) {
-  uint8_t* row = ImageRow(image, y);
-  const bool words = HeldInWords(image);
+  uint8_t* row = RastBufferRow(image, y);
+  const bool words = RastHeldInWords(image);
   for (int32_t x = x0; x <= x1;) {
     uint8_t& byte = row[ByteOf(image, x, words)];
     if (x % 8 == 0 && x + 7 <= x1) {
@@ -93,7 +86,7 @@ int ForEachRowRuns(const RastImage* source, RastImage* destination, int32_t n, W
 
 // Clears the image words of row y (the row padding with them).
 void ClearImageRow(RastImage* image, int32_t y) {
-  std::memset(ImageRow(image, y) + image->marginLeft / 8, 0,
+  std::memset(RastBufferRow(image, y) + image->marginLeft / 8, 0,
               image->stride - image->marginLeft / 8 - image->marginRight / 8);
 }
 

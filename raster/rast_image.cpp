@@ -80,10 +80,6 @@ RastImage* AllocOwned(int32_t width, int32_t height, const RastMargins& m, int32
   return image;
 }
 
-uint8_t* ImageRow(const RastImage* image, int32_t y) {
-  return image->bits + size_t(image->marginTop + y) * image->stride;
-}
-
 void FillBytes(uint8_t* p, size_t n, int value) { std::memset(p, value ? 0xFF : 0, n); }
 
 }  // namespace
@@ -114,7 +110,7 @@ RastImage* RastCreateFromRows(int32_t width, int32_t height, const RastMargins& 
   const size_t rowBytes = size_t(width + 31) / 32 * 4;
   const auto* source = static_cast<const uint8_t*>(sourceRows);
   for (int32_t y = 0; y < height; ++y)
-    std::memcpy(ImageRow(image, y) + image->marginLeft / 8, source + ptrdiff_t(y) * pitch,
+    std::memcpy(RastBufferRow(image, y) + image->marginLeft / 8, source + ptrdiff_t(y) * pitch,
                 rowBytes);
   return image;
 }
@@ -128,8 +124,8 @@ RastImage* RastCreateFromRect(const RastImage* source, int32_t x, int32_t y, int
   RastImage* image = RastCreate(byteCount * 8, h, margins);
   if (!image) return nullptr;
   for (int32_t r = 0; r < h; ++r)
-    std::memcpy(ImageRow(image, r) + image->marginLeft / 8,
-                ImageRow(source, y + r) + source->marginLeft / 8 + x / 8, byteCount);
+    std::memcpy(RastBufferRow(image, r) + image->marginLeft / 8,
+                RastBufferRow(source, y + r) + source->marginLeft / 8 + x / 8, byteCount);
   return image;
 }
 
@@ -215,7 +211,7 @@ void RastFillMargins(RastImage* image, int value) {
   const size_t tailByte = (image->marginLeft + image->width) / 8;
   const uint8_t lowMask = static_cast<uint8_t>((1u << (padBits % 8)) - 1);
   for (int32_t y = 0; y < image->height; ++y) {
-    uint8_t* row = ImageRow(image, y);
+    uint8_t* row = RastBufferRow(image, y);
     FillBytes(row, leftBytes, value);
     FillBytes(row + rightStart, stride - rightStart, value);
     if (padBits == 0) continue;
@@ -276,7 +272,7 @@ int RastCopyBytesRect(const RastImage* source, RastImage* destination, int32_t s
 void RastBlackBox(const RastImage* image, uint16_t box[4]) {
   std::fill(box, box + 4, uint16_t{0xFFFF});
   const size_t stride = image->stride, words = stride / 4;
-  const uint8_t* first = ImageRow(image, 0);
+  const uint8_t* first = RastBufferRow(image, 0);
   const size_t total = image->height * words;
   size_t lo = 0, hi = total;
   while (lo < total && Load32(first + 4 * lo) == 0) ++lo;
@@ -312,7 +308,11 @@ int RastClipRect(int32_t* x, int32_t* y, int32_t* w, int32_t* h, const RastImage
 }
 
 void RastSwapOrder(RastImage* image) {
-  IpsSwapRowBytes(RastIpsContext(), ImageRow(image, 0), image->stride, image->height);
+  IpsSwapRowBytes(RastIpsContext(), RastBufferRow(image, 0), image->stride, image->height);
+}
+
+bool RastHeldInWords(const RastImage* image) {
+  return RastCodePath() != 1 || image->wordOrder == 1;
 }
 
 int RastToAsmOrder(RastImage* image) {

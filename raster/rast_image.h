@@ -8,6 +8,7 @@
 // and bits come from the current lifetime pool.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "tvk/types.h"
@@ -69,6 +70,20 @@ void RastFree(RastImage** image);
 // True when every margin is at least 32 pixels: the frame that the library's
 // whole-image kernels and the fast paths of the raster layer need.
 bool RastHasFrame(const RastImage* image);
+// Buffer row of image row y; its first image pixel; the corner of the
+// 32-pixel frame around the image area (the address whole-image kernels take).
+inline uint8_t* RastBufferRow(const RastImage* image, int32_t y) {
+  return image->bits + static_cast<ptrdiff_t>(image->marginTop + y) * image->stride;
+}
+inline uint8_t* RastImageStart(const RastImage* image, int32_t y) {
+  return RastBufferRow(image, y) + image->marginLeft / 8;
+}
+inline uint8_t* RastFrameCorner(const RastImage* image) {
+  return RastBufferRow(image, -32) + (image->marginLeft - 32) / 8;
+}
+// True when the bitmap's buffer lies in word order: always on code path 0,
+// per its wordOrder on path 1.
+bool RastHeldInWords(const RastImage* image);
 // True when both bitmaps have the same size, buffer stride, rows and margins.
 bool RastSameLayout(const RastImage* a, const RastImage* b);
 
@@ -117,6 +132,24 @@ int RastToAsmOrder(RastImage* image);
 // Back to byte order: converts (returns 1) only on path 1 with wordOrder 1;
 // wordOrder is 0 afterwards.
 int RastToCOrder(RastImage* image);
+// Holds a bitmap in word order for a scope (RastToAsmOrder) and hands it
+// back in the order it came in.
+class RastWordOrderScope {
+ public:
+  explicit RastWordOrderScope(RastImage* image)
+      : image_(image), was_(image->wordOrder), converted_(RastToAsmOrder(image)) {}
+  ~RastWordOrderScope() {
+    if (converted_) RastToCOrder(image_);
+    image_->wordOrder = was_;
+  }
+  RastWordOrderScope(const RastWordOrderScope&) = delete;
+  RastWordOrderScope& operator=(const RastWordOrderScope&) = delete;
+
+ private:
+  RastImage* image_;
+  uint32_t was_;
+  int converted_;
+};
 // Byte-reverses, in rows y .. y + height - 1, the words covering buffer
 // columns x .. x + width - 1.
 void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t width,

@@ -11,19 +11,6 @@
 namespace tvk {
 namespace {
 
-// Holds a bitmap in word order for a scope; restores its order after.
-struct WordOrderScope {
-  explicit WordOrderScope(RastImage* i)
-      : image(i), was(i->wordOrder), converted(RastToAsmOrder(i)) {}
-  ~WordOrderScope() {
-    if (converted) RastToCOrder(image);
-    image->wordOrder = was;
-  }
-  RastImage* image;
-  uint32_t was;
-  int converted;
-};
-
 // A rectangle of the fine grid in image pixels.
 RectI16 Scaled(const RectI16& r, int32_t xShift, int32_t yShift) {
   return {static_cast<int16_t>(r.left >> xShift), static_cast<int16_t>(r.top >> yShift),
@@ -85,7 +72,7 @@ void BoxUnionXY(const RectI16& a, const RectI16& b, RectI16* out) {
 
 bool RectPairGapIsBlank(const RectI16& box, const RectI16& a, const RectI16& b, RastImage* bitmap,
                         int32_t xShift, int32_t yShift) {
-  WordOrderScope order(bitmap);
+  RastWordOrderScope order(bitmap);
   return GapIsBlank(box, a, b, bitmap, xShift, yShift);
 }
 
@@ -93,7 +80,7 @@ int RastPaintMergedRects(RectList* list, int32_t minWidth, int32_t minHeight, Ra
                          int32_t xShift, int32_t yShift) {
   RectI16 bounds;
   if (!list || !list->rects || list->count < 2 || RectListBounds(list, &bounds) != 0) return 0;
-  WordOrderScope order(bitmap);
+  RastWordOrderScope order(bitmap);
   RectI16* rects = list->rects;
   for (int32_t i = 0; i < list->count; ++i) BlitScaled(bitmap, rects[i], xShift, yShift, 0);
   const int64_t boundsArea =

@@ -12,17 +12,12 @@
 namespace tvk {
 namespace {
 
-uint8_t* FirstImageByte(const RastImage* image, int32_t y) {
-  return image->bits + static_cast<size_t>(image->marginTop + y) * image->stride +
-         image->marginLeft / 8;
-}
-
 // Stores the runs of every image row; the list is sized for them.
 void StoreRuns(IpsContext* ctx, const RastImage* bitmap, RunList* list) {
   int32_t stored = 0;
   for (int32_t y = 0; y < bitmap->height; ++y) {
     list->rowStarts[y] = static_cast<uint16_t>(stored);
-    const uint8_t* row = FirstImageByte(bitmap, y);
+    const uint8_t* row = RastImageStart(bitmap, y);
     int32_t first = 0, last = -1;
     while (stored < list->runCount &&
            IpsNextRun(ctx, row, bitmap->width - 1, last + 1, 1, &first, &last) == kIpsOk)
@@ -89,7 +84,7 @@ int RastMapRuns(RastImage* source, RastImage* destination, RunMapFn callback, vo
   const uint32_t was = source->wordOrder;
   const int converted = RastToAsmOrder(source);
   const int status =
-      RastRowRunsMap(FirstImageByte(source, 0), source->stride, FirstImageByte(destination, 0),
+      RastRowRunsMap(RastImageStart(source, 0), source->stride, RastImageStart(destination, 0),
                      destination->stride, source->height, 0, source->width - 1, callback, argument);
   if (converted) RastToCOrder(source);
   source->wordOrder = was;

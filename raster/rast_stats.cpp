@@ -21,32 +21,10 @@ uint32_t CountBytes(const uint8_t* p, size_t n) {
   return total;
 }
 
-uint8_t* ImageRow(const RastImage* image, int32_t y) {
-  return image->bits + static_cast<size_t>(image->marginTop + y) * image->stride;
-}
-
 // Bytes of an image row between the left and right margins.
 int32_t ImageBytes(const RastImage* image) {
   return image->stride - image->marginLeft / 8 - image->marginRight / 8;
 }
-
-// Corner of the 32-pixel frame around the image area.
-uint8_t* FrameCorner(const RastImage* image) {
-  return image->bits + static_cast<size_t>(image->marginTop - 32) * image->stride +
-         (image->marginLeft - 32) / 8;
-}
-
-// Word order for one kernel call; WordOrderEnd restores the bitmap as it came.
-struct OrderGuard {
-  RastImage* image;
-  uint32_t was;
-  int converted;
-  explicit OrderGuard(RastImage* i) : image(i), was(i->wordOrder), converted(RastToAsmOrder(i)) {}
-  ~OrderGuard() {
-    if (converted) RastToCOrder(image);
-    image->wordOrder = was;
-  }
-};
 
 // Where a block of rows x bytes at word wx, row block by of big's image area
 // starts; null when it leaves the image rows or the image words.
@@ -54,7 +32,7 @@ uint8_t* BlockAt(const RastImage* big, int32_t wx, int32_t by, int32_t bytes, in
   if (wx < 0 || by < 0 || bytes < 0) return nullptr;
   const int64_t byteX = 4 * static_cast<int64_t>(wx), row = 32 * static_cast<int64_t>(by);
   if (byteX + bytes > ImageBytes(big) || row + rows > big->height) return nullptr;
-  return ImageRow(big, static_cast<int32_t>(row)) + big->marginLeft / 8 + byteX;
+  return RastBufferRow(big, static_cast<int32_t>(row)) + big->marginLeft / 8 + byteX;
 }
 
 using RotateKernel = IpsStatus (*)(IpsContext*, void*, const void*, int32_t, int32_t, int32_t,
@@ -76,8 +54,8 @@ RastImage* Rotate(RastImage* source, RastImage* destination, RotateKernel kernel
   }
   IpsStatus status;
   {
-    OrderGuard order(source);
-    status = kernel(RastIpsContext(), FrameCorner(destination), FrameCorner(source),
+    RastWordOrderScope order(source);
+    status = kernel(RastIpsContext(), RastFrameCorner(destination), RastFrameCorner(source),
                     source->width + 64, source->height + 64, source->stride, destination->stride, 1);
   }
   if (status != kIpsOk) {
@@ -134,7 +112,7 @@ void CountFineRuns(const RunFilterCall& call, int32_t fy, int32_t x0, int32_t x1
   if (fy >= fine->height) return;
   x1 = std::min(x1, fine->width - 1);
   if (x0 > x1) return;
-  const uint8_t* row = ImageRow(fine, fy);
+  const uint8_t* row = RastBufferRow(fine, fy);
   const int32_t from = fine->marginLeft + x0, to = fine->marginLeft + x1;
   auto count = [&](int32_t length) {
     const int32_t bin = std::min(length, call.lengthCap);
@@ -184,22 +162,17 @@ int RastComponentRunTest(IpsContext*, void* user, int32_t, int32_t top, int32_t 
   ForEachChainRun(newest, bottom, [&](int32_t first, int32_t last, int32_t row) {
     int32_t x0, x1, y;
     if (!RunInImage(out, first, last, row, &x0, &x1, &y)) return;
-    uint8_t* image = ImageRow(out, y) + out->marginLeft / 8;
+    uint8_t* image = RastBufferRow(out, y) + out->marginLeft / 8;
     if (call.destinationInWords) RowFillSpanSwapped(x0, x1, image);
     else RowSetBits(image, x0, x1);
   });
   return 0;
 }
 
-// True while the bitmap's buffer lies in word order.
-bool HeldInWords(const RastImage* image) {
-  return RastCodePath() != 1 || image->wordOrder == 1;
-}
-
 // Clears the margins and row padding of a bitmap in either order (the
 // padding bits lie elsewhere in word order).
 void ClearMargins(RastImage* image) {
-  const bool words = HeldInWords(image);
+  const bool words = RastHeldInWords(image);
   if (words) RastSwapOrder(image);
   RastFillMargins(image, 0);
   if (words) RastSwapOrder(image);
@@ -226,7 +199,7 @@ int RastRowCounts(const RastImage* image, const RectI16& box, uint32_t* out) {
 int32_t RastFirstInkRow(const RastImage* image) {
   const size_t bytes = 4 * ((static_cast<size_t>(image->width) + 31) / 32);
   for (int32_t y = 0; y < image->height; ++y) {
-    const uint8_t* p = ImageRow(image, y) + image->marginLeft / 8;
+    const uint8_t* p = RastBufferRow(image, y) + image->marginLeft / 8;
     for (size_t i = 0; i < bytes; ++i)
       if (p[i]) return y;
   }
@@ -239,7 +212,7 @@ int RastPasteAt32(const RastImage* small, RastImage* big, int32_t wx, int32_t by
   if (!to) return -1;
   for (int32_t y = 0; y < small->height; ++y)
     std::memcpy(to + static_cast<size_t>(y) * big->stride,
-                ImageRow(small, y) + small->marginLeft / 8, bytes);
+                RastBufferRow(small, y) + small->marginLeft / 8, bytes);
   return 0;
 }
 
@@ -248,7 +221,7 @@ int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) 
   const uint8_t* from = BlockAt(big, wx, by, bytes, small->height);
   if (!from) return -1;
   for (int32_t y = 0; y < small->height; ++y)
-    std::memcpy(ImageRow(small, y) + small->marginLeft / 8,
+    std::memcpy(RastBufferRow(small, y) + small->marginLeft / 8,
                 from + static_cast<size_t>(y) * big->stride, bytes);
   return 0;
 }
@@ -256,9 +229,9 @@ int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) 
 int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t rowStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
   if (!RastHasFrame(image) || maxLength < 0) return -1;
-  OrderGuard order(image);
+  RastWordOrderScope order(image);
   const IpsStatus status =
-      IpsRunHistH(RastIpsContext(), FrameCorner(image), image->stride, 32, 32, image->width,
+      IpsRunHistH(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32, image->width,
                   image->height, histogram, maxLength + 1, rowStep, colourMode, edgeFlag == 1,
                   foldFlag == 1, weightFlag == 1);
   return status == kIpsOk ? 0 : -8;
@@ -267,9 +240,9 @@ int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32
 int RastRunHistV(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t columnStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
   if (!RastHasFrame(image) || maxLength < 0) return -1;
-  OrderGuard order(image);
+  RastWordOrderScope order(image);
   const IpsStatus status =
-      IpsRunHistV(RastIpsContext(), FrameCorner(image), image->stride, 32, 32, image->width,
+      IpsRunHistV(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32, image->width,
                   image->height, histogram, maxLength + 1, columnStep, colourMode, edgeFlag == 1,
                   foldFlag == 1, weightFlag == 1);
   return status == kIpsOk ? 0 : -8;
@@ -302,8 +275,8 @@ RastImage* RastKeepLongRunsH(RastImage* source, int32_t length, RastImage* desti
   const int32_t left = source->marginLeft, limit = left + source->width;
   const int32_t shift = destination->marginLeft - left;
   for (int32_t y = 0; y < source->height; ++y) {
-    uint8_t* row = ImageRow(source, y);
-    uint8_t* out = ImageRow(destination, y);
+    uint8_t* row = RastBufferRow(source, y);
+    uint8_t* out = RastBufferRow(destination, y);
     int32_t cursor = left;
     while (RowRunStart(row, &cursor, limit) >= 0) {
       const int32_t s = cursor;
@@ -343,14 +316,14 @@ RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t me
     if (!created) return nullptr;
     destination = created;
   }
-  RunFilterCall call{destination, fine, meanLimit, lengthCap, maxWidth, HeldInWords(fine),
-                     HeldInWords(destination)};
+  RunFilterCall call{destination, fine, meanLimit, lengthCap, maxWidth, RastHeldInWords(fine),
+                     RastHeldInWords(destination)};
   ClearMargins(fine);
   int result = 0;
   IpsStatus status;
   {
-    OrderGuard order(source);
-    status = IpsLabelComponentsRuns(RastIpsContext(), FrameCorner(source), source->stride, 0, 0,
+    RastWordOrderScope order(source);
+    status = IpsLabelComponentsRuns(RastIpsContext(), RastFrameCorner(source), source->stride, 0, 0,
                                     source->width + 2 * kLabelFrame - 1,
                                     source->height + 2 * kLabelFrame - 1, 0, minHeight,
                                     connectivity == 4 ? 0 : 1, &call,

@@ -71,13 +71,6 @@ int BuildTables(bool swapped) {
   return 0;
 }
 
-const uint8_t* ImageStart(const RastImage* image, int32_t y) {
-  return image->bits + size_t(image->marginTop + y) * image->stride + image->marginLeft / 8;
-}
-
-uint8_t* ImageStart(RastImage* image, int32_t y) {
-  return image->bits + size_t(image->marginTop + y) * image->stride + image->marginLeft / 8;
-}
 
 int32_t RowWords(const RastImage* image) { return (image->width + 31) / 32; }
 
@@ -161,8 +154,8 @@ int RastReduceRowPairs(const RastImage* source, RastImage* destination, int op) 
     return -3;
   const int32_t words = RowWords(destination);
   for (int32_t i = 0; i < destination->height; ++i) {
-    RowWordsOp(ImageStart(source, 2 * i), ImageStart(destination, i), words, 1);
-    RowWordsOp(ImageStart(source, 2 * i + 1), ImageStart(destination, i), words, op);
+    RowWordsOp(RastImageStart(source, 2 * i), RastImageStart(destination, i), words, 1);
+    RowWordsOp(RastImageStart(source, 2 * i + 1), RastImageStart(destination, i), words, op);
   }
   return 0;
 }
@@ -173,8 +166,8 @@ int RastHalveWidthByTable(const RastImage* source, RastImage* destination, int m
   if (source->height != destination->height || RowRoom(destination) < groups) return -3;
   const uint8_t* table = mode == 2 ? RowHalveOrTable : RowHalveAndTable;
   for (int32_t y = 0; y < source->height; ++y) {
-    const uint8_t* s = ImageStart(source, y);
-    uint8_t* d = ImageStart(destination, y);
+    const uint8_t* s = RastImageStart(source, y);
+    uint8_t* d = RastImageStart(destination, y);
     for (int32_t i = 0; i < groups; ++i) {
       uint16_t key;
       std::memcpy(&key, s + 2 * i, 2);
@@ -189,8 +182,8 @@ int RastDoubleRows(const RastImage* source, RastImage* destination) {
     return -3;
   const size_t bytes = size_t(RowWords(source)) * 4;
   for (int32_t i = 0; i < source->height; ++i) {
-    std::memcpy(ImageStart(destination, 2 * i), ImageStart(source, i), bytes);
-    std::memcpy(ImageStart(destination, 2 * i + 1), ImageStart(source, i), bytes);
+    std::memcpy(RastImageStart(destination, 2 * i), RastImageStart(source, i), bytes);
+    std::memcpy(RastImageStart(destination, 2 * i + 1), RastImageStart(source, i), bytes);
   }
   return 0;
 }
@@ -199,7 +192,7 @@ int RastDoubleWidthByTable(const RastImage* source, RastImage* destination) {
   const int32_t count = RowWords(destination) * 2;
   if (source->height != destination->height || RowRoom(source) < count) return -3;
   for (int32_t y = 0; y < source->height; ++y)
-    RowDoubleBits(ImageStart(source, y), ImageStart(destination, y), count);
+    RowDoubleBits(RastImageStart(source, y), RastImageStart(destination, y), count);
   return 0;
 }
 

@@ -46,11 +46,6 @@ constexpr std::array<std::array<uint8_t, 9>, 256> MakeTransitions() {
 }
 constexpr std::array<std::array<uint8_t, 9>, 256> kTransitions = MakeTransitions();
 
-const uint8_t* ImageRow(const RastImage* image, int32_t y) {
-  return image->bits + static_cast<int64_t>(image->marginTop + y) * image->stride +
-         image->marginLeft / 8;
-}
-
 bool Usable(const RastImage* image) { return image && image->bits && !image->wordOrder; }
 
 uint16_t* AllocRuns(int32_t lengths) {
@@ -168,7 +163,7 @@ int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
     return -1;
   }
   for (int32_t y = 0; y < image->height; ++y) {
-    RunProfRowRuns(ImageRow(image, y), bytes, runs);
+    RunProfRowRuns(RastImageStart(image, y), bytes, runs);
     RunProfAccumulate(runs, limits, hists->hists, n, hists->bins);
   }
   PPFree(runs);
@@ -188,7 +183,7 @@ int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n,
   }
   uint16_t* columns[8];
   for (int k = 0; k < 8; ++k) columns[k] = block + static_cast<size_t>(k) * (rows + 2);
-  const uint8_t* top = ImageRow(image, 0);
+  const uint8_t* top = RastImageStart(image, 0);
   for (int32_t bx = 0; bx < image->width / 8; ++bx) {
     RunProfByteColumnRuns(top + bx, rows, image->stride, columns);
     for (int k = 0; k < 8; ++k) RunProfAccumulate(columns[k], limits, hists->hists, n, hists->bins);
@@ -246,7 +241,7 @@ void LongestInRows(const RastImage* image, int32_t colour, const RectI16& box, R
   const int32_t firstByte = box.left / 8, bytes = box.right / 8 - firstByte + 1;
   const int32_t offset = box.left - firstByte * 8, width = box.right - box.left + 1;
   for (int32_t y = box.top; y <= box.bottom; ++y) {
-    RunProfRowRuns(ImageRow(image, y) + firstByte, bytes, runs);
+    RunProfRowRuns(RastImageStart(image, y) + firstByte, bytes, runs);
     uint32_t start = 0;
     const uint32_t length = LongestClipped(runs, colour, offset, width, &start);
     out->starts[y - box.top] = start;
@@ -259,7 +254,7 @@ void LongestInColumns(const RastImage* image, int32_t colour, const RectI16& box
   const int32_t rows = box.bottom - box.top + 1;
   uint16_t* columns[8];
   for (int k = 0; k < 8; ++k) columns[k] = block + static_cast<size_t>(k) * (rows + 2);
-  const uint8_t* top = ImageRow(image, box.top);
+  const uint8_t* top = RastImageStart(image, box.top);
   for (int32_t bx = box.left / 8; bx <= box.right / 8; ++bx) {
     RunProfByteColumnRuns(top + bx, rows, image->stride, columns);
     for (int k = 0; k < 8; ++k) {

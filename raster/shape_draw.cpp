@@ -170,10 +170,6 @@ int32_t ScaleHigh(int32_t v, int32_t shift) {
   return shift > 0 ? (v << shift) + (1 << shift) - 1 : ScaleLow(v, shift);
 }
 
-uint8_t* ImageRowStart(const RastImage* bitmap, int32_t y) {
-  return bitmap->bits + size_t(bitmap->marginTop + y) * bitmap->stride + bitmap->marginLeft / 8;
-}
-
 bool SwappedRows(const RastImage* bitmap) {
   return bitmap->wordOrder == 1 && RastCodePath() == 1;
 }
@@ -233,7 +229,7 @@ void RowCountSpanSwapped(int32_t x0, int32_t x1, const uint8_t* row, int64_t* co
 }
 
 void RowWriterBitmap(RowWriter* writer, RastImage* bitmap) {
-  *writer = {RowWriterBitmapSeek, -1, nullptr, ImageRowStart(bitmap, 0), bitmap->stride, 0};
+  *writer = {RowWriterBitmapSeek, -1, nullptr, RastImageStart(bitmap, 0), bitmap->stride, 0};
 }
 
 int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
@@ -282,7 +278,7 @@ int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, 
     if (y1 < 0) continue;
     if (y0 > bitmap->height - 1) break;
     for (int32_t y = std::max(y0, 0); y <= std::min(y1, bitmap->height - 1); ++y) {
-      uint8_t* row = ImageRowStart(bitmap, y);
+      uint8_t* row = RastImageStart(bitmap, y);
       for (int32_t k = list->rowStarts[i]; k < list->rowStarts[i + 1]; ++k) {
         const int32_t x0 = ScaleLow(list->runs[k].start, xShift) - originX;
         const int32_t x1 = ScaleHigh(list->runs[k].end, xShift) - originX;
@@ -335,7 +331,7 @@ int RastDrawBoxes(const RectList* rects, RastImage* bitmap, int32_t originX, int
     const RectI16& r = rects->rects[i];
     int32_t box[4];
     if (MapBox(r.left, r.top, r.right, r.bottom, bitmap, originX, originY, xShift, yShift, box))
-      RastFillRowsSpan(box[1], box[3], box[0], box[2], ImageRowStart(bitmap, 0), bitmap->stride);
+      RastFillRowsSpan(box[1], box[3], box[0], box[2], RastImageStart(bitmap, 0), bitmap->stride);
   }
   return 0;
 }
@@ -351,7 +347,7 @@ int RastDrawBoxPtrs(const void* const* records, int32_t count, RastImage* bitmap
     int32_t box[4];
     if (MapBox(b[0], b[1], b[0] + b[2] - 1, b[1] + b[3] - 1, bitmap, originX, originY, xShift,
                yShift, box))
-      RastFillRowsSpan(box[1], box[3], box[0], box[2], ImageRowStart(bitmap, 0), bitmap->stride);
+      RastFillRowsSpan(box[1], box[3], box[0], box[2], RastImageStart(bitmap, 0), bitmap->stride);
   }
   return 0;
 }

@@ -2,7 +2,8 @@
 // loading and storing units of a row within its needed words, and packing
 // the results of pixel groups (one bit at the first pixel of each group of
 // f) of both 32-bit lanes into destination pixel order. Also the fused
-// two-stage kernels of the 4 x 4 cascades (pcredm.cpp).
+// two-stage kernels of the 4 x 4 cascades (pcredm.cpp) and the block
+// packing loop shared by the direct reductions and the row subsampling.
 #pragma once
 
 #include <mmintrin.h>
@@ -73,6 +74,34 @@ inline __m64 JoinLanes(const __m64* units) {
     words[w] = acc;
   }
   return _mm_unpacklo_pi32(words[0], words[1]);
+}
+
+// One destination row from groups of f source pixels across `rows` source
+// rows (stride apart): each destination pixel is the OR (kOr) or AND of its
+// rows x f block, on 64-bit units; only the needed words are read and written.
+template <int f, bool kOr, int rows>
+inline void PackBlocksMmx(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
+                          int32_t srcWords) {
+  const uint32_t firstBits = f == 2 ? 0xAAAAAAAAu : f == 4 ? 0x88888888u : 0x80808080u;
+  const __m64 first = _mm_set1_pi32(static_cast<int>(firstBits));
+  auto combine = [](__m64 a, __m64 b) { return kOr ? _mm_or_si64(a, b) : _mm_and_si64(a, b); };
+  const int32_t srcUnits = (srcWords + 1) / 2;
+  for (int32_t d = 0; 2 * d < dstWords; ++d) {
+    __m64 units[f];
+    for (int k = 0; k < f; ++k) {
+      const int32_t u = f * d + k;
+      if (u >= srcUnits) {
+        units[k] = _mm_setzero_si64();
+        continue;
+      }
+      __m64 x = LoadUnit(src, u, srcWords);
+      for (int r = 1; r < rows; ++r)
+        x = combine(x, LoadUnit(src + static_cast<size_t>(r) * stride, u, srcWords));
+      for (int s = 1; s < f; s <<= 1) x = combine(x, _mm_slli_pi32(x, s));
+      units[k] = CompactLanes<f>(_mm_and_si64(x, first));
+    }
+    StoreUnit(dst, d, dstWords, JoinLanes<f>(units));
+  }
 }
 
 }  // namespace tvk::ips

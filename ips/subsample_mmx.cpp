@@ -12,25 +12,8 @@ namespace {
 
 template <int f>
 void RowOrMmx(const uint8_t* src, int32_t width, uint8_t* dst) {
-  const uint32_t firstBits = f == 2 ? 0xAAAAAAAAu : f == 4 ? 0x88888888u : 0x80808080u;
-  const __m64 first = _mm_set1_pi32(static_cast<int>(firstBits));
-  const int32_t dstWords = (width + 31) / 32;
-  const int32_t srcWords = static_cast<int32_t>((int64_t{f} * width + 31) / 32);
-  const int32_t srcUnits = (srcWords + 1) / 2;
-  for (int32_t d = 0; 2 * d < dstWords; ++d) {
-    __m64 units[f];
-    for (int k = 0; k < f; ++k) {
-      const int32_t u = f * d + k;
-      if (u >= srcUnits) {
-        units[k] = _mm_setzero_si64();
-        continue;
-      }
-      __m64 x = LoadUnit(src, u, srcWords);
-      for (int s = 1; s < f; s <<= 1) x = _mm_or_si64(x, _mm_slli_pi32(x, s));
-      units[k] = CompactLanes<f>(_mm_and_si64(x, first));
-    }
-    StoreUnit(dst, d, dstWords, JoinLanes<f>(units));
-  }
+  PackBlocksMmx<f, true, 1>(src, 0, dst, (width + 31) / 32,
+                            static_cast<int32_t>((int64_t{f} * width + 31) / 32));
 }
 
 }  // namespace

@@ -77,6 +77,13 @@ void IntHistogram::Recount() {
   }
 }
 
+void IntHistogram::Add(int32_t b) {
+  ++counts.counts[b];
+  ++total;
+  if (b > highest) highest = b;
+  if (cumulative.counts != nullptr) cumulative.Resize(0);
+}
+
 void IntHistogram::BuildCumulative() {
   cumulative.Resize(0);
   cumulative.Resize(counts.maxIndex);

@@ -39,6 +39,9 @@ struct IntHistogram {
   void Reset(int32_t n);
   // Recomputes total and highest bin; drops the cumulative counts.
   void Recount();
+  // Counts one in bin b (0 <= b < maxIndex), keeping the total and highest
+  // bin; drops the cumulative counts, which no longer hold.
+  void Add(int32_t b);
   // cumulative[i] = counts[0] + ... + counts[i] for i < maxIndex.
   void BuildCumulative();
   // First bin whose cumulative count reaches p percent of the total; the

@@ -100,10 +100,7 @@ bool StrideFits(int32_t stride, int32_t order) { return stride > 0 && (!order ||
 
 // Counts one value in a histogram bin clamped to its bins.
 void Count(IntHistogram* h, int64_t bin) {
-  const int32_t b = static_cast<int32_t>(std::clamp<int64_t>(bin, 0, std::max(h->counts.maxIndex - 1, 0)));
-  ++h->counts.counts[b];
-  ++h->total;
-  h->highest = std::max(h->highest, b);
+  h->Add(static_cast<int32_t>(std::clamp<int64_t>(bin, 0, std::max(h->counts.maxIndex - 1, 0))));
 }
 
 }  // namespace

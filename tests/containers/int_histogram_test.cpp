@@ -32,6 +32,18 @@ TEST_F(HistogramTest, LastWordIsOutsideTotals) {
   EXPECT_EQ(h.RangeSum(0, -1), 0u);
 }
 
+// Counting one at a time keeps total and highest bin and never leaves a
+// percentile answering from cumulative counts made before.
+TEST_F(HistogramTest, AddedCountsReachPercentiles) {
+  IntHistogram h(8);
+  h.Add(1);
+  EXPECT_EQ(h.Percentile(50), 1);
+  for (int i = 0; i < 3; ++i) h.Add(6);
+  EXPECT_EQ(h.total, 4u);
+  EXPECT_EQ(h.highest, 6);
+  EXPECT_EQ(h.Percentile(50), 6);
+}
+
 TEST_F(HistogramTest, DocumentedQueries) {
   IntHistogram h(4);
   Fill(h, {2, 2, 0, 4});

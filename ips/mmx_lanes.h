@@ -2,7 +2,7 @@
 // loading and storing units of a row within its needed words, and packing
 // the results of pixel groups (one bit at the first pixel of each group of
 // f) of both 32-bit lanes into destination pixel order. Also the fused
-// two-stage kernels of the 4 x 4 cascades (pcredm.cpp) and the block
+// two-stage kernels of the 4 x 4 cascades (reduce_mmx.cpp) and the block
 // packing loop shared by the direct reductions and the row subsampling.
 #pragma once
 

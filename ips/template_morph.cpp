@@ -100,10 +100,10 @@ void DilatePerCell(const Interior& in, int32_t columns, int32_t rows, int32_t ax
 // after the interior's last column are cleared.
 IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, int32_t columnStep, int32_t columns,
                       int32_t rows) {
-  if (!in.ctx) return ips::Fail(in.ctx, "mortemp3", __LINE__, kIpsNoMemory);
+  if (!in.ctx) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
   auto* scratch = static_cast<uint32_t*>(
       ips::CtxCalloc(in.ctx, static_cast<size_t>(rows + kStripRows) * columns, 4));
-  if (!scratch) return ips::Fail(in.ctx, "mortemp3", __LINE__, kIpsNoMemory);
+  if (!scratch) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
   const int32_t wordColumns = (in.width + 31) / 32;
   const uint8_t* srcTop = in.src + static_cast<ptrdiff_t>(kMargin) * in.srcStride + 4;
   uint8_t* dstTop = in.dst + static_cast<ptrdiff_t>(kMargin) * in.dstStride + 4;
@@ -129,7 +129,7 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
                 int32_t dstStride, int32_t columnStep, int32_t columns, int32_t rows,
                 int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
   if (!dstBits || !srcBits || !cells || code64 || w < 2 * kMargin || h < 2 * kMargin)
-    return ips::Fail(ctx, "mortemp3", __LINE__, kIpsBadArgument);
+    return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const Interior in{ctx,       static_cast<uint8_t*>(dstBits), static_cast<const uint8_t*>(srcBits),
                     dstStride, srcStride, w - 2 * kMargin, h - 2 * kMargin};
   if (columns == 1 && rows == 1) {
@@ -138,12 +138,12 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
     return kIpsOk;
   }
   if (columns < 1 || rows < 1 || srcStride < 1 || dstStride < 1 || (code && columnStep < 1))
-    return ips::Fail(ctx, "mortemp3", __LINE__, kIpsBadArgument);
+    return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const int size = IpsChooseWordSize(
       ctx, reinterpret_cast<intptr_t>(in.src + static_cast<ptrdiff_t>(kMargin) * srcStride + 4),
       srcStride, reinterpret_cast<intptr_t>(in.dst + static_cast<ptrdiff_t>(kMargin) * dstStride + 4),
       dstStride, nullptr);
-  if (size != 4 && size != 8) return ips::Fail(ctx, "mortemp3", __LINE__, kIpsNoWordSize);
+  if (size != 4 && size != 8) return ips::Fail(ctx, "template_morph", __LINE__, kIpsNoWordSize);
   if (code) return RunCompiled(in, code, erode ? 4 : columnStep, columns, rows);
   if (erode)
     ErodePerCell(in, columns, rows, anchorX, anchorY, cells);

@@ -1,7 +1,7 @@
 // Enlargement by 2, 4, 8 and 16 by pixel replication: the entries
 // IpsExpand2 to IpsExpand16 and their expansion tables (for every source
 // byte, its pixels each repeated f times). The row kernels are in
-// pcexpand.cpp. Images carry 32-pixel margins; both pointers address the
+// expand_rows.cpp. Images carry 32-pixel margins; both pointers address the
 // top-left corner of the margin.
 #include <cstring>
 
@@ -12,7 +12,7 @@ namespace tvk {
 
 namespace {
 
-constexpr const char* kUnit = "i_expand";
+constexpr const char* kUnit = "expand";
 
 // Bit j (0 = most significant) of the 8f-bit expansion of byte x at depth d.
 uint32_t ExpandedBit(uint32_t x, int f, int d, int j) {

@@ -15,7 +15,7 @@ using ips::Load32;
 
 namespace {
 
-constexpr const char* kUnit = "pcskew";
+constexpr const char* kUnit = "skew_detect";
 
 constexpr uint32_t kShearPattern[32] = {
     0x00000000, 0x00010000, 0x00400800, 0x01010100, 0x04082040, 0x08210820, 0x10884220, 0x11111110,

@@ -9,7 +9,7 @@
 
 #include <cstring>
 
-#include "ips/pcredm_lanes.h"
+#include "ips/mmx_lanes.h"
 #include "ips/reduce_kernels.h"
 
 namespace tvk::ips {

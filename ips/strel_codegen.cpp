@@ -214,19 +214,19 @@ int32_t CodeBound(bool erode, int32_t columns, int32_t rows) {
 IpsStatus Compile(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, int32_t ax,
                   int32_t ay, const uint8_t* cells, int32_t* wordSize, uint8_t** code,
                   int32_t* length) {
-  if (!cells || !wordSize || !code || !length) return ips::Fail(ctx, "mortemp2", __LINE__, kIpsBadArgument);
+  if (!cells || !wordSize || !code || !length) return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsBadArgument);
   if (!ips::StrelLimitsHold(erode, columns, rows, ax, ay, cells))
-    return ips::Fail(ctx, "mortemp2", __LINE__, kIpsStrelUnsupported);
+    return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsStrelUnsupported);
   *wordSize = 4;
   const int32_t bound = CodeBound(erode, columns, rows);
-  if (!ctx) return ips::Fail(ctx, "mortemp2", __LINE__, kIpsNoMemory);
+  if (!ctx) return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsNoMemory);
   const bool owned = *code == nullptr;
   if (owned) *code = static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(bound), 1));
   const size_t planBytes = IpsStrelPlanBytes(columns, rows);
   void* plan = *code ? ips::CtxCalloc(ctx, planBytes, 1) : nullptr;
   if (!plan) {
     if (owned) ips::CtxFree(ctx, std::exchange(*code, nullptr));
-    return ips::Fail(ctx, "mortemp2", __LINE__, kIpsNoMemory);
+    return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsNoMemory);
   }
   ips::BuildStrelPlan(erode, columns, rows, ax, ay, cells, plan, planBytes);
   Emitter out(*code, bound);
@@ -234,7 +234,7 @@ IpsStatus Compile(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, in
   ips::CtxFree(ctx, plan);
   if (out.overflow()) {
     if (owned) ips::CtxFree(ctx, std::exchange(*code, nullptr));
-    return ips::Fail(ctx, "mortemp2", __LINE__, kIpsRunArrayFull);
+    return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsRunArrayFull);
   }
   *length = out.length();
   return kIpsOk;

@@ -12,7 +12,7 @@ using ips::Store32;
 
 namespace {
 
-constexpr const char* kUnit = "i_sbsmp2";
+constexpr const char* kUnit = "subsample";
 
 // First r pixels of a 16-pixel unit (0: all 16).
 inline uint32_t UnitMask(int32_t r) { return r == 0 ? 0xFFFFu : (0xFFFFu << (16 - r)) & 0xFFFFu; }

@@ -111,7 +111,7 @@ IpsStatus Rotate(IpsContext* ctx, void* destination, const void* source, int32_t
   for (int64_t i = 0; i < strips; ++i) {
     strip(g, Clockwise ? i : strips - 1 - i);
     if (ctx->progress && ctx->progress(ctx->progressArgument) != 0)
-      return ips::Fail(ctx, "miorthrt", __LINE__, kIpsCancelled);
+      return ips::Fail(ctx, "rotate_quarter", __LINE__, kIpsCancelled);
   }
   return kIpsOk;
 }

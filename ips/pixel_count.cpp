@@ -176,7 +176,7 @@ IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t
     return s;
   if (w < 1 || h < 1) return kIpsOk;
   auto* line = static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(LineBytes(w)), 1));
-  if (!line) return ips::Fail(ctx, "i_cntbit", __LINE__, kIpsNoMemory);
+  if (!line) return ips::Fail(ctx, "pixel_count", __LINE__, kIpsNoMemory);
   const HistAdder out{histogram, histLength, foldFlag != 0, weightFlag != 0};
   const auto* base = static_cast<const uint8_t*>(bits);
   for (int64_t j = y; j < int64_t{y} + h; j += rowStep) {
@@ -203,7 +203,7 @@ IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t
   const int64_t lineBytes = LineBytes(h);
   auto* lines =
       static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(sampled * 8 * lineBytes), 1));
-  if (!lines) return ips::Fail(ctx, "i_cntbit", __LINE__, kIpsNoMemory);
+  if (!lines) return ips::Fail(ctx, "pixel_count", __LINE__, kIpsNoMemory);
 
   // Byte column b of a row is byte b ^ 3 in memory (little-endian words,
   // first pixel in the most significant byte).

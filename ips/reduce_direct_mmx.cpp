@@ -3,7 +3,7 @@
 // plain kernels of reduce.cpp bit for bit.
 #include <mmintrin.h>
 
-#include "ips/pcredm_lanes.h"
+#include "ips/mmx_lanes.h"
 #include "ips/reduce_kernels.h"
 
 namespace tvk::ips {

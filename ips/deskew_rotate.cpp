@@ -19,7 +19,7 @@ using ips::Store32;
 
 namespace {
 
-constexpr const char* kUnit = "i_skwfxp";
+constexpr const char* kUnit = "deskew_rotate";
 
 // An inner row as a bit string of `bits` bits (pixels x depth) whose bits
 // outside [0, bits) read as `white`.

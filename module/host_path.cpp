@@ -20,4 +20,9 @@ std::string HostDataPath(const char* name) {
   return path;
 }
 
+int DataFileOpen(FileStream& stream, const char* name) {
+  const std::string path = HostDataPath(name);
+  return stream.OpenRegular(path.empty() ? nullptr : path.c_str(), kDataFileLimit);
+}
+
 }  // namespace tvk

@@ -26,11 +26,16 @@ struct ProcessResult {
   int exitCode = -1;  // -1 when the process did not exit normally
   std::string out;
   std::string err;
+  bool timedOut = false;  // killed at the time limit
+  double seconds = 0;     // wall-clock time to its end
+  long maxRssKb = 0;      // peak resident memory
 };
 
 // Runs argv[0] (a path, or a name looked up in PATH) with the given extra
-// environment entries ("NAME=value") and captures its output.
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {});
+// environment entries ("NAME=value"), standard input from stdinPath
+// (default /dev/null), and captures its output; killed after timeoutSeconds.
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env = {},
+                         const std::string& stdinPath = "/dev/null", double timeoutSeconds = 120);
 
 // The full path of a program in PATH, empty when it is not installed.
 std::string FindTool(const std::string& name);

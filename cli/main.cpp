@@ -87,8 +87,14 @@ std::FILE* Output(Run& run) {
 bool RecognisePage(Run& run, const std::string& label, Page& page) {
   if (!SettleResolution(label, run.options.dpi, page)) return false;
   std::vector<std::string> warnings;
-  tvkhost::SetZones(ZonesOnPage(run.zones, page.width, page.rows, warnings));
+  const std::vector<tvkhost::ZoneSpec> zones = ZonesOnPage(run.zones, page.width, page.rows, warnings);
   for (const std::string& w : warnings) PageError(label, "warning: " + w);
+  // Without zones the module would read the whole page, which is not what was asked.
+  if (zones.empty() && !run.zones.empty()) {
+    PageError(label, "no zone lies on the page");
+    return false;
+  }
+  tvkhost::SetZones(zones);
   const int32_t bytesPerRow = page.BytesPerRow();
   tvkhost::AdoptPage(std::move(page.bits), page.width, page.rows, bytesPerRow, page.xDpi, page.yDpi);
   PageRecords().clear();

@@ -215,6 +215,7 @@ TEST_F(HostileInput, CommandLineHost) {
   WriteFile(Path("long-line.txt"), std::string(10000, ' ') + "0 0 1 1\n");
   WriteFile(Path("far-zone.txt"), "0 0 40000 10\n");
   WriteFile(Path("outside-zone.txt"), "100 100 200 200\n0 0 3 3\n");
+  WriteFile(Path("far-off-zones.txt"), "100 100 200 200\n");
   // A 14 KB G4 file declaring a 24000 x 24000 page: 72 MB of bitmap.
   WriteTiff(Path("big.tif"), 24000, 24000, COMPRESSION_CCITTFAX4, WhiteRow);
   WritePng(Path("interlaced.png"), 6000, 6000, true);
@@ -251,6 +252,8 @@ TEST_F(HostileInput, CommandLineHost) {
       {"zone past 16 bits", Host({"--zones", Path("far-zone.txt"), Path("page.pbm")}), 2, "coordinate beyond 32766"},
       {"zone outside the page", Host({"--zones", Path("outside-zone.txt"), Path("page.pbm")}), 0,
        "zone 1 (100 100 200 200) lies outside the 16 x 8 page; dropped"},
+      {"no zone on the page", Host({"--zones", Path("far-off-zones.txt"), Path("page.pbm")}), 1,
+       "no zone lies on the page"},
       {"page past 16 bits", Host({Path("wide.pbm")}), 1, "too large (at most 32767 a side)"},
       {"PNG past 16 bits", Host({Path("wide.png")}), 1, "too large (at most 32767 a side)"},
       {"output is the input", Host({"-o", Path("page.pbm"), Path("page.pbm")}), 2, "is also an input"},

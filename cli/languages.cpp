@@ -50,22 +50,21 @@ std::string LanguageFileName(int hostId) {
   return {};
 }
 
-std::string LanguageNames() {
-  std::string names;
+namespace {
+
+// One field of every language, comma-separated.
+std::string JoinField(const char* LanguageName::*field) {
+  std::string joined;
   for (const LanguageName& l : kLanguages) {
-    if (!names.empty()) names += ",";
-    names += l.stem;
+    if (!joined.empty()) joined += ",";
+    joined += l.*field;
   }
-  return names;
+  return joined;
 }
 
-std::string LanguageCodes() {
-  std::string codes;
-  for (const LanguageName& l : kLanguages) {
-    if (!codes.empty()) codes += ",";
-    codes += l.iso;
-  }
-  return codes;
-}
+}  // namespace
+
+std::string LanguageNames() { return JoinField(&LanguageName::stem); }
+std::string LanguageCodes() { return JoinField(&LanguageName::iso); }
 
 }  // namespace tvkcli

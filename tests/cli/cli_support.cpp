@@ -3,6 +3,7 @@
 #include "tests/cli/cli_support.h"
 
 #include <fcntl.h>
+#include <tiffio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -98,6 +99,33 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+bool WriteBilevelTiff(const std::string& path, uint32_t width, uint32_t rows, uint16_t compression,
+                      const RowFiller& rowOf, float dpi, int pages, uint32_t rowsPerStrip) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  std::vector<uint8_t> row((width + 7) / 8);
+  bool ok = true;
+  for (int p = 0; p < pages && ok; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip ? rowsPerStrip : rows);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    for (uint32_t y = 0; y < rows && ok; ++y) {
+      rowOf(y, row);
+      ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  return ok;
 }
 
 std::string BuildPath(const std::string& relative) {

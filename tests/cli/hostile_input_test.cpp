@@ -54,31 +54,9 @@ std::vector<std::string> Tool(std::vector<std::string> args) {
   return args;
 }
 
-// A bilevel TIFF of width x rows whose rows come from rowOf, written by libtiff.
-void WriteTiff(const std::string& path, uint32_t width, uint32_t rows, uint16_t compression,
-               const std::function<void(uint32_t, std::vector<uint8_t>&)>& rowOf, int pages = 1,
-               uint32_t rowsPerStrip = 0) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
-  std::vector<uint8_t> row((width + 7) / 8);
-  for (int p = 0; p < pages; ++p) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip ? rowsPerStrip : rows);
-    TIFFSetField(tif, TIFFTAG_XRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_YRESOLUTION, 300.0f);
-    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-    for (uint32_t y = 0; y < rows; ++y) {
-      rowOf(y, row);
-      ASSERT_GE(TIFFWriteScanline(tif, row.data(), y, 0), 0);
-    }
-    TIFFWriteDirectory(tif);
-  }
-  TIFFClose(tif);
+void WriteTiff(const std::string& path, uint32_t width, uint32_t rows, uint16_t compression, const RowFiller& rowOf,
+               int pages = 1, uint32_t rowsPerStrip = 0) {
+  ASSERT_TRUE(WriteBilevelTiff(path, width, rows, compression, rowOf, 300, pages, rowsPerStrip)) << path;
 }
 
 void BoxRow(uint32_t y, std::vector<uint8_t>& row) {

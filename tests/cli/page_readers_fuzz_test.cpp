@@ -8,6 +8,8 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "cli/page_readers.h"
@@ -45,27 +47,12 @@ std::string PlainPbm() {
 }
 
 std::string Tiff(const std::string& path, uint16_t compression, int pages) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  if (!tif) return {};
-  std::vector<uint8_t> row((kWidth + 7) / 8);
-  for (int p = 0; p < pages; ++p) {
-    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kRows);
-    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
-    for (int y = 0; y < kRows; ++y) {
-      std::fill(row.begin(), row.end(), 0);
-      for (int x = 0; x < kWidth; ++x)
-        if (Black(x, y)) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      TIFFWriteScanline(tif, row.data(), static_cast<uint32_t>(y), 0);
-    }
-    TIFFWriteDirectory(tif);
-  }
-  TIFFClose(tif);
-  return ReadFile(path);
+  const RowFiller rowOf = [](uint32_t y, std::vector<uint8_t>& row) {
+    std::fill(row.begin(), row.end(), 0);
+    for (int x = 0; x < kWidth; ++x)
+      if (Black(x, int(y))) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  };
+  return WriteBilevelTiff(path, kWidth, kRows, compression, rowOf, 300, pages, 8) ? ReadFile(path) : std::string();
 }
 
 std::string Png(const std::string& path, bool interlaced, bool alpha) {

@@ -5,7 +5,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench clean
+.PHONY: all setup build demo check check-sanitize bench eval clean
 
 all: build
 
@@ -30,8 +30,17 @@ check-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
-bench: build
+# Configures again so that the build sees Tesseract's library once installed.
+bench: setup
+	@bash scripts/setup.sh bench
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tarvisk-bench $(BENCH_ARGS)
+
+# The accuracy report (also written to $(BUILD)/eval/report.md).
+eval: build
+	@bash scripts/setup.sh eval
+	python3 tools/eval/run_eval.py --build $(BUILD) --jobs $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

@@ -67,6 +67,12 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
                              (score_page(truth, "") if ref else Score.empty()))
 
 
+def source_revision():
+    """The source tree's commit, marked when the tree has changes; "unknown" outside git."""
+    done = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"], capture_output=True, text=True)
+    return done.stdout.strip() or "unknown"
+
+
 def tesseract_version(program):
     done = subprocess.run([program, "--version"], capture_output=True, text=True)
     return (done.stdout or done.stderr).splitlines()[0] if (done.stdout or done.stderr) else "tesseract"
@@ -75,7 +81,7 @@ def tesseract_version(program):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--peer", default=os.path.join(ROOT, "..", "shared", "samples", "peer"))
+    parser.add_argument("--peer", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "samples", "peer")))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
     args = parser.parse_args()
@@ -110,7 +116,8 @@ def main():
         results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
                                tarvisk, tesseract))
 
-    header = [f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
+    header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
+              f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
               f"(original prose) in the dev and test families of tools/fonts/tiers.csv, US Letter, "
               f"{evalset.PAGE_CHARS} characters or what the page holds; {len(peers)} peer pages from {args.peer}.",
               "Accuracy: 100 x (n - edit distance) / n over the truth's n characters or words, whitespace folded; "

@@ -17,6 +17,13 @@ def read(path, mode="rb"):
         return f.read()
 
 
+def dejavu_page(columns, paragraphs, degradation):
+    """A degraded 200-dpi page in a font every machine here has."""
+    return evalset.PageSpec(name="p", tier="dev", family="DejaVu Sans",
+                            font="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", points=10, dpi=200,
+                            columns=columns, condition="degraded", paragraphs=paragraphs, degradation=degradation)
+
+
 def digests(directory):
     return {name: hashlib.sha256(read(os.path.join(directory, name))).hexdigest()
             for name in sorted(os.listdir(directory)) if name.endswith((".pbm", ".txt"))}
@@ -61,12 +68,19 @@ class Rendering(unittest.TestCase):
         self.assertEqual(len(runs[0]), 2 * len(chosen))
         self.assertEqual(runs[0], runs[1])
 
+    def test_another_seed_degrades_otherwise(self):
+        prose = ["Speckles and noise follow the seed. " * 20]
+        pages = []
+        for seed in (3, 4):
+            spec = dejavu_page(1, [0], {"noise": 0.05, "speckle": 0.0003, "seed": seed})
+            with tempfile.TemporaryDirectory() as out:
+                self.assertIsNone(evalset.render_page(PAGEGEN, spec, prose, out))
+                pages.append(read(os.path.join(out, "p.pbm")))
+        self.assertNotEqual(pages[0], pages[1])
+
     def test_truth_holds_the_page_text_in_reading_order(self):
         prose = ["alpha beta gamma " * 60, "", "omega"]
-        spec = evalset.PageSpec(name="p", tier="dev", family="DejaVu Sans",
-                                font="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", points=10, dpi=200,
-                                columns=2, condition="degraded", paragraphs=[0, 1, 2],
-                                degradation={"blur": 0.5, "seed": 3})
+        spec = dejavu_page(2, [0, 1, 2], {"blur": 0.5, "seed": 3})
         with tempfile.TemporaryDirectory() as out:
             self.assertIsNone(evalset.render_page(PAGEGEN, spec, prose, out))
             truth = read(os.path.join(out, "p.txt"), "r")

@@ -5,7 +5,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench clean data data-check
+.PHONY: all setup build demo check check-sanitize bench eval clean data data-check
 
 all: build
 
@@ -43,8 +43,17 @@ data: setup $(BUILD)/CMakeCache.txt
 data-check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L data-check
 
-bench: build
+# Configures again so that the build sees Tesseract's library once installed.
+bench: setup
+	@bash scripts/setup.sh bench
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tarvisk-bench $(BENCH_ARGS)
+
+# The accuracy report (also written to $(BUILD)/eval/report.md).
+eval: build
+	@bash scripts/setup.sh eval
+	python3 tools/eval/run_eval.py --build $(BUILD) --jobs $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

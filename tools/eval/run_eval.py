@@ -61,10 +61,10 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
     ref = engines.run_tesseract(tesseract, image, dpi) if tesseract else None
     if ref and ref.status != 0:
         print(f"eval: {name}: tesseract failed with status {ref.status}: {ref.error}", file=sys.stderr)
-    return report.PageResult(name, tier, font, points, dpi, columns, condition, ours,
-                             score_page(truth, ours.text if ours.status == 0 else ""), ref,
-                             score_page(truth, ref.text) if ref and ref.status == 0 else
-                             (score_page(truth, "") if ref else Score.empty()))
+    # A failed run counts as a page with no text.
+    our_score = score_page(truth, ours.text if ours.status == 0 else "")
+    ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
+    return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score)
 
 
 def source_revision():

@@ -158,6 +158,13 @@ int RetryOrDrop() {
 
 }  // namespace
 
+void BlockCursorForgetSet(const BlockSet* set) {
+  if (set != g.blockSet || !set) return;
+  g.blockSet = nullptr;
+  g.current = g.end = g_none.end();
+  g.exhausted = 1;
+}
+
 void BlockCursorSuppressOn() { g_suppressRelease = 1; }
 void BlockCursorSuppressOff() { g_suppressRelease = 0; }
 
@@ -165,6 +172,7 @@ int BlockCursor::SetSource(const StripIter& iterator) {
   g.fetch = iterator.fetch;
   g.fetchArgument = iterator.argument;
   g.exhausted = 0;
+  g_pull = PullBound{};
   const int result = FetchRegion();
   g.retries = 0;
   return result;

@@ -32,6 +32,7 @@ bool g_objectsValid = false;
 void BlockSetDelete(void* stored) {
   auto* set = static_cast<BlockSet*>(stored);
   if (!set) return;
+  BlockCursorForgetSet(set);
   set->~BlockSet();
   EngineDelete(set);
 }

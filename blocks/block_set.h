@@ -109,6 +109,10 @@ void BlockSetMarkSeparated(int region);
 // of rowA and rowB strictly inside its row range.
 void RegionChildSeparatorsAt(int region, std::vector<int32_t>* positions, int32_t rowA, int32_t rowB);
 
+// The cursor stops walking a set that is being destroyed (it then reports
+// no further region until it is given a new source).
+void BlockCursorForgetSet(const BlockSet* set);
+
 // Stand-in of component selection: the plain set is always used (false).
 bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVector* selected,
                       SpanVector* dropped, int32_t xDpi, int32_t yDpi);

@@ -23,7 +23,6 @@ Fragment* g_held = nullptr;
 
 void FragmentPoolsCreate() {
   SpanPoolCreate();
-  if (g_pools.fragment != 0) return;
   g_pools.front = PoolCreate("front", kFragmentPoolClass, 0, sizeof(FragFront), kFrontPerBlock, nullptr);
   g_pools.ifrag = PoolCreate("ifrag", kFragmentPoolClass, 0, sizeof(IFrag), kIFragPerBlock, nullptr);
   g_pools.fragment =

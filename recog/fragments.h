@@ -60,8 +60,8 @@ struct FragStream {
   uint16_t zoneId;
 };
 
-// Creates the span pool and the "front", "ifrag" and "fragment" pools (once,
-// at engine start).
+// Creates the span pool and the "front", "ifrag" and "fragment" pools at
+// engine start.
 void FragmentPoolsCreate();
 // An uncleared fragment record; null when memory fails.
 Fragment* FragmentAlloc();

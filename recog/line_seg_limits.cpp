@@ -2,6 +2,7 @@
 #include "recog/line_seg_limits.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "core/memory.h"
 #include "core/progress.h"
@@ -19,7 +20,8 @@ constexpr int32_t kLowResolution = 230;
 
 RecogLimits g_limits{};
 FragStream g_stream{};
-int32_t g_completeZone = 0, g_completeRow = 0;
+constexpr int kZoneSlots = 2511;
+int32_t g_completeRow[kZoneSlots] = {};
 int32_t g_lowestBottom = 0;
 
 }  // namespace
@@ -96,19 +98,17 @@ void LineSegPageInit() {
 }
 
 void LineSegReset() {
-  g_completeZone = 0;
-  g_completeRow = 0;
+  std::fill(std::begin(g_completeRow), std::end(g_completeRow), 0);
   g_lowestBottom = 0;
 }
 
 FragStream* LineSegPageStream() { return &g_stream; }
 
 void LineSegCompleteRowSet(int32_t zone, int32_t row) {
-  g_completeZone = zone;
-  g_completeRow = row;
+  if (zone > 0 && zone < kZoneSlots) g_completeRow[zone] = row;
 }
 
-int32_t LineSegCompleteRow(int32_t zone) { return zone == g_completeZone ? g_completeRow : 0; }
+int32_t LineSegCompleteRow(int32_t zone) { return zone > 0 && zone < kZoneSlots ? g_completeRow[zone] : 0; }
 
 void FragLowestBottomRaise(int32_t bottom) { g_lowestBottom = std::max(g_lowestBottom, bottom); }
 

@@ -38,8 +38,10 @@ void ReleaseBlock(RowSpan* block, int32_t n) {
 
 }  // namespace
 
+// Engine start: the pools of an earlier start are gone with it.
 void SpanPoolCreate() {
-  if (g.pool == 0) g.pool = PoolCreate("spanpool", kSpanPoolClass, -1, -1, -1, NoOpHook);
+  g = PoolModule{};
+  g.pool = PoolCreate("spanpool", kSpanPoolClass, -1, -1, -1, NoOpHook);
 }
 
 SpanPoolControl* SpanPoolAlloc() {

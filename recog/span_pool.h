@@ -35,7 +35,8 @@ inline RowSpan* RowSpanStep(const RowSpan* span, const RowSpan* from) {
 }
 inline uintptr_t RowSpanAddr(const RowSpan* span) { return reinterpret_cast<uintptr_t>(span); }
 
-// Creates the variable-size pool "spanpool" (once, at engine start).
+// Creates the variable-size pool "spanpool" at engine start (the pools of
+// an earlier start are gone) and empties the control record.
 void SpanPoolCreate();
 // The page's first block: init parameter 3 spans (default 60,000), free
 // floor init parameter 4, all of it the free list. Null when memory fails.

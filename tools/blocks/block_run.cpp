@@ -88,10 +88,11 @@ int AddZone(const ZoneBox& z, int index) {
 
 }  // namespace
 
-Engine::Engine() {
+Engine::Engine(const std::vector<tvk::PropRecord>& extra) {
   tvk::EngineQuit();
-  const tvk::PropRecord init[1] = {{tvk::kInitShapeKind, kShapeRectangles, 0, nullptr}};
-  started_ = tvk::EngineInit(1, init) == 0;
+  std::vector<tvk::PropRecord> init = {{tvk::kInitShapeKind, kShapeRectangles, 0, nullptr}};
+  init.insert(init.end(), extra.begin(), extra.end());
+  started_ = tvk::EngineInit(static_cast<int>(init.size()), init.data()) == 0;
 }
 
 Engine::~Engine() {
@@ -99,12 +100,8 @@ Engine::~Engine() {
   tvk::EngineQuit();
 }
 
-RunResult Engine::Run(const Page& page, const std::vector<ZoneBox>& zones) {
-  RunResult result;
-  if (!started_) {
-    result.status = -1;
-    return result;
-  }
+int Engine::Open(const Page& page, const std::vector<ZoneBox>& zones, RunResult* result) {
+  if (!started_) return -1;
   const int32_t rowBytes = (page.width + 7) / 8;
   int r = tvk::PageOpen();
   if (r == 0)
@@ -120,28 +117,32 @@ RunResult Engine::Run(const Page& page, const std::vector<ZoneBox>& zones) {
   if (r == 0) r = tvk::PagePreprocess(1);
   for (size_t i = 0; r == 0 && i < zones.size(); ++i)
     if (AddZone(zones[i], static_cast<int>(i) + 1) < 0) r = -220;
-  result.spansAtStart = tvk::SpanPoolState().spanCount;
-  result.freeAtStart = tvk::RowSpanFreeCount();
-  tvk::StripIter iterator{};
-  if (r == 0) r = tvk::RecognizePage(&iterator);
-  if (r == 0) {
-    tvk::LineReceiverSet(RecordLine, &result.lines);
-    for (;;) {
-      const int code = tvk::BlockCursorPull();
-      if (code == tvk::kCursorDone) break;
-      if (code == tvk::kCursorRegionEnd) ++result.regionEnds;
-      if (code == tvk::kCursorShort && (tvk::StateWord() & tvk::kStAbort)) {
-        r = code;
-        break;
-      }
-    }
-    tvk::LineReceiverSet(nullptr, nullptr);
-  }
+  result->spansAtStart = tvk::SpanPoolState().spanCount;
+  result->freeAtStart = tvk::RowSpanFreeCount();
+  if (r == 0) r = tvk::RecognizePage(&iterator_);
+  if (r == 0) tvk::LineReceiverSet(RecordLine, &result->lines);
+  return r;
+}
+
+void Engine::Close(RunResult* result) {
+  tvk::LineReceiverSet(nullptr, nullptr);
   tvk::RegionObjectsClearAll();
-  result.spansAtEnd = tvk::SpanPoolState().spanCount;
-  result.freeAtEnd = tvk::RowSpanFreeCount();
+  result->spansAtEnd = tvk::SpanPoolState().spanCount;
+  result->freeAtEnd = tvk::RowSpanFreeCount();
   if (tvk::StateWord() & tvk::kStPreprocessed) tvk::PageEnd(kPageEndCommit);
   tvk::PageClose();
+}
+
+RunResult Engine::Run(const Page& page, const std::vector<ZoneBox>& zones) {
+  RunResult result;
+  int r = Open(page, zones, &result);
+  while (r == 0) {
+    const int code = tvk::BlockCursorPull();
+    if (code == tvk::kCursorDone) break;
+    if (code == tvk::kCursorRegionEnd) ++result.regionEnds;
+    if (code == tvk::kCursorShort && (tvk::StateWord() & tvk::kStAbort)) r = code;
+  }
+  Close(&result);
   result.status = r;
   return result;
 }

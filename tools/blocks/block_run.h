@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "core/prop_tables.h"
+#include "pageprep/pageprep_services.h"
 #include "tvk/types.h"
 
 namespace tvkblocks {
@@ -52,16 +54,24 @@ struct RunResult {
 // Starts the engine in rectangle shape mode; stops it when destroyed.
 class Engine {
  public:
-  Engine();
+  // extra: init parameters beyond the shape mode.
+  explicit Engine(const std::vector<tvk::PropRecord>& extra = {});
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
   bool Started() const { return started_; }
-  // Runs one page (zones: one user zone each, in order; none: the page).
+  // Runs one page (zones: one user zone each, in order; none: the page)
+  // and pulls every line through the cursor.
   RunResult Run(const Page& page, const std::vector<ZoneBox>& zones);
+  // The steps of Run: the page declared, acquired, preprocessed and pointed
+  // at by the cursor, lines recorded into result (0 or the failing step's
+  // code); then the page closed, with the span counts after the walk.
+  int Open(const Page& page, const std::vector<ZoneBox>& zones, RunResult* result);
+  void Close(RunResult* result);
 
  private:
   bool started_ = false;
+  tvk::StripIter iterator_{};  // the cursor walks it while a page is open
 };
 
 // Reads "left top right bottom" zone lines ('#' comments, blank lines);

@@ -266,12 +266,16 @@ void GapFinder::AssignComponents(GapProfile* g) {
     b->hi = next != blocks.end() ? std::min(((*next)->start + b->end) >> 1, b->end + half)
                                  : std::min(g->end - 1, b->end + half);
   }
-  auto& items = g->list->items;
+  OfferToBlocks(g->list, &blocks);
+}
+
+void GapFinder::OfferToBlocks(SpanList* list, BlockSet::Blocks* blocks) {
+  auto& items = list->items;
   for (auto c = items.begin(); c != items.end();) {
     bool moved = false;
     if ((*c)->box.Height() >= minHeight_) {
       const int32_t a = A(*c), bb = B(*c);
-      for (Block* b : blocks) {
+      for (Block* b : *blocks) {
         if (b->hi < a) continue;
         if (b->lo > bb) break;
         if (Overlap70(b->lo, b->hi, a, bb)) {
@@ -283,7 +287,7 @@ void GapFinder::AssignComponents(GapProfile* g) {
     }
     c = moved ? items.erase(c) : std::next(c);
   }
-  for (Block* b : blocks) b->components.SortByLeft();
+  for (Block* b : *blocks) b->components.SortByLeft();
 }
 
 bool GapFinder::BuildSubBlocks(GapProfile* g, Block* b, BlockSet* sub) {
@@ -532,26 +536,7 @@ void GapFinder::MergeSmallBlocks() {
   if (merged) ReassignPending();
 }
 
-void GapFinder::ReassignPending() {
-  auto& items = pending_.items;
-  for (auto c = items.begin(); c != items.end();) {
-    bool moved = false;
-    if ((*c)->box.Height() >= minHeight_) {
-      const int32_t a = A(*c), b = B(*c);
-      for (Block* blk : blockSet_->blocks) {
-        if (blk->hi < a) continue;
-        if (blk->lo > b) break;
-        if (Overlap70(blk->lo, blk->hi, a, b)) {
-          blk->components.Append(*c);
-          moved = true;
-          break;
-        }
-      }
-    }
-    c = moved ? items.erase(c) : std::next(c);
-  }
-  for (Block* blk : blockSet_->blocks) blk->components.SortByLeft();
-}
+void GapFinder::ReassignPending() { OfferToBlocks(&pending_, &blockSet_->blocks); }
 
 // ---- Specks, rule pieces and leftovers --------------------------------------------
 

@@ -86,6 +86,9 @@ class GapFinder {
   void RefineBands(GapProfile* g);
   void AddBlock(BlockSet* set, bool appendAtEnd, int32_t start, int32_t end);
   void AssignComponents(GapProfile* g);
+  // Every component of the list at least minHeight tall goes to the first
+  // block whose window covers 70% of it; then the blocks are sorted.
+  void OfferToBlocks(SpanList* list, BlockSet::Blocks* blocks);
   void SplitStackedBlocks(GapProfile* g);
   bool BuildSubBlocks(GapProfile* g, Block* b, BlockSet* sub);
   void MeasureBlocks();

@@ -154,53 +154,12 @@ int32_t SpanPointDistanceSq(SpanObject* c, int32_t x, int32_t y, int32_t lowerBo
 
 // ---- Collections ------------------------------------------------------------
 
-namespace {
-
-template <typename Items>
-uint32_t Pixels(const Items& items) {
-  uint32_t total = 0;
-  for (const SpanRef& r : items) total += r->pixelCount;
-  return total;
+void SpanObjectDestroy(SpanObject* o) {
+  const bool heap = o->onHeap;
+  o->~SpanObject();
+  if (heap) EngineDelete(o);
 }
 
-template <typename Items>
-void DropRuns(Items& items) {
-  for (SpanRef& r : items) r->FreeRuns();
-}
-
-// Destroys every element whatever its references, then forgets the
-// references without releasing them.
-template <typename Items>
-void Destroy(Items& items) {
-  std::vector<SpanObject*> objects;
-  for (SpanRef& r : items) objects.push_back(r.get());
-  std::sort(objects.begin(), objects.end());
-  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
-  for (SpanRef& r : items) new (&r) SpanRef();  // forget without releasing
-  items.clear();
-  for (SpanObject* o : objects) {
-    const bool heap = o->onHeap;
-    o->~SpanObject();
-    if (heap) EngineDelete(o);
-  }
-}
-
-}  // namespace
-
-uint32_t SpanVector::PixelTotal() const { return Pixels(items); }
-void SpanVector::FreeRuns() {
-  if (ownsElements) DropRuns(items);
-}
-void SpanVector::DeleteElements() {
-  if (ownsElements) Destroy(items);
-}
-uint32_t SpanList::PixelTotal() const { return Pixels(items); }
-void SpanList::FreeRuns() {
-  if (ownsElements) DropRuns(items);
-}
-void SpanList::DeleteElements() {
-  if (ownsElements) Destroy(items);
-}
 void SpanList::SortByLeft() {
   if (items.size() >= 2) items.sort(SpanRefLeftLess);
 }

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <list>
+#include <new>
 #include <vector>
 
 #include "core/run_list.h"
@@ -150,6 +151,11 @@ int32_t SpanRunsDistanceSq(int32_t x, SpanRowRuns row);
 int32_t SpanPointDistanceSq(SpanObject* component, int32_t x, int32_t y, int32_t lowerBound,
                             int32_t upperBound);
 
+// Destroys every element of the references whatever its count, then
+// forgets the references without releasing them.
+template <typename Items>
+void SpanDestroyAll(Items* items);
+
 // Abstract collection of component references.
 class SpanCollection {
  public:
@@ -183,40 +189,65 @@ SpanRect SpanRangeBounds(It first, It last) {
   return box;
 }
 
-class SpanVector : public SpanCollection {
+// A collection over a standard container of references (insertion order).
+template <typename Items>
+class SpanItems : public SpanCollection {
+ public:
+  SpanRect GetBounds() const override { return SpanRangeBounds(items.begin(), items.end()); }
+  uint32_t PixelTotal() const override {
+    uint32_t total = 0;
+    for (const SpanRef& r : items) total += r->pixelCount;
+    return total;
+  }
+  void Append(SpanRef component) override { items.push_back(std::move(component)); }
+  bool IsEmpty() const override { return items.empty(); }
+  void FreeRuns() override {
+    if (ownsElements)
+      for (SpanRef& r : items) r->FreeRuns();
+  }
+  void DeleteElements() override {
+    if (ownsElements) SpanDestroyAll(&items);
+  }
+  size_t size() const { return items.size(); }
+  Items items;
+};
+
+class SpanVector : public SpanItems<std::vector<SpanRef>> {
  public:
   SpanVector() = default;
   // A non-owning copy: every element gains one reference.
-  SpanVector(const SpanVector& other) : SpanCollection(), items(other.items) { ownsElements = 0; }
+  SpanVector(const SpanVector& other) : SpanItems() {
+    items = other.items;
+    ownsElements = 0;
+  }
   SpanVector& operator=(const SpanVector&) = delete;
-  SpanRect GetBounds() const override { return SpanRangeBounds(items.begin(), items.end()); }
-  uint32_t PixelTotal() const override;
-  void Append(SpanRef component) override { items.push_back(std::move(component)); }
-  bool IsEmpty() const override { return items.empty(); }
-  void FreeRuns() override;
-  void DeleteElements() override;
-  size_t size() const { return items.size(); }
   SpanObject* operator[](size_t i) const { return items[i].get(); }
-  std::vector<SpanRef> items;
 };
 
-class SpanList : public SpanCollection {
+class SpanList : public SpanItems<std::list<SpanRef>> {
  public:
   using Items = std::list<SpanRef>;
-  SpanRect GetBounds() const override { return SpanRangeBounds(items.begin(), items.end()); }
-  uint32_t PixelTotal() const override;
-  void Append(SpanRef component) override { items.push_back(std::move(component)); }
-  bool IsEmpty() const override { return items.empty(); }
-  void FreeRuns() override;
-  void DeleteElements() override;
-  size_t size() const { return items.size(); }
   // Stable sort by left edge (SpanRefLeftLess) when at least 2 elements.
   void SortByLeft();
-  Items items;
 };
 
 // True when a's left edge is left of b's.
 inline bool SpanRefLeftLess(const SpanRef& a, const SpanRef& b) { return a->box.left < b->box.left; }
+
+// Destroys a component whatever its references (embedded ones are only
+// destroyed, heap ones freed too).
+void SpanObjectDestroy(SpanObject* object);
+
+template <typename Items>
+void SpanDestroyAll(Items* items) {
+  std::vector<SpanObject*> objects;
+  for (SpanRef& r : *items) objects.push_back(r.get());
+  std::sort(objects.begin(), objects.end());
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  for (SpanRef& r : *items) new (&r) SpanRef();  // forget without releasing
+  items->clear();
+  for (SpanObject* o : objects) SpanObjectDestroy(o);
+}
 
 // The labeller, a pool for component runs and the bitmap labelled.
 class SpanAllocator {

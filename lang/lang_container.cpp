@@ -31,6 +31,7 @@ constexpr int32_t kAsciiEnglish = 47;
 
 constexpr int kSmallElement = 16;
 constexpr int kSmallPerBlock = 120;
+constexpr int kReleaseEmptyBlocks = 0;
 
 enum SectionTag : int32_t {
   kTagC = 'c', kTagF = 'f', kTagM = 'm', kTagN = 'n', kTagQ = 'q', kTagS = 's', kTagT = 't',
@@ -137,8 +138,8 @@ void* LangCalloc(size_t n) {
 int LangDataInit() {
   constexpr uint32_t kLangPoolClass = kPoolLanguage | kPoolPersistent;
   g_poolLarge = PoolCreate("languages large", kLangPoolClass, -1, -1, -1, nullptr);
-  g_poolSmall = PoolCreate("languages small", kLangPoolClass, 1, kSmallElement, kSmallPerBlock,
-                           nullptr);
+  g_poolSmall = PoolCreate("languages small", kLangPoolClass, kReleaseEmptyBlocks, kSmallElement,
+                           kSmallPerBlock, nullptr);
   if (g_poolLarge == 0 || g_poolSmall == 0) return kErrNoMemory;
   int (*const owners[])() = {LexDataInit, LangCTableCreate, LangMapCreate, CharFilterMapCreate,
                              LangSetsInit};

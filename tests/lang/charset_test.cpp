@@ -202,3 +202,24 @@ TEST_F(Charset, TheActiveClosureFollowsLinks) {
 
 }  // namespace
 }  // namespace tvk::langtest
+
+namespace tvk::langtest {
+namespace {
+
+TEST_F(Charset, AWordRegionSelectsItsLanguagesSet) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeOf(Small())), 1252);
+  ASSERT_EQ(LoadBytes(LngFileLoad, LangFile(1)), 1);
+  ASSERT_EQ(CharsetActive()->number, 1);
+  const int32_t base = 0;
+  const PropRecord setRecord{4, LangComboRegister(1, &base), 0, nullptr};
+  const PropRecord page{kRpLanguageSet, LangSetNew(1, &setRecord), 0, nullptr};
+  ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
+  LangCurrentReset();
+  EXPECT_EQ(LangCurrentRegion(), 65535);
+  LangUseWordRegion(kRegionPage, Box{10, 20, 10, 40});
+  EXPECT_EQ(LangCurrentRegion(), kRegionPage);
+  EXPECT_EQ(CharsetActive()->number, 0) << "the page's languages: the base set";
+}
+
+}  // namespace
+}  // namespace tvk::langtest

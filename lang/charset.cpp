@@ -25,11 +25,7 @@ namespace tvk {
 namespace {
 
 constexpr uint8_t kSectionSVersion = 2;
-constexpr int32_t kBaseSet = 0;
-constexpr int32_t kAsciiEnglish = 47;
 constexpr int kFListMax = 126;
-constexpr int kFirstPartCode = 6;
-constexpr int kLastByteCode = 255;
 
 struct ComponentNameEntry {
   char name[5];
@@ -159,7 +155,7 @@ void CharsetBorrowMissing(CharSet& set, const CharSet& base) {
 
 void LigatureTableBuild(CharSet& set) {
   std::vector<LigatureEntry> entries;
-  for (int c = kFirstPartCode; c <= kLastByteCode; ++c) {
+  for (int c = kFirstOwnCode; c <= kLastByteCode; ++c) {
     const CharDesc* d = set.records[c];
     if (!d || !(d->extra & kExtraTwoLetter)) continue;
     for (int i = 0; i < d->partCount; ++i) {
@@ -315,7 +311,7 @@ void CharsetActiveRebuild(CharSet& set) {
 
 void CharsetMarkUnusableParts(CharSet& set) {
   const uint8_t* present = CharsetPresence(set);
-  for (int c = kFirstPartCode; c <= kLastByteCode; ++c) {
+  for (int c = kFirstOwnCode; c <= kLastByteCode; ++c) {
     CharDesc* d = set.records[c];
     if (!d) continue;
     for (int i = 0; i < d->partCount; ++i) {
@@ -327,7 +323,7 @@ void CharsetMarkUnusableParts(CharSet& set) {
 }
 
 void CharsetClearUnusableParts(CharSet& set) {
-  for (int c = kFirstPartCode; c <= kLastByteCode; ++c)
+  for (int c = kFirstOwnCode; c <= kLastByteCode; ++c)
     if (CharDesc* d = set.records[c])
       for (int i = 0; i < d->partCount; ++i) d->partFlags[i] &= static_cast<uint16_t>(~kPartUnusable);
 }

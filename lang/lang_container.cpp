@@ -11,6 +11,7 @@
 #include "core/api_guard.h"
 #include "core/memory.h"
 #include "core/state_vars.h"
+#include "lang/charset.h"
 #include "lang/glyph_scale.h"
 #include "lang/lang_data.h"
 #include "lang/lang_read.h"
@@ -27,7 +28,6 @@ constexpr int kStateShapeCodePage = 23;
 
 constexpr int32_t kShapeMagic1 = 124, kShapeMagic2 = 'V';
 constexpr int32_t kLangMagic1 = 125, kLangMagic2 = 'S';
-constexpr int32_t kAsciiEnglish = 47;
 
 constexpr int kSmallElement = 16;
 constexpr int kSmallPerBlock = 120;
@@ -59,7 +59,7 @@ int ShpSectionDispatch(int32_t tag, int32_t codePage, const StreamCallbacks* in,
     case kTagC: *bit = kShpC; return LangCSectionRead(in);
     case kTagM: *bit = kShpM; return LexSectionRead(true, in);
     case kTagN: *bit = kShpN; return NetSectionRead(in);
-    case kTagS: *bit = kShpS; return CharsetSectionRead(0, codePage, in);
+    case kTagS: *bit = kShpS; return CharsetSectionRead(kBaseSet, codePage, in);
     case kTagT: *bit = kShpT; return TemplateSectionRead(in);
     default: *bit = 0; return kErrLanguageFile;
   }

@@ -85,6 +85,7 @@ int RegionCharFilterGet(int region, uint8_t* buffer);
 // ---- "CharSetTable.chr" --------------------------------------------------------
 
 inline constexpr int kCharSetTableRows = 90;
+inline constexpr int kCharSetListBytes = 257;  // a list: 255 codes, terminator
 // 0; -1100 malformed (header, or a field that does not fit the table);
 // -1110 already loaded; -1 no memory. Data ending inside a record's first
 // list answers 0 without marking the table loaded.

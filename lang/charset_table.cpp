@@ -52,19 +52,21 @@ class ChrReader {
   // The next character as a signed byte: the end of data reads as -1.
   int Next() {
     const int c = in_->getc(in_->handle);
-    return c < 0 ? -1 : static_cast<int8_t>(c);
+    atEnd_ = c < 0;
+    return atEnd_ ? -1 : static_cast<int8_t>(c);
   }
   // Skips up to and including c; false at the end of data.
   bool SkipPast(int c) {
-    for (int ch = Next();; ch = Next()) {
+    for (;;) {
+      const int ch = Next();
+      if (atEnd_) return false;
       if (ch == c) return true;
-      if (ch == -1 && AtEnd()) return false;
     }
   }
 
  private:
-  bool AtEnd() { return in_->eof(in_->handle) != 0; }
   const StreamCallbacks* in_;
+  bool atEnd_ = false;
 };
 
 // One number: skip to the first character above ' ', then read up to ','.

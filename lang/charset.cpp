@@ -342,8 +342,13 @@ const uint8_t* CharsetGroupRowById(int id) {
   return nullptr;
 }
 
-const LigatureEntry* CharsetLigatureTable() { return g_groupsOf ? g_groupsOf->ligatures : nullptr; }
-int CharsetGroupRowCount() { return g_groupsOf ? g_groupsOf->groupRowCount : 0; }
+const uint8_t* CharLigatureTable() {
+  return g_groupsOf ? reinterpret_cast<const uint8_t*>(g_groupsOf->ligatures) : nullptr;
+}
+int CharGroupRowCount() { return g_groupsOf ? g_groupsOf->groupRowCount : 0; }
+const uint8_t* CharGroupRows() {
+  return g_groupsOf && g_groupsOf->groupRows ? g_groupsOf->groupRows[0] : nullptr;
+}
 
 const char* ComponentName(int index) {
   static const char kNone[5] = {};

@@ -141,6 +141,12 @@ const uint8_t* CharActiveTable();
 const uint16_t* CharSpecialList();   // zero-terminated
 const uint8_t* CharPositionFlags();  // 16 entries
 const uint8_t* CharFillList();       // section 'f', zero-terminated or null
+// The shape file's group rows (count rows of 16 bytes) and its ligature
+// table (4-byte entries {first letter, second letter, code, 0}, ended by a
+// zero entry); null before a shape file's section 's'.
+int CharGroupRowCount();
+const uint8_t* CharGroupRows();
+const uint8_t* CharLigatureTable();
 
 // ---- Section 'q' ----------------------------------------------------------------
 

@@ -186,7 +186,10 @@ int ApplySectionS(CharSet& set, const ParsedSectionS& s, bool shapeFile, int32_t
   std::memset(set.posFlags, 0, sizeof set.posFlags);
   set.groupAny = set.groupNative = false;
   const CharSet* base = CharsetFind(kBaseSet);
-  const bool borrow = set.number == kAsciiEnglish && (codePage == 1251 || codePage == 1253) && base;
+  // The English file of a Cyrillic or Greek selection borrows from the
+  // base set of that shape set's code page (its own may differ).
+  const int32_t basePage = shapeFile ? codePage : g_codePage;
+  const bool borrow = set.number == kAsciiEnglish && (basePage == 1251 || basePage == 1253) && base;
   int result = 0;
   for (const ParsedRecord& pr : s.records) {
     CharDesc* d = CharDescTake(set, pr.desc.code);

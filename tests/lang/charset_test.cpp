@@ -251,3 +251,25 @@ TEST_F(Charset, TheShapeFilePublishesGroupRowsAndLigatures) {
 
 }  // namespace
 }  // namespace tvk::langtest
+
+namespace tvk::langtest {
+namespace {
+
+TEST_F(Charset, AsciiEnglishBorrowsFromACyrillicBaseSet) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeOf(Small(), 1251)), 1251);
+  CharsetFind(0)->records['a']->link1 = 'o';
+  AttributeTable english;
+  english.rows['a'] = Row('a', kLower);
+  english.rows['e'] = Row('e', kLower);
+  ASSERT_EQ(LoadBytes(LngFileLoad, LangOf(english, 47)), 47) << "loaded on another code page";
+  const CharSet* set = CharsetActive();
+  ASSERT_EQ(set->number, 47);
+  EXPECT_EQ(set->records['a']->link1, 'o') << "link 1 taken from the base record";
+  EXPECT_EQ(set->active['o'], 1);
+  ASSERT_NE(set->records['o'], nullptr) << "an active code without a record borrows the base's";
+  EXPECT_EQ(set->records['o']->classFlags, CharsetFind(0)->records['o']->classFlags);
+  EXPECT_EQ(set->present['o'], 0);
+}
+
+}  // namespace
+}  // namespace tvk::langtest

@@ -82,10 +82,11 @@ void Append(T*& head, T*& tail, T* item) {
   tail = item;
 }
 
+// The text may be the title itself (the producer sends the stored title).
 void CopyTitle(const char* text) {
-  DocRecord& d = Doc();
-  std::memset(d.title, 0, sizeof d.title);
-  if (text) std::strncpy(d.title, text, kTitleMax);
+  char copy[kTitleMax + 1] = {};
+  if (text) std::strncpy(copy, text, kTitleMax);
+  std::memcpy(Doc().title, copy, sizeof copy);
 }
 
 void HeaderBegin(const PlyxCommand& r) {

@@ -63,6 +63,17 @@ TEST_F(DocRoad, OneWordPageMatchesTheWorkedExampleByteForByte) {
   EXPECT_EQ(lastWrite_, static_cast<int>(expected.size()));
 }
 
+TEST_F(DocRoad, TheTitleOfTheDocumentIsWrittenWithItsQuotesDoubled) {
+  const char title[] = "A \"quoted\" title";
+  const tvk::PropRecord setting{50, 0, static_cast<int32_t>(sizeof title - 1), const_cast<char*>(title)};
+  ASSERT_EQ(tvk::SettingsSet(1, &setting), 0);
+  ASSERT_EQ(tvk::PlyxBeginDocument(), 0);
+  tvk::PlyxWordSourceSet(nullptr);
+  ASSERT_EQ(tvk::PlyxEmitPage(), tvk::kWordInputEnd);
+  ASSERT_EQ(tvk::DocumentFormat(), 0);
+  EXPECT_NE(Write(1).find("\r\n[d;\"A \"\"quoted\"\" title\"]\r\n"), std::string::npos);
+}
+
 TEST_F(DocRoad, FormatOneBeforeFormattingIsRefusedAndWritesNothing) {
   const int zone = AddZone({100, 200, 1100, 400}, 0);
   FakeWordSource source({{zone, {{{{"ab", 900}}, 279, 120}}}});
@@ -156,7 +167,12 @@ TEST_F(DocRoad, HostRecordsCarryCharactersWordEndsLineEndsAndZones) {
   const int z1 = AddZone({100, 250, 1200, 450}, 0);
   const int z2 = AddZone({1250, 850, 2400, 950}, 1);
   const std::string unreadable = std::string("x") + '\x02' + "y";
-  FakeWordSource source({{z1, {{{{"ab", 900}, {"c", 900}}, 300, 150}, {{{unreadable, 600}}, 360, 150}}},
+  const std::string softHyphen = std::string("hy") + '\xAD';
+  // A word value of 0 masks the word: its characters reach the host unreadable.
+  FakeWordSource source({{z1,
+                          {{{{"ab", 900}, {"c", 900}}, 300, 150},
+                           {{{unreadable, 600}, {"no", 0}}, 360, 150},
+                           {{{softHyphen, 880}}, 420, 150}}},
                          {z2, {{{{"[d", 910}}, 900, 1300}}}});
   const std::string text = Road(source);
   tvk::SortedRecordList zones;
@@ -170,12 +186,14 @@ TEST_F(DocRoad, HostRecordsCarryCharactersWordEndsLineEndsAndZones) {
   auto code = [](char c) { return static_cast<uint16_t>(static_cast<uint8_t>(c)); };
   const std::vector<HostChar> expected = {
       {code('a'), 0, 0},    {code('b'), kWord, 0},      {code('c'), kLine, 0},
-      {code('x'), 0, 0},    {tvk::kHostCodeNone, 0, 0}, {code('y'), kLine, 0},
+      {code('x'), 0, 0},    {tvk::kHostCodeNone, 0, 0}, {code('y'), kWord, 0},
+      {tvk::kHostCodeNone, 0, 0}, {tvk::kHostCodeNone, kLine, 0},
+      {code('h'), 0, 0},    {code('y'), 0, 0},          {tvk::kHostCodeHyphen, kCharLineEnd, 0},
       {code('['), 0, 1},    {code('d'), kLine, 1},
   };
   ASSERT_EQ(got.size(), expected.size()) << text;
   for (size_t i = 0; i < got.size(); ++i) {
-    EXPECT_EQ(got[i].code & 0xFF, expected[i].code & 0xFF) << "record " << i;
+    EXPECT_EQ(got[i].code & 0xFF, expected[i].code & 0xFF) << "record " << i << "\n" << text;
     EXPECT_EQ(got[i].flags, expected[i].flags) << "record " << i;
     EXPECT_EQ(got[i].zone, expected[i].zone) << "record " << i;
   }

@@ -16,7 +16,7 @@ constexpr int kRunNear = 80;
 constexpr int kDropCapNear = 10;
 constexpr int kIndentNear = 10;
 
-struct Box {
+struct Bounds {
   int left, right, top, bottom;
 };
 
@@ -26,7 +26,7 @@ int PointSizeOf(int font) {
   return font >= 0 && font <= kMaxFontIndex ? DocFontTable()[font].pointSize : DocFontTable()[0].pointSize;
 }
 
-Box ComputedBox(const DocZone& z) { return Box{z.textLeft, z.textRight, z.textTop, z.textBottom}; }
+Bounds ComputedBox(const DocZone& z) { return Bounds{z.textLeft, z.textRight, z.textTop, z.textBottom}; }
 
 void SetComputedFromGiven(DocZone& z) {
   z.textLeft = static_cast<int16_t>(z.boxLeft);
@@ -116,7 +116,7 @@ void ZoneColumnsFromCells(DocPage& page) {
 
 // Marks the lines beside an obstacle on one side, with the lines next to
 // them whose edges stay near.
-void MarkObstacle(const Box& b, DocZone& z, bool left) {
+void MarkObstacle(const Bounds& b, DocZone& z, bool left) {
   z.faFlags |= left ? kZfaLeftObstacle : kZfaRightObstacle;
   const uint32_t flag = left ? kLfObstacleLeft : kLfObstacleRight;
   auto edge = [left](const DocLine* l) { return left ? l->left : l->right; };
@@ -140,8 +140,8 @@ void MarkObstacle(const Box& b, DocZone& z, bool left) {
   }
 }
 
-void TestObstacle(const Box& b, DocZone& z) {
-  const Box c = ComputedBox(z);
+void TestObstacle(const Bounds& b, DocZone& z) {
+  const Bounds c = ComputedBox(z);
   const bool vertical = (b.top > c.top && b.top < c.bottom) || (b.bottom > c.top && b.bottom < c.bottom && b.top < c.top) ||
                         (b.top > c.top && b.bottom > c.bottom);
   if (vertical && b.right > c.left && c.left > b.left) MarkObstacle(b, z, true);
@@ -185,13 +185,13 @@ void DropCapitals(DocZone& z) {
 void ObstaclePass(DocPage& page) {
   for (DocZone* z = page.zoneHead; z; z = z->next) {
     for (const DocArea* a = page.areaHead; a; a = a->next)
-      TestObstacle(Box{a->workLeft, a->workRight, a->workTop, a->workBottom}, *z);
+      TestObstacle(Bounds{a->workLeft, a->workRight, a->workTop, a->workBottom}, *z);
     for (const DocZone* o = page.zoneHead; o; o = o->next) TestObstacle(ComputedBox(*o), *z);
   }
   for (DocZone* z = page.zoneHead; z; z = z->next) DropCapitals(*z);
 }
 
-void GrowBox(int16_t& left, int16_t& right, int16_t& top, int16_t& bottom, const Box& b) {
+void GrowBox(int16_t& left, int16_t& right, int16_t& top, int16_t& bottom, const Bounds& b) {
   int l = left, r = right, t = top, bo = bottom;
   Grow(l, r, b.left, b.right);
   Grow(t, bo, b.top, b.bottom);
@@ -243,7 +243,7 @@ void PageExtents(DocPage& page) {
   Extent(page, unused, page.footerBottom,
          [](const DocZone& z) { return z.layoutKind >= 8 && z.layoutKind <= 10; }, true, false);
   for (const DocArea* a = page.areaHead; a; a = a->next) {
-    const Box b{a->workLeft, a->workRight, a->workTop, a->workBottom};
+    const Bounds b{a->workLeft, a->workRight, a->workTop, a->workBottom};
     GrowBox(page.areasLeft, page.areasRight, page.areasTop, page.areasBottom, b);
     GrowBox(page.textLeft, page.textRight, page.textTop, page.textBottom, b);
   }
@@ -334,7 +334,7 @@ void FaZoneGeometryPass(DocPage& page) {
     GrowBox(page.boxLeft, page.boxRight, page.boxTop, page.boxBottom, ComputedBox(*z));
   for (const DocArea* a = page.areaHead; a; a = a->next)
     GrowBox(page.boxLeft, page.boxRight, page.boxTop, page.boxBottom,
-            Box{a->workLeft, a->workRight, a->workTop, a->workBottom});
+            Bounds{a->workLeft, a->workRight, a->workTop, a->workBottom});
   ZoneGroupExtents(page);
 }
 

@@ -204,7 +204,8 @@ void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* b
       if (!w.suspended) PutU();
     }
   }
-  PutHeld();
+  // At the line's end the held character waits for the line's closing 'U'.
+  if (moreInLine) PutHeld();
   w.mask = false;
   if (w.attrWritten) {
     PlyxPutRecord('J', {});

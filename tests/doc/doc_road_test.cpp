@@ -157,6 +157,36 @@ TEST_F(DocRoad, RichPagesPassTheReferenceTokenizer) {
   EXPECT_EQ(source.handedOut(), source.released());
 }
 
+// The letters, text bytes and underline toggles of the text lines, in order.
+std::string RunsOf(const std::vector<PlyxToken>& tokens) {
+  std::string out;
+  for (const PlyxToken& t : tokens) {
+    if (t.kind == PlyxToken::kText) out += static_cast<char>(t.byte);
+    if (t.kind == PlyxToken::kRecord && (t.letter == 'U' || t.letter == 'h')) out += t.letter == 'U' ? "|" : " ";
+  }
+  return out;
+}
+
+TEST_F(DocRoad, UnderlinedWordsCloseBeforeTrailingPunctuationAndAroundGaps) {
+  const int zone = AddZone({100, 250, 1200, 450}, 0);
+  FakeWordSource source({{zone,
+                          {{{{"see", 900, tvk::kWordUnderlined}, {"this,", 900, tvk::kWordUnderlined}}, 300, 150},
+                           {{{"plain", 900}}, 360, 150}}}});
+  const std::string text = Road(source);
+  std::vector<PlyxToken> tokens;
+  std::string error;
+  ASSERT_TRUE(PlyxTokenize(text, tokens, error)) << error;
+  // The space between the underlined words is not underlined; the comma
+  // follows the closing toggle.
+  EXPECT_EQ(RunsOf(tokens), "|see| |this|,plain") << text;
+  tvk::SortedRecordList zones;
+  std::vector<HostCharRecord> records;
+  tvk::PlyxReadResults(reinterpret_cast<const uint8_t*>(text.data()), text.size(), zones, records, nullptr, nullptr);
+  std::string chars;
+  for (const HostCharRecord& r : records) chars += static_cast<char>(r.hostCode & 0xFF);
+  EXPECT_EQ(chars, "seethis,plain");
+}
+
 struct HostChar {
   uint16_t code;
   uint8_t flags;

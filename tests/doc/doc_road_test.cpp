@@ -187,6 +187,37 @@ TEST_F(DocRoad, UnderlinedWordsCloseBeforeTrailingPunctuationAndAroundGaps) {
   EXPECT_EQ(chars, "seethis,plain");
 }
 
+TEST_F(DocRoad, FormatFourWritesZoneStartsParagraphsAndSpacesBetweenWords) {
+  const int z1 = AddZone({100, 250, 1200, 450}, 0);
+  const int z2 = AddZone({1250, 850, 2400, 950}, 1);
+  FakeWordSource source(RichPage(z1, z2));
+  tvk::PlyxWordSourceSet(&source);
+  ASSERT_EQ(tvk::PlyxEmitPage(), tvk::kWordInputEnd);
+  ASSERT_EQ(tvk::DocumentFormat(), 0);
+  const std::string text = Write(4);
+  std::vector<PlyxToken> tokens;
+  std::string error;
+  ASSERT_TRUE(PlyxTokenize(text, tokens, error)) << error << "\n" << text;
+  std::string words;
+  int zoneStarts = 0, paragraphs = 0, lineEnds = 0;
+  bool header = false;
+  for (const PlyxToken& t : tokens) {
+    if (t.kind == PlyxToken::kText) words += static_cast<char>(t.byte);
+    if (t.kind != PlyxToken::kRecord) continue;
+    header = header || (t.letter == 'a' && t.args[1] == "P");
+    zoneStarts += t.letter == 'D';
+    paragraphs += t.letter == 'P';
+    lineEnds += t.letter == 'N';
+    if (t.letter == 'E') words += '?';
+    if (t.letter == 'H') words += '-';
+  }
+  EXPECT_TRUE(header);
+  EXPECT_EQ(zoneStarts, 2);
+  EXPECT_EQ(paragraphs, 4);
+  EXPECT_EQ(lineEnds, 4);
+  EXPECT_EQ(words, "Say \"hi\"; [g]x?y hy-end.two zones");
+}
+
 struct HostChar {
   uint16_t code;
   uint8_t flags;

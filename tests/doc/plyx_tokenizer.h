@@ -21,6 +21,7 @@ struct PlyxToken {
 };
 
 // Argument types of a letter: 's' string, 'i' or 'I' integer, 'c' character,
+// 'd' a run of digits (the border flags of 'D' written together),
 // '*' any number of further integers; `optional` trailing integers may be
 // left out.
 struct LetterSchema {
@@ -56,6 +57,13 @@ inline const std::map<char, LetterSchema>& PlyxSchema() {
       {'y', {"iiiic"}},
       {'n', {"iiiiiiii"}},
       {'j', {"i*"}},
+      // Format 4.
+      {'m', {"iiiiiiiiii"}},
+      {'N', {"c"}},
+      {'P', {"i"}},
+      {'C', {"ii"}},
+      {'F', {"i"}},
+      {'D', {"iiiiiiiiid"}},
   };
   return schema;
 }
@@ -139,6 +147,14 @@ inline bool PlyxTokenize(const std::string& text, std::vector<PlyxToken>& out, s
       const char type = index < types.size() ? types[index] : (types.back() == '*' ? 'i' : '?');
       const char want = type == 'I' || type == '*' ? 'i' : type;
       std::string value;
+      if (want == 'd') {
+        while (pos < n && text[pos] >= '0' && text[pos] <= '9') value += text[pos++];
+        if (value.empty()) return fail("bad flag run in D");
+        rec.args.push_back(value);
+        if (pos >= n || text[pos] != ']') return fail("D does not end after its flags");
+        ++pos;
+        break;
+      }
       if (want == 's') {
         if (!quoted(value)) return fail(std::string("bad string in ") + letter);
       } else if (want == 'c') {

@@ -36,6 +36,13 @@ void FreeList(T* head, Fn&& each) {
   }
 }
 
+template <typename T>
+T* FindById(T* head, int id) {
+  for (T* r = head; r; r = r->next)
+    if (r->id == id) return r;
+  return nullptr;
+}
+
 void FreeLines(DocLine* head) {
   FreeList(head, [](DocLine* l) { DocLineFree(l); });
 }
@@ -157,28 +164,9 @@ void PlyxPageOpenClear() { g_doc.pageOpen = 0; }
 
 void OutputListsFree() {}
 
-DocZone* ZoneFindById(int id) {
-  for (DocZone* z = g_page.zoneHead; z; z = z->next)
-    if (z->id == id) return z;
-  return nullptr;
-}
-
-DocArea* DocAreaFindById(int id) {
-  for (DocArea* a = g_page.areaHead; a; a = a->next)
-    if (a->id == id) return a;
-  return nullptr;
-}
-
-DocRule* DocRuleFindById(int id) {
-  for (DocRule* r = g_page.ruleHead; r; r = r->next)
-    if (r->id == id) return r;
-  return nullptr;
-}
-
-DocTable* DocTableFindById(int id) {
-  for (DocTable* t = g_page.tableHead; t; t = t->next)
-    if (t->id == id) return t;
-  return nullptr;
-}
+DocZone* ZoneFindById(int id) { return FindById(g_page.zoneHead, id); }
+DocArea* DocAreaFindById(int id) { return FindById(g_page.areaHead, id); }
+DocRule* DocRuleFindById(int id) { return FindById(g_page.ruleHead, id); }
+DocTable* DocTableFindById(int id) { return FindById(g_page.tableHead, id); }
 
 }  // namespace tvk

@@ -52,6 +52,19 @@ void PlyxCmdArg(const void* p, int type) {
   }
 }
 
+void PlyxArgInt(int32_t v) { PlyxCmdArg(&v, kArgInt); }
+void PlyxArgChar(uint8_t c) { PlyxCmdArg(&c, kArgChar); }
+
+void PlyxArgX(int pixels) {
+  const int16_t p = static_cast<int16_t>(pixels);
+  PlyxCmdArg(&p, kArgPixelsX);
+}
+
+void PlyxArgY(int pixels) {
+  const int16_t p = static_cast<int16_t>(pixels);
+  PlyxCmdArg(&p, kArgPixelsY);
+}
+
 int PlyxCmdSend(uint8_t letter) {
   PlyxCmdBegin(letter);
   return PlyxReceive(g_cmd);

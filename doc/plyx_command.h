@@ -45,6 +45,11 @@ void PlyxCmdArg(const void* p, int type);
 // Pixels to 1/254 inch with the x (type 4) or y (type 5) resolution,
 // halves away from zero.
 int32_t PlyxPixelsToUnits(int32_t value, int type);
+// PlyxCmdArg of a value: an integer, a character, or pixels (i16) along x or y.
+void PlyxArgInt(int32_t v);
+void PlyxArgChar(uint8_t c);
+void PlyxArgX(int pixels);
+void PlyxArgY(int pixels);
 // A record without arguments, received at once.
 int PlyxCmdSend(uint8_t letter);
 

@@ -34,16 +34,6 @@ constexpr int kStringMax = 256;
 
 ProducerPage g_page{};
 
-void ArgInt(int32_t v) { PlyxCmdArg(&v, kArgInt); }
-void ArgChar(uint8_t c) { PlyxCmdArg(&c, kArgChar); }
-void ArgX(int v) {
-  const int16_t p = static_cast<int16_t>(v);
-  PlyxCmdArg(&p, kArgPixelsX);
-}
-void ArgY(int v) {
-  const int16_t p = static_cast<int16_t>(v);
-  PlyxCmdArg(&p, kArgPixelsY);
-}
 
 struct RegionStrings {
   char s16[kStringMax], s17[kStringMax], s18[kStringMax];
@@ -66,23 +56,23 @@ void EmitZone(int slot, int32_t order) {
   const RectI16& b = outline.box;
   const uint8_t letter = RegionIsRecognizable(slot) ? 'T' : kind.value == kTypeTableCell ? 'c' : 'C';
   PlyxCmdBegin('t');
-  ArgInt(slot);
-  ArgInt(order);
-  ArgY(b.top);
-  ArgY(b.bottom - b.top);
-  ArgChar(letter);
+  PlyxArgInt(slot);
+  PlyxArgInt(order);
+  PlyxArgY(b.top);
+  PlyxArgY(b.bottom - b.top);
+  PlyxArgChar(letter);
   PlyxCmdArg(s.s17, kArgString);
   PlyxCmdArg(s.s18, kArgString);
   PlyxCmdArg(s.s16, kArgString);
-  ArgY(b.top);
-  ArgX(b.left);
-  ArgX(b.right);
-  ArgY(b.bottom);
-  for (int i = 0; i < 4; ++i) ArgInt(0);
-  ArgInt(RegionPropGet(slot, kPropHostGroup) == 1 ? 1 : 0);
+  PlyxArgY(b.top);
+  PlyxArgX(b.left);
+  PlyxArgX(b.right);
+  PlyxArgY(b.bottom);
+  for (int i = 0; i < 4; ++i) PlyxArgInt(0);
+  PlyxArgInt(RegionPropGet(slot, kPropHostGroup) == 1 ? 1 : 0);
   PlyxReceive(PlyxCmd());
   PlyxCmdBegin('O');
-  ArgInt(StateVarGet(kStateCodePage));
+  PlyxArgInt(StateVarGet(kStateCodePage));
   PlyxReceive(PlyxCmd());
 }
 
@@ -115,13 +105,13 @@ void EmitAreas() {
     char title[kStringMax];
     ReadString(slot, kPropString16, title);
     PlyxCmdBegin('x');
-    ArgInt(slot);
-    ArgInt(RegionPropGet(slot, kPropOrder));
-    ArgInt(RegionPropGet(slot, kPropScaleA));
-    ArgX(outline.box.left);
-    ArgY(outline.box.top);
-    ArgX(outline.box.right);
-    ArgY(outline.box.bottom);
+    PlyxArgInt(slot);
+    PlyxArgInt(RegionPropGet(slot, kPropOrder));
+    PlyxArgInt(RegionPropGet(slot, kPropScaleA));
+    PlyxArgX(outline.box.left);
+    PlyxArgY(outline.box.top);
+    PlyxArgX(outline.box.right);
+    PlyxArgY(outline.box.bottom);
     PlyxCmdArg(title, kArgString);
     PlyxReceive(PlyxCmd());
   }
@@ -151,14 +141,14 @@ void PlyxEmitPageStart() {
   const DocPageVars& v = DocPageVarsGet();
   const bool portrait = PlyxPixelsToUnits(v.width, kArgPixelsX) <= PlyxPixelsToUnits(v.height, kArgPixelsY);
   PlyxCmdBegin('p');
-  ArgInt(v.pageNumber);
-  ArgChar(portrait ? 'P' : 'L');
-  ArgInt(1);
-  ArgInt(kPageClass);
-  ArgInt(v.rotation);
-  ArgInt(0);
-  ArgInt(v.xResolution);
-  ArgInt(v.yResolution);
+  PlyxArgInt(v.pageNumber);
+  PlyxArgChar(portrait ? 'P' : 'L');
+  PlyxArgInt(1);
+  PlyxArgInt(kPageClass);
+  PlyxArgInt(v.rotation);
+  PlyxArgInt(0);
+  PlyxArgInt(v.xResolution);
+  PlyxArgInt(v.yResolution);
   PlyxReceive(PlyxCmd());
   g_page.extentWidth = v.width;
   g_page.extentHeight = v.height;
@@ -178,11 +168,11 @@ void PlyxEmitPageEnd() {
     slope = a == 0 ? kFlatSlope : std::clamp(10000 / a, -kFlatSlope, kFlatSlope);
   }
   PlyxCmdBegin('g');
-  ArgInt(slope);
-  ArgX(0);
-  ArgY(0);
-  ArgX(g_page.extentWidth);
-  ArgY(g_page.extentHeight);
+  PlyxArgInt(slope);
+  PlyxArgX(0);
+  PlyxArgY(0);
+  PlyxArgX(g_page.extentWidth);
+  PlyxArgY(g_page.extentHeight);
   PlyxReceive(PlyxCmd());
 }
 

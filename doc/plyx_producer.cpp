@@ -58,19 +58,10 @@ Loop g{};
 
 ProducerPage& P() { return ProducerPageState(); }
 
-void ArgInt(int32_t v) { PlyxCmdArg(&v, kArgInt); }
-void ArgX(int v) {
-  const int16_t p = static_cast<int16_t>(v);
-  PlyxCmdArg(&p, kArgPixelsX);
-}
-void ArgY(int v) {
-  const int16_t p = static_cast<int16_t>(v);
-  PlyxCmdArg(&p, kArgPixelsY);
-}
 void Send() { PlyxReceive(PlyxCmd()); }
 void SendInt(uint8_t letter, int32_t v) {
   PlyxCmdBegin(letter);
-  ArgInt(v);
+  PlyxArgInt(v);
   Send();
 }
 
@@ -187,9 +178,9 @@ void PlyxEmitLineEnd(int zone) {
   P().extentWidth = std::max<int32_t>(P().extentWidth, e->prevRight);
   P().extentHeight = std::max<int32_t>(P().extentHeight, baseline);
   PlyxCmdBegin('y');
-  ArgX(box.right);
-  ArgX(box.right - e->prevRight);
-  ArgY(baseline);
+  PlyxArgX(box.right);
+  PlyxArgX(box.right - e->prevRight);
+  PlyxArgY(baseline);
   Send();
 }
 
@@ -215,20 +206,20 @@ void PlyxEmitLineStart(int zone, const ProducerWord& w, int nChunks) {
   if (!e->started) PlyxZoneStart(*e, w, nChunks);
   if (!e->started) return;
   PlyxCmdBegin('s');
-  ArgInt(zone);
-  ArgX(box.left);
-  ArgX(w.left - box.left);
-  ArgInt(P().recordNumber++);
+  PlyxArgInt(zone);
+  PlyxArgX(box.left);
+  PlyxArgX(w.left - box.left);
+  PlyxArgInt(P().recordNumber++);
   Send();
   e->lineOpen = 1;
   if (w.pipelineFlags & kPipeDropCapital) {
     PlyxCmdBegin('u');
-    ArgY(w.top);
-    ArgX(w.left);
-    ArgX(w.right);
-    ArgY(w.bottom);
-    ArgInt((w.pipelineFlags & kPipeDropCapitalTall) ? 1 : 2);
-    ArgInt(-2);
+    PlyxArgY(w.top);
+    PlyxArgX(w.left);
+    PlyxArgX(w.right);
+    PlyxArgY(w.bottom);
+    PlyxArgInt((w.pipelineFlags & kPipeDropCapitalTall) ? 1 : 2);
+    PlyxArgInt(-2);
     Send();
   }
   if (w.line && w.line->estimateEntries >= 3) {
@@ -239,9 +230,9 @@ void PlyxEmitLineStart(int zone, const ProducerWord& w, int nChunks) {
 
 void PlyxEmitWhiteRun(const PlyxZoneEntry& e, const ProducerWord& w) {
   PlyxCmdBegin('h');
-  ArgX(e.prevRight);
-  ArgX(std::max(w.left - e.prevRight, 1));
-  ArgInt(P().recordNumber++);
+  PlyxArgX(e.prevRight);
+  PlyxArgX(std::max(w.left - e.prevRight, 1));
+  PlyxArgInt(P().recordNumber++);
   Send();
 }
 
@@ -272,10 +263,10 @@ void ToggleStyles(const WordReading& r) {
 
 void SendCharBox(const WordChunkView& c) {
   PlyxCmdBegin('Y');
-  ArgInt(c.left);
-  ArgInt(c.top);
-  ArgInt(c.right);
-  ArgInt(c.bottom);
+  PlyxArgInt(c.left);
+  PlyxArgInt(c.top);
+  PlyxArgInt(c.right);
+  PlyxArgInt(c.bottom);
   Send();
 }
 
@@ -284,20 +275,20 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
   const int32_t foot = (w.pipelineFlags & kPipeDropCapital) ? w.bottom : w.baseline;
   const int32_t leader = (w.wordFlags & kWordLeader) ? 1 : 0;
   if (g.pixelBoxes) {
-    for (int32_t v : {int32_t{w.left}, int32_t{w.top}, int32_t{w.right}, int32_t{w.bottom}, foot}) ArgInt(v);
+    for (int32_t v : {int32_t{w.left}, int32_t{w.top}, int32_t{w.right}, int32_t{w.bottom}, foot}) PlyxArgInt(v);
   } else {
-    ArgX(w.left), ArgY(w.top), ArgX(w.right), ArgY(w.bottom), ArgY(foot);
+    PlyxArgX(w.left), PlyxArgY(w.top), PlyxArgX(w.right), PlyxArgY(w.bottom), PlyxArgY(foot);
   }
-  ArgInt(leader);
+  PlyxArgInt(leader);
   Send();
   if (leader) {
     const WordReading* r = nChunks > 0 ? w.chunks[0].best : nullptr;
     const char text[2] = {r && r->length > 0 ? static_cast<char>(r->text[0]) : '.', 0};
     PlyxCmdBegin('l');
     PlyxCmdArg(text, kArgString);
-    ArgX(w.left);
-    ArgX(w.right - w.left + 1);
-    ArgInt(P().recordNumber++);
+    PlyxArgX(w.left);
+    PlyxArgX(w.right - w.left + 1);
+    PlyxArgInt(P().recordNumber++);
     Send();
     return;
   }

@@ -14,6 +14,8 @@
 #include "core/steps/engine_steps.h"
 #include "core/streams.h"
 #include "doc/doc_services.h"
+#include "doc/plyx_command.h"
+#include "doc/plyx_receiver.h"
 #include "tests/doc/fake_word_source.h"
 
 namespace doctest {
@@ -21,6 +23,13 @@ namespace doctest {
 struct ZoneRect {
   int16_t left, top, right, bottom;
 };
+
+// Hands the receiver a record of integer arguments (characters as codes).
+inline void Send(char letter, std::initializer_list<int32_t> args) {
+  tvk::PlyxCmdBegin(static_cast<uint8_t>(letter));
+  for (int32_t v : args) tvk::PlyxCmdArg(&v, tvk::kArgInt);
+  tvk::PlyxReceive(tvk::PlyxCmd());
+}
 
 class DocTest : public ::testing::Test {
  protected:

@@ -17,11 +17,6 @@ namespace {
 
 using Formatting = DocTest;
 
-void Send(char letter, std::initializer_list<int32_t> args) {
-  tvk::PlyxCmdBegin(static_cast<uint8_t>(letter));
-  for (int32_t v : args) tvk::PlyxCmdArg(&v, tvk::kArgInt);
-  tvk::PlyxReceive(tvk::PlyxCmd());
-}
 
 // A zone of lines {left, right, baseline} with one character each.
 void ZoneOfLines(int id, int top, int height, std::initializer_list<std::array<int, 3>> lines, int mode = 0) {

@@ -16,11 +16,6 @@ namespace {
 
 using Helpers = DocTest;
 
-void Send(char letter, std::initializer_list<int32_t> args) {
-  tvk::PlyxCmdBegin(static_cast<uint8_t>(letter));
-  for (int32_t v : args) tvk::PlyxCmdArg(&v, tvk::kArgInt);
-  tvk::PlyxReceive(tvk::PlyxCmd());
-}
 
 tvk::DocZone* PageWithZone() {
   Send('p', {1, 'P', 1, 83, 0, 0, 254, 254});

@@ -13,12 +13,6 @@ namespace {
 
 using Receiver = DocTest;
 
-// Sends a record of integer arguments (characters as their codes).
-void Send(char letter, std::initializer_list<int32_t> args) {
-  tvk::PlyxCmdBegin(static_cast<uint8_t>(letter));
-  for (int32_t v : args) tvk::PlyxCmdArg(&v, tvk::kArgInt);
-  tvk::PlyxReceive(tvk::PlyxCmd());
-}
 
 void SendFont(int index, int pointSize) {
   tvk::PlyxCmdBegin('f');

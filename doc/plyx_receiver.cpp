@@ -53,6 +53,7 @@ struct Receiver {
   uint16_t underlinePending;
   DocArea* area;
   DocTable* table;
+  const WhiteMarkup* gapBeforeTail;  // in the current line
 };
 Receiver g_rx{};
 
@@ -348,6 +349,7 @@ void LineBegin(const PlyxCommand& r) {
   l->lineFont = static_cast<int16_t>(z->currentFont);
   s->line = l;
   g_rx.line = l;
+  g_rx.gapBeforeTail = nullptr;
   if (z->textLeft == kUnsetI16 || r.Int(1) < z->textLeft) z->textLeft = static_cast<int16_t>(r.Int(1));
   if (z->leftmostStart == kUnsetI16 || l->left < z->leftmostStart) z->leftmostStart = l->left;
   if (g_rx.underlinePending) AddMarker(l, 'U', nullptr);
@@ -383,32 +385,32 @@ void LineAttrSet(const PlyxCommand& r) {
   l->attr = a;
 }
 
-WhiteMarkup* GapAt(DocLine* l, int32_t position) {
-  if (l->gapTail && l->gapTail->position == position) return l->gapTail;
+// The line's current gap when it sits at position, else a new one; prev
+// receives the gap before it.
+WhiteMarkup* GapAt(DocLine* l, int32_t position, const WhiteMarkup*& prev) {
+  if (l->gapTail && l->gapTail->position == position) {
+    prev = g_rx.gapBeforeTail;
+    return l->gapTail;
+  }
   WhiteMarkup* g = WhiteMarkupAlloc();
   if (!g) return nullptr;
   g->line = l;
   g->left = g->right = g->leaderLeft = g->leaderRight = kUnsetI16;
   g->position = kUnsetI32;
+  prev = g_rx.gapBeforeTail = l->gapTail;
   Append(l->gapHead, l->gapTail, g);
   return g;
-}
-
-const WhiteMarkup* GapBefore(const DocLine* l, const WhiteMarkup* g) {
-  const WhiteMarkup* prev = nullptr;
-  for (const WhiteMarkup* it = l->gapHead; it && it != g; it = it->next) prev = it;
-  return prev;
 }
 
 void WhiteRun(const PlyxCommand& r, bool leader) {
   DocLine* l = g_rx.line;
   if (!l) return Fail(kErrStructure);
   const int32_t c = l->lastChar + 1;
-  WhiteMarkup* g = GapAt(l, c);
+  const WhiteMarkup* prev = nullptr;
+  WhiteMarkup* g = GapAt(l, c, prev);
   if (!g) return;
   const int k = leader ? 1 : 0;
   int32_t x = r.Int(k), e = r.Int(k) + r.Int(k + 1);
-  const WhiteMarkup* prev = GapBefore(l, g);
   x = std::max<int32_t>(x, prev ? prev->right : l->left);
   e = std::max(e, x);
   g->value = static_cast<uint16_t>(r.Int(k + 2));
@@ -611,6 +613,7 @@ void PlyxReceiverReset() {
   g_rx.line = nullptr;
   g_rx.area = nullptr;
   g_rx.table = nullptr;
+  g_rx.gapBeforeTail = nullptr;
   g_rx.confidence = -1;
   for (int32_t& v : g_rx.box) v = -1;
   for (int16_t& v : g_rx.leaderBox) v = 0;

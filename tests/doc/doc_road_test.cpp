@@ -3,7 +3,9 @@
 // format's worked example, a reference tokenizer and the module's reader.
 #include <gtest/gtest.h>
 
+#include "core/memory.h"
 #include "core/state_vars.h"
+#include "core/steps/engine_steps.h"
 #include "doc/doc_services.h"
 #include "module/host_code.h"
 #include "module/plyx_reader.h"
@@ -216,6 +218,20 @@ TEST_F(DocRoad, FormatFourWritesZoneStartsParagraphsAndSpacesBetweenWords) {
   EXPECT_EQ(paragraphs, 4);
   EXPECT_EQ(lineEnds, 4);
   EXPECT_EQ(words, "Say \"hi\"; [g]x?y hy-end.two zones");
+}
+
+TEST_F(DocRoad, FiftyPagesInOneEngineLeaveNoRecordsBehind) {
+  int live = -1;
+  for (int page = 0; page < 50; ++page) {
+    const int z1 = AddZone({100, 250, 1200, 450}, 0);
+    const int z2 = AddZone({1250, 850, 2400, 950}, 1);
+    FakeWordSource source(RichPage(z1, z2));
+    ASSERT_FALSE(Road(source).empty());
+    ASSERT_EQ(tvk::PageClose(), 0);
+    if (live < 0) live = tvk::PoolsLiveCount(~0u);
+    EXPECT_EQ(tvk::PoolsLiveCount(~0u), live) << "page " << page;
+    ASSERT_EQ(tvk::PageOpen(), 0);
+  }
 }
 
 struct HostChar {

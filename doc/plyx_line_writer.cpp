@@ -166,12 +166,8 @@ void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* b
         w.suspended = true;
       } else {
         w.suspended = false;
-        if (!w.leaderUnderlinePending) PutU();
+        PutU();
       }
-    }
-    if (w.leaderUnderlinePending && !w.underlineOn) {
-      PutU();
-      w.leaderUnderlinePending = false;
     }
     FontAt(pos);
     if (underscore || leading) {
@@ -286,7 +282,6 @@ void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind) {
   DocZone& z = *w.zone;
   int indent = 0;
   if (referenceLeft > 0) indent = SpanCharCount(0, referenceLeft, false, ZoneFontAt(&z, line->firstChar));
-  w.lastTabStop = 0;
   if (!w.format4) {
     const uint8_t kindLetter = kind == 1 ? 'p' : kind == 2 ? 'c' : 't';
     if (indent != 0)

@@ -25,7 +25,7 @@ inline PlyxOut PChar(uint8_t c) { return PlyxOut{kArgChar, c, nullptr}; }
 // Writes one record through the output buffer.
 void PlyxPutRecord(uint8_t letter, const PlyxOut* args, int count);
 void PlyxPutRecord(uint8_t letter, std::initializer_list<PlyxOut> args);
-// Writes a record of the writer's staging table, as above.
+// One string argument (quoted, inner quotes doubled) or integer argument.
 void PlyxPutArgString(const char* text);
 void PlyxPutInt(int32_t v);
 // One character of a text line; '[' is written twice.

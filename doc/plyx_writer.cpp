@@ -273,7 +273,7 @@ void WriteZoneStartD(DocZone& z, int index) {
 void WriteZoneText(DocZone& z, int index) {
   g_w.zone = &z;
   g_w.firstLine = true;
-  g_w.underlineOn = g_w.suspended = g_w.carried = g_w.leaderUnderlinePending = false;
+  g_w.underlineOn = g_w.suspended = g_w.carried = false;
   g_w.prevBaseline = g_w.prevSpacing = -2;
   g_w.modeRegionOpen = false;
   g_w.fontCursor = z.fontHead;

@@ -21,10 +21,9 @@ struct PlyxWriterState {
   bool modeRegionOpen;  // 'R' with 1 was written
   int32_t prevBaseline, prevSpacing;
   // Underline state.
-  bool underlineOn, suspended, carried, leaderUnderlinePending;
+  bool underlineOn, suspended, carried;
   // Line state.
   bool mask, attrWritten, suppressNextGap;
-  int32_t lastTabStop;
   // Held punctuation of an underlined run: position, or -1.
   int32_t held;
   int32_t lastHalfLines;

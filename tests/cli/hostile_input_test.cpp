@@ -292,6 +292,7 @@ TEST_F(HostileInput, ImageTool) {
   WriteFile(Path("white.pbm"), "P4\n64 64\n" + std::string(512, '\0'));
   WriteTiff(Path("big.tif"), 16000, 16000, COMPRESSION_CCITTFAX4, WhiteRow);
   WriteFile(Path("wide.pbm"), "P4\n40000 2\n" + std::string(10000, '\xaa'));
+  Sparse("trailing.pbm", "P4\n8 8\n" + std::string(8, '\x18'), uint64_t{3} << 30);
 
   std::vector<Case> cases;
   for (const auto& [what, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
@@ -321,6 +322,7 @@ TEST_F(HostileInput, ImageTool) {
   }
   const std::vector<Case> more = {
       {"--help", Tool({"--help"}), 0, "usage: tarvisk-image"},
+      {"3 GB after an 8 x 8 PBM", Tool({"count", Path("trailing.pbm")}), 0, "16\n"},
       {"strip count 0xFFFFFFF0 in a small file", Tool({"decode", Path("count-far.tif"), Path("out.pbm")}), 1,
        "corrupt G4 data in strip 0"},
       {"LONG8 strip count 2^40 in a classic TIFF", Tool({"decode", Path("count-2e40.tif"), Path("out.pbm")}), 0,

@@ -363,6 +363,27 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, fake + fake);
   EXPECT_EQ(r.err, Path("middle-bad.pbm") + " (page 3): empty image (0 x 8 pixels)\n");
+
+  // A grey image between two bilevel ones of a TIFF.
+  TIFF* tif = TIFFOpen(Path("grey-middle.tif").c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (int p = 0; p < 3; ++p) {
+    const uint16_t bits = p == 1 ? 8 : 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+    std::vector<uint8_t> row(bits == 1 ? 2 : 16, 0);
+    for (uint32_t y = 0; y < 8; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  r = RunProgram(Host({Path("grey-middle.tif")}), {}, "/dev/null", kTimeLimit);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, fake + fake);
+  EXPECT_EQ(r.err, Path("grey-middle.tif") + " (page 2): not a bilevel TIFF (1 sample of 8 bits)\n");
 }
 
 TEST_F(HostileInput, PageThroughAPipeOnStandardInput) {

@@ -71,6 +71,17 @@ TEST(BlockCursorCodes, RegionsAndBlocksInOrder) {
   }
 }
 
+TEST(BlockCursorCodes, ARegionWithoutSetCountsAsEmpty) {
+  tvkblocks::Engine engine;
+  tvkblocks::RunResult result;
+  ASSERT_EQ(engine.Open(PageOf({}), {{20, 20, 400, 200}}, &result), 0);
+  StripIter stale{};
+  StripIterRegion(&stale, 2400);  // no region there: no block set can be had
+  EXPECT_EQ(BlockCursor::SetSource(stale), 1);
+  EXPECT_EQ(Walk(2), (std::vector<int>{-4, -6}));
+  engine.Close(&result);
+}
+
 TEST(BlockCursorCodes, NoRegionGivesSixAtOnce) {
   tvkblocks::Engine engine;
   tvkblocks::RunResult result;

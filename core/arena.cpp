@@ -1,8 +1,8 @@
 // Persistent arena: first fit over a ring of free blocks in address order,
 // carving from the tail of the block found, merging on free, and growing by
 // whole chunks from the heap. Each chunk keeps a bitmap of the units where
-// a free block starts, summarised one bit per bitmap word, so a release
-// finds the free block before it without walking the ring. Chunks are
+// a free block starts, summarised in two levels of one bit per word, so a
+// release finds the free block before it without walking the ring. Chunks are
 // granule-aligned and entered in the page map, where the memory manager
 // finds the chunk of a persistent block.
 #include "core/arena.h"
@@ -25,12 +25,60 @@ struct alignas(kArenaUnit) ArenaHeader {
 };
 static_assert(sizeof(ArenaHeader) == kArenaUnit);
 
+// Bits of the free-block starts of one chunk: level 0 a bit per unit, each
+// level above a bit per non-zero word of the level below.
+struct StartBits {
+  uint64_t* level[3];
+
+  void Set(size_t u) {
+    for (uint64_t* words : level) {
+      words[u / 64] |= uint64_t{1} << (u % 64);
+      u /= 64;
+    }
+  }
+
+  void Clear(size_t u) {
+    for (uint64_t* words : level) {
+      words[u / 64] &= ~(uint64_t{1} << (u % 64));
+      if (words[u / 64] != 0) return;
+      u /= 64;
+    }
+  }
+
+  // The highest set unit below `below`, or -1.
+  int64_t HighestBelow(size_t below) const {
+    // Climb while the word of the position holds no lower bit.
+    int l = 0;
+    size_t at = below;  // exclusive bound at level l
+    for (;; ++l) {
+      if (at == 0) return -1;
+      const size_t w = (at - 1) / 64;
+      const uint64_t bits = level[l][w] & (~uint64_t{0} >> (63 - (at - 1) % 64));
+      if (bits != 0) {
+        at = w * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits));
+        break;
+      }
+      if (l == 2) {  // scan the top level's lower words
+        size_t t = w;
+        while (t > 0 && level[2][--t] == 0) {
+        }
+        if (level[2][t] == 0 || t == w) return -1;
+        at = t * 64 + 63 - static_cast<size_t>(__builtin_clzll(level[2][t]));
+        break;
+      }
+      at = w;
+    }
+    // Descend along the highest set bits.
+    for (; l > 0; --l) at = at * 64 + 63 - static_cast<size_t>(__builtin_clzll(level[l - 1][at]));
+    return static_cast<int64_t>(at);
+  }
+};
+
 struct ArenaChunk {
   ChunkSpan span;       // the chunk's units; first, so the page map leads here
   size_t countedBytes;  // chunk bytes plus this record
   uint32_t units;
-  uint64_t* starts;     // bit u: a free block starts at unit u
-  uint64_t* summary;    // bit w: word w of starts is not zero
+  StartBits starts;     // units where a free block starts
   ArenaChunk* next;
 };
 
@@ -52,44 +100,18 @@ ArenaHeader* HeaderAt(const ArenaChunk* c, size_t unit) {
   return reinterpret_cast<ArenaHeader*>(c->span.start + unit * kArenaUnit);
 }
 
-void MarkStart(ArenaHeader* h) {
-  ArenaChunk* c = ChunkOf(h);
-  const size_t u = UnitOf(c, h);
-  c->starts[u / 64] |= uint64_t{1} << (u % 64);
-  c->summary[u / 4096] |= uint64_t{1} << (u / 64 % 64);
-}
-
-void ClearStart(ArenaHeader* h) {
-  ArenaChunk* c = ChunkOf(h);
-  const size_t u = UnitOf(c, h);
-  uint64_t& word = c->starts[u / 64];
-  word &= ~(uint64_t{1} << (u % 64));
-  if (word == 0) c->summary[u / 4096] &= ~(uint64_t{1} << (u / 64 % 64));
-}
+void MarkStart(ArenaChunk* c, ArenaHeader* h) { c->starts.Set(UnitOf(c, h)); }
+void ClearStart(ArenaChunk* c, ArenaHeader* h) { c->starts.Clear(UnitOf(c, h)); }
 
 // The last free block of the chunk starting below unit `below`, or null.
 ArenaHeader* LastStartBelow(const ArenaChunk* c, size_t below) {
-  if (below == 0) return nullptr;
-  size_t w = (below - 1) / 64;
-  uint64_t bits = c->starts[w] & (~uint64_t{0} >> (63 - (below - 1) % 64));
-  if (bits == 0) {
-    if (w == 0) return nullptr;
-    size_t s = (w - 1) / 64;
-    uint64_t sum = c->summary[s] & (~uint64_t{0} >> (63 - (w - 1) % 64));
-    while (sum == 0) {
-      if (s == 0) return nullptr;
-      sum = c->summary[--s];
-    }
-    w = s * 64 + 63 - static_cast<size_t>(__builtin_clzll(sum));
-    bits = c->starts[w];
-  }
-  return HeaderAt(c, w * 64 + 63 - static_cast<size_t>(__builtin_clzll(bits)));
+  const int64_t u = c->starts.HighestBelow(below);
+  return u < 0 ? nullptr : HeaderAt(c, static_cast<size_t>(u));
 }
 
-// The member of the ring after which h belongs: the highest free block (or
-// the sentinel) below h, else the highest of all.
-ArenaHeader* RingPredecessor(ArenaHeader* h) {
-  const ArenaChunk* own = ChunkOf(h);
+// The member of the ring after which h, a block of chunk own, belongs: the
+// highest free block (or the sentinel) below h, else the highest of all.
+ArenaHeader* RingPredecessor(const ArenaChunk* own, ArenaHeader* h) {
   if (ArenaHeader* f = LastStartBelow(own, UnitOf(own, h))) return f;
   ArenaHeader* below = Addr(&g_base) < Addr(h) ? &g_base : nullptr;
   ArenaHeader* highest = &g_base;
@@ -109,16 +131,16 @@ int ArenaInit() { return ArenaGrow(kArenaFirstUnits) ? kOk : kErrNoMemory; }
 bool ArenaGrow(uint32_t units) {
   if (units < 2) return false;
   const size_t bytes = static_cast<size_t>(units) * kArenaUnit;
-  const size_t words = WordsFor(units), summaryWords = WordsFor(words);
+  const size_t words0 = WordsFor(units), words1 = WordsFor(words0), words2 = WordsFor(words1);
   auto* record = static_cast<ArenaChunk*>(std::malloc(sizeof(ArenaChunk)));
-  auto* bitmaps = static_cast<uint64_t*>(std::calloc(words + summaryWords, sizeof(uint64_t)));
+  auto* bitmaps = static_cast<uint64_t*>(std::calloc(words0 + words1 + words2, sizeof(uint64_t)));
   size_t granted = 0;
   // A spare unit past the chunk keeps chunks apart, so no free block spans two.
   void* memory = record && bitmaps ? ChunkMemoryObtain(bytes + kArenaUnit, &granted) : nullptr;
   const auto start = reinterpret_cast<uintptr_t>(memory);
   if (memory) {
     *record = ArenaChunk{{start, start + bytes, kChunkArena}, bytes + sizeof(ArenaChunk), units,
-                         bitmaps, bitmaps + words, g_chunks};
+                         {{bitmaps, bitmaps + words0, bitmaps + words0 + words1}}, g_chunks};
   }
   if (!memory || !PageMapAdd(&record->span)) {
     ChunkMemoryRelease(memory);
@@ -144,7 +166,7 @@ void* ArenaAlloc(size_t n) {
       if (p->size >= units) {
         if (p->size == units) {
           prev->next = p->next;
-          ClearStart(p);
+          ClearStart(ChunkOf(p), p);
         } else {
           p->size -= units;
           p = After(p, p->size);
@@ -162,9 +184,10 @@ void* ArenaAlloc(size_t n) {
 void ArenaFree(void* ptr) {
   if (!ptr) return;
   ArenaHeader* h = static_cast<ArenaHeader*>(ptr) - 1;
-  ArenaHeader* f = RingPredecessor(h);
+  ArenaChunk* c = ChunkOf(h);  // also the chunk of a free block that h touches
+  ArenaHeader* f = RingPredecessor(c, h);
   if (After(h, h->size) == f->next) {
-    ClearStart(f->next);
+    ClearStart(c, f->next);
     h->size += f->next->size;
     h->next = f->next->next;
   } else {
@@ -175,7 +198,7 @@ void ArenaFree(void* ptr) {
     f->next = h->next;
   } else {
     f->next = h;
-    MarkStart(h);
+    MarkStart(c, h);
   }
   g_rover = f;
 }
@@ -188,7 +211,7 @@ int ArenaRelease() {
     MemAccount(-static_cast<int64_t>(c->countedBytes));
     PageMapRemove(&c->span);
     ChunkMemoryRelease(reinterpret_cast<void*>(c->span.start));
-    std::free(c->starts);
+    std::free(c->starts.level[0]);
     std::free(c);
   }
   PageMapReleaseIfEmpty();

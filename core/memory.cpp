@@ -2,8 +2,9 @@
 // guard every release, the budget accounting, and the allocation-by-size
 // front end over the standard pools.
 //
-// Each pool keeps, beside its block list, the list of its blocks that have
-// a free element, so a fixed-size allocation never searches the blocks.
+// Each pool keeps, beside its block list, the block it allocates from and
+// the list of its other blocks that have a free element, so a fixed-size
+// allocation never searches the blocks.
 // Heap blocks come from the block heap and persistent ones from the arena,
 // both in chunks of the page map. A release finds the chunk holding the
 // pointer by address, reads the block word there and accepts it only when
@@ -278,7 +279,6 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
     *e = b->freeList;
     b->freeList = e;
   }
-  OpenPush(d, b);
   return b;
 }
 
@@ -290,6 +290,7 @@ void BlockUnlink(PoolDescriptor& d, PoolBlock* b) {
   *b->prevLink = b->next;
   if (b->next) b->next->prevLink = b->prevLink;
   OpenRemove(b);
+  if (d.current == b) d.current = nullptr;
 }
 
 void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
@@ -300,15 +301,28 @@ void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
 [[gnu::always_inline]] inline void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
   auto** e = static_cast<void**>(b->freeList);
   b->freeList = *e;
-  if (!b->freeList) OpenRemove(b);
   *e = b;
   ++b->live;
   if (++d.live > d.peakLive) d.peakLive = d.live;
   return e + 1;
 }
 
+// The block the next fixed-size element comes from: the current block
+// while it has a free element, else the first open block, else a new one.
+// Allocations keep to one block until it is full, so a block does not flip
+// between full and open with every release and allocation.
+[[gnu::always_inline]] inline PoolBlock* BlockWithFree(PoolDescriptor& d) {
+  PoolBlock* b = d.current;
+  if (b && b->freeList) return b;
+  b = d.open;
+  if (b) OpenRemove(b);
+  else b = BlockAdd(d, 0);
+  d.current = b;
+  return b;
+}
+
 [[gnu::always_inline]] inline void* PoolTake(PoolDescriptor& d, size_t n) {
-  PoolBlock* b = (!IsVariable(d) && d.open) ? d.open : BlockAdd(d, n);
+  PoolBlock* b = IsVariable(d) ? BlockAdd(d, n) : BlockWithFree(d);
   return b ? ElementTake(d, b) : nullptr;
 }
 
@@ -322,7 +336,7 @@ void BlockEmptied(PoolDescriptor& d, PoolBlock* b) {
   const bool wasFull = b->freeList == nullptr;
   *e = b->freeList;
   b->freeList = e;
-  if (wasFull) OpenPush(d, b);
+  if (wasFull && b != d.current) OpenPush(d, b);
   --d.live;
   if (--b->live == 0) BlockEmptied(d, b);
 }

@@ -97,7 +97,8 @@ struct PoolDescriptor {
   uint32_t perBlock;
   uint32_t strideShift;        // element stride = 2^strideShift * odd factor,
   uint64_t strideInverse;      // whose inverse mod 2^64 gives exact quotients
-  PoolBlock* open;             // blocks with at least one free element
+  PoolBlock* current;          // the block fixed-size elements come from
+  PoolBlock* open;             // other blocks with at least one free element
   const BlockSource* source;
 };
 

@@ -1,7 +1,7 @@
 // Erosion and dilation of a margined 1-bit image by a byte template: the
 // per-cell path (one clipped raster operation per hit or miss cell over the
 // interior) and the compiled path (a template's code run per 32-pixel word
-// column over strips of 64 rows). The raster layer's morphology calls these
+// column, or its wide code per four word columns, over strips of 64 rows). The raster layer's morphology calls these
 // on its fast path; the code itself comes from the structuring-element
 // compiler.
 #include <algorithm>
@@ -96,25 +96,38 @@ void DilatePerCell(const Interior& in, int32_t columns, int32_t rows, int32_t ax
   if (first) Fill(in, kClear, 0, 0, in.width, in.height);
 }
 
-// One call of the code per word column of each 64-row strip, then the bits
-// after the interior's last column are cleared.
-IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, int32_t columnStep, int32_t columns,
-                      int32_t rows) {
+// One call of the code per word column of each 64-row strip (of the wide
+// code per four word columns, the last call moved left to end at the last
+// word), then the bits after the interior's last column are cleared.
+IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, IpsStrelRoutine wide,
+                      int32_t columnStep, int32_t columns, int32_t rows) {
   if (!in.ctx) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
-  auto* scratch = static_cast<uint32_t*>(
-      ips::CtxCalloc(in.ctx, static_cast<size_t>(rows + kStripRows) * columns, 4));
-  if (!scratch) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
   const int32_t wordColumns = (in.width + 31) / 32;
+  constexpr int32_t kWideWords = kIpsWideStep / 4;
+  if (wordColumns < kWideWords) wide = nullptr;
+  uint32_t* scratch = nullptr;
+  if (!wide) {
+    scratch = static_cast<uint32_t*>(
+        ips::CtxCalloc(in.ctx, static_cast<size_t>(rows + kStripRows) * columns, 4));
+    if (!scratch) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
+  }
   const uint8_t* srcTop = in.src + static_cast<ptrdiff_t>(kMargin) * in.srcStride + 4;
   uint8_t* dstTop = in.dst + static_cast<ptrdiff_t>(kMargin) * in.dstStride + 4;
   for (int32_t y0 = 0; y0 < in.height; y0 += kStripRows) {
     const int32_t n = std::min(kStripRows, in.height - y0);
     const uint8_t* s = srcTop + static_cast<ptrdiff_t>(y0) * in.srcStride;
     uint8_t* d = dstTop + static_cast<ptrdiff_t>(y0) * in.dstStride;
-    for (int32_t k = 0; k < wordColumns; ++k) {
-      const ptrdiff_t offset = static_cast<ptrdiff_t>(k) * columnStep;
-      code(s + offset, d + offset, in.srcStride, in.dstStride,
-           d + offset + static_cast<ptrdiff_t>(n) * in.dstStride, scratch);
+    const ptrdiff_t end = static_cast<ptrdiff_t>(n) * in.dstStride;
+    if (wide) {
+      for (int32_t k = 0; k < wordColumns; k += kWideWords) {
+        const ptrdiff_t offset = 4 * static_cast<ptrdiff_t>(std::min(k, wordColumns - kWideWords));
+        wide(s + offset, d + offset, in.srcStride, in.dstStride, d + offset + end, nullptr);
+      }
+    } else {
+      for (int32_t k = 0; k < wordColumns; ++k) {
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(k) * columnStep;
+        code(s + offset, d + offset, in.srcStride, in.dstStride, d + offset + end, scratch);
+      }
     }
     IpsClearRowTails(in.ctx, d, in.width, n, in.dstStride, 1);
   }
@@ -126,9 +139,10 @@ IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, int32_t columnSt
 // word size, then the compiled or the per-cell path.
 IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
                 IpsStrelRoutine code, const void* code64, int32_t w, int32_t h, int32_t srcStride,
-                int32_t dstStride, int32_t columnStep, int32_t columns, int32_t rows,
-                int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
-  if (!dstBits || !srcBits || !cells || code64 || w < 2 * kMargin || h < 2 * kMargin)
+                int32_t dstStride, int32_t columnStep, int32_t step64, int32_t columns,
+                int32_t rows, int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
+  if (!dstBits || !srcBits || !cells || (code64 && step64 != kIpsWideStep) || w < 2 * kMargin ||
+      h < 2 * kMargin)
     return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const Interior in{ctx,       static_cast<uint8_t*>(dstBits), static_cast<const uint8_t*>(srcBits),
                     dstStride, srcStride, w - 2 * kMargin, h - 2 * kMargin};
@@ -144,7 +158,10 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
       srcStride, reinterpret_cast<intptr_t>(in.dst + static_cast<ptrdiff_t>(kMargin) * dstStride + 4),
       dstStride, nullptr);
   if (size != 4 && size != 8) return ips::Fail(ctx, "template_morph", __LINE__, kIpsNoWordSize);
-  if (code) return RunCompiled(in, code, erode ? 4 : columnStep, columns, rows);
+  const auto wide = reinterpret_cast<IpsStrelRoutine>(const_cast<void*>(code64));
+  if (wide && (in.width + 31) / 32 >= kIpsWideStep / 4)
+    return RunCompiled(in, nullptr, wide, 0, columns, rows);
+  if (code) return RunCompiled(in, code, nullptr, erode ? 4 : columnStep, columns, rows);
   if (erode)
     ErodePerCell(in, columns, rows, anchorX, anchorY, cells);
   else
@@ -156,18 +173,18 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
 
 IpsStatus IpsErode(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                    const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                   int32_t columnStep, int32_t, int32_t columns, int32_t rows, int32_t anchorX,
-                   int32_t anchorY, const uint8_t* cells) {
+                   int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
+                   int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
   return Morph(true, ctx, dstBits, srcBits, code, code64, w, h, srcStride, dstStride, columnStep,
-               columns, rows, anchorX, anchorY, cells);
+               step64, columns, rows, anchorX, anchorY, cells);
 }
 
 IpsStatus IpsDilate(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                     const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                    int32_t columnStep, int32_t, int32_t columns, int32_t rows, int32_t anchorX,
-                    int32_t anchorY, const uint8_t* cells) {
+                    int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
+                    int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
   return Morph(false, ctx, dstBits, srcBits, code, code64, w, h, srcStride, dstStride, columnStep,
-               columns, rows, anchorX, anchorY, cells);
+               step64, columns, rows, anchorX, anchorY, cells);
 }
 
 }  // namespace tvk

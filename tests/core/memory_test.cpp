@@ -133,6 +133,36 @@ TEST_F(MemoryTest, ReleasesOfPointersNotLiveAreIgnored) {
   EXPECT_EQ(PoolsLiveCount(kPoolAllClasses), 0);
 }
 
+// Whatever size a block has (a slab slot, a chunk of its own, an arena
+// block), its allocation stops being live once released, and releasing it
+// again leaves a neighbour handed out beside it alone.
+TEST_F(MemoryTest, ReleasedBlocksOfEverySizeStopBeingLive) {
+  struct Case {
+    const char* why;
+    size_t bytes;
+    bool persistent;
+  } cases[] = {{"slab slot", 200, false},         {"largest slab class", 8000, false},
+               {"chunk of its own", 300000, false}, {"arena block", 200, true},
+               {"large arena block", 300000, true}};
+  for (const Case& c : cases) {
+    auto alloc = [&] { return static_cast<char*>(c.persistent ? MemAllocPersistent(c.bytes) : MemAlloc(c.bytes)); };
+    char* p = alloc();
+    char* neighbour = alloc();
+    ASSERT_NE(p, nullptr) << c.why;
+    ASSERT_NE(neighbour, nullptr) << c.why;
+    std::memset(p, 0x5A, c.bytes);
+    EXPECT_TRUE(MemValidate(p)) << c.why;
+    EXPECT_FALSE(MemValidate(p + 16)) << c.why << ": interior";
+    MemFree(p);
+    EXPECT_FALSE(MemValidate(p)) << c.why << ": released";
+    MemFree(p);
+    EXPECT_TRUE(MemValidate(neighbour)) << c.why;
+    EXPECT_EQ(PoolsLiveCount(kPoolAllClasses), 1) << c.why;
+    MemFree(neighbour);
+    EXPECT_EQ(PoolsLiveCount(kPoolAllClasses), 0) << c.why;
+  }
+}
+
 TEST_F(MemoryTest, BudgetSetRules) {
   struct Case {
     int32_t budget, reserve;

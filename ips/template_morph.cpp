@@ -13,7 +13,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kMargin = 32;
 constexpr int32_t kStripRows = 64;
 constexpr int32_t kCopy = 25, kAnd = 17, kOr = 29, kClear = 1, kSet = 31, kNotSrc = 7,
                   kAndNotSrc = 5;
@@ -30,8 +29,8 @@ struct Interior {
 void Blit(const Interior& in, int32_t code, int32_t x, int32_t y, int32_t width, int32_t height,
           int32_t sx, int32_t sy) {
   if (width <= 0 || height <= 0) return;
-  IpsRasterOp(in.ctx, in.dst, 0, 0, kMargin, kMargin, x, y, width, height, 1, in.dstStride, code,
-              in.src, 0, 0, sx, sy, kMargin, kMargin, 1, in.srcStride);
+  IpsRasterOp(in.ctx, in.dst, 0, 0, kIpsFrame, kIpsFrame, x, y, width, height, 1, in.dstStride, code,
+              in.src, 0, 0, sx, sy, kIpsFrame, kIpsFrame, 1, in.srcStride);
 }
 
 // Fill (clear or set) of an interior rectangle, clipped to the interior.
@@ -40,7 +39,7 @@ void Fill(const Interior& in, int32_t code, int32_t x, int32_t y, int32_t width,
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (x1 <= x || y1 <= y) return;
-  IpsRasterOp(in.ctx, in.dst, 0, 0, kMargin, kMargin, x, y, x1 - x, y1 - y, 1, in.dstStride, code,
+  IpsRasterOp(in.ctx, in.dst, 0, 0, kIpsFrame, kIpsFrame, x, y, x1 - x, y1 - y, 1, in.dstStride, code,
               nullptr, 0, 0, 0, 0, 0, 0, 1, 0);
 }
 
@@ -111,8 +110,8 @@ IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, IpsStrelRoutine 
         ips::CtxCalloc(in.ctx, static_cast<size_t>(rows + kStripRows) * columns, 4));
     if (!scratch) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
   }
-  const uint8_t* srcTop = in.src + static_cast<ptrdiff_t>(kMargin) * in.srcStride + 4;
-  uint8_t* dstTop = in.dst + static_cast<ptrdiff_t>(kMargin) * in.dstStride + 4;
+  const uint8_t* srcTop = in.src + static_cast<ptrdiff_t>(kIpsFrame) * in.srcStride + 4;
+  uint8_t* dstTop = in.dst + static_cast<ptrdiff_t>(kIpsFrame) * in.dstStride + 4;
   for (int32_t y0 = 0; y0 < in.height; y0 += kStripRows) {
     const int32_t n = std::min(kStripRows, in.height - y0);
     const uint8_t* s = srcTop + static_cast<ptrdiff_t>(y0) * in.srcStride;
@@ -141,11 +140,11 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
                 IpsStrelRoutine code, const void* code64, int32_t w, int32_t h, int32_t srcStride,
                 int32_t dstStride, int32_t columnStep, int32_t step64, int32_t columns,
                 int32_t rows, int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
-  if (!dstBits || !srcBits || !cells || (code64 && step64 != kIpsWideStep) || w < 2 * kMargin ||
-      h < 2 * kMargin)
+  if (!dstBits || !srcBits || !cells || (code64 && step64 != kIpsWideStep) || w < 2 * kIpsFrame ||
+      h < 2 * kIpsFrame)
     return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const Interior in{ctx,       static_cast<uint8_t*>(dstBits), static_cast<const uint8_t*>(srcBits),
-                    dstStride, srcStride, w - 2 * kMargin, h - 2 * kMargin};
+                    dstStride, srcStride, w - 2 * kIpsFrame, h - 2 * kIpsFrame};
   if (columns == 1 && rows == 1) {
     if (cells[0] == 1) Blit(in, kCopy, 0, 0, in.width, in.height, 0, 0);
     if (cells[0] == 2 && erode) Blit(in, kNotSrc, 0, 0, in.width, in.height, 0, 0);
@@ -154,8 +153,8 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
   if (columns < 1 || rows < 1 || srcStride < 1 || dstStride < 1 || (code && columnStep < 1))
     return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const int size = IpsChooseWordSize(
-      ctx, reinterpret_cast<intptr_t>(in.src + static_cast<ptrdiff_t>(kMargin) * srcStride + 4),
-      srcStride, reinterpret_cast<intptr_t>(in.dst + static_cast<ptrdiff_t>(kMargin) * dstStride + 4),
+      ctx, reinterpret_cast<intptr_t>(in.src + static_cast<ptrdiff_t>(kIpsFrame) * srcStride + 4),
+      srcStride, reinterpret_cast<intptr_t>(in.dst + static_cast<ptrdiff_t>(kIpsFrame) * dstStride + 4),
       dstStride, nullptr);
   if (size != 4 && size != 8) return ips::Fail(ctx, "template_morph", __LINE__, kIpsNoWordSize);
   const auto wide = reinterpret_cast<IpsStrelRoutine>(const_cast<void*>(code64));

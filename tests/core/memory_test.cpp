@@ -245,7 +245,7 @@ TEST_F(MemoryTest, ABlockTheHeapCannotGiveCallsTheErrorCallback) {
   const Case cases[] = {{"default callback", nullptr, true}, {"do-nothing callback", NoOpHook, false}};
   for (const Case& c : cases) {
     StateWordReset(kStReady);
-    StateVarSet(18, 0);
+    StateVarSet(kStateFatalError, 0);
     const int fixed = PoolCreate("f", kPoolVariable, 0, 8, 10, c.callback);
     const int variable = PoolCreate("v", kPoolVariable, -1, -1, -1, c.callback);
     PoolSetBlockSource(fixed, &kFailingSource);
@@ -253,7 +253,7 @@ TEST_F(MemoryTest, ABlockTheHeapCannotGiveCallsTheErrorCallback) {
     EXPECT_EQ(PoolAllocFixed(fixed), nullptr) << c.name;
     EXPECT_EQ(PoolAlloc(variable, 10), nullptr) << c.name;
     EXPECT_EQ((StateWord() & kStFatal) != 0, c.fatal) << c.name;
-    EXPECT_EQ(StateVarGet(18), c.fatal ? kErrNoMemory : 0) << c.name;
+    EXPECT_EQ(StateVarGet(kStateFatalError), c.fatal ? kErrNoMemory : 0) << c.name;
     EXPECT_EQ(PoolDescriptorOf(fixed)->blocks, nullptr);
     PoolDestroy(fixed);
     PoolDestroy(variable);
@@ -267,7 +267,7 @@ TEST_F(MemoryTest, OversizedRequestsFailThroughTheCallback) {
   EXPECT_EQ(MemAlloc2D(SIZE_MAX / 2, 2, 2), nullptr);
   EXPECT_EQ(MemAlloc(SIZE_MAX - 8), nullptr);
   EXPECT_NE(StateWord() & kStFatal, 0u);
-  EXPECT_EQ(StateVarGet(18), kErrNoMemory);
+  EXPECT_EQ(StateVarGet(kStateFatalError), kErrNoMemory);
   EXPECT_EQ(MemAllocPersistent(SIZE_MAX - 8), nullptr);
 }
 

@@ -40,4 +40,9 @@ SpanPoolControl g_spanPool;
 SpanPoolControl* SpanPoolAlloc() { return &g_spanPool; }
 void SpanPoolFree() {}
 
+PageValues& RecogPageValues() {
+  static PageValues values;
+  return values;
+}
+
 }  // namespace tvk

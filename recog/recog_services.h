@@ -2,6 +2,8 @@
 // call: pool creation and per-run resets.
 #pragma once
 
+#include "tvk/chunk.h"
+
 namespace tvk {
 
 void FragmentPoolsCreate();
@@ -38,5 +40,9 @@ void LineFreeAll();
 struct SpanPoolControl;
 SpanPoolControl* SpanPoolAlloc();
 void SpanPoolFree();
+
+// The page values the classifiers read (resolution, small-text and minimum
+// character heights), kept by text recognition for the current page.
+PageValues& RecogPageValues();
 
 }  // namespace tvk

@@ -173,10 +173,11 @@ int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limi
 void TemplateNodeTry(TemplateCandList* list, const GlyphRecord& glyph, int number, const PassContext& p) {
   const TemplateNode* node = &g_walk.cls->nodes[number];
   if (!CharIsActive(node->glyph.code & kTemplateCodeMask)) return;
+  // The shape test is cheaper than the distance and decides alike.
+  if (!TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
   const int d = TemplateDistance(node->glyph, glyph, limit);
-  if (d < limit && TemplateShapeFits(node, p))
-    TemplateCandAdd(list, node, number, g_walk.classId, d, PassConfidence(d, node, p));
+  if (d < limit) TemplateCandAdd(list, node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
 void TemplateLinearScan(TemplateCandList* list, const GlyphRecord& glyph, const PassContext& p) {

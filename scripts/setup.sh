@@ -4,7 +4,7 @@
 set -euo pipefail
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtiff-dev libtiff-tools libpng-dev libfreetype-dev fonts-dejavu-core
-          libleptonica-dev netpbm imagemagick poppler-utils)
+          libleptonica-dev netpbm imagemagick poppler-utils fonts-liberation2 fonts-sil-gentiumplus)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

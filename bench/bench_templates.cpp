@@ -14,7 +14,6 @@
 #include "lang/template_classify.h"
 #include "tools/glyphgen/cp1252.h"
 #include "tools/glyphgen/engine_harness.h"
-#include "tools/glyphgen/latin_charset.h"
 #include "tools/glyphgen/sample_factory.h"
 #include "tools/glyphgen/template_train.h"
 
@@ -43,8 +42,7 @@ TemplateBench& Setup() {
   static TemplateBench bench;
   if (bench.ready) return bench;
   std::string error;
-  if (!EngineStart(error)) return bench;
-  SetLatinCharset();
+  if (!EngineStart(DefaultShapeFile(), error)) return bench;
   EngineSetResolution(300, 300);
   std::mt19937 rng(5);
   std::vector<TrainSample> samples;
@@ -60,6 +58,7 @@ TemplateBench& Setup() {
     }
   }
   bench.section = TemplateSectionBytes(TrainTemplates(samples, TrainConfig{}));
+  tvk::TemplatesFree();
   tvk::MemoryStream stream;
   stream.Setup(bench.section.data(), bench.section.size(), bench.section.size(), 0);
   if (tvk::TemplateSectionRead(&stream.Callbacks()) != 0) return bench;

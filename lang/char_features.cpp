@@ -42,7 +42,7 @@ const CharLabelImage* FeatPrepare(const CharLabelImage* image, TempImage& enlarg
   if (std::min(w, h) < 3) {
     int k = 2;
     while (std::min(k * w, k * h) < 3) ++k;
-    GlyphScaleCtx* ctx = GlyphScaleCtxGet();
+    GlyphScaleCtx* ctx = GlyphScaleContext();
     if (!ctx || CharImgNew(&enlarged.image, k * w, k * h) != 0) return nullptr;
     if (GlyphAreaScale(ctx, im, enlarged.image) != 1) return nullptr;
     im = enlarged.image;

@@ -12,11 +12,11 @@ namespace tvk {
 namespace {
 
 // Records for each target pixel of one axis which source pixels it covers.
-void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisStep* steps) {
+void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisSpan* steps) {
   const int64_t L = sourceLength, M = targetLength;
   for (int32_t j = 0; j < targetLength; ++j) {
     const int64_t begin = j * L, end = (j + 1) * L;
-    GlyphAxisStep& s = steps[j];
+    GlyphAxisSpan& s = steps[j];
     s.first = static_cast<int32_t>(begin / M);
     s.last = static_cast<int32_t>((end - 1) / M);
     if (s.first == s.last) {
@@ -33,7 +33,7 @@ void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisStep* s
 }
 
 // Weight of source pixel i in the target pixel of step s (0 outside it).
-inline int64_t StepWeight(const GlyphAxisStep& s, int32_t i, int32_t fullWeight) {
+inline int64_t StepWeight(const GlyphAxisSpan& s, int32_t i, int32_t fullWeight) {
   if (i == s.first) return s.firstOverlap;
   if (i == s.last) return s.lastOverlap;
   return fullWeight;
@@ -45,9 +45,9 @@ inline int64_t StepWeight(const GlyphAxisStep& s, int32_t i, int32_t fullWeight)
 void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target,
                     int64_t threshold) {
   const int32_t sw = source->width, tw = target->width, th = target->height;
-  int32_t* column = ctx->sourceWork;
+  int32_t* column = ctx->source;
   for (int32_t ty = 0; ty < th; ++ty) {
-    const GlyphAxisStep& ys = ctx->ySteps[ty];
+    const GlyphAxisSpan& ys = ctx->spansY[ty];
     std::fill(column, column + sw, 0);
     for (int32_t sy = ys.first; sy <= ys.last; ++sy) {
       const int32_t wy = static_cast<int32_t>(StepWeight(ys, sy, th));
@@ -58,7 +58,7 @@ void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, Char
     }
     uint8_t* out = target->pixels + static_cast<size_t>(ty) * tw;
     for (int32_t tx = 0; tx < tw; ++tx) {
-      const GlyphAxisStep& xs = ctx->xSteps[tx];
+      const GlyphAxisSpan& xs = ctx->spansX[tx];
       int64_t sum = 0;
       for (int32_t sx = xs.first; sx <= xs.last; ++sx)
         sum += StepWeight(xs, sx, tw) * column[sx];
@@ -76,12 +76,12 @@ int GlyphAreaScale(GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelIm
   const int64_t n = static_cast<int64_t>(sw) * sh;
   const int64_t ink = n ? CharImgInkCount(source) : 0;
   if (ink == 0) return 0;
-  const int64_t d = std::min<int64_t>((n / 2 + 100 * ink) / n, kGlyphScaleTableSize - 1);
-  const int64_t f = sh < 50 ? ctx->tableA[d] : ctx->tableB[d];
+  const int64_t d = std::min<int64_t>((n / 2 + 100 * ink) / n, kGlyphInkSteps - 1);
+  const int64_t f = sh < kGlyphScaleTallRows ? ctx->thresholdA[d] : ctx->thresholdB[d];
   const int64_t threshold = (n * f + 500) / 1000;
   std::memset(target->pixels, 0, static_cast<size_t>(tw) * th);
-  GlyphScaleAxis(sw, tw, ctx->xSteps);
-  GlyphScaleAxis(sh, th, ctx->ySteps);
+  GlyphScaleAxis(sw, tw, ctx->spansX);
+  GlyphScaleAxis(sh, th, ctx->spansY);
   GlyphScaleFill(ctx, source, target, threshold);
   return 1;
 }

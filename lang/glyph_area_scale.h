@@ -6,7 +6,7 @@
 #pragma once
 
 #include "lang/char_image.h"
-#include "lang/scale_tables.h"
+#include "lang/glyph_scale.h"
 
 namespace tvk {
 

@@ -10,7 +10,7 @@
 #include "core/memory.h"
 #include "lang/glyph_area_scale.h"
 #include "lang/glyph_reshape.h"
-#include "lang/scale_tables.h"
+#include "lang/glyph_scale.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
 
@@ -54,7 +54,7 @@ CharLabelImage* GridImage(ProtoMatcher* m) {
 
 // Scales image to the grid and fills the matcher's glyph, cells and slant.
 int ProtoFinishGlyph(ProtoMatcher* m, const CharLabelImage* image) {
-  GlyphScaleCtx* ctx = GlyphScaleCtxGet();
+  GlyphScaleCtx* ctx = GlyphScaleContext();
   CharLabelImage* grid = GridImage(m);
   if (!ctx || !grid) return 0;
   if (GlyphAreaScale(ctx, image, grid) != 1) return 0;
@@ -269,7 +269,7 @@ void ProtoStoreFromPacked(ProtoMatcher* m, uint8_t* destination, int n) {
 }
 
 int ProtoBlockDistance(const GlyphRecord* node, const GlyphRecord* glyph) {
-  const uint8_t* table = PatternTableGet();
+  const uint8_t* table = PatternTable();
   int d = 0;
   for (int k = 0; k < g_grid.blockWords; ++k) {
     const unsigned lo = node->bits[2 * k] ^ glyph->bits[2 * k];

@@ -11,8 +11,9 @@
 #include "core/memory.h"
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
-#include "lang/charset_queries.h"
-#include "lang/scale_tables.h"
+#include "lang/charset.h"
+#include "lang/glyph_scale.h"
+#include "lang/lang_services.h"
 #include "recog/recog_services.h"
 
 namespace tvk {
@@ -84,6 +85,17 @@ int Activation(int i) {
     built = true;
   }
   return table[i];
+}
+
+// Letters and digits, which finishing removes from glyphs too small for them.
+constexpr uint32_t kLetterOrDigit = kClassLetter | kClassDigit;
+// Extra-word bits of a code without template: borrow the partner's, or 'I'.
+constexpr int kExtraUsePartner = 0x10;
+constexpr int kExtraUseCapitalI = 0x100;
+
+bool CharIsActive(int code) {
+  const uint8_t* active = CharActiveTable();
+  return active && code >= 0 && code < kCharCodes && active[code];
 }
 
 bool IsThinChar(int code) { return code == 'l' || code == 'i' || code == '1' || code == 't'; }
@@ -159,7 +171,7 @@ inline int BlockScore(const uint8_t* table, const GlyphRecord& a, const GlyphRec
 // Full distance, or some value >= limit as soon as the five central and
 // edge-middle blocks reach it (12 x 12 grids).
 int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limit) {
-  const uint8_t* table = PatternTableGet();
+  const uint8_t* table = PatternTable();
   const int words = ProtoGridGet().blockWords;
   if (words != 9) return ProtoBlockDistance(&node, &glyph);
   int d = BlockScore(table, node, glyph, 1) + BlockScore(table, node, glyph, 3) +
@@ -315,7 +327,7 @@ void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
   if (p.glyphHeight < minHeight) {
     TemplateCandRemoveIf(list, [&](const TemplateCand* c) {
       const int code = c->code & kTemplateCodeMask;
-      return CharClassTest(code, kCharLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-');
+      return CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-');
     });
   }
   const int best = list->first ? list->first->confidence : 0;
@@ -391,9 +403,9 @@ void TemplateEquivBuild() {
   for (int code = 6; code < 256; ++code) {
     if (has[code] || !CharIsActive(code)) continue;
     const int partner = CharPartnerGet(code);
-    if (CharExtraTest(code, 0x10) && partner > 0 && partner < 256 && has[partner])
+    if (CharExtraTest(code, kExtraUsePartner) && partner > 0 && partner < 256 && has[partner])
       g_equiv[code] = static_cast<int16_t>(partner);
-    else if (CharExtraTest(code, 0x100))
+    else if (CharExtraTest(code, kExtraUseCapitalI))
       g_equiv[code] = 'I';
   }
   g_equivLoad = TemplateLoadCount();

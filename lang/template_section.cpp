@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "lang/lang_data.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -12,6 +13,7 @@ namespace {
 
 TemplateClass g_classes[kTemplateClasses];
 uint32_t g_loadCount;
+TemplateClass* g_partial;  // the row being read
 
 bool ReadU8(const StreamCallbacks* in, uint8_t* v) {
   const int c = in->getc(in->handle);
@@ -35,18 +37,18 @@ int ProtoTreeRead(const StreamCallbacks* in, int cells, int depth, ProtoTreeNode
   if (depth > kProtoTreeMaxDepth) return kErrSectionT;
   uint8_t kind;
   if (!ReadU8(in, &kind)) return kErrSectionT;
-  auto* node = static_cast<ProtoTreeNode*>(MemCalloc(1, sizeof(ProtoTreeNode)));
+  auto* node = static_cast<ProtoTreeNode*>(LangCalloc(sizeof(ProtoTreeNode)));
   if (!node) return kErrNoMemory;
   *out = node;
   node->kind = kind;
   if (kind & kProtoLeaf) {
     if (!ReadBeU16s(&node->count, 1, in)) return kErrSectionT;
     if (node->count == 0) return 0;
-    node->nodes = static_cast<uint16_t*>(MemCalloc(node->count, sizeof(uint16_t)));
+    node->nodes = static_cast<uint16_t*>(LangCalloc(node->count * sizeof(uint16_t)));
     if (!node->nodes) return kErrNoMemory;
     return ReadBeU16s(node->nodes, node->count, in) ? 0 : kErrSectionT;
   }
-  node->cellMap = static_cast<uint8_t*>(MemCalloc(static_cast<size_t>(cells), 1));
+  node->cellMap = static_cast<uint8_t*>(LangCalloc(static_cast<size_t>(cells)));
   if (!node->cellMap) return kErrNoMemory;
   if (in->read(node->cellMap, 1, static_cast<size_t>(cells), in->handle) != cells) return kErrSectionT;
   uint32_t b;
@@ -72,8 +74,8 @@ bool ProtoTreeLeavesValid(const ProtoTreeNode* node, int nodeCount) {
 int TemplateNodesRead(const StreamCallbacks* in, TemplateClass* c) {
   if (!ReadBeU16s(&c->nodeCount, 1, in)) return kErrSectionT;
   if (c->nodeCount == 0) return 0;
-  c->nodes = static_cast<TemplateNode*>(MemCalloc(c->nodeCount, sizeof(TemplateNode)));
-  c->visitMarks = static_cast<uint8_t*>(MemCalloc(c->nodeCount, 1));
+  c->nodes = static_cast<TemplateNode*>(LangCalloc(c->nodeCount * sizeof(TemplateNode)));
+  c->visitMarks = static_cast<uint8_t*>(LangCalloc(c->nodeCount));
   if (!c->nodes || !c->visitMarks) return kErrNoMemory;
   for (int i = 0; i < c->nodeCount; ++i) {
     TemplateNode& n = c->nodes[i];
@@ -89,6 +91,7 @@ int TemplateEntryRead(const StreamCallbacks* in) {
   if (!ReadBeU32s(&id, 1, in) || id >= kTemplateClasses) return kErrSectionT;
   TemplateClass* c = &g_classes[id];
   TemplateClassClear(c);
+  g_partial = c;
   c->id = id;
   if (!ReadU8(in, &c->protoFlag) || !ReadU8(in, &c->spare)) return kErrSectionT;
   const ProtoGrid& grid = ProtoGridGet();
@@ -103,6 +106,15 @@ int TemplateEntryRead(const StreamCallbacks* in) {
   const int rc = TemplateNodesRead(in, c);
   if (rc != 0) return rc;
   return ProtoTreeLeavesValid(c->root, c->nodeCount) ? 0 : kErrSectionT;
+}
+
+// One entry; a row that fails part-way is emptied, so that only complete
+// rows stay loaded.
+int TemplateEntryReadWhole(const StreamCallbacks* in) {
+  const int rc = TemplateEntryRead(in);
+  if (rc != 0 && g_partial) TemplateClassClear(g_partial);
+  g_partial = nullptr;
+  return rc;
 }
 
 }  // namespace
@@ -141,7 +153,7 @@ int TemplateSectionRead(const StreamCallbacks* in) {
   uint32_t entries;
   if (!ReadBeU32s(&entries, 1, in)) return kErrSectionT;
   for (uint32_t e = 0; e < entries; ++e)
-    if ((rc = TemplateEntryRead(in)) != 0) return rc;
+    if ((rc = TemplateEntryReadWhole(in)) != 0) return rc;
   return 0;
 }
 
@@ -153,5 +165,15 @@ void TemplatesFree() {
 }
 
 uint32_t TemplateLoadCount() { return g_loadCount; }
+
+int TemplateNodeCount(int templateClass) {
+  const TemplateClass* c = TemplateClassGet(templateClass);
+  return c ? c->nodeCount : 0;
+}
+
+void TemplateNodeNetLink(int templateClass, int node, int net) {
+  TemplateClass* c = TemplateClassGet(templateClass);
+  if (c && node >= 0 && node < c->nodeCount) c->nodes[node].netLink = static_cast<uint16_t>(net);
+}
 
 }  // namespace tvk

@@ -74,8 +74,8 @@ struct TemplateClass {
 // Reads section 't' from the stream: 0, -360 malformed (a version below 5,
 // a class id above 2, a class grid that differs from the section grid, more
 // than 2000 prototypes, a tree deeper than 64 or with a leaf naming a node
-// that does not exist, any short read) or -130. Rows read before a failure
-// stay loaded.
+// that does not exist, any short read) or -130. Rows completed before a
+// failure stay loaded; the row that failed is emptied.
 int TemplateSectionRead(const StreamCallbacks* in);
 // Frees the three classes and deletes the prototype matcher.
 void TemplatesFree();

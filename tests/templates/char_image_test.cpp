@@ -1,7 +1,6 @@
 // Label images: creation and growth, rendering from span chains (labels
-// capped at 255), ink crop, paste and copy; the scaling tables and the
-// pattern score table at their stated values; area-coverage scaling
-// against a naive overlap reference.
+// capped at 255), ink crop, paste and copy; area-coverage scaling against
+// a naive overlap reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -155,51 +154,6 @@ TEST_F(CharImageTest, PasteClipsToTheTargetAndCopyCarriesUserWords) {
   EXPECT_EQ(copy->pixels[3], 3);
 }
 
-TEST_F(CharImageTest, ScalingTablesHoldTheirStatedEntries) {
-  const GlyphScaleCtx* ctx = GlyphScaleCtxGet();
-  ASSERT_NE(ctx, nullptr);
-  struct Entry { int k, value; };
-  for (Entry e : {Entry{0, 25}, {39, 200}, {40, 360}, {59, 531}, {60, 590}, {70, 680}, {71, 834}, {99, 946}})
-    EXPECT_EQ(ctx->tableA[e.k], e.value) << "A[" << e.k << "]";
-  for (Entry e : {Entry{0, 5}, {25, 30}, {26, 44}, {50, 500}, {70, 600}, {90, 800}, {99, 971}})
-    EXPECT_EQ(ctx->tableB[e.k], e.value) << "B[" << e.k << "]";
-}
-
-// The score of a block by counting on its 4 x 4 cells.
-int NaivePatternScore(uint32_t v) {
-  auto cell = [v](int r, int c) { return (v >> (15 - 4 * r - c)) & 1; };
-  int s = 0;
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) {
-      s += cell(r, c);
-      if (r < 3) s += cell(r, c) & cell(r + 1, c);
-      if (c < 3) s += cell(r, c) & cell(r, c + 1);
-    }
-  return s;
-}
-
-TEST_F(CharImageTest, PatternScoresCountCellsAndAdjacentPairs) {
-  struct Case { const char* why; uint32_t v; int score; };
-  const Case cases[] = {
-      {"empty block", 0x0000, 0},
-      {"one cell", 0x8000, 1},
-      {"full row: 4 cells, 3 pairs", 0xF000, 7},
-      {"full column: 4 cells, 3 pairs", 0x8888, 7},
-      {"full block: 16 cells, 24 pairs", 0xFFFF, 40},
-      {"checkerboard: no pairs", 0xA5A5, 8},
-      {"row ends are not neighbours", 0x1800, 2},
-  };
-  for (const Case& c : cases) EXPECT_EQ(PatternScore(c.v), c.score) << c.why;
-  for (uint32_t v = 0; v < 65536; v += 7) ASSERT_EQ(PatternScore(v), NaivePatternScore(v)) << v;
-  // With the raster code path 1 the stored bytes (high byte first) read as
-  // a little-endian index give the block's score.
-  const uint8_t* table = PatternTableGet();
-  for (uint32_t v : {0x8000u, 0x00F0u, 0x1234u, 0xF001u}) {
-    const uint32_t index = (v >> 8) | (v & 255) << 8;
-    EXPECT_EQ(table[index], NaivePatternScore(v)) << v;
-  }
-}
-
 // Area scaling by the definition: overlaps of the source and target pixel
 // intervals on the common scale, summed over inked source pixels.
 std::vector<uint8_t> NaiveAreaScale(const CharLabelImage* s, int tw, int th, const GlyphScaleCtx* ctx) {
@@ -208,7 +162,7 @@ std::vector<uint8_t> NaiveAreaScale(const CharLabelImage* s, int tw, int th, con
   int64_t ink = 0;
   for (int64_t i = 0; i < n; ++i) ink += s->pixels[i] != 0;
   const int64_t d = std::min<int64_t>((n / 2 + 100 * ink) / n, 99);
-  const int64_t f = sh < 50 ? ctx->tableA[d] : ctx->tableB[d];
+  const int64_t f = sh < 50 ? ctx->thresholdA[d] : ctx->thresholdB[d];
   const int64_t threshold = (n * f + 500) / 1000;
   auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
     return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
@@ -241,9 +195,9 @@ TEST_F(CharImageTest, AreaScaleMatchesTheOverlapDefinition) {
       for (int i = 0; i < z.sw * z.sh; ++i) src->pixels[i] = ink(rng) ? 3 : 0;
       src->pixels[0] = 1;
       CharLabelImage* dst = NewImage(z.tw, z.th);
-      ASSERT_EQ(GlyphAreaScale(GlyphScaleCtxGet(), src, dst), 1);
+      ASSERT_EQ(GlyphAreaScale(GlyphScaleContext(), src, dst), 1);
       EXPECT_EQ(std::vector<uint8_t>(dst->pixels, dst->pixels + z.tw * z.th),
-                NaiveAreaScale(src, z.tw, z.th, GlyphScaleCtxGet()))
+                NaiveAreaScale(src, z.tw, z.th, GlyphScaleContext()))
           << z.sw << "x" << z.sh << " -> " << z.tw << "x" << z.th << " density " << density;
     }
   }
@@ -253,7 +207,7 @@ TEST_F(CharImageTest, AreaScaleOfAnInklessSourceLeavesTheTarget) {
   CharLabelImage* src = NewImage(10, 10);
   CharLabelImage* dst = NewImage(4, 4);
   std::fill(dst->pixels, dst->pixels + 16, 9);
-  EXPECT_EQ(GlyphAreaScale(GlyphScaleCtxGet(), src, dst), 0);
+  EXPECT_EQ(GlyphAreaScale(GlyphScaleContext(), src, dst), 0);
   EXPECT_TRUE(std::all_of(dst->pixels, dst->pixels + 16, [](uint8_t v) { return v == 9; }));
 }
 

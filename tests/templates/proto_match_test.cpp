@@ -126,7 +126,7 @@ TEST_F(ProtoMatchTest, BlockDistanceSumsPatternScoresOfTheXor) {
     }
     int want = 0;
     for (int k = 0; k < 9; ++k)
-      want += PatternScore(static_cast<unsigned>((a.bits[2 * k] ^ b.bits[2 * k]) << 8 | (a.bits[2 * k + 1] ^ b.bits[2 * k + 1])));
+      want += PatternScoreOf(static_cast<uint16_t>((a.bits[2 * k] ^ b.bits[2 * k]) << 8 | (a.bits[2 * k + 1] ^ b.bits[2 * k + 1])));
     ASSERT_EQ(ProtoBlockDistance(&a, &b), want);
   }
   GlyphRecord a{};

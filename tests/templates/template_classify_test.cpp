@@ -8,7 +8,6 @@
 
 #include "core/prop_tables.h"
 #include "core/streams.h"
-#include "lang/charset_queries.h"
 #include "lang/template_classify.h"
 #include "section_builder.h"
 #include "templates_fixture.h"
@@ -23,22 +22,13 @@ constexpr int kAnyShape = 0x70 | 8;
 
 class TemplateClassifyTest : public TemplatesTest {
  protected:
-  void SetUp() override {
-    TemplatesTest::SetUp();
-    std::vector<CharQueryRow> rows(kCharCodeCount);
-    for (int c = 32; c < 256; ++c) {
-      rows[c].active = true;
-      if (std::isalpha(c) && c < 128) rows[c].classFlags = std::isupper(c) ? kCharUpper : kCharLower;
-      if (std::isdigit(c) && c < 128) rows[c].classFlags = kCharDigit;
-    }
-    CharQueryTableSet(rows.data());
-  }
   void TearDown() override {
     TemplateCandListClear(&list_);
-    TemplatesFree();
     TemplatesTest::TearDown();
   }
+  // Replaces the shape file's templates by the section's.
   int Load(const std::vector<uint8_t>& bytes) {
+    TemplatesFree();
     MemoryStream s;
     s.Setup(const_cast<uint8_t*>(bytes.data()), bytes.size(), bytes.size(), 0);
     return TemplateSectionRead(&s.Callbacks());

@@ -1,18 +1,22 @@
-// Fixture of the glyph-image and template tests: a started memory manager
-// and state variables, the pattern table and the glyph-scaling context,
-// page resolutions of 300 dpi; plus label images drawn from text.
+// Fixture of the glyph-image and template tests: a started engine with the
+// committed shape file loaded (character set, pattern table, glyph-scaling
+// context, prototype matcher), page resolutions of 300 dpi; plus label
+// images drawn from text.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
-#include "core/memory.h"
-#include "core/state_vars.h"
+#include "core/steps/engine_steps.h"
+#include "core/streams.h"
 #include "lang/char_image.h"
+#include "lang/glyph_scale.h"
+#include "lang/lang_services.h"
 #include "lang/proto_match.h"
-#include "lang/scale_tables.h"
 #include "recog/recog_services.h"
 
 namespace tvk {
@@ -20,25 +24,18 @@ namespace tvk {
 class TemplatesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    StateWordReset(0);
-    ASSERT_EQ(MemInit(6963200, 51200), 0);
-    ASSERT_EQ(ArenaInit(), 0);
-    ASSERT_EQ(StateVarsInit(), 0);
-    ASSERT_EQ(PatternTableBuild(), 0);
-    ASSERT_EQ(GlyphScaleCtxCreate(), 0);
+    EngineQuit();
+    ASSERT_EQ(EngineInit(0, nullptr), 0);
+    std::ifstream in(std::string(TVK_TEST_SOURCE_DIR) + "/data/latin1.shp", std::ios::binary);
+    std::vector<uint8_t> shp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    MemoryStream m;
+    m.Setup(shp.data(), shp.size(), shp.size(), 0);
+    ASSERT_EQ(ShpFileLoad(&m.Callbacks()), 1252);
     RecogPageValues() = PageValues{};
-    ProtoGridRelease();
   }
   void TearDown() override {
     for (CharLabelImage*& im : images_) CharImgFree(&im);
-    ProtoMatcherDelete();
-    ProtoGridRelease();
-    GlyphScaleCtxFree();
-    PatternTableFree();
-    StateVarsFree();
-    PoolsDestroyAll();
-    ArenaRelease();
-    StateWordReset(0);
+    EngineQuit();
   }
 
   // An image w x h, freed with the fixture.

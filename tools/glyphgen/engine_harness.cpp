@@ -3,12 +3,16 @@
 
 #include <cstring>
 
-#include "core/arena.h"
-#include "core/memory.h"
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "core/prop_tables.h"
-#include "core/state_vars.h"
+#include "core/steps/engine_steps.h"
+#include "core/streams.h"
 #include "lang/char_image.h"
-#include "lang/scale_tables.h"
+#include "lang/lang_services.h"
+#include "lang/template_section.h"
 #include "recog/recog_services.h"
 
 namespace tvkglyph {
@@ -26,31 +30,58 @@ tvk::CharLabelImage* ImageFromCut(const GlyphCut& cut) {
   std::memcpy(im->pixels, cut.labels.data(), cut.labels.size());
   return im;
 }
+
+bool ReadFile(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// Runs a loader over the bytes of a file.
+int LoadFile(int (*loader)(const tvk::StreamCallbacks*), std::vector<uint8_t>& bytes) {
+  tvk::MemoryStream m;
+  m.Setup(bytes.data(), bytes.size(), bytes.size(), 0);
+  return loader(&m.Callbacks());
+}
 }  // namespace
 
-bool EngineStart(std::string& error) {
-  tvk::StateWordReset(0);
-  if (tvk::MemInit(1 << 30, 51200) != 0 || tvk::ArenaInit() != 0 || tvk::StateVarsInit() != 0) {
-    error = "engine memory or state could not start";
+std::string DefaultShapeFile() { return std::string(TVK_SOURCE_DIR) + "/data/latin1.shp"; }
+
+bool EngineStart(const std::string& shapeFile, std::string& error) {
+  if (tvk::EngineInit(0, nullptr) != 0) {
+    error = "the engine could not start";
     return false;
   }
-  tvk::SettingsDefaults();
-  if (tvk::PatternTableBuild() != 0 || tvk::GlyphScaleCtxCreate() != 0 || tvk::ProtoMatcherCreate() != 0) {
-    error = "engine tables could not be built";
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(shapeFile, bytes)) {
+    error = "cannot read " + shapeFile;
+    tvk::EngineQuit();
+    return false;
+  }
+  if (const int rc = LoadFile(tvk::ShpFileLoad, bytes); rc < 0) {
+    error = shapeFile + ": shape file refused (" + std::to_string(rc) + ")";
+    tvk::EngineQuit();
     return false;
   }
   return true;
 }
 
-void EngineStop() {
-  tvk::ProtoMatcherDelete();
-  tvk::GlyphScaleCtxFree();
-  tvk::PatternTableFree();
-  tvk::SettingsFree();
-  tvk::StateVarsFree();
-  tvk::PoolsDestroyAll();
-  tvk::ArenaRelease();
+bool TemplatesReplace(const std::string& sectionFile, std::string& error) {
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(sectionFile, bytes)) {
+    error = "cannot read " + sectionFile;
+    return false;
+  }
+  tvk::TemplatesFree();
+  if (const int rc = LoadFile(tvk::TemplateSectionRead, bytes); rc != 0) {
+    error = sectionFile + ": section 't' refused (" + std::to_string(rc) + ")";
+    return false;
+  }
+  return true;
 }
+
+void EngineStop() { tvk::EngineQuit(); }
 
 void EngineSetResolution(int xDpi, int yDpi) {
   tvk::RecogPageValues().xResolution = xDpi;

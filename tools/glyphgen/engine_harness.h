@@ -1,7 +1,7 @@
-// The engine as the glyph tools use it: started as the module starts it
-// (memory manager, state variables with the raster code path 1, settings,
-// the pattern table, the glyph-scaling context and the prototype matcher),
-// and glyph preparation through the engine's own ProtoPrepare.
+// The engine as the glyph tools use it: started as the module starts it,
+// with a shape file loaded (its character set, the pattern table, the
+// glyph-scaling context and the prototype matcher), and glyph preparation
+// through the engine's own ProtoPrepare.
 #pragma once
 
 #include <string>
@@ -11,7 +11,12 @@
 
 namespace tvkglyph {
 
-bool EngineStart(std::string& error);
+// The committed shape file of the source tree.
+std::string DefaultShapeFile();
+// Starts the engine and loads the shape file; false with a reason.
+bool EngineStart(const std::string& shapeFile, std::string& error);
+// Replaces the loaded templates by a section 't' body read from a file.
+bool TemplatesReplace(const std::string& sectionFile, std::string& error);
 void EngineStop();
 // The page resolutions the shape check scales by, and the image mode
 // setting that goes with them (3 below 230 dpi).

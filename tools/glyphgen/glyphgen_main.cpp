@@ -8,7 +8,7 @@
 //                    [--pt 6,8,10,12,16,24] [--codes CHARS] [--lines N]
 //                    [--seed N] [--store FILE] [--from-store FILE]
 //                    [--min-threshold N] [--member-share X] [--impostor-share X]
-//                    [--join-radius N] --out FILE
+//                    [--join-radius N] [--shape FILE] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
 // store without rendering again.
@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   std::vector<double> dpis = {200, 300, 400}, sizes = {6, 8, 10, 12, 16, 24};
   int lines = 1;
   unsigned seed = 1;
-  std::string storeOut, storeIn;
+  std::string storeOut, storeIn, shape = DefaultShapeFile();
   TrainConfig config;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -69,6 +69,7 @@ int main(int argc, char** argv) {
     else if (a == "--seed") seed = static_cast<unsigned>(std::stoul(v));
     else if (a == "--out") out = v;
     else if (a == "--store") storeOut = v;
+    else if (a == "--shape") shape = v;
     else if (a == "--from-store") storeIn = v;
     else if (a == "--min-threshold") config.minThreshold = std::stoi(v);
     else if (a == "--member-share") config.memberShare = std::stod(v);
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
   fonts = FontsOfTier(fonts, tier);
   std::vector<int> codes = Cp1252PrintableCodes();
   if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
-  if (!EngineStart(error)) {
+  if (!EngineStart(shape, error)) {
     std::fprintf(stderr, "tarvisk-glyphgen: %s\n", error.c_str());
     return 1;
   }

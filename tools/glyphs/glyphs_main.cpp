@@ -3,25 +3,24 @@
 // reports strict, twin-folded and top-3 accuracy, accuracy per confidence
 // band and the most frequent confusions.
 //
-//   tarvisk-glyphs --templates FILE (--font FILE | --tiers FILE --tier T)
-//                  [--size PT[,PT...]] [--dpi N] [--codes CHARS] [--confusions N]
+//   tarvisk-glyphs (--font FILE | --tiers FILE --tier T) [--shape FILE]
+//                  [--templates FILE] [--size PT[,PT...]] [--dpi N]
+//                  [--codes CHARS] [--confusions N]
 //
-// FILE of --templates is a section 't' body.
+// The shape file (the committed data/latin1.shp by default) gives the
+// character set and the templates; --templates replaces its templates by a
+// section 't' body.
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "core/streams.h"
 #include "lang/template_classify.h"
 #include "tools/glyphgen/cp1252.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/font_tiers.h"
-#include "tools/glyphgen/latin_charset.h"
 #include "tools/glyphgen/sample_factory.h"
 #include "tools/glyphgen/template_train.h"
 
@@ -80,15 +79,15 @@ double Percent(int n, int d) { return d ? 100.0 * n / d : 0; }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarvisk-glyphs --templates FILE (--font FILE | --tiers FILE --tier T) [--size PT[,PT]]\n"
-               "                      [--dpi N] [--codes CHARS] [--confusions N]\n");
+               "usage: tarvisk-glyphs (--font FILE | --tiers FILE --tier T) [--shape FILE] [--templates FILE]\n"
+               "                      [--size PT[,PT]] [--dpi N] [--codes CHARS] [--confusions N]\n");
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string templates, fontFile, tiers, tier, codesArg, sizesArg = "10";
+  std::string templates, fontFile, tiers, tier, codesArg, sizesArg = "10", shape = DefaultShapeFile();
   int dpi = 300, confusionCount = 20;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -96,6 +95,7 @@ int main(int argc, char** argv) {
     const std::string v = argv[++i];
     if (a == "--templates") templates = v;
     else if (a == "--font") fontFile = v;
+    else if (a == "--shape") shape = v;
     else if (a == "--tiers") tiers = v;
     else if (a == "--tier") tier = v;
     else if (a == "--size") sizesArg = v;
@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     else if (a == "--confusions") confusionCount = std::stoi(v);
     else return Usage();
   }
-  if (templates.empty() || (fontFile.empty() && (tiers.empty() || tier.empty()))) return Usage();
+  if (fontFile.empty() && (tiers.empty() || tier.empty())) return Usage();
   std::vector<std::string> files;
   std::string error;
   if (!fontFile.empty()) {
@@ -117,21 +117,8 @@ int main(int argc, char** argv) {
     }
     for (const FontEntry& e : FontsOfTier(all, tier)) files.push_back(e.file);
   }
-  std::ifstream in(templates, std::ios::binary);
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in.good() && !in.eof()) {
-    std::fprintf(stderr, "tarvisk-glyphs: cannot read %s\n", templates.c_str());
-    return 1;
-  }
-  if (!EngineStart(error)) {
+  if (!EngineStart(shape, error) || (!templates.empty() && !TemplatesReplace(templates, error))) {
     std::fprintf(stderr, "tarvisk-glyphs: %s\n", error.c_str());
-    return 1;
-  }
-  SetLatinCharset();
-  tvk::MemoryStream stream;
-  stream.Setup(bytes.data(), bytes.size(), bytes.size(), 0);
-  if (const int rc = tvk::TemplateSectionRead(&stream.Callbacks()); rc != 0) {
-    std::fprintf(stderr, "tarvisk-glyphs: %s: section 't' refused (%d)\n", templates.c_str(), rc);
     EngineStop();
     return 1;
   }
@@ -150,7 +137,6 @@ int main(int argc, char** argv) {
     FontFace face;
     if (!face.Open(file, error)) {
       std::fprintf(stderr, "tarvisk-glyphs: %s\n", error.c_str());
-      tvk::TemplatesFree();
       EngineStop();
       return 1;
     }
@@ -180,7 +166,6 @@ int main(int argc, char** argv) {
   if (!list.empty()) std::printf("confusions (truth -> answer):\n");
   for (int i = 0; i < std::min<int>(confusionCount, static_cast<int>(list.size())); ++i)
     std::printf("  %s -> %s %d\n", Show(list[i].second.first).c_str(), Show(list[i].second.second).c_str(), list[i].first);
-  tvk::TemplatesFree();
   EngineStop();
   return 0;
 }

@@ -1,10 +1,16 @@
-// Font tier CSV.
+// Font tier table.
 #include "tools/glyphgen/font_tiers.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace tvkglyph {
+
+namespace {
+constexpr int kFields = 7;
+}  // namespace
+
+std::string DefaultFontTiers() { return std::string(TVK_SOURCE_DIR) + "/tools/fonts/tiers.csv"; }
 
 bool ReadFontTiers(const std::string& path, std::vector<FontEntry>& out, std::string& error) {
   std::ifstream in(path);
@@ -16,23 +22,25 @@ bool ReadFontTiers(const std::string& path, std::vector<FontEntry>& out, std::st
   int number = 0;
   while (std::getline(in, line)) {
     ++number;
-    if (line.empty() || line[0] == '#' || line.rfind("tier,", 0) == 0) continue;
+    if (line.empty() || line[0] == '#' || line.rfind("group,", 0) == 0) continue;
+    std::vector<std::string> f;
     std::stringstream row(line);
-    FontEntry e;
-    if (!std::getline(row, e.tier, ',') || !std::getline(row, e.family, ',') || !std::getline(row, e.file) ||
-        e.file.empty()) {
-      error = path + ":" + std::to_string(number) + ": expected tier,family,file";
+    std::string field;
+    while (std::getline(row, field, ',')) f.push_back(field);
+    if (f.size() != kFields || f[6].empty()) {
+      error = path + ":" + std::to_string(number) + ": expected group,family,tier,package,licence,style,path";
       return false;
     }
-    out.push_back(e);
+    out.push_back(FontEntry{f[0], f[1], f[2], f[5], f[6]});
   }
   return true;
 }
 
-std::vector<FontEntry> FontsOfTier(const std::vector<FontEntry>& all, const std::string& tier) {
+std::vector<FontEntry> FontsOfTier(const std::vector<FontEntry>& all, const std::string& tier,
+                                   const std::string& style) {
   std::vector<FontEntry> out;
   for (const FontEntry& e : all)
-    if (e.tier == tier) out.push_back(e);
+    if (e.tier == tier && (style.empty() || e.style == style)) out.push_back(e);
   return out;
 }
 

@@ -4,7 +4,7 @@
 // engine's own preparation, clusters the samples into template nodes and
 // writes section 't'.
 //
-//   tarvisk-glyphgen --tiers FILE [--tier train] [--dpi 200,300,400]
+//   tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi 200,300,400]
 //                    [--pt 6,8,10,12,16,24] [--codes CHARS] [--lines N]
 //                    [--seed N] [--store FILE] [--from-store FILE]
 //                    [--min-threshold N] [--member-share X] [--impostor-share X]
@@ -13,10 +13,10 @@
 // --store keeps the prepared samples; --from-store trains from such a
 // store without rendering again.
 #include <cstdio>
+#include <stdexcept>
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,17 +32,9 @@ namespace {
 
 constexpr int kNarrowAspect = 48;
 
-std::vector<double> Numbers(const std::string& list) {
-  std::vector<double> out;
-  std::stringstream s(list);
-  std::string item;
-  while (std::getline(s, item, ',')) out.push_back(std::stod(item));
-  return out;
-}
-
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarvisk-glyphgen --tiers FILE [--tier train] [--dpi LIST] [--pt LIST] [--codes CHARS]\n"
+               "usage: tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi LIST] [--pt LIST] [--codes CHARS]\n"
                "                        [--lines N] [--seed N] --out FILE\n");
   return 2;
 }
@@ -50,36 +42,41 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string tiers, tier = "train", out, codesArg;
+  std::string tiers = DefaultFontTiers(), tier = "train", style, out, codesArg;
   std::vector<double> dpis = {200, 300, 400}, sizes = {6, 8, 10, 12, 16, 24};
   int lines = 1;
   unsigned seed = 1;
   std::string storeOut, storeIn, shape = DefaultShapeFile();
   TrainConfig config;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const std::string v = argv[++i];
-    if (a == "--tiers") tiers = v;
-    else if (a == "--tier") tier = v;
-    else if (a == "--dpi") dpis = Numbers(v);
-    else if (a == "--pt") sizes = Numbers(v);
-    else if (a == "--codes") codesArg = v;
-    else if (a == "--lines") lines = std::stoi(v);
-    else if (a == "--seed") seed = static_cast<unsigned>(std::stoul(v));
-    else if (a == "--out") out = v;
-    else if (a == "--store") storeOut = v;
-    else if (a == "--shape") shape = v;
-    else if (a == "--from-store") storeIn = v;
-    else if (a == "--min-threshold") config.minThreshold = std::stoi(v);
-    else if (a == "--member-share") config.memberShare = std::stod(v);
-    else if (a == "--impostor-share") config.impostorShare = std::stod(v);
-    else if (a == "--join-radius") config.joinRadius = std::stoi(v);
-    else return Usage();
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (i + 1 >= argc) return Usage();
+      const std::string v = argv[++i];
+      if (a == "--tiers") tiers = v;
+      else if (a == "--tier") tier = v;
+      else if (a == "--style") style = v;
+      else if (a == "--dpi") dpis = NumberList(v);
+      else if (a == "--pt") sizes = NumberList(v);
+      else if (a == "--codes") codesArg = v;
+      else if (a == "--lines") lines = std::stoi(v);
+      else if (a == "--seed") seed = static_cast<unsigned>(std::stoul(v));
+      else if (a == "--out") out = v;
+      else if (a == "--store") storeOut = v;
+      else if (a == "--shape") shape = v;
+      else if (a == "--from-store") storeIn = v;
+      else if (a == "--min-threshold") config.minThreshold = std::stoi(v);
+      else if (a == "--member-share") config.memberShare = std::stod(v);
+      else if (a == "--impostor-share") config.impostorShare = std::stod(v);
+      else if (a == "--join-radius") config.joinRadius = std::stoi(v);
+      else return Usage();
+    }
+  } catch (const std::exception&) {
+    return Usage();  // a number that does not parse
   }
-  if ((tiers.empty() && storeIn.empty()) || out.empty()) return Usage();
-  if (tier == "test") {
-    std::fprintf(stderr, "tarvisk-glyphgen: test-tier fonts never train\n");
+  if (out.empty()) return Usage();
+  if (tier != "train") {
+    std::fprintf(stderr, "tarvisk-glyphgen: only train-tier fonts train (dev tunes, test measures)\n");
     return 2;
   }
   std::string error;
@@ -88,7 +85,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvisk-glyphgen: %s\n", error.c_str());
     return 1;
   }
-  fonts = FontsOfTier(fonts, tier);
+  fonts = FontsOfTier(fonts, tier, style);
   std::vector<int> codes = Cp1252PrintableCodes();
   if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
   if (!EngineStart(shape, error)) {

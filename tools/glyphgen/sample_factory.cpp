@@ -3,11 +3,20 @@
 #include "tools/glyphgen/sample_factory.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "tools/glyphgen/cp1252.h"
 #include "tools/glyphgen/degrade.h"
 
 namespace tvkglyph {
+
+std::vector<double> NumberList(const std::string& list) {
+  std::vector<double> out;
+  std::stringstream s(list);
+  std::string item;
+  while (std::getline(s, item, ',')) out.push_back(std::stod(item));
+  return out;
+}
 
 std::vector<int> CodesInFace(const FontFace& face, const std::vector<int>& codes) {
   std::vector<int> out;

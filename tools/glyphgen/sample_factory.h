@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "tools/glyphgen/glyph_render.h"
@@ -24,6 +25,8 @@ struct FactoryJob {
 // Calls consume(code, cut) for every glyph that kept ink.
 void RenderSamples(const FactoryJob& job, std::mt19937& rng,
                    const std::function<void(int code, const GlyphCut& cut)>& consume);
+// Sizes or resolutions from a comma-separated list ("10,11,12").
+std::vector<double> NumberList(const std::string& list);
 // The codes of the list the face has glyphs for.
 std::vector<int> CodesInFace(const FontFace& face, const std::vector<int>& codes);
 

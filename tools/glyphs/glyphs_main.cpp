@@ -3,7 +3,7 @@
 // reports strict, twin-folded and top-3 accuracy, accuracy per confidence
 // band and the most frequent confusions.
 //
-//   tarvisk-glyphs (--font FILE | --tiers FILE --tier T) [--shape FILE]
+//   tarvisk-glyphs (--font FILE | [--tiers FILE] --tier T [--style S]) [--shape FILE]
 //                  [--templates FILE] [--size PT[,PT...]] [--dpi N]
 //                  [--codes CHARS] [--confusions N]
 //
@@ -12,8 +12,8 @@
 // section 't' body.
 #include <algorithm>
 #include <cstdio>
+#include <stdexcept>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -79,7 +79,7 @@ double Percent(int n, int d) { return d ? 100.0 * n / d : 0; }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarvisk-glyphs (--font FILE | --tiers FILE --tier T) [--shape FILE] [--templates FILE]\n"
+               "usage: tarvisk-glyphs (--font FILE | [--tiers FILE] --tier T [--style S]) [--shape FILE] [--templates FILE]\n"
                "                      [--size PT[,PT]] [--dpi N] [--codes CHARS] [--confusions N]\n");
   return 2;
 }
@@ -87,24 +87,30 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string templates, fontFile, tiers, tier, codesArg, sizesArg = "10", shape = DefaultShapeFile();
+  std::string templates, fontFile, tiers = DefaultFontTiers(), tier, style, codesArg, sizesArg = "10",
+              shape = DefaultShapeFile();
   int dpi = 300, confusionCount = 20;
-  for (int i = 1; i < argc; ++i) {
-    const std::string a = argv[i];
-    if (i + 1 >= argc) return Usage();
-    const std::string v = argv[++i];
-    if (a == "--templates") templates = v;
-    else if (a == "--font") fontFile = v;
-    else if (a == "--shape") shape = v;
-    else if (a == "--tiers") tiers = v;
-    else if (a == "--tier") tier = v;
-    else if (a == "--size") sizesArg = v;
-    else if (a == "--dpi") dpi = std::stoi(v);
-    else if (a == "--codes") codesArg = v;
-    else if (a == "--confusions") confusionCount = std::stoi(v);
-    else return Usage();
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (i + 1 >= argc) return Usage();
+      const std::string v = argv[++i];
+      if (a == "--templates") templates = v;
+      else if (a == "--font") fontFile = v;
+      else if (a == "--shape") shape = v;
+      else if (a == "--tiers") tiers = v;
+      else if (a == "--tier") tier = v;
+      else if (a == "--style") style = v;
+      else if (a == "--size") sizesArg = v;
+      else if (a == "--dpi") dpi = std::stoi(v);
+      else if (a == "--codes") codesArg = v;
+      else if (a == "--confusions") confusionCount = std::stoi(v);
+      else return Usage();
+    }
+  } catch (const std::exception&) {
+    return Usage();  // a number that does not parse
   }
-  if (fontFile.empty() && (tiers.empty() || tier.empty())) return Usage();
+  if (fontFile.empty() && tier.empty()) return Usage();
   std::vector<std::string> files;
   std::string error;
   if (!fontFile.empty()) {
@@ -115,7 +121,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tarvisk-glyphs: %s\n", error.c_str());
       return 1;
     }
-    for (const FontEntry& e : FontsOfTier(all, tier)) files.push_back(e.file);
+    for (const FontEntry& e : FontsOfTier(all, tier, style)) files.push_back(e.file);
   }
   if (!EngineStart(shape, error) || (!templates.empty() && !TemplatesReplace(templates, error))) {
     std::fprintf(stderr, "tarvisk-glyphs: %s\n", error.c_str());
@@ -125,12 +131,7 @@ int main(int argc, char** argv) {
   EngineSetResolution(dpi, dpi);
   std::vector<int> codes = Cp1252PrintableCodes();
   if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
-  std::vector<double> sizes;
-  {
-    std::stringstream s(sizesArg);
-    std::string item;
-    while (std::getline(s, item, ',')) sizes.push_back(std::stod(item));
-  }
+  const std::vector<double> sizes = NumberList(sizesArg);
   Tally t;
   std::mt19937 rng(1);
   for (const std::string& file : files) {

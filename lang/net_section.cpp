@@ -34,18 +34,6 @@ NetTables g_nets;
 
 int32_t Padded(int32_t n) { return (n + kPadding - 1) / kPadding * kPadding; }
 
-void NetFree(NeuralNet* net) {
-  if (!net) return;
-  for (NetLayer& l : net->layers) {
-    MemFree(l.activations);
-    MemFree(l.sums);
-    MemFree(l.biases);
-    MemFree(l.weights);
-  }
-  MemFree(net->classCodes);
-  MemFree(net);
-}
-
 int NetLayerRead(const StreamCallbacks* in, NetLayer* l) {
   uint8_t head[3];
   if (!LangReadBytes(in, head, 3)) return kErrLanguageFile;
@@ -264,11 +252,19 @@ int NetSectionRead(const StreamCallbacks* in) {
 
 void NetsFree() { NetTablesFree(g_nets); }
 
-// The built-in accent network is built on first use by the classifier; the
-// loader only releases it with the language data.
-void NetAccentFree() {}
-
 const NetTables& NetTablesGet() { return g_nets; }
+
+void NetFree(NeuralNet* net) {
+  if (!net) return;
+  for (NetLayer& l : net->layers) {
+    MemFree(l.activations);
+    MemFree(l.sums);
+    MemFree(l.biases);
+    MemFree(l.weights);
+  }
+  MemFree(net->classCodes);
+  MemFree(net);
+}
 
 NeuralNet* NetForChar(int code, bool useClassMap, int* value) {
   if (useClassMap) {

@@ -56,6 +56,9 @@ struct NetTables {
 // The module's networks; every slot null before section 'n' is read.
 const NetTables& NetTablesGet();
 
+// Frees a network with every array it points at (null: nothing).
+void NetFree(NeuralNet* net);
+
 // The network answering for character code `code`: with useClassMap the
 // class-map network (value 1); otherwise the code's per-character network
 // (value = its first marked class code), or null for codes outside 0..276,

@@ -143,7 +143,7 @@ bool ArenaGrow(uint32_t units) {
                          {{bitmaps, bitmaps + words0, bitmaps + words0 + words1}}, g_chunks};
   }
   if (!memory || !PageMapAdd(&record->span)) {
-    ChunkMemoryRelease(memory);
+    ChunkMemoryRelease(memory, bytes + kArenaUnit);
     std::free(bitmaps);
     std::free(record);
     return false;
@@ -210,7 +210,7 @@ int ArenaRelease() {
     g_chunks = c->next;
     MemAccount(-static_cast<int64_t>(c->countedBytes));
     PageMapRemove(&c->span);
-    ChunkMemoryRelease(reinterpret_cast<void*>(c->span.start));
+    ChunkMemoryRelease(reinterpret_cast<void*>(c->span.start), c->span.end - c->span.start + kArenaUnit);
     std::free(c->starts.level[0]);
     std::free(c);
   }

@@ -375,7 +375,8 @@ bool Readable(uintptr_t a, size_t n) {
 // the word and starts in its granule or in another granule of the chunk.
 [[gnu::always_inline]] inline PoolBlock* ChunkBlock(const ChunkSpan* span, uintptr_t word) {
   if (!Readable(word, kWord)) return nullptr;
-  const uintptr_t b = *reinterpret_cast<const uintptr_t*>(word);
+  uintptr_t b;
+  std::memcpy(&b, reinterpret_cast<const void*>(word), sizeof b);
   if (b > word - sizeof(PoolBlock) || b % alignof(PoolBlock) != 0) return nullptr;
   if ((b ^ word) >= kGranuleBytes && PageMapOwner(b) != span) return nullptr;
   if (!Readable(b, sizeof(PoolBlock))) return nullptr;

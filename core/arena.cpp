@@ -112,6 +112,8 @@ ArenaHeader* LastStartBelow(const ArenaChunk* c, size_t below) {
 // The member of the ring after which h, a block of chunk own, belongs: the
 // highest free block (or the sentinel) below h, else the highest of all.
 ArenaHeader* RingPredecessor(const ArenaChunk* own, ArenaHeader* h) {
+  // Releases often follow their neighbours: try where the last search ended.
+  if (Addr(g_rover) < Addr(h) && Addr(h) < Addr(g_rover->next)) return g_rover;
   if (ArenaHeader* f = LastStartBelow(own, UnitOf(own, h))) return f;
   ArenaHeader* below = Addr(&g_base) < Addr(h) ? &g_base : nullptr;
   ArenaHeader* highest = &g_base;

@@ -14,7 +14,6 @@ int WordPipeInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
 void WordPipeSetPassLimit() {}
-void CharAltInit() {}
 void WordIterPageInit() {}
 void LineSetThresholds() {}
 void EstimateSetThresholds() {}

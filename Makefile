@@ -37,7 +37,8 @@ PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 data: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen
 	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
-	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake)
+	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
+	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
 
 # Loads data/ through the engine's own loaders and checks it (also part of check).
 data-check: build

@@ -1,7 +1,8 @@
 // Section 'm': the lexicons of a shape file (one) or a language file (until
 // lexicon 12, then the word-list block), kept by id, and the string lookup
-// over them. A failing section drops only what that file brought, so the
-// shape lexicon and the lexicons of other languages stay usable. The word
+// over them. A failing section drops only what that file brought and puts
+// back the lexicons it replaced, so the shape lexicon and the lexicons of
+// other languages stay usable. The word
 // list keeps one index sorted by unsigned bytes over every file's block.
 #include <algorithm>
 #include <cstring>
@@ -35,6 +36,13 @@ void LexiconDrop(int32_t id) {
   LexiconFileFree(it->second.lexicon);
   g_lex.lexicons.erase(it);
 }
+
+// What one section has done so far: the ids it loaded and the lexicons
+// they replaced, kept until the section has been read whole.
+struct SectionUndo {
+  std::vector<int32_t> loaded;
+  std::vector<std::pair<int32_t, LexCursor>> replaced;
+};
 
 bool ByteLess(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
@@ -87,10 +95,16 @@ int WordListRead(const StreamCallbacks* in) {
   return 0;
 }
 
-int LexLoadOne(int32_t id, const StreamCallbacks* in) {
+int LexLoadOne(int32_t id, const StreamCallbacks* in, SectionUndo* undo) {
   LexiconBody* body = LexiconFileLoad(in);
   if (!body) return kErrLanguageFile;
-  LexiconDrop(id);
+  if (auto it = g_lex.lexicons.find(id); it != g_lex.lexicons.end()) {
+    if (std::find(undo->loaded.begin(), undo->loaded.end(), id) == undo->loaded.end())
+      undo->replaced.emplace_back(id, it->second);
+    else
+      LexiconFileFree(it->second.lexicon);
+    g_lex.lexicons.erase(it);
+  }
   LexCursor cursor;
   LexCursorInit(&cursor, body);
   if (!LexCursorValidate(&cursor)) {
@@ -98,6 +112,7 @@ int LexLoadOne(int32_t id, const StreamCallbacks* in) {
     return kErrLanguageFile;
   }
   g_lex.lexicons[id] = cursor;
+  undo->loaded.push_back(id);
   if (id == kLexShape) StateVarSet(kStateLanguageLexicon, 0);
   return 0;
 }
@@ -114,17 +129,20 @@ int LexSectionRead(bool shapeFile, const StreamCallbacks* in) {
   StateVarSet(kStateLanguageLexicon, 1);
   LexSetsDrop();
   const size_t textBefore = g_lex.text.size();
-  std::vector<int32_t> loaded;
+  SectionUndo undo;
   int result = 0;
   for (;;) {
     const int32_t id = ReadBeWord(in, &result);
-    if (result < 0 || (result = LexLoadOne(id, in)) < 0) break;
-    loaded.push_back(id);
+    if (result < 0 || (result = LexLoadOne(id, in, &undo)) < 0) break;
     if (shapeFile || id == kLexAtSign) break;
   }
   if (result == 0 && !shapeFile) result = WordListRead(in);
-  if (result == 0) return 0;
-  for (int32_t id : loaded) LexiconDrop(id);
+  if (result == 0) {
+    for (auto& [id, cursor] : undo.replaced) LexiconFileFree(cursor.lexicon);
+    return 0;
+  }
+  for (int32_t id : undo.loaded) LexiconDrop(id);
+  for (auto& [id, cursor] : undo.replaced) g_lex.lexicons[id] = cursor;
   g_lex.text.resize(textBefore);
   WordIndexBuild();
   StateVarSet(kStateLanguageLexicon, AnyLanguageLexicon() ? 1 : 0);

@@ -101,8 +101,26 @@ inline int32_t Lookup(const LexiconBody* body, const std::string& word, int i = 
   return LexWordEndFlags(pos, body);
 }
 
+inline void EnumerateList(LexPos pos, const LexiconBody* body, const uint8_t* letterChar, std::string* prefix,
+                          std::map<std::string, int32_t>* out);
+
+// The word of the letter node at pos, and the words below it.
+inline void EnumerateNode(const LexPos& pos, const LexiconBody* body, const uint8_t* letterChar,
+                          std::string* prefix, std::map<std::string, int32_t>* out) {
+  const uint8_t byte = LexPosByte(pos);
+  const int letter = LexLetterOf(byte, body);
+  if (letter == kLexEndMarkerLetter) return;
+  prefix->push_back(static_cast<char>(letterChar[letter]));
+  if (LexIsWordEnd(byte, body)) (*out)[*prefix] = LexWordEndFlags(pos, body);
+  LexPos child = pos;
+  LexPosAdvance(&child, 1);
+  EnumerateList(child, body, letterChar, prefix, out);
+  prefix->pop_back();
+}
+
 // Every word of the child list at pos (before reference resolution), the
-// characters named through letterChar (letter code -> character).
+// characters named through letterChar (letter code -> character); a dense
+// list's slots are those whose node carries the slot's letter.
 inline void EnumerateList(LexPos pos, const LexiconBody* body, const uint8_t* letterChar, std::string* prefix,
                           std::map<std::string, int32_t>* out) {
   if (LexPosByte(pos) == 0) return;
@@ -111,13 +129,18 @@ inline void EnumerateList(LexPos pos, const LexiconBody* body, const uint8_t* le
     const uint8_t byte = LexPosByte(pos);
     const int letter = LexLetterOf(byte, body);
     ASSERT_GE(letter, 0) << *prefix;
-    if (letter != kLexEndMarkerLetter) {
-      prefix->push_back(static_cast<char>(letterChar[letter]));
-      if (LexIsWordEnd(byte, body)) (*out)[*prefix] = LexWordEndFlags(pos, body);
-      LexPos child = pos;
-      LexPosAdvance(&child, 1);
-      EnumerateList(child, body, letterChar, prefix, out);
-      prefix->pop_back();
+    if (letter == body->header.denseLetter) {
+      LexPos base = pos;
+      LexPosAdvance(&base, 1);
+      ASSERT_TRUE(LexFollowRef(&base)) << *prefix;
+      for (int c = 0; c < 256; c += 4) {
+        if (c != kLexEndMarkerLetter && letterChar[c] == 0) continue;  // not a letter of the alphabet
+        LexPos slot = base;
+        LexPosAdvance(&slot, static_cast<uint32_t>(c));
+        if (LexLetterOf(LexPosByte(slot), body) == c) EnumerateNode(slot, body, letterChar, prefix, out);
+      }
+    } else {
+      EnumerateNode(pos, body, letterChar, prefix, out);
     }
     if (!LexHasSibling(byte, body)) return;
     ASSERT_TRUE(LexSkipSubtree(&pos)) << *prefix;

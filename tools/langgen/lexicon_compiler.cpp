@@ -3,7 +3,10 @@
 // bits and their edges; the graph is written in pre-order, each state's
 // child list once: inline under the last sibling that leads to it, else
 // reached through a three-byte jump, so a subtree skip never walks more
-// than a node and its jump. Only jumps are used (no reference tables).
+// than a node and its jump. A state of many edges gets a dense list: a
+// node of the dense letter, then a jump to slots of four bytes, the slot
+// of letter c c bytes on holding that letter's node and a jump to its
+// child list. Only jumps are used (no reference tables).
 #include <algorithm>
 #include <cstdio>
 
@@ -22,7 +25,8 @@ constexpr uint8_t kJumpBase = 1;  // no short or medium references
 constexpr uint8_t kLetterBase = kJumpBase + kMaxSegments;
 constexpr int kLetterStep = 4;
 constexpr int kMaxLetter = (255 - 3 - kLetterBase) / kLetterStep * kLetterStep;
-constexpr uint8_t kNeverDense = 2;  // letter codes are multiples of 4
+constexpr size_t kDenseFanOut = 8;  // items from which a child list is dense
+constexpr int kJumpBytes = 3;
 constexpr uint8_t kThreeByteRefs = 3;
 constexpr uint8_t kEndBit = 1, kSiblingBit = 2;
 constexpr uint32_t kShapeLexiconId = 48;
@@ -86,7 +90,7 @@ Graph GraphBuild(const LexiconWords& words, const uint8_t letterOf[256]) {
 
 class NodeWriter {
  public:
-  explicit NodeWriter(const Graph& g) : g_(g), listAt_(g.states.size(), kNone) {}
+  NodeWriter(const Graph& g, int denseLetter) : g_(g), dense_(denseLetter), listAt_(g.states.size(), kNone) {}
 
   std::vector<uint8_t> Write() {
     out_.push_back(kLetterBase);  // the dummy node before the root list
@@ -96,6 +100,7 @@ class NodeWriter {
       pending_.pop_back();
       if (listAt_[s] == kNone) List(s);
     }
+    MarkerLists();
     for (const auto& [at, s] : patches_) JumpFill(at, listAt_[s]);
     if (out_.size() % kSegmentBytes == 0) out_.push_back(0);  // never a whole number of segments
     return out_;
@@ -112,6 +117,7 @@ class NodeWriter {
       out_.push_back(0);
       return;
     }
+    if (items >= kDenseFanOut) return DenseList(st);
     size_t item = 0;
     if (st.bits) {
       out_.push_back(Node(0, false, ++item < items));
@@ -136,6 +142,40 @@ class NodeWriter {
     }
   }
 
+  // The dense node and its jump, then the slots right after them.
+  void DenseList(const State& st) {
+    out_.push_back(Node(dense_, false, false));
+    const size_t jump = out_.size();
+    out_.insert(out_.end(), kJumpBytes, 0);
+    const auto base = static_cast<uint32_t>(out_.size());
+    JumpFill(jump, base);
+    // Slots for every letter of the alphabet (which ends at the dense
+    // letter), so no letter reads a slot past the block.
+    out_.insert(out_.end(), static_cast<size_t>(dense_), 0);
+    if (st.bits) {
+      out_[base] = Node(0, false, false);
+      markerFor_.emplace_back(base + 1, st.bits);
+    }
+    for (const auto& [letter, t] : st.edges) {
+      out_[base + letter] = Node(letter, g_.states[t].bits != 0, false);
+      patches_.emplace_back(base + letter + 1, t);
+      if (listAt_[t] == kNone) pending_.push_back(t);
+    }
+  }
+
+  // A marker list of its own (the sub-dictionary letters of a dense list's slot 0).
+  void MarkerLists() {
+    for (const auto& [at, bits] : markerFor_) {
+      JumpFill(at, static_cast<uint32_t>(out_.size()));
+      for (uint32_t rest = bits; rest;) {
+        const int k = __builtin_ctz(rest);
+        rest &= rest - 1;
+        out_.push_back(Node(kLetterStep * k, false, rest != 0));
+        out_.push_back(0);
+      }
+    }
+  }
+
   static uint8_t Node(int letter, bool end, bool sibling) {
     return static_cast<uint8_t>(kLetterBase + letter + (end ? kEndBit : 0) + (sibling ? kSiblingBit : 0));
   }
@@ -150,7 +190,9 @@ class NodeWriter {
   }
 
   const Graph& g_;
+  const int dense_;
   std::vector<uint32_t> listAt_;
+  std::vector<std::pair<size_t, uint32_t>> markerFor_;
   std::vector<uint32_t> pending_;
   std::vector<std::pair<size_t, uint32_t>> patches_;
   std::vector<uint8_t> out_;
@@ -165,7 +207,7 @@ void Put16(std::vector<uint8_t>& b, size_t at, uint32_t v) {
 // code whose folded form is a letter of the lexicon), the sub-dictionary
 // directory and its one record, rooted at the dummy node.
 std::vector<uint8_t> HeaderAndTables(const uint8_t letterOf[256], const CaseFold& fold, uint32_t nodeBytes,
-                                     uint8_t escapeLetter) {
+                                     uint8_t denseLetter) {
   int first = 256, last = -1;
   for (int c = 0; c < 256; ++c)
     if (letterOf[fold.fold[c]] != 0) first = std::min(first, c), last = std::max(last, c);
@@ -179,9 +221,9 @@ std::vector<uint8_t> HeaderAndTables(const uint8_t letterOf[256], const CaseFold
   b[9] = kLetterBase;
   for (size_t at : {10, 12, 14, 20, 56}) Put16(b, at, directory);
   Put16(b, 18, end);
-  b[23] = escapeLetter;
+  b[23] = static_cast<uint8_t>(denseLetter + kLetterStep);  // no character is escaped
   b[32] = kHeaderBytes;
-  b[35] = kNeverDense;
+  b[35] = denseLetter;
   Put16(b, 42, subDirectory);
   b[47] = 1;
   for (int k = 0; k < 4; ++k) b[68 + k] = static_cast<uint8_t>(nodeBytes >> (24 - 8 * k));
@@ -209,14 +251,14 @@ bool LexiconBodyCompile(const LexiconWords& words, const CaseFold& fold, std::ve
     for (char ch : word) {
       const auto c = static_cast<uint8_t>(ch);
       if (letterOf[c] != 0) continue;
-      if (next > kMaxLetter) {
+      if (next + kLetterStep > kMaxLetter) {  // the dense letter follows the alphabet
         *error = "more letters than the node coding holds";
         return false;
       }
       letterOf[c] = static_cast<uint8_t>(next);
       next += kLetterStep;
     }
-  const std::vector<uint8_t> nodes = NodeWriter(GraphBuild(words, letterOf)).Write();
+  const std::vector<uint8_t> nodes = NodeWriter(GraphBuild(words, letterOf), next).Write();
   if (nodes.size() > size_t{kMaxSegments} * kSegmentBytes) {
     *error = "node area beyond " + std::to_string(kMaxSegments) + " segments";
     return false;

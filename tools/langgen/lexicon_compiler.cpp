@@ -121,12 +121,7 @@ class NodeWriter {
     size_t item = 0;
     if (st.bits) {
       out_.push_back(Node(0, false, ++item < items));
-      for (uint32_t rest = st.bits; rest;) {
-        const int k = __builtin_ctz(rest);
-        rest &= rest - 1;
-        out_.push_back(Node(kLetterStep * k, false, rest != 0));
-        out_.push_back(0);
-      }
+      SubDictLetters(st.bits);
     }
     for (const auto& [letter, t] : st.edges) {
       const bool sibling = ++item < items;
@@ -163,16 +158,21 @@ class NodeWriter {
     }
   }
 
+  // The children of a word-end marker: letter 4k for sub-dictionary k.
+  void SubDictLetters(uint32_t bits) {
+    for (uint32_t rest = bits; rest;) {
+      const int k = __builtin_ctz(rest);
+      rest &= rest - 1;
+      out_.push_back(Node(kLetterStep * k, false, rest != 0));
+      out_.push_back(0);
+    }
+  }
+
   // A marker list of its own (the sub-dictionary letters of a dense list's slot 0).
   void MarkerLists() {
     for (const auto& [at, bits] : markerFor_) {
       JumpFill(at, static_cast<uint32_t>(out_.size()));
-      for (uint32_t rest = bits; rest;) {
-        const int k = __builtin_ctz(rest);
-        rest &= rest - 1;
-        out_.push_back(Node(kLetterStep * k, false, rest != 0));
-        out_.push_back(0);
-      }
+      SubDictLetters(bits);
     }
   }
 

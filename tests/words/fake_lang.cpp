@@ -1,0 +1,207 @@
+// The neighbours of word building for the tests: a character set held in a
+// table the tests edit, a fake template classifier, fragments in MemAlloc
+// blocks and the recognition limits at 300 dpi.
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+#include "recog/words.h"
+#include "words/words_fixture.h"
+
+namespace tvk {
+
+namespace {
+FakeLang g_fake;
+
+bool Valid(int code) { return code >= 0 && code < 277; }
+}  // namespace
+
+FakeLang& Fake() { return g_fake; }
+
+int CharPosGet(int code, int mask) { return Valid(code) && g_fake.chars[code].present ? g_fake.chars[code].position & mask : 0; }
+int CharShapeTest(int code, int mask) { return Valid(code) && g_fake.chars[code].present && (g_fake.chars[code].shape & mask) ? 1 : 0; }
+int CharClassTest(int code, uint32_t mask) { return Valid(code) && g_fake.chars[code].present && (g_fake.chars[code].classes & mask) ? 1 : 0; }
+int CharWidthGet(int code) { return Valid(code) ? g_fake.chars[code].width : 0; }
+int CharExtraTest(int code, int mask) { return Valid(code) && (g_fake.chars[code].extra & mask) ? 1 : 0; }
+int CharPartnerGet(int code) { return Valid(code) ? g_fake.chars[code].partner : 0; }
+int CharGroupGet(int code) { return Valid(code) && g_fake.chars[code].group ? g_fake.chars[code].group : code; }
+int CharPartsNext(int code, int mask, char* name, int* width, int* counter) {
+  if (!Valid(code)) return 0;
+  const auto& parts = g_fake.chars[code].parts;
+  while (*counter < static_cast<int>(parts.size())) {
+    const auto& p = parts[(*counter)++];
+    if (!(p.first & mask)) continue;
+    std::strncpy(name, p.second.c_str(), 4);
+    name[4] = 0;
+    *width = 1;
+    return 1;
+  }
+  return 0;
+}
+const uint8_t* CharPresenceTable() { return g_fake.presence; }
+
+int TemplateClassify(CellCandList* list, Schunk* chunk, WordChunk*, int) {
+  ++g_fake.classifyCalls;
+  list->first = nullptr;
+  if (g_fake.classify) g_fake.classify(list, chunk);
+  return list->first ? list->first->confidence : 0;
+}
+int GridMatchTry(Schunk*, WordChunk*, int, int) { return g_fake.grid; }
+int NetGroupApplies(const Schunk*) { return 0; }
+void NetGroupRescore(Schunk*) {}
+int NetDigitApplies(const Schunk*) { return 0; }
+void NetDigitRescore(Schunk*) {}
+void NetAccentClassify(Schunk*) {}
+int CharImgNew(CharLabelImage** slot, int, int) {
+  *slot = static_cast<CharLabelImage*>(MemAlloc(16));
+  return *slot ? 0 : -1;
+}
+void CharImgFree(CharLabelImage** slot) {
+  MemFree(*slot);
+  *slot = nullptr;
+}
+void MpdTemplateFree(void*) {}
+int PageBrokenPrintMark() { return 0; }
+const RecogLimits& RecogLimitsGet() { return g_fake.limits; }
+
+Fragment* FragmentAlloc() {
+  auto* f = static_cast<Fragment*>(MemAlloc(sizeof(Fragment)));
+  if (f) {
+    std::memset(f, 0, sizeof(Fragment));
+    ++g_fake.liveFragments;
+  }
+  return f;
+}
+
+void FragmentFree(Fragment* fragment) {
+  if (!fragment) return;
+  if (fragment->firstSpan) MemFree(fragment->firstSpan);
+  MemFree(fragment);
+  --g_fake.liveFragments;
+}
+
+Fragment* FragListMerge(Fragment* a, Fragment* b) {
+  Fragment* head = nullptr;
+  Fragment** tail = &head;
+  while (a || b) {
+    Fragment** from = (!b || (a && a->box.left <= b->box.left)) ? &a : &b;
+    *tail = *from;
+    *from = (*from)->next;
+    tail = &(*tail)->next;
+  }
+  *tail = nullptr;
+  return head;
+}
+
+void CandidatesSet(CellCandList* list, const std::vector<std::pair<int, int>>& cands,
+                   int relativeHeight) {
+  list->relativeHeight = static_cast<int16_t>(relativeHeight);
+  CellCand** tail = &list->first;
+  for (const auto& [code, conf] : cands) {
+    auto* c = static_cast<CellCand*>(MemAlloc(sizeof(CellCand)));
+    *c = CellCand{nullptr, static_cast<uint16_t>(code), static_cast<uint16_t>(conf), 0};
+    *tail = c;
+    tail = &c->next;
+  }
+  *tail = nullptr;
+}
+
+Fragment* FragmentDraw(int top, int left, const std::vector<std::string>& picture) {
+  struct Run {
+    int row, first, last;
+  };
+  std::vector<Run> runs;
+  for (size_t r = 0; r < picture.size(); ++r) {
+    const std::string& line = picture[r];
+    for (size_t c = 0; c < line.size();) {
+      if (line[c] != '#') {
+        ++c;
+        continue;
+      }
+      size_t e = c;
+      while (e < line.size() && line[e] == '#') ++e;
+      runs.push_back({top + static_cast<int>(r), left + static_cast<int>(c), left + static_cast<int>(e) - 1});
+      c = e;
+    }
+  }
+  Fragment* f = FragmentAlloc();
+  auto* spans = static_cast<RowSpan*>(MemAlloc(sizeof(RowSpan) * (runs.size() + 1)));
+  f->box = {32767, 0, 32767, 0};
+  for (size_t i = 0; i < runs.size(); ++i) {
+    spans[i].row = static_cast<int16_t>(runs[i].row);
+    spans[i].first = static_cast<int16_t>(runs[i].first);
+    spans[i].last = static_cast<int16_t>(runs[i].last);
+    const uintptr_t prev = i ? reinterpret_cast<uintptr_t>(&spans[i - 1]) : 0;
+    const uintptr_t next = i + 1 < runs.size() ? reinterpret_cast<uintptr_t>(&spans[i + 1]) : 0;
+    spans[i].link = prev ^ next;
+    f->box.top = std::min<int16_t>(f->box.top, spans[i].row);
+    f->box.bottom = std::max<int16_t>(f->box.bottom, spans[i].row);
+    f->box.left = std::min<int16_t>(f->box.left, spans[i].first);
+    f->box.right = std::max<int16_t>(f->box.right, spans[i].last);
+    f->pixelCount += runs[i].last - runs[i].first + 1;
+  }
+  f->firstSpan = runs.empty() ? nullptr : spans;
+  f->lastSpan = runs.empty() ? nullptr : &spans[runs.size() - 1];
+  if (runs.empty()) MemFree(spans);
+  return f;
+}
+
+Fragment* FragmentRect(int top, int left, int bottom, int right) {
+  std::vector<std::string> picture(bottom - top + 1, std::string(right - left + 1, '#'));
+  return FragmentDraw(top, left, picture);
+}
+
+Fragment* ChainOf(const std::vector<Fragment*>& fragments) {
+  for (size_t i = 0; i < fragments.size(); ++i)
+    fragments[i]->next = i + 1 < fragments.size() ? fragments[i + 1] : nullptr;
+  return fragments.empty() ? nullptr : fragments[0];
+}
+
+namespace {
+
+// Letters, digits and punctuation of ASCII with their usual classes and
+// positions: capitals and ascenders at cap height, descenders below.
+void DefaultCharset() {
+  for (auto& c : g_fake.chars) c = FakeChar{};
+  for (int code = 33; code < 127; ++code) {
+    FakeChar& c = g_fake.chars[code];
+    c.present = true;
+    c.position = 32 | 1;
+    if (code >= 'A' && code <= 'Z') c.classes = 0x800;
+    else if (code >= 'a' && code <= 'z') c.classes = 0x1000, c.position = 32 | 4;
+    else if (code >= '0' && code <= '9') c.classes = 0x2000;
+    else c.classes = 0x4000;
+  }
+  for (char ch : std::string("bdfhklt")) g_fake.chars[static_cast<int>(ch)].position = 32 | 1;
+  for (char ch : std::string("gjpqy")) g_fake.chars[static_cast<int>(ch)].position = 64 | 4;
+  g_fake.Refresh();
+}
+
+}  // namespace
+
+void WordsTest::SetUp() {
+  StateWordReset(0);
+  ASSERT_EQ(MemInit(6963200, 51200), 0);
+  SettingsDefaults();
+  SchunkPoolsInit();
+  GuessPoolInit();
+  WordPoolInit();
+  DefaultCharset();
+  g_fake.classify = nullptr;
+  g_fake.classifyCalls = 0;
+  g_fake.grid = 0;
+  g_fake.liveFragments = 0;
+  // 300 dpi with settings 5 and 72: large height 9, large character height 43.
+  g_fake.limits = RecogLimits{300, 300, 9, 43, 300 / 44, 3 * 300 / 8};
+}
+
+void WordsTest::TearDown() {
+  WordIterReset();
+  PoolsDestroyAll();
+  StateWordReset(0);
+}
+
+}  // namespace tvk

@@ -1,0 +1,61 @@
+// Fixture of the word and reading tests: a started memory manager with the
+// recognition pools, a small character set the tests can edit, a fake
+// template classifier, and fragments drawn as text pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recog/word_inputs.h"
+#include "tvk/cell_candidates.h"
+#include "tvk/chunk.h"
+
+namespace tvk {
+
+// Attributes of one code in the fake active set.
+struct FakeChar {
+  bool present = false;
+  uint32_t classes = 0;
+  int shape = 0, extra = 0, width = 1, partner = 0, position = 0, group = 0;
+  std::vector<std::pair<int, std::string>> parts;  // {mode, name}
+};
+
+struct FakeLang {
+  FakeChar chars[277];
+  uint8_t presence[277] = {};
+  // The classifier: fills the candidates for a chunk, best first.
+  std::function<void(CellCandList*, const Schunk*)> classify;
+  int classifyCalls = 0;
+  int grid = 0;
+  RecogLimits limits{};
+  int liveFragments = 0;
+
+  void Refresh() {
+    for (int i = 0; i < 277; ++i) presence[i] = chars[i].present ? 1 : 0;
+  }
+};
+FakeLang& Fake();
+
+// Candidates in the order given: {code word, confidence}.
+void CandidatesSet(CellCandList* list, const std::vector<std::pair<int, int>>& cands,
+                   int relativeHeight = 0);
+
+// A fragment from a picture: rows of '#' (black) and '.' with its top-left
+// at (top, left); its spans are XOR-linked in row order.
+Fragment* FragmentDraw(int top, int left, const std::vector<std::string>& picture);
+// A solid rectangle fragment.
+Fragment* FragmentRect(int top, int left, int bottom, int right);
+// Links fragments by next in the given order; answers the first.
+Fragment* ChainOf(const std::vector<Fragment*>& fragments);
+
+class WordsTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+}  // namespace tvk

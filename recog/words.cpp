@@ -340,7 +340,7 @@ WordChunk* WordIterRemove(WordCursor* c) {
   return w;
 }
 
-Schunk* ChunkIterNext(ChunkCursor* c) {
+Schunk* ChunkIterNext(ChunkListCursor* c) {
   if (c->current) {
     c->previous = c->current;
     c->current = c->current->next;
@@ -352,7 +352,7 @@ Schunk* ChunkIterNext(ChunkCursor* c) {
   return c->current;
 }
 
-Schunk* ChunkIterDetach(ChunkCursor* c) {
+Schunk* ChunkIterDetach(ChunkListCursor* c) {
   Schunk* chunk = c->current;
   if (!chunk) return nullptr;
   if (c->previous) c->previous->next = chunk->next;

@@ -120,7 +120,7 @@ struct WordCursor {
   WordChunk* current;
   TextLine* owner;
 };
-struct ChunkCursor {
+struct ChunkListCursor {
   Schunk* previous;
   Schunk* current;
   WordChunk* owner;
@@ -130,8 +130,8 @@ WordChunk* WordIterNext(WordCursor* cursor);
 // Detaches the current word from the owner (which keeps its first and last
 // right) and answers it; the next step yields its successor.
 WordChunk* WordIterRemove(WordCursor* cursor);
-Schunk* ChunkIterNext(ChunkCursor* cursor);
-Schunk* ChunkIterDetach(ChunkCursor* cursor);
+Schunk* ChunkIterNext(ChunkListCursor* cursor);
+Schunk* ChunkIterDetach(ChunkListCursor* cursor);
 
 // ---- The word source
 

@@ -173,7 +173,7 @@ void DefaultCharset() {
     if (code >= 'A' && code <= 'Z') c.classes = 0x800;
     else if (code >= 'a' && code <= 'z') c.classes = 0x1000, c.position = 32 | 4;
     else if (code >= '0' && code <= '9') c.classes = 0x2000;
-    else c.classes = 0x4000;
+    else c.classes = 0x4000, c.position = 32 | 16;
   }
   for (char ch : std::string("bdfhklt")) g_fake.chars[static_cast<int>(ch)].position = 32 | 1;
   for (char ch : std::string("gjpqy")) g_fake.chars[static_cast<int>(ch)].position = 64 | 4;

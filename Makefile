@@ -5,7 +5,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench clean
+.PHONY: all setup build demo check check-sanitize bench eval clean data data-check
 
 all: build
 
@@ -30,8 +30,30 @@ check-sanitize: setup
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(BUILD_SAN) --output-on-failure -j $(JOBS)
 
-bench: build
+# Rebuilds the committed language data in data/ with the project's own
+# generator and writes data/MANIFEST.json; the same package versions give
+# byte-identical files.
+PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
+data: setup $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen
+	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
+	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake)
+
+# Loads data/ through the engine's own loaders and checks it (also part of check).
+data-check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -L data-check
+
+# Configures again so that the build sees Tesseract's library once installed.
+bench: setup
+	@bash scripts/setup.sh bench
+	cmake -S . -B $(BUILD) $(CMAKE_ARGS)
+	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tarvisk-bench $(BENCH_ARGS)
+
+# The accuracy report (also written to $(BUILD)/eval/report.md).
+eval: build
+	@bash scripts/setup.sh eval
+	python3 tools/eval/run_eval.py --build $(BUILD) --jobs $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

@@ -1,23 +1,54 @@
-// Services of region block decomposition that the page steps call.
+// Services of region block decomposition that the page steps, page
+// preparation and text recognition call: the per-page parameters and
+// allocator, the clearing of the regions' cached decompositions, and the
+// block cursor through which recognition pulls text lines.
 #pragma once
 
+#include <cstdint>
+
+#include "blocks/block_stats.h"
 #include "pageprep/pageprep_services.h"
 
 namespace tvk {
 
+// Clears every region's decomposition, fills the parameters from the page
+// resolution and registers the block-set destructor (its result).
+int BlockDecompParamsInit(int32_t xResolution, int32_t yResolution);
+// The page allocator over the page bitmap (replacing an old one); registers
+// the source destructor and answers its result.
+int PageSpanAllocatorCreate(const uint8_t* bits, int32_t stride, int32_t width, int32_t height,
+                            int32_t xResolution, int32_t yResolution);
+void PageSpanAllocatorDestroy();
+// Sets properties 34 and 35 (the block set and the source) of every region,
+// or of one, to null.
 void RegionObjectsClearAll();
 void RegionObjectsClear(int region);
-void PageSpanAllocatorCreate();
-void PageSpanAllocatorDestroy();
-void BlockDecompParamsInit();
+// The next request for a block set first discards every region's objects.
+void RegionObjectsInvalidate();
+// While suppressed the cursor keeps finished blocks and regions' objects.
 void BlockCursorSuppressOn();
 void BlockCursorSuppressOff();
+
+// Result codes of BlockCursor::Next.
+enum BlockCursorCode : int {
+  kCursorLine = 0,      // a block was consumed; call again
+  kCursorShort = -1,    // no line now: row spans short (retry) or the supply stopped
+  kCursorRegionEnd = -4,  // the region has no further block; moved to the next region
+  kCursorDone = -6,     // no further region
+};
 
 // The single cursor through which recognition pulls text-line blocks.
 class BlockCursor {
  public:
-  // Takes its regions from the iterator and fetches the first one.
-  static void SetSource(const StripIter& iterator);
+  // Takes its regions from the iterator (which must stay in place) and
+  // fetches the first one: 1, or 0 when there is none.
+  static int SetSource(const StripIter& iterator);
+  // One step: a block's fragment chain to the line builder, or a code.
+  static int Next();
 };
+
+// BlockCursor::Next with the caller's bound on retries: after 3 results of
+// -1 in a row without any rise in the free span count the abort bit is set.
+int BlockCursorPull();
 
 }  // namespace tvk

@@ -1,11 +1,22 @@
-// Span objects of block decomposition in the form the raster layer builds
-// them: connected components of a window of a bitmap, found by the imaging
-// library's incremental labeller through a span allocator and a span
-// source, each kept with its box and its runs. Also the raster bridge that
-// builds them over a bitmap and draws one object's runs.
+// Components of block decomposition: the connected components of a
+// region's black pixels (SpanObject), the counted references every holder
+// keeps (SpanRef), the collections they travel in (SpanVector, SpanList),
+// and the labelling that finds them: the allocator holding the imaging
+// library's incremental labeller and the bitmap, and the source saying what
+// to label (a window of the bitmap, or the pixels under a region's runs).
+// Also the raster bridge that builds components over a bitmap and draws one
+// component's runs.
+//
+// Coordinates are page pixels, row 0 at the top of the bitmap; boxes and
+// runs are inclusive. The labelled bitmap rests in byte order (first pixel
+// in the top bit of the first byte) on the raster code path 1, in word order
+// on path 0; rows are turned into the labeller's word order one at a time.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <list>
+#include <new>
 #include <vector>
 
 #include "core/run_list.h"
@@ -14,116 +25,306 @@
 
 namespace tvk {
 
-// Inclusive rectangle; the empty form is (1, -1, 0, 0).
+// Inclusive rectangle {top, bottom, left, right}; the empty form is (1, -1, 0, 0).
 struct SpanRect {
-  int16_t top, bottom, left, right;
+  int16_t top = 1, bottom = -1, left = 0, right = 0;
+  void SetEmpty() { *this = SpanRect{}; }
+  // Stores the values when bottom >= top and right >= left, else the empty form.
+  void Set(int32_t t, int32_t b, int32_t l, int32_t r);
   void Assign(const SpanRect& other) { *this = other; }
-  void SetEmpty() { *this = {1, -1, 0, 0}; }
   bool IsEmpty() const { return top > bottom || left > right; }
+  // Readers: 0 for a box whose bottom is above its top; Width is judged on
+  // the row pair alone.
+  int32_t Top() const { return bottom >= top ? top : 0; }
+  int32_t Bottom() const { return bottom >= top ? bottom : 0; }
+  int32_t Height() const { return bottom >= top ? bottom - top + 1 : 0; }
+  int32_t Width() const { return bottom >= top ? right - left + 1 : 0; }
 };
 
-// A reference-counted connected component: its box, pixel count and runs
-// (image coordinates, rows from the box top). Made with one reference.
+class SpanSource;
+class SpanRef;
+
+enum SpanOrigin : uint32_t { kSpanOriginPiece = 0, kSpanOriginRegion = 2 };
+inline constexpr uint8_t kHoleClassUnknown = 15;
+inline constexpr uint16_t kSpanSeparated = 0x80;
+
+// One connected component. Heap components (made through SpanObjectCreate)
+// are destroyed by their last reference; embedded ones by their owner.
 class SpanObject {
  public:
-  SpanObject(const SpanRect& box, int64_t pixels, const RunList& runs);
-  void AddRef() { ++references_; }
-  // Drops a reference; the last one frees the object and its runs.
-  void Release();
-  const SpanRect& Box() const { return box_; }
-  int64_t Pixels() const { return pixels_; }
-  // The object's runs; null when it has none.
-  const RunList* GetRuns() const { return runs_.runCount > 0 ? &runs_ : nullptr; }
+  // Empty box first; with outRef the object is a heap object held by
+  // outRef, else an owned one with no reference. Then Init.
+  SpanObject(SpanRef* outRef, SpanSource* source, int32_t x, int32_t y, int32_t width,
+             int32_t height, uint32_t pixelCount, uint32_t runCount, uint16_t anchorX,
+             uint16_t anchorY, uint32_t originTag);
+  ~SpanObject();
+  SpanObject(const SpanObject&) = delete;
+  SpanObject& operator=(const SpanObject&) = delete;
+  // Box (y, y + height - 1, x, x + width - 1) or empty; counts, anchor,
+  // source and tag; flags, shift and runs cleared, hole class unknown.
+  void Init(SpanSource* source, int32_t x, int32_t y, int32_t width, int32_t height,
+            uint32_t pixelCount, uint32_t runCount, uint16_t anchorX, uint16_t anchorY,
+            uint32_t originTag);
+  // Drops the cached runs; the next GetRuns labels the bitmap again.
+  void FreeRuns();
+  // The runs (rows from the box top), built on first use; null when they
+  // cannot be found again.
+  const RunList* GetRuns();
+  // The cached hole count, min(ComputeClass(1), 14).
+  int GetClass();
+  // The number of holes at least yDpi / 100 rows tall touching no side of
+  // the box (0 without runs).
+  int ComputeClass(int connectivity);
+  // Takes ownership of a built run list (header from MemAlloc).
+  void AdoptRuns(RunList* runs) { runs_ = runs; }
+
+  const SpanRect& Box() const { return box; }
+  uint32_t Pixels() const { return pixelCount; }
+  int32_t Kind() const { return flags & 0xF; }
+  void SetKind(int32_t kind) { flags = static_cast<uint16_t>((flags & ~0xF) | (kind & 0xF)); }
+  int32_t Role() const { return (flags >> 4) & 7; }
+  void SetRole(int32_t role) { flags = static_cast<uint16_t>((flags & ~0x70) | ((role & 7) << 4)); }
+
+  uint16_t flags = 0;
+  SpanRect box;
+  int32_t shift = 0;
+  uint8_t onHeap = 0;
+  SpanSource* source = nullptr;
+  uint32_t runCount = 0, pixelCount = 0;
+  uint16_t anchorX = 0, anchorY = 0;
+  uint16_t refCount = 0;
+  uint32_t originTag = 0;
+  uint8_t holeClass = kHoleClassUnknown;
 
  private:
-  ~SpanObject();
-  int32_t references_ = 1;
-  SpanRect box_;
-  int64_t pixels_;
-  RunList runs_;
+  RunList* runs_ = nullptr;
 };
 
-using SpanCollection = std::vector<SpanObject*>;
+// A counted reference to a component (or null).
+class SpanRef {
+ public:
+  SpanRef() = default;
+  explicit SpanRef(SpanObject* object) { Assign(object); }
+  SpanRef(const SpanRef& other) { Assign(other.object_); }
+  SpanRef& operator=(const SpanRef& other) {
+    Assign(other.object_);
+    return *this;
+  }
+  ~SpanRef() { Release(); }
+  // Nothing when both name the same object; else releases the old one and
+  // adds one reference to the new one.
+  void Assign(SpanObject* object);
+  // Drops the reference; the last reference destroys a heap component.
+  void Release();
+  SpanObject* get() const { return object_; }
+  SpanObject* operator->() const { return object_; }
+  explicit operator bool() const { return object_ != nullptr; }
 
-// Allocator of component objects held by its user; registers an incremental
-// labeller whose pools come from the engine's memory manager. It keeps no
-// pool of its own.
+ private:
+  SpanObject* object_ = nullptr;
+};
+
+// A heap component held by exactly one reference, outRef; outRef stays
+// null when memory fails.
+void SpanObjectCreate(SpanRef* outRef, SpanSource* source, int32_t x, int32_t y, int32_t width,
+                      int32_t height, uint32_t pixelCount, uint32_t runCount, uint16_t anchorX,
+                      uint16_t anchorY, uint32_t originTag);
+
+// The runs of row r (r rows below the box top) of a component with runs:
+// first .. last - 1, empty for a row outside the list.
+struct SpanRowRuns {
+  const Run* first;
+  const Run* last;
+};
+SpanRowRuns SpanRunsOfRow(const RunList* runs, int32_t r);
+
+// Squared distance from (x, y) to the clamped point of the box; the far
+// corner opposite the point's quadrant and its squared distance.
+int32_t SpanBoxEdgesFromPoint(const SpanRect& box, int32_t x, int32_t y, int32_t* clampX,
+                              int32_t* clampY, int32_t* farX, int32_t* farY, int32_t* farDistSq);
+// Squared horizontal distance from column x to the nearest run of a row;
+// -1 for a row without runs.
+int32_t SpanRunsDistanceSq(int32_t x, SpanRowRuns row);
+// Squared distance from (x, y) to the component's nearest black pixel, with
+// the early answers of the box distance above upperBound and the far-corner
+// distance at or below lowerBound.
+int32_t SpanPointDistanceSq(SpanObject* component, int32_t x, int32_t y, int32_t lowerBound,
+                            int32_t upperBound);
+
+// Destroys every element of the references whatever its count, then
+// forgets the references without releasing them.
+template <typename Items>
+void SpanDestroyAll(Items* items);
+
+// Abstract collection of component references.
+class SpanCollection {
+ public:
+  virtual ~SpanCollection() = default;
+  // Bounding box of all elements, the empty form for none.
+  virtual SpanRect GetBounds() const = 0;
+  virtual uint32_t PixelTotal() const = 0;
+  // Adds one element at the end (the collection keeps its own reference).
+  virtual void Append(SpanRef component) = 0;
+  virtual bool IsEmpty() const = 0;
+  // When the collection owns its elements: FreeRuns on every element.
+  virtual void FreeRuns() = 0;
+  // When the collection owns its elements: destroys every element whatever
+  // its references and empties the collection without releasing.
+  virtual void DeleteElements() = 0;
+  uint16_t ownsElements = 1;
+};
+
+// Bounding box of a range of references (the empty form for none).
+template <typename It>
+SpanRect SpanRangeBounds(It first, It last) {
+  if (first == last) return SpanRect{};
+  int32_t t = 32767, b = -32768, l = 32767, r = -32768;
+  for (; first != last; ++first) {
+    const SpanRect& x = (*first)->box;
+    t = std::min(t, x.Top()), b = std::max(b, x.Bottom());
+    l = std::min<int32_t>(l, x.left), r = std::max<int32_t>(r, x.right);
+  }
+  SpanRect box;
+  box.Set(t, b, l, r);
+  return box;
+}
+
+// A collection over a standard container of references (insertion order).
+template <typename Items>
+class SpanItems : public SpanCollection {
+ public:
+  SpanRect GetBounds() const override { return SpanRangeBounds(items.begin(), items.end()); }
+  uint32_t PixelTotal() const override {
+    uint32_t total = 0;
+    for (const SpanRef& r : items) total += r->pixelCount;
+    return total;
+  }
+  void Append(SpanRef component) override { items.push_back(std::move(component)); }
+  bool IsEmpty() const override { return items.empty(); }
+  void FreeRuns() override {
+    if (ownsElements)
+      for (SpanRef& r : items) r->FreeRuns();
+  }
+  void DeleteElements() override {
+    if (ownsElements) SpanDestroyAll(&items);
+  }
+  size_t size() const { return items.size(); }
+  Items items;
+};
+
+class SpanVector : public SpanItems<std::vector<SpanRef>> {
+ public:
+  SpanVector() = default;
+  // A non-owning copy: every element gains one reference.
+  SpanVector(const SpanVector& other) : SpanItems() {
+    items = other.items;
+    ownsElements = 0;
+  }
+  SpanVector& operator=(const SpanVector&) = delete;
+  SpanObject* operator[](size_t i) const { return items[i].get(); }
+};
+
+class SpanList : public SpanItems<std::list<SpanRef>> {
+ public:
+  using Items = std::list<SpanRef>;
+  // Stable sort by left edge (SpanRefLeftLess) when at least 2 elements.
+  void SortByLeft();
+};
+
+// True when a's left edge is left of b's.
+inline bool SpanRefLeftLess(const SpanRef& a, const SpanRef& b) { return a->box.left < b->box.left; }
+
+// Destroys a component whatever its references (embedded ones are only
+// destroyed, heap ones freed too).
+void SpanObjectDestroy(SpanObject* object);
+
+template <typename Items>
+void SpanDestroyAll(Items* items) {
+  std::vector<SpanObject*> objects;
+  for (SpanRef& r : *items) objects.push_back(r.get());
+  std::sort(objects.begin(), objects.end());
+  objects.erase(std::unique(objects.begin(), objects.end()), objects.end());
+  for (SpanRef& r : *items) new (&r) SpanRef();  // forget without releasing
+  items->clear();
+  for (SpanObject* o : objects) SpanObjectDestroy(o);
+}
+
+// The labeller, a pool for component runs and the bitmap labelled.
 class SpanAllocator {
  public:
-  SpanAllocator();
+  // Creates the labeller; without noPool also the pool "spanalloc:<address>"
+  // (else runs come from the current lifetime pool).
+  explicit SpanAllocator(int noPool);
   ~SpanAllocator();
   SpanAllocator(const SpanAllocator&) = delete;
   SpanAllocator& operator=(const SpanAllocator&) = delete;
-  // The bitmap objects are built from: first image byte, row stride, size,
-  // resolution and whether the rows are in the imaging library's word order.
   void SetGeometry(const uint8_t* bits, int32_t stride, int32_t width, int32_t height,
-                   int32_t xResolution, int32_t yResolution, int32_t wordOrder);
-  IpsLabeler* Labeler() const { return labeler_; }
-  const uint8_t* Bits() const { return bits_; }
-  int32_t Stride() const { return stride_; }
-  int32_t Width() const { return width_; }
-  int32_t Height() const { return height_; }
-  int32_t WordOrder() const { return wordOrder_; }
-
- private:
-  IpsLabeler* labeler_ = nullptr;
-  const uint8_t* bits_ = nullptr;
-  int32_t stride_ = 0, width_ = 0, height_ = 0, xResolution_ = 0, yResolution_ = 0;
-  int32_t wordOrder_ = 0;
+                   int32_t xDpi, int32_t yDpi, uint32_t readerOption);
+  IpsLabeler* labeler = nullptr;
+  int pool = 0;
+  const uint8_t* bits = nullptr;
+  int32_t stride = 0, width = 0, height = 0, xDpi = 0, yDpi = 0;
+  uint32_t readerOption = 0;
 };
 
-// Source of component objects over a window of an allocator's bitmap, or
-// over the bitmap's pixels under the runs of a run list.
+// Filter of new components: bit 1 (2) appends, bit 0 (1) stops labelling.
+using SpanFilter = int (*)(SpanObject* component, SpanCollection* target, void* argument);
+enum SpanFilterBits : int { kSpanFilterStop = 1, kSpanFilterAppend = 2 };
+
+// What to label and with which connectivity; the factory of components.
 class SpanSource {
  public:
-  // Empty window; parent null makes the source its own parent.
-  SpanSource(SpanAllocator* allocator, int32_t engineFlag, SpanSource* parent);
+  // Empty window, no image; parent null makes the source its own parent.
+  SpanSource(SpanAllocator* allocator, uint32_t connectivity, SpanSource* parent);
   ~SpanSource();
   SpanSource(const SpanSource&) = delete;
   SpanSource& operator=(const SpanSource&) = delete;
-  // The window ({top, bottom} and {left, right}, inclusive, clipped to the
-  // bitmap when built) and offsets added to the objects' coordinates.
-  void SetWindow(const SpanRect& window, int16_t xOffset, int16_t yOffset);
-  // Builds from the bitmap's pixels under the list's runs instead (the list
-  // is not owned and must outlive the builds): run row r, columns a..b lie
-  // on bitmap row (r >> yShift) + yOffset, columns (a >> xShift) + xOffset
-  // to (b >> xShift) + xOffset. Empties the window.
-  void SetImage(const RunList* runs, uint16_t xShift, uint16_t yShift, uint16_t xOffset,
-                uint16_t yOffset);
-  // Labels the window's (or the placed runs') black pixels (mode 1: 8-connected, else 4-connected)
-  // and appends an object for each component at least minWidth by minHeight.
-  // Nothing for an empty window or an allocator without labeller. 0, or -1
-  // when labelling or an object's runs fail (objects made so far are kept).
-  int BuildSpans(SpanCollection* collection, int32_t mode, int32_t minWidth, int32_t minHeight);
+  // Labels the pixels under the runs: bitmap row = (image row + rowOffset)
+  // << rowShift, column = (image column + columnOffset) << columnShift.
+  void SetImage(RunList* image, bool ownsImage, uint16_t columnShift, uint16_t rowShift,
+                uint16_t columnOffset, uint16_t rowOffset);
+  // Labels a window: rows from the low to the high half of rowPair, columns
+  // likewise of columnPair; the offsets are added to the rows and columns.
+  void SetWindow(uint32_t rowPair, uint32_t columnPair, int16_t columnOffset, int16_t rowOffset);
+  // Appends the source's components (mode 1: each with its runs). 0, or -1
+  // when the labeller failed (components made so far stay).
+  int BuildSpans(SpanCollection* collection, int mode, SpanFilter filter, void* filterArgument);
 
- private:
-  int BuildFromRuns(SpanCollection* collection, int32_t mode, int32_t minWidth, int32_t minHeight);
-  SpanAllocator* allocator_;
-  int32_t engineFlag_;
-  SpanSource* parent_;
-  SpanRect window_;
-  int16_t xOffset_ = 0, yOffset_ = 0;
-  const RunList* runs_ = nullptr;
-  uint16_t place_[4] = {};  // x shift, y shift, x offset, y offset of the runs
+  SpanRect window;
+  SpanSource* parent;
+  uint32_t connectivity;
+  SpanAllocator* allocator;
+  uint16_t inverted = 0;
+  uint16_t ownsImage = 0;
+  RunList* image = nullptr;
+  uint16_t columnShift = 0, rowShift = 0, columnOffset = 0, rowOffset = 0;
 };
 
-// Builds objects of the window of the bitmap into the collection through a
-// stack-held allocator and source (see SpanSource::BuildSpans). The bitmap
-// is handed back in its own order. 0 or -1.
+// Cuts the component below row (clamped into [Top() - 1, Bottom()]): the
+// pieces of rows Top() .. row go to upper, the rest to lower (heap pieces
+// with runs, tag 0). The component itself is unchanged; nothing without runs.
+void SpanObjectSplit(SpanObject* component, SpanCollection* upper, SpanCollection* lower, int32_t row,
+                     int connectivity);
+
+// ---- Raster bridge -----------------------------------------------------------
+
+// Builds the components of the window of the bitmap (engineFlag is kept
+// for callers; mode 1 is 8-connected and builds runs, else 4-connected) of
+// at least minWidth by minHeight into the collection. 0 or -1.
 int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection,
                          int32_t engineFlag, int32_t mode, int32_t minWidth, int32_t minHeight);
-// As RastSpansBuildInRect, over the bitmap's pixels under the placed runs
-// (see SpanSource::SetImage).
+// As RastSpansBuildInRect, over the bitmap's pixels under the runs: run row
+// r, columns a..b lie on bitmap row (r >> yShift) + yOffset, columns
+// (a >> xShift) + xOffset to (b >> xShift) + xOffset.
 int RastSpansBuild(RastImage* bitmap, const RunList* runs, int32_t xShift, int32_t yShift,
                    int32_t xOffset, int32_t yOffset, SpanCollection* collection, int32_t engineFlag,
                    int32_t mode, int32_t minWidth, int32_t minHeight);
-// RastSpansBuildInRect over the whole image (the empty window when it has no
-// pixels).
+// RastSpansBuildInRect over the whole image.
 int RastSpansFromImage(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag,
                        int32_t mode, int32_t minWidth, int32_t minHeight);
-// Draws the object's runs into the bitmap with RastDrawRuns: mode 1 with the
-// object's box corner as origin, else with (x, y). 0, or -1 without runs.
-int RastDrawSpanRuns(const SpanObject* object, RastImage* bitmap, int32_t mode, int32_t x,
-                     int32_t y, int32_t xShift, int32_t yShift);
+// Draws the component's runs with RastDrawRuns: mode 1 at the component's
+// box corner, else at (x, y). 0, or -1 without runs.
+int RastDrawSpanRuns(SpanObject* object, RastImage* bitmap, int32_t mode, int32_t x, int32_t y,
+                     int32_t xShift, int32_t yShift);
 
 }  // namespace tvk

@@ -1,7 +1,9 @@
 // tarvisk, the command-line host: loads the recognition module, hands it
 // each page image through the host stand-in and prints the recognised text.
-// A bad page gets one line on stderr and the others still run; the exit
-// status is 1 when any page failed, 2 for a usage error.
+// Every page of every file runs in order; a bad page gets one line on stderr
+// and the others still run. The exit status is 1 when any page failed, 2
+// for a usage error.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "cli/install_paths.h"
+#include "cli/languages.h"
 #include "cli/lcs_dump.h"
 #include "cli/module_loader.h"
 #include "cli/options.h"
@@ -25,6 +28,7 @@ using namespace tvkcli;
 
 constexpr int kMinDpi = 70;
 constexpr int kMaxDpi = 900;
+constexpr char kCharSetTable[] = "CharSetTable.chr";
 
 std::vector<HostCharRecord>& PageRecords() {
   static std::vector<HostCharRecord> records;
@@ -40,55 +44,114 @@ struct Run {
   Options options;
   std::vector<tvkhost::ZoneSpec> zones;
   Module module;
-  std::FILE* out = stdout;
+  std::FILE* out = nullptr;  // opened when the first page's text is ready
+  bool outputFailed = false;
   std::vector<HostCharRecord> allRecords;
 };
 
-void PageError(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "%s: %s\n", path.c_str(), reason.c_str());
+void PageError(const std::string& label, const std::string& reason) {
+  std::fprintf(stderr, "%s: %s\n", label.c_str(), reason.c_str());
 }
 
-// Reads the page and settles its resolution; false after reporting why not.
-bool LoadPage(const std::string& path, int defaultDpi, Page& page) {
-  ReadResult read = ReadPage(path, page);
-  if (!read.ok) {
-    PageError(path, read.error);
-    return false;
-  }
+// The page's name in messages: the path, and the page number after the first.
+std::string PageLabel(const std::string& path, int number) {
+  const std::string name = path == "-" ? "standard input" : path;
+  return number == 1 ? name : name + " (page " + std::to_string(number) + ")";
+}
+
+// Settles the page's resolution; false after reporting why it is out of range.
+bool SettleResolution(const std::string& label, int defaultDpi, Page& page) {
   if (page.xDpi == 0) page.xDpi = page.yDpi = defaultDpi;
   if (page.xDpi < kMinDpi || page.xDpi > kMaxDpi || page.yDpi < kMinDpi || page.yDpi > kMaxDpi) {
-    PageError(path, "resolution " + std::to_string(page.xDpi) + " x " + std::to_string(page.yDpi) +
-                        " dpi is outside 70 to 900 dpi");
+    PageError(label, "resolution " + std::to_string(page.xDpi) + " x " + std::to_string(page.yDpi) +
+                         " dpi is outside 70 to 900 dpi");
     return false;
   }
   return true;
 }
 
-bool RecognisePage(Run& run, const std::string& path) {
-  Page page;
-  if (!LoadPage(path, run.options.dpi, page)) return false;
-  tvkhost::SetPage(page.bits.data(), page.width, page.rows, page.BytesPerRow(), page.xDpi, page.yDpi);
-  page.bits = {};  // the host keeps its own copy
-  tvkhost::SetZones(run.zones);
+// The text's destination, opened at the first page that has text to write.
+std::FILE* Output(Run& run) {
+  if (run.out || run.outputFailed) return run.out;
+  const std::string& file = run.options.outputFile;
+  if (file.empty()) return run.out = stdout;
+  if (!(run.out = std::fopen(file.c_str(), "wb"))) {
+    std::fprintf(stderr, "tarvisk: %s: cannot create: %s\n", file.c_str(), std::strerror(errno));
+    run.outputFailed = true;
+  }
+  return run.out;
+}
+
+// Hands the page to the module (the host takes its bitmap over) and writes
+// its text; false after reporting a failure.
+bool RecognisePage(Run& run, const std::string& label, Page& page) {
+  if (!SettleResolution(label, run.options.dpi, page)) return false;
+  std::vector<std::string> warnings;
+  const std::vector<tvkhost::ZoneSpec> zones = ZonesOnPage(run.zones, page.width, page.rows, warnings);
+  for (const std::string& w : warnings) PageError(label, "warning: " + w);
+  // Without zones the module would read the whole page, which is not what was asked.
+  if (zones.empty() && !run.zones.empty()) {
+    PageError(label, "no zone lies on the page");
+    return false;
+  }
+  tvkhost::SetZones(zones);
+  const int32_t bytesPerRow = page.BytesPerRow();
+  tvkhost::AdoptPage(std::move(page.bits), page.width, page.rows, bytesPerRow, page.xDpi, page.yDpi);
   PageRecords().clear();
   int32_t stats[6] = {};
-  ProgressBegin(path, !run.options.quiet && isatty(STDERR_FILENO));
+  ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
   const int status =
       run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
   ProgressEnd();
+  tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   if (status != 0) {
-    PageError(path, "recognition failed with status " + std::to_string(status));
+    PageError(label, "recognition failed with status " + std::to_string(status));
     return false;
   }
+  std::FILE* out = Output(run);
+  if (!out) return false;
   const std::string text = PageText(PageRecords());
-  std::fwrite(text.data(), 1, text.size(), run.out);
+  std::fwrite(text.data(), 1, text.size(), out);
   run.allRecords.insert(run.allRecords.end(), PageRecords().begin(), PageRecords().end());
   if (run.options.stats)
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d\n", stats[0], stats[4], stats[5]);
   return true;
 }
 
-// Loads the module and opens the output; a message and false when one fails.
+// Every page of the file at path; false when any failed.
+bool RecogniseFile(Run& run, const std::string& path) {
+  bool allOk = true;
+  const ReadResult file = ReadPages(path, [&](int number, Page& page, const ReadResult& read) {
+    const std::string label = PageLabel(path, number);
+    if (!read.ok) PageError(label, read.error);
+    allOk = read.ok && RecognisePage(run, label, page) && allOk;
+    return !run.outputFailed;
+  });
+  if (!file.ok) PageError(PageLabel(path, 1), file.error);
+  return file.ok && allOk;
+}
+
+// The data directory holds what the module reads at start and for the
+// chosen languages, as regular files; the reason when it does not.
+std::string CheckDataDirectory(const Options& o) {
+  if (o.dataDir.size() + 2 > static_cast<size_t>(kHostDataDirectorySize))
+    return "--data " + o.dataDir.substr(0, 40) + "...: the path has " + std::to_string(o.dataDir.size()) +
+           " bytes; the host takes at most " + std::to_string(kHostDataDirectorySize - 2);
+  struct stat st {};
+  if (stat(o.dataDir.c_str(), &st) != 0) return o.dataDir + ": no such language data directory";
+  if (!S_ISDIR(st.st_mode)) return o.dataDir + ": not a directory";
+  const std::string dir = o.dataDir.back() == '/' ? o.dataDir : o.dataDir + "/";
+  if (stat((dir + kCharSetTable).c_str(), &st) != 0)
+    return dir + kCharSetTable + ": missing from the language data directory";
+  if (!S_ISREG(st.st_mode)) return dir + kCharSetTable + ": not a regular file";
+  for (int id : o.languages) {
+    const std::string file = dir + LanguageFileName(id);
+    if (stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return file + ": not a regular file";
+  }
+  return {};
+}
+
+// Loads the module and starts it; a message and false when one fails.
 bool Prepare(Run& run, std::string& error) {
   Options& o = run.options;
   if (o.modulePath.empty() && (o.modulePath = DefaultModulePath()).empty()) {
@@ -99,20 +162,32 @@ bool Prepare(Run& run, std::string& error) {
     error = "no language data directory found beside the program; name one with --data";
     return false;
   }
+  if (!(error = CheckDataDirectory(o)).empty()) return false;
   if (!run.module.Load(o.modulePath, error)) return false;
   tvkhost::SetDataDirectory(o.dataDir);
   tvkhost::SetLanguages(o.languages);
   if (const int status = run.module.init(); status != 0) {
-    error = "the recognition module did not start (status " + std::to_string(status) +
-            "); is " + o.dataDir + " its data directory?";
-    return false;
-  }
-  if (!o.outputFile.empty() && !(run.out = std::fopen(o.outputFile.c_str(), "wb"))) {
-    run.out = stdout;
-    error = o.outputFile + ": cannot create: " + std::strerror(errno);
+    error = "the recognition module did not start (status " + std::to_string(status) + "): " + o.dataDir +
+            (o.dataDir.back() == '/' ? "" : "/") + kCharSetTable + " is missing or malformed";
     return false;
   }
   return true;
+}
+
+// The reason an output file is refused: it is one of the files read.
+std::string CheckOutputs(const Options& o) {
+  std::vector<std::string> inputs = o.images;
+  if (!o.zonesFile.empty()) inputs.push_back(o.zonesFile);
+  for (const std::string* output : {&o.outputFile, &o.lcsFile}) {
+    struct stat out {};
+    if (output->empty() || stat(output->c_str(), &out) != 0) continue;
+    for (const std::string& input : inputs) {
+      struct stat in {};
+      if (input != "-" && stat(input.c_str(), &in) == 0 && in.st_dev == out.st_dev && in.st_ino == out.st_ino)
+        return *output + " is also an input; refusing to overwrite it";
+    }
+  }
+  return {};
 }
 
 // Writes what the pages left to write; false after reporting a failure.
@@ -123,9 +198,10 @@ bool Finish(Run& run) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     ok = false;
   }
+  if (!run.out) return ok && !run.outputFailed;
   const bool written = std::ferror(run.out) == 0;
   const bool closed = (run.out != stdout ? std::fclose(run.out) : std::fflush(run.out)) == 0;
-  run.out = stdout;
+  run.out = nullptr;
   if (!written || !closed) {
     std::fprintf(stderr, "tarvisk: %s: write error\n",
                  run.options.outputFile.empty() ? "standard output" : run.options.outputFile.c_str());
@@ -156,12 +232,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     return 2;
   }
+  if (!(error = CheckOutputs(run->options)).empty()) {
+    std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
+    return 2;
+  }
   if (!Prepare(*run, error)) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     return 1;
   }
   bool allOk = true;
-  for (const std::string& path : run->options.images) allOk = RecognisePage(*run, path) && allOk;
+  for (const std::string& path : run->options.images)
+    if (!run->outputFailed) allOk = RecogniseFile(*run, path) && allOk;
   allOk = Finish(*run) && allOk;
   run.reset();  // unloads the module, which stops its engine
   return allOk ? 0 : 1;

@@ -90,8 +90,10 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
         value = argv[++i];
       }
       if (std::string e = SetValue(arg, value, o); !e.empty()) return e;
-    } else if (hasValue || !SetFlag(arg, o)) {
+    } else if (!SetFlag(arg, o)) {
       return "unknown option " + arg;
+    } else if (hasValue) {
+      return arg + " takes no value";
     }
   }
   if (o.images.empty() && !o.help && !o.version) return "no image given";
@@ -100,12 +102,14 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 
 std::string UsageText() {
   return "usage: tarvisk [options] IMAGE...\n"
-         "Recognises the text of each page image (PBM, bilevel TIFF, PNG) and prints it.\n"
+         "Recognises the text of each page image (PBM, bilevel TIFF, PNG; every page of a\n"
+         "multi-page file; - for standard input) and prints it.\n"
          "\n"
          "  --data DIR      language data directory (default: the bundled data)\n"
          "  --dpi N         resolution of pages that carry none, 70 to 900 (default 300)\n"
          "  --lang L[,L...] recognition languages (default english); known:\n"
          "                  " + LanguageNames() + "\n"
+         "                  or by ISO 639-2 code: " + LanguageCodes() + "\n"
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
          "  -o FILE         write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"

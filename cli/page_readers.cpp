@@ -1,17 +1,21 @@
 // Page reading by file type: the first bytes of the file choose the reader
 // (PBM "P1"/"P4", TIFF "II*\0"/"MM\0*", PNG's eight-byte signature).
+#include "cli/page_readers.h"
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <new>
 
-#include "cli/page_readers.h"
-
 namespace tvkcli {
 namespace {
+
+// Standard input from a pipe is kept in a temporary file up to this size.
+constexpr uint64_t kMaxSpooledInput = uint64_t{256} << 20;
 
 struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
@@ -22,31 +26,85 @@ bool StartsWith(const uint8_t* data, size_t size, const char* magic, size_t n) {
   return size >= n && std::memcmp(data, magic, n) == 0;
 }
 
-ReadResult ReadWholePbm(std::FILE* f, uint64_t fileSize, Page& page) {
-  std::vector<uint8_t> data(static_cast<size_t>(fileSize));
-  if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(data.data(), 1, data.size(), f) != data.size())
-    return {false, std::string("read error: ") + std::strerror(errno)};
-  return ReadPbm(data.data(), data.size(), page);
+// Copies the pipe on standard input into an unlinked temporary file.
+int SpoolStandardInput(uint64_t& size, std::string& error) {
+  std::FILE* spool = std::tmpfile();
+  if (!spool) {
+    error = std::string("cannot spool standard input: ") + std::strerror(errno);
+    return -1;
+  }
+  const int fd = dup(fileno(spool));
+  std::fclose(spool);
+  char buffer[65536];
+  size = 0;
+  for (;;) {
+    const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) break;
+    if (n < 0 || (size += static_cast<uint64_t>(n)) > kMaxSpooledInput ||
+        write(fd, buffer, static_cast<size_t>(n)) != n) {
+      error = n < 0 ? std::string("read error: ") + std::strerror(errno)
+                    : size > kMaxSpooledInput ? "standard input holds more than 256 MiB"
+                                              : std::string("cannot spool standard input: ") + std::strerror(errno);
+      close(fd);
+      return -1;
+    }
+  }
+  lseek(fd, 0, SEEK_SET);
+  return fd;
 }
 
-// Opens the file and hands it to the reader its first bytes name.
-ReadResult ReadPageOfType(const std::string& path, Page& page) {
-  File f(std::fopen(path.c_str(), "rb"));
-  if (!f) return {false, std::string("cannot open: ") + std::strerror(errno)};
-  struct stat st {};
-  if (fstat(fileno(f.get()), &st) != 0 || !S_ISREG(st.st_mode)) return {false, "not a regular file"};
+// Reads one file of known type; false with the reason when it has none of them.
+ReadResult ReadPagesOfType(int fd, uint64_t size, const std::string& path, const PageHandler& onPage) {
   uint8_t magic[8] = {};
-  const size_t got = std::fread(magic, 1, sizeof magic, f.get());
-  if (StartsWith(magic, got, "P1", 2) || StartsWith(magic, got, "P4", 2))
-    return ReadWholePbm(f.get(), static_cast<uint64_t>(st.st_size), page);
-  if (StartsWith(magic, got, "II*\0", 4) || StartsWith(magic, got, "MM\0*", 4) ||
-      StartsWith(magic, got, "II+\0", 4) || StartsWith(magic, got, "MM\0+", 4))
-    return ReadTiff(path, page);
-  if (StartsWith(magic, got, "\x89PNG\r\n\x1a\n", 8)) return ReadPng(path, page);
-  return {false, got == 0 ? "empty file" : "not a PBM, TIFF or PNG image"};
+  const ssize_t got = pread(fd, magic, sizeof magic, 0);
+  const size_t n = got > 0 ? static_cast<size_t>(got) : 0;
+  if (StartsWith(magic, n, "II*\0", 4) || StartsWith(magic, n, "MM\0*", 4) ||
+      StartsWith(magic, n, "II+\0", 4) || StartsWith(magic, n, "MM\0+", 4)) {
+    ReadTiffPages(fd, path, onPage);  // the TIFF reader owns fd from here
+    return {true, {}};
+  }
+  File f(fdopen(fd, "rb"));
+  if (!f) {
+    close(fd);
+    return {false, std::string("cannot open: ") + std::strerror(errno)};
+  }
+  if (StartsWith(magic, n, "P1", 2) || StartsWith(magic, n, "P4", 2)) {
+    ReadPbmPages(f.get(), size, onPage);
+  } else if (StartsWith(magic, n, "\x89PNG\r\n\x1a\n", 8)) {
+    Page page;
+    const ReadResult r = ReadPng(f.get(), page);
+    onPage(1, page, r);
+  } else {
+    return {false, n == 0 ? "empty file" : "not a PBM, TIFF or PNG image"};
+  }
+  return {true, {}};
 }
 
 }  // namespace
+
+int OpenRegularInput(const std::string& path, uint64_t& size, std::string& error) {
+  struct stat st {};
+  int fd = -1;
+  if (path == "-") {
+    if (fstat(STDIN_FILENO, &st) == 0 && S_ISFIFO(st.st_mode)) return SpoolStandardInput(size, error);
+    fd = dup(STDIN_FILENO);
+  } else {
+    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  }
+  if (fd < 0) {
+    error = std::string("cannot open: ") + std::strerror(errno);
+    return -1;
+  }
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    error = "not a regular file";
+    return -1;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  size = static_cast<uint64_t>(st.st_size);
+  return fd;
+}
 
 std::string CheckPageSize(uint64_t width, uint64_t rows) {
   if (width == 0 || rows == 0)
@@ -57,13 +115,27 @@ std::string CheckPageSize(uint64_t width, uint64_t rows) {
   return {};
 }
 
-ReadResult ReadPage(const std::string& path, Page& page) {
+ReadResult ReadPages(const std::string& path, const PageHandler& onPage) {
+  uint64_t size = 0;
+  std::string error;
+  const int fd = OpenRegularInput(path, size, error);
+  if (fd < 0) return {false, error};
+  // A page that cannot have its memory ends the file's reading.
   try {
-    return ReadPageOfType(path, page);
+    return ReadPagesOfType(fd, size, path, onPage);
   } catch (const std::bad_alloc&) {
-    page = Page{};
     return {false, "not enough memory for the page"};
   }
+}
+
+ReadResult ReadPage(const std::string& path, Page& page) {
+  ReadResult first{false, "no page"};
+  const ReadResult file = ReadPages(path, [&](int, Page& p, const ReadResult& r) {
+    page = std::move(p);
+    first = r;
+    return false;
+  });
+  return file.ok ? first : file;
 }
 
 }  // namespace tvkcli

@@ -1,6 +1,8 @@
 // PNG reader through libpng: grey or colour of any depth, palette and alpha
 // included. Pixels become grey (libpng's luminance), alpha is composited on
-// white, and a pixel is black when the result is below 50%. libpng reports
+// white, and a pixel is black when the result is below 50%. Interlaced
+// images are read pass by pass straight into the 1-bit page, so that no
+// page of grey pixels is ever held. libpng reports
 // errors by longjmp, so the decoding function keeps no C++ objects of its own
 // alive across library calls: everything it fills belongs to its caller.
 #include <png.h>
@@ -8,7 +10,6 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
-#include <memory>
 
 #include "cli/page_readers.h"
 
@@ -19,6 +20,7 @@ struct PngReadState {
   png_structp png = nullptr;
   png_infop info = nullptr;
   char error[200] = "";
+  bool tooLarge = false;  // error holds our size message, not libpng's
   png_uint_32 width = 0;
   png_uint_32 rows = 0;
 };
@@ -43,10 +45,13 @@ bool IsBlack(uint8_t grey, uint8_t alpha) {
   return v < 128;
 }
 
-void ThresholdRow(const uint8_t* in, int channels, Page& page, int32_t y) {
+// Thresholds the pixels of one row of a pass: pixel i lands in column
+// firstColumn + i * columnStep of page row y.
+void ThresholdRow(const uint8_t* in, int channels, uint32_t pixels, uint32_t firstColumn, uint32_t columnStep,
+                  Page& page, uint32_t y) {
   uint8_t* out = page.bits.data() + static_cast<size_t>(y) * static_cast<size_t>(page.BytesPerRow());
-  for (int32_t x = 0; x < page.width; ++x) {
-    const uint8_t* px = in + static_cast<size_t>(x) * static_cast<size_t>(channels);
+  for (uint32_t i = 0, x = firstColumn; i < pixels; ++i, x += columnStep) {
+    const uint8_t* px = in + static_cast<size_t>(i) * static_cast<size_t>(channels);
     if (IsBlack(px[0], channels == 2 ? px[1] : 255)) out[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
   }
 }
@@ -57,6 +62,11 @@ int ReadHeader(PngReadState& s, Page& page) {
   png_read_info(s.png, s.info);
   s.width = png_get_image_width(s.png, s.info);
   s.rows = png_get_image_height(s.png, s.info);
+  if (const std::string e = CheckPageSize(s.width, s.rows); !e.empty()) {
+    std::snprintf(s.error, sizeof s.error, "%s", e.c_str());
+    s.tooLarge = true;
+    png_longjmp(s.png, 1);
+  }
   png_uint_32 xRes = 0, yRes = 0;
   int unit = 0;
   if (png_get_pHYs(s.png, s.info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER && xRes > 0 &&
@@ -68,13 +78,12 @@ int ReadHeader(PngReadState& s, Page& page) {
   png_set_strip_16(s.png);
   if (png_get_color_type(s.png, s.info) & PNG_COLOR_MASK_COLOR)
     png_set_rgb_to_gray_fixed(s.png, 1, -1, -1);
-  return png_set_interlace_handling(s.png);
+  return png_get_interlace_type(s.png, s.info) == PNG_INTERLACE_ADAM7 ? PNG_INTERLACE_ADAM7_PASSES : 1;
 }
 
-// Decodes the page into page.bits; rowBuf and rowPtrs are the caller's work
-// memory. false on a libpng error (message in s.error).
-bool DecodePng(PngReadState& s, Page& page, std::vector<uint8_t>& rowBuf,
-               std::vector<png_bytep>& rowPtrs) {
+// Decodes the page into page.bits; rowBuf is the caller's work memory.
+// false on a libpng error (message in s.error).
+bool DecodePng(PngReadState& s, Page& page, std::vector<uint8_t>& rowBuf) {
   if (setjmp(png_jmpbuf(s.png))) return false;
   const int passes = ReadHeader(s, page);
   png_read_update_info(s.png, s.info);
@@ -86,31 +95,26 @@ bool DecodePng(PngReadState& s, Page& page, std::vector<uint8_t>& rowBuf,
   page.width = static_cast<int32_t>(s.width);
   page.rows = static_cast<int32_t>(s.rows);
   page.bits.assign(size_t{s.rows} * static_cast<size_t>(page.BytesPerRow()), 0);
-  if (passes > 1) {  // interlaced: every pass refines the whole image
-    rowBuf.assign(rowBytes * s.rows, 0);
-    rowPtrs.resize(s.rows);
-    for (png_uint_32 y = 0; y < s.rows; ++y) rowPtrs[y] = rowBuf.data() + rowBytes * y;
-    png_read_image(s.png, rowPtrs.data());
-    for (png_uint_32 y = 0; y < s.rows; ++y) ThresholdRow(rowPtrs[y], channels, page, int32_t(y));
-  } else {
-    rowBuf.assign(rowBytes, 0);
-    for (png_uint_32 y = 0; y < s.rows; ++y) {
+  rowBuf.assign(rowBytes, 0);
+  // Each pixel belongs to exactly one pass; libpng skips the empty passes.
+  for (int pass = 0; pass < passes; ++pass) {
+    const bool all = passes == 1;
+    const uint32_t columns = all ? s.width : PNG_PASS_COLS(s.width, pass);
+    const uint32_t rows = all ? s.rows : PNG_PASS_ROWS(s.rows, pass);
+    if (columns == 0 || rows == 0) continue;
+    const uint32_t x0 = all ? 0 : PNG_PASS_START_COL(pass), dx = all ? 1 : 1u << PNG_PASS_COL_SHIFT(pass);
+    const uint32_t y0 = all ? 0 : PNG_PASS_START_ROW(pass), dy = all ? 1 : 1u << PNG_PASS_ROW_SHIFT(pass);
+    for (uint32_t r = 0; r < rows; ++r) {
       png_read_row(s.png, rowBuf.data(), nullptr);
-      ThresholdRow(rowBuf.data(), channels, page, int32_t(y));
+      ThresholdRow(rowBuf.data(), channels, columns, x0, dx, page, y0 + r * dy);
     }
   }
   return true;
 }
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
-ReadResult ReadPng(const std::string& path, Page& page) {
-  std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-  if (!file) return {false, "cannot open"};
+ReadResult ReadPng(std::FILE* file, Page& page) {
   PngReadState s;
   s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &s, PngError, PngWarning);
   if (s.png) s.info = png_create_info_struct(s.png);
@@ -118,17 +122,17 @@ ReadResult ReadPng(const std::string& path, Page& page) {
     png_destroy_read_struct(&s.png, nullptr, nullptr);
     return {false, "out of memory"};
   }
-  // libpng refuses zero sizes itself, and with these limits the sizes the
-  // host cannot take, before anything is allocated.
-  png_set_user_limits(s.png, kMaxPageSide, kMaxPageSide);
-  png_init_io(s.png, file.get());
+  // The page size is checked against the host's limits after the header,
+  // so libpng's own limits only need to stay out of the way.
+  png_set_user_limits(s.png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+  png_init_io(s.png, file);
   page = Page{};
   std::vector<uint8_t> rowBuf;
-  std::vector<png_bytep> rowPtrs;
-  const bool ok = DecodePng(s, page, rowBuf, rowPtrs);
+  const bool ok = DecodePng(s, page, rowBuf);
   png_destroy_read_struct(&s.png, &s.info, nullptr);
   if (ok) return {true, {}};
-  return {false, std::string("bad PNG data: ") + s.error};
+  page = Page{};
+  return {false, s.tooLarge ? std::string(s.error) : std::string("bad PNG data: ") + s.error};
 }
 
 }  // namespace tvkcli

@@ -1,13 +1,16 @@
 // Bilevel TIFF reader through libtiff: one sample of one bit, strips (any
 // compression libtiff decodes: none, PackBits, CCITT G3 and G4, ...),
-// min-is-white or min-is-black. libtiff's messages are captured, so that a
-// bad file gives one reason instead of library noise on stderr.
+// min-is-white or min-is-black, every image of the file. libtiff's errors
+// and warnings are captured, so that a bad page gives one reason in the
+// library's words instead of library noise on stderr.
 #include <tiffio.h>
 
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
+
+#include <unistd.h>
 
 #include "cli/page_readers.h"
 
@@ -22,7 +25,9 @@ void CaptureTiffError(const char* module, const char* fmt, va_list ap) {
   tiffError = module ? std::string(module) + ": " + text : std::string(text);
 }
 
-void IgnoreTiffWarning(const char*, const char*, va_list) {}
+std::string WithTiffMessage(std::string reason) {
+  return tiffError.empty() ? reason : reason + ": " + tiffError;
+}
 
 struct TiffCloser {
   void operator()(TIFF* tif) const { TIFFClose(tif); }
@@ -51,8 +56,8 @@ ReadResult CheckBilevel(TIFF* tif, uint16_t& photometric) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   if (samples != 1 || bits != 1)
-    return Fail("not a bilevel TIFF (" + std::to_string(samples) + " samples of " +
-                std::to_string(bits) + " bits)");
+    return Fail("not a bilevel TIFF (" + std::to_string(samples) + (samples == 1 ? " sample of " : " samples of ") +
+                std::to_string(bits) + (bits == 1 ? " bit)" : " bits)"));
   if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISWHITE;
   if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK)
     return Fail("unsupported TIFF photometric interpretation " + std::to_string(photometric));
@@ -68,8 +73,7 @@ ReadResult ReadRows(TIFF* tif, bool minIsBlack, Page& page) {
   const uint8_t tailMask = page.width % 8 ? static_cast<uint8_t>(0xFF00u >> (page.width % 8)) : 0xFF;
   for (int32_t y = 0; y < page.rows; ++y) {
     if (TIFFReadScanline(tif, row.data(), static_cast<uint32_t>(y), 0) < 0)
-      return Fail("bad TIFF data in row " + std::to_string(y) +
-                  (tiffError.empty() ? std::string() : ": " + tiffError));
+      return Fail(WithTiffMessage("bad TIFF data in row " + std::to_string(y)));
     uint8_t* out = page.bits.data() + static_cast<size_t>(y) * bpr;
     for (size_t i = 0; i < bpr; ++i) out[i] = minIsBlack ? static_cast<uint8_t>(~row[i]) : row[i];
     out[bpr - 1] &= tailMask;
@@ -77,30 +81,45 @@ ReadResult ReadRows(TIFF* tif, bool minIsBlack, Page& page) {
   return {true, {}};
 }
 
-}  // namespace
-
-ReadResult ReadTiff(const std::string& path, Page& page) {
-  TIFFSetErrorHandler(CaptureTiffError);
-  TIFFSetWarningHandler(IgnoreTiffWarning);
-  tiffError.clear();
-  std::unique_ptr<TIFF, TiffCloser> tif(TIFFOpen(path.c_str(), "r"));
-  if (!tif) return Fail("bad TIFF file" + (tiffError.empty() ? std::string() : ": " + tiffError));
+// The image of the current directory.
+ReadResult ReadTiffImage(TIFF* tif, Page& page) {
   uint32_t width = 0, rows = 0;
-  if (TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &width) != 1 ||
-      TIFFGetField(tif.get(), TIFFTAG_IMAGELENGTH, &rows) != 1)
-    return Fail("TIFF without image size");
+  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows) != 1)
+    return Fail(WithTiffMessage("TIFF without image size"));
   if (std::string e = CheckPageSize(width, rows); !e.empty()) return Fail(e);
   uint16_t photometric = 0;
-  if (ReadResult r = CheckBilevel(tif.get(), photometric); !r.ok) return r;
+  if (ReadResult r = CheckBilevel(tif, photometric); !r.ok) return r;
   page = Page{};
   page.width = static_cast<int32_t>(width);
   page.rows = static_cast<int32_t>(rows);
-  page.xDpi = ResolutionDpi(tif.get(), TIFFTAG_XRESOLUTION);
-  page.yDpi = ResolutionDpi(tif.get(), TIFFTAG_YRESOLUTION);
+  page.xDpi = ResolutionDpi(tif, TIFFTAG_XRESOLUTION);
+  page.yDpi = ResolutionDpi(tif, TIFFTAG_YRESOLUTION);
   if (page.yDpi == 0) page.yDpi = page.xDpi;
   if (page.xDpi == 0) page.yDpi = 0;
   page.bits.assign(static_cast<size_t>(rows) * static_cast<size_t>(page.BytesPerRow()), 0);
-  return ReadRows(tif.get(), photometric == PHOTOMETRIC_MINISBLACK, page);
+  return ReadRows(tif, photometric == PHOTOMETRIC_MINISBLACK, page);
+}
+
+}  // namespace
+
+void ReadTiffPages(int fd, const std::string& name, const PageHandler& onPage) {
+  TIFFSetErrorHandler(CaptureTiffError);
+  TIFFSetWarningHandler(CaptureTiffError);
+  tiffError.clear();
+  std::unique_ptr<TIFF, TiffCloser> tif(TIFFFdOpen(fd, name.c_str(), "r"));
+  if (!tif) {
+    close(fd);
+    Page none;
+    onPage(1, none, Fail(WithTiffMessage("bad TIFF file")));
+    return;
+  }
+  int number = 1;
+  do {
+    Page page;
+    const ReadResult r = ReadTiffImage(tif.get(), page);
+    if (!onPage(number++, page, r)) return;
+    tiffError.clear();
+  } while (TIFFReadDirectory(tif.get()));
 }
 
 }  // namespace tvkcli

@@ -2,6 +2,10 @@
 // one byte at a time stays linear overall.
 #include "core/streams.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -37,22 +41,53 @@ int FileStream::Open(const char* name, int mode) {
   return file_ ? 0 : 1;
 }
 
+int FileStream::OpenRegular(const char* name, int64_t limit) {
+  Close();
+  if (!name) return 1;
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  const int fd = ::open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return 1;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return 1;
+  }
+  file_ = ::fdopen(fd, "rb");
+  if (!file_) {
+    ::close(fd);
+    return 1;
+  }
+  remaining_ = limit;
+  return 0;
+}
+
 void FileStream::Close() {
   if (file_) std::fclose(file_);
   file_ = nullptr;
+  remaining_ = -1;
 }
 
-int FileStream::Getc() { return file_ ? std::fgetc(file_) : -1; }
+int FileStream::Getc() {
+  if (!file_ || remaining_ == 0) return -1;
+  const int c = std::fgetc(file_);
+  if (c >= 0 && remaining_ > 0) --remaining_;
+  return c;
+}
 
 int FileStream::Read(void* buffer, size_t size, size_t count) {
-  return file_ && size ? static_cast<int>(std::fread(buffer, size, count, file_)) : 0;
+  if (!file_ || size == 0) return 0;
+  if (remaining_ >= 0) count = std::min<size_t>(count, static_cast<size_t>(remaining_) / size);
+  const size_t got = std::fread(buffer, size, count, file_);
+  if (remaining_ > 0) remaining_ -= static_cast<int64_t>(got * size);
+  return static_cast<int>(got);
 }
 
 int FileStream::Write(const void* buffer, size_t size, size_t count) {
   return file_ && size ? static_cast<int>(std::fwrite(buffer, size, count, file_)) : 0;
 }
 
-int FileStream::Eof() { return file_ ? std::feof(file_) != 0 : 1; }
+int FileStream::Eof() { return file_ ? remaining_ == 0 || std::feof(file_) != 0 : 1; }
 
 MemoryStream::~MemoryStream() {
   if (ownsBuffer_) std::free(buffer_);

@@ -40,6 +40,10 @@ class FileStream final : public EngineStream {
   // anything else "rb". Closes an open file first. 0 on success, 1 when the
   // file cannot be opened (the stream then reads as empty).
   int Open(const char* name, int mode);
+  // Opens a regular file for reading whose reads stop after limit bytes.
+  // Anything else (a device, a FIFO, a directory) is refused without
+  // blocking: 1, and the stream reads as empty.
+  int OpenRegular(const char* name, int64_t limit);
   void Close();
 
   int Getc() override;
@@ -50,6 +54,7 @@ class FileStream final : public EngineStream {
 
  private:
   FILE* file_ = nullptr;
+  int64_t remaining_ = -1;  // bytes left to read; -1 without a limit
 };
 
 // A byte buffer read from the front and written at the data end. With a

@@ -36,6 +36,9 @@ struct CallLog {
 TVKHOST_API CImage* Image();
 TVKHOST_API void SetPage(const uint8_t* bits, int32_t width, int32_t rows, int32_t bytesPerRow,
                          int32_t xResolution, int32_t yResolution);
+// As SetPage, taking the bitmap (rows * bytesPerRow bytes) over instead of copying it.
+TVKHOST_API void AdoptPage(std::vector<uint8_t>&& bits, int32_t width, int32_t rows, int32_t bytesPerRow,
+                           int32_t xResolution, int32_t yResolution);
 TVKHOST_API void SetZones(const std::vector<ZoneSpec>& zones);
 // Host language ids to select (all others unselected).
 TVKHOST_API void SetLanguages(const std::vector<int>& ids);

@@ -170,8 +170,14 @@ CImage* Image() { return &State().image; }
 
 void SetPage(const uint8_t* bits, int32_t width, int32_t rows, int32_t bytesPerRow,
              int32_t xResolution, int32_t yResolution) {
+  AdoptPage(std::vector<uint8_t>(bits, bits + static_cast<size_t>(rows) * static_cast<size_t>(bytesPerRow)), width,
+            rows, bytesPerRow, xResolution, yResolution);
+}
+
+void AdoptPage(std::vector<uint8_t>&& bits, int32_t width, int32_t rows, int32_t bytesPerRow,
+               int32_t xResolution, int32_t yResolution) {
   HostState& s = State();
-  s.bits.assign(bits, bits + static_cast<size_t>(rows) * static_cast<size_t>(bytesPerRow));
+  s.bits = std::move(bits);
   s.image.bits = s.bits.empty() ? nullptr : s.bits.data();
   s.image.width = width;
   s.image.rows = rows;

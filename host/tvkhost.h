@@ -66,6 +66,9 @@ static_assert(sizeof(ImageAreaDesc) == 28, "the area description is 7 words");
 
 using HostLexicon = intptr_t;  // 0 = no lexicon
 
+// Size of the buffer the module hands HostDataDirectory, terminator included.
+inline constexpr int kHostDataDirectorySize = 512;
+
 extern "C" {
 // Image-area requests. RecGetImgArea answers 0 on success or a host status.
 TVKHOST_API int RecSetImgFormat(int a, int b, int c);
@@ -84,7 +87,8 @@ TVKHOST_API int HostCharToUtf16(uint16_t hostCode, uint16_t* utf16);
 TVKHOST_API int HostLexiconFind(HostLexicon lexicon, const uint16_t* word, int32_t block[20],
                                 void** entry, int a, int b);
 TVKHOST_API int HostLexiconResult(void* entry, int32_t* result);
-// Writes the data directory, ending with its separator, into buf.
+// Writes the data directory, ending with its separator, into buf; 1 and an
+// empty buf when it does not fit size bytes with its terminator.
 TVKHOST_API int HostDataDirectory(char* buf, int size);
 TVKHOST_API void* HostMemAlloc(int flags, int32_t bytes);
 TVKHOST_API void HostMemFree(void* block);

@@ -1,4 +1,4 @@
-// Code memory of generated structuring-element routines (mortemp2): each
+// Code memory of generated structuring-element routines (strel_codegen.cpp): each
 // routine lives in pages of its own, mapped read-write while the code is
 // copied in and switched to read-execute before anyone can call it, so no
 // page is ever writable and executable at once and writing new code never

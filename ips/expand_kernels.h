@@ -1,4 +1,4 @@
-// Row kernels of the enlargement (pcexpand.cpp), called by i_expand.cpp.
+// Row kernels of the enlargement (expand_rows.cpp), called by expand.cpp.
 // Each takes the source and destination origins (past the margins), their
 // strides, the bits per source row (width x depth), the source rows and the
 // factor's expansion table, and writes f destination rows per source row:

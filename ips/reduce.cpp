@@ -3,13 +3,13 @@
 // cascade of 2 x 2 threshold stages. Equal thresholds 1 (OR of the block) or
 // 4 (AND) run in one pass; a pair of 2 x 2 stages runs fused as one 4 x 4
 // pass, and longer cascades run their stages band by band through a small
-// buffer of intermediate rows. The processor-specific kernels live in pcredm.cpp and
-// pcredmn.cpp and give the same bits.
+// buffer of intermediate rows. The processor-specific kernels live in reduce_mmx.cpp and
+// reduce_direct_mmx.cpp and give the same bits.
 #include <algorithm>
 #include <cstring>
 
 #include "ips/ips_words.h"
-#include "ips/pcredm_lanes.h"
+#include "ips/mmx_lanes.h"
 #include "ips/reduce_kernels.h"
 
 namespace tvk {

@@ -1,5 +1,5 @@
 // Row kernels of the 1-bit reductions, shared between the reduction driver
-// (reduce.cpp) and the processor-specific kernels (pcredm.cpp, pcredmn.cpp).
+// (reduce.cpp) and the processor-specific kernels (reduce_mmx.cpp, reduce_direct_mmx.cpp).
 // Each kernel makes one destination row of dstWords 32-bit words from f
 // source rows; it reads only the source words that hold pixels of the first
 // 32 x dstWords x f columns and leaves tails to IpsClearRowTails.

@@ -1,7 +1,7 @@
 // The portable compiled form of a structuring element: the plan built from
 // the template, the loop that runs it under the compiled-routine contract,
 // and the fixed table of routines through which a plan is handed to the
-// erosion and dilation kernels (mortemp3) like generated code, where
+// erosion and dilation kernels (template_morph.cpp) like generated code, where
 // executable memory is not wanted.
 #include <algorithm>
 #include <array>

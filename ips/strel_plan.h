@@ -2,7 +2,7 @@
 // forms: the counted cells as shifts (dx, dy) from the origin, rows and
 // columns numbered from the topmost and leftmost counted cell. The portable
 // routine (strel_plan.cpp) runs it directly; the code generator
-// (mortemp2.cpp) turns it into machine code. Both keep the shifted source
+// (strel_codegen.cpp) turns it into machine code. Both keep the shifted source
 // words of each row in scratch word row x columns + column.
 #pragma once
 

@@ -1,5 +1,5 @@
 // Processor-specific (MMX) row kernels of the row subsampling
-// (subsample_mmx.cpp), called by i_sbsmp2.cpp: destination pixel x of the
+// (subsample_mmx.cpp), called by subsample.cpp: destination pixel x of the
 // row is the OR of source pixels f*x .. f*x + f - 1. Rows 8-byte aligned;
 // they read the source words holding the first f x width pixels and store
 // the ceil(width / 32) destination words.

@@ -3,7 +3,7 @@
 // kernels' lane helpers. They give the plain path's pixels.
 #include <mmintrin.h>
 
-#include "ips/pcredm_lanes.h"
+#include "ips/mmx_lanes.h"
 #include "ips/subsample_kernels.h"
 
 namespace tvk::ips {

@@ -1,25 +1,163 @@
-// Services of the language data manager and the adaptive dictionary that
-// engine start, language selection and page close call.
+// Services of the language data subsystem: the manager that engine start,
+// language selection and engine stop call; language combinations and sets;
+// "CharSetTable.chr"; the class queries over the active character set; the
+// per-language special characters; and the adaptive dictionary's page hooks.
 #pragma once
 
 #include <cstdint>
 
 #include "core/prop_tables.h"
 #include "tvk/streams.h"
+#include "tvk/types.h"
 
 namespace tvk {
 
+// ---- Manager -----------------------------------------------------------------
+
+// Creates the language pools, the lexicon owner, the section-c table, the
+// language map, the filter map and the language sets (default set 1).
+// 0 or -130.
 int LangDataInit();
+// Engine stop: frees every section's data and every owner LangDataInit made.
 void LangDataDone();
-// Loads "CharSetTable.chr" from the stream: 0, -1100 malformed header,
-// -1110 already loaded.
-int CharSetTableLoad(const StreamCallbacks* in);
-void LangDataUnload(int mode);
+// Frees every loaded shape and language section, clears state variable 23
+// and state bit 0x800. 0, or the API guard's refusal.
+int LangDataUnload(int mode);
+// Loads a shape file: its code page, or -320 malformed, -1040 another code
+// page than the loaded shape set, -1090 a shape file already loaded (also
+// after a failed one, until LangDataUnload), -120 refused by the guard.
 int ShpFileLoad(const StreamCallbacks* in);
-// The file's language number, or a negative code.
+// Loads a language file: its language number, or -320 malformed (also
+// when a section failed), -1040 another code page (except language 47).
 int LngFileLoad(const StreamCallbacks* in);
+
+// ---- Combinations and regions ------------------------------------------------
+
+// Combination id of the languages: the number itself for one, 0 for none,
+// a new id from 256 up for two or more (registered anew each time).
 int LangComboRegister(int count, const int32_t* numbers);
+// Copies up to capacity language numbers of combination id; their count.
+int LangComboCopy(int32_t id, int32_t* out, int capacity);
+// Every language number ever placed in a combination, in first order.
+int LangKnownList(int32_t* out, int capacity);
+// The languages of the region's language set: their count, the property
+// lookup's negative code, or -320 when the set or combination is missing.
+int RegionLanguagesGet(int region, int32_t* out, int capacity);
+// Makes the word's region (zone, or its child holding the box) current and
+// selects its character set and lexicons when its language set differs.
+void LangUseWordRegion(int zone, const Box& box);
+// Forgets the current region (start of every recognition run).
+void LangCurrentReset();
+// The current word region, 65535 when none.
+int LangCurrentRegion();
+
+// ---- Language sets -------------------------------------------------------------
+
+enum LangSetType : int {
+  kLangSetSource = 1,       // lexicon sources
+  kLangSetFilter = 2,       // character filter ids
+  kLangSetSourceFlags = 3,  // lexicon source flags
+  kLangSetCombination = 4,  // the language combination id (one value)
+};
+// Lexicon mode words of a set.
+enum LexMode : uint32_t { kLexModeShapeOnly = 0, kLexModeLanguages = 1 };
+
+struct LangSetRecord {
+  int32_t type;
+  uint32_t value;
+};
+// A new set of the records: its id (from 1 up), -101 for a type outside
+// 1..4 (nothing registered), -120 before LangDataInit.
+int LangSetCreate(int count, const LangSetRecord* records, uint32_t modeWord);
+// LangSetCreate with lexicon mode 1, from property-style records {type, value}.
 int LangSetNew(int count, const PropRecord* records);
+bool LangSetExists(int32_t set);
+// The set's (type, value) pairs: types 1, then 3, then 2, then the type-4
+// value; answers the pair count (pairs beyond capacity are not written).
+int LangSetItems(int32_t set, LangSetRecord* pairs, int capacity, uint32_t* modeWord);
+// The values of one type: their count, or -100 for a type outside 1..4.
+int LangSetValues(int32_t set, int type, uint32_t* values, int capacity);
+// The region's character filter into buffer (258 bytes, zero-terminated):
+// its length; without a filter the region's set id (or its lookup's
+// negative code); -120 before LangDataInit.
+int RegionCharFilterGet(int region, uint8_t* buffer);
+
+// ---- "CharSetTable.chr" --------------------------------------------------------
+
+inline constexpr int kCharSetTableRows = 90;
+// 0; -1100 malformed (header, or a field that does not fit the table);
+// -1110 already loaded; -1 no memory. Data ending inside a record's first
+// list answers 0 without marking the table loaded.
+int CharSetTableLoad(const StreamCallbacks* in);
+// Row n's two lists (257-byte buffers); empty strings for a row outside
+// 0..89, an undefined row or one whose flags word is 1.
+void CharSetTableStrings(int n, uint8_t* list1, uint8_t* list2);
+
+// ---- Character sets -------------------------------------------------------------
+
+// Derives a set from "CharSetTable.chr" for every known language with a
+// non-empty list 1 and no set yet.
+void CharsetBuildFromTable();
+// Activates the set of the region's languages (merged and filtered as needed).
+void CharsetSelectForRegion(int region);
+
+// Class queries on the active set; codes outside 0..276 answer 0.
+// "Present": the presence table in use; "active": present or reachable.
+int CharPosTest(int code, int mask);       // present and position & mask
+int CharPosGet(int code, int mask);
+int CharShapeTest(int code, int mask);     // present and shape & mask
+int CharShapeGet(int code, int mask);
+int CharFontClassGet(int code);
+int CharClassTest(int code, uint32_t mask);  // active, with a record
+uint32_t CharClassGet(int code, uint32_t mask);
+// Present and foreign, or a letter below 128 on code page 1251 or 1253.
+int CharIsForeignLatin(int code);
+int CharEquivGet(int code);
+int CharWidthGet(int code);
+int CharExtraTest(int code, int mask);     // active and extra & mask
+int CharPartnerGet(int code);              // active
+int CharGroupGet(int code);
+int CharGroupIndexGet(int code);
+// The next component of an active code whose flags share a bit with mask
+// (mask 8: the next present code of the special list): 1 with the name
+// (up to 4 characters, zero-terminated) and its width units, or 0. The
+// caller's counter starts at 0 and is advanced by each call.
+int CharPartsNext(int code, int mask, char* name, int* width, int* counter);
+// 1 and the first letter of the first usable mark component, when present.
+int CharMarkPartGet(int code, char* letter);
+// Ligature id of a one-character name, or of the ligature (256..276) of
+// that 'f' name; 0 otherwise.
+int CharLigatureIdGet(const char* name);
+// The base set's group row (16 bytes: id, 15 members) with this id; the
+// first only when the id is present as a code.
+const uint8_t* CharGroupRow(int id);
+const uint8_t* CharGroupRowFind(int id);
+int CharsetGroupAnyGet();
+int CharsetGroupFlagGet();
+// The active set's tables (277 entries; null while no set is active).
+const uint8_t* CharPresenceTable();
+const uint8_t* CharActiveTable();
+const uint16_t* CharSpecialList();   // zero-terminated
+const uint8_t* CharPositionFlags();  // 16 entries
+const uint8_t* CharFillList();       // section 'f', zero-terminated or null
+
+// ---- Section 'q' ----------------------------------------------------------------
+
+inline constexpr int kQFields = 23;
+inline constexpr int kLangSpecialChars = 6;
+// Field i of the last section 'q' read (0 before any).
+int32_t QFieldGet(int index);
+// The language's special characters: 0 decimal separator, 1 label
+// separator, 2..5 the opening and closing single and double quotes.
+int LangSpecialChar(int index);
+
+// ---- Lexicons and the adaptive dictionary (page hooks) -------------------------
+
+void LexWorkspaceCreate();
+void LexWorkspaceFree();
+// Makes the region's lexicons current: true when it has any.
+bool LexSelectForRegion(int region);
+
 int MpdCreatePools();
 // Empties the four dictionary contexts and clears the current one.
 void MpdReset();
@@ -41,9 +179,5 @@ void MpdCurrentSet(MpdContext* context);
 void GridMatchCellsInit();
 void GridMatchInit();
 void GridMatchPageReset();
-void LexWorkspaceCreate();
-void LexWorkspaceFree();
-void LangCurrentReset();
-void CharsetBuildFromTable();
 
 }  // namespace tvk

@@ -22,7 +22,7 @@ constexpr PropRecord kModuleSettings[] = {
 
 int LoadCharSetTable() {
   FileStream stream;
-  stream.Open(HostDataPath("CharSetTable.chr").c_str(), 1);
+  DataFileOpen(stream, "CharSetTable.chr");
   return CharSetTableLoad(&stream.Callbacks());
 }
 

@@ -3,6 +3,9 @@
 // group with most selected languages gives the shape file. A selection
 // without any table language is not remembered, so the next call with it
 // answers "no language" again instead of running without language data.
+// Likewise a shape file that fails to load is not kept half-loaded: its
+// sections are dropped (recognition then refuses with "language data not
+// loaded") and the selection is forgotten, so the next call loads again.
 #include "module/language_select.h"
 
 #include <array>
@@ -64,7 +67,7 @@ bool Selected(const std::array<int32_t, kHostIds>& sel, int hostId) { return sel
 
 // Opens the data-directory file in the stream and runs the loader on it.
 int LoadFile(FileStream& stream, const char* name, int (*loader)(const StreamCallbacks*)) {
-  stream.Open(HostDataPath(name).c_str(), 1);
+  DataFileOpen(stream, name);
   return loader(&stream.Callbacks());
 }
 
@@ -99,7 +102,11 @@ bool LanguageSelect() {
   g_scriptCode = kGroups[chosen].scriptCode;
 
   FileStream stream;
-  LoadFile(stream, kGroups[chosen].shapeFile, ShpFileLoad);
+  const bool shapeLoaded = LoadFile(stream, kGroups[chosen].shapeFile, ShpFileLoad) > 0;
+  if (!shapeLoaded) {
+    LangDataUnload(0);
+    g_haveSaved = false;
+  }
   int32_t numbers[kMaxLanguages];
   int n = 0;
   for (const LanguageRow& row : kLanguages) {
@@ -108,6 +115,7 @@ bool LanguageSelect() {
     const char* file = row.file;
     if (mixed && row.hostId == 0) file = "asciieng.lng";
     else if (mixed && row.group != kCyrillicGroup) file = nullptr;
+    if (file && !shapeLoaded) file = nullptr;
     numbers[n++] = file ? LoadFile(stream, file, LngFileLoad) : row.number;
   }
 

@@ -1,9 +1,11 @@
 // Leader expansion. The band starts 7/8 of the font's size measure above
 // the line base; a column profile counts black pixels from the band top,
 // at least L rows deep and further while the pixels stay black, L growing
-// with the deepest column so far. Only columns inside the bitmap are
-// profiled, so a leader reaching past the bitmap's right edge reads nothing
-// beyond it.
+// with the deepest column so far. Every scan stays inside the leader's band,
+// which ends as far below the line base as it starts above it, so a black
+// page costs each leader its band and not the page's height. Only columns
+// inside the bitmap are profiled, so a leader reaching past the bitmap's
+// right edge reads nothing beyond it.
 #include "module/leader_expand.h"
 
 #include <algorithm>
@@ -25,16 +27,23 @@ struct Run {
   int64_t peak;
 };
 
-std::vector<int64_t> ColumnProfile(const HostBitmap& bitmap, int64_t x, int64_t columns,
-                                   int64_t top, int64_t depth) {
+// Rows top to bottom (exclusive) of the band.
+struct Band {
+  int64_t top;
+  int64_t bottom;
+};
+
+std::vector<int64_t> ColumnProfile(const HostBitmap& bitmap, int64_t x, int64_t columns, Band band,
+                                   int64_t depth) {
   std::vector<int64_t> profile(static_cast<size_t>(columns));
+  const int64_t top = band.top;
   for (int64_t c = 0; c < columns; ++c) {
     int64_t count = 0;
     const int64_t from = std::max<int64_t>(top, 0);
-    const int64_t to = std::min(top + depth, bitmap.rows);
+    const int64_t to = std::min({top + depth, bitmap.rows, band.bottom});
     for (int64_t row = from; row < to; ++row) count += bitmap.Black(x + c, row);
     int64_t row = top + depth;
-    for (; bitmap.Black(x + c, row); ++row) ++count;
+    for (; row < band.bottom && bitmap.Black(x + c, row); ++row) ++count;
     depth = std::max(depth, row - top);
     profile[static_cast<size_t>(c)] = count;
   }
@@ -80,8 +89,8 @@ void LeaderExpand(PlyxOutput& out, const CharRecord& character) {
   const bool atLineStart = records.empty() || (records.back().flags & kCharLineEnd);
   const int64_t first = std::clamp<int64_t>(-x0, 0, w);
   const int64_t last = std::clamp<int64_t>(out.bitmap.Columns() - x0, first, w);
-  const std::vector<int64_t> profile =
-      ColumnProfile(out.bitmap, x0 + first, last - first, top, b + 2);
+  const Band band{top, std::max(out.lineBase + h, top + b + 2)};
+  const std::vector<int64_t> profile = ColumnProfile(out.bitmap, x0 + first, last - first, band, b + 2);
 
   const std::string& text = leader.fields[0].text;
   const uint8_t leaderChar = text.empty() ? 0 : static_cast<uint8_t>(text[0]);
@@ -94,9 +103,10 @@ void LeaderExpand(PlyxOutput& out, const CharRecord& character) {
     if (run.length < 2) continue;
     const int64_t column = x0 + first + run.peak;
     int64_t dotTop = std::max<int64_t>(top, 0);
-    while (dotTop < out.bitmap.rows && !out.bitmap.Black(column, dotTop)) ++dotTop;
+    const int64_t bandEnd = std::min(out.bitmap.rows, band.bottom);
+    while (dotTop < bandEnd && !out.bitmap.Black(column, dotTop)) ++dotTop;
     int64_t dotBottom = dotTop;
-    while (out.bitmap.Black(column, dotBottom)) ++dotBottom;
+    while (dotBottom < bandEnd && out.bitmap.Black(column, dotBottom)) ++dotBottom;
     if (std::abs(out.lineBase - dotBottom) < h / 5 && leaderChar != ',' && leaderChar != '-')
       out.lineBase = dotBottom;
     HostCharRecord dot{};

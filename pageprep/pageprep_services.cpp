@@ -30,12 +30,9 @@ int PreprocessRun(PagePart*) { return 0; }
 void RulesSetThresholds() {}
 int RuleSegmentCountV() { return 0; }
 int RuleSegmentCountH() { return 0; }
-void StripIterList(int, StripIter* iterator) { *iterator = StripIter{}; }
-void StripIterRegion(StripIter* iterator, int region) { *iterator = StripIter{0, region}; }
-void RegionShapesChanged() {}
-int ZoneMapPaintRegions() { return 0; }
 uint32_t RegionRunsExtent() { return 0; }
 void RegionImageStatsRefresh() {}
+int InvertedMaskBoxTest(const Fragment*) { return 0; }
 
 int PipelineAbortArmed() {
   ProgressEvent(kEvWorkTick);

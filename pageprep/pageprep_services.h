@@ -5,17 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/rect_list.h"
+#include "core/regions.h"
+#include "core/run_list.h"
 #include "tvk/ipslib.h"
 
 namespace tvk {
 
 struct PagePart;
 
-// A strip-reader zone iterator: the regions whose strips recognition reads,
-// from an ordered region list or one region; empty when both are 0.
+// A strip-reader region iterator: fetch(argument, &handle) stores the next
+// region's handle (0 when there is none) and returns it. The argument is the
+// iterator itself, which must stay in place while it is walked. An iterator
+// without fetch yields nothing.
 struct StripIter {
-  int list;
-  int region;
+  int (*fetch)(void* argument, int* handle);
+  void* argument;
+  int region;                // the one region still to yield
+  RegionIterState position;  // the list walk's own position
 };
 
 int ImageLibInit();
@@ -46,20 +53,48 @@ int PreprocessRun(PagePart* part);
 void RulesSetThresholds();
 int RuleSegmentCountV();
 int RuleSegmentCountH();
-// Iterator over ordered list 3520 without type-18 regions.
-void StripIterList(int mode, StripIter* iterator);
-// Iterator over one region.
+// With on set, an iterator over the ordered user-zone list 3520 from its
+// start, skipping regions of type 18; otherwise one that yields nothing.
+void StripIterList(int on, StripIter* iterator);
+// An iterator that yields the region once.
 void StripIterRegion(StripIter* iterator, int region);
 
 // Region registry.
 // The regions' run lists and cached block objects become stale.
 void RegionShapesChanged();
-// Paints the regions into the zone label map: 0, -250 or -800.
+// The map-level run lists are valid (RegionRunsValidMark) or stale.
+void RegionRunsValidMark();
+bool RegionRunsValid();
+// The region preparation pass: nothing while the run lists are valid; in
+// rectangle shape mode drops the regions' slot-30 run lists (page masks keep
+// theirs) so that readers build them from the rectangles. 0, -250 or -800.
 int ZoneMapPaintRegions();
+// The declared page's size, to which region run lists are clipped.
+void PageFrameSet(int32_t width, int32_t rows);
+// A new list (header from the current lifetime pool) of the n rectangles:
+// a copy, or the caller's array (freed with the list when owns is set).
+// Null for n = 0 or when memory fails.
+RectList* RectListFromArray(int32_t n, const RectI16* rectangles, bool copy, bool owns);
+// A new list of the region's rectangles when its shape is a rectangle list
+// (two outline points per rectangle); null otherwise.
+RectList* RegionRectList(int handle, bool copy);
+// The region's rectangles minus those of the regions lying over it (higher
+// order key and property 19 of 0, or of type 20); null as RegionRectList.
+RectList* RegionVisibleRects(int handle, bool copy);
+// The region's run list: null for type 18; its slot-30 list (*owned false,
+// *shift the map reduction); else for a rectangle-list region a new list of
+// its visible rectangles clipped to the page (*owned true: the caller frees
+// the arrays and the header from the current lifetime pool); else null.
+RunList* RegionRunList(int handle, bool* owned, int* shift);
 // The label-map extent of the regions' run lists: width in the low 16
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();
 void RegionImageStatsRefresh();
+
+// 1 when fewer than a quarter of the fragment's pixels lie in the page's
+// inverted-areas mask (page masks are not built yet: 0).
+struct Fragment;
+int InvertedMaskBoxTest(const Fragment* fragment);
 
 // Pipeline services of the raster layer's long loops.
 // Sends one work tick and answers whether the run should stop (not yet: 0).

@@ -141,6 +141,17 @@ int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, in
   return 0;
 }
 
+int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs,
+                   int32_t firstRow, int32_t originX, int32_t originY, int32_t xShift,
+                   int32_t yShift) {
+  RunList list;
+  const int status = RunListFromRunInfo(&list, chain, rows, runs, firstRow, 0);
+  if (status != 0) return status;
+  const int drawn = RastDrawRuns(&list, bitmap, originX, originY, xShift, yShift);
+  RunListFree(&list);
+  return drawn;
+}
+
 CcrSet* CcrExtract(RastImage* bitmap, const uint16_t* box, int32_t connectivity, int32_t keepRuns,
                    CcrFilterFn filter, uint32_t filterValue) {
   if (!bitmap || connectivity < 0 || connectivity > 1 || bitmap->width < 1 || bitmap->height < 1)

@@ -116,6 +116,14 @@ int CcrDrawComponent(const CcrComponent* component, RastImage* bitmap, int32_t m
 int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs,
                        int32_t firstRow, int pool);
 
+// Draws a labeller run chain (newest first) of a component of rows rows
+// starting at buffer row firstRow through a temporary RunList in the current
+// lifetime pool, placed and scaled as RastDrawRuns does. 0; -4 for more than
+// 65,535 runs and -2 without memory (nothing drawn).
+int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs,
+                   int32_t firstRow, int32_t originX, int32_t originY, int32_t xShift,
+                   int32_t yShift);
+
 // Module-wide pool-name counter: advanced once per set, 1 .. 1000 then 0.
 int32_t CcrPoolCounterNext();
 int32_t CcrPoolCounterGet();

@@ -327,6 +327,9 @@ int32_t CmprsDrain(ZoneImgReader* r, int32_t n, const StreamCallbacks* stream) {
   return done < count ? kErrShortWrite : done;
 }
 
+void CmprsTablesInit() {}
+void CmprsTablesRelease() {}
+
 void ZoneImgReaderDispose(ZoneImgReader* r) {
   FreeRowBuffers(r);
   ReleaseQueue(r);

@@ -46,6 +46,11 @@ int32_t CmprsWriteImage(ZoneImgReader* reader);
 // When passing raw rows through, n counts source row bytes and whole rows
 // are written, each followed by its pad bytes (not counted).
 int32_t CmprsDrain(ZoneImgReader* reader, int32_t n, const StreamCallbacks* stream);
+// Start and stop of the coders, called at image-library start and stop. The
+// run coder finds run boundaries by counting leading zeros and needs no run
+// tables, so both do nothing.
+void CmprsTablesInit();
+void CmprsTablesRelease();
 // Frees the reader's row buffers and encoded queue.
 void ZoneImgReaderDispose(ZoneImgReader* reader);
 

@@ -48,9 +48,6 @@ constexpr std::array<std::array<uint8_t, 9>, 256> kTransitions = MakeTransitions
 
 bool Usable(const RastImage* image) { return image && image->bits && !image->wordOrder; }
 
-uint16_t* AllocRuns(int32_t lengths) {
-  return static_cast<uint16_t*>(PPAlloc(sizeof(uint16_t) * (static_cast<size_t>(lengths) + 1)));
-}
 
 RunProfHists* AllocHists(const int32_t* limits, int32_t n, uint32_t bins) {
   if (!limits || n < 1 || n > kRunProfMaxHists) return nullptr;
@@ -71,6 +68,26 @@ RunProfHists* AllocHists(const int32_t* limits, int32_t n, uint32_t bins) {
 }
 
 }  // namespace
+
+void RunProfInit() {}
+void RunProfQuit() {}
+int RunProfByteTablesInit() { return 0; }
+int RunProfTransTablesInit() { return 0; }
+
+// A count and 8 * bytes + 1 lengths.
+uint16_t* RunProfRowAlloc(int32_t bytes) {
+  return static_cast<uint16_t*>(PPAlloc(sizeof(uint16_t) * (8 * static_cast<size_t>(bytes) + 2)));
+}
+
+// Each column: a count and rows + 1 lengths.
+uint16_t* RunProfColsAlloc(int32_t rows, uint16_t* columns[8]) {
+  const size_t each = static_cast<size_t>(rows) + 2;
+  auto* block = static_cast<uint16_t*>(PPAlloc(sizeof(uint16_t) * 8 * each));
+  for (int k = 0; k < 8; ++k) columns[k] = block ? block + k * each : nullptr;
+  return block;
+}
+
+void RunProfArraysFree(uint16_t* arrays) { PPFree(arrays); }
 
 void RunProfRowRuns(const uint8_t* row, int32_t byteCount, uint16_t* out) {
   int colour = 0;
@@ -157,7 +174,7 @@ int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
   if (!result || !Usable(image)) return -1;
   const int32_t bytes = image->width / 8;
   RunProfHists* hists = AllocHists(limits, n, static_cast<uint32_t>(bytes) * 8 + 1);
-  uint16_t* runs = hists ? AllocRuns(8 * bytes + 1) : nullptr;
+  uint16_t* runs = hists ? RunProfRowAlloc(bytes) : nullptr;
   if (!runs) {
     RunProfFree(&hists);
     return -1;
@@ -166,7 +183,7 @@ int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
     RunProfRowRuns(RastImageStart(image, y), bytes, runs);
     RunProfAccumulate(runs, limits, hists->hists, n, hists->bins);
   }
-  PPFree(runs);
+  RunProfArraysFree(runs);
   *result = hists;
   return 0;
 }
@@ -176,19 +193,18 @@ int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n,
   if (!result || !Usable(image)) return -1;
   const int32_t rows = image->height;
   RunProfHists* hists = AllocHists(limits, n, static_cast<uint32_t>(rows) + 1);
-  uint16_t* block = hists ? AllocRuns(8 * (rows + 2) - 1) : nullptr;
+  uint16_t* columns[8];
+  uint16_t* block = hists ? RunProfColsAlloc(rows, columns) : nullptr;
   if (!block) {
     RunProfFree(&hists);
     return -1;
   }
-  uint16_t* columns[8];
-  for (int k = 0; k < 8; ++k) columns[k] = block + static_cast<size_t>(k) * (rows + 2);
   const uint8_t* top = RastImageStart(image, 0);
   for (int32_t bx = 0; bx < image->width / 8; ++bx) {
     RunProfByteColumnRuns(top + bx, rows, image->stride, columns);
     for (int k = 0; k < 8; ++k) RunProfAccumulate(columns[k], limits, hists->hists, n, hists->bins);
   }
-  PPFree(block);
+  RunProfArraysFree(block);
   *result = hists;
   return 0;
 }
@@ -250,10 +266,8 @@ void LongestInRows(const RastImage* image, int32_t colour, const RectI16& box, R
 }
 
 void LongestInColumns(const RastImage* image, int32_t colour, const RectI16& box, RunProfRows* out,
-                      uint16_t* block) {
+                      uint16_t* const columns[8]) {
   const int32_t rows = box.bottom - box.top + 1;
-  uint16_t* columns[8];
-  for (int k = 0; k < 8; ++k) columns[k] = block + static_cast<size_t>(k) * (rows + 2);
   const uint8_t* top = RastImageStart(image, box.top);
   for (int32_t bx = box.left / 8; bx <= box.right / 8; ++bx) {
     RunProfByteColumnRuns(top + bx, rows, image->stride, columns);
@@ -277,7 +291,8 @@ RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool ho
   const int32_t rows = box.bottom - box.top + 1;
   const int32_t bytes = box.right / 8 - box.left / 8 + 1;
   RunProfRows* out = AllocRows(static_cast<uint32_t>(horizontal ? rows : box.right - box.left + 1));
-  uint16_t* work = out ? AllocRuns(horizontal ? 8 * bytes + 1 : 8 * (rows + 2) - 1) : nullptr;
+  uint16_t* columns[8];
+  uint16_t* work = !out ? nullptr : horizontal ? RunProfRowAlloc(bytes) : RunProfColsAlloc(rows, columns);
   if (!work) {
     RunProfFreeRows(&out);
     return nullptr;
@@ -285,8 +300,8 @@ RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool ho
   if (horizontal)
     LongestInRows(image, colour, box, out, work);
   else
-    LongestInColumns(image, colour, box, out, work);
-  PPFree(work);
+    LongestInColumns(image, colour, box, out, columns);
+  RunProfArraysFree(work);
   return out;
 }
 

@@ -31,6 +31,24 @@ struct RunProfRows {
   uint32_t* starts;
 };
 
+// Start and stop, called at imaging-library start and stop. The byte run
+// and transition tables are compile-time constants, so both do nothing.
+void RunProfInit();
+void RunProfQuit();
+// Builds the byte run table (the runs of every byte value) or the transition
+// table (the set bit positions of every byte value): 1 when built now, 0 when
+// already built. Both are compiled in, so always 0.
+int RunProfByteTablesInit();
+int RunProfTransTablesInit();
+
+// Working arrays of one profile call, from the current lifetime pool (null
+// without memory): a run-length array for a row of `bytes` whole bytes, or
+// eight column arrays for `rows` rows in one block, columns[k] serving pixel
+// k of a byte column. Either result goes back through RunProfArraysFree.
+uint16_t* RunProfRowAlloc(int32_t bytes);
+uint16_t* RunProfColsAlloc(int32_t rows, uint16_t* columns[8]);
+void RunProfArraysFree(uint16_t* arrays);
+
 // Decodes byteCount whole bytes of a row into out (room for 8 * byteCount + 1
 // lengths after the count).
 void RunProfRowRuns(const uint8_t* row, int32_t byteCount, uint16_t* out);

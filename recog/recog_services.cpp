@@ -1,10 +1,10 @@
 // Text recognition is not built yet: its start and reset services hold no
-// state and answer success.
+// state and answer success; a line built from a block goes to the line
+// receiver and its fragments are freed.
 #include "recog/recog_services.h"
 
 namespace tvk {
 
-void FragmentPoolsCreate() {}
 int LineCreatePool() { return 0; }
 int SchunkPoolsInit() { return 0; }
 int GuessPoolInit() { return 0; }
@@ -13,31 +13,34 @@ int WordPoolInit() { return 0; }
 int WordPipeInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
-void FragHeldListFree() {}
-void FragSetResolution(int, int) {}
 void WordPipeSetPassLimit() {}
 void CharAltInit() {}
 void WordIterPageInit() {}
 void LineSetThresholds() {}
 void EstimateSetThresholds() {}
 void SchunkSetResLimits() {}
-void LineSegPageInit() {}
 void LineReset() {}
 void WordIterReset() {}
 void LinePostReset() {}
 void UpDownReset() {}
 void WordPipeReset() {}
 void WordAlignDrop(int) {}
-void LineSegReset() {}
 void LineFreeAll() {}
 
-struct SpanPoolControl {};
-
 namespace {
-SpanPoolControl g_spanPool;
+LineReceiver g_receiver = nullptr;
+void* g_receiverArgument = nullptr;
 }  // namespace
 
-SpanPoolControl* SpanPoolAlloc() { return &g_spanPool; }
-void SpanPoolFree() {}
+void LineReceiverSet(LineReceiver receiver, void* argument) {
+  g_receiver = receiver;
+  g_receiverArgument = argument;
+}
+
+int LineBuildFromSegment(Fragment* chain, int, const BlockStats* measures) {
+  const int result = g_receiver ? g_receiver(g_receiverArgument, chain, measures) : 0;
+  FragmentChainFree(chain);
+  return result;
+}
 
 }  // namespace tvk

@@ -2,9 +2,14 @@
 // call: pool creation and per-run resets.
 #pragma once
 
+#include <cstdint>
+
+#include "recog/fragments.h"
+#include "recog/line_seg_limits.h"
+#include "recog/span_pool.h"
+
 namespace tvk {
 
-void FragmentPoolsCreate();
 int LineCreatePool();
 int SchunkPoolsInit();
 int GuessPoolInit();
@@ -13,10 +18,8 @@ int WordPoolInit();
 int WordPipeInit();
 int WordProcInit();
 void WordAlignInit();
-void FragHeldListFree();
 
 // Per-page initialisers, run when the page's dictionary context changes.
-void FragSetResolution(int xResolution, int yResolution);
 void WordPipeSetPassLimit();
 void CharAltInit();
 void WordIterPageInit();
@@ -25,18 +28,22 @@ void EstimateSetThresholds();
 void SchunkSetResLimits();
 
 // Per-run initialisers and resets.
-void LineSegPageInit();
 void LineReset();
 void WordIterReset();
 void LinePostReset();
 void UpDownReset();
 void WordPipeReset();
 void WordAlignDrop(int mode);
-void LineSegReset();
 void LineFreeAll();
-// The span pool's control record, or null when memory fails.
-struct SpanPoolControl;
-SpanPoolControl* SpanPoolAlloc();
-void SpanPoolFree();
+
+struct BlockStats;
+// Builds one text line from a block's fragment chain (ordered by left
+// column) and its measures; takes the chain in every case: 0, or a negative
+// code after freeing the chain when the line cannot be made.
+int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures);
+// Receiver of the lines built (until the line records exist): sees each
+// chain and its measures before the chain is freed; null for none.
+using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockStats* measures);
+void LineReceiverSet(LineReceiver receiver, void* argument);
 
 }  // namespace tvk

@@ -1,10 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need.
 # Runs apt-get only as root and only when something is missing.
+#   setup.sh [eval] [bench]   also what make eval or make bench needs
 set -euo pipefail
+cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtiff-dev libtiff-tools libpng-dev libfreetype-dev fonts-dejavu-core
-          libleptonica-dev netpbm imagemagick poppler-utils)
+          libleptonica-dev netpbm imagemagick poppler-utils python3 time)
+# The fonts of the evaluation tiers, from the tier table (package: field 4).
+mapfile -t EVAL_FONTS < <(awk -F, '!/^#/ && NF == 7 && ($3 == "dev" || $3 == "test") { print $4 }' \
+                          tools/fonts/tiers.csv | sort -u)
+PACKAGES+=("${EVAL_FONTS[@]}")
+for group in "$@"; do
+  case "$group" in
+    eval) PACKAGES+=(tesseract-ocr tesseract-ocr-eng) ;;
+    bench) PACKAGES+=(libtesseract-dev tesseract-ocr-eng) ;;
+    *) echo "setup: unknown package group $group" >&2; exit 2 ;;
+  esac
+done
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -56,6 +56,7 @@ void ReleaseEverything() {
   ImageLibQuit();
   LangDataDone();
   RegionDeleteKind(kRegionAll);
+  PageSpanAllocatorDestroy();
   SettingsFree();
   StateVarsFree();
   PageBufferFree();

@@ -268,8 +268,10 @@ int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int
   if (result == kOk) result = SelectMpdContext(g_page.workXResolution, g_page.workYResolution);
   if (result == kOk) {
     PagePrepPageStart();
-    BlockDecompParamsInit();
-    PageSpanAllocatorCreate();
+    PageFrameSet(g_page.pageWidth, g_page.pageRows);
+    BlockDecompParamsInit(g_page.workXResolution, g_page.workYResolution);
+    PageSpanAllocatorCreate(g_page.builtIn.start, g_page.bytesPerRow, g_page.pageWidth, g_page.pageRows,
+                            g_page.workXResolution, g_page.workYResolution);
     StripBufferAlloc(std::max(width, rows));
     SettingSet(kSettingImageMode, kImageModeDefault);
     StateVarSet(30, 0);
@@ -382,9 +384,11 @@ void PageGeometrySet(const PagePart& block, uint32_t flags) {
   g_page.yOffset = block.top;
   if (flags & (0x8 | 0x10)) std::swap(g_page.workXResolution, g_page.workYResolution);
   if (flags & 0x20) g_page.extraBytes = 0;
-  BlockDecompParamsInit();
+  BlockDecompParamsInit(g_page.workXResolution, g_page.workYResolution);
   PageSpanAllocatorDestroy();
-  PageSpanAllocatorCreate();
+  PageFrameSet(g_page.pageWidth, block.rows);
+  PageSpanAllocatorCreate(g_page.builtIn.start, g_page.bytesPerRow, g_page.pageWidth, block.rows,
+                          g_page.workXResolution, g_page.workYResolution);
 }
 
 }  // namespace tvk

@@ -69,7 +69,7 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
 
 // ---- Compiled forms of a template ------------------------------------------
 // A template compiles to an IpsStrelRoutine in one of two forms: x86-64
-// machine code (mortemp2) in code memory, or a portable plan of shifts and
+// machine code (ips/strel_codegen.cpp) in code memory, or a portable plan of shifts and
 // operations run by a loop (strel_plan), which is the reference of the
 // machine code. Both check the same limits: every cell within 31 pixels of
 // the origin (anchor x and y <= 31, columns - anchor x - 1 and rows -

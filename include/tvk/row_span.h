@@ -27,7 +27,8 @@ struct Fragment {
   RowSpan* lastSpan;
   uint32_t pixelCount;
   uint16_t status;  // bit 0x2: not rendered into a character label image
-  uint16_t size;    // summed by the adaptive dictionary
+  uint16_t zoneId;  // the region the spans came from
+  uint16_t loops;   // holes; the size word the adaptive dictionary sums
 };
 
 }  // namespace tvk

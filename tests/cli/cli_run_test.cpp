@@ -29,21 +29,11 @@ std::string BoxPbm() {
 
 // A min-is-white bilevel TIFF of the box page written with libtiff.
 void WriteBoxTiff(const std::string& path, uint16_t compression, float dpi) {
-  TIFF* tif = TIFFOpen(path.c_str(), "w");
-  ASSERT_NE(tif, nullptr);
-  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, kWidth);
-  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, kRows);
-  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
-  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
-  TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
-  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
-  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, kRows);
-  TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
-  TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
-  TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
-  std::vector<uint8_t> bits = BoxBits();
-  for (int y = 0; y < kRows; ++y) TIFFWriteScanline(tif, bits.data() + y * kWidth / 8, static_cast<uint32_t>(y), 0);
-  TIFFClose(tif);
+  const std::vector<uint8_t> bits = BoxBits();
+  const RowFiller rowOf = [&bits](uint32_t y, std::vector<uint8_t>& row) {
+    std::copy_n(bits.begin() + y * kWidth / 8, kWidth / 8, row.begin());
+  };
+  ASSERT_TRUE(WriteBilevelTiff(path, kWidth, kRows, compression, rowOf, dpi));
 }
 
 void WriteBoxPng(const std::string& path) {

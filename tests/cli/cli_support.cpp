@@ -3,14 +3,19 @@
 #include "tests/cli/cli_support.h"
 
 #include <fcntl.h>
+#include <tiffio.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace tvkclitest {
 
@@ -50,7 +55,8 @@ std::string FindTool(const std::string& name) {
   return {};
 }
 
-ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env) {
+ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                         const std::string& stdinPath, double timeoutSeconds) {
   TempDir scratch;
   const std::string outPath = scratch.Path("out"), errPath = scratch.Path("err");
   std::string program = argv.at(0);
@@ -62,7 +68,7 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
   if (pid == 0) {
     const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    const int in = open("/dev/null", O_RDONLY);
+    const int in = open(stdinPath.c_str(), O_RDONLY);
     if (out < 0 || err < 0 || in < 0) _exit(126);
     dup2(in, 0);
     dup2(out, 1);
@@ -72,11 +78,54 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
     _exit(127);
   }
   ProcessResult result;
+  const auto start = std::chrono::steady_clock::now();
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+  struct rusage usage {};
+  while (pid > 0) {
+    const pid_t done = wait4(pid, &status, WNOHANG, &usage);
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (done == pid) {
+      if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+      result.maxRssKb = usage.ru_maxrss;
+      break;
+    }
+    if (done < 0) break;
+    if (result.seconds > timeoutSeconds && !result.timedOut) {
+      kill(pid, SIGKILL);
+      result.timedOut = true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   return result;
+}
+
+bool WriteBilevelTiff(const std::string& path, uint32_t width, uint32_t rows, uint16_t compression,
+                      const RowFiller& rowOf, float dpi, int pages, uint32_t rowsPerStrip) {
+  TIFF* tif = TIFFOpen(path.c_str(), "w");
+  if (!tif) return false;
+  std::vector<uint8_t> row((width + 7) / 8);
+  bool ok = true;
+  for (int p = 0; p < pages && ok; ++p) {
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, width);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, rows);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip ? rowsPerStrip : rows);
+    TIFFSetField(tif, TIFFTAG_XRESOLUTION, dpi);
+    TIFFSetField(tif, TIFFTAG_YRESOLUTION, dpi);
+    TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    for (uint32_t y = 0; y < rows && ok; ++y) {
+      rowOf(y, row);
+      ok = TIFFWriteScanline(tif, row.data(), y, 0) >= 0;
+    }
+    ok = ok && TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  return ok;
 }
 
 std::string BuildPath(const std::string& relative) {

@@ -4,11 +4,14 @@
 // during labelling.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
 #include "raster/ccr.h"
+#include "raster/rast_stats.h"
 #include "tests/components/reference.h"
 #include "tests/raster/raster_test_util.h"
 
@@ -117,6 +120,37 @@ TEST_F(CcrTest, FilterThatRejectsAllLeavesPoolsThatFreeDestroys) {
   RastFree(&r);
 }
 
+// A filter that draws each component's run chain into drawTarget at its own
+// place and keeps nothing, as page preparation's filters do.
+RastImage* drawTarget = nullptr;
+std::vector<int> drawResults;
+int DrawChain(int32_t, int32_t y, int32_t, int32_t height, int64_t, int32_t runs, int32_t,
+              int32_t, IpsLabelRun* chain, uint32_t) {
+  drawResults.push_back(CcrDrawRunInfo(chain, drawTarget, height, runs, y, drawTarget->marginLeft,
+                                       drawTarget->marginTop, 0, 0));
+  return 0;
+}
+
+TEST_F(CcrTest, RunChainsHandedToTheFilterRedrawThePage) {
+  const PbmImage pbm = testbench::RenderTextPage(1700, 400, 28, 200);
+  const Grid page = rtest::FromPbm(pbm);
+  RastImage* r = rtest::ToRast(page, kMargins);
+  for (int32_t connectivity : {0, 1}) {
+    drawTarget = RastCreate(page.w, page.h, kMargins);
+    drawResults.clear();
+    CcrSet* set = CcrExtract(r, nullptr, connectivity, 1, DrawChain, 0);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->count, 0u);
+    EXPECT_FALSE(drawResults.empty());
+    EXPECT_EQ(std::count(drawResults.begin(), drawResults.end(), 0),
+              static_cast<std::ptrdiff_t>(drawResults.size()));
+    EXPECT_EQ(rtest::FromRast(drawTarget), page) << "connectivity " << connectivity;
+    CcrFree(set);
+    RastFree(&drawTarget);
+  }
+  RastFree(&r);
+}
+
 TEST_F(CcrTest, PoolNameCounterWrapsAfterThousand) {
   while (CcrPoolCounterGet() != 999) CcrPoolCounterNext();
   EXPECT_EQ(CcrPoolCounterNext(), 1000);
@@ -139,6 +173,12 @@ TEST_F(CcrTest, ComponentBeyondRunListLimitIsReportedNotEmptied) {
   EXPECT_EQ(set->first->runs, nullptr);
   EXPECT_EQ(CcrDrawComponent(set->first, r, 0), -1) << "no run info to draw";
   CcrFree(set);
+  drawTarget = RastCreate(comb.w, comb.h, kMargins);
+  drawResults.clear();
+  CcrFree(CcrExtract(r, nullptr, 0, 1, DrawChain, 0));
+  EXPECT_EQ(drawResults, std::vector<int>{kCcrTooManyRuns}) << "the chain is too long to draw";
+  EXPECT_EQ(RastCountBlack(drawTarget), 0u) << "nothing drawn";
+  RastFree(&drawTarget);
   RastFree(&r);
 }
 

@@ -2,6 +2,7 @@
 // and box helpers, held against per-pixel references on random bitmaps.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "raster/count_vectors.h"
@@ -153,6 +154,65 @@ TEST_F(RastStatsTest, RunHistogramCountsBlackRuns) {
     }
   EXPECT_EQ(hist, expect);
   EXPECT_EQ(rtest::FromRast(r), g);
+  RastFree(&r);
+}
+
+// Vertical runs of a colour by their definition: pixel columns of every
+// step-th byte column; runs touching the top or bottom row only with edge;
+// runs longer than maxLength in the last bin with fold, else dropped; each
+// run adds its length with weight, else 1.
+std::vector<uint32_t> NaiveRunHistV(const Grid& g, int32_t maxLength, int32_t step, int colour,
+                                    bool edge, bool fold, bool weight) {
+  std::vector<uint32_t> hist(maxLength + 1, 0);
+  for (int32_t x = 0; x < g.w; ++x) {
+    if ((x / 8) % step != 0) continue;
+    for (int32_t y = 0; y < g.h;) {
+      if (g.at(x, y) != colour) { ++y; continue; }
+      int32_t e = y;
+      while (e < g.h && g.at(x, e) == colour) ++e;
+      const int32_t length = e - y;
+      if ((edge || (y > 0 && e < g.h)) && (length <= maxLength || fold))
+        hist[std::min(length, maxLength)] += weight ? length : 1;
+      y = e;
+    }
+  }
+  return hist;
+}
+
+TEST_F(RastStatsTest, VerticalRunHistogramAgreesWithColumnScan) {
+  std::mt19937 rng(13);
+  const Grid g = rtest::RandomGrid(77, 45, rng, 0.6);  // a partial last byte column
+  struct Case {
+    const char* why;
+    int32_t maxLength, step, colour, edge, fold, weight;
+  } cases[] = {{"black runs, edges counted", 45, 1, 1, 1, 0, 0},
+               {"white runs inside only", 45, 1, 0, 0, 0, 0},
+               {"long runs folded into the last bin", 3, 1, 1, 1, 1, 0},
+               {"long runs dropped", 3, 1, 1, 1, 0, 0},
+               {"weighted by length", 10, 1, 1, 0, 1, 1},
+               {"every other byte column", 45, 2, 1, 1, 0, 0},
+               {"every third byte column, white", 20, 3, 0, 1, 1, 0}};
+  RastImage* r = rtest::ToRast(g, kFrame);
+  for (const Case& c : cases) {
+    std::vector<uint32_t> hist(c.maxLength + 1, 7);
+    ASSERT_EQ(RastRunHistV(r, hist.data(), c.maxLength, c.step, c.colour, c.edge, c.fold, c.weight), 0)
+        << c.why;
+    std::vector<uint32_t> want = NaiveRunHistV(g, c.maxLength, c.step, c.colour, c.edge, c.fold, c.weight);
+    for (uint32_t& v : want) v += 7;  // counts are added, never cleared
+    EXPECT_EQ(hist, want) << c.why;
+    EXPECT_EQ(r->wordOrder, 0u) << c.why;
+    EXPECT_EQ(rtest::FromRast(r), g) << c.why << ": bitmap left as it was";
+  }
+  // Flags count as set only when 1.
+  std::vector<uint32_t> two(46, 0);
+  ASSERT_EQ(RastRunHistV(r, two.data(), 45, 1, 1, 2, 2, 2), 0);
+  EXPECT_EQ(two, NaiveRunHistV(g, 45, 1, 1, false, false, false));
+  std::vector<uint32_t> unused(8, 0);
+  EXPECT_EQ(RastRunHistV(r, unused.data(), -1, 1, 1, 1, 0, 0), -1) << "negative maximum length";
+  RastImage* thin = rtest::ToRast(g, {16, 32, 32, 32});
+  EXPECT_EQ(RastRunHistV(thin, unused.data(), 7, 1, 1, 1, 0, 0), -1) << "top margin below 32";
+  EXPECT_EQ(unused, std::vector<uint32_t>(8, 0)) << "nothing added on refusal";
+  RastFree(&thin);
   RastFree(&r);
 }
 

@@ -88,18 +88,29 @@ TEST_F(RunProfTest, ByteColumnsDecodeEveryBitColumn) {
   const int32_t rows = 37, stride = 3;
   std::vector<uint8_t> bytes(rows * stride);
   for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng() & rng());
-  std::vector<uint16_t> store(8 * (rows + 2));
   uint16_t* out[8];
-  for (int k = 0; k < 8; ++k) out[k] = store.data() + k * (rows + 2);
+  uint16_t* arrays = RunProfColsAlloc(rows, out);
+  ASSERT_NE(arrays, nullptr);
   RunProfByteColumnRuns(bytes.data() + 1, rows, stride, out);
   for (int k = 0; k < 8; ++k) {
     std::vector<uint8_t> column;
     for (int32_t r = 0; r < rows; ++r) column.push_back((bytes[r * stride + 1] >> (7 - k)) & 1);
     EXPECT_EQ(Lengths(out[k]), NaiveRuns(column)) << "pixel " << k;
   }
+  RunProfArraysFree(arrays);
+  // A row of alternating pixels needs every length the row array holds.
+  const std::vector<uint8_t> stripes(5, 0x55);
+  uint16_t* row = RunProfRowAlloc(5);
+  ASSERT_NE(row, nullptr);
+  RunProfRowRuns(stripes.data(), 5, row);
+  EXPECT_EQ(row[0], 40u);
+  RunProfArraysFree(row);
 }
 
 TEST_F(RunProfTest, MergedHistogramsAgreeWithPixelScan) {
+  RunProfInit();  // as imaging-library start does
+  EXPECT_EQ(RunProfByteTablesInit(), 0) << "compiled in, so already built";
+  EXPECT_EQ(RunProfTransTablesInit(), 0);
   std::mt19937 rng(9);
   const int32_t limits[] = {1, 2, 3, 5, 9};
   for (int iter = 0; iter < 12; ++iter) {
@@ -140,6 +151,7 @@ TEST_F(RunProfTest, MergedHistogramsAgreeWithPixelScan) {
   EXPECT_EQ(RunProfMergedHistV(nullptr, limits, 1, &r), -1);
   EXPECT_EQ(r, nullptr);
   RastFree(&img);
+  RunProfQuit();
 }
 
 // First longest run of the colour in a line: {length, start}.

@@ -22,9 +22,13 @@ testbench::WordImage Crop(const Grid& g, int32_t x0, int32_t y0, int32_t x1, int
   return img;
 }
 
-void ReleaseAll(SpanCollection& objects) {
-  for (SpanObject* o : objects) o->Release();
-  objects.clear();
+void ReleaseAll(SpanVector& objects) { objects.items.clear(); }
+
+// The components of a vector, for reading.
+std::vector<SpanObject*> Objects(const SpanVector& objects) {
+  std::vector<SpanObject*> out;
+  for (const SpanRef& r : objects.items) out.push_back(r.get());
+  return out;
 }
 
 TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
@@ -41,27 +45,27 @@ TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
               : SpanRect{static_cast<int16_t>(y0), static_cast<int16_t>(h + 5),
                          static_cast<int16_t>(x0), static_cast<int16_t>(w + 5)};
     for (int32_t mode : {0, 1}) {
-      SpanCollection objects;
+      SpanVector objects;
       ASSERT_EQ(whole ? RastSpansFromImage(img, &objects, 0, mode, 1, 1)
                       : RastSpansBuildInRect(img, window, &objects, 0, mode, 1, 1),
                 0);
       const int32_t wx = whole ? 0 : x0, wy = whole ? 0 : y0;
       std::vector<reference::Component> got;
-      for (const SpanObject* o : objects)
+      for (SpanObject* o : Objects(objects))
         got.push_back({o->Box().left - wx, o->Box().top - wy, o->Box().right - wx,
                        o->Box().bottom - wy, o->Pixels()});
       std::sort(got.begin(), got.end());
       EXPECT_EQ(got, reference::BreadthFirst(Crop(g, wx, wy, w - 1, h - 1), mode == 1)) << iter;
 
       RastImage* redraw = RastCreate(w, h, {32, 32, 32, 32});
-      for (const SpanObject* o : objects) ASSERT_EQ(RastDrawSpanRuns(o, redraw, 0, 0, 0, 0, 0), 0);
+      for (SpanObject* o : Objects(objects)) ASSERT_EQ(RastDrawSpanRuns(o, redraw, 0, 0, 0, 0, 0), 0);
       Grid want(w, h);
       for (int32_t y = wy; y < h; ++y)
         for (int32_t x = wx; x < w; ++x) want.at(x, y) = g.at(x, y);
       EXPECT_EQ(rtest::FromRast(redraw), want) << iter << ": runs redraw the window";
       RastFree(&redraw);
-      if (!objects.empty()) {  // mode 1 draws an object at its own corner
-        const SpanObject* o = objects[0];
+      if (!objects.IsEmpty()) {  // mode 1 draws an object at its own corner
+        SpanObject* o = objects[0];
         RastImage* alone = RastCreate(o->Box().right - o->Box().left + 1,
                                       o->Box().bottom - o->Box().top + 1, {32, 32, 32, 32});
         ASSERT_EQ(RastDrawSpanRuns(o, alone, 1, 99, 99, 0, 0), 0);
@@ -114,10 +118,10 @@ TEST_F(SpanObjectsTest, RunListSourceLabelsThePixelsUnderTheRuns) {
     }
     list.rowStarts[rows] = static_cast<uint16_t>(k);
     for (int32_t mode : {0, 1}) {
-      SpanCollection objects;
+      SpanVector objects;
       ASSERT_EQ(RastSpansBuild(img, &list, xs, ys, xo, yo, &objects, 0, mode, 1, 1), 0);
       std::vector<reference::Component> got;
-      for (const SpanObject* o : objects)
+      for (SpanObject* o : Objects(objects))
         got.push_back({o->Box().left, o->Box().top, o->Box().right, o->Box().bottom, o->Pixels()});
       std::sort(got.begin(), got.end());
       EXPECT_EQ(got, reference::BreadthFirst(Crop(mask, 0, 0, w - 1, h - 1), mode == 1)) << iter;
@@ -134,11 +138,11 @@ TEST_F(SpanObjectsTest, EmptyWindowBuildsNothing) {
   RastImage* img = RastCreate(16, 8, {32, 32, 32, 32});
   RastSetAll(img);
   RastFillMargins(img, 0);
-  SpanCollection objects;
+  SpanVector objects;
   SpanRect empty;
   empty.SetEmpty();
   EXPECT_EQ(RastSpansBuildInRect(img, empty, &objects, 0, 1, 1, 1), 0);
-  EXPECT_TRUE(objects.empty());
+  EXPECT_TRUE(objects.IsEmpty());
   EXPECT_EQ(RastDrawSpanRuns(nullptr, img, 1, 0, 0, 0, 0), -1);
   EXPECT_EQ(RastSpansFromImage(img, &objects, 0, 1, 1, 1), 0);
   ASSERT_EQ(objects.size(), 1u);

@@ -1,6 +1,9 @@
 // Choice of the script group from the host's language selection.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include "core/steps/engine_steps.h"
 #include "host/host_control.h"
 #include "module/language_select.h"
@@ -40,6 +43,8 @@ TEST(LanguageSelect, AnUnchangedSelectionLoadsNothing) {
   tvk::EngineQuit();
   ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
   tvkhost::Reset();
+  // A selection is kept only once its shape file has loaded.
+  tvkhost::SetDataDirectory(std::string(std::getenv("TVK_BUILD_DIR")) + "/data/");
   tvkhost::SetLanguages({0});
   tvk::LanguageSelectionClear();
   ASSERT_TRUE(tvk::LanguageSelect());

@@ -181,6 +181,53 @@ TEST_F(MorphTest, LineLengthsRoundToExistingLines) {
   EXPECT_EQ(MorphDilateLine(b.src, b.dst, -1), -1);
 }
 
+// Opening and closing by vertical lines against the naive operations by a
+// column of n hit cells (the anchor taken from the element): the opening
+// straight, the closing on white surroundings 32 rows deep, as the fast
+// closing pads. Lengths without their own line take the next shorter one.
+TEST_F(MorphTest, LineOpeningAndClosingMatchNaiveLines) {
+  const WordImage image = RandomImage(45, 100, 61, 0.7);
+  struct Case {
+    const char* why;
+    int32_t n, line;
+  } cases[] = {{"shortest line", 2, 2},      {"odd line", 7, 7},
+               {"last of the dense lengths", 21, 21}, {"sparse length", 24, 24},
+               {"missing length takes 24", 26, 24},  {"longest line", 39, 39},
+               {"above the longest", 60, 39}};
+  for (const Case& c : cases) {
+    const Strel* element = StrelGetLine(c.line);
+    ASSERT_NE(element, nullptr) << c.why;
+    const Template t = TemplateOf(*element);
+    ASSERT_EQ(t.columns, 1) << c.why;
+    ASSERT_EQ(t.rows, c.line) << c.why;
+    ASSERT_EQ(std::count(t.cells.begin(), t.cells.end(), 1), c.line) << c.why << ": all hits";
+    const int32_t n = c.n;
+    auto open = [n](RastImage* a, RastImage* b) { return MorphOpenLine(a, b, n); };
+    auto close = [n](RastImage* a, RastImage* b) { return MorphCloseLine(a, b, n); };
+    const WordImage naiveOpen = morphref::NaiveDilate(morphref::NaiveErode(image, t), t);
+    for (const RastMargins& m : {kWide, kNarrow})
+      for (bool inPlace : {false, true}) {
+        bool white = false;
+        EXPECT_TRUE(InnerEqual(Apply(image, m, open, inPlace, &white), naiveOpen)) << c.why;
+        EXPECT_TRUE(white) << c.why << ": margins not white after opening";
+      }
+    WordImage padded(image.width, image.height + 64, 1, 32);
+    for (int32_t y = 0; y < image.height; ++y)
+      for (int32_t x = 0; x < image.width; ++x) padded.Set(x, y + 32, image.Get(x, y));
+    const WordImage naiveClose = morphref::NaiveErode(morphref::NaiveDilate(padded, t), t);
+    for (bool inPlace : {false, true}) {
+      const WordImage closed = Apply(image, kWide, close, inPlace);
+      bool same = true;
+      for (int32_t y = 0; y < image.height; ++y)
+        for (int32_t x = 0; x < image.width; ++x) same &= closed.Get(x, y) == naiveClose.Get(x, y + 32);
+      EXPECT_TRUE(same) << c.why << (inPlace ? ": closing in place" : ": closing");
+    }
+  }
+  Bitmaps b{ToRast(image, kWide), RastCreate(image.width, image.height, kWide)};
+  EXPECT_EQ(MorphOpenLine(b.src, b.dst, -1), -1);
+  EXPECT_EQ(MorphCloseLine(b.src, b.dst, -5), -1);
+}
+
 TEST_F(MorphTest, FailuresOfStepsAreReported) {
   const WordImage image = RandomImage(50, 40, 51);
   Bitmaps b{ToRast(image, kWide), RastCreate(50, 40, kWide)};

@@ -1,6 +1,7 @@
 // Field parsing, and malformed or cut texts: the parse ends cleanly with
 // the records read so far and never reads past the text (each case copies
 // its text into a buffer of exactly its length).
+#include <chrono>
 #include <memory>
 
 #include "module/plyx_fields.h"
@@ -135,6 +136,29 @@ TEST(PlyxReadResults, HugeLeaderBudgetAllocatesOnlyTheDotsFound) {
   const auto records = plyxtest::Read(bytes, &image);
   EXPECT_EQ(records.size(), 2u);
   EXPECT_LT(records.capacity(), 1000u);
+}
+
+TEST(PlyxReadResults, LeadersOverABlackPageScanOnlyTheirBand) {
+  // A black 300-dpi page and 400 page-wide leaders on one line: each leader
+  // reads its band (14 rows above and below the base line at 20), so the
+  // dots stop there and the whole read stays fast.
+  constexpr int kWidth = 2400, kRows = 3300, kLeaders = 400;
+  plyxtest::Bitmap bitmap(kWidth, kRows);
+  bitmap.Fill(0, 0, kWidth - 1, kRows - 1);
+  CImage image = bitmap.Image();
+  std::string text = kHead + "[f;1;\"R\";R;s;1000;V;16;0;0;10;100][c;1]";
+  for (int i = 0; i < kLeaders; ++i) text += "[Y;6;1;9;20]b[l;\".\";0;" + std::to_string(kWidth) + ";1]";
+  const auto start = std::chrono::steady_clock::now();
+  const auto records = plyxtest::Read(plyxtest::Bytes(text), &image);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(seconds, 2.0);
+  int dots = 0;
+  for (const HostCharRecord& r : records) {
+    if (r.confidence != 20) continue;
+    ++dots;
+    EXPECT_LE(r.y + r.height, 20 + 14);
+  }
+  EXPECT_EQ(dots, kLeaders);
 }
 
 }  // namespace

@@ -173,6 +173,45 @@ TEST_F(RastImageTest, FillMarginsTouchesEverythingButTheImage) {
   }
 }
 
+// A view without margins inside a page with 32-pixel margins grows into the
+// page's geometry and shrinks back; at every step a buffer pixel of the view
+// is the page's pixel 32 further right and down per 32 of margin dropped.
+TEST_F(RastImageTest, MarginsGrowAndShrinkBy32OverTheSameMemory) {
+  std::mt19937 rng(17);
+  const Grid g = rtest::RandomGrid(70, 23, rng, 0.5);
+  RastImage* page = rtest::ToRast(g, {64, 64, 64, 64});
+  RastFillMargins(page, 1);  // margins black, so a misplaced view shows
+  RastImage view = *page;
+  view.block = nullptr;
+  view.ownsBits = 0;
+  auto samePixels = [&](const RastImage& v, int32_t dropped) {
+    const int32_t width = v.marginLeft + v.width + v.marginRight;
+    for (int32_t y = 0; y < v.rows; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (RastGetPixel(&v, x, y) != RastGetPixel(page, x + dropped, y + dropped)) return false;
+    return true;
+  };
+  RastMarginsShrink32(&view);
+  EXPECT_EQ(view.bits, page->bits + 32 * size_t(page->stride) + 4);
+  EXPECT_EQ(view.marginTop, 32);
+  EXPECT_EQ(view.marginRight, 32);
+  EXPECT_EQ(view.rows, page->rows - 64);
+  EXPECT_EQ(view.stride, page->stride);
+  EXPECT_TRUE(samePixels(view, 32));
+  RastMarginsShrink32(&view);
+  EXPECT_EQ(view.marginLeft, 0);
+  EXPECT_EQ(view.rows, g.h);
+  EXPECT_TRUE(samePixels(view, 64));
+  EXPECT_EQ(rtest::FromRast(&view), g);
+  RastMarginsGrow32(&view);
+  RastMarginsGrow32(&view);
+  EXPECT_EQ(view.bits, page->bits) << "two grows undo two shrinks exactly";
+  EXPECT_EQ(view.rows, page->rows);
+  EXPECT_EQ(view.marginTop + view.marginBottom + view.marginLeft + view.marginRight, 4 * 64);
+  EXPECT_TRUE(samePixels(view, 0));
+  RastFree(&page);
+}
+
 TEST_F(RastImageTest, BlackBoxAgainstScan) {
   RastImage* image = RastCreate(100, 40, {32, 32, 32, 32});
   uint16_t box[4];

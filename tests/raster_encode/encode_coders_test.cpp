@@ -231,6 +231,7 @@ TEST(Scaling, RawRowsMatchNearestNeighbour) {
 // libtiff equal the reference.
 TEST(Scaling, G4OfScaledRowsDecodesWithLibtiff) {
   StartMemory();
+  CmprsTablesInit();  // as image-library start does; the tables are compiled in
   const Source s = RandomSource(1203, 161, 1, 11);
   decodetest::TempDir dir;
   for (const auto& [resX, resY, scale] : std::vector<std::array<int32_t, 3>>{{300, 200, 100}, {150, 300, 133}, {300, 300, 37}}) {
@@ -265,6 +266,7 @@ TEST(Scaling, G4OfScaledRowsDecodesWithLibtiff) {
     TIFFClose(tif);
     Close(reader);
   }
+  CmprsTablesRelease();
 }
 
 TEST(Setup, ClampsAndRefusals) {

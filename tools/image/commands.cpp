@@ -11,6 +11,26 @@
 
 namespace tvk::image {
 
+std::string StatusText(IpsStatus s) {
+  const char* meaning = "unknown status";
+  switch (s) {
+    case kIpsOk: meaning = "no error"; break;
+    case kIpsNoMemory: meaning = "out of memory"; break;
+    case kIpsBadArgument: meaning = "bad argument: size or count out of range"; break;
+    case kIpsTooLittleContent: meaning = "too little image content to measure"; break;
+    case kIpsStrelUnsupported: meaning = "structuring element not supported"; break;
+    case kIpsRunArrayFull: meaning = "run array full"; break;
+    case kIpsBadDepth: meaning = "unsupported pixel depth"; break;
+    case kIpsDeskewAngle: meaning = "deskew angle out of range"; break;
+    case kIpsNoRun: meaning = "no further run"; break;
+    case kIpsNoWordSize: meaning = "no machine word size"; break;
+    case kIpsStopped: meaning = "stopped by a callback"; break;
+    case kIpsCancelled: meaning = "cancelled"; break;
+    case kIpsNoContext: meaning = "no context"; break;
+  }
+  return "imaging status " + std::to_string(static_cast<int>(s)) + " (" + meaning + ")";
+}
+
 FramedPage MakePage(int32_t width, int32_t height) {
   FramedPage p;
   p.width = width;
@@ -51,7 +71,7 @@ int Fail(const std::string& message) {
 }
 
 int StatusFail(const char* what, IpsStatus s) {
-  return Fail(std::string(what) + " failed with imaging status " + std::to_string(s));
+  return Fail(std::string(what) + " failed with " + StatusText(s));
 }
 
 // Factor 2, 4, 8 or 16 from text; 0 otherwise.
@@ -86,7 +106,8 @@ int ReduceCommand(IpsContext* ctx, int argc, char** args) {
   if (argc == 5) {
     if (std::strcmp(args[1], "--levels") != 0) return Fail(std::string("reduce: unknown option '") + args[1] + "'");
     if (!ParseLevels(args[2], stages, t))
-      return Fail("reduce: --levels needs " + std::to_string(stages) + " thresholds 1 to 4, comma-separated");
+      return Fail("reduce: --levels needs " + std::to_string(stages) + (stages == 1 ? " threshold" : " thresholds") +
+                  " 1 to 4, comma-separated");
   }
   FramedPage page;
   std::string error;
@@ -124,7 +145,7 @@ namespace {
 bool Measure(IpsContext* ctx, FramedPage& page, int32_t& angle, int32_t& confidence, std::string& error) {
   const IpsStatus s = IpsSkewDetect(ctx, page.Bits(), page.width + 2 * kFrame, page.height + 2 * kFrame,
                                     page.stride, 4, &angle, &confidence, 0, 0);
-  if (s != kIpsOk) error = "skew detection failed with imaging status " + std::to_string(s);
+  if (s != kIpsOk) error = "skew detection failed with " + StatusText(s);
   return s == kIpsOk;
 }
 

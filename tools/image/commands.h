@@ -31,6 +31,9 @@ struct FramedPage {
   uint8_t* Inner() { return Row(0) + kFrame / 8; }
 };
 
+// "imaging status N (its meaning)", for failure messages.
+std::string StatusText(IpsStatus s);
+
 // A white page of the given inner size.
 FramedPage MakePage(int32_t width, int32_t height);
 // Reads a PBM into a framed page in word order; false with a message.

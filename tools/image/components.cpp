@@ -42,8 +42,8 @@ int ComponentsCommand(IpsContext* ctx, const std::string& connectivity, const st
                                          page.height, 1, 1, connectivity == "8" ? 1 : 0, &found,
                                          Collect, nullptr);
   if (s != kIpsOk) {
-    std::fprintf(stderr, "tarvisk-image: components failed with imaging status %d%s\n", s,
-                 s == kIpsBadArgument ? " (page too wide for the labeller)" : "");
+    std::fprintf(stderr, "tarvisk-image: components failed with %s%s\n", StatusText(s).c_str(),
+                 s == kIpsBadArgument ? "; the page is too wide for the labeller" : "");
     return 1;
   }
   std::printf("%zu\n", found.size());

@@ -38,8 +38,9 @@ int Fail(const std::string& message) {
   return 1;
 }
 
-int Usage() {
-  std::fprintf(stderr,
+// The usage text, on stdout for --help (exit 0) and on stderr for bad usage (exit 2).
+int Usage(std::FILE* to = stderr) {
+  std::fprintf(to,
                "usage: tarvisk-image rotate DEG IN.pbm OUT.pbm   (DEG 90, 180 or 270, clockwise)\n"
                "       tarvisk-image count IN.pbm\n"
                "       tarvisk-image reduce FACTOR [--levels A,B,C,D] IN.pbm OUT.pbm\n"
@@ -51,7 +52,7 @@ int Usage() {
                "       tarvisk-image components [--connectivity 4|8] IN.pbm\n"
                "       tarvisk-image encode --kind mh|g3|g3-fill|g4|packbits|raw IN.pbm OUT.tif\n"
                "       tarvisk-image encode --kind ascii85 IN OUT\n");
-  return 2;
+  return to == stderr ? 2 : 0;
 }
 
 // One clockwise or counter-clockwise quarter turn of page.
@@ -61,7 +62,7 @@ bool QuarterTurn(tvk::IpsContext* ctx, FramedPage& page, bool clockwise, std::st
   const tvk::IpsStatus s = turn(ctx, out.Bits(), page.Bits(), page.width + 2 * kFrame,
                                 page.height + 2 * kFrame, page.stride, out.stride, 1);
   if (s != tvk::kIpsOk) {
-    error = "rotation failed with imaging status " + std::to_string(s);
+    error = "rotation failed with " + tvk::image::StatusText(s);
     return false;
   }
   page = std::move(out);
@@ -95,14 +96,14 @@ int Count(tvk::IpsContext* ctx, const std::string& in) {
   int64_t count = 0;
   const tvk::IpsStatus s = tvk::IpsCountPixels(ctx, page.Bits(), kFrame, kFrame, page.width,
                                                page.height, 1, page.stride, &count);
-  if (s != tvk::kIpsOk) return Fail("count failed with imaging status " + std::to_string(s));
+  if (s != tvk::kIpsOk) return Fail("count failed with " + tvk::image::StatusText(s));
   std::printf("%lld\n", static_cast<long long>(count));
   return 0;
 }
 
 // The TIFF's raw strips through the engine's decoder, under the input
-// format code of its compression; a stream that ends early leaves the
-// missing rows white, with a warning.
+// format code of its compression; a file that ends inside its strips leaves
+// the missing rows white, with a warning; corrupt strips fail.
 int Decode(const std::string& in, const std::string& out) {
   tvk::TiffStrips strips;
   tvk::PbmImage page;
@@ -142,6 +143,7 @@ int main(int argc, char** argv) {
                       nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
+  if ((command == "--help" || command == "-h" || command == "help") && argc == 2) return Usage(stdout);
   if (command == "rotate" && argc == 5) return Rotate(&ctx, argv[2], argv[3], argv[4]);
   if (command == "count" && argc == 3) return Count(&ctx, argv[2]);
   if (command == "reduce" && (argc == 5 || argc == 7)) return tvk::image::ReduceCommand(&ctx, argc - 2, argv + 2);

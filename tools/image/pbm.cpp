@@ -2,8 +2,10 @@
 // every read bounded by the data's length; padding bits are cleared on read.
 #include "tools/image/pbm.h"
 
+#include <algorithm>
 #include <fstream>
-#include <iterator>
+
+#include "tools/image/regular_file.h"
 
 namespace tvk {
 namespace {
@@ -54,7 +56,11 @@ bool PbmParse(const uint8_t* data, size_t size, PbmImage& image, std::string& er
   size_t pos = 2;
   int32_t w = 0, h = 0;
   if (!ReadDecimal(data, size, pos, w) || !ReadDecimal(data, size, pos, h)) {
-    error = "bad PBM header (width and height 0 to " + std::to_string(kPbmMaxSide) + ")";
+    error = "bad PBM header (width and height 1 to " + std::to_string(kPbmMaxSide) + ")";
+    return false;
+  }
+  if (w == 0 || h == 0) {
+    error = "empty PBM image (" + std::to_string(w) + " x " + std::to_string(h) + " pixels)";
     return false;
   }
   PbmImage out;
@@ -97,17 +103,8 @@ bool PbmParse(const uint8_t* data, size_t size, PbmImage& image, std::string& er
 }
 
 bool PbmRead(const std::string& path, PbmImage& image, std::string& error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    error = "cannot open " + path;
-    return false;
-  }
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    error = "cannot read " + path;
-    return false;
-  }
+  std::vector<uint8_t> data;
+  if (!ReadRegularFile(path, data, error)) return false;
   if (!PbmParse(data.data(), data.size(), image, error)) {
     error = path + ": " + error;
     return false;
@@ -139,9 +136,23 @@ std::vector<uint8_t> PbmEncode(const PbmImage& image, bool plain) {
 }
 
 bool PbmWrite(const std::string& path, const PbmImage& image, std::string& error, bool plain) {
-  const std::vector<uint8_t> bytes = PbmEncode(image, plain);
   std::ofstream out(path, std::ios::binary);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (plain) {
+    const std::vector<uint8_t> bytes = PbmEncode(image, plain);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  } else {
+    // Row by row, so that a large page is not held twice.
+    out << "P4\n" << image.width << " " << image.height << "\n";
+    const size_t rb = image.RowBytes();
+    const int tail = image.width % 8;
+    std::vector<char> row(rb);
+    for (int32_t y = 0; y < image.height && out; ++y) {
+      std::copy_n(image.bits.data() + static_cast<size_t>(y) * rb, rb, row.begin());
+      if (tail != 0) row[rb - 1] = static_cast<char>(row[rb - 1] & (0xFF << (8 - tail)));
+      out.write(row.data(), static_cast<std::streamsize>(rb));
+    }
+  }
+  out.flush();
   if (!out) {
     error = "cannot write " + path;
     return false;

@@ -5,12 +5,12 @@
 #include <tiffio.h>
 
 #include <fstream>
-#include <iterator>
 
 #include "core/memory.h"
 #include "core/streams.h"
 #include "raster/ascii85.h"
 #include "raster/img_encode.h"
+#include "tools/image/regular_file.h"
 
 namespace tvk {
 
@@ -100,12 +100,8 @@ bool WriteTiffStrips(const std::string& path, const PbmImage& page, int32_t kind
 }
 
 bool Ascii85File(const std::string& in, const std::string& out, std::string& error) {
-  std::ifstream input(in, std::ios::binary);
-  if (!input) {
-    error = "cannot read " + in;
-    return false;
-  }
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(input)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> data;
+  if (!ReadRegularFile(in, data, error)) return false;
   std::string text(static_cast<size_t>(Ascii85MaxOutput(static_cast<int64_t>(data.size()))), '\0');
   text.resize(static_cast<size_t>(Ascii85Encode(data.data(), text.data(), static_cast<int64_t>(data.size()))));
   std::ofstream output(out, std::ios::binary);

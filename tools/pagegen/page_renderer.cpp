@@ -1,11 +1,14 @@
-// FreeType rendering of text lines: glyphs are loaded as monochrome bitmaps
-// at the page's resolution, placed along a 26.6 fixed-point pen with the
-// font's kerning, and OR-ed into the page.
+// FreeType rendering of text lines: glyphs are loaded as monochrome or
+// anti-aliased bitmaps at the page's resolution, placed along a 26.6
+// fixed-point pen with the font's kerning, and OR-ed (coverage: maximum)
+// into the page. Line wrapping measures with the same glyph placement as the
+// rendering, so a wrapped line always fits its column.
 #include "tools/pagegen/page_renderer.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -40,32 +43,102 @@ std::vector<char32_t> DecodeUtf8(const std::string& s) {
   return out;
 }
 
-// ORs a glyph's monochrome bitmap into the page with its top-left at (x, y);
-// the caller has checked that it lies inside.
-void Blit(const FT_Bitmap& glyph, int32_t x, int32_t y, Bitmap& page) {
-  for (unsigned r = 0; r < glyph.rows; ++r) {
-    const unsigned char* src = glyph.buffer + static_cast<ptrdiff_t>(r) * glyph.pitch;
-    uint8_t* dst = page.bits.data() + static_cast<size_t>(y + static_cast<int32_t>(r)) *
-                                          static_cast<size_t>(page.BytesPerRow());
-    for (unsigned c = 0; c < glyph.width; ++c)
-      if (src[c / 8] & (0x80u >> (c % 8))) {
-        const int32_t px = x + static_cast<int32_t>(c);
-        dst[px / 8] |= static_cast<uint8_t>(0x80u >> (px % 8));
-      }
-  }
-}
-
 std::string Hex(char32_t c) {
   char text[16];
   std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(c));
   return text;
 }
 
-// Renders one line with its base line at row baseline.
-bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32_t>& text,
-                int32_t baseline, Bitmap& page, std::string& error) {
-  const int32_t right = page.width - layout.margin;
-  FT_Pos pen = static_cast<FT_Pos>(layout.margin) * 64;
+// ORs a monochrome glyph into a 1-bit page.
+struct MonoCanvas {
+  static constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME;
+  static constexpr unsigned char kPixelMode = FT_PIXEL_MODE_MONO;
+  Bitmap& page;
+  void Blit(const FT_Bitmap& glyph, int32_t x, int32_t y) {
+    for (unsigned r = 0; r < glyph.rows; ++r) {
+      const unsigned char* src = glyph.buffer + static_cast<ptrdiff_t>(r) * glyph.pitch;
+      uint8_t* dst = page.bits.data() + static_cast<size_t>(y + static_cast<int32_t>(r)) *
+                                            static_cast<size_t>(page.BytesPerRow());
+      for (unsigned c = 0; c < glyph.width; ++c)
+        if (src[c / 8] & (0x80u >> (c % 8))) {
+          const int32_t px = x + static_cast<int32_t>(c);
+          dst[px / 8] |= static_cast<uint8_t>(0x80u >> (px % 8));
+        }
+    }
+  }
+};
+
+// Keeps the larger coverage of an anti-aliased glyph and the page.
+struct GreyCanvas {
+  static constexpr FT_Int32 kLoadFlags = FT_LOAD_RENDER | FT_LOAD_TARGET_NORMAL;
+  static constexpr unsigned char kPixelMode = FT_PIXEL_MODE_GRAY;
+  Greymap& page;
+  void Blit(const FT_Bitmap& glyph, int32_t x, int32_t y) {
+    for (unsigned r = 0; r < glyph.rows; ++r) {
+      const unsigned char* src = glyph.buffer + static_cast<ptrdiff_t>(r) * glyph.pitch;
+      uint8_t* dst = page.cover.data() + static_cast<size_t>(y + static_cast<int32_t>(r)) *
+                                             static_cast<size_t>(page.width) + static_cast<size_t>(x);
+      for (unsigned c = 0; c < glyph.width; ++c) dst[c] = std::max(dst[c], src[c]);
+    }
+  }
+};
+
+// The font at the layout's size and the page geometry that follows from it.
+class PageFont {
+ public:
+  bool Open(const PageLayout& layout, std::string& error) {
+    FT_Library rawLib = nullptr;
+    if (FT_Init_FreeType(&rawLib) != 0) {
+      error = "cannot start FreeType";
+      return false;
+    }
+    lib_.reset(rawLib);
+    FT_Face rawFace = nullptr;
+    if (FT_New_Face(lib_.get(), layout.fontFile.c_str(), 0, &rawFace) != 0) {
+      error = layout.fontFile + ": cannot open the font";
+      return false;
+    }
+    face_.reset(rawFace);
+    const auto size26_6 = static_cast<FT_F26Dot6>(std::lround(layout.points * 64));
+    if (FT_Set_Char_Size(face_.get(), 0, size26_6, static_cast<FT_UInt>(layout.dpi),
+                         static_cast<FT_UInt>(layout.dpi)) != 0) {
+      error = "cannot set the point size";
+      return false;
+    }
+    const FT_Size_Metrics& m = face_->size->metrics;
+    ascender_ = static_cast<int32_t>(m.ascender >> 6);
+    lineHeight_ = std::max<int32_t>(1, static_cast<int32_t>(m.height >> 6));
+    const auto descender = static_cast<int32_t>(-m.descender >> 6);
+    const int32_t textRows = layout.rows - 2 * layout.margin - ascender_ - descender;
+    linesPerColumn_ = textRows < 0 ? 0 : textRows / lineHeight_ + 1;
+    columnWidth_ = (layout.width - 2 * layout.margin - layout.gutter * (layout.columns - 1)) / layout.columns;
+    return true;
+  }
+
+  FT_Face face() const { return face_.get(); }
+  int32_t ColumnLeft(const PageLayout& layout, int32_t column) const {
+    return layout.margin + column * (columnWidth_ + layout.gutter);
+  }
+  int32_t ColumnWidth() const { return columnWidth_; }
+  int32_t Baseline(const PageLayout& layout, int32_t row) const {
+    return layout.margin + ascender_ + row * lineHeight_;
+  }
+  // Lines a column holds with descenders inside the margin.
+  int32_t LinesPerColumn() const { return linesPerColumn_; }
+
+ private:
+  Library lib_;
+  Face face_;
+  int32_t ascender_ = 0, lineHeight_ = 1, linesPerColumn_ = 0, columnWidth_ = 0;
+};
+
+// Places each glyph of a line whose pen starts at x: place(slot, left, top)
+// gets the rendered glyph and its bitmap's page position. False with a
+// reason when a character has no glyph or cannot be rendered.
+template <class Canvas, class Place>
+bool WalkLine(FT_Face face, const std::vector<char32_t>& text, int32_t x, int32_t baseline, Place place,
+              std::string& error) {
+  FT_Pos pen = static_cast<FT_Pos>(x) * 64;
   FT_UInt previous = 0;
   for (char32_t c : text) {
     const FT_UInt index = FT_Get_Char_Index(face, c);
@@ -77,23 +150,115 @@ bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32
       FT_Vector kern{};
       if (FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &kern) == 0) pen += kern.x;
     }
-    if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME) != 0 ||
-        face->glyph->bitmap.pixel_mode != FT_PIXEL_MODE_MONO) {
+    if (FT_Load_Glyph(face, index, Canvas::kLoadFlags) != 0 ||
+        face->glyph->bitmap.pixel_mode != Canvas::kPixelMode) {
       error = "cannot render " + Hex(c);
       return false;
     }
     const FT_GlyphSlot g = face->glyph;
-    const int32_t x = static_cast<int32_t>((pen + 32) >> 6) + g->bitmap_left;
-    const int32_t y = baseline - g->bitmap_top;
-    const auto w = static_cast<int32_t>(g->bitmap.width), h = static_cast<int32_t>(g->bitmap.rows);
-    if (w > 0 && (x < 0 || x + w > right || y < 0 || y + h > page.rows - layout.margin)) {
-      error = "text does not fit inside the margins";
-      return false;
-    }
-    Blit(g->bitmap, x, y, page);
+    place(g->bitmap, static_cast<int32_t>((pen + 32) >> 6) + g->bitmap_left, baseline - g->bitmap_top);
     pen += g->advance.x;
     previous = index;
   }
+  return true;
+}
+
+// Renders one line whose pen starts at left and whose ink ends by right,
+// with its base line at baseline; a first glyph may overhang to the left.
+template <class Canvas>
+bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32_t>& text, int32_t left,
+                int32_t right, int32_t baseline, Canvas& canvas, std::string& error) {
+  bool fits = true;
+  const int32_t bottom = layout.rows - layout.margin;
+  auto place = [&](const FT_Bitmap& glyph, int32_t x, int32_t y) {
+    const auto w = static_cast<int32_t>(glyph.width), h = static_cast<int32_t>(glyph.rows);
+    if (w == 0 || !fits) return;
+    if (x < 0 || x + w > right || y < 0 || y + h > bottom) {
+      fits = false;
+      return;
+    }
+    canvas.Blit(glyph, x, y);
+  };
+  if (!WalkLine<Canvas>(face, text, left, baseline, place, error)) return false;
+  if (!fits) error = "text does not fit inside the margins";
+  return fits;
+}
+
+template <class Canvas>
+bool RenderLines(const PageLayout& layout, const std::vector<std::string>& lines, Canvas& canvas,
+                 std::string& error) {
+  PageFont font;
+  if (!font.Open(layout, error)) return false;
+  const int32_t perColumn = layout.columns > 1 ? std::max(1, font.LinesPerColumn()) : INT32_MAX;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const auto column = static_cast<int32_t>(i / static_cast<size_t>(perColumn));
+    const auto row = static_cast<int32_t>(i % static_cast<size_t>(perColumn));
+    const int32_t left = font.ColumnLeft(layout, column);
+    bool ok = column < layout.columns;
+    if (!ok) error = "text does not fit inside the margins";
+    ok = ok && RenderLine(font.face(), layout, DecodeUtf8(lines[i]), left, left + font.ColumnWidth(),
+                          font.Baseline(layout, row), canvas, error);
+    if (!ok) {
+      error = "line " + std::to_string(i + 1) + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+// The right edge of a line's ink when its pen starts at 0.
+template <class Canvas>
+bool LineRight(FT_Face face, const std::string& line, int32_t& right, std::string& error) {
+  right = 0;
+  auto place = [&](const FT_Bitmap& glyph, int32_t x, int32_t) {
+    if (glyph.width) right = std::max(right, x + static_cast<int32_t>(glyph.width));
+  };
+  return WalkLine<Canvas>(face, DecodeUtf8(line), 0, 0, place, error);
+}
+
+// Greedy breaking of one paragraph at spaces into lines of at most width.
+template <class Canvas>
+bool WrapParagraph(FT_Face face, int32_t width, const std::string& paragraph, std::vector<std::string>& lines,
+                   std::string& error) {
+  std::string line;
+  size_t start = 0;
+  while (start <= paragraph.size()) {
+    size_t end = paragraph.find(' ', start);
+    if (end == std::string::npos) end = paragraph.size();
+    const std::string word = paragraph.substr(start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
+    const std::string candidate = line.empty() ? word : line + ' ' + word;
+    int32_t right = 0;
+    if (!LineRight<Canvas>(face, candidate, right, error)) return false;
+    if (right <= width) {
+      line = candidate;
+      continue;
+    }
+    if (line.empty() || (!LineRight<Canvas>(face, word, right, error) || right > width)) {
+      if (error.empty()) error = "the word \"" + word + "\" is wider than a column";
+      return false;
+    }
+    lines.push_back(line);
+    line = word;
+  }
+  lines.push_back(line);
+  return true;
+}
+
+template <class Canvas>
+bool WrapAll(const PageLayout& layout, const std::vector<std::string>& paragraphs,
+             std::vector<std::string>& lines, std::string& error) {
+  PageFont font;
+  if (!font.Open(layout, error)) return false;
+  const auto capacity = static_cast<size_t>(font.LinesPerColumn()) * static_cast<size_t>(layout.columns);
+  lines.clear();
+  for (const std::string& paragraph : paragraphs) {
+    if (lines.size() >= capacity) break;
+    if (!WrapParagraph<Canvas>(font.face(), font.ColumnWidth(), paragraph, lines, error)) return false;
+  }
+  if (lines.size() > capacity) lines.resize(capacity);
+  while (!lines.empty() && lines.back().empty()) lines.pop_back();
   return true;
 }
 
@@ -101,37 +266,26 @@ bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32
 
 bool RenderPage(const PageLayout& layout, const std::vector<std::string>& lines, Bitmap& page,
                 std::string& error) {
-  FT_Library rawLib = nullptr;
-  if (FT_Init_FreeType(&rawLib) != 0) {
-    error = "cannot start FreeType";
-    return false;
-  }
-  Library lib(rawLib);
-  FT_Face rawFace = nullptr;
-  if (FT_New_Face(lib.get(), layout.fontFile.c_str(), 0, &rawFace) != 0) {
-    error = layout.fontFile + ": cannot open the font";
-    return false;
-  }
-  Face face(rawFace);
-  const auto size26_6 = static_cast<FT_F26Dot6>(std::lround(layout.points * 64));
-  if (FT_Set_Char_Size(face.get(), 0, size26_6, static_cast<FT_UInt>(layout.dpi),
-                       static_cast<FT_UInt>(layout.dpi)) != 0) {
-    error = "cannot set the point size";
-    return false;
-  }
   page.width = layout.width;
   page.rows = layout.rows;
   page.bits.assign(static_cast<size_t>(page.rows) * static_cast<size_t>(page.BytesPerRow()), 0);
-  const int32_t ascender = static_cast<int32_t>(face->size->metrics.ascender >> 6);
-  const int32_t lineHeight = static_cast<int32_t>(face->size->metrics.height >> 6);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const int32_t baseline = layout.margin + ascender + static_cast<int32_t>(i) * lineHeight;
-    if (!RenderLine(face.get(), layout, DecodeUtf8(lines[i]), baseline, page, error)) {
-      error = "line " + std::to_string(i + 1) + ": " + error;
-      return false;
-    }
-  }
-  return true;
+  MonoCanvas canvas{page};
+  return RenderLines(layout, lines, canvas, error);
+}
+
+bool RenderPageGrey(const PageLayout& layout, const std::vector<std::string>& lines, Greymap& page,
+                    std::string& error) {
+  page.width = layout.width;
+  page.rows = layout.rows;
+  page.cover.assign(static_cast<size_t>(page.rows) * static_cast<size_t>(page.width), 0);
+  GreyCanvas canvas{page};
+  return RenderLines(layout, lines, canvas, error);
+}
+
+bool WrapParagraphs(const PageLayout& layout, bool antialiased, const std::vector<std::string>& paragraphs,
+                    std::vector<std::string>& lines, std::string& error) {
+  return antialiased ? WrapAll<GreyCanvas>(layout, paragraphs, lines, error)
+                     : WrapAll<MonoCanvas>(layout, paragraphs, lines, error);
 }
 
 }  // namespace tvkpagegen

@@ -1,7 +1,14 @@
 // tarvisk-pagegen: renders text lines (from a file or stdin) onto a white
 // 1-bit page and writes it as a raw PBM (P4).
 //   tarvisk-pagegen [--dpi N] [--page WxH] [--font FILE] [--points P]
-//                   [--margin INCHES] [--text FILE] [-o FILE]
+//                   [--margin INCHES] [--columns N] [--gutter INCHES]
+//                   [--wrap] [--truth FILE] [--text FILE] [-o FILE]
+//                   [--rotate DEG] [--blur PX] [--noise SIGMA]
+//                   [--threshold T] [--speckle DENSITY] [--seed N]
+// --wrap reads each input line as a paragraph and breaks it to the column
+// width, keeping what the page holds; --truth writes the lines placed, in
+// reading order. Any of the last six options renders anti-aliased and
+// degrades the page (tools/pagegen/page_degrade.h), the same for one seed.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -10,11 +17,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "tools/pagegen/page_degrade.h"
 #include "tools/pagegen/page_renderer.h"
 
 namespace {
 
 using tvkpagegen::Bitmap;
+using tvkpagegen::Degradation;
 using tvkpagegen::PageLayout;
 
 struct Settings {
@@ -23,6 +32,12 @@ struct Settings {
   double pageHeightIn = 11;
   double marginIn = 1;
   double points = 12;
+  int columns = 1;
+  double gutterIn = 0.25;
+  bool wrap = false;
+  bool degraded = false;
+  Degradation degradation;
+  std::string truthFile;  // empty: none
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
   std::string textFile;  // empty: standard input
   std::string outFile;   // empty: standard output
@@ -35,15 +50,47 @@ bool ParseNumber(const std::string& text, double& value, bool zeroAllowed = fals
   return ec == std::errc() && ptr == end && std::isfinite(value) && (value > 0 || (zeroAllowed && value == 0));
 }
 
+// Any finite number.
+bool ParseSigned(const std::string& text, double& value) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc() && ptr == end && std::isfinite(value);
+}
+
 // "WxH" in inches.
 bool ParsePage(const std::string& text, double& w, double& h) {
   const size_t x = text.find('x');
   return x != std::string::npos && ParseNumber(text.substr(0, x), w) && ParseNumber(text.substr(x + 1), h);
 }
 
+// Reads one degradation option; false when name is none of them.
+bool ParseDegradation(const std::string& name, const std::string& value, Degradation& d, bool& ok) {
+  if (name == "--rotate") {
+    ok = ParseSigned(value, d.rotateDegrees) && std::fabs(d.rotateDegrees) <= 10;
+  } else if (name == "--blur") {
+    ok = ParseNumber(value, d.blurSigma, true) && d.blurSigma <= 10;
+  } else if (name == "--noise") {
+    ok = ParseNumber(value, d.noiseSigma, true) && d.noiseSigma <= 1;
+  } else if (name == "--threshold") {
+    ok = ParseNumber(value, d.threshold) && d.threshold <= 1;
+  } else if (name == "--speckle") {
+    ok = ParseNumber(value, d.speckle, true) && d.speckle <= 0.01;
+  } else if (name == "--seed") {
+    auto [ptr, ec] = std::from_chars(value.data(), value.data() + value.size(), d.seed);
+    ok = ec == std::errc() && ptr == value.data() + value.size();
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string ParseArgs(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--wrap") {
+      s.wrap = true;
+      continue;
+    }
     if (i + 1 >= argc) return name + " needs a value";
     const std::string value = argv[++i];
     double number = 0;
@@ -57,6 +104,15 @@ std::string ParseArgs(int argc, char** argv, Settings& s) {
       ok = ParseNumber(value, s.points) && s.points <= 500;
     } else if (name == "--margin") {
       ok = ParseNumber(value, s.marginIn, true) && s.marginIn <= 50;
+    } else if (name == "--columns") {
+      ok = ParseNumber(value, number) && number <= 8 && number == std::floor(number);
+      s.columns = static_cast<int>(number);
+    } else if (name == "--gutter") {
+      ok = ParseNumber(value, s.gutterIn, true) && s.gutterIn <= 10;
+    } else if (ParseDegradation(name, value, s.degradation, ok)) {
+      s.degraded = true;
+    } else if (name == "--truth") {
+      s.truthFile = value;
     } else if (name == "--font") {
       s.font = value;
     } else if (name == "--text") {
@@ -77,6 +133,8 @@ PageLayout LayoutOf(const Settings& s) {
   l.width = static_cast<int32_t>(std::lround(s.pageWidthIn * s.dpi));
   l.rows = static_cast<int32_t>(std::lround(s.pageHeightIn * s.dpi));
   l.margin = static_cast<int32_t>(std::lround(s.marginIn * s.dpi));
+  l.columns = s.columns;
+  l.gutter = static_cast<int32_t>(std::lround(s.gutterIn * s.dpi));
   l.points = s.points;
   l.fontFile = s.font;
   return l;
@@ -99,6 +157,23 @@ bool WritePbm(const Bitmap& page, const std::string& path) {
   return (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && written;
 }
 
+bool WriteLines(const std::vector<std::string>& lines, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const std::string& line : lines) out << line << '\n';
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The page in 1 bit: rendered directly, or anti-aliased and degraded.
+bool Render(const Settings& s, const PageLayout& layout, const std::vector<std::string>& lines, Bitmap& page,
+            std::string& error) {
+  if (!s.degraded) return tvkpagegen::RenderPage(layout, lines, page, error);
+  tvkpagegen::Greymap grey;
+  if (!tvkpagegen::RenderPageGrey(layout, lines, grey, error)) return false;
+  page = tvkpagegen::Degrade(grey, s.degradation);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,12 +181,15 @@ int main(int argc, char** argv) {
   if (std::string e = ParseArgs(argc, argv, s); !e.empty()) {
     std::fprintf(stderr,
                  "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
-                 "[--points P] [--margin INCHES] [--text FILE] [-o FILE]\n",
+                 "[--points P] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] [--truth FILE] [--text FILE] "
+                 "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
+                 "[--seed N]\n",
                  e.c_str());
     return 2;
   }
   const PageLayout layout = LayoutOf(s);
-  if (2 * layout.margin >= layout.width || 2 * layout.margin >= layout.rows) {
+  if (2 * layout.margin >= layout.width || 2 * layout.margin >= layout.rows ||
+      layout.gutter * (layout.columns - 1) >= layout.width - 2 * layout.margin) {
     std::fprintf(stderr, "tarvisk-pagegen: the margins leave no room for text\n");
     return 2;
   }
@@ -126,10 +204,21 @@ int main(int argc, char** argv) {
     }
     lines = ReadLines(in);
   }
-  Bitmap page;
   std::string error;
-  if (!tvkpagegen::RenderPage(layout, lines, page, error)) {
+  if (s.wrap) {
+    const std::vector<std::string> paragraphs = std::move(lines);
+    if (!tvkpagegen::WrapParagraphs(layout, s.degraded, paragraphs, lines, error)) {
+      std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
+      return 1;
+    }
+  }
+  Bitmap page;
+  if (!Render(s, layout, lines, page, error)) {
     std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
+    return 1;
+  }
+  if (!s.truthFile.empty() && !WriteLines(lines, s.truthFile)) {
+    std::fprintf(stderr, "tarvisk-pagegen: %s: write error\n", s.truthFile.c_str());
     return 1;
   }
   if (!WritePbm(page, s.outFile)) {

@@ -1,0 +1,91 @@
+// Text-line finding on a rendered 300-dpi letter page of 10-point text:
+// the engine's block road (page declaration, component labelling, gap
+// finder, block statistics and the cursor's fragment chains) against
+// Leptonica's word and text-line boxes (pixGetWordBoxesInTextlines). Both
+// must find every printed line.
+#include <benchmark/benchmark.h>
+#include <leptonica/allheaders.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/blocks/block_run.h"
+#include "tools/pagegen/page_renderer.h"
+
+namespace tvk::bench {
+namespace {
+
+constexpr int kLines = 48;
+
+const tvkblocks::Page& TextPage() {
+  static const tvkblocks::Page page = [] {
+    const std::string samples[] = {"The quick brown fox jumps over the lazy dog, again and again.",
+                                   "Pack my box with five dozen liquor jugs; is it quite heavy?",
+                                   "Sphinx of black quartz, judge my vow: yes, indeed it is so."};
+    std::vector<std::string> lines;
+    for (int i = 0; i < kLines; ++i) lines.push_back(samples[i % 3]);
+    tvkpagegen::PageLayout layout;
+    layout.points = 10;
+    layout.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+    tvkpagegen::Bitmap bitmap;
+    std::string error;
+    tvkblocks::Page out;
+    if (!tvkpagegen::RenderPage(layout, lines, bitmap, error)) return out;
+    out.width = bitmap.width, out.rows = bitmap.rows;
+    out.bits = bitmap.bits;
+    return out;
+  }();
+  return page;
+}
+
+PIX* ToPix(const tvkblocks::Page& page) {
+  PIX* pix = pixCreate(page.width, page.rows, 1);
+  const int32_t rowBytes = (page.width + 7) / 8;
+  for (int32_t y = 0; y < page.rows; ++y) {
+    auto* line = reinterpret_cast<uint8_t*>(pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix));
+    std::memcpy(line, page.bits.data() + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
+  }
+  pixEndianByteSwap(pix);
+  pixSetResolution(pix, 300, 300);
+  return pix;
+}
+
+void TextLinesTarvisk(benchmark::State& state) {
+  const tvkblocks::Page& page = TextPage();
+  tvkblocks::Engine engine;
+  size_t lines = 0;
+  for (auto _ : state) {
+    const tvkblocks::RunResult run = engine.Run(page, {});
+    lines = run.lines.size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  if (lines != kLines) state.SkipWithError("not one block per line");
+}
+
+void TextLinesLeptonica(benchmark::State& state) {
+  PIX* pix = ToPix(TextPage());
+  size_t lines = 0;
+  for (auto _ : state) {
+    BOXA* words = nullptr;
+    NUMA* lineOfWord = nullptr;
+    pixGetWordBoxesInTextlines(pix, 10, 10, 500, 100, &words, &lineOfWord);
+    lines = 0;
+    for (int i = 0; lineOfWord && i < numaGetCount(lineOfWord); ++i) {
+      l_int32 v = 0;
+      numaGetIValue(lineOfWord, i, &v);
+      lines = std::max(lines, static_cast<size_t>(v) + 1);
+    }
+    boxaDestroy(&words);
+    numaDestroy(&lineOfWord);
+  }
+  pixDestroy(&pix);
+  state.counters["lines"] = static_cast<double>(lines);
+}
+
+BENCHMARK(TextLinesTarvisk)->Name("TextLines300dpi/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(TextLinesLeptonica)->Name("TextLines300dpi/leptonica")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tvk::bench

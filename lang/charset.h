@@ -1,0 +1,100 @@
+// Character sets inside lang/: the per-code record CharDesc, the set of
+// one language, combination or the base set (language 0), the component
+// name table, and the steps that build, merge, filter and activate sets.
+// The class queries over the active set are published in lang_services.h.
+#pragma once
+
+#include <cstdint>
+
+namespace tvk {
+
+inline constexpr int kCharCodes = 277;        // codes 0..276
+inline constexpr int kMaxParts = 10;          // components per record
+inline constexpr int kMaxSpecial = 10;        // special-list entries
+inline constexpr int kGroupRowBytes = 16;     // row id, then 15 members
+inline constexpr int kGroupPositions = 16;
+inline constexpr int kMaxComponentNames = 256;
+inline constexpr int kCharNameBytes = 15;
+
+// Class flags.
+enum CharClassBits : uint32_t {
+  kClassUpper = 0x800,
+  kClassLower = 0x1000,
+  kClassLetter = 0x1800,
+  kClassDigit = 0x2000,
+  kClassForeign = 0x20000,
+  kClassPresent = 0x40000,
+};
+// Component flags.
+enum CharPartBits : uint16_t { kPartTwoLetter = 0x20, kPartMark = 0x80, kPartUnusable = 0x1000 };
+inline constexpr uint16_t kShapeSpecial = 0x200;   // shape word: joins the special list
+inline constexpr uint16_t kExtraTwoLetter = 0x20;  // extra word: has two-letter components
+inline constexpr int kCodeDotlessGroupMember = 105;  // 'i': sets no group-member flag
+
+struct CharDesc {
+  uint16_t code;
+  uint16_t spare1, spare2;  // stored and copied only
+  uint8_t partner, link1, link2, groupId, groupPos;
+  char name[kCharNameBytes];
+  uint16_t shape, fontClass, position, extra;
+  uint32_t classFlags;
+  uint8_t partCount;
+  uint8_t partName[kMaxParts];
+  uint16_t partFlags[kMaxParts];
+  uint8_t ligatureId, equivClass, widthUnits;
+};
+
+struct LigatureEntry {
+  uint8_t first, second, code, zero;
+};
+
+struct CharSet {
+  int32_t number;
+  bool filtered;
+  bool groupAny;     // a present code other than 'i' sits in a group row
+  bool groupNative;  // the same for codes without the foreign bit
+  CharDesc* records[kCharCodes];
+  uint16_t special[kMaxSpecial + 1];
+  uint8_t present[kCharCodes];
+  uint8_t present2[kCharCodes];
+  uint8_t active[kCharCodes];
+  uint8_t posFlags[kGroupPositions];
+  uint8_t* fList;  // zero-terminated, null when none
+  int32_t groupRowCount;                 // base set only
+  uint8_t (*groupRows)[kGroupRowBytes];  // base set only
+  LigatureEntry* ligatures;              // base set only, ended by a zero entry
+};
+
+// The set map.
+CharSet* CharsetFind(int32_t number);
+// A new empty set entered under number; null when memory runs out.
+CharSet* CharsetCreate(int32_t number);
+// A deep copy of from's records, special list, position flags and section-f
+// list entered under number (no group rows, no ligature table).
+CharSet* CharsetCopy(const CharSet& from, int32_t number);
+// The record of code in the set, created ("unnamed", width 1) when missing.
+CharDesc* CharDescTake(CharSet& set, int code);
+// The presence table in use (the second one while filtered).
+const uint8_t* CharsetPresence(const CharSet& set);
+
+// Breadth-first closure of the presence table in use through link 1 and 2.
+void CharsetActiveRebuild(CharSet& set);
+void CharsetMarkUnusableParts(CharSet& set);
+void CharsetClearUnusableParts(CharSet& set);
+// Publishes the set for the queries; groups only for the base set.
+void CharsetActivate(CharSet* set, bool withGroups);
+CharSet* CharsetActive();
+// The base set's group row with this id, null when none.
+const uint8_t* CharsetGroupRowById(int id);
+// The component name table: entry i (4 characters, zero-padded).
+const char* ComponentName(int index);
+int ComponentNameCount();
+// The code page recorded with the shape file's section 's'.
+int32_t CharsetCodePage();
+
+// Derived, merged and filtered sets.
+void CharsetMerge(CharSet& into, const CharSet& other);
+void CharsetRestrictToFilter(CharSet& set, const uint8_t* filter);
+void CharsetRestoreFull(CharSet& set);
+
+}  // namespace tvk

@@ -1,0 +1,77 @@
+// Section 'c': weighted pairs of strings, gathered over every shape and
+// language file of a selection into one engine-wide table. No recognition
+// step consults the table; the reader keeps the file in step.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lang/lang_data.h"
+#include "lang/lang_read.h"
+#include "tvk/defines.h"
+
+namespace tvk {
+
+namespace {
+
+struct LangCEntry {
+  std::vector<std::string> first;  // the first string, one character each
+  std::string second;
+  float weight;
+};
+
+std::vector<LangCEntry>* g_table;
+
+// One string: a length byte, then that many bytes.
+bool LangCStringRead(const StreamCallbacks* in, std::string* out) {
+  uint8_t n;
+  if (!LangReadU8(in, &n)) return false;
+  out->resize(n);
+  return LangReadBytes(in, out->data(), n);
+}
+
+}  // namespace
+
+int LangCTableCreate() {
+  if (!g_table) g_table = new (std::nothrow) std::vector<LangCEntry>();
+  return g_table ? 0 : kErrNoMemory;
+}
+
+int LangCTableClear() {
+  if (!g_table) return kErrLanguageTable;
+  g_table->clear();
+  return 0;
+}
+
+void LangCTableDestroy() {
+  delete g_table;
+  g_table = nullptr;
+}
+
+int LangCSectionRead(const StreamCallbacks* in) {
+  if (!g_table) return kErrLanguageTable;
+  uint32_t reserved, count;
+  uint16_t divisor;
+  if (!LangReadU32(in, &reserved) || !LangReadU32(in, &count) || !LangReadU16(in, &divisor))
+    return kErrShortIo;
+  // Records are collected first and grow with the data actually read, so a
+  // count larger than the file reserves nothing it cannot fill.
+  std::vector<LangCEntry> records;
+  for (uint32_t i = 0; i < count; ++i) {
+    std::string first, second;
+    uint16_t value;
+    if (!LangCStringRead(in, &first) || !LangCStringRead(in, &second) || !LangReadU16(in, &value))
+      return kErrShortIo;
+    LangCEntry e;
+    for (char c : first) e.first.emplace_back(1, c);
+    e.second = std::move(second);
+    const double d = static_cast<int16_t>(divisor);
+    e.weight = d != 0 ? static_cast<float>(static_cast<int16_t>(value) / d) : 0.0f;
+    records.push_back(std::move(e));
+  }
+  for (LangCEntry& e : records) g_table->push_back(std::move(e));
+  return 0;
+}
+
+int LangCTableSize() { return g_table ? static_cast<int>(g_table->size()) : 0; }
+
+}  // namespace tvk

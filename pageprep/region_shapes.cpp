@@ -1,0 +1,143 @@
+// Region shape access: a region's rectangles as a rectangle list, the part
+// of them that no region above covers, and its run list (the map-level
+// slot-30 list, or one built from the visible rectangles), with the
+// validity mark of the map-level run lists.
+#include <algorithm>
+
+#include "blocks/block_services.h"
+#include "core/lifetime_pools.h"
+#include "core/regions.h"
+#include "core/run_list.h"
+#include "core/state_vars.h"
+#include "pageprep/pageprep_services.h"
+
+namespace tvk {
+namespace {
+
+constexpr int32_t kShapeRectangles = 2;
+constexpr int32_t kTypeOverlay = 20;
+constexpr int kRpBelowFlag = 19;
+constexpr int kRunListMapShift = 0;  // map-level run lists are not built: page pixels
+
+bool g_runsValid = false;
+int32_t g_pageWidth = 0, g_pageRows = 0;
+
+bool OutlineOf(int handle, PointList* outline) {
+  return RegionPropsGet(handle, 0, nullptr, outline) > 0 && outline->points && outline->count > 0;
+}
+
+}  // namespace
+
+void PageFrameSet(int32_t width, int32_t rows) {
+  g_pageWidth = width;
+  g_pageRows = rows;
+}
+
+RectList* RectListFromArray(int32_t n, const RectI16* rectangles, bool copy, bool owns) {
+  if (n <= 0 || !rectangles) return nullptr;
+  auto* list = static_cast<RectList*>(PPAlloc(sizeof(RectList)));
+  if (!list) return nullptr;
+  if (!copy) {
+    *list = RectList{static_cast<uint16_t>(owns ? 1 : 0), n, n, const_cast<RectI16*>(rectangles)};
+    return list;
+  }
+  if (RectListInit(list, n, true) != 0) {
+    PPFree(list);
+    return nullptr;
+  }
+  std::copy_n(rectangles, n, list->rects);
+  list->count = n;
+  return list;
+}
+
+RectList* RegionRectList(int handle, bool) {
+  if (RegionPropGet(handle, kRpShapeKind) != kShapeRectangles) return nullptr;
+  PointList outline;
+  if (!OutlineOf(handle, &outline) || outline.count < 2) return nullptr;
+  // Two corner points per rectangle; the registry's points are never shared
+  // with the list, whose layout differs.
+  const int32_t n = outline.count / 2;
+  RectList* list = static_cast<RectList*>(PPAlloc(sizeof(RectList)));
+  if (!list) return nullptr;
+  if (RectListInit(list, n, true) != 0) {
+    PPFree(list);
+    return nullptr;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const PointI16 a = outline.points[2 * i], b = outline.points[2 * i + 1];
+    list->rects[i] = RectI16{std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+  }
+  list->count = n;
+  return list;
+}
+
+RectList* RegionVisibleRects(int handle, bool copy) {
+  RectList* list = RegionRectList(handle, copy);
+  if (!list) return nullptr;
+  const int self = RegionIndexChecked(handle);
+  PointList own;
+  if (!OutlineOf(self, &own)) return list;
+  const int32_t order = RegionPropGet(self, kRpOrder);
+  RegionIterState saved;
+  RegionIterSave(&saved);
+  RegionIterReset(kRegionOrderedB);
+  for (int g = RegionIterNext(kRegionOrderedB); g > 0; g = RegionIterNext(kRegionOrderedB)) {
+    if (g == self) continue;
+    const int32_t type = RegionPropGet(g, kRpType);
+    PointList other;
+    if (type == kRegionTypeProtected || !OutlineOf(g, &other) || !RectsOverlap(other.box, own.box)) continue;
+    const bool above = RegionPropGet(g, kRpBelowFlag) == 0 && RegionPropGet(g, kRpOrder) > order;
+    if (!above && type != kTypeOverlay) continue;
+    if (RectList* cover = RegionRectList(g, true)) {
+      RectListSubtract(list, cover);
+      RectListDestroy(cover);
+    }
+  }
+  RegionIterRestore(&saved);
+  return list;
+}
+
+RunList* RegionRunList(int handle, bool* owned, int* shift) {
+  *owned = false;
+  *shift = 0;
+  if (RegionPropGet(handle, kRpType) == kRegionTypeProtected) return nullptr;
+  if (auto* runs = static_cast<RunList*>(RegionPropGetPtr(handle, kRpRuns))) {
+    *shift = kRunListMapShift;
+    return runs;
+  }
+  RectList* rects = RegionVisibleRects(handle, true);
+  if (!rects) return nullptr;
+  if (g_pageWidth > 0 && g_pageRows > 0)
+    RectListClip(rects, RectI16{0, 0, static_cast<int16_t>(g_pageWidth - 1), static_cast<int16_t>(g_pageRows - 1)});
+  RunList* runs = rects->count > 0 ? RunListFromRectsNew(rects) : nullptr;
+  RectListDestroy(rects);
+  if (runs && runs->runCount < 1) {
+    RunListFree(runs);
+    PPFree(runs);
+    runs = nullptr;
+  }
+  *owned = runs != nullptr;
+  return runs;
+}
+
+void RegionShapesChanged() {
+  g_runsValid = false;
+  RegionObjectsInvalidate();
+}
+
+void RegionRunsValidMark() { g_runsValid = true; }
+
+bool RegionRunsValid() { return g_runsValid; }
+
+int ZoneMapPaintRegions() {
+  if (g_runsValid) return 0;
+  // Rectangle shape mode (the module's): readers build run lists from the
+  // rectangles, so only the regions' own lists are dropped; the page masks
+  // keep theirs. Outline mode paints through the label map, not built yet.
+  for (int r = RegionIterNext(kRegionAll); r > 0; r = RegionIterNext(kRegionAll))
+    if (RegionPropGet(r, kRpKind) != kRegionKindPageMask && RegionPropGetPtr(r, kRpRuns))
+      RegionPropSetPtr(r, kRpRuns, nullptr);
+  return 0;
+}
+
+}  // namespace tvk

@@ -1,0 +1,71 @@
+// Fragment records and their pools, the stream initialiser and the held list.
+#include "recog/fragments.h"
+
+#include <cstring>
+
+#include "core/memory.h"
+#include "recog/line_seg_limits.h"
+
+namespace tvk {
+namespace {
+
+constexpr uint32_t kFragmentPoolClass = kPoolVariable | kPoolPage;
+constexpr int kFrontPerBlock = 65, kIFragPerBlock = 40, kFragmentPerBlock = 70;
+constexpr int16_t kFrontOpen = 32767, kNoRow = -32767;
+
+struct FragmentPools {
+  int front = 0, ifrag = 0, fragment = 0;
+};
+FragmentPools g_pools;
+Fragment* g_held = nullptr;
+
+}  // namespace
+
+void FragmentPoolsCreate() {
+  SpanPoolCreate();
+  g_pools.front = PoolCreate("front", kFragmentPoolClass, 0, sizeof(FragFront), kFrontPerBlock, nullptr);
+  g_pools.ifrag = PoolCreate("ifrag", kFragmentPoolClass, 0, sizeof(IFrag), kIFragPerBlock, nullptr);
+  g_pools.fragment =
+      PoolCreate("fragment", kFragmentPoolClass, 0, sizeof(Fragment), kFragmentPerBlock, NoOpHook);
+}
+
+Fragment* FragmentAlloc() {
+  return g_pools.fragment ? static_cast<Fragment*>(PoolAllocFixed(g_pools.fragment)) : nullptr;
+}
+
+void FragmentFree(Fragment* fragment) {
+  if (!fragment) return;
+  if (fragment->firstSpan) RowSpanReleaseChain(fragment->firstSpan, fragment->lastSpan);
+  PoolFree(g_pools.fragment, fragment);
+}
+
+void FragmentChainFree(Fragment* chain) {
+  while (chain) {
+    Fragment* next = chain->next;
+    FragmentFree(chain);
+    chain = next;
+  }
+}
+
+void FragStreamInit(FragStream* stream, uint32_t mode) {
+  std::memset(stream, 0, sizeof(*stream));
+  stream->sentinel.left = stream->sentinel.right = kFrontOpen;
+  stream->sentinel.previous = reinterpret_cast<FragFront*>(stream);
+  stream->frontHead = stream->position = &stream->sentinel;
+  stream->mode = mode;
+  stream->minLength = RecogIsLowResolution() ? 0 : 1;
+  stream->minHeight = stream->minWidth = 2;
+  stream->currentRow = stream->lastOldRight = kNoRow;
+}
+
+void FragSetResolution(int xResolution, int yResolution) { LineSegSetLimits(xResolution, yResolution); }
+
+void FragHeldListFree() {
+  while (g_held) {
+    Fragment* next = g_held->next;
+    FragmentFree(g_held);
+    g_held = next;
+  }
+}
+
+}  // namespace tvk

@@ -1,0 +1,82 @@
+// Fragments (tvk/row_span.h): one connected piece of black pixels held as
+// the chain of its row spans, the record that recognition reads text from.
+// This file holds the fragment status bits and pools, the page fragment stream's record and
+// initialiser, the recognition resolution and the held list of large
+// non-text boxes.
+#pragma once
+
+#include <cstdint>
+
+#include "recog/span_pool.h"
+#include "tvk/row_span.h"
+
+namespace tvk {
+
+enum FragmentStatusBits : uint16_t {
+  kFragCutPiece = 1,
+  kFragBlockKind10 = 4,
+  kFragFlushed = 8,
+  kFragFourConnected = 16,
+  kFragSeparated = 32,
+  kFragLarge = 64,
+  kFragBlockKind14 = 128,
+  kFragStatusRecord = 0x8000,
+};
+
+
+struct FragStream;
+
+// One open run of the previous row of a fragment stream.
+struct FragFront {
+  FragFront* next;
+  FragFront* previous;
+  FragFront* ring;
+  struct IFrag* open;
+  int16_t left, right;
+  int16_t leftSplitRow, rightSplitRow;
+};
+
+// One open fragment of a fragment stream.
+struct IFrag {
+  RowSpan* newest;
+  RowSpan* oldest;
+  uint32_t pixelCount;
+  int16_t left, right;
+  uint16_t zoneId, loops;
+  int16_t spanCount;
+  uint16_t flags;
+};
+
+struct FragStream {
+  FragFront* frontHead;
+  FragFront sentinel;
+  FragFront* position;
+  Fragment* readyHead;
+  Fragment* readyTail;
+  int32_t pixelCount;
+  uint32_t mode;  // 0 four-connected, else eight-connected
+  int16_t minLength, minHeight, minWidth;
+  int16_t currentRow, lastOldRight;
+  uint16_t zoneId;
+};
+
+// Creates the span pool and the "front", "ifrag" and "fragment" pools at
+// engine start.
+void FragmentPoolsCreate();
+// An uncleared fragment record; null when memory fails.
+Fragment* FragmentAlloc();
+// Gives the fragment's span chain back to the free list and frees the
+// record; null is ignored.
+void FragmentFree(Fragment* fragment);
+// FragmentFree on every fragment of a chain linked by next.
+void FragmentChainFree(Fragment* chain);
+// Clears the stream: empty front (the sentinel at 32767), empty queue,
+// current row and last old right -32767, zone 0, the mode; minimum length 0
+// on a low-resolution page else 1, minimum height and width 2.
+void FragStreamInit(FragStream* stream, uint32_t mode);
+// Stores recognition's resolution and derives the resolution limits.
+void FragSetResolution(int xResolution, int yResolution);
+// Frees every record of the held list.
+void FragHeldListFree();
+
+}  // namespace tvk

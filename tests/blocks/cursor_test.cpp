@@ -1,0 +1,154 @@
+// The block cursor's codes over synthetic pages of bar "letters": the walk
+// through regions and blocks, the retries of a block whose components need
+// more row spans than are free, the caller's bound on those retries, and
+// the suppressed release.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "blocks/block_services.h"
+#include "blocks/block_set.h"
+#include "core/regions.h"
+#include "core/state_vars.h"
+#include "recog/recog_services.h"
+#include "tools/blocks/block_run.h"
+
+namespace tvk {
+namespace {
+
+constexpr int32_t kWidth = 800, kRows = 600;
+
+struct Bar {
+  int32_t left, top, width, height;
+};
+
+tvkblocks::Page PageOf(const std::vector<Bar>& bars) {
+  tvkblocks::Page page;
+  page.width = kWidth, page.rows = kRows;
+  const int32_t rowBytes = (kWidth + 7) / 8;
+  page.bits.assign(static_cast<size_t>(rowBytes) * kRows, 0);
+  for (const Bar& b : bars)
+    for (int32_t y = b.top; y < b.top + b.height; ++y)
+      for (int32_t x = b.left; x < b.left + b.width; ++x)
+        page.bits[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  return page;
+}
+
+// A line of eight bars 10 wide and 24 tall with its top at row top.
+void AddLine(std::vector<Bar>* bars, int32_t left, int32_t top) {
+  for (int i = 0; i < 8; ++i) bars->push_back({left + 16 * i, top, 10, 24});
+}
+
+std::vector<int> Walk(int calls) {
+  std::vector<int> codes;
+  for (int i = 0; i < calls; ++i) codes.push_back(BlockCursor::Next());
+  return codes;
+}
+
+TEST(BlockCursorCodes, RegionsAndBlocksInOrder) {
+  std::vector<Bar> bars;
+  AddLine(&bars, 40, 40);
+  AddLine(&bars, 40, 100);
+  AddLine(&bars, 440, 40);
+  const tvkblocks::Page page = PageOf(bars);
+  struct Case {
+    const char* why;
+    std::vector<tvkblocks::ZoneBox> zones;
+    std::vector<int> codes;
+  } cases[] = {
+      {"two blocks, then the next region's one block", {{20, 20, 400, 200}, {420, 20, 780, 200}}, {0, 0, -4, 0, -4, -6, -6}},
+      {"an empty region first leaves at once", {{20, 300, 780, 580}, {20, 20, 400, 200}}, {-4, 0, 0, -4, -6}},
+  };
+  for (const Case& c : cases) {
+    tvkblocks::Engine engine;
+    tvkblocks::RunResult result;
+    ASSERT_EQ(engine.Open(page, c.zones, &result), 0) << c.why;
+    EXPECT_EQ(Walk(static_cast<int>(c.codes.size())), c.codes) << c.why;
+    EXPECT_EQ(RegionPropGetPtr(1, kRpBlockSet), nullptr) << c.why << ": a finished region's set is freed";
+    EXPECT_EQ(LineSegCompleteRow(1), kRowComplete) << c.why << ": its lines are complete";
+    engine.Close(&result);
+    EXPECT_EQ(result.freeAtEnd, result.spansAtEnd) << c.why;
+  }
+}
+
+TEST(BlockCursorCodes, NoRegionGivesSixAtOnce) {
+  tvkblocks::Engine engine;
+  tvkblocks::RunResult result;
+  ASSERT_EQ(engine.Open(PageOf({}), {}, &result), 0);
+  StripIter none{};
+  StripIterList(0, &none);
+  EXPECT_EQ(BlockCursor::SetSource(none), 0);
+  EXPECT_EQ(Walk(2), (std::vector<int>{-6, -6}));
+  engine.Close(&result);
+}
+
+class ShortSpans : public ::testing::Test {
+ protected:
+  // One line: a bar of 100 rows (100 runs) and small bars; the free list is
+  // then cut to 60 spans, above the floor of 10 but short of the bar.
+  void SetUp() override {
+    std::vector<Bar> bars = {{40, 40, 10, 100}};
+    AddLine(&bars, 80, 100);
+    ASSERT_TRUE(engine_.Started());
+    ASSERT_EQ(engine_.Open(PageOf(bars), {{20, 20, 400, 300}}, &result_), 0);
+    while (RowSpanFreeCount() > 60) held_.push_back(RowSpanTake());
+  }
+  void TearDown() override {
+    StateVarSet(1, -static_cast<int32_t>(kStAbort));
+    for (RowSpan* s : held_) RowSpanRelease(s);
+    engine_.Close(&result_);
+    EXPECT_EQ(result_.freeAtEnd, result_.spansAtEnd);
+  }
+  tvkblocks::Engine engine_{{{kInitSpanBlock, 400, 0, nullptr}, {kInitSpanFloor, 10, 0, nullptr}}};
+  tvkblocks::RunResult result_;
+  std::vector<RowSpan*> held_;
+};
+
+TEST_F(ShortSpans, TwentyOneRetriesThenTheBlockIsDropped) {
+  std::vector<int> want(22, -1);
+  want.push_back(-4);
+  want.push_back(-6);
+  int lines = 0;
+  LineReceiverSet([](void* n, const Fragment*, const BlockStats*) { return ++*static_cast<int*>(n), 0; }, &lines);
+  EXPECT_EQ(Walk(static_cast<int>(want.size())), want);
+  EXPECT_EQ(lines, 0) << "the dropped block reached no line";
+  EXPECT_EQ(RowSpanFreeCount(), 60) << "no span was lost on the way";
+}
+
+TEST_F(ShortSpans, TheCallerStopsAfterThreeShortResultsWithoutRise) {
+  EXPECT_EQ(BlockCursorPull(), -1);
+  EXPECT_EQ(BlockCursorPull(), -1);
+  EXPECT_EQ(StateWord() & kStAbort, 0u);
+  EXPECT_EQ(BlockCursorPull(), -1);
+  EXPECT_NE(StateWord() & kStAbort, 0u) << "the third short result without rise aborts";
+  EXPECT_EQ(BlockCursor::Next(), -1) << "the supply check reports the stop";
+}
+
+TEST_F(ShortSpans, FreedSpansLetTheBlockThrough) {
+  EXPECT_EQ(BlockCursorPull(), -1);
+  for (RowSpan* s : held_) RowSpanRelease(s);
+  held_.clear();
+  EXPECT_EQ(BlockCursorPull(), 0);
+  EXPECT_EQ(StateWord() & kStAbort, 0u);
+}
+
+TEST(BlockCursorCodes, SuppressedReleaseKeepsBlocksAndObjects) {
+  std::vector<Bar> bars;
+  AddLine(&bars, 40, 40);
+  AddLine(&bars, 40, 100);
+  tvkblocks::Engine engine;
+  tvkblocks::RunResult result;
+  ASSERT_EQ(engine.Open(PageOf(bars), {{20, 20, 400, 200}}, &result), 0);
+  BlockCursorSuppressOn();
+  EXPECT_EQ(Walk(4), (std::vector<int>{0, 0, -4, -6}));
+  BlockCursorSuppressOff();
+  auto* set = static_cast<BlockSet*>(RegionPropGetPtr(1, kRpBlockSet));
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->blocks.size(), 2u);
+  EXPECT_NE(RegionPropGetPtr(1, kRpSpanSource), nullptr);
+  engine.Close(&result);
+  EXPECT_EQ(result.freeAtEnd, result.spansAtEnd);
+}
+
+}  // namespace
+}  // namespace tvk

@@ -1,0 +1,104 @@
+// The gap finder's interval and profile helpers, the block statistics of
+// lines with known component heights, and the marks kept valid when a
+// component leaves a line.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "blocks/gap_finder.h"
+#include "tools/blocks/block_run.h"
+
+namespace tvk {
+namespace {
+
+TEST(GapFinderHelpers, OverlapSeventyPercentIsInclusive) {
+  struct Case {
+    const char* why;
+    int32_t lo1, hi1, lo2, hi2;
+    bool want;
+  } cases[] = {{"7 of 10 rows", 0, 6, 0, 9, true},   {"6 of 10 rows", 0, 5, 0, 9, false},
+               {"apart below", 0, 5, 6, 9, false},   {"apart above", 10, 12, 0, 9, false},
+               {"covering", -5, 20, 0, 9, true},     {"7 of 10 from below", 3, 30, 0, 9, true}};
+  for (const Case& c : cases) EXPECT_EQ(Overlap70(c.lo1, c.hi1, c.lo2, c.hi2), c.want) << c.why;
+  EXPECT_EQ(OverlapLength(0, 9, 5, 20), 5);
+  EXPECT_EQ(OverlapLength(0, 4, 5, 20), 0);
+}
+
+TEST(GapFinderHelpers, ValleysAndSlopes) {
+  //                   0  1  2  3  4  5  6  7  8  9
+  const int32_t p[] = {9, 1, 5, 5, 2, 2, 8, 8, 0, 0};
+  EXPECT_EQ(ValleyBack(p, 0, 5, 6, 4), 5) << "a tie keeps the index nearer to from, then the walk stops";
+  EXPECT_EQ(ValleyBack(p, 0, 0, 6, 4), 1) << "inside the window the walk never stops early";
+  EXPECT_EQ(ValleyForward(p, 10, 6, 6, 4), 8);
+  EXPECT_EQ(SlopeBack(p, 0, 6, 3), 4) << "a tie moves further; the rise to 5 stops it";
+  EXPECT_EQ(SlopeForward(p, 10, 6, 3), 9);
+  EXPECT_EQ(ProfileArgMaxFirst(p, 1, 9), 6);
+  EXPECT_EQ(ProfileArgMaxLast(p, 1, 9), 7);
+}
+
+TEST(GapFinderHelpers, ProfileRunTablesOverflowAtTwentyClosedRuns) {
+  std::vector<int32_t> p(64, 0);
+  for (int i = 0; i < 21; ++i) p[static_cast<size_t>(2 * i)] = 1;
+  ProfileRunTable t;
+  ProfileRunsSplit(&t, p.data(), 0, 40);
+  EXPECT_EQ(t.count, -1) << "a 20th run closed before the end overflows";
+  EXPECT_EQ(ProfileRunsFirstAbove(t, 0.125), -1);
+  ProfileRunsSplit(&t, p.data(), 0, 38);
+  EXPECT_EQ(t.count, 20) << "a 20th run still open at the end is stored";
+  p.assign(8, 0);
+  p[1] = 1, p[2] = 1, p[5] = 10;
+  ProfileRunsSplit(&t, p.data(), 0, 7);
+  ASSERT_EQ(t.count, 2);
+  EXPECT_EQ(ProfileRunsFirstAbove(t, 0.125), 0);
+  EXPECT_EQ(ProfileRunsFirstAbove(t, 0.5), 1);
+  EXPECT_EQ(ProfileRunsLastAbove(t, 0.125), 1);
+}
+
+class BlockMeasures : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(engine_.Started()); }
+  // A block of components of the given heights standing on row 100.
+  Block* Line(const std::vector<int32_t>& heights) {
+    Block* b = BlockCreate(0, 0);
+    int32_t x = 0;
+    for (int32_t h : heights) {
+      SpanRef r;
+      SpanObjectCreate(&r, nullptr, x, 101 - h, 10, h, static_cast<uint32_t>(10 * h), static_cast<uint32_t>(h), 0, 0, 0);
+      b->components.Append(r);
+      x += 20;
+    }
+    set_.blocks.push_back(b);
+    return b;
+  }
+  tvkblocks::Engine engine_;
+  BlockSet set_;
+};
+
+TEST_F(BlockMeasures, TextHeightIsTheMedianOfTheTallComponents) {
+  Block* even = Line({30, 30, 24, 24});
+  even->ComputeStats(&set_, 0);
+  EXPECT_EQ(even->stats.textHeight, even->stats.medianHeight) << "an even count: exactly 50 percent";
+  Block* three = Line({20, 25, 30});
+  three->ComputeStats(&set_, 0);
+  EXPECT_EQ(three->stats.textHeight, 21) << "33 percent: the lowest height plus one";
+  EXPECT_EQ(three->stats.top, 71);
+  EXPECT_EQ(three->stats.bottom, 100);
+  EXPECT_EQ(three->stats.baseline, 100) << "every tall component stands on row 100";
+}
+
+TEST_F(BlockMeasures, RemovingAMarkedComponentMovesOrErasesTheMark) {
+  Block* b = Line({30, 30, 30});
+  auto& items = b->components.items;
+  SpanObject* second = std::next(items.begin())->get();
+  b->lineMarks = {items.begin(), std::prev(items.end())};
+  BlockRemoveSpan(b, items.begin());
+  ASSERT_EQ(b->lineMarks.size(), 2u);
+  EXPECT_EQ(b->lineMarks[0]->get(), second) << "moved to the next component";
+  BlockRemoveSpan(b, std::prev(items.end()));
+  EXPECT_EQ(b->lineMarks.size(), 1u) << "the last component's mark is erased";
+  EXPECT_EQ(b->specks.size(), 2u);
+  EXPECT_EQ(b->components.size(), 1u);
+}
+
+}  // namespace
+}  // namespace tvk

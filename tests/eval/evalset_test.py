@@ -1,0 +1,117 @@
+"""The evaluation set and the tier table it draws on: the plan keeps to
+the held-out tiers and covers every kind of page, the same seed gives the
+same pages byte for byte, and the tier rules refuse a table that breaks
+them."""
+import hashlib
+import os
+import tempfile
+import unittest
+
+from eval_support import PAGEGEN
+import evalset
+import tiers
+
+
+def read(path, mode="rb"):
+    with open(path, mode) as f:
+        return f.read()
+
+
+def dejavu_page(columns, paragraphs, degradation):
+    """A degraded 200-dpi page in a font every machine here has."""
+    return evalset.PageSpec(name="p", tier="dev", family="DejaVu Sans",
+                            font="/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", points=10, dpi=200,
+                            columns=columns, condition="degraded", paragraphs=paragraphs, degradation=degradation)
+
+
+def digests(directory):
+    return {name: hashlib.sha256(read(os.path.join(directory, name))).hexdigest()
+            for name in sorted(os.listdir(directory)) if name.endswith((".pbm", ".txt"))}
+
+
+class Plan(unittest.TestCase):
+    def setUp(self):
+        self.rows = tiers.load()
+        self.prose = evalset.read_prose()
+        self.pages = evalset.plan(self.rows, self.prose)
+
+    def test_uses_held_out_families_only_and_covers_every_kind(self):
+        train = {r.path for r in self.rows if r.tier == "train"}
+        self.assertFalse(train & {p.font for p in self.pages})
+        kinds = {(p.tier, p.dpi, p.condition, p.columns) for p in self.pages}
+        for tier in ("dev", "test"):
+            for dpi in (200, 300):
+                for condition in ("clean", "degraded"):
+                    for columns in (1, 2):
+                        self.assertIn((tier, dpi, condition, columns), kinds)
+        self.assertTrue(all(9 <= p.points <= 12 for p in self.pages))
+        test_families = {r.family for r in self.rows if r.tier == "test"}
+        clean300 = {p.family for p in self.pages if p.tier == "test" and p.dpi == 300 and p.condition == "clean"}
+        self.assertEqual(clean300, test_families)
+
+    def test_is_the_same_for_the_same_seed(self):
+        self.assertEqual(self.pages, evalset.plan(self.rows, self.prose))
+        self.assertNotEqual(self.pages, evalset.plan(self.rows, self.prose, seed=evalset.SEED + 1))
+
+
+class Rendering(unittest.TestCase):
+    def test_renders_the_same_bytes_twice(self):
+        rows, prose = tiers.load(), evalset.read_prose()
+        pages = evalset.plan(rows, prose)
+        # One clean and one degraded page of each column count.
+        chosen = {(p.condition, p.columns): p for p in reversed(pages)}.values()
+        runs = []
+        for _ in range(2):
+            with tempfile.TemporaryDirectory() as out:
+                self.assertEqual(evalset.render_all(PAGEGEN, chosen, prose, out, jobs=4), [])
+                runs.append(digests(out))
+        self.assertEqual(len(runs[0]), 2 * len(chosen))
+        self.assertEqual(runs[0], runs[1])
+
+    def test_another_seed_degrades_otherwise(self):
+        prose = ["Speckles and noise follow the seed. " * 20]
+        pages = []
+        for seed in (3, 4):
+            spec = dejavu_page(1, [0], {"noise": 0.05, "speckle": 0.0003, "seed": seed})
+            with tempfile.TemporaryDirectory() as out:
+                self.assertIsNone(evalset.render_page(PAGEGEN, spec, prose, out))
+                pages.append(read(os.path.join(out, "p.pbm")))
+        self.assertNotEqual(pages[0], pages[1])
+
+    def test_truth_holds_the_page_text_in_reading_order(self):
+        prose = ["alpha beta gamma " * 60, "", "omega"]
+        spec = dejavu_page(2, [0, 1, 2], {"blur": 0.5, "seed": 3})
+        with tempfile.TemporaryDirectory() as out:
+            self.assertIsNone(evalset.render_page(PAGEGEN, spec, prose, out))
+            truth = read(os.path.join(out, "p.txt"), "r")
+        self.assertEqual(truth.split(), prose[0].split() + ["omega"])
+        self.assertIn("\n\nomega\n", truth)
+
+
+class TierRules(unittest.TestCase):
+    HEADER = ",".join(tiers.COLUMNS) + "\n"
+    ROW = "times,Liberation Serif,train,fonts-liberation,OFL-1.1,regular,/a.ttf\n"
+
+    def test_the_committed_table_keeps_the_rules(self):
+        rows = tiers.load()
+        self.assertEqual({r.tier for r in rows}, set(tiers.TIERS))
+
+    def test_faults_are_refused(self):
+        cases = [
+            ("a group in two tiers", self.ROW + "times,Nimbus Roman,test,p,l,regular,/b.ttf\n", "spans tiers"),
+            ("a family in two groups", self.ROW + "other,Liberation Serif,train,p,l,bold,/b.ttf\n", "in groups"),
+            ("one file twice", self.ROW + "times,Nimbus Roman,train,p,l,regular,/a.ttf\n", "listed twice"),
+            ("an unknown tier", self.ROW.replace("train", "tune"), "unknown tier"),
+            ("an unknown style", self.ROW.replace("regular", "light"), "unknown style"),
+            ("a relative path", self.ROW.replace("/a.ttf", "a.ttf"), "absolute"),
+            ("a quoted field", self.ROW.replace("OFL-1.1", '"OFL, 1.1"'), "plain fields"),
+        ]
+        for why, body, message in cases:
+            with self.assertRaisesRegex(tiers.TierError, message, msg=why):
+                tiers.parse("# comment\n" + self.HEADER + body)
+        with self.assertRaisesRegex(tiers.TierError, "name the columns"):
+            tiers.parse(self.ROW)
+
+
+if __name__ == "__main__":
+    unittest.main()

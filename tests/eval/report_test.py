@@ -1,0 +1,44 @@
+"""The report pools a set's pages by their counts (a long page weighs
+more than a short one) and states the held-out target's verdict."""
+import unittest
+
+import eval_support  # noqa: F401
+import engines
+import report
+from score import score_page
+
+
+def page(name, tier, dpi, condition, truth, text, ref_text=None):
+    ours = engines.Run(text, 1.0, 4096, 0, "")
+    ref = engines.Run(ref_text, 3.0, 0, 0, "") if ref_text is not None else None
+    return report.PageResult(name, tier, "Font", "10", dpi, "1", condition, ours, score_page(truth, text), ref,
+                             score_page(truth, ref_text if ref_text is not None else ""))
+
+
+def set_row(text, label):
+    return next(line for line in text.splitlines() if line.startswith(f"| {label} |"))
+
+
+class Report(unittest.TestCase):
+    def test_sets_pool_counts_and_the_target_is_judged(self):
+        results = [page("a", "test", 300, "clean", "x" * 90, "x" * 90, "x" * 90),
+                   page("b", "test", 300, "clean", "y" * 10, "", "y" * 10),
+                   page("c", "dev", 200, "degraded", "abcd", "abcd", "abcd")]
+        text = report.render(results, ["header"], with_reference=True)
+        # 90 of 100 characters right over both pages; a mean of the pages would say 50.
+        self.assertIn("| test 300 clean | 2 | 100 | 2 | 90.0 | 90.0 | 50.0 | 50.0 | 1.00 | 4.0 | 100.0 |",
+                      set_row(text, "test 300 clean"))
+        self.assertIn("at least 95%: 90.0% (not met).", text)
+        self.assertNotIn("| peer |", text)  # empty sets are left out
+
+    def test_missing_reference_and_failed_pages_are_shown(self):
+        failed = page("f", "peer", 300, "peer", "text", "")
+        failed.ours.status = 1
+        text = report.render([failed], ["header"], with_reference=False)
+        self.assertIn("| f (failed, status 1) |", text)
+        self.assertNotIn("tess.", text)
+        self.assertIn("no such pages", text)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,62 @@
+"""The scorer: the bit-parallel edit distance against the textbook table,
+and the folding rules of the page scores."""
+import random
+import unittest
+
+import eval_support  # noqa: F401
+from score import edit_distance, score_page
+
+
+def reference_distance(a, b):
+    """Wagner-Fischer: the full table, one row at a time."""
+    row = list(range(len(b) + 1))
+    for i in range(1, len(a) + 1):
+        previous, row[0] = row[0], i
+        for j in range(1, len(b) + 1):
+            previous, row[j] = row[j], min(row[j] + 1, row[j - 1] + 1, previous + (a[i - 1] != b[j - 1]))
+    return row[len(b)]
+
+
+class EditDistance(unittest.TestCase):
+    def test_matches_the_reference_on_random_strings(self):
+        rng = random.Random(7)
+        # Small alphabets make many matches; lengths cross the 64-bit word size.
+        for alphabet, longest in (("ab", 20), ("abc ", 90), ("abcdefghij", 140), ("aé€", 70)):
+            for _ in range(300):
+                a = "".join(rng.choice(alphabet) for _ in range(rng.randrange(longest)))
+                b = "".join(rng.choice(alphabet) for _ in range(rng.randrange(longest)))
+                self.assertEqual(edit_distance(a, b), reference_distance(a, b), (a, b))
+
+    def test_cases(self):
+        cases = [("", "", 0, "both empty"), ("", "abc", 3, "all inserted"), ("abc", "", 3, "all deleted"),
+                 ("kitten", "sitting", 3, "classic example"), ("abc", "abc", 0, "identical"),
+                 ("ab", "ba", 2, "a swap is two edits"), ("a" * 200, "a" * 199 + "b", 1, "past one word")]
+        for a, b, want, why in cases:
+            self.assertEqual(edit_distance(a, b), want, why)
+
+    def test_works_on_word_lists(self):
+        a, b = "the quick brown fox".split(), "the quick brown box jumps".split()
+        self.assertEqual(edit_distance(a, b), 2)
+
+
+class PageScore(unittest.TestCase):
+    def test_whitespace_is_folded_and_case_folding_is_separate(self):
+        s = score_page("Hello  World\n\nof  text\n", " hello world of\ttext")
+        self.assertEqual((s.chars.errors, s.chars.total), (2, 19))
+        self.assertEqual((s.chars_folded.errors, s.words_folded.errors), (0, 0))
+        self.assertEqual((s.words.errors, s.words.total), (2, 4))
+
+    def test_accuracy_is_zero_for_nothing_recognised_and_never_negative(self):
+        nothing = score_page("some truth", "")
+        self.assertEqual(nothing.chars.accuracy(), 0.0)
+        garbage = score_page("ab", "xxxxxxxx")
+        self.assertEqual(garbage.chars.accuracy(), 0.0)
+        self.assertIsNone(score_page("", "").chars.accuracy())
+
+    def test_perfect_page(self):
+        s = score_page("One line.\nTwo lines.", "One line. Two lines.")
+        self.assertEqual([c.accuracy() for c in s.counts()], [100.0] * 4)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,115 @@
+// Shared pieces of the language-data tests: a started engine, the committed
+// data files, the generator's attribute table, a container builder over
+// the generator's section writers, and loaders run over byte strings.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/state_vars.h"
+#include "core/steps/engine_steps.h"
+#include "core/streams.h"
+#include "lang/lang_services.h"
+#include "tools/langgen/attribute_table.h"
+#include "tools/langgen/file_writer.h"
+
+namespace tvk::langtest {
+
+using Bytes = std::vector<uint8_t>;
+using langgen::ByteWriter;
+
+inline constexpr int kStateShapeCodePage = 23;
+
+// A started engine for the length of a test.
+class LangTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EngineQuit();
+    ASSERT_EQ(EngineInit(0, nullptr), 0);
+  }
+  void TearDown() override { EngineQuit(); }
+};
+
+inline std::string SourcePath(const std::string& rel) {
+  return std::string(TVK_TEST_SOURCE_DIR) + "/" + rel;
+}
+
+inline Bytes ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline Bytes DataFile(const std::string& name) { return ReadFileBytes(SourcePath("data/" + name)); }
+
+inline const langgen::AttributeTable& Table() {
+  static const langgen::AttributeTable table = [] {
+    langgen::AttributeTable t;
+    std::string error;
+    const std::string dir = SourcePath("tools/langgen/tables/");
+    if (!langgen::AttributeTableRead(dir + "cp1252.csv", dir + "groups.csv", &t, &error))
+      ADD_FAILURE() << error;
+    return t;
+  }();
+  return table;
+}
+
+// Runs a loader over a copy of the bytes.
+inline int LoadBytes(int (*loader)(const StreamCallbacks*), Bytes bytes) {
+  MemoryStream m;
+  m.Setup(bytes.data(), bytes.size(), bytes.size(), 0);
+  return loader(&m.Callbacks());
+}
+
+// One section of a container: its tag letter and body.
+struct Section {
+  char letter;
+  ByteWriter body;
+};
+
+inline Bytes Container(const std::vector<uint32_t>& header, const std::vector<Section>& sections) {
+  ByteWriter w;
+  for (uint32_t v : header) w.Word(v);
+  for (const Section& s : sections) {
+    w.Word(static_cast<uint8_t>(s.letter));
+    w.Append(s.body);
+  }
+  return w.bytes();
+}
+
+inline std::vector<uint32_t> ShapeHeader(uint32_t codePage = 1252) { return {0, 124, 'V', 0, codePage}; }
+inline std::vector<uint32_t> LangHeader(uint32_t language, uint32_t codePage = 1252) {
+  return {0, 125, 'S', 0, codePage, language};
+}
+
+inline ByteWriter Raw(const Bytes& b) {
+  ByteWriter w;
+  w.Bytes(b.data(), b.size());
+  return w;
+}
+
+// The sections of the generated files, built from the table.
+inline Section ShapeS() { return {'s', langgen::SectionS(Table(), false)}; }
+inline Section LangS() { return {'s', langgen::SectionS(Table(), true)}; }
+inline Section SectionC() { return {'c', langgen::SectionC()}; }
+inline Section SectionN() { return {'n', langgen::SectionN()}; }
+inline Section SectionT() { return {'t', langgen::SectionT()}; }
+inline Section SectionF(const std::string& fill = "etaoin") { return {'f', langgen::SectionF(fill)}; }
+inline Section SectionQ() { return {'q', langgen::SectionQ({46, 58, 145, 146, 147, 148, 0, 1})}; }
+inline Section SectionM() { return {'m', Raw({0, 0, 0, 48})}; }
+
+inline Bytes ShapeFile(std::vector<Section> sections = {}) {
+  if (sections.empty()) sections = {ShapeS(), SectionC(), SectionN(), SectionT(), SectionM()};
+  return Container(ShapeHeader(), sections);
+}
+inline Bytes LangFile(uint32_t language = 1, uint32_t codePage = 1252, std::vector<Section> sections = {}) {
+  if (sections.empty()) sections = {LangS(), SectionF(), SectionQ(), SectionM()};
+  return Container(LangHeader(language, codePage), sections);
+}
+
+}  // namespace tvk::langtest

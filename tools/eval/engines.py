@@ -1,0 +1,64 @@
+"""Runs an OCR program on one page and measures it: its text, wall-clock
+seconds and the process's peak resident memory. The peak comes from GNU
+time (Debian's "time"), a small C program between the harness and the
+program: a child forked straight from Python would inherit Python's peak."""
+import os
+import shutil
+import subprocess
+import tempfile
+import time
+from dataclasses import dataclass
+
+TIMEOUT_S = 300
+GNU_TIME = "/usr/bin/time"
+
+
+@dataclass
+class Run:
+    text: str
+    seconds: float
+    max_rss_kb: int
+    status: int  # exit status; negative: killed by that signal
+    error: str   # the program's standard error
+
+
+def run_measured(cmd, env=None, timeout=TIMEOUT_S):
+    """Runs cmd to its end (killed after timeout seconds) and measures it."""
+    with tempfile.NamedTemporaryFile("r") as rss:
+        start = time.monotonic()
+        try:
+            done = subprocess.run([GNU_TIME, "-f", "%M", "-o", rss.name] + cmd, stdin=subprocess.DEVNULL,
+                                  capture_output=True, env=env, timeout=timeout)
+            status = done.returncode
+            out, err = done.stdout, done.stderr
+        except subprocess.TimeoutExpired as e:
+            status, out, err = -9, e.stdout or b"", (e.stderr or b"") + b"timed out"
+        seconds = time.monotonic() - start
+        lines = rss.read().split()
+    # GNU time notes a signal's end as "Command terminated by signal N" before the figure.
+    max_rss = int(lines[-1]) if lines and lines[-1].isdigit() else 0
+    return Run(out.decode("utf-8", "replace"), seconds, max_rss, status, err.decode("utf-8", "replace").strip())
+
+
+def tarvisk_command(tarvisk, pages, dpi):
+    """The command that recognises pages (one or many) with tarvisk."""
+    return [tarvisk, "--quiet", "--lang", "english", "--dpi", str(dpi)] + list(pages)
+
+
+def run_tarvisk(tarvisk, page, dpi):
+    return run_measured(tarvisk_command(tarvisk, [page], dpi))
+
+
+def find_tesseract():
+    """The tesseract program with English data, or None."""
+    program = shutil.which("tesseract")
+    if not program:
+        return None
+    listed = subprocess.run([program, "--list-langs"], capture_output=True, text=True)
+    return program if "eng" in listed.stdout.split() else None
+
+
+def run_tesseract(tesseract, page, dpi):
+    """Tesseract's LSTM engine, English, one thread, text to standard output."""
+    env = dict(os.environ, OMP_THREAD_LIMIT="1")
+    return run_measured([tesseract, page, "stdout", "--oem", "1", "-l", "eng", "--dpi", str(dpi)], env=env)

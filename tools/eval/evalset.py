@@ -1,0 +1,121 @@
+"""The evaluation set: which pages to render, and rendering them.
+
+The plan is a pure function of the font tier table, the prose and a seed,
+so the set is the same on every run. Per tier (dev, test) it holds one clean
+300-dpi page per family, then clean 200-dpi and degraded 300- and 200-dpi
+pages in one and two columns from families drawn at random; sizes are 9 to
+12 pt. Train families never appear. Pages are US Letter with 1-inch margins
+and about 3,000 characters, drawn from tools/eval/prose.txt.
+"""
+import os
+import random
+import subprocess
+from concurrent.futures import ThreadPoolExecutor
+from dataclasses import dataclass, field
+
+SEED = 20261227
+EVAL_TIERS = ("dev", "test")
+PAGE_CHARS = 3000
+POINTS = (9, 9.5, 10, 10.5, 11, 11.5, 12)
+EXTRA_PAGES = ((200, "clean"), (300, "degraded"), (200, "degraded"))
+PROSE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose.txt")
+
+
+@dataclass
+class PageSpec:
+    name: str
+    tier: str
+    family: str
+    font: str
+    points: float
+    dpi: int
+    columns: int
+    condition: str  # clean or degraded
+    paragraphs: list
+    degradation: dict = field(default_factory=dict)  # pagegen option -> value
+
+    def pagegen_args(self):
+        args = ["--dpi", str(self.dpi), "--page", "8.5x11", "--margin", "1", "--font", self.font,
+                "--points", str(self.points), "--columns", str(self.columns), "--wrap"]
+        for option, value in sorted(self.degradation.items()):
+            args += [f"--{option}", str(value)]
+        return args
+
+
+def read_prose(path=PROSE_FILE):
+    with open(path, encoding="utf-8") as f:
+        return [line.rstrip("\n") for line in f if line.strip() and not line.startswith("#")]
+
+
+def regular_faces(rows, tier):
+    """(family, path) of each family's regular face in the tier, in table order."""
+    seen, faces = set(), []
+    for r in rows:
+        if r.tier == tier and r.style == "regular" and r.family not in seen:
+            seen.add(r.family)
+            faces.append((r.family, r.path))
+    return faces
+
+
+def _degradation(rng, dpi):
+    scale = dpi / 300
+    d = {"blur": round(rng.uniform(0.4, 1.0) * scale, 3), "threshold": round(rng.uniform(0.4, 0.6), 3),
+         "noise": round(rng.uniform(0.0, 0.05), 3), "seed": rng.randrange(1 << 32)}
+    if rng.random() < 0.5:
+        d["speckle"] = round(rng.uniform(1e-4, 4e-4), 6)
+    if rng.random() < 0.5:
+        d["rotate"] = round(rng.uniform(-0.4, 0.4), 3)
+    return d
+
+
+def _text(rng, prose):
+    order = list(range(len(prose)))
+    rng.shuffle(order)
+    chosen, length = [], 0
+    for i in order:
+        if length >= PAGE_CHARS:
+            break
+        chosen.append(i)
+        length += len(prose[i]) + 1
+    return chosen
+
+
+def _slug(family):
+    return "".join(c.lower() if c.isalnum() else "-" for c in family).strip("-")
+
+
+def plan(rows, prose, seed=SEED):
+    """The list of PageSpec for the tier table rows and the prose paragraphs."""
+    rng = random.Random(seed)
+    pages = []
+    for tier in EVAL_TIERS:
+        faces = regular_faces(rows, tier)
+        kinds = [(face, 300, "clean", 1 + i % 2) for i, face in enumerate(faces)]
+        kinds += [(rng.choice(faces), dpi, cond, cols) for dpi, cond in EXTRA_PAGES for cols in (1, 2)]
+        for (family, path), dpi, condition, columns in kinds:
+            n = len(pages) + 1
+            pages.append(PageSpec(
+                name=f"{tier}-{n:02d}-{_slug(family)}-{dpi}-{condition}-{columns}col", tier=tier,
+                family=family, font=path, points=rng.choice(POINTS), dpi=dpi, columns=columns,
+                condition=condition, paragraphs=_text(rng, prose),
+                degradation=_degradation(rng, dpi) if condition == "degraded" else {}))
+    return pages
+
+
+def render_page(pagegen, spec, prose, out_dir):
+    """Writes NAME.pbm and its truth NAME.txt; answers an error text or None."""
+    base = os.path.join(out_dir, spec.name)
+    with open(base + ".para", "w", encoding="utf-8") as f:
+        f.write("".join(prose[i] + "\n" for i in spec.paragraphs))
+    cmd = [pagegen] + spec.pagegen_args() + ["--text", base + ".para", "--truth", base + ".txt",
+                                              "-o", base + ".pbm"]
+    done = subprocess.run(cmd, capture_output=True, text=True)
+    return None if done.returncode == 0 else f"{spec.name}: {done.stderr.strip()}"
+
+
+def render_all(pagegen, specs, prose, out_dir, jobs):
+    """Renders every page, jobs at a time; answers the list of errors."""
+    os.makedirs(out_dir, exist_ok=True)
+    with ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        results = pool.map(lambda s: render_page(pagegen, s, prose, out_dir), specs)
+    return [e for e in results if e]

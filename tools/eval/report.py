@@ -1,0 +1,103 @@
+"""The accuracy report as markdown: the sets' figures, the held-out target
+and one row per page, tarvisk's figures beside Tesseract's."""
+from dataclasses import dataclass
+
+from score import Score
+
+TARGET_SET = "test 300 clean"
+TARGET_FOLDED_CHAR = 95.0
+
+
+@dataclass
+class PageResult:
+    name: str
+    tier: str      # dev, test or peer
+    font: str
+    points: str
+    dpi: int
+    columns: str
+    condition: str
+    ours: object   # engines.Run
+    our_score: Score
+    ref: object    # engines.Run or None
+    ref_score: Score
+
+
+def _set_predicates():
+    sets = []
+    for tier in ("dev", "test"):
+        sets.append((tier, lambda p, t=tier: p.tier == t))
+        for dpi in (300, 200):
+            for cond in ("clean", "degraded"):
+                sets.append((f"{tier} {dpi} {cond}",
+                             lambda p, t=tier, d=dpi, c=cond: p.tier == t and p.dpi == d and p.condition == c))
+    sets.append(("peer", lambda p: p.tier == "peer"))
+    for dpi in (300, 200):
+        sets.append((f"generated {dpi} dpi", lambda p, d=dpi: p.tier != "peer" and p.dpi == d))
+    for cond in ("clean", "degraded"):
+        sets.append((f"generated {cond}", lambda p, c=cond: p.tier != "peer" and p.condition == c))
+    return sets
+
+
+def _pct(count):
+    value = count.accuracy()
+    return "-" if value is None else f"{value:.1f}"
+
+
+def _figures(score, seconds):
+    return [_pct(c) for c in score.counts()] + [f"{seconds:.2f}"]
+
+
+def _table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "---|" * len(header)]
+    lines += ["| " + " | ".join(str(c) for c in row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def set_scores(results):
+    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB) per non-empty set."""
+    out = []
+    for label, member in _set_predicates():
+        pages = [p for p in results if member(p)]
+        if not pages:
+            continue
+        ours, ref = Score.empty(), Score.empty()
+        for p in pages:
+            ours.add(p.our_score)
+            ref.add(p.ref_score)
+        ref_runs = [p.ref for p in pages if p.ref]
+        out.append((label, pages, ours, sum(p.ours.seconds for p in pages) / len(pages), ref,
+                    sum(r.seconds for r in ref_runs) / len(ref_runs) if ref_runs else None,
+                    max(p.ours.max_rss_kb for p in pages)))
+    return out
+
+
+def render(results, header_lines, with_reference):
+    metric = ["char %", "char % folded", "word %", "word % folded", "s/page"]
+    ref_head = [f"tess. {m}" for m in metric] if with_reference else []
+    set_rows = []
+    target = None
+    for label, pages, ours, secs, ref, ref_secs, peak in set_scores(results):
+        row = [label, len(pages), ours.chars.total, ours.words.total] + _figures(ours, secs) + [f"{peak / 1024:.1f}"]
+        if with_reference:
+            row += _figures(ref, ref_secs or 0.0)
+        set_rows.append(row)
+        if label == TARGET_SET:
+            target = ours.chars_folded.accuracy()
+    page_rows = []
+    for p in results:
+        status = "" if p.ours.status == 0 else f" (failed, status {p.ours.status})"
+        row = [p.name + status, p.font, p.points, p.dpi, p.columns, p.condition, p.our_score.chars.total]
+        row += _figures(p.our_score, p.ours.seconds) + [f"{p.ours.max_rss_kb / 1024:.1f}"]
+        if with_reference:
+            row += _figures(p.ref_score, p.ref.seconds) if p.ref else ["-"] * 5
+        page_rows.append(row)
+    verdict = "no such pages" if target is None else (
+        f"{target:.1f}% ({'met' if target >= TARGET_FOLDED_CHAR else 'not met'})")
+    parts = ["# Accuracy report", "", *header_lines, "", "## Sets", "",
+             _table(["set", "pages", "chars", "words"] + metric + ["peak MB"] + ref_head, set_rows), "",
+             f"Held-out target: case-folded character accuracy on the clean 300-dpi pages of test "
+             f"families at least {TARGET_FOLDED_CHAR:.0f}%: {verdict}.", "", "## Pages", "",
+             _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["peak MB"] + ref_head,
+                    page_rows), ""]
+    return "\n".join(parts)

@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""make eval: renders the evaluation set, adds the peer pages, runs tarvisk
+(and Tesseract, where installed, as a reference) on every page, and prints
+the accuracy report, also written to BUILD/eval/report.md.
+
+  run_eval.py [--build DIR] [--peer DIR] [--jobs N] [--no-reference]
+"""
+import argparse
+import os
+import re
+import subprocess
+import sys
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
+
+import engines  # noqa: E402
+import evalset  # noqa: E402
+import report  # noqa: E402
+import tiers  # noqa: E402
+from score import Score, score_page  # noqa: E402
+
+PAGE_SUFFIXES = (".tif", ".tiff", ".png", ".pbm")
+DEFAULT_DPI = 300
+
+
+def image_dpi(path):
+    """A TIFF's horizontal resolution through tiffinfo; DEFAULT_DPI otherwise."""
+    if not path.lower().endswith((".tif", ".tiff")):
+        return DEFAULT_DPI
+    done = subprocess.run(["tiffinfo", path], capture_output=True, text=True)
+    found = re.search(r"Resolution: (\d+(?:\.\d+)?), \d+(?:\.\d+)? pixels/inch", done.stdout)
+    return round(float(found.group(1))) if found else DEFAULT_DPI
+
+
+def peer_pages(peer_dir):
+    """(name, image, truth path, dpi) of each image that has a truth text beside it."""
+    if not os.path.isdir(peer_dir):
+        return []
+    pages = []
+    for entry in sorted(os.listdir(peer_dir)):
+        stem, suffix = os.path.splitext(entry)
+        truth = os.path.join(peer_dir, stem + ".txt")
+        if suffix.lower() in PAGE_SUFFIXES and os.path.exists(truth):
+            image = os.path.join(peer_dir, entry)
+            pages.append((stem, image, truth, image_dpi(image)))
+    return pages
+
+
+def read_text(path):
+    with open(path, encoding="utf-8", errors="replace") as f:
+        return f.read()
+
+
+def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract):
+    ours = engines.run_tarvisk(tarvisk, image, dpi)
+    if ours.status != 0:
+        print(f"eval: {name}: tarvisk failed with status {ours.status}: {ours.error}", file=sys.stderr)
+    ref = engines.run_tesseract(tesseract, image, dpi) if tesseract else None
+    if ref and ref.status != 0:
+        print(f"eval: {name}: tesseract failed with status {ref.status}: {ref.error}", file=sys.stderr)
+    # A failed run counts as a page with no text.
+    our_score = score_page(truth, ours.text if ours.status == 0 else "")
+    ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
+    return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score)
+
+
+def source_revision():
+    """The source tree's commit, marked when the tree has changes; "unknown" outside git."""
+    done = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"], capture_output=True, text=True)
+    return done.stdout.strip() or "unknown"
+
+
+def tesseract_version(program):
+    done = subprocess.run([program, "--version"], capture_output=True, text=True)
+    return (done.stdout or done.stderr).splitlines()[0] if (done.stdout or done.stderr) else "tesseract"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--peer", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "samples", "peer")))
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
+    args = parser.parse_args()
+
+    tarvisk = os.path.join(args.build, "cli", "tarvisk")
+    pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
+    for program in (tarvisk, pagegen):
+        if not os.access(program, os.X_OK):
+            sys.exit(f"eval: {program} is missing; run make build first")
+    out_dir = os.path.join(args.build, "eval")
+    pages_dir = os.path.join(out_dir, "pages")
+
+    prose = evalset.read_prose()
+    specs = evalset.plan(tiers.load(), prose)
+    print(f"eval: rendering {len(specs)} pages into {pages_dir}", file=sys.stderr)
+    errors = evalset.render_all(pagegen, specs, prose, pages_dir, args.jobs)
+    if errors:
+        sys.exit("eval: cannot render the set:\n  " + "\n  ".join(errors))
+    peers = peer_pages(args.peer)
+    if not peers:
+        print(f"eval: no peer pages in {args.peer}", file=sys.stderr)
+    tesseract = None if args.no_reference else engines.find_tesseract()
+    if not tesseract and not args.no_reference:
+        print("eval: tesseract with English data is not installed; no reference figures", file=sys.stderr)
+
+    work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
+             os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt")) for s in specs]
+    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth) for name, image, truth, dpi in peers]
+    results = []
+    for i, (name, tier, font, points, dpi, columns, condition, image, truth) in enumerate(work, 1):
+        print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
+        results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
+                               tarvisk, tesseract))
+
+    header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
+              f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
+              f"(original prose) in the dev and test families of tools/fonts/tiers.csv, US Letter, "
+              f"{evalset.PAGE_CHARS} characters or what the page holds; {len(peers)} peer pages from {args.peer}.",
+              "Accuracy: 100 x (n - edit distance) / n over the truth's n characters or words, whitespace folded; "
+              "\"folded\" compares lower-cased text. Seconds are wall-clock per page, including start-up.",
+              f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
+              if tesseract else "Reference: Tesseract not installed."]
+    text = report.render(results, header, tesseract is not None)
+    os.makedirs(out_dir, exist_ok=True)
+    with open(os.path.join(out_dir, "report.md"), "w", encoding="utf-8") as f:
+        f.write(text)
+    print(text)
+    print(f"eval: report written to {os.path.join(out_dir, 'report.md')}", file=sys.stderr)
+    return 1 if any(r.ours.status != 0 for r in results) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,64 @@
+// Deterministic writers of the shape file, the language file and
+// "CharSetTable.chr": big-endian header and tag words (the value in the low
+// 16 bits), then the lettered sections, each written exactly as its reader
+// consumes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tools/langgen/attribute_table.h"
+
+namespace tvk::langgen {
+
+class ByteWriter {
+ public:
+  void U8(uint32_t v) { bytes_.push_back(static_cast<uint8_t>(v)); }
+  void U16(uint32_t v) {
+    U8(v >> 8);
+    U8(v);
+  }
+  void U32(uint32_t v) {
+    U16(v >> 16);
+    U16(v);
+  }
+  // A header or tag word: 4 bytes, the value in bytes 2 and 3.
+  void Word(uint32_t v) { U32(v & 0xFFFF); }
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    bytes_.insert(bytes_.end(), b, b + n);
+  }
+  void Append(const ByteWriter& other) { Bytes(other.bytes_.data(), other.bytes_.size()); }
+  const std::vector<uint8_t>& bytes() const { return bytes_; }
+  size_t size() const { return bytes_.size(); }
+
+ private:
+  std::vector<uint8_t> bytes_;
+};
+
+// A written file with the size of each section (letter, body bytes).
+struct WrittenFile {
+  std::string name;
+  std::vector<uint8_t> bytes;
+  std::vector<std::pair<char, size_t>> sections;
+};
+
+// The sections.
+ByteWriter SectionS(const AttributeTable& table, bool english);
+ByteWriter SectionF(const std::string& fill);
+ByteWriter SectionQ(const std::vector<int32_t>& fields);
+ByteWriter SectionC();
+ByteWriter SectionN();
+ByteWriter SectionT();
+
+// "latin1.shp": header {0, 124, 'V', 0, code page}, then s, c, n, t, m.
+WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage);
+// A language file: header {0, 125, 'S', 0, code page, language}, then s, f, q, m.
+WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
+                              const std::string& name);
+// "CharSetTable.chr" with its header only (no language needs a row yet).
+WrittenFile CharSetTableWrite();
+
+}  // namespace tvk::langgen

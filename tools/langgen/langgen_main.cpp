@@ -1,0 +1,126 @@
+// tvk-langgen: writes the project's language data, phase 1, from the
+// reviewed attribute table: "latin1.shp", "english.lng" and a header-only
+// "CharSetTable.chr", plus MANIFEST.json (each file's sha256 and section
+// sizes, the sources and their licences, the package versions given on
+// the command line, the seeds). Nothing depends on time or order of
+// iteration, so the same inputs give byte-identical files.
+//
+//   tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]...
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "tools/langgen/attribute_table.h"
+#include "tools/langgen/file_writer.h"
+#include "tools/langgen/sha256.h"
+
+namespace {
+
+using tvk::langgen::WrittenFile;
+
+constexpr int kShapeCodePage = 1252;
+
+struct Options {
+  std::string tables, out;
+  std::vector<std::string> packages;
+};
+
+bool ParseOptions(int argc, char** argv, Options* o) {
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i], value = argv[i + 1];
+    if (key == "--tables") o->tables = value;
+    else if (key == "--out") o->out = value;
+    else if (key == "--package") o->packages.push_back(value);
+    else return false;
+  }
+  return !o->tables.empty() && !o->out.empty() && argc % 2 == 1;
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+std::string Quote(const std::string& s) {
+  std::string q = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') q += '\\';
+    q += c;
+  }
+  return q + "\"";
+}
+
+std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
+                     const std::vector<std::string>& sources) {
+  std::string j = "{\n  \"generator\": \"tvk-langgen, phase 1\",\n  \"files\": [\n";
+  for (size_t i = 0; i < files.size(); ++i) {
+    const WrittenFile& f = files[i];
+    j += "    {\"name\": " + Quote(f.name) + ", \"bytes\": " + std::to_string(f.bytes.size()) +
+         ", \"sha256\": " + Quote(tvk::langgen::Sha256Hex(f.bytes)) + ", \"sections\": {";
+    for (size_t k = 0; k < f.sections.size(); ++k)
+      j += (k ? ", " : "") + Quote(std::string(1, f.sections[k].first)) + ": " +
+           std::to_string(f.sections[k].second);
+    j += std::string("}}") + (i + 1 < files.size() ? "," : "") + "\n";
+  }
+  j += "  ],\n  \"sources\": [\n";
+  for (size_t i = 0; i < sources.size(); ++i)
+    j += "    {\"path\": " + Quote("tools/langgen/tables/" + sources[i]) + ", \"sha256\": " +
+         Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/" + sources[i]))) +
+         ", \"licence\": \"the project's own reviewed table\"}" +
+         (i + 1 < sources.size() ? "," : "") + "\n";
+  j += "  ],\n  \"fonts\": [],\n  \"word_lists\": [],\n  \"packages\": {";
+  for (size_t i = 0; i < o.packages.size(); ++i) {
+    const std::string& p = o.packages[i];
+    const size_t eq = p.find('=');
+    j += (i ? ", " : "") + Quote(p.substr(0, eq)) + ": " +
+         Quote(eq == std::string::npos ? "" : p.substr(eq + 1));
+  }
+  j += "},\n  \"seeds\": {}\n}\n";
+  return j;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  if (!ParseOptions(argc, argv, &o)) {
+    std::fprintf(stderr, "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]...\n");
+    return 2;
+  }
+  tvk::langgen::AttributeTable table;
+  tvk::langgen::LanguageConfig english;
+  std::string error;
+  if (!tvk::langgen::AttributeTableRead(o.tables + "/cp1252.csv", o.tables + "/groups.csv", &table,
+                                        &error) ||
+      !tvk::langgen::LanguageConfigRead(o.tables + "/english.txt", &english, &error)) {
+    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+    return 1;
+  }
+  const std::vector<std::string> problems = tvk::langgen::AttributeTableCheck(table);
+  for (const std::string& p : problems) std::fprintf(stderr, "tvk-langgen: cp1252.csv: %s\n", p.c_str());
+  if (!problems.empty()) return 1;
+
+  const std::vector<WrittenFile> files = {
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage),
+      tvk::langgen::LanguageFileWrite(table, english, "english.lng"),
+      tvk::langgen::CharSetTableWrite()};
+  for (const WrittenFile& f : files)
+    if (!WriteFile(o.out + "/" + f.name, f.bytes)) {
+      std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());
+      return 1;
+    }
+  const std::string manifest = Manifest(files, o, {"cp1252.csv", "groups.csv", "english.txt"});
+  if (!WriteFile(o.out + "/MANIFEST.json", std::vector<uint8_t>(manifest.begin(), manifest.end()))) {
+    std::fprintf(stderr, "tvk-langgen: cannot write the manifest\n");
+    return 1;
+  }
+  return 0;
+}

@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "raster/count_vectors.h"
+#include "recog/fragments.h"
 #include "recog/guesses.h"
 #include "recog/span_walk.h"
 #include "recog/word_inputs.h"
@@ -16,7 +17,6 @@ namespace tvk {
 namespace {
 
 constexpr uint32_t kRecogPoolClass = 6;
-constexpr uint16_t kFragStatusKind14 = 128;
 int g_schunkPool = 0;
 int g_combPool = 0;
 
@@ -122,7 +122,7 @@ Schunk* SchunkFromFragment(Fragment* fragment) {
   }
   chunk->firstComb = comb;
   chunk->box = fragment->box;
-  if (fragment->status & kFragStatusKind14) chunk->flags |= kChunkKind14Member;
+  if (fragment->status & kFragBlockKind14) chunk->flags |= kChunkKind14Member;
   return chunk;
 }
 
@@ -133,7 +133,7 @@ int SchunkAddFragment(Schunk* chunk, Fragment* fragment) {
   while (*tail) tail = &(*tail)->next;
   *tail = comb;
   BoxUnion(&chunk->box, fragment->box);
-  if (fragment->status & kFragStatusKind14) chunk->flags |= kChunkKind14Member;
+  if (fragment->status & kFragBlockKind14) chunk->flags |= kChunkKind14Member;
   return 0;
 }
 

@@ -32,7 +32,6 @@ constexpr int kMaxGroup = 5;
 constexpr int kGoodConfidence = 180;
 constexpr int kSingleChunkFragments = 192;
 constexpr uint32_t kClassRepeatable = 0x10000;
-constexpr uint16_t kFragLeader = 0x100;
 constexpr int kRepeatTallies = 4;
 
 struct ChunkLimits {
@@ -443,7 +442,7 @@ void WordCollapseRepeats(WordChunk* word) {
   Schunk* keep = WordRepeatedMark(word);
   if (!keep) {
     for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next)
-      if (chunk->firstComb) chunk->firstComb->fragment->status &= ~kFragLeader;
+      if (chunk->firstComb) chunk->firstComb->fragment->status &= ~kFragDottedLeader;
     word->wordFlags &= ~kWordDottedLeader;
     return;
   }

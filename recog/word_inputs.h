@@ -1,13 +1,14 @@
 // What word building and reading take from neighbouring folders whose
 // services are not published yet: the character-set queries and the
-// classifiers of the language data, the fragment allocator and the
-// recognition limits. Replaced by the owners' services headers once they
-// exist.
+// classifiers of the language data, and the page's broken-print mark.
+// Replaced by the owners' services headers once they exist.
 #pragma once
 
 #include <cstdint>
 
 #include "tvk/chunk.h"
+#include "recog/fragments.h"
+#include "recog/line_seg_limits.h"
 #include "tvk/row_span.h"
 
 namespace tvk {
@@ -43,23 +44,6 @@ int CharImgNew(CharLabelImage** slot, int width, int height);
 void CharImgFree(CharLabelImage** slot);
 void MpdTemplateFree(void* gridTemplate);
 
-// ---- Fragments and limits of the line builder
-Fragment* FragmentAlloc();
-// Gives the fragment's spans back and frees the record; null is ignored.
-void FragmentFree(Fragment* fragment);
-inline uint16_t FragZoneId(const Fragment*) { return 0; }
-inline uint16_t FragLoops(const Fragment* f) { return f->size; }
-// Merges two chains ordered by left column, a's fragment first on ties.
-Fragment* FragListMerge(Fragment* a, Fragment* b);
-
-struct RecogLimits {
-  int32_t xResolution, yResolution;
-  int32_t largeHeight;     // big-fragment height, s1 * y / 152
-  int32_t largeCharHeight; // 3/4 of 14y/72
-  int32_t pageSpace;       // x/44, the minimum word gap
-  int32_t ruleReach;       // 3x/8, the large-fragment neighbourhood
-};
-const RecogLimits& RecogLimitsGet();
 
 }  // namespace tvk
 

@@ -23,8 +23,6 @@ namespace tvk {
 namespace {
 
 constexpr uint32_t kRecogPoolClass = 6;
-constexpr uint16_t kFragLeader = 0x100;
-constexpr uint16_t kFragSeparated = 32;
 constexpr int kVarWordSerial = 2;
 constexpr int32_t kRegionFlagWordsRead = 0x4000;
 constexpr int kPropRegionType = 2;
@@ -247,7 +245,7 @@ WordChunk* WordNewForFragments(Fragment* fragments) {
   WordChunk* w = WordNew();
   if (!w) return nullptr;
   w->fragments = fragments;
-  w->zoneId = fragments ? FragZoneId(fragments) : 0;
+  w->zoneId = fragments ? fragments->zoneId : 0;
   w->pipelineFlags = kPipeUnreleased;
   return w;
 }
@@ -470,7 +468,7 @@ void LineUnsplit(TextLine* line) {
       w->fragments = nullptr;
     }
     while (*tail) {
-      (*tail)->status &= ~kFragLeader;
+      (*tail)->status &= ~kFragDottedLeader;
       tail = &(*tail)->next;
     }
     if (!w->next) break;
@@ -482,7 +480,7 @@ Fragment* DotLeaderFind(Fragment* fragments, Box* box) {
   if (!fragments || BoxMidOutsideLimits(&fragments->box)) return nullptr;
   const RecogLimits& lim = RecogLimitsGet();
   const auto member = [&](const Fragment* f) {
-    return FragLoops(f) == 0 && Rows(f->box) < lim.largeHeight + 1;
+    return f->loops == 0 && Rows(f->box) < lim.largeHeight + 1;
   };
   const auto follows = [&](const Fragment* p, const Fragment* f) {
     return std::abs((f->box.right - f->box.left) - (p->box.right - p->box.left)) <= 4 &&
@@ -499,7 +497,7 @@ Fragment* DotLeaderFind(Fragment* fragments, Box* box) {
     if (count < 4) continue;
     *box = kEmptyBox;
     for (Fragment* f = start;; f = f->next) {
-      f->status |= kFragLeader;
+      f->status |= kFragDottedLeader;
       BoxUnion(box, f->box);
       if (f == end) break;
     }
@@ -541,7 +539,7 @@ void LineSplitWords(TextLine* line) {
   for (Fragment* f = first->next; f; p = f, f = f->next) {
     if (f == leaderFirst) {
       WordCutAt(word, p, r);
-    } else if ((p->status & kFragLeader) && !(f->status & kFragLeader)) {
+    } else if ((p->status & kFragDottedLeader) && !(f->status & kFragDottedLeader)) {
       const Fragment* leaderStart = word->fragments;
       if (WordChunk* leader = WordCutAt(word, p, p->box.right))
         LeaderWordBox(leader, leaderBox, leaderStart, leader->box.left);
@@ -551,7 +549,7 @@ void LineSplitWords(TextLine* line) {
       const int g = f->box.left - r;
       const bool narrowP = ratio(p) < 0.4, narrowF = ratio(f) < 0.4;
       const int allowance = narrowP && narrowF ? a : (narrowP || narrowF) ? (a + 1) / 2 : 0;
-      const bool cut = !(f->status & kFragLeader) &&
+      const bool cut = !(f->status & kFragDottedLeader) &&
                        (g - allowance > space ||
                         (p == first && firstTall && Rows(f->box) > tall) ||
                         (zoneText && (f->status & kFragSeparated) != (p->status & kFragSeparated)));
@@ -562,7 +560,7 @@ void LineSplitWords(TextLine* line) {
   // The last word keeps the fragments after the last cut.
   Fragment* last = word->fragments;
   while (last && last->next) last = last->next;
-  if (last && (last->status & kFragLeader)) {
+  if (last && (last->status & kFragDottedLeader)) {
     LeaderWordBox(word, leaderBox, word->fragments, word->fragments->box.left);
   } else {
     uint16_t status = 0;

@@ -17,6 +17,9 @@ namespace tvk {
 
 struct TextLine;
 
+// Fragment status of the members of a dotted leader (set by DotLeaderFind).
+inline constexpr uint16_t kFragDottedLeader = 0x100;
+
 // Word flags (OR of the fragments' status words, plus these).
 enum WordFlagBits : uint16_t {
   kWordLargeFragment = 0x40,

@@ -24,8 +24,8 @@ class ChunkTest : public WordsTest {
       for (Comb* m = c->firstComb; m; m = m->next) FragmentFree(m->fragment);
       SchunkFree(c);
     }
-    EXPECT_EQ(Fake().liveFragments, 0);
-    EXPECT_EQ(PoolsLiveCount(6), 0) << "every chunk, comb and guess returned";
+    EXPECT_EQ(LiveFragments(), 0);
+    EXPECT_EQ(LiveRecords(), 0) << "every chunk, comb and guess returned";
     WordsTest::TearDown();
   }
   std::vector<Schunk*> owned_;

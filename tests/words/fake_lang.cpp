@@ -1,6 +1,7 @@
 // The neighbours of word building for the tests: a character set held in a
 // table the tests edit, a fake template classifier, fragments in MemAlloc
 // blocks and the recognition limits at 300 dpi.
+#include <cstdlib>
 #include <cstring>
 
 #include "core/memory.h"
@@ -8,12 +9,14 @@
 #include "core/state_vars.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/span_pool.h"
 #include "recog/words.h"
 #include "words/words_fixture.h"
 
 namespace tvk {
 
 namespace {
+constexpr uint32_t kRecogPoolClass = 6;
 FakeLang g_fake;
 
 bool Valid(int code) { return code >= 0 && code < 277; }
@@ -65,37 +68,6 @@ void CharImgFree(CharLabelImage** slot) {
 }
 void MpdTemplateFree(void*) {}
 int PageBrokenPrintMark() { return 0; }
-const RecogLimits& RecogLimitsGet() { return g_fake.limits; }
-
-Fragment* FragmentAlloc() {
-  auto* f = static_cast<Fragment*>(MemAlloc(sizeof(Fragment)));
-  if (f) {
-    std::memset(f, 0, sizeof(Fragment));
-    ++g_fake.liveFragments;
-  }
-  return f;
-}
-
-void FragmentFree(Fragment* fragment) {
-  if (!fragment) return;
-  if (fragment->firstSpan) MemFree(fragment->firstSpan);
-  MemFree(fragment);
-  --g_fake.liveFragments;
-}
-
-Fragment* FragListMerge(Fragment* a, Fragment* b) {
-  Fragment* head = nullptr;
-  Fragment** tail = &head;
-  while (a || b) {
-    Fragment** from = (!b || (a && a->box.left <= b->box.left)) ? &a : &b;
-    *tail = *from;
-    *from = (*from)->next;
-    tail = &(*tail)->next;
-  }
-  *tail = nullptr;
-  return head;
-}
-
 void CandidatesSet(CellCandList* list, const std::vector<std::pair<int, int>>& cands,
                    int relativeHeight) {
   list->relativeHeight = static_cast<int16_t>(relativeHeight);
@@ -128,24 +100,29 @@ Fragment* FragmentDraw(int top, int left, const std::vector<std::string>& pictur
     }
   }
   Fragment* f = FragmentAlloc();
-  auto* spans = static_cast<RowSpan*>(MemAlloc(sizeof(RowSpan) * (runs.size() + 1)));
+  *f = Fragment{};
   f->box = {32767, 0, 32767, 0};
-  for (size_t i = 0; i < runs.size(); ++i) {
-    spans[i].row = static_cast<int16_t>(runs[i].row);
-    spans[i].first = static_cast<int16_t>(runs[i].first);
-    spans[i].last = static_cast<int16_t>(runs[i].last);
-    const uintptr_t prev = i ? reinterpret_cast<uintptr_t>(&spans[i - 1]) : 0;
-    const uintptr_t next = i + 1 < runs.size() ? reinterpret_cast<uintptr_t>(&spans[i + 1]) : 0;
-    spans[i].link = prev ^ next;
-    f->box.top = std::min<int16_t>(f->box.top, spans[i].row);
-    f->box.bottom = std::max<int16_t>(f->box.bottom, spans[i].row);
-    f->box.left = std::min<int16_t>(f->box.left, spans[i].first);
-    f->box.right = std::max<int16_t>(f->box.right, spans[i].last);
-    f->pixelCount += runs[i].last - runs[i].first + 1;
+  std::vector<RowSpan*> spans;
+  for (const Run& run : runs) {
+    RowSpan* s = RowSpanTake();
+    if (!s) std::abort();  // the test drew more than the span pool holds
+    s->row = static_cast<int16_t>(run.row);
+    s->first = static_cast<int16_t>(run.first);
+    s->last = static_cast<int16_t>(run.last);
+    spans.push_back(s);
+    f->box.top = std::min<int16_t>(f->box.top, s->row);
+    f->box.bottom = std::max<int16_t>(f->box.bottom, s->row);
+    f->box.left = std::min<int16_t>(f->box.left, s->first);
+    f->box.right = std::max<int16_t>(f->box.right, s->last);
+    f->pixelCount += run.last - run.first + 1;
   }
-  f->firstSpan = runs.empty() ? nullptr : spans;
-  f->lastSpan = runs.empty() ? nullptr : &spans[runs.size() - 1];
-  if (runs.empty()) MemFree(spans);
+  for (size_t i = 0; i < spans.size(); ++i) {
+    const uintptr_t prev = i ? RowSpanAddr(spans[i - 1]) : 0;
+    const uintptr_t next = i + 1 < spans.size() ? RowSpanAddr(spans[i + 1]) : 0;
+    spans[i]->link = prev ^ next;
+  }
+  f->firstSpan = spans.empty() ? nullptr : spans.front();
+  f->lastSpan = spans.empty() ? nullptr : spans.back();
   return f;
 }
 
@@ -189,17 +166,27 @@ void WordsTest::SetUp() {
   SchunkPoolsInit();
   GuessPoolInit();
   WordPoolInit();
+  FragmentPoolsCreate();
+  InitParamsDefaults();
+  InitParamSet(PropRecord{kInitSpanBlock, 20000, 0, nullptr});
+  ASSERT_NE(SpanPoolAlloc(), nullptr);
+  g_fake.freeSpans = RowSpanFreeCount();
+  g_fake.liveRecords = PoolsLiveCount(kRecogPoolClass);
+  // 300 dpi with settings 5 and 72: large height 9, large character height 43.
+  FragSetResolution(300, 300);
   DefaultCharset();
   g_fake.classify = nullptr;
   g_fake.classifyCalls = 0;
   g_fake.grid = 0;
-  g_fake.liveFragments = 0;
-  // 300 dpi with settings 5 and 72: large height 9, large character height 43.
-  g_fake.limits = RecogLimits{300, 300, 9, 43, 300 / 44, 3 * 300 / 8};
 }
+
+int LiveRecords() { return PoolsLiveCount(kRecogPoolClass) - g_fake.liveRecords; }
+
+int LiveFragments() { return g_fake.freeSpans - RowSpanFreeCount(); }
 
 void WordsTest::TearDown() {
   WordIterReset();
+  SpanPoolFree();
   PoolsDestroyAll();
   StateWordReset(0);
 }

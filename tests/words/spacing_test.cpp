@@ -20,7 +20,7 @@ class SpacingTest : public WordsTest {
   }
   void TearDown() override {
     for (WordChunk* w : words_) WordFree(w);
-    EXPECT_EQ(Fake().liveFragments, 0);
+    EXPECT_EQ(LiveFragments(), 0);
     WordsTest::TearDown();
   }
   std::vector<WordChunk*> words_;
@@ -105,6 +105,8 @@ TEST_F(SpacingTest, SpaceSeparatesLetterGapsFromWordGaps) {
     EXPECT_GE(rec.space, 300 / 58);
     EXPECT_GT(rec.spaceHigh, rec.space);
     EXPECT_EQ(SpacingWordSpace(), rec.space);
+    WordFree(w);
+    words_.pop_back();
   }
 }
 

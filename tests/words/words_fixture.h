@@ -31,8 +31,8 @@ struct FakeLang {
   std::function<void(CellCandList*, const Schunk*)> classify;
   int classifyCalls = 0;
   int grid = 0;
-  RecogLimits limits{};
-  int liveFragments = 0;
+  int32_t freeSpans = 0;    // the span pool's free count at the start
+  int32_t liveRecords = 0;  // live records of the recognition pools then
 
   void Refresh() {
     for (int i = 0; i < 277; ++i) presence[i] = chars[i].present ? 1 : 0;
@@ -43,6 +43,12 @@ FakeLang& Fake();
 // Candidates in the order given: {code word, confidence}.
 void CandidatesSet(CellCandList* list, const std::vector<std::pair<int, int>>& cands,
                    int relativeHeight = 0);
+
+// Spans held by fragments not freed yet (0 when every fragment went back).
+int LiveFragments();
+// Records of the recognition pools (chunks, combs, guesses, words,
+// fragments) allocated since the start of the test.
+int LiveRecords();
 
 // A fragment from a picture: rows of '#' (black) and '.' with its top-left
 // at (top, left); its spans are XOR-linked in row order.

@@ -45,7 +45,7 @@ class WordBuildTest : public WordsTest {
  protected:
   void TearDown() override {
     WordIterReset();
-    EXPECT_EQ(Fake().liveFragments, 0) << "every fragment freed with its word";
+    EXPECT_EQ(LiveFragments(), 0) << "every fragment freed with its word";
     WordsTest::TearDown();
   }
 };
@@ -215,7 +215,7 @@ TEST_F(WordBuildTest, AllocationFailureFreesTheChain) {
   PoolSetBlockSource(wordPool, &kRefuse);
   EXPECT_EQ(LineBuildFromMeasures(ChainOf(TextRow(100, 50, {{16, 12}})), 1, nullptr), -1);
   EXPECT_EQ(LineQueueHead(), nullptr);
-  EXPECT_EQ(Fake().liveFragments, 0);
+  EXPECT_EQ(LiveFragments(), 0);
   PoolSetBlockSource(wordPool, nullptr);
   StateWordReset(0);
 }

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "core/memory.h"
+#include "core/progress.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "raster/count_vectors.h"
@@ -28,6 +29,7 @@ constexpr int32_t kRegionFlagWordsRead = 0x4000;
 constexpr int kPropRegionType = 2;
 constexpr int kErrMergeSelf = 1001;
 constexpr int kChunkCountLimit = 101;
+constexpr int32_t kTraceWordRead = 4;
 
 struct WordSource {
   int pool = 0;
@@ -384,6 +386,17 @@ void WordIterReset() {
 }
 
 int WordMaxBottom() { return g_src.maxBottom; }
+
+int WordZonePending(uint16_t zone, int row) {
+  if (LineSegCompleteRow(zone) < row) return 1;
+  const auto startsAbove = [&](const WordChunk* w) { return w->zoneId == zone && w->box.top < row; };
+  for (const WordChunk* w = g_src.current; w; w = w->next)
+    if (startsAbove(w)) return 1;
+  for (const TextLine* q = g_src.queue; q; q = q->next)
+    for (const WordChunk* w = q->firstWord; w; w = w->next)
+      if (startsAbove(w)) return 1;
+  return 0;
+}
 TextLine* LineQueueHead() { return g_src.queue; }
 
 int WordIterNextLine(TextLine** line, void* sourceArgument) {
@@ -421,6 +434,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
   }
   WordChunk* w = g_src.current;
   w->bufferNext = w->bufferPrevious = nullptr;
+  TraceWord(kTraceWordRead, w->box);
   if (w->zoneId) RegionFlagsSet(w->zoneId, kRegionFlagWordsRead);
   g_src.maxBottom = std::max<int>(g_src.maxBottom, w->box.bottom);
   g_src.current = w->next;

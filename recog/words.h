@@ -159,6 +159,9 @@ void WordIterPageInit();
 void WordIterReset();
 // The lowest word bottom handed out.
 int WordMaxBottom();
+// 1 while the zone's lines are not complete down to the row, or a word of
+// the zone still waiting (current line or queue) starts above it; else 0.
+int WordZonePending(uint16_t zone, int row);
 // Queued raw lines, front first (for tools and tests).
 TextLine* LineQueueHead();
 

@@ -161,6 +161,19 @@ TEST_F(WordBuildTest, ShortLinesFromTheSourceAreDropped) {
   EXPECT_EQ(statuses, (std::vector<int>{kSourceZoneEnd, kSourceEnd}));
 }
 
+TEST_F(WordBuildTest, ZonePendingWhileWordsWaitAboveTheRow) {
+  auto frags = TextRow(100, 50, {{16, 12}});
+  for (Fragment* f : frags) f->zoneId = 3;
+  ASSERT_EQ(LineBuildFromMeasures(ChainOf(frags), 1, nullptr), 0);
+  LineSegCompleteRowSet(3, 500);
+  EXPECT_EQ(WordZonePending(3, 101), 1) << "a queued word starts above";
+  EXPECT_EQ(WordZonePending(3, 100), 0);
+  EXPECT_EQ(WordZonePending(4, 101), 1) << "zone 4's lines are not complete yet";
+  LineSegCompleteRowSet(4, kRowComplete);
+  EXPECT_EQ(WordZonePending(4, 101), 0);
+  LineSegReset();
+}
+
 TEST_F(WordBuildTest, CursorRemovalContinuesWithSuccessor) {
   ASSERT_EQ(LineBuildFromMeasures(ChainOf(TextRow(100, 50, {{16, 9}, {17, 9}, {18, 9}, {19, 9}})), 1, nullptr), 0);
   TextLine* line = LineQueueHead();

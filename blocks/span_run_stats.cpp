@@ -2,6 +2,7 @@
 #include "blocks/span_run_stats.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "blocks/block_set.h"
 
@@ -48,6 +49,44 @@ int SpanRunLengthHistogram(SpanObject* c, uint32_t* counts, int32_t* median, int
   while (seen <= limit && bin < *longest) seen += counts[bin++];
   *median = bin;
   return 0;
+}
+
+void SpanLineRunStats(SpanObject* c, int32_t minCovered, uint32_t* edges, int32_t n, int32_t minLength) {
+  std::fill(edges, edges + n, 0u);
+  const RunList* runs = c->GetRuns();
+  if (!runs || n < 3) return;
+  auto covers = [&](const Run* r, const Run& x) {
+    return r->end - r->start >= minCovered && r->start <= x.start && x.end <= r->end;
+  };
+  for (int32_t row = 0; row < runs->rowCount; ++row) {
+    const SpanRowRuns above = SpanRunsOfRow(runs, row - 1), below = SpanRunsOfRow(runs, row + 1);
+    const Run *p = above.first, *q = below.first;
+    const SpanRowRuns here = SpanRunsOfRow(runs, row);
+    for (const Run* x = here.first; x != here.last; ++x) {
+      if (x->end - x->start < minLength) continue;
+      while (p && p != above.last && x->start > p->end + 1) ++p;
+      while (p && p != above.last && p->end - p->start + 1 < minLength + 1 && p + 1 != above.last &&
+             (p + 1)->start <= x->end + 1)
+        ++p;
+      if (p && p != above.last && p->start <= x->end + 1) {
+        const int32_t dL = std::abs(p->start - x->start), dR = std::abs(p->end - x->end);
+        if (dL <= n - 3 && dR <= n - 3) {
+          ++edges[dL], ++edges[dR];
+          continue;
+        }
+        if (covers(p, *x)) {
+          ++edges[n - 2];
+          continue;
+        }
+      }
+      while (q && q != below.last && x->start > q->end + 1) ++q;
+      if (q && q != below.last && covers(q, *x)) {
+        ++edges[n - 2];
+        continue;
+      }
+      ++edges[n - 1];
+    }
+  }
 }
 
 int32_t SpanRunLengthHistogramCapped(SpanObject* c, uint32_t* counts, int32_t bins) {

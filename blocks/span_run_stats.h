@@ -23,6 +23,11 @@ int SpanRunLengthHistogram(SpanObject* component, uint32_t* counts, int32_t* med
 // [1, bins]) and returns the mean run length weighted by min(cap, length),
 // cap twice the mean run length; 0 without runs.
 int32_t SpanRunLengthHistogramCapped(SpanObject* component, uint32_t* counts, int32_t bins);
+// Edge offsets of every run of at least minLength + 1 pixels against the
+// touching run of the row above: bins 0 .. n - 3 count offsets, bin n - 2
+// runs covered by a run above or below at least minCovered + 1 long, bin
+// n - 1 runs without a usable neighbour.
+void SpanLineRunStats(SpanObject* component, int32_t minCovered, uint32_t* edges, int32_t n, int32_t minLength);
 // (mean run length minus one when more than limit runs, mean gap when the
 // row measure exceeds limit), each 0 otherwise.
 struct SpanRunPair {

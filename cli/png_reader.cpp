@@ -56,17 +56,23 @@ void ThresholdRow(const uint8_t* in, int channels, uint32_t pixels, uint32_t fir
   }
 }
 
+// Copies the reason the page size is refused into s.error; true when it
+// is. The message string is gone before the caller jumps.
+bool SizeRefused(PngReadState& s) {
+  const std::string e = CheckPageSize(s.width, s.rows);
+  if (e.empty()) return false;
+  std::snprintf(s.error, sizeof s.error, "%s", e.c_str());
+  s.tooLarge = true;
+  return true;
+}
+
 // Sets up the transforms to 8-bit grey (with alpha when the file has any)
 // and reads the header; answers the channel count.
 int ReadHeader(PngReadState& s, Page& page) {
   png_read_info(s.png, s.info);
   s.width = png_get_image_width(s.png, s.info);
   s.rows = png_get_image_height(s.png, s.info);
-  if (const std::string e = CheckPageSize(s.width, s.rows); !e.empty()) {
-    std::snprintf(s.error, sizeof s.error, "%s", e.c_str());
-    s.tooLarge = true;
-    png_longjmp(s.png, 1);
-  }
+  if (SizeRefused(s)) png_longjmp(s.png, 1);
   png_uint_32 xRes = 0, yRes = 0;
   int unit = 0;
   if (png_get_pHYs(s.png, s.info, &xRes, &yRes, &unit) && unit == PNG_RESOLUTION_METER && xRes > 0 &&

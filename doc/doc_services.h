@@ -1,31 +1,63 @@
-// Services of the document model and its writers that the engine's start,
-// page and output steps call.
+// Services of the document model, its producer and its writers that the
+// engine's start, page, run and output steps call, and the word source
+// through which text recognition feeds the producer.
 #pragma once
 
+#include <cstdint>
+
+#include "doc/word_source.h"
 #include "tvk/streams.h"
 
 namespace tvk {
 
+// What the producer knows of the page being recognised.
+struct DocPageVars {
+  int32_t xResolution, yResolution;  // dots per inch
+  int32_t width, height;             // pixels
+  int32_t pageNumber;
+  int32_t rotation;  // 1/16384 half-turns
+};
+// Set by the page steps before recognition runs.
+void DocPageVarsSet(const DocPageVars& vars);
+const DocPageVars& DocPageVarsGet();
+
+// Creates the formatting pools and resets the document, the page, the
+// analysis' lists, the receiver and the font table. 0 or -130.
 int DocModelInit();
+// Frees everything the current page owns and clears its page-level values.
 void DocModelFree();
+// DocModelFree, then the receiver's reset.
 void DocModelClear();
+// Frees the analysis' interned records and re-initialises the font table,
+// the document record and the receiver; the page's zones stay. mode must
+// be 0 (no layout-description text is read).
 void DocModelReset(int mode);
+// DocModelReset(0), the producer's start and the document header.
 int PlyxBeginDocument();
-void PlyxProducerReset();
+// Sends the page end when a page is open and forgets the zone entries.
+int PlyxProducerReset();
 void PlyxProducerInit();
 void PlyxPageOpenClear();
-void PlyxQueueModeSet(int mode);
+// 0 for -1, 0, 1 and 2, else -100; changes nothing.
+int PlyxQueueModeSet(int mode);
+// Frees the writers' side lists (none are kept yet).
 void OutputListsFree();
-// Producer loop of one page: -6 when the word stream ends, -7 or -8 aborted.
+// Producer loop of one page: -6 when the word stream ends or the abort bit
+// stopped it, -7 or -8 as the source ended the page.
 int PlyxEmitPage();
 void PlyxProducerFreeZones();
-// Resets the producer and discards the model unless output is being made.
+// Resets the producer and discards the model unless output is being made;
+// then the running write or format stops.
 void OutputCancel();
+// Destroys the output buffer; the format code comes back from setting 25.
 int OutputReset();
 // Formats the current page; -120 when refused.
 int DocumentFormat();
-// Writes the page in the output format through the stream; answers the
-// bytes written, -590 when nothing was produced, -100 for a bad format.
+// Writes the page in the output format through the stream: the bytes
+// written; -590 when nothing was produced or output was aborted, -120
+// when the format needs DocumentFormat first, -100 for a bad format,
+// -1040 for format 102 on a page not in code page 1252. selection: count
+// entries of {id, kind 1 zone or 2 area}, or null for the whole page.
 int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount,
                   const int* selection);
 

@@ -25,11 +25,7 @@ namespace tvk {
 namespace {
 
 constexpr uint8_t kSectionSVersion = 2;
-constexpr int32_t kBaseSet = 0;
-constexpr int32_t kAsciiEnglish = 47;
 constexpr int kFListMax = 126;
-constexpr int kFirstPartCode = 6;
-constexpr int kLastByteCode = 255;
 
 struct ComponentNameEntry {
   char name[5];
@@ -159,7 +155,7 @@ void CharsetBorrowMissing(CharSet& set, const CharSet& base) {
 
 void LigatureTableBuild(CharSet& set) {
   std::vector<LigatureEntry> entries;
-  for (int c = kFirstPartCode; c <= kLastByteCode; ++c) {
+  for (int c = kFirstOwnCode; c <= kLastByteCode; ++c) {
     const CharDesc* d = set.records[c];
     if (!d || !(d->extra & kExtraTwoLetter)) continue;
     for (int i = 0; i < d->partCount; ++i) {
@@ -190,7 +186,10 @@ int ApplySectionS(CharSet& set, const ParsedSectionS& s, bool shapeFile, int32_t
   std::memset(set.posFlags, 0, sizeof set.posFlags);
   set.groupAny = set.groupNative = false;
   const CharSet* base = CharsetFind(kBaseSet);
-  const bool borrow = set.number == kAsciiEnglish && (codePage == 1251 || codePage == 1253) && base;
+  // The English file of a Cyrillic or Greek selection borrows from the
+  // base set of that shape set's code page (its own may differ).
+  const int32_t basePage = shapeFile ? codePage : g_codePage;
+  const bool borrow = set.number == kAsciiEnglish && (basePage == 1251 || basePage == 1253) && base;
   int result = 0;
   for (const ParsedRecord& pr : s.records) {
     CharDesc* d = CharDescTake(set, pr.desc.code);
@@ -315,7 +314,7 @@ void CharsetActiveRebuild(CharSet& set) {
 
 void CharsetMarkUnusableParts(CharSet& set) {
   const uint8_t* present = CharsetPresence(set);
-  for (int c = kFirstPartCode; c <= kLastByteCode; ++c) {
+  for (int c = kFirstOwnCode; c <= kLastByteCode; ++c) {
     CharDesc* d = set.records[c];
     if (!d) continue;
     for (int i = 0; i < d->partCount; ++i) {
@@ -327,7 +326,7 @@ void CharsetMarkUnusableParts(CharSet& set) {
 }
 
 void CharsetClearUnusableParts(CharSet& set) {
-  for (int c = kFirstPartCode; c <= kLastByteCode; ++c)
+  for (int c = kFirstOwnCode; c <= kLastByteCode; ++c)
     if (CharDesc* d = set.records[c])
       for (int i = 0; i < d->partCount; ++i) d->partFlags[i] &= static_cast<uint16_t>(~kPartUnusable);
 }
@@ -346,8 +345,13 @@ const uint8_t* CharsetGroupRowById(int id) {
   return nullptr;
 }
 
-const LigatureEntry* CharsetLigatureTable() { return g_groupsOf ? g_groupsOf->ligatures : nullptr; }
-int CharsetGroupRowCount() { return g_groupsOf ? g_groupsOf->groupRowCount : 0; }
+const uint8_t* CharLigatureTable() {
+  return g_groupsOf ? reinterpret_cast<const uint8_t*>(g_groupsOf->ligatures) : nullptr;
+}
+int CharGroupRowCount() { return g_groupsOf ? g_groupsOf->groupRowCount : 0; }
+const uint8_t* CharGroupRows() {
+  return g_groupsOf && g_groupsOf->groupRows ? g_groupsOf->groupRows[0] : nullptr;
+}
 
 const char* ComponentName(int index) {
   static const char kNone[5] = {};

@@ -15,6 +15,10 @@ inline constexpr int kGroupRowBytes = 16;     // row id, then 15 members
 inline constexpr int kGroupPositions = 16;
 inline constexpr int kMaxComponentNames = 256;
 inline constexpr int kCharNameBytes = 15;
+inline constexpr int32_t kBaseSet = 0;        // the shape file's set
+inline constexpr int32_t kAsciiEnglish = 47;  // English of a Cyrillic selection
+inline constexpr int kFirstOwnCode = 6;       // codes below are the engine's marks
+inline constexpr int kLastByteCode = 255;
 
 // Class flags.
 enum CharClassBits : uint32_t {

@@ -14,12 +14,8 @@ namespace tvk {
 
 namespace {
 
-constexpr int32_t kBaseSet = 0;
-constexpr int kFirstOwnCode = 6;
-constexpr int kLastByteCode = 255;
 constexpr int kFirstGroupId = 256;
 constexpr int kFilterBytes = 258;
-constexpr int kListBytes = 257;
 constexpr int kMaxLanguages = 64;
 constexpr int kMaxKnown = 512;
 constexpr int kForcedFilterCodes = 4;  // codes 1..4 pass every filter
@@ -162,7 +158,7 @@ void CharsetBuildFromTable() {
   int32_t known[kMaxKnown];
   const int n = LangKnownList(known, kMaxKnown);
   for (int i = 0; i < n && i < kMaxKnown; ++i) {
-    uint8_t list1[kListBytes], list2[kListBytes];
+    uint8_t list1[kCharSetListBytes], list2[kCharSetListBytes];
     CharSetTableStrings(known[i], list1, list2);
     if (list1[0] == 0 || CharsetFind(known[i])) continue;
     CharSet* set = CharsetCopy(*base, known[i]);

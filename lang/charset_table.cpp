@@ -27,7 +27,6 @@ namespace {
 constexpr int kNameMax = 31;
 constexpr int kNameBytes = 82;
 constexpr int kListMax = 255;
-constexpr int kListBytes = 257;
 constexpr int kTokenMax = 255;
 constexpr uint16_t kRowListsIgnored = 1;
 
@@ -53,19 +52,21 @@ class ChrReader {
   // The next character as a signed byte: the end of data reads as -1.
   int Next() {
     const int c = in_->getc(in_->handle);
-    return c < 0 ? -1 : static_cast<int8_t>(c);
+    atEnd_ = c < 0;
+    return atEnd_ ? -1 : static_cast<int8_t>(c);
   }
   // Skips up to and including c; false at the end of data.
   bool SkipPast(int c) {
-    for (int ch = Next();; ch = Next()) {
+    for (;;) {
+      const int ch = Next();
+      if (atEnd_) return false;
       if (ch == c) return true;
-      if (ch == -1 && AtEnd()) return false;
     }
   }
 
  private:
-  bool AtEnd() { return in_->eof(in_->handle) != 0; }
   const StreamCallbacks* in_;
+  bool atEnd_ = false;
 };
 
 // One number: skip to the first character above ' ', then read up to ','.
@@ -145,8 +146,8 @@ Step ReadRecord(ChrReader& r, int first) {
   for (long* field : {&flags, &row, &value})
     if (Step s = ReadNumber(r, field); s != Step::kOk) return s;
   if (row < 0 || row >= kCharSetTableRows) return Step::kMalformed;
-  auto* list1 = static_cast<uint8_t*>(LangCalloc(kListBytes));
-  auto* list2 = static_cast<uint8_t*>(LangCalloc(kListBytes));
+  auto* list1 = static_cast<uint8_t*>(LangCalloc(kCharSetListBytes));
+  auto* list2 = static_cast<uint8_t*>(LangCalloc(kCharSetListBytes));
   bool ended = false;
   Step s = list1 && list2 ? ReadList(r, list1, &ended) : Step::kMalformed;
   if (s == Step::kOk && (ended || !r.SkipPast('"'))) s = Step::kCut;
@@ -207,8 +208,8 @@ void CharSetTableStrings(int n, uint8_t* list1, uint8_t* list2) {
   if (!g_rows || n < 0 || n >= kCharSetTableRows) return;
   const CharSetTableRow& row = g_rows[n];
   if (row.flags == kRowListsIgnored) return;
-  if (row.list1) std::memcpy(list1, row.list1, kListBytes);
-  if (row.list2) std::memcpy(list2, row.list2, kListBytes);
+  if (row.list1) std::memcpy(list1, row.list1, kCharSetListBytes);
+  if (row.list2) std::memcpy(list2, row.list2, kCharSetListBytes);
 }
 
 }  // namespace tvk

@@ -18,7 +18,6 @@ namespace {
 
 constexpr int32_t kFirstGroupId = 256;
 constexpr int kNoRegion = 65535;
-constexpr int kMaxSetItems = 64;
 
 struct LangMap {
   std::map<int32_t, std::vector<int32_t>> combinations;
@@ -82,14 +81,9 @@ int LangKnownList(int32_t* out, int capacity) {
 int RegionLanguagesGet(int region, int32_t* out, int capacity) {
   const int32_t setId = RegionPropGet(region, kRpLanguageSet);
   if (setId < 0) return setId;
-  if (!g_map || !LangSetExists(setId)) return kErrLanguageFile;
-  LangSetRecord items[kMaxSetItems];
-  const int n = LangSetItems(setId, items, kMaxSetItems, nullptr);
-  const LangSetRecord* combo = nullptr;
-  for (int i = 0; i < std::min(n, kMaxSetItems); ++i)
-    if (items[i].type == kLangSetCombination) combo = &items[i];
-  if (!combo) return kErrLanguageFile;
-  auto it = g_map->combinations.find(static_cast<int32_t>(combo->value));
+  uint32_t combo = 0;
+  if (!g_map || LangSetValues(setId, kLangSetCombination, &combo, 1) != 1) return kErrLanguageFile;
+  auto it = g_map->combinations.find(static_cast<int32_t>(combo));
   if (it == g_map->combinations.end()) return kErrLanguageFile;
   const int count = static_cast<int>(it->second.size());
   std::copy_n(it->second.begin(), std::min(count, capacity), out);

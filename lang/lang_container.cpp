@@ -11,6 +11,7 @@
 #include "core/api_guard.h"
 #include "core/memory.h"
 #include "core/state_vars.h"
+#include "lang/charset.h"
 #include "lang/glyph_scale.h"
 #include "lang/lang_data.h"
 #include "lang/lang_read.h"
@@ -27,10 +28,10 @@ constexpr int kStateShapeCodePage = 23;
 
 constexpr int32_t kShapeMagic1 = 124, kShapeMagic2 = 'V';
 constexpr int32_t kLangMagic1 = 125, kLangMagic2 = 'S';
-constexpr int32_t kAsciiEnglish = 47;
 
 constexpr int kSmallElement = 16;
 constexpr int kSmallPerBlock = 120;
+constexpr int kReleaseEmptyBlocks = 0;
 
 enum SectionTag : int32_t {
   kTagC = 'c', kTagF = 'f', kTagM = 'm', kTagN = 'n', kTagQ = 'q', kTagS = 's', kTagT = 't',
@@ -58,7 +59,7 @@ int ShpSectionDispatch(int32_t tag, int32_t codePage, const StreamCallbacks* in,
     case kTagC: *bit = kShpC; return LangCSectionRead(in);
     case kTagM: *bit = kShpM; return LexSectionRead(true, in);
     case kTagN: *bit = kShpN; return NetSectionRead(in);
-    case kTagS: *bit = kShpS; return CharsetSectionRead(0, codePage, in);
+    case kTagS: *bit = kShpS; return CharsetSectionRead(kBaseSet, codePage, in);
     case kTagT: *bit = kShpT; return TemplateSectionRead(in);
     default: *bit = 0; return kErrLanguageFile;
   }
@@ -137,8 +138,8 @@ void* LangCalloc(size_t n) {
 int LangDataInit() {
   constexpr uint32_t kLangPoolClass = kPoolLanguage | kPoolPersistent;
   g_poolLarge = PoolCreate("languages large", kLangPoolClass, -1, -1, -1, nullptr);
-  g_poolSmall = PoolCreate("languages small", kLangPoolClass, 1, kSmallElement, kSmallPerBlock,
-                           nullptr);
+  g_poolSmall = PoolCreate("languages small", kLangPoolClass, kReleaseEmptyBlocks, kSmallElement,
+                           kSmallPerBlock, nullptr);
   if (g_poolLarge == 0 || g_poolSmall == 0) return kErrNoMemory;
   int (*const owners[])() = {LexDataInit, LangCTableCreate, LangMapCreate, CharFilterMapCreate,
                              LangSetsInit};

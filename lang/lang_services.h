@@ -85,6 +85,7 @@ int RegionCharFilterGet(int region, uint8_t* buffer);
 // ---- "CharSetTable.chr" --------------------------------------------------------
 
 inline constexpr int kCharSetTableRows = 90;
+inline constexpr int kCharSetListBytes = 257;  // a list: 255 codes, terminator
 // 0; -1100 malformed (header, or a field that does not fit the table);
 // -1110 already loaded; -1 no memory. Data ending inside a record's first
 // list answers 0 without marking the table loaded.
@@ -140,6 +141,12 @@ const uint8_t* CharActiveTable();
 const uint16_t* CharSpecialList();   // zero-terminated
 const uint8_t* CharPositionFlags();  // 16 entries
 const uint8_t* CharFillList();       // section 'f', zero-terminated or null
+// The shape file's group rows (count rows of 16 bytes) and its ligature
+// table (4-byte entries {first letter, second letter, code, 0}, ended by a
+// zero entry); null before a shape file's section 's'.
+int CharGroupRowCount();
+const uint8_t* CharGroupRows();
+const uint8_t* CharLigatureTable();
 
 // ---- Section 'q' ----------------------------------------------------------------
 

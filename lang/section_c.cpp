@@ -13,8 +13,10 @@ namespace tvk {
 
 namespace {
 
+// One weighted pair; the first string is kept whole (its characters are
+// the entry's one-character parts).
 struct LangCEntry {
-  std::vector<std::string> first;  // the first string, one character each
+  std::string first;
   std::string second;
   float weight;
 };
@@ -62,7 +64,7 @@ int LangCSectionRead(const StreamCallbacks* in) {
     if (!LangCStringRead(in, &first) || !LangCStringRead(in, &second) || !LangReadU16(in, &value))
       return kErrShortIo;
     LangCEntry e;
-    for (char c : first) e.first.emplace_back(1, c);
+    e.first = std::move(first);
     e.second = std::move(second);
     const double d = static_cast<int16_t>(divisor);
     e.weight = d != 0 ? static_cast<float>(static_cast<int16_t>(value) / d) : 0.0f;

@@ -13,7 +13,7 @@ namespace tvk {
 std::string HostDataPath(const char* name);
 
 // Reads of a language data file stop after this many bytes.
-inline constexpr int64_t kDataFileLimit = int64_t{64} << 20;
+inline constexpr int64_t kDataFileLimit = int64_t{16} << 20;
 
 // Opens the data-directory file for the loaders: only a regular file, its
 // reads bounded by kDataFileLimit. 0, or 1 (the stream then reads as empty).

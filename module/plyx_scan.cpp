@@ -14,6 +14,7 @@ namespace {
 constexpr uint8_t kStyleUnderline = 0x80;
 constexpr uint8_t kStyleBold = 0x08;
 constexpr uint8_t kStyleItalic = 0x02;
+constexpr uint8_t kUnreadable = 2;
 
 class Scanner {
  public:
@@ -133,6 +134,11 @@ class Scanner {
     auto c = std::make_unique<CharRecord>();
     if (!Parse(c->box) || cursor_.AtEnd()) return false;
     c->character = *cursor_.pos++;
+    // An unreadable or masked character is written as 'Y' then 'E'.
+    if (c->character == '[' && !cursor_.AtEnd() && *cursor_.pos == 'E') {
+      c->character = kUnreadable;
+      ++cursor_.pos;
+    }
     if (!zone_) return true;
     if (pendingSpaces_ > 0) {
       c->spacesBefore = pendingSpaces_;

@@ -102,6 +102,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   if (status == 0 && bits) {
     PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
                   desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
+    DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
     MemoryStream page;
     page.Setup(bits, static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow),
                static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);

@@ -279,6 +279,15 @@ TEST_F(Components, RunMeasuresOfASolidRectangle) {
   EXPECT_EQ((std::vector<int32_t>{cut, median, longest, above}), (std::vector<int32_t>{9, 10, 10, 50}));
   uint32_t capped[16] = {};
   EXPECT_EQ(SpanRunLengthHistogramCapped(v[0], capped, 16), 10);
+  SpanVector bar;
+  Label(Art(std::vector<std::string>(6, "###")), &bar, 0);
+  uint32_t edges[8];
+  SpanLineRunStats(bar[0], 2, edges, 8, 1);
+  EXPECT_EQ(edges[0], 10u) << "two zero offsets a row after the first";
+  EXPECT_EQ(edges[7], 0u) << "the top row is covered by the row below";
+  EXPECT_EQ(edges[6], 1u);
+  SpanLineRunStats(bar[0], 3, edges, 8, 1);
+  EXPECT_EQ(edges[7], 1u) << "a row below shorter than minCovered + 1 covers nothing";
   SpanVector one;
   Label(Art({"####"}), &one, 0);
   EXPECT_EQ(SpanRunPairStats(one[0], 1).run, 0);

@@ -152,3 +152,48 @@ TEST(BlockCursorCodes, SuppressedReleaseKeepsBlocksAndObjects) {
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+TEST(BlockCursorFaults, AFailedLineFreesItsChainAndTheBlockIsRetriedThenDropped) {
+  std::vector<Bar> bars;
+  AddLine(&bars, 40, 40);
+  tvkblocks::Engine engine;
+  tvkblocks::RunResult result;
+  ASSERT_EQ(engine.Open(PageOf(bars), {{20, 20, 400, 200}}, &result), 0);
+  const int32_t free = RowSpanFreeCount();
+  int calls = 0;
+  LineReceiverSet([](void* n, const Fragment*, const BlockStats*) { return ++*static_cast<int*>(n), -130; }, &calls);
+  std::vector<int> want(22, -1);
+  want.push_back(-4);
+  EXPECT_EQ(Walk(static_cast<int>(want.size())), want);
+  EXPECT_EQ(calls, 22) << "every attempt reached the line builder";
+  EXPECT_EQ(RowSpanFreeCount(), free) << "every failed chain gave its spans back";
+  engine.Close(&result);
+  EXPECT_EQ(result.freeAtEnd, result.spansAtEnd);
+}
+
+TEST(BlockCursorFaults, ASpanPoolThatCannotGrowStopsThePageCleanly) {
+  // The pool holds its 64 extra blocks already and stays below its floor:
+  // the next growth is refused, the abort bit ends the walk, and the page
+  // closes with every span back.
+  std::vector<Bar> bars = {{40, 40, 10, 200}};
+  AddLine(&bars, 80, 200);
+  tvkblocks::Engine engine({{kInitSpanBlock, 8, 0, nullptr}, {kInitSpanFloor, 1000, 0, nullptr}});
+  tvkblocks::RunResult run;
+  ASSERT_EQ(engine.Open(PageOf(bars), {{20, 20, 400, 300}}, &run), 0);
+  for (int i = 0; i < kSpanPoolExtraBlocks; ++i) ASSERT_EQ(SpanPoolGrow(), 1);
+  EXPECT_EQ(BlockCursorPull(), -1);
+  EXPECT_NE(StateWord() & kStAbort, 0u) << "the refused growth set the abort bit";
+  EXPECT_EQ(BlockCursorPull(), -1) << "and every later pull stops";
+  engine.Close(&run);
+  EXPECT_TRUE(run.lines.empty());
+  EXPECT_EQ(run.spansAtEnd, 8 + 64 * 2);
+  EXPECT_EQ(run.freeAtEnd, run.spansAtEnd) << "no span is lost";
+  const tvkblocks::RunResult next = engine.Run(PageOf(bars), {{20, 20, 400, 300}});
+  EXPECT_EQ(next.status, 0) << "the next page runs";
+}
+
+}  // namespace
+}  // namespace tvk

@@ -23,6 +23,7 @@ const std::vector<std::string>& Text() {
       "Bright vixens jump; dozy fowl quack, in 1984.",
       "Quick zephyrs blow, vexing daft Jim: 'ij' & \"fi\".",
       "Glib jocks quiz nymph to vex dwarf, i.e. a jest.",
+      "Ça été très dûr, naïve façade à Zürich.",
   };
   return lines;
 }

@@ -292,6 +292,7 @@ TEST_F(HostileInput, ImageTool) {
   WriteFile(Path("white.pbm"), "P4\n64 64\n" + std::string(512, '\0'));
   WriteTiff(Path("big.tif"), 16000, 16000, COMPRESSION_CCITTFAX4, WhiteRow);
   WriteFile(Path("wide.pbm"), "P4\n40000 2\n" + std::string(10000, '\xaa'));
+  Sparse("trailing.pbm", "P4\n8 8\n" + std::string(8, '\x18'), uint64_t{3} << 30);
 
   std::vector<Case> cases;
   for (const auto& [what, args] : std::vector<std::pair<std::string, std::vector<std::string>>>{
@@ -321,6 +322,7 @@ TEST_F(HostileInput, ImageTool) {
   }
   const std::vector<Case> more = {
       {"--help", Tool({"--help"}), 0, "usage: tarvisk-image"},
+      {"3 GB after an 8 x 8 PBM", Tool({"count", Path("trailing.pbm")}), 0, "16\n"},
       {"strip count 0xFFFFFFF0 in a small file", Tool({"decode", Path("count-far.tif"), Path("out.pbm")}), 1,
        "corrupt G4 data in strip 0"},
       {"LONG8 strip count 2^40 in a classic TIFF", Tool({"decode", Path("count-2e40.tif"), Path("out.pbm")}), 0,
@@ -361,6 +363,27 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, fake + fake);
   EXPECT_EQ(r.err, Path("middle-bad.pbm") + " (page 3): empty image (0 x 8 pixels)\n");
+
+  // A grey image between two bilevel ones of a TIFF.
+  TIFF* tif = TIFFOpen(Path("grey-middle.tif").c_str(), "w");
+  ASSERT_NE(tif, nullptr);
+  for (int p = 0; p < 3; ++p) {
+    const uint16_t bits = p == 1 ? 8 : 1;
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, 16);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, 8);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, bits);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 1);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISWHITE);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 8);
+    std::vector<uint8_t> row(bits == 1 ? 2 : 16, 0);
+    for (uint32_t y = 0; y < 8; ++y) TIFFWriteScanline(tif, row.data(), y, 0);
+    TIFFWriteDirectory(tif);
+  }
+  TIFFClose(tif);
+  r = RunProgram(Host({Path("grey-middle.tif")}), {}, "/dev/null", kTimeLimit);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.out, fake + fake);
+  EXPECT_EQ(r.err, Path("grey-middle.tif") + " (page 2): not a bilevel TIFF (1 sample of 8 bits)\n");
 }
 
 TEST_F(HostileInput, PageThroughAPipeOnStandardInput) {

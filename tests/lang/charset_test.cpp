@@ -1,6 +1,7 @@
 // Character sets on small hand-made tables: group positions and flags, the
 // special list, components, foreign Latin, derivation from
 // "CharSetTable.chr", merging for combinations and filtering.
+#include <array>
 #include <cstring>
 
 #include "core/regions.h"
@@ -198,6 +199,76 @@ TEST_F(Charset, TheActiveClosureFollowsLinks) {
   EXPECT_EQ(CharClassTest('q', kLower), 1) << "active through link 1";
   EXPECT_EQ(CharShapeTest('q', 0xFFFF), 0) << "but not present";
   EXPECT_EQ(CharPresenceTable()['q'], 0);
+}
+
+}  // namespace
+}  // namespace tvk::langtest
+
+namespace tvk::langtest {
+namespace {
+
+TEST_F(Charset, AWordRegionSelectsItsLanguagesSet) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeOf(Small())), 1252);
+  ASSERT_EQ(LoadBytes(LngFileLoad, LangFile(1)), 1);
+  ASSERT_EQ(CharsetActive()->number, 1);
+  const int32_t base = 0;
+  const PropRecord setRecord{4, LangComboRegister(1, &base), 0, nullptr};
+  const PropRecord page{kRpLanguageSet, LangSetNew(1, &setRecord), 0, nullptr};
+  ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
+  LangCurrentReset();
+  EXPECT_EQ(LangCurrentRegion(), 65535);
+  LangUseWordRegion(kRegionPage, Box{10, 20, 10, 40});
+  EXPECT_EQ(LangCurrentRegion(), kRegionPage);
+  EXPECT_EQ(CharsetActive()->number, 0) << "the page's languages: the base set";
+}
+
+}  // namespace
+}  // namespace tvk::langtest
+
+namespace tvk::langtest {
+namespace {
+
+TEST_F(Charset, TheShapeFilePublishesGroupRowsAndLigatures) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
+  EXPECT_EQ(CharGroupRowCount(), static_cast<int>(Table().groups.size()));
+  ASSERT_NE(CharGroupRows(), nullptr);
+  EXPECT_EQ(CharGroupRows()[0], Table().groups[0][0]);
+  // Codes 6..255 with extra bit 0x20 and their two-letter parts, in code order.
+  std::vector<std::array<uint8_t, 4>> expected;
+  for (const auto& [code, r] : Table().rows)
+    if (code >= 6 && code <= 255 && (r.extra & 0x20))
+      for (const langgen::Part& p : r.parts)
+        if (p.flags & 0x20)
+          expected.push_back({static_cast<uint8_t>(p.name[0]), static_cast<uint8_t>(p.name[1]),
+                              static_cast<uint8_t>(code), 0});
+  ASSERT_FALSE(expected.empty());
+  const uint8_t* t = CharLigatureTable();
+  ASSERT_NE(t, nullptr);
+  for (size_t i = 0; i < expected.size(); ++i, t += 4)
+    EXPECT_EQ((std::array<uint8_t, 4>{t[0], t[1], t[2], t[3]}), expected[i]) << i;
+  EXPECT_EQ((std::array<uint8_t, 4>{t[0], t[1], t[2], t[3]}), (std::array<uint8_t, 4>{}));
+}
+
+}  // namespace
+}  // namespace tvk::langtest
+
+namespace tvk::langtest {
+namespace {
+
+TEST_F(Charset, AsciiEnglishBorrowsFromACyrillicBaseSet) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeOf(Small(), 1251)), 1251);
+  CharsetFind(0)->records['a']->link1 = 'o';
+  AttributeTable english;
+  english.rows['a'] = Row('a', kLower);
+  english.rows['e'] = Row('e', kLower);
+  ASSERT_EQ(LoadBytes(LngFileLoad, LangOf(english, 47)), 47) << "loaded on another code page";
+  const CharSet* set = CharsetActive();
+  ASSERT_EQ(set->number, 47);
+  EXPECT_EQ(set->records['a']->link1, 'o') << "link 1 taken from the base record";
+  EXPECT_EQ(set->active['o'], 1);
+  ASSERT_NE(set->records['o'], nullptr) << "an active code without a record borrows the base's";
+  EXPECT_EQ(set->records['o']->classFlags, CharsetFind(0)->records['o']->classFlags);
+  EXPECT_EQ(set->present['o'], 0);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "lang/lang_services.h"
+#include "lang/neural_net.h"
 #include "support/shell.h"
 #include "tests/lang/lang_fixture.h"
 #include "tools/langgen/sha256.h"
@@ -98,6 +99,27 @@ TEST_F(DataLoad, TheEnglishSetAnswersAsTheTableSays) {
   EXPECT_EQ(LangSpecialChar(0), '.');
   EXPECT_EQ(LangSpecialChar(5), 148);
   EXPECT_EQ(QFieldGet(7), 1);
+}
+
+// The scaled sum of the bootstrap line-confidence networks, computed from
+// the loaded layer by the fixed-point rule, rises with input 1 (the
+// reading's confidence, 0..512) over the whole range.
+TEST_F(DataLoad, TheBootstrapNetworksRiseWithTheReadingConfidence) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
+  for (const NeuralNet* net : {NetTablesGet().main1, NetTablesGet().main2}) {
+    ASSERT_NE(net, nullptr);
+    ASSERT_EQ(net->layerCount, 1);
+    const NetLayer& l = net->layers[0];
+    int previous = -1 << 20;
+    for (int x = 0; x <= 512; x += 8) {
+      const int32_t sum = l.biases[0] * 512 + l.weights[1] * x;
+      const int s = (sum * l.scale / 6) >> 15;
+      EXPECT_GT(s, previous) << x;
+      previous = s;
+    }
+    EXPECT_LT((l.biases[0] * 512 * l.scale / 6) >> 15, -200) << "no confidence: low";
+    EXPECT_GT(((l.biases[0] * 512 + l.weights[1] * 512) * l.scale / 6) >> 15, 200) << "full: high";
+  }
 }
 
 TEST(DataTable, PassesItsCrossChecks) {

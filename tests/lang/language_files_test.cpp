@@ -14,6 +14,7 @@
 #include "host/host_control.h"
 #include "module/language_select.h"
 #include "module/tarvisk.h"
+#include "support/shell.h"
 #include "tests/lang/lang_fixture.h"
 
 namespace {
@@ -116,6 +117,22 @@ TEST_F(LanguageFiles, ABlankEnglishPageLeavesTheDataLoaded) {
   EXPECT_TRUE(StateWord() & kStCharSetLoaded);
   EXPECT_EQ(Known(), (std::vector<int32_t>{0, 1})) << "english.lng answered its number 1";
   EXPECT_EQ(stats[0], 0);
+}
+
+TEST_F(LanguageFiles, ACharacterSetTableWithoutItsHeaderStopsTheStart) {
+  WriteBytes(dir_ + "CharSetTable.chr", {'C', '=', 'X', '='});
+  EXPECT_EQ(TarviskInit(), 202);
+}
+
+TEST_F(LanguageFiles, TheCommandLineHostReadsABlankPage) {
+  const char* build = std::getenv("TVK_BUILD_DIR");
+  ASSERT_NE(build, nullptr);
+  Bytes pbm = {'P', '4', '\n', '6', '4', ' ', '6', '4', '\n'};
+  pbm.resize(pbm.size() + 8 * 64, 0);
+  WriteBytes(dir_ + "blank.pbm", pbm);
+  const auto r = testbench::Shell(std::string(build) + "/cli/tarvisk --lang english --data " + dir_ +
+                                  " " + dir_ + "blank.pbm");
+  EXPECT_EQ(r.status, 0) << r.out;
 }
 
 TEST_F(LanguageFiles, DevicesAndFifosAreRefusedWithoutBlocking) {

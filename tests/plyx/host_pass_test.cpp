@@ -70,3 +70,22 @@ TEST_F(HostPass, ZoneValuesForTheHost) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UnreadableCharacters, AnEAfterABoxIsAnUnreadableCharacterNotABracket) {
+  // "x", an unreadable character, a literal '[' and "y": the reader keeps
+  // the unreadable one as 0x7F7F with confidence 0xFF, and '[[' as '['.
+  auto rs = ReadText(kHead +
+                     "[s;1;0;0;0;20;p;0][q;900][Y;0;10;7;20]x[q;0][Y;8;10;15;20][E"
+                     "[q;900][Y;16;10;23;20][[[Y;24;10;31;20]y[y;0;0;20;1;H]");
+  ASSERT_EQ(rs.size(), 4u);
+  EXPECT_EQ(rs[0].hostCode & 0xFF, 'x');
+  EXPECT_EQ(rs[1].hostCode, 0x7F7F);
+  EXPECT_EQ(rs[1].confidence, 0xFF);
+  EXPECT_EQ(rs[2].hostCode & 0xFF, '[');
+  EXPECT_EQ(rs[3].hostCode & 0xFF, 'y');
+  EXPECT_EQ(rs[3].flags, kCharLineEnd | kCharWordEnd);
+}
+
+}  // namespace

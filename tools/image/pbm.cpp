@@ -103,9 +103,9 @@ bool PbmParse(const uint8_t* data, size_t size, PbmImage& image, std::string& er
 }
 
 bool PbmRead(const std::string& path, PbmImage& image, std::string& error) {
-  std::vector<uint8_t> data;
-  if (!ReadRegularFile(path, data, error)) return false;
-  if (!PbmParse(data.data(), data.size(), image, error)) {
+  MappedFile file;
+  if (!file.Open(path, error)) return false;
+  if (!PbmParse(file.Data(), file.Size(), image, error)) {
     error = path + ": " + error;
     return false;
   }

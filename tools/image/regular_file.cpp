@@ -4,6 +4,7 @@
 #include "tools/image/regular_file.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,6 +48,25 @@ bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::
     error = "cannot read " + path;
     return false;
   }
+  return true;
+}
+
+MappedFile::~MappedFile() {
+  if (data_) munmap(const_cast<uint8_t*>(data_), size_);
+}
+
+bool MappedFile::Open(const std::string& path, std::string& error) {
+  uint64_t size = 0;
+  const int fd = OpenRegularFile(path, size, error);
+  if (fd < 0) return false;
+  void* map = size == 0 ? nullptr : mmap(nullptr, static_cast<size_t>(size), PROT_READ, MAP_PRIVATE, fd, 0);
+  close(fd);
+  if (map == MAP_FAILED) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  data_ = static_cast<const uint8_t*>(map);
+  size_ = static_cast<size_t>(size);
   return true;
 }
 

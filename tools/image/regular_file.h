@@ -16,4 +16,23 @@ int OpenRegularFile(const std::string& path, uint64_t& size, std::string& error)
 // The whole content of the regular file path; false with a reason.
 bool ReadRegularFile(const std::string& path, std::vector<uint8_t>& bytes, std::string& error);
 
+// A regular file mapped read-only: only the bytes a reader touches are
+// read, so data after an image costs neither time nor memory.
+class MappedFile {
+ public:
+  MappedFile() = default;
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+  ~MappedFile();
+
+  // Maps path; false with a reason. An empty file maps to no bytes.
+  bool Open(const std::string& path, std::string& error);
+  const uint8_t* Data() const { return data_; }
+  size_t Size() const { return size_; }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 }  // namespace tvk

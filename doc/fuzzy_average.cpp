@@ -1,0 +1,135 @@
+// Fuzzy-average descriptors: add, mean, acceptance and interning of single
+// values, the part of the descriptor rules that the writers and the
+// paragraph records use.
+#include "doc/fuzzy_average.h"
+
+#include <algorithm>
+
+#include "doc/doc_model.h"
+#include "doc/fa_pools.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kListOfType[kFzTypes] = {0, 2, 2, 2, 4, 5, 6, 7};
+constexpr int kInitialTolerance[kFzTypes] = {1, 3, 3, 3, 4, 16, 1, 3};
+constexpr bool kUsesLineHeight[kFzTypes] = {true, false, false, false, false, false, true, false};
+constexpr int kTypeTabStop = 7;
+
+int g_tolerance[kFzTypes];
+FzDesc* g_lists[kFzTypes];
+
+int TypeIndex(const FzDesc* d) { return d->fztype < kFzTypes ? d->fztype : 0; }
+
+// A length in the descriptor's font units: quarter line heights or quarter
+// character widths.
+int Scaled(int length, const FzDesc* d) {
+  const DocFont* font = d->font <= kMaxFontIndex ? &DocFontTable()[d->font] : nullptr;
+  if (kUsesLineHeight[TypeIndex(d)]) {
+    const int h = font ? font->lineHeight : 0;
+    if (h < 1) return 4;
+    return (4 * length + h / 2) / h;
+  }
+  int p = font ? font->pitch : kFreePitch;
+  if (p == kFreePitch) return (400 * length + 1270) / 2540;
+  if (p < 1) p = 2540;
+  return (400 * length + p / 2) / p;
+}
+
+}  // namespace
+
+void FzResetTolerances() { std::copy(kInitialTolerance, kInitialTolerance + kFzTypes, g_tolerance); }
+
+void FzListsForget() { std::fill(g_lists, g_lists + kFzTypes, nullptr); }
+
+void FzInit(FzDesc* d, int type) {
+  *d = FzDesc{};
+  d->permanentUsers = -1;
+  d->fztype = static_cast<uint16_t>(type);
+  d->font = kUnsetU16;
+  d->mn = d->mx = d->u = kUnsetI16;
+}
+
+FzDesc* FzAdd(int value, FzDesc* d) {
+  if (d->mn == kUnsetI16) {
+    d->mn = d->mx = static_cast<int16_t>(value);
+  } else if (d->fztype != kTypeTabStop) {
+    d->mn = static_cast<int16_t>(std::min<int>(d->mn, value));
+    d->mx = static_cast<int16_t>(std::max<int>(d->mx, value));
+  }
+  ++d->count;
+  d->xavg += static_cast<uint32_t>(value);
+  return d;
+}
+
+int FzMean(const FzDesc* d) {
+  if (d->count < 1) return -2;
+  return static_cast<int>((d->xavg + d->count / 2) / d->count);
+}
+
+int FzAccepts(int value, const FzDesc* d) {
+  if (d->mn <= value && value <= d->mx) return 1;
+  const int lo = std::min<int>(d->mn, value), hi = std::max<int>(d->mx, value);
+  return Scaled(hi - lo, d) < 2 * g_tolerance[TypeIndex(d)] ? 1 : 0;
+}
+
+FzDesc* FzFindPermanent(int value, int type, int font) {
+  FzDesc* const head = g_lists[kListOfType[type]];
+  for (FzDesc* d = head; d; d = d->next)
+    if (d->font == font && d->mn <= value && value <= d->mx) return d;
+  for (FzDesc* d = head; d; d = d->next)
+    if (d->font == font && FzAccepts(value, d)) return d;
+  return nullptr;
+}
+
+FzDesc* FzInternValue(int value, int type, int font) {
+  if (type < 0 || type >= kFzTypes) return nullptr;
+  FzDesc* d = FzFindPermanent(value, type, font);
+  if (!d) {
+    d = FzAlloc();
+    if (!d) return nullptr;
+    FzInit(d, type);
+    d->font = static_cast<uint16_t>(font);
+    d->permanentUsers = 0;
+    d->next = g_lists[kListOfType[type]];
+    g_lists[kListOfType[type]] = d;
+  }
+  return FzAdd(value, d);
+}
+
+void FzFree(FzDesc* d) {
+  if (!d) return;
+  if (d->permanentUsers >= 0) {
+    for (FzDesc** link = &g_lists[kListOfType[TypeIndex(d)]]; *link; link = &(*link)->next) {
+      if (*link == d) {
+        *link = d->next;
+        break;
+      }
+    }
+  }
+  FzPoolFree(d);
+}
+
+void FzFreeAll() {
+  for (FzDesc*& head : g_lists) {
+    while (head) {
+      FzDesc* next = head->next;
+      FzPoolFree(head);
+      head = next;
+    }
+  }
+  FaStatics& s = FaPageStatics();
+  s.cfzBpvsp = s.biLmarg = s.biRmarg = s.mrnpnbiLmarg = s.mrnpnbiRmarg = nullptr;
+}
+
+void FzRelease(FzDesc* d, bool permanentOwner) {
+  if (!d) return;
+  if (permanentOwner)
+    --d->permanentUsers;
+  else
+    --d->privateUsers;
+  if (d->privateUsers <= 0 && d->permanentUsers < 1) FzFree(d);
+}
+
+}  // namespace tvk

@@ -1,0 +1,48 @@
+// Fuzzy-average descriptors: a recurring measure of a page (line spacing, a
+// left edge, a right margin, a tab stop) kept as the range, count and sum of
+// the values seen, with a tolerance in units of the descriptor's font.
+// Permanent descriptors live in eight typed lists for the whole document.
+#pragma once
+
+#include <cstdint>
+
+namespace tvk {
+
+inline constexpr int kFzTypes = 8;
+
+struct FzDesc {
+  FzDesc* next;
+  int16_t permanentUsers;  // -1 while private
+  int16_t privateUsers;
+  uint16_t fztype;
+  uint16_t font;  // 65534 unset
+  int16_t mn, mx, u;
+  uint32_t count;
+  uint32_t xavg;
+};
+
+// Resets the tolerance table (document-model start-up).
+void FzResetTolerances();
+// Empties the typed lists without freeing (their pool is new at engine start).
+void FzListsForget();
+// A private descriptor of the type: no values, font unset.
+void FzInit(FzDesc* d, int type);
+FzDesc* FzAdd(int value, FzDesc* d);
+// Rounded mean, -2 without values.
+int FzMean(const FzDesc* d);
+// 1 when the value lies in the range or the range widened by it stays
+// narrower than twice the type's tolerance in font units.
+int FzAccepts(int value, const FzDesc* d);
+// The permanent descriptor of type and font that takes the value, made
+// when none does; the value is added. Null when memory fails.
+FzDesc* FzInternValue(int value, int type, int font);
+FzDesc* FzFindPermanent(int value, int type, int font);
+// Unlinks a permanent descriptor, then returns it to the pool.
+void FzFree(FzDesc* d);
+// Frees every permanent descriptor and clears the page's descriptor pointers.
+void FzFreeAll();
+// Drops one user (permanent when the owner is permanent, else private) and
+// frees the descriptor when none is left.
+void FzRelease(FzDesc* d, bool permanentOwner);
+
+}  // namespace tvk

@@ -1,0 +1,42 @@
+// The output buffer every writer fills and the format dispatch of the
+// write step: DocumentFormat formats the page, DocumentWrite checks the
+// format against the engine state, runs its writer and drains the buffer
+// into the caller's stream.
+#pragma once
+
+#include <cstdint>
+
+#include "tvk/streams.h"
+
+namespace tvk {
+
+enum OutputFormat : int {
+  kFormatText = 0,
+  kFormatPlyxE = 1,
+  kFormatPlyxL = 3,
+  kFormatPlyxP = 4,
+  kFormatPostScript = 13,
+  kFormatTextFiltered = 102,
+  kFormatPdf = 104,
+  kFormatTextBytes = 105,
+  kFormatText16 = 106,
+  kFormatHtmlFirst = 107,
+  kFormatHtmlLast = 110,
+};
+
+// Appends one byte (the buffer is made on the first byte; fatal error 6
+// when it cannot be).
+void OutPutByte(uint8_t byte);
+// Appends a 16-bit unit, low byte first.
+void OutPutChar16(uint16_t unit);
+// Bytes written and not yet drained.
+int OutPending();
+// 0 or -100: stores an accepted format code.
+int OutFormatSelect(int code);
+// The bytes drained, -590 when nothing was pending, 0 when the stream was
+// full from the start (the bytes stay pending).
+int OutDrain(const StreamCallbacks* stream);
+// Zone bounds only (format 3's formatting); sets no state bit.
+int DocumentFormatBoundsOnly();
+
+}  // namespace tvk

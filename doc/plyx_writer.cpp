@@ -1,0 +1,391 @@
+// The format 1/4 PLYX writer: header, page, zone, area, rule and font
+// records, the order of zones by layout kind, each zone's language and
+// paragraph records and the line-end records. Lines themselves are written
+// by the line part (plyx_line_writer.cpp). A zone's lines are written as
+// paragraphs; a line without a paragraph node gets one on the way.
+#include "doc/plyx_writer.h"
+
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "doc/doc_helpers.h"
+#include "doc/fa_pools.h"
+#include "doc/output_buffer.h"
+#include "doc/para_nodes.h"
+#include "doc/plyx_text.h"
+#include "doc/plyx_writer_state.h"
+
+namespace tvk {
+
+namespace {
+
+enum Setting : int {
+  kSetConfUpper = 13,
+  kSetConfLower = 14,
+  kSetHeadersFirst = 19,
+  kSetTwentyTwo = 22,
+  kSetTwentyThree = 23,
+  kSetMSwitch = 24,
+  kSetWordValues = 27,
+  kSetConfidences = 28,
+  kSetWordBoxes = 29,
+  kSetCharBoxes = 30,
+  kSetPixelUnits = 31,
+  kSetRewriteLines = 35,
+};
+constexpr uint16_t kFontUsed = 1;
+constexpr uint32_t kZfNoBreakAfter = 0x10000;
+constexpr int kSlotSpacing = 0;
+constexpr int kSlotFirstLeft = 1;
+constexpr int kSlotNextLeft = 2;
+constexpr int kSlotJustified = 4;
+constexpr int kSlotRagged = 5;
+
+PlyxWriterState g_w{};
+
+int32_t MeanOr(const FzDesc* d, int32_t otherwise) { return d ? FzMean(d) : otherwise; }
+
+void WriteHeader() {
+  PlyxLineEndChoose();
+  PlyxLineEnd();
+  PlyxPutRecord('a', {PStr("PLYX.12.0"), PChar(g_w.format4 ? 'P' : 'E'), PStr(kVersionString)});
+  PlyxLineEnd();
+  DocRecord& d = Doc();
+  PlyxPutRecord('d', {PStr(d.titleSet ? d.title : "")});
+  d.writerFlags &= static_cast<uint16_t>(~(g_w.format4 ? kWfHeaderFormat4 : kWfHeaderFormat1));
+}
+
+void ReadSwitches() {
+  g_w.wordValues = SettingGet(kSetWordValues);
+  g_w.confidences = SettingGet(kSetConfidences);
+  g_w.wordBoxes = SettingGet(kSetWordBoxes);
+  g_w.charBoxes = SettingGet(kSetCharBoxes);
+  g_w.pixelUnits = SettingGet(kSetPixelUnits);
+  g_w.confUpper = SettingGet(kSetConfUpper);
+  g_w.confLower = SettingGet(kSetConfLower);
+  g_w.mSwitch = SettingGet(kSetMSwitch);
+}
+
+void WritePage(bool headersFirst) {
+  ReadSwitches();
+  const DocPage& p = *g_w.page;
+  PlyxLineEnd();
+  PlyxPutRecord('p', {PInt(p.number), PChar(p.orientation == 'L' ? 'L' : 'P'), PInt(headersFirst ? 1 : 0),
+                      PChar(p.classValue == 2 ? 'F' : 'S'), PInt(p.rotation), PInt(p.layoutModeValue),
+                      PInt(p.xResolution), PInt(p.yResolution), PInt(p.endValues[0]), PInt(p.endValues[1]),
+                      PInt(p.endValues[2]), PInt(p.endValues[3]), PInt(SettingGet(kSetTwentyThree) == 1),
+                      PInt(SettingGet(kSetTwentyTwo) == 1), PInt(g_w.pixelUnits == 1 ? 2 : 1)});
+  if (g_w.format4) {
+    PlyxLineEnd();
+    PlyxPutRecord('m', {PInt(p.areasTop), PInt(p.areasBottom), PInt(p.areasLeft), PInt(p.areasRight),
+                        PInt(p.zonesTop), PInt(p.zonesBottom), PInt(p.tableLeft), PInt(p.tableRight),
+                        PInt(p.bodyTop), PInt(p.bodyBottom)});
+  }
+  Doc().writerFlags &= static_cast<uint16_t>(~(g_w.format4 ? kWfPageFormat4 : kWfPageFormat1));
+}
+
+uint8_t ZoneKindLetter(const DocZone& z) {
+  if (z.flags & kZfRecognised) return 'T';
+  return (z.flags & kZfTableMember) ? 'c' : 'C';
+}
+
+void WriteZoneRecord(DocZone& z, int index) {
+  if (z.textLeft == kUnsetI16) z.textLeft = g_w.page->textLeft;
+  if (z.textRight == kUnsetI16) z.textRight = g_w.page->textRight;
+  PlyxLineEnd();
+  PlyxPutRecord('t', {PInt(z.id), PInt(index >= 0 ? index : z.order), PInt(z.textTop),
+                      PInt(z.textBottom - z.textTop), PChar(ZoneKindLetter(z)), PStr(z.string17),
+                      PStr(z.string18), PStr(z.string16), PInt(z.boxTop), PInt(z.boxLeft), PInt(z.boxRight),
+                      PInt(z.boxBottom), PInt(z.borderTop), PInt(z.borderLeft), PInt(z.borderBottom),
+                      PInt(z.borderRight), PInt(z.mode)});
+}
+
+void WriteAreaRecord(const DocArea& a, int index) {
+  PlyxLineEnd();
+  PlyxPutRecord('x', {PInt(a.id), PInt(index >= 0 ? index : a.valueA), PInt(a.valueB), PInt(a.left), PInt(a.top),
+                      PInt(a.right), PInt(a.bottom), PStr(a.title), PInt(a.workLeft), PInt(a.workTop),
+                      PInt(a.workRight), PInt(a.workBottom)});
+}
+
+void WriteRules() {
+  for (const DocRule* r = g_w.page->ruleHead; r; r = r->next) {
+    PlyxLineEnd();
+    PlyxPutRecord('r', {PInt(r->xCentre), PInt(r->yCentre), PChar(r->horizontal ? 'H' : 'V'), PInt(r->length),
+                        PChar(r->style == 2 ? 'd' : r->style == 3 ? 't' : 's'), PInt(r->thickness),
+                        PInt(r->secondWidth), PInt(r->id), PChar(r->detected ? 'I' : 'R'), PInt(r->flagA)});
+  }
+}
+
+uint8_t StyleLetter(uint16_t style) { return style == 2 ? 'B' : style == 3 ? 'I' : style == 4 ? 'T' : 'R'; }
+uint8_t FamilyLetter(uint16_t family) { return family == 2 ? 't' : family == 3 ? 'q' : family == 4 ? 'r' : 's'; }
+
+void WriteFont(int index) {
+  const DocFont& f = DocFontTable()[index];
+  PlyxLineEnd();
+  PlyxPutRecord('f', {PInt(index), PStr(f.name), PChar(StyleLetter(f.style)), PChar(FamilyLetter(f.family)),
+                      PInt(index == 0 && f.pitch < 0 ? 2540 : f.pitch),
+                      PChar(f.spacing == kSpacingProportional ? 'V' : 'F'), PInt(f.metric[0] / 100),
+                      PInt(f.metric[1] / 100), PInt(f.metric[2] / 100), PInt(f.pointSize), PInt(f.widthPercent)});
+}
+
+void WriteFonts() {
+  WriteFont(0);
+  for (int i = 1; i <= kMaxFontIndex; ++i)
+    if (DocFontTable()[i].flags & kFontDefined) WriteFont(i);
+}
+
+// Line spacing of a descriptor in lines (1..3).
+int DescriptorSpacingLines(const FzDesc* d) {
+  const int font = d->font;
+  const int h = font <= kMaxFontIndex ? DocFontTable()[font].lineHeight : 0;
+  if (h <= 0 || h == kUnsetU16) return 1;
+  const int n = (FzMean(d) + h / 2) / h;
+  return n < 1 ? 1 : n > 3 ? 3 : n;
+}
+
+const FzDesc* RightEdgeSlot(const Ppd& ppd) { return ppd.slot[ppd.jrule == 2 ? kSlotRagged : kSlotJustified]; }
+
+bool ListStarts(const Ppd& ppd) {
+  FaStatics& s = FaPageStatics();
+  if (!s.mrnpnbiLmarg || !s.mrnpnbiRmarg) return false;
+  s.biLmarg = ppd.slot[kSlotNextLeft];
+  if (!s.biLmarg || FzMean(s.biLmarg) <= FzMean(s.mrnpnbiLmarg)) return false;
+  s.biRmarg = const_cast<FzDesc*>(RightEdgeSlot(ppd));
+  return s.biRmarg && s.biRmarg == s.mrnpnbiRmarg;
+}
+
+bool ListEnds(const ParaNode* node, const DocZone* zone) {
+  const ParaNode* next = node->next;
+  for (const DocZone* z = zone->next; !next && z; z = z->next) next = z->paragraphs;
+  if (!next || !next->cands || !next->cands->ppd) return true;
+  const Ppd& ppd = *next->cands->ppd;
+  const FaStatics& s = FaPageStatics();
+  if (ppd.type != kPpdLeftAligned) return true;
+  if (ppd.slot[kSlotNextLeft] && ppd.slot[kSlotNextLeft] != s.biLmarg) return true;
+  const FzDesc* right = RightEdgeSlot(ppd);
+  return right && right != s.biRmarg;
+}
+
+int ParaCharCount(const ParaNode* node) {
+  int n = 0;
+  const DocLine* last = node->cands->current;
+  for (const DocLine* l = node->first; l; l = ZoneNextVisibleLine(l)) {
+    n += l->lastChar - l->firstChar + 1;
+    for (const WhiteMarkup* g = l->gapHead; g; g = g->next)
+      if (g->position > l->firstChar)
+        n += SpanCharCount(g->left, g->right, true, ZoneFontAt(l->zone, g->position));
+    if (l == last) break;
+  }
+  return n;
+}
+
+void WriteLineEndRecord(const DocLine* line, int spacing, uint8_t breakLetter) {
+  const DocZone& z = *g_w.zone;
+  if (g_w.format4) {
+    PlyxPutRecord('N', {PChar(breakLetter)});
+  } else {
+    PlyxPutRecord('y', {PInt(z.textRight), PInt(z.textRight - z.textLeft - line->right),
+                        PInt(z.textTop + line->baseline), PInt(spacing), PChar(breakLetter)});
+  }
+  PlyxLineEnd();
+}
+
+void WriteParagraph(const ParaNode* node) {
+  const ParaCand* cand = node->cands;
+  const Ppd& ppd = *cand->ppd;
+  const DocLine* last = cand->current;
+  FaStatics& s = FaPageStatics();
+  ParaSpacingRecord(node->first);
+  if (ppd.type == kPpdLeftAligned) {
+    if (!s.bi) {
+      if (ListStarts(ppd)) {
+        if (g_w.format4) PlyxPutRecord('K', {});
+        s.bi = 1;
+      } else {
+        if (ppd.slot[kSlotNextLeft]) s.mrnpnbiLmarg = ppd.slot[kSlotNextLeft];
+        if (const FzDesc* right = RightEdgeSlot(ppd)) s.mrnpnbiRmarg = const_cast<FzDesc*>(right);
+      }
+    }
+    if (g_w.format4) PlyxPutRecord('P', {PInt(ppd.compid)});
+  } else if (g_w.format4) {
+    PlyxPutRecord('C', {PInt(ppd.compid), PInt(ParaCharCount(node))});
+  }
+  if (g_w.zone->mode == 1 && !g_w.modeRegionOpen) {
+    PlyxPutRecord('R', {PInt(1)});
+    g_w.modeRegionOpen = true;
+  }
+  if (g_w.underlineOn) g_w.carried = true;
+  int referenceLeft = ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotFirstLeft], node->first->left)
+                                                  : node->first->left;
+  for (DocLine* line = node->first; line; line = ZoneNextVisibleLine(line)) {
+    const bool isLast = line == last;
+    if (g_w.rewriteLines || !(line->flags & kLfWritten)) {
+      line->flags |= kLfWritten;
+      PlyxWriteLineB(line, referenceLeft, ppd.type);
+      int spacing = 1;
+      uint8_t breakLetter = 'S';
+      if (!isLast) {
+        referenceLeft = ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotNextLeft], line->left) : line->left;
+        if (ppd.slot[kSlotSpacing]) spacing = DescriptorSpacingLines(ppd.slot[kSlotSpacing]);
+      } else {
+        spacing = LineSpacingLines(line);
+        breakLetter = 'H';
+        if (g_w.underlineOn && !g_w.suspended) PlyxPutRecord('U', {});
+        g_w.suspended = false;
+      }
+      const DocLine* next = ZoneNextLine(line);
+      if (g_w.zone->mode == 1 && g_w.modeRegionOpen && isLast && (!next || next->firstChar == -1))
+        PlyxPutRecord('R', {PInt(0)});
+      WriteLineEndRecord(line, spacing, breakLetter);
+    }
+    if (isLast) break;
+  }
+  if (s.bi && ListEnds(node, g_w.zone)) {
+    if (g_w.format4) PlyxPutRecord('L', {});
+    s.bi = 0;
+  }
+}
+
+void WriteZoneStartD(DocZone& z, int index) {
+  if (z.textLeft == kUnsetI16) z.textLeft = g_w.page->textLeft;
+  if (z.textRight == kUnsetI16) z.textRight = g_w.page->textRight;
+  PlyxLineEnd();
+  const int32_t values[9] = {index >= 0 ? index : z.order,
+                             z.textLeft,
+                             z.textTop < 0 ? -2 : z.textTop,
+                             z.textRight - z.textLeft + 1,
+                             z.textBottom < 0 ? -2 : z.textBottom - z.textTop + 1,
+                             z.boxLeft,
+                             z.boxTop,
+                             z.boxRight,
+                             z.boxBottom};
+  OutPutByte('[');
+  OutPutByte('D');
+  for (int32_t v : values) {
+    OutPutByte(';');
+    PlyxPutInt(v);
+  }
+  OutPutByte(';');
+  for (uint16_t flag : {z.borderTop, z.borderLeft, z.borderBottom, z.borderRight}) PlyxPutInt(flag);
+  OutPutByte(']');
+  PlyxLineEnd();
+}
+
+void WriteZoneText(DocZone& z, int index) {
+  g_w.zone = &z;
+  g_w.firstLine = true;
+  g_w.underlineOn = g_w.suspended = g_w.carried = false;
+  g_w.prevBaseline = g_w.prevSpacing = -2;
+  g_w.modeRegionOpen = false;
+  g_w.fontCursor = z.fontHead;
+  const bool mRecords = g_w.format4 && z.layoutKind == 4 && g_w.mSwitch;
+  if (mRecords) PlyxPutRecord('M', {});
+  PlyxLineEndChoose();
+  if (g_w.format4)
+    WriteZoneStartD(z, index);
+  else
+    PlyxPutRecord('e', {PInt(z.id)});
+  PlyxOut languages[kZoneLanguages + 1];
+  int n = 0;
+  languages[n++] = PInt(z.codePage);
+  for (int i = 0; i < kZoneLanguages && z.languages[i] != 0; ++i) languages[n++] = PInt(z.languages[i]);
+  if (n == 1) languages[n++] = PInt(0);
+  PlyxPutRecord('O', languages, n);
+
+  ParaNode* node = z.paragraphs;
+  for (DocLine* line = ZoneFirstVisibleLine(&z); line;) {
+    if (!node) node = ParaListInsert(line, kPpdLeftAligned);
+    if (!node) break;
+    node->first = line;
+    WriteParagraph(node);
+    const DocLine* last = node->cands->current;
+    g_w.prevBaseline = last->baseline;
+    FaPageStatics().pvPrimFont = last->lineFont;
+    g_w.prevSpacing = MeanOr(node->cands->ppd->slot[kSlotSpacing], -2);
+    line = ZoneNextVisibleLine(last);
+    node = node->next;
+  }
+  if (mRecords) PlyxPutRecord('M', {});
+  if (z.next && !(z.next->flags & kZfGroupStart) && z.layoutKind == 1 && !(z.flags & kZfTableMember))
+    PlyxPutRecord('X', {PInt((z.flags & kZfNoBreakAfter) ? 1 : 2)});
+}
+
+bool KindIn(int kind, int lo, int hi) { return kind >= lo && kind <= hi; }
+
+// Writes the zones whose layout kind lies in [lo, hi] or equals alt.
+void WritePass(int lo, int hi, int alt) {
+  for (DocZone* z = g_w.page->zoneHead; z; z = z->next)
+    if (KindIn(z->layoutKind, lo, hi) || z->layoutKind == alt) WriteZoneText(*z, -1);
+}
+
+void WalkZones(bool headersFirst) {
+  constexpr int kNone = -1;
+  if (headersFirst) {
+    WritePass(2, 2, kNone);
+    WritePass(5, 7, kNone);
+    WritePass(8, 10, kNone);
+    WritePass(3, 3, kNone);
+    WritePass(1, 1, 4);
+  } else {
+    WritePass(5, 7, kNone);
+    WritePass(3, 3, kNone);
+    WritePass(1, 1, 4);
+    WritePass(2, 2, kNone);
+    WritePass(8, 10, kNone);
+  }
+}
+
+void WalkSelection(int count, const ZoneSelectionEntry* selection) {
+  for (int i = 0; i < count; ++i) {
+    if (selection[i].kind != 1) continue;
+    DocZone* z = ZoneFindById(selection[i].id);
+    if (!z || (StateWord() & kStOutputAbort)) continue;
+    WriteZoneText(*z, i);
+  }
+}
+
+}  // namespace
+
+PlyxWriterState& PlyxWriter() { return g_w; }
+
+void WritePlyxB(DocPage& page, int selectionCount, const ZoneSelectionEntry* selection) {
+  const bool format4 = Doc().outputFormat == kFormatPlyxP;
+  g_w.format4 = format4;
+  g_w.page = &page;
+  g_w.rewriteLines = SettingGet(kSetRewriteLines);
+  g_w.lastHalfLines = -1;
+  FaStatics& s = FaPageStatics();
+  s.cfzBpvsp = nullptr;
+  s.cfont = 0;
+  DocFontTable()[0].flags |= kFontUsed;
+  PlyxLineEndChoose();
+  const bool headersFirst = (page.flags & kPfHeadersFirst) && !selection;
+  const uint16_t flags = Doc().writerFlags;
+  if (flags & (format4 ? kWfHeaderFormat4 : kWfHeaderFormat1)) WriteHeader();
+  if (flags & (format4 ? kWfPageFormat4 : kWfPageFormat1)) WritePage(headersFirst);
+
+  if (selection) {
+    for (int i = 0; i < selectionCount; ++i)
+      if (DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr) WriteZoneRecord(*z, i);
+    for (int i = 0; i < selectionCount; ++i)
+      if (const DocArea* a = selection[i].kind == 2 ? DocAreaFindById(selection[i].id) : nullptr)
+        WriteAreaRecord(*a, i);
+  } else {
+    for (DocZone* z = page.zoneHead; z; z = z->next) WriteZoneRecord(*z, -1);
+    for (const DocArea* a = page.areaHead; a; a = a->next) WriteAreaRecord(*a, -1);
+  }
+  if (!format4) WriteRules();
+  WriteFonts();
+
+  if (selection)
+    WalkSelection(selectionCount, selection);
+  else
+    WalkZones(headersFirst);
+  if (s.bi && format4) PlyxPutRecord('L', {});
+  s.bi = 0;
+  PlyxLineEnd();
+  PlyxPutRecord('g', {PInt(page.slope), PInt(page.endValues[0]), PInt(page.endValues[1]), PInt(page.endValues[2]),
+                      PInt(page.endValues[3]), PChar(page.lastParagraph ? 'R' : 'O')});
+  PlyxLineEnd();
+}
+
+}  // namespace tvk

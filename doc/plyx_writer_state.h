@@ -1,0 +1,38 @@
+// State shared by the two halves of the format 1/4 PLYX writer: the page
+// and zone part and the line part. Set up anew by every write.
+#pragma once
+
+#include <cstdint>
+
+#include "doc/doc_model.h"
+
+namespace tvk {
+
+struct PlyxWriterState {
+  bool format4;
+  DocPage* page;
+  DocZone* zone;
+  // Record switches, read when the page record is written.
+  int32_t wordValues, confidences, wordBoxes, charBoxes, pixelUnits, confUpper, confLower, mSwitch;
+  int32_t rewriteLines;  // setting 35
+  // Zone state.
+  bool firstLine;
+  const FontChange* fontCursor;
+  bool modeRegionOpen;  // 'R' with 1 was written
+  int32_t prevBaseline, prevSpacing;
+  // Underline state.
+  bool underlineOn, suspended, carried;
+  // Line state.
+  bool mask, attrWritten, suppressNextGap;
+  // Held punctuation of an underlined run: position, or -1.
+  int32_t held;
+  int32_t lastHalfLines;
+};
+
+PlyxWriterState& PlyxWriter();
+// Writes one line's start record, runs, gaps and markers.
+void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind);
+// The 'V' record before a paragraph when the half-line count changes.
+void ParaSpacingRecord(const DocLine* first);
+
+}  // namespace tvk

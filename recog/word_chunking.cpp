@@ -61,7 +61,9 @@ int JoinDistance(const Schunk* chunk) {
 // The best reading mapped through its character group is a v-like letter.
 bool ReadsVLike(const Schunk* chunk) {
   if (!chunk->firstGuess || !GuessIsSingle(chunk->firstGuess)) return false;
-  const int code = CharGroupGet(static_cast<uint8_t>(chunk->firstGuess->text[0]));
+  const int read = static_cast<uint8_t>(chunk->firstGuess->text[0]);
+  const int group = CharGroupGet(read);
+  const int code = group ? group : read;
   return code > 0 && code < 256 && std::strchr("wyvWYV", code) != nullptr;
 }
 

@@ -1,12 +1,13 @@
 // What word building and reading take from neighbouring folders whose
-// services are not published yet: the character-set queries and the
-// classifiers of the language data, and the page's broken-print mark.
+// services are not published yet: the classifiers of the language data and
+// the page's broken-print mark; and the services they do publish.
 // Replaced by the owners' services headers once they exist.
 #pragma once
 
 #include <cstdint>
 
 #include "tvk/chunk.h"
+#include "lang/lang_services.h"
 #include "recog/fragments.h"
 #include "recog/line_seg_limits.h"
 #include "tvk/row_span.h"
@@ -15,20 +16,6 @@ namespace tvk {
 
 struct WordChunk;
 struct CellCandList;
-
-// ---- Character-set queries on the active set (codes outside 0..276 answer 0)
-int CharPosGet(int code, int mask);
-int CharShapeTest(int code, int mask);
-int CharClassTest(int code, uint32_t mask);
-int CharWidthGet(int code);
-int CharExtraTest(int code, int mask);
-int CharPartnerGet(int code);
-int CharGroupGet(int code);
-// The next component of a code whose flags share a bit with mask: 1 with its
-// name (up to 4 characters, zero-terminated) and width units, else 0.
-int CharPartsNext(int code, int mask, char* name, int* width, int* counter);
-// The active set's presence table (277 entries), null while none is active.
-const uint8_t* CharPresenceTable();
 
 // ---- Classifiers and the adaptive dictionary
 // Fills list best first for the chunk; answers the leading confidence.

@@ -30,7 +30,7 @@ int CharClassTest(int code, uint32_t mask) { return Valid(code) && g_fake.chars[
 int CharWidthGet(int code) { return Valid(code) ? g_fake.chars[code].width : 0; }
 int CharExtraTest(int code, int mask) { return Valid(code) && (g_fake.chars[code].extra & mask) ? 1 : 0; }
 int CharPartnerGet(int code) { return Valid(code) ? g_fake.chars[code].partner : 0; }
-int CharGroupGet(int code) { return Valid(code) && g_fake.chars[code].group ? g_fake.chars[code].group : code; }
+int CharGroupGet(int code) { return Valid(code) ? g_fake.chars[code].group : 0; }
 int CharPartsNext(int code, int mask, char* name, int* width, int* counter) {
   if (!Valid(code)) return 0;
   const auto& parts = g_fake.chars[code].parts;

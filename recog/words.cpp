@@ -277,11 +277,7 @@ void WordFree(WordChunk* word) {
   if (word->bufferNext) word->bufferNext->bufferPrevious = word->bufferPrevious;
   word->bufferNext = word->bufferPrevious = nullptr;
   WordUnlink(word);
-  for (Fragment* f = word->fragments; f;) {
-    Fragment* next = f->next;
-    FragmentFree(f);
-    f = next;
-  }
+  FragmentChainFree(word->fragments);
   word->fragments = nullptr;
   WordChunksFree(word);
   WordForgetCurrent(word);
@@ -320,17 +316,7 @@ void LineFree(TextLine* line) {
 
 // ---- Cursors
 
-WordChunk* WordIterNext(WordCursor* c) {
-  if (c->current) {
-    c->previous = c->current;
-    c->current = c->current->next;
-  } else if (c->previous) {
-    c->current = c->previous->next;
-  } else {
-    c->current = c->owner ? c->owner->firstWord : nullptr;
-  }
-  return c->current;
-}
+WordChunk* WordIterNext(WordCursor* c) { return CursorStep(c, c->owner ? c->owner->firstWord : nullptr); }
 
 WordChunk* WordIterRemove(WordCursor* c) {
   WordChunk* w = c->current;
@@ -340,17 +326,7 @@ WordChunk* WordIterRemove(WordCursor* c) {
   return w;
 }
 
-Schunk* ChunkIterNext(ChunkListCursor* c) {
-  if (c->current) {
-    c->previous = c->current;
-    c->current = c->current->next;
-  } else if (c->previous) {
-    c->current = c->previous->next;
-  } else {
-    c->current = c->owner ? c->owner->chunks : nullptr;
-  }
-  return c->current;
-}
+Schunk* ChunkIterNext(ChunkListCursor* c) { return CursorStep(c, c->owner ? c->owner->chunks : nullptr); }
 
 Schunk* ChunkIterDetach(ChunkListCursor* c) {
   Schunk* chunk = c->current;
@@ -450,11 +426,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
 int LineBuildFromMeasures(Fragment* chain, int noResplit, const LineMeasures* measures) {
   WordChunk* word = WordNewForFragments(chain);
   if (!word) {
-    while (chain) {
-      Fragment* next = chain->next;
-      FragmentFree(chain);
-      chain = next;
-    }
+    FragmentChainFree(chain);
     return -1;
   }
   TextLine* line = LineNewForWord(word);

@@ -118,16 +118,29 @@ void LineFree(TextLine* line);
 
 // ---- Cursors: {previous, current, owner}
 
-struct WordCursor {
-  WordChunk* previous;
-  WordChunk* current;
-  TextLine* owner;
+// Stepping: with a current element, previous becomes it and current its
+// successor; with only previous (after a removal), current becomes
+// previous's successor; with neither, the owner's first element.
+template <class Element, class Owner>
+struct ListCursor {
+  Element* previous;
+  Element* current;
+  Owner* owner;
 };
-struct ChunkListCursor {
-  Schunk* previous;
-  Schunk* current;
-  WordChunk* owner;
-};
+using WordCursor = ListCursor<WordChunk, TextLine>;
+using ChunkListCursor = ListCursor<Schunk, WordChunk>;
+
+template <class Element, class Owner>
+Element* CursorStep(ListCursor<Element, Owner>* c, Element* ownerFirst) {
+  if (c->current) {
+    c->previous = c->current;
+    c->current = c->current->next;
+  } else {
+    c->current = c->previous ? c->previous->next : ownerFirst;
+  }
+  return c->current;
+}
+
 // The next word of the owner line; null at the end.
 WordChunk* WordIterNext(WordCursor* cursor);
 // Detaches the current word from the owner (which keeps its first and last

@@ -70,6 +70,21 @@ TEST_F(ChunkingTest, SeparateLettersBecomeOneChunkEach) {
   EXPECT_TRUE(w->pipelineFlags & kPipeLastMode0);
 }
 
+TEST_F(ChunkingTest, ChunkCursorDetachContinuesWithSuccessor) {
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(4));
+  ChunkGreedy(w, 0);
+  ChunkListCursor cursor{nullptr, nullptr, w};
+  int seen = 0;
+  while (ChunkIterNext(&cursor)) {
+    ++seen;
+    if (seen == 1 || seen == 3) SchunkFree(ChunkIterDetach(&cursor));
+  }
+  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(WordChunkCount(w), 2);
+  EXPECT_EQ(w->chunks->box.left, 19) << "the second letter now leads";
+}
+
 TEST_F(ChunkingTest, DotOverStemGroupsAndIsStacked) {
   ClassifyByMembers({{{'l', 800}}, {{'i', 850}}});
   WordChunk* w = WordOf({FragmentRect(110, 0, 129, 3), FragmentRect(100, 0, 104, 3), FragmentRect(110, 8, 129, 20)});

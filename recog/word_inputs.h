@@ -1,15 +1,15 @@
-// What word building and reading take from neighbouring folders whose
-// services are not published yet: the classifiers of the language data and
-// the page's broken-print mark; and the services they do publish.
-// Replaced by the owners' services headers once they exist.
+// What word building and reading take from neighbouring folders: the
+// services they publish, and the classifier services of the language data
+// and the broken-print mark of image set-up, which are stand-ins
+// (word_inputs.cpp) until their owners provide them.
 #pragma once
 
 #include <cstdint>
 
-#include "tvk/chunk.h"
 #include "lang/lang_services.h"
 #include "recog/fragments.h"
 #include "recog/line_seg_limits.h"
+#include "tvk/chunk.h"
 #include "tvk/row_span.h"
 
 namespace tvk {
@@ -30,11 +30,7 @@ void NetAccentClassify(Schunk* chunk);
 int CharImgNew(CharLabelImage** slot, int width, int height);
 void CharImgFree(CharLabelImage** slot);
 void MpdTemplateFree(void* gridTemplate);
-
-
-}  // namespace tvk
-
-namespace tvk {
 // The page's broken-print mark of image set-up.
 int PageBrokenPrintMark();
+
 }  // namespace tvk

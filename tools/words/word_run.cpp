@@ -116,7 +116,7 @@ void ReadQueuedLines(WordsResult* result) {
 bool LanguageLoad(const std::string& dataDir, std::string& error) {
   tvkhost::SetDataDirectory(dataDir);
   tvkhost::SetLanguages({kEnglish});
-  if (!tvk::LanguageSelect()) {
+  if (!tvk::LanguageSelect() || !(tvk::StateWord() & tvk::kStLanguageLoaded)) {
     error = dataDir + ": the English language files did not load";
     return false;
   }

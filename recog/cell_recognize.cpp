@@ -28,10 +28,14 @@ constexpr uint32_t kClassLetterDigit = 0x3800;
 constexpr int kPartsOfName = 2, kPartsMode8 = 8, kPartsMode16 = 16;
 constexpr int kExtraPartner = 4;
 
+// Source flags of a template reading (a network-tagged candidate would add 4).
+constexpr uint16_t kSourceTemplate = 1;
+
 struct CellState {
   bool firstInWord = false;
   bool evalPass = false;
   int offset = 0;
+  CellClassifier classifier = nullptr;
 } g_cell;
 
 // Reference heights by code: 127 means none.
@@ -102,15 +106,7 @@ struct CellAdder {
 
 void CellConfOffsetSet(int offset) { g_cell.offset = static_cast<int16_t>(offset); }
 void CellEvalPassSet(bool on) { g_cell.evalPass = on; }
-
-void CandListFree(CellCandList* list) {
-  for (CellCand* c = list->first; c;) {
-    CellCand* next = c->next;
-    MemFree(c);
-    c = next;
-  }
-  list->first = nullptr;
-}
+void CellClassifierSet(CellClassifier classifier) { g_cell.classifier = classifier; }
 
 int CaseByHeight(int relativeHeight, int code) {
   if (code < 0 || code >= kCharCodes) return 1;
@@ -134,30 +130,30 @@ bool CellCharAllowed(const char* text, const Schunk* chunk, const uint8_t* filte
 
 // The per-character networks rescore the leader here once the language
 // data carries them; without them the template confidence stands.
-int CellClassify(CellCandList* list, Schunk* chunk, WordChunk* word, int mode) {
+int CellClassify(TemplateCandList* list, Schunk* chunk, WordChunk* word, int mode) {
   g_cell.firstInWord = word && chunk->box.left == word->box.left;
-  return TemplateClassify(list, chunk, word, mode);
+  return (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
 }
 
 int CellRecognize(Schunk* chunk, WordChunk* word, int mode) {
   chunk->flags &= ~(kChunkJoinNext | kChunkJoinPrevious);
-  CellCandList list{};
+  TemplateCandList list{};
   const int c = CellClassify(&list, chunk, word, mode);
   if (!list.first) return 0;
   const int threshold = std::min(std::max(c - g_cell.offset, 0), c / 5);
   return CellToGuesses(chunk, &list, threshold, nullptr);
 }
 
-int CellToGuesses(Schunk* chunk, CellCandList* list, int threshold, const uint8_t* filter) {
+int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const uint8_t* filter) {
   CellAdder adder{chunk, threshold, 0, false, {0, 0}, static_cast<uint16_t>(filter ? kKindFiltered : 0), 0};
   const uint8_t* present = CharPresenceTable();
-  for (const CellCand* cand = list->first; cand; cand = cand->next) {
+  for (const TemplateCand* cand = list->first; cand; cand = cand->next) {
     const int c = cand->confidence;
-    const int k = cand->codeWord & kCellCodeMask;
+    const int k = cand->code & kTemplateCodeMask;
     if (c < adder.threshold) continue;
     if (!g_cell.firstInWord && CharClassTest(k, kClassOpening) && !CharClassTest(k, kClassInside))
       continue;
-    adder.sources = cand->netTag ? 5 : 1;
+    adder.sources = kSourceTemplate;
     if (g_cell.evalPass && chunk->image) adder.sources |= 8;
     if (k == kCodeJoinNext || k == kCodeJoinPrevious) {
       if (adder.added && adder.best - c < kJoinMarkReach) {
@@ -167,12 +163,12 @@ int CellToGuesses(Schunk* chunk, CellCandList* list, int threshold, const uint8_
       continue;
     }
     adder.attributes[0] = 0;
-    if (cand->codeWord & kCellShortForm) {
+    if (cand->code & kCellShortForm) {
       adder.attributes[1] = 255;
-    } else if (cand->codeWord & kCellTallForm) {
+    } else if (cand->code & kCellTallForm) {
       adder.attributes[1] = 1;
     } else {
-      const int byHeight = CaseByHeight(list->relativeHeight, k);
+      const int byHeight = CaseByHeight(list->slant, k);
       adder.attributes[1] = byHeight == 4 ? 1 : byHeight == 2 ? 255 : 0;
     }
     int running = c;
@@ -196,7 +192,7 @@ int CellToGuesses(Schunk* chunk, CellCandList* list, int threshold, const uint8_
     if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
     if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
   }
-  CandListFree(list);
+  TemplateCandListClear(list);
   return adder.best;
 }
 

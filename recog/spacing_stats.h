@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "recog/spacing_rec.h"
+#include "tvk/chunk.h"
 
 namespace tvk {
 

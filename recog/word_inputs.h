@@ -15,11 +15,8 @@
 namespace tvk {
 
 struct WordChunk;
-struct CellCandList;
 
 // ---- Classifiers and the adaptive dictionary
-// Fills list best first for the chunk; answers the leading confidence.
-int TemplateClassify(CellCandList* list, Schunk* chunk, WordChunk* word, int mode);
 // The grid matcher's confidence for the chunk (0 when it found nothing).
 int GridMatchTry(Schunk* chunk, WordChunk* word, int limit, int mode);
 int NetGroupApplies(const Schunk* chunk);
@@ -27,8 +24,6 @@ void NetGroupRescore(Schunk* chunk);
 int NetDigitApplies(const Schunk* chunk);
 void NetDigitRescore(Schunk* chunk);
 void NetAccentClassify(Schunk* chunk);
-int CharImgNew(CharLabelImage** slot, int width, int height);
-void CharImgFree(CharLabelImage** slot);
 void MpdTemplateFree(void* gridTemplate);
 // The page's broken-print mark of image set-up.
 int PageBrokenPrintMark();

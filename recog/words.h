@@ -8,14 +8,11 @@
 
 #include <cstdint>
 
-#include "recog/spacing_rec.h"
 #include "tvk/chunk.h"
 #include "tvk/row_span.h"
 #include "tvk/types.h"
 
 namespace tvk {
-
-struct TextLine;
 
 // Fragment status of the members of a dotted leader (set by DotLeaderFind).
 inline constexpr uint16_t kFragDottedLeader = 0x100;
@@ -39,56 +36,6 @@ enum WordPipeBits : uint32_t {
   kPipeWideChars = 0x4000,
   kPipeNoChunking = 0x40000,
   kPipeRecognize = 0x80000,
-};
-
-struct WordChunk {
-  Box box;
-  WordChunk* next;            // neighbours in the line, left to right
-  WordChunk* previous;
-  WordChunk* bufferNext;      // look-ahead buffer of the word stream
-  WordChunk* bufferPrevious;
-  TextLine* line;             // null when the word has none
-  Fragment* fragments;        // ordered by left column
-  uint16_t fontId;
-  uint32_t dictionaryStamp;
-  uint32_t pipelineFlags;     // WordPipeBits
-  uint16_t recheckLine;
-  int16_t serial;
-  uint16_t wordFlags;         // WordFlagBits
-  uint16_t zoneId;
-  uint16_t lexiconCode;
-  uint8_t state, passCount;
-  int16_t baseline;
-  Schunk* chunks;             // left to right
-  uint8_t splitJoin[2];
-  uint32_t lexiconResult;
-  uint16_t lexiconFlags;
-  uintptr_t rule;
-};
-
-// The scalar measures a block line carries (copied from the block's
-// statistics): reference height H, m, the height measure and reference row.
-struct LineMeasures {
-  uint8_t computed;
-  int32_t referenceHeight;
-  int32_t measureM;
-  int32_t heightMeasure;
-  int32_t referenceY;
-};
-
-enum LineFlagBits : uint16_t { kLineFromBlock = 2 };
-
-struct TextLine {
-  TextLine* next;       // raw-line queue, by bottom row
-  TextLine* previous;
-  WordChunk* firstWord;
-  WordChunk* lastWord;
-  void* estimate;       // reference-line estimate, null for raw lines
-  Box box;
-  uint16_t flags;       // LineFlagBits
-  uint16_t zoneId;
-  LineMeasures measures;
-  SpacingRec spacing;
 };
 
 // ---- Pools and records

@@ -1,8 +1,10 @@
 // Records of text recognition that every recogniser reads and fills: a
 // chunk (a candidate character made of member fragments), its member links
-// and its readings, kept best first. The operations on them live in
-// recog/chunks.h and recog/guesses.h; recognisers of other folders reach
-// them through recog/recog_services.h.
+// and its readings, kept best first; the word (WordChunk) and the raw or
+// assembled text line it belongs to, with the line's spacing record and
+// block measures; and the page values the classifiers consult. The
+// operations on them live in recog/ (chunks.h, guesses.h, words.h);
+// recognisers of other folders reach them through recog/recog_services.h.
 #pragma once
 
 #include <cstdint>
@@ -78,6 +80,86 @@ enum ChunkFlagBits : uint32_t {
   kChunkLexRecognize = 0x100000,
   kChunkJoinWanted = 0x200000,
   kChunkDoubtful = 0x400000,
+};
+
+
+// ---- Words and lines
+
+enum PitchKind : int16_t { kPitchProportional = 0, kPitchFixed = 1, kPitchUndecided = 2 };
+
+struct SpacingRec {
+  int16_t gap;         // typical gap between characters
+  int16_t space;       // a gap above it separates words
+  int16_t spaceHigh;   // upper edge of the space zone
+  int16_t spaceLow;    // lower edge of the space zone
+  int16_t width;       // typical character width
+  int16_t height;      // typical character height
+  int16_t pitchKind;   // PitchKind
+  int16_t density;     // ink density of a block line (word builder)
+  int16_t widthRaised; // 1 when the word builder raised the width
+};
+
+struct TextLine;
+
+struct WordChunk {
+  Box box;
+  WordChunk* next;            // neighbours in the line, left to right
+  WordChunk* previous;
+  WordChunk* bufferNext;      // look-ahead buffer of the word stream
+  WordChunk* bufferPrevious;
+  TextLine* line;             // null when the word has none
+  Fragment* fragments;        // ordered by left column
+  uint16_t fontId;
+  uint32_t dictionaryStamp;
+  uint32_t pipelineFlags;     // WordPipeBits
+  uint16_t recheckLine;
+  int16_t serial;
+  uint16_t wordFlags;         // WordFlagBits
+  uint16_t zoneId;
+  uint16_t lexiconCode;
+  uint8_t state, passCount;
+  int16_t baseline;
+  Schunk* chunks;             // left to right
+  uint8_t splitJoin[2];
+  uint32_t lexiconResult;
+  uint16_t lexiconFlags;
+  uintptr_t rule;
+};
+
+// The scalar measures a block line carries (copied from the block's
+// statistics): reference height H, m, the height measure and reference row.
+struct LineMeasures {
+  uint8_t computed;
+  int32_t referenceHeight;
+  int32_t measureM;
+  int32_t heightMeasure;
+  int32_t referenceY;
+};
+
+enum LineFlagBits : uint16_t { kLineFromBlock = 2 };
+
+struct TextLine {
+  TextLine* next;       // raw-line queue, by bottom row
+  TextLine* previous;
+  WordChunk* firstWord;
+  WordChunk* lastWord;
+  void* estimate;       // reference-line estimate, null for raw lines
+  Box box;
+  uint16_t flags;       // LineFlagBits
+  uint16_t zoneId;
+  LineMeasures measures;
+  SpacingRec spacing;
+};
+
+// Zone type that counts as big text for the template classifier.
+inline constexpr int16_t kZoneKindBigText = 3;
+
+// Page values kept by text recognition.
+struct PageValues {
+  int32_t xResolution = 300, yResolution = 300;
+  int32_t smallTextHeight = 0;  // compared with line heights
+  int32_t minCharHeight = 0;    // the classifiers use at least 6
+  int32_t pageHeight = 0;
 };
 
 }  // namespace tvk

@@ -35,7 +35,7 @@ class ChunkingTest : public WordsTest {
   // The classifier answers by the number of members: {code, confidence}
   // candidates for chunks of 1, 2, ... members.
   void ClassifyByMembers(std::vector<std::vector<std::pair<int, int>>> byCount) {
-    Fake().classify = [byCount](CellCandList* list, const Schunk* chunk) {
+    Fake().classify = [byCount](TemplateCandList* list, const Schunk* chunk) {
       int n = 0;
       for (const Comb* c = chunk->firstComb; c; c = c->next) ++n;
       if (n >= 1 && n <= static_cast<int>(byCount.size())) CandidatesSet(list, byCount[n - 1]);
@@ -142,7 +142,7 @@ std::vector<Fragment*> NarrowWordWithPair() {
 
 TEST_F(ChunkingTest, JoinMarkGrowsTheChunk) {
   // Alone, the wide strokes ask to be joined with what follows (mark 4).
-  Fake().classify = [](CellCandList* list, const Schunk* chunk) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
     const int width = chunk->box.right - chunk->box.left + 1;
     if (width == 18) CandidatesSet(list, {{'m', 900}});
     else if (width == 10) CandidatesSet(list, {{'n', 700}, {4, 650}});
@@ -155,7 +155,7 @@ TEST_F(ChunkingTest, JoinMarkGrowsTheChunk) {
 }
 
 TEST_F(ChunkingTest, JoinThatReadsNothingLeavesTheChunk) {
-  Fake().classify = [](CellCandList* list, const Schunk* chunk) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
     const int width = chunk->box.right - chunk->box.left + 1;
     if (width == 10) CandidatesSet(list, {{'n', 700}, {4, 650}});
     else if (width != 18) CandidatesSet(list, {{'a', 800}});
@@ -168,7 +168,7 @@ TEST_F(ChunkingTest, JoinThatReadsNothingLeavesTheChunk) {
 }
 
 TEST_F(ChunkingTest, JoinWithPreviousChunk) {
-  Fake().classify = [](CellCandList* list, const Schunk* chunk) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
     const int width = chunk->box.right - chunk->box.left + 1;
     if (width == 18) CandidatesSet(list, {{'m', 900}});
     else if (width == 10 && chunk->box.left > 70) CandidatesSet(list, {{'n', 700}, {5, 650}});

@@ -7,6 +7,9 @@
 #include "core/memory.h"
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
+#include "lang/charset.h"
+#include "lang/lang_services.h"
+#include "recog/cell_recognize.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 #include "recog/span_pool.h"
@@ -19,62 +22,61 @@ namespace {
 constexpr uint32_t kRecogPoolClass = 6;
 FakeLang g_fake;
 
-bool Valid(int code) { return code >= 0 && code < 277; }
+constexpr int32_t kTestSetNumber = 1;
 }  // namespace
 
 FakeLang& Fake() { return g_fake; }
 
-int CharPosGet(int code, int mask) { return Valid(code) && g_fake.chars[code].present ? g_fake.chars[code].position & mask : 0; }
-int CharShapeTest(int code, int mask) { return Valid(code) && g_fake.chars[code].present && (g_fake.chars[code].shape & mask) ? 1 : 0; }
-int CharClassTest(int code, uint32_t mask) { return Valid(code) && g_fake.chars[code].present && (g_fake.chars[code].classes & mask) ? 1 : 0; }
-int CharWidthGet(int code) { return Valid(code) ? g_fake.chars[code].width : 0; }
-int CharExtraTest(int code, int mask) { return Valid(code) && (g_fake.chars[code].extra & mask) ? 1 : 0; }
-int CharPartnerGet(int code) { return Valid(code) ? g_fake.chars[code].partner : 0; }
-int CharGroupGet(int code) { return Valid(code) ? g_fake.chars[code].group : 0; }
-int CharPartsNext(int code, int mask, char* name, int* width, int* counter) {
-  if (!Valid(code)) return 0;
-  const auto& parts = g_fake.chars[code].parts;
-  while (*counter < static_cast<int>(parts.size())) {
-    const auto& p = parts[(*counter)++];
-    if (!(p.first & mask)) continue;
-    std::strncpy(name, p.second.c_str(), 4);
-    name[4] = 0;
-    *width = 1;
-    return 1;
+// The table becomes the active character set: a record for every code the
+// table describes, present where the table says so.
+void FakeLang::Refresh() {
+  CharSet* set = CharsetFind(kTestSetNumber);
+  if (!set) set = CharsetCreate(kTestSetNumber);
+  if (!set) std::abort();
+  for (int code = 0; code < 277; ++code) {
+    const FakeChar& c = chars[code];
+    set->present[code] = c.present ? 1 : 0;
+    if (!c.present && !c.classes) continue;
+    CharDesc* d = CharDescTake(*set, code);
+    d->classFlags = c.classes;
+    d->shape = static_cast<uint16_t>(c.shape);
+    d->extra = static_cast<uint16_t>(c.extra);
+    d->widthUnits = static_cast<uint8_t>(c.width);
+    d->partner = static_cast<uint8_t>(c.partner);
+    d->position = static_cast<uint16_t>(c.position);
+    d->groupId = static_cast<uint8_t>(c.group);
   }
-  return 0;
+  CharsetActiveRebuild(*set);
+  CharsetActivate(set, false);
 }
-const uint8_t* CharPresenceTable() { return g_fake.presence; }
 
-int TemplateClassify(CellCandList* list, Schunk* chunk, WordChunk*, int) {
-  ++g_fake.classifyCalls;
-  list->first = nullptr;
-  if (g_fake.classify) g_fake.classify(list, chunk);
-  return list->first ? list->first->confidence : 0;
-}
 int GridMatchTry(Schunk*, WordChunk*, int, int) { return g_fake.grid; }
 int NetGroupApplies(const Schunk*) { return 0; }
 void NetGroupRescore(Schunk*) {}
 int NetDigitApplies(const Schunk*) { return 0; }
 void NetDigitRescore(Schunk*) {}
 void NetAccentClassify(Schunk*) {}
-int CharImgNew(CharLabelImage** slot, int, int) {
-  *slot = static_cast<CharLabelImage*>(MemAlloc(16));
-  return *slot ? 0 : -1;
-}
-void CharImgFree(CharLabelImage** slot) {
-  MemFree(*slot);
-  *slot = nullptr;
-}
 void MpdTemplateFree(void*) {}
 int PageBrokenPrintMark() { return 0; }
-void CandidatesSet(CellCandList* list, const std::vector<std::pair<int, int>>& cands,
+namespace {
+// The classifier of the tests: g_fake.classify fills the candidates.
+int FakeClassify(TemplateCandList* list, Schunk* chunk, const WordChunk*, int) {
+  ++g_fake.classifyCalls;
+  list->first = nullptr;
+  if (g_fake.classify) g_fake.classify(list, chunk);
+  return list->first ? list->first->confidence : 0;
+}
+}  // namespace
+
+void CandidatesSet(TemplateCandList* list, const std::vector<std::pair<int, int>>& cands,
                    int relativeHeight) {
-  list->relativeHeight = static_cast<int16_t>(relativeHeight);
-  CellCand** tail = &list->first;
+  list->slant = static_cast<uint16_t>(relativeHeight);
+  TemplateCand** tail = &list->first;
   for (const auto& [code, conf] : cands) {
-    auto* c = static_cast<CellCand*>(MemAlloc(sizeof(CellCand)));
-    *c = CellCand{nullptr, static_cast<uint16_t>(code), static_cast<uint16_t>(conf), 0};
+    auto* c = static_cast<TemplateCand*>(MemAlloc(sizeof(TemplateCand)));
+    *c = TemplateCand{};
+    c->code = static_cast<uint16_t>(code);
+    c->confidence = static_cast<uint16_t>(conf);
     *tail = c;
     tail = &c->next;
   }
@@ -163,6 +165,7 @@ void WordsTest::SetUp() {
   StateWordReset(0);
   ASSERT_EQ(MemInit(6963200, 51200), 0);
   SettingsDefaults();
+  ASSERT_EQ(LangDataInit(), 0);
   SchunkPoolsInit();
   GuessPoolInit();
   WordPoolInit();
@@ -176,6 +179,7 @@ void WordsTest::SetUp() {
   FragSetResolution(300, 300);
   DefaultCharset();
   g_fake.classify = nullptr;
+  CellClassifierSet(FakeClassify);
   g_fake.classifyCalls = 0;
   g_fake.grid = 0;
 }
@@ -187,6 +191,8 @@ int LiveFragments() { return g_fake.freeSpans - RowSpanFreeCount(); }
 void WordsTest::TearDown() {
   WordIterReset();
   SpanPoolFree();
+  CharsetActivate(nullptr, false);
+  LangDataDone();
   PoolsDestroyAll();
   StateWordReset(0);
 }

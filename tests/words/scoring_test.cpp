@@ -43,7 +43,7 @@ class ScoringTest : public WordsTest {
     return chunk;
   }
   void ClassifyAs(std::vector<std::pair<int, int>> cands, int relativeHeight = 0) {
-    Fake().classify = [cands, relativeHeight](CellCandList* list, const Schunk*) {
+    Fake().classify = [cands, relativeHeight](TemplateCandList* list, const Schunk*) {
       CandidatesSet(list, cands, relativeHeight);
     };
   }
@@ -131,11 +131,6 @@ TEST_F(ScoringTest, CellReadingsTable) {
   Fake().chars['\x01'].present = true;      // codes 4 and 5 stay classless marks
   Fake().chars['B'].extra = 4;
   Fake().chars['B'].partner = 'b';
-  Fake().chars['E'].extra = 2;
-  Fake().chars['E'].parts = {{2, "e"}, {2, "E"}};
-  Fake().chars[260].present = true;
-  Fake().chars[260].classes = 0x1000;
-  Fake().chars[260].parts = {{2, "f"}, {2, "i"}};
   Fake().Refresh();
   struct Case {
     const char* name;
@@ -161,8 +156,7 @@ TEST_F(ScoringTest, CellReadingsTable) {
       {"apostrophe_kept_inside_word", {{'\'', 800}}, 1, 30, 0, false, "' ", {800}, 0},
       {"letter_refused_on_small_chunk", {{'o', 800}, {'.', 700}}, 1, 6, 0, true, ". ", {700}, 0},
       {"partner_added_two_below", {{'B', 800}}, 1, 30, 0, true, "B b ", {800, 798}, 0},
-      {"parts_added_stepping_down_own_part_merges", {{'E', 800}}, 1, 30, 0, true, "E e ", {800, 798}, 0},
-      {"name_code_as_its_parts", {{260, 800}}, 1, 30, 0, true, "f i ", {798, 796}, 0},
+      {"name_code_without_parts_adds_nothing", {{260, 800}}, 1, 30, 0, true, "", {}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

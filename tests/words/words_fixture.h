@@ -1,5 +1,5 @@
 // Fixture of the word and reading tests: a started memory manager with the
-// recognition pools, a small character set the tests can edit, a fake
+// recognition pools, an active character set the tests can edit, a fake
 // template classifier, and fragments drawn as text pictures.
 #pragma once
 
@@ -11,37 +11,33 @@
 #include <vector>
 
 #include "recog/word_inputs.h"
-#include "tvk/cell_candidates.h"
 #include "tvk/chunk.h"
 
 namespace tvk {
 
-// Attributes of one code in the fake active set.
+// Attributes of one code of the tests' active character set.
 struct FakeChar {
   bool present = false;
   uint32_t classes = 0;
   int shape = 0, extra = 0, width = 1, partner = 0, position = 0, group = 0;
-  std::vector<std::pair<int, std::string>> parts;  // {mode, name}
 };
 
 struct FakeLang {
   FakeChar chars[277];
-  uint8_t presence[277] = {};
   // The classifier: fills the candidates for a chunk, best first.
-  std::function<void(CellCandList*, const Schunk*)> classify;
+  std::function<void(TemplateCandList*, const Schunk*)> classify;
   int classifyCalls = 0;
   int grid = 0;
   int32_t freeSpans = 0;    // the span pool's free count at the start
   int32_t liveRecords = 0;  // live records of the recognition pools then
 
-  void Refresh() {
-    for (int i = 0; i < 277; ++i) presence[i] = chars[i].present ? 1 : 0;
-  }
+  // Makes the table the active character set.
+  void Refresh();
 };
 FakeLang& Fake();
 
 // Candidates in the order given: {code word, confidence}.
-void CandidatesSet(CellCandList* list, const std::vector<std::pair<int, int>>& cands,
+void CandidatesSet(TemplateCandList* list, const std::vector<std::pair<int, int>>& cands,
                    int relativeHeight = 0);
 
 // Spans held by fragments not freed yet (0 when every fragment went back).

@@ -17,6 +17,7 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
 #include "recog/word_inputs.h"
@@ -103,6 +104,13 @@ int SchunkSetResLimits() {
   g_limits.largeText = lim.yResolution / 9;
   g_limits.touch = lim.xResolution / 150;
   g_limits.smallMark = lim.yResolution / 100;
+  // The classifiers read the page's resolution, its small-text height and
+  // its minimum character height (the big-fragment height) with the chunks.
+  PageValues& page = RecogPageValues();
+  page.xResolution = lim.xResolution;
+  page.yResolution = lim.yResolution;
+  page.smallTextHeight = lim.smallTextHeight;
+  page.minCharHeight = lim.largeHeight;
   return 0;
 }
 

@@ -26,7 +26,7 @@ struct ChunkCursor {
 // it has no chunks yet; other modes keep the chunks as they are.
 void ChunkWord(WordChunk** slot, int mode);
 // Derives the large-text height, touch distance and small-mark height from
-// the recognition resolution; 0.
+// the recognition resolution, and the classifiers' page values; 0.
 int SchunkSetResLimits();
 void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor);
 void ChunkGreedy(WordChunk* word, int mode);

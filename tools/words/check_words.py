@@ -5,7 +5,9 @@ per page, the number of words must be within MAX_WORD_ERROR percent of the
 truth's, and the character accuracy (edit distance, whitespace folded, case
 and twins folded) at least MIN_ACCURACY percent.
 
-  check_words.py [--build DIR] [--jobs N] [--min-accuracy P] [--max-word-error P]
+  check_words.py [--build DIR] [--data DIR] [--jobs N] [--min-accuracy P] [--max-word-error P]
+
+--data names the language files to read with (default: the build's).
 
 Exit status 0 when every page passes, 1 otherwise.
 """
@@ -26,30 +28,38 @@ import tiers  # noqa: E402
 from score import edit_distance, fold_whitespace  # noqa: E402
 
 # Twins a 12 x 12 grid cannot tell apart: case pairs of the same shape fold
-# with lower-casing; the comma and the apostrophe fold here.
-TWINS = str.maketrans({"'": ","})
+# with lower-casing; the comma and the apostrophes (straight and closing
+# single quote) fold here.
+TWINS = str.maketrans({"'": ",", "\u2019": ","})
 
 
 def fold(text):
     return fold_whitespace(text).lower().translate(TWINS)
 
 
-def read_words(output):
-    """The recognised words of tarvisk-words' output, page order."""
-    words = []
-    for line in output.splitlines():
-        if line.startswith("  ") and not line.startswith("    "):
-            words.append(line.split()[0])
-    return words
+def read_words(output, columns):
+    """The recognised words of tarvisk-words' output in reading order. Lines
+    come top to bottom; on a page of two columns a line may hold words of
+    both, so the words left of the middle of all words are read first."""
+    words = []  # (left, text) in output order
+    for text in output.splitlines():
+        if text.startswith("  ") and not text.startswith("    "):
+            fields = text.split()
+            words.append((int(fields[3]), int(fields[5]), fields[0]))
+    if columns == 2 and words:
+        middle = (min(w[0] for w in words) + max(w[1] for w in words)) // 2
+        words = [w for w in words if w[0] < middle] + [w for w in words if w[0] >= middle]
+    return [w[2] for w in words]
 
 
-def check_page(words_tool, spec, image, truth_path):
+def check_page(words_tool, data, spec, image, truth_path):
     with open(truth_path, encoding="utf-8") as f:
         truth = f.read()
-    done = subprocess.run([words_tool, image, "--dpi", str(spec.dpi)], capture_output=True, text=True)
+    cmd = [words_tool, image, "--dpi", str(spec.dpi)] + (["--data", data] if data else [])
+    done = subprocess.run(cmd, capture_output=True, encoding="cp1252", errors="replace")
     if done.returncode != 0:
         return None, f"{spec.name}: tarvisk-words failed: {done.stderr.strip()}"
-    words = read_words(done.stdout)
+    words = read_words(done.stdout, spec.columns)
     t, r = fold(truth), fold(" ".join(words))
     accuracy = 100.0 * max(0, len(t) - edit_distance(t, r)) / max(1, len(t))
     return (len(truth.split()), len(words), accuracy), None
@@ -58,6 +68,7 @@ def check_page(words_tool, spec, image, truth_path):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.environ.get("TVK_BUILD_DIR", os.path.join(ROOT, "build")))
+    parser.add_argument("--data", default=None)
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--min-accuracy", type=float, default=95.0)
     parser.add_argument("--max-word-error", type=float, default=1.0)
@@ -77,7 +88,7 @@ def main():
         print(f"{'page':48} {'truth':>6} {'words':>6} {'error%':>7} {'chars%':>7}")
         for spec in specs:
             base = os.path.join(out, spec.name)
-            result, error = check_page(words_tool, spec, base + ".pbm", base + ".txt")
+            result, error = check_page(words_tool, args.data, spec, base + ".pbm", base + ".txt")
             if error:
                 print(f"check_words: {error}", file=sys.stderr)
                 failed += 1

@@ -6,8 +6,9 @@
 //   tarvisk-words PAGE.pbm [--dpi N] [--zones FILE] [--data DIR] [--guesses]
 //
 // Output: "line N zone Z box LEFT TOP RIGHT BOTTOM" for each line, then one
-// "  TEXT CONFIDENCE" per word ('~' stands for a chunk without a reading),
-// and with --guesses "    [TEXT CONF TEXT CONF ...]" per chunk.
+// "  TEXT CONFIDENCE box LEFT TOP RIGHT BOTTOM" per word ('~' stands for a
+// chunk without a reading), and with --guesses "    [TEXT CONF ...]" per
+// chunk.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,7 +34,8 @@ void Print(const tvkwords::WordsResult& run, bool guesses) {
     std::printf("line %d zone %d box %d %d %d %d\n", ++number, line.zone, line.box.left, line.box.top,
                 line.box.right, line.box.bottom);
     for (const tvkwords::WordRecord& word : line.words) {
-      std::printf("  %s %d\n", word.text.c_str(), word.confidence);
+      std::printf("  %s %d box %d %d %d %d\n", word.text.c_str(), word.confidence, word.box.left, word.box.top,
+                  word.box.right, word.box.bottom);
       if (!guesses) continue;
       for (const tvkwords::ChunkRecord& chunk : word.chunks) {
         std::printf("    [");

@@ -20,10 +20,7 @@ class ChunkTest : public WordsTest {
     return chunk;
   }
   void TearDown() override {
-    for (Schunk* c : owned_) {
-      for (Comb* m = c->firstComb; m; m = m->next) FragmentFree(m->fragment);
-      SchunkFree(c);
-    }
+    for (Schunk* c : owned_) ChunkFreeWithFragments(c);
     EXPECT_EQ(LiveFragments(), 0);
     EXPECT_EQ(LiveRecords(), 0) << "every chunk, comb and guess returned";
     WordsTest::TearDown();

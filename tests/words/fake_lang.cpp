@@ -133,6 +133,11 @@ Fragment* FragmentRect(int top, int left, int bottom, int right) {
   return FragmentDraw(top, left, picture);
 }
 
+void ChunkFreeWithFragments(Schunk* chunk) {
+  for (Comb* m = chunk->firstComb; m; m = m->next) FragmentFree(m->fragment);
+  SchunkFree(chunk);
+}
+
 Fragment* ChainOf(const std::vector<Fragment*>& fragments) {
   for (size_t i = 0; i < fragments.size(); ++i)
     fragments[i]->next = i + 1 < fragments.size() ? fragments[i + 1] : nullptr;

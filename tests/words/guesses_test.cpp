@@ -48,10 +48,7 @@ class GuessListTest : public WordsTest {
     return chunk;
   }
   void TearDown() override {
-    for (Schunk* c : owned_) {
-      for (Comb* m = c->firstComb; m; m = m->next) FragmentFree(m->fragment);
-      SchunkFree(c);
-    }
+    for (Schunk* c : owned_) ChunkFreeWithFragments(c);
     WordsTest::TearDown();
   }
   std::vector<Schunk*> owned_;

@@ -23,10 +23,7 @@ class ScoringTest : public WordsTest {
     CellConfOffsetSet(0);
   }
   void TearDown() override {
-    for (Schunk* c : owned_) {
-      for (Comb* m = c->firstComb; m; m = m->next) FragmentFree(m->fragment);
-      SchunkFree(c);
-    }
+    for (Schunk* c : owned_) ChunkFreeWithFragments(c);
     StateVarSet(24, 0);
     SettingSet(16, 2);
     WordsTest::TearDown();

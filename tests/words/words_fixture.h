@@ -51,6 +51,8 @@ int LiveRecords();
 Fragment* FragmentDraw(int top, int left, const std::vector<std::string>& picture);
 // A solid rectangle fragment.
 Fragment* FragmentRect(int top, int left, int bottom, int right);
+// Frees a chunk made by a test together with its members' fragments.
+void ChunkFreeWithFragments(Schunk* chunk);
 // Links fragments by next in the given order; answers the first.
 Fragment* ChainOf(const std::vector<Fragment*>& fragments);
 

@@ -116,6 +116,7 @@ void ReadQueuedLines(WordsResult* result) {
 bool LanguageLoad(const std::string& dataDir, std::string& error) {
   tvkhost::SetDataDirectory(dataDir);
   tvkhost::SetLanguages({kEnglish});
+  tvk::LanguageSelectionClear();  // an engine started again holds no language data
   if (!tvk::LanguageSelect() || !(tvk::StateWord() & tvk::kStLanguageLoaded)) {
     error = dataDir + ": the English language files did not load";
     return false;

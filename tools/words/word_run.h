@@ -42,8 +42,8 @@ struct WordsResult {
   int droppedLines = 0;  // blocks whose fragments could not be copied
 };
 
-// Loads the language files of dataDir (English) for the engine the
-// runner starts; false with a reason.
+// Loads the language files of dataDir (English) into the engine started
+// last; false with a reason.
 bool LanguageLoad(const std::string& dataDir, std::string& error);
 
 // Runs the page (zones as for tarvisk-blocks) and reads every line.

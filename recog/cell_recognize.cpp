@@ -7,8 +7,9 @@
 #include <algorithm>
 
 #include "core/memory.h"
+#include "lang/lang_services.h"
 #include "recog/guesses.h"
-#include "recog/word_inputs.h"
+#include "recog/line_seg_limits.h"
 #include "recog/words.h"
 
 namespace tvk {

@@ -4,11 +4,12 @@
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
+#include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/char_fixes.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
-#include "recog/word_inputs.h"
+#include "recog/reading_standins.h"
 #include "recog/words.h"
 
 namespace tvk {

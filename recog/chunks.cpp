@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "core/memory.h"
+#include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/fragments.h"
 #include "recog/guesses.h"
+#include "recog/reading_standins.h"
 #include "recog/span_walk.h"
-#include "recog/word_inputs.h"
 
 namespace tvk {
 

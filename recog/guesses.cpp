@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "recog/word_inputs.h"
+#include "lang/lang_services.h"
 
 namespace tvk {
 

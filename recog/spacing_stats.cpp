@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "core/prop_tables.h"
-#include "recog/word_inputs.h"
+#include "recog/line_seg_limits.h"
 #include "recog/words.h"
 
 namespace tvk {

@@ -3,7 +3,7 @@
 
 #include <cstdlib>
 
-#include "recog/word_inputs.h"
+#include "lang/lang_services.h"
 
 namespace tvk {
 

@@ -12,15 +12,17 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
+#include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
+#include "recog/fragments.h"
 #include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
-#include "recog/word_inputs.h"
 #include "recog/words.h"
 
 namespace tvk {

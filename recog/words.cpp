@@ -16,8 +16,9 @@
 #include "core/state_vars.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
+#include "recog/fragments.h"
+#include "recog/line_seg_limits.h"
 #include "recog/spacing_stats.h"
-#include "recog/word_inputs.h"
 
 namespace tvk {
 

@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "recog/word_inputs.h"
+#include "lang/lang_services.h"
+#include "recog/fragments.h"
+#include "recog/line_seg_limits.h"
+#include "recog/reading_standins.h"
 #include "tvk/chunk.h"
 
 namespace tvk {

@@ -1,7 +1,7 @@
 // Stand-ins for the classifier services word reading calls before the
 // language data provides them: no grid match, no networks, no glyph
 // templates, and no broken-print mark.
-#include "recog/word_inputs.h"
+#include "recog/reading_standins.h"
 
 
 namespace tvk {

@@ -1,16 +1,10 @@
-// What word building and reading take from neighbouring folders: the
-// services they publish, and the classifier services of the language data
-// and the broken-print mark of image set-up, which are stand-ins
-// (word_inputs.cpp) until their owners provide them.
+// Services chunk scoring calls that their owners do not provide yet: the
+// grid matcher and glyph templates of the adaptive dictionary, the group,
+// digit and accent networks, and image set-up's broken-print mark. The
+// stand-ins (reading_standins.cpp) find nothing and change nothing.
 #pragma once
 
-#include <cstdint>
-
-#include "lang/lang_services.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "tvk/chunk.h"
-#include "tvk/row_span.h"
 
 namespace tvk {
 

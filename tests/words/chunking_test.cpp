@@ -6,6 +6,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/recog_services.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
 #include "words/words_fixture.h"
@@ -58,6 +59,22 @@ std::vector<Fragment*> Letters(int n, int width = 16, int gap = 3) {
   std::vector<Fragment*> out;
   for (int i = 0, x = 0; i < n; ++i, x += width + gap) out.push_back(FragmentRect(100, x, 129, x + width - 1));
   return out;
+}
+
+TEST_F(ChunkingTest, ResolutionLimitsAndClassifierPageValues) {
+  FragSetResolution(400, 200);
+  SchunkSetResLimits();
+  const PageValues& page = RecogPageValues();
+  EXPECT_EQ(page.xResolution, 400);
+  EXPECT_EQ(page.yResolution, 200);
+  EXPECT_EQ(page.smallTextHeight, RecogLimitsGet().smallTextHeight);
+  EXPECT_EQ(page.minCharHeight, RecogLimitsGet().largeHeight) << "the big-fragment height, not 14y/72";
+  WordChunk* w = WordOf(Letters(3));
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 0, &cursor);
+  EXPECT_EQ(cursor.maxGap, -4) << "30-row letters reach the large-text height 200/9: overlap needed";
+  FragSetResolution(300, 300);
+  SchunkSetResLimits();
 }
 
 TEST_F(ChunkingTest, SeparateLettersBecomeOneChunkEach) {

@@ -6,7 +6,6 @@
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
-#include "recog/char_fixes.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 #include "recog/reading_standins.h"

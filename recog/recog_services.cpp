@@ -5,21 +5,11 @@
 
 namespace tvk {
 
-int LineCreatePool() { return 0; }
-int EstimateCreatePools() { return 0; }
-int WordPipeInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
-void WordPipeSetPassLimit() {}
-void CharAltInit() {}
-void LineSetThresholds() {}
-void EstimateSetThresholds() {}
-void LineReset() {}
 void LinePostReset() {}
 void UpDownReset() {}
-void WordPipeReset() {}
 void WordAlignDrop(int) {}
-void LineFreeAll() {}
 
 namespace {
 LineReceiver g_receiver = nullptr;

@@ -1,6 +1,8 @@
-// The neighbours of word building for the tests: a character set held in a
-// table the tests edit, a fake template classifier, fragments in MemAlloc
-// blocks and the recognition limits at 300 dpi.
+// The neighbours of word building for the tests: the active character set
+// built from a table the tests edit, a fake template classifier, the
+// classifier stand-ins with a grid matcher the tests set (they replace
+// recog/reading_standins.cpp), fragments with spans of the span pool, and
+// the recognition limits at 300 dpi.
 #include <cstdlib>
 #include <cstring>
 
@@ -58,6 +60,9 @@ void NetDigitRescore(Schunk*) {}
 void NetAccentClassify(Schunk*) {}
 void MpdTemplateFree(void*) {}
 int PageBrokenPrintMark() { return 0; }
+void CharAltFix(Schunk*, bool) {}
+void BhFix(Schunk*) {}
+int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 namespace {
 // The classifier of the tests: g_fake.classify fills the candidates.
 int FakeClassify(TemplateCandList* list, Schunk* chunk, const WordChunk*, int) {

@@ -1,15 +1,14 @@
 // Word finding on a rendered 300-dpi page of 10-point prose: the engine's
-// word road (block cursor, raw lines cut at word spaces, mode-0 chunking and
-// scoring of every chunk) against Leptonica's word boxes in text lines
-// (pixGetWordBoxesInTextlines) on the same bits. Both report the words found.
+// word road (block cursor, raw lines cut at word spaces, mode-0 chunking,
+// and scoring, which runs the template classifier on every chunk) against
+// Leptonica's word boxes in text lines (pixGetWordBoxesInTextlines, which
+// reads nothing) on the same bits. Both report the words found.
 #include <benchmark/benchmark.h>
-#include <leptonica/allheaders.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "tools/pagegen/page_renderer.h"
+#include "bench/rendered_page.h"
 #include "tools/words/word_run.h"
 
 namespace tvk::bench {
@@ -24,15 +23,7 @@ const tvkblocks::Page& ProsePage() {
                                    "Every morning the queue reaches the end of the narrow street."};
     std::vector<std::string> lines;
     for (int i = 0; i < kLines; ++i) lines.push_back(samples[i % 3]);
-    tvkpagegen::PageLayout layout;
-    layout.points = 10;
-    layout.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-    tvkpagegen::Bitmap bitmap;
-    std::string error;
-    tvkblocks::Page out;
-    if (!tvkpagegen::RenderPage(layout, lines, bitmap, error)) return out;
-    out.width = bitmap.width, out.rows = bitmap.rows, out.bits = bitmap.bits;
-    return out;
+    return RenderTextPage(lines, 10, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
   }();
   return page;
 }
@@ -55,14 +46,7 @@ void WordsTarvisk(benchmark::State& state) {
 }
 
 void WordsLeptonica(benchmark::State& state) {
-  const tvkblocks::Page& page = ProsePage();
-  PIX* pix = pixCreate(page.width, page.rows, 1);
-  const int32_t rowBytes = (page.width + 7) / 8;
-  for (int32_t y = 0; y < page.rows; ++y)
-    std::memcpy(pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix),
-                page.bits.data() + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
-  pixEndianByteSwap(pix);
-  pixSetResolution(pix, 300, 300);
+  PIX* pix = PageToPix(ProsePage());
   int words = 0;
   for (auto _ : state) {
     BOXA* boxes = nullptr;

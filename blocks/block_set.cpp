@@ -21,7 +21,7 @@
 namespace tvk {
 namespace {
 
-constexpr int kStateConnectivity = 30, kSettingImageMode = 16;
+constexpr int kStateConnectivity = 30;
 constexpr int32_t kImageModeBroken = 3;
 constexpr int32_t kTypeSeparated = 1;
 
@@ -101,7 +101,11 @@ int PageSpanAllocatorCreate(const uint8_t* bits, int32_t stride, int32_t width, 
                             int32_t xResolution, int32_t yResolution) {
   PageSpanAllocatorDestroy();
   g_pageAllocator = EngCreate<SpanAllocator>(0);
-  if (g_pageAllocator) g_pageAllocator->SetGeometry(bits, stride, width, height, xResolution, yResolution, 0);
+  // Component boxes and row spans hold 16-bit coordinates and the labeller
+  // takes columns below kIpsRunEnd: a larger page is labelled up to there.
+  if (g_pageAllocator)
+    g_pageAllocator->SetGeometry(bits, stride, std::min<int32_t>(width, kIpsRunEnd - 1),
+                                 std::min<int32_t>(height, kIpsRunEnd - 1), xResolution, yResolution, 0);
   return RegionPropSetDestructor(kRpSpanSource, SpanSourceDelete);
 }
 

@@ -86,6 +86,19 @@ void BlockLinePass(Block* block, int32_t xDpi, int32_t yDpi);
 // the mark lists valid.
 void BlockRemoveSpan(Block* block, SpanList::Items::iterator node);
 
+// A position among a block's line marks: mark == lineMarks.size() stands
+// past the last mark.
+struct SpanListCursor {
+  const Block* block;
+  size_t mark;
+};
+SpanListCursor SpanListCursorMake(const Block* block, size_t mark);
+SpanListCursor SpanListCursorEnd(const Block* block);
+// Empties the vector and appends the components of the segment that starts
+// at the cursor's mark, up to the next mark or the end of the line; returns
+// the segment's bounding box.
+SpanRect SpanVectorAssignFromCursor(SpanVector* vector, const SpanListCursor& cursor);
+
 // The region's set, decomposing the region on first demand; null when the
 // set cannot be allocated (the null is stored, so no second attempt).
 BlockSet* RegionGetBlockSet(int region);

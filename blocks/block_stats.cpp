@@ -77,6 +77,20 @@ void BlockRemoveSpan(Block* block, SpanList::Items::iterator node) {
   items.erase(node);
 }
 
+SpanListCursor SpanListCursorMake(const Block* block, size_t mark) { return {block, mark}; }
+
+SpanListCursor SpanListCursorEnd(const Block* block) { return {block, block->lineMarks.size()}; }
+
+SpanRect SpanVectorAssignFromCursor(SpanVector* vector, const SpanListCursor& cursor) {
+  vector->items.clear();
+  const auto& marks = cursor.block->lineMarks;
+  if (cursor.mark < marks.size()) {
+    const auto stop = cursor.mark + 1 < marks.size() ? marks[cursor.mark + 1] : cursor.block->components.items.end();
+    for (auto it = marks[cursor.mark]; it != stop; ++it) vector->Append(*it);
+  }
+  return vector->GetBounds();
+}
+
 void BlockLinePass(Block* block, int32_t xDpi, int32_t yDpi) {
   BlockStats& s = block->stats;
   const int32_t m = s.strokeMedianUpper;

@@ -15,6 +15,28 @@ struct ApiGuardRow {
 
 inline constexpr int kApiGuardRows = 62;
 
+// Call ids of the steps that ask the guard (the table's other rows have no
+// caller of their own).
+enum ApiCallId : int {
+  kGuardLanguageLoad = 1,   // language and shape file loads
+  kGuardDocumentClose = 7,
+  kGuardPageClose = 8,
+  kGuardDocumentWrite = 16, // formatting and writing of the document
+  kGuardEngineQuit = 24,
+  kGuardAcquire = 31,
+  kGuardAddPage = 33,
+  kGuardImageModeSet = 36,
+  kGuardRecognizeAll = 38,
+  kGuardImageLoad = 42,
+  kGuardPreprocess = 44,
+  kGuardLanguageUnload = 47,
+  kGuardDelete = 49,        // region delete
+  kGuardAdd = 51,           // region add
+  kGuardSettingsSet = 52,
+  kGuardEngineInit = 53,
+  kGuardPageOpen = 54,
+};
+
 // The row index of the call id (first match), -1 when it has no row.
 int ApiGuardFind(int callId);
 // 0 when the step may run; -120 when the StateWord has a forbidden bit,

@@ -10,8 +10,8 @@ namespace tvk {
 
 void RaiseError(int severity, int code) {
   if (severity != kSevFatal) return;
-  StateVarSet(1, static_cast<int32_t>(kStFatal));
-  StateVarSet(18, code);
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStFatal));
+  StateVarSet(kStateFatalError, code);
   ProgressEvent(kEvFatal);
 }
 

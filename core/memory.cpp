@@ -1,12 +1,16 @@
-// Memory manager: the pool table, blocks and elements, the registry of live
-// blocks that guards every release, the budget accounting, and the
-// allocation-by-size front end over the standard pools.
+// Memory manager: the pool table, blocks and elements, the checks that
+// guard every release, the budget accounting, and the allocation-by-size
+// front end over the standard pools.
 //
-// Each pool keeps, beside its block list, the list of its blocks that have
-// a free element, so a fixed-size allocation never searches the blocks.
-// A release first finds the live block that holds the pointer in the
-// registry (variable-size blocks by address, fixed-size blocks as sorted
-// address ranges) and reads the pointer's block word only then.
+// Each pool keeps, beside its block list, the block it allocates from and
+// the list of its other blocks that have a free element, so a fixed-size
+// allocation never searches the blocks.
+// Heap blocks come from the block heap and persistent ones from the arena,
+// both in chunks of the page map. A release finds the chunk holding the
+// pointer by address, reads the block word there and accepts it only when
+// it names a tagged live block of that chunk holding the pointer as an
+// element. Blocks of other sources (a pool owner's, or a test's) are kept
+// in a registry of address ranges and checked through it.
 #include "core/memory.h"
 
 #include <algorithm>
@@ -15,14 +19,21 @@
 #include <new>
 #include <vector>
 
+#include "core/block_heap.h"
 #include "core/errors.h"
+#include "core/page_map.h"
 #include "tvk/defines.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace tvk {
 
 namespace {
 
 constexpr size_t kWord = sizeof(void*);
+constexpr uintptr_t kFirstElement = sizeof(PoolBlock) + kWord;  // caller pointer of element 0
 
 // Open-addressing set (linear probing, backward-shift deletion) of
 // addresses. Its storage comes from the heap directly: it is the manager's
@@ -69,6 +80,8 @@ class AddressSet {
     --count_;
   }
 
+  bool Empty() const { return count_ == 0; }
+
   void Clear() {
     if (slots_) std::memset(slots_, 0, capacity() * sizeof(uintptr_t));
     count_ = 0;
@@ -111,9 +124,8 @@ class AddressSet {
 };
 
 
-// The live blocks: variable-size blocks by address, fixed-size blocks as
-// address ranges sorted by start. A pointer is followed only once it lies
-// in a live block.
+// The live blocks of other block sources: variable-size blocks by address,
+// fixed-size blocks as address ranges sorted by start.
 class BlockRegistry {
  public:
   bool Add(PoolBlock* b, bool fixed) {
@@ -133,37 +145,23 @@ class BlockRegistry {
       variable_.Erase(Addr(b));
       return;
     }
-    auto at = std::lower_bound(fixed_.begin(), fixed_.end(), Span{Addr(b), 0},
-                               [](const Span& s, const Span& key) { return s.start < key.start; });
-    if (at != fixed_.end() && at->start == Addr(b)) fixed_.erase(at);
-    for (Span& c : recent_)
-      if (c.start == Addr(b)) c = Span{0, 0};
+    auto at = std::upper_bound(fixed_.begin(), fixed_.end(), Addr(b), ByStart);
+    if (at != fixed_.begin() && (--at)->start == Addr(b)) fixed_.erase(at);
   }
 
+  bool Empty() const { return fixed_.empty() && variable_.Empty(); }
   bool HasVariable(uintptr_t block) const { return variable_.Contains(block); }
 
-  // The fixed-size block whose memory holds address a, or null. A small
-  // cache by 256-byte granule remembers the blocks found last.
-  PoolBlock* FixedHolding(uintptr_t a) {
-    Span& recent = recent_[(a >> 8) % kRecent];
-    if (a - recent.start < recent.end - recent.start) return reinterpret_cast<PoolBlock*>(recent.start);
-    size_t n = fixed_.size();
-    if (n == 0) return nullptr;
-    const Span* s = fixed_.data();
-    while (n > 1) {  // the last span starting at or below a (branch-free)
-      const size_t half = n / 2;
-      s = s[half].start <= a ? s + half : s;
-      n -= half;
-    }
-    if (s->start > a || a >= s->end) return nullptr;
-    recent = *s;
-    return reinterpret_cast<PoolBlock*>(s->start);
+  // The fixed-size block whose memory holds address a, or null.
+  PoolBlock* FixedHolding(uintptr_t a) const {
+    auto at = std::upper_bound(fixed_.begin(), fixed_.end(), a, ByStart);
+    if (at == fixed_.begin() || a >= (--at)->end) return nullptr;
+    return reinterpret_cast<PoolBlock*>(at->start);
   }
 
   void Clear() {
     variable_.Clear();
     fixed_.clear();
-    for (Span& c : recent_) c = Span{0, 0};
   }
 
   void Release() {
@@ -176,13 +174,11 @@ class BlockRegistry {
   struct Span {
     uintptr_t start, end;
   };
-  static constexpr size_t kRecent = 256;  // by 256-byte granule
   static bool ByStart(uintptr_t a, const Span& s) { return a < s.start; }
   static uintptr_t Addr(const PoolBlock* b) { return reinterpret_cast<uintptr_t>(b); }
 
   AddressSet variable_;
   std::vector<Span> fixed_;
-  Span recent_[kRecent] = {};
 };
 
 struct MemBudget {
@@ -195,15 +191,16 @@ struct MemBudget {
 PoolDescriptor g_pools[kMaxPools + 2];  // entries 0 and 60 are never used
 int g_poolCount;
 MemBudget g_mem;
-BlockRegistry g_blocks;
+BlockRegistry g_foreign;  // blocks of other sources
+uintptr_t g_tagKey;       // mixed into the tags; new at every start
 
 void* HeapObtain(size_t bytes) {
-  void* p = std::malloc(bytes);
+  void* p = BlockHeapObtain(bytes);
   if (p) MemAccount(static_cast<int64_t>(bytes));
   return p;
 }
 void HeapRelease(void* block, size_t bytes) {
-  std::free(block);
+  BlockHeapRelease(block);
   MemAccount(-static_cast<int64_t>(bytes));
 }
 void* ArenaObtain(size_t bytes) { return ArenaAlloc(bytes); }
@@ -211,6 +208,23 @@ void ArenaGiveBack(void* block, size_t) { ArenaFree(block); }
 
 constexpr BlockSource kHeapSource{HeapObtain, HeapRelease};
 constexpr BlockSource kArenaSource{ArenaObtain, ArenaGiveBack};
+
+// The source's obtain and release, called directly for the two sources of
+// the manager's own.
+void* SourceObtain(const BlockSource* source, size_t bytes) {
+  if (source == &kArenaSource) return ArenaObtain(bytes);
+  if (source == &kHeapSource) return HeapObtain(bytes);
+  return source->obtain(bytes);
+}
+
+void SourceRelease(const BlockSource* source, void* block, size_t bytes) {
+  if (source == &kArenaSource)
+    ArenaGiveBack(block, bytes);
+  else if (source == &kHeapSource)
+    HeapRelease(block, bytes);
+  else
+    source->release(block, bytes);
+}
 
 const BlockSource* DefaultSource(uint32_t poolClass) {
   return (poolClass & kPoolPersistent) ? &kArenaSource : &kHeapSource;
@@ -222,6 +236,10 @@ PoolDescriptor* PoolAt(int handle) {
 }
 
 bool IsVariable(const PoolDescriptor& d) { return d.elementSize < 0; }
+
+// Tag of a live block at an address (never 0: the key's top bit lies above
+// every user address).
+uintptr_t TagOf(const void* block) { return reinterpret_cast<uintptr_t>(block) ^ g_tagKey; }
 size_t Stride(const PoolDescriptor& d) { return kWord * d.wordsPerElement; }
 
 // The block word of element k of block b.
@@ -253,13 +271,18 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
     size = SIZE_MAX;
   } else {
     if (IsVariable(d)) size += n;
-    memory = d.source->obtain(size);
+    memory = SourceObtain(d.source, size);
   }
-  PoolBlock* b = memory ? new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr}
-                        : nullptr;
-  if (b && !g_blocks.Add(b, !IsVariable(d))) {
-    d.source->release(memory, size);
-    b = nullptr;
+  PoolBlock* b = nullptr;
+  if (memory) {
+    const bool chunked = d.source == &kHeapSource || d.source == &kArenaSource;
+    const ChunkSpan* chunk = chunked ? PageMapOwner(reinterpret_cast<uintptr_t>(memory)) : nullptr;
+    b = new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr,
+                               TagOf(memory), chunk};
+    if (!chunk && !g_foreign.Add(b, !IsVariable(d))) {
+      SourceRelease(d.source, memory, size);
+      b = nullptr;
+    }
   }
   if (!b) {
     d.onError(&d, size);
@@ -273,36 +296,50 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
     *e = b->freeList;
     b->freeList = e;
   }
-  OpenPush(d, b);
   return b;
 }
 
 // Unlinks a block from its pool and the registry; its memory stays.
 void BlockUnlink(PoolDescriptor& d, PoolBlock* b) {
-  g_blocks.Remove(b, !IsVariable(d));
+  if (!b->chunk) g_foreign.Remove(b, !IsVariable(d));
+  b->tag = 0;
   d.bytesHeld -= static_cast<int64_t>(b->bytes);
   *b->prevLink = b->next;
   if (b->next) b->next->prevLink = b->prevLink;
   OpenRemove(b);
+  if (d.current == b) d.current = nullptr;
 }
 
 void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
   BlockUnlink(d, b);
-  d.source->release(b, b->bytes);
+  SourceRelease(d.source, b, b->bytes);
 }
 
-void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
+[[gnu::always_inline]] inline void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
   auto** e = static_cast<void**>(b->freeList);
   b->freeList = *e;
-  if (!b->freeList) OpenRemove(b);
   *e = b;
   ++b->live;
   if (++d.live > d.peakLive) d.peakLive = d.live;
   return e + 1;
 }
 
-void* PoolTake(PoolDescriptor& d, size_t n) {
-  PoolBlock* b = (!IsVariable(d) && d.open) ? d.open : BlockAdd(d, n);
+// The block the next fixed-size element comes from: the current block
+// while it has a free element, else the first open block, else a new one.
+// Allocations keep to one block until it is full, so a block does not flip
+// between full and open with every release and allocation.
+[[gnu::always_inline]] inline PoolBlock* BlockWithFree(PoolDescriptor& d) {
+  PoolBlock* b = d.current;
+  if (b && b->freeList) return b;
+  b = d.open;
+  if (b) OpenRemove(b);
+  else b = BlockAdd(d, 0);
+  d.current = b;
+  return b;
+}
+
+[[gnu::always_inline]] inline void* PoolTake(PoolDescriptor& d, size_t n) {
+  PoolBlock* b = IsVariable(d) ? BlockAdd(d, n) : BlockWithFree(d);
   return b ? ElementTake(d, b) : nullptr;
 }
 
@@ -311,39 +348,73 @@ void BlockEmptied(PoolDescriptor& d, PoolBlock* b) {
   if (d.policy == 0 || (d.policy == 1 && d.live > 0)) BlockRelease(d, b);
 }
 
-void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p) {
+[[gnu::always_inline]] inline void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p) {
   void** e = static_cast<void**>(p) - 1;
   const bool wasFull = b->freeList == nullptr;
   *e = b->freeList;
   b->freeList = e;
-  if (wasFull) OpenPush(d, b);
+  if (wasFull && b != d.current) OpenPush(d, b);
   --d.live;
   if (--b->live == 0) BlockEmptied(d, b);
 }
 
-constexpr uintptr_t kFirstElement = sizeof(PoolBlock) + kWord;  // caller pointer of element 0
+// Whether n bytes at a may be read: always, except memory a sanitizer
+// build has poisoned (free slots of the block heap).
+bool Readable(uintptr_t a, size_t n) {
+#if defined(__SANITIZE_ADDRESS__)
+  return __asan_region_is_poisoned(reinterpret_cast<void*>(a), n) == nullptr;
+#else
+  (void)a, (void)n;
+  return true;
+#endif
+}
+
+// The tagged live block that the block word at word names, where word
+// lies in a chunk of span; null otherwise. Every granule of a chunk is its
+// own, so the word may be read, and so may a header that ends at or before
+// the word and starts in its granule or in another granule of the chunk.
+[[gnu::always_inline]] inline PoolBlock* ChunkBlock(const ChunkSpan* span, uintptr_t word) {
+  if (!Readable(word, kWord)) return nullptr;
+  uintptr_t b;
+  std::memcpy(&b, reinterpret_cast<const void*>(word), sizeof b);
+  if (b > word - sizeof(PoolBlock) || b % alignof(PoolBlock) != 0) return nullptr;
+  if ((b ^ word) >= kGranuleBytes && PageMapOwner(b) != span) return nullptr;
+  if (!Readable(b, sizeof(PoolBlock))) return nullptr;
+  auto* block = reinterpret_cast<PoolBlock*>(b);
+  return block->tag == TagOf(block) ? block : nullptr;
+}
+
+// The registered block of another source holding the pointer a; null otherwise.
+PoolBlock* ForeignBlock(uintptr_t a) {
+  if (g_foreign.Empty()) return nullptr;
+  if (PoolBlock* b = g_foreign.FixedHolding(a - kWord)) return b;
+  return g_foreign.HasVariable(a - kFirstElement) ? reinterpret_cast<PoolBlock*>(a - kFirstElement)
+                                                  : nullptr;
+}
 
 // The block of a live allocation; null for anything the manager has not
-// handed out or has taken back. Memory is read only inside live blocks.
-PoolBlock* LiveBlock(const void* p) {
+// handed out or has taken back.
+[[gnu::always_inline]] inline PoolBlock* LiveBlock(const void* p) {
   const auto a = reinterpret_cast<uintptr_t>(p);
   if (a < kFirstElement) return nullptr;
-  PoolBlock* b = g_blocks.FixedHolding(a - kWord);
-  if (b) {
-    if (a < reinterpret_cast<uintptr_t>(b) + kFirstElement) return nullptr;
-    const PoolDescriptor& d = g_pools[b->pool];
+  const ChunkSpan* span = PageMapOwner(a - kWord);
+  PoolBlock* b = span ? ChunkBlock(span, a - kWord) : ForeignBlock(a);
+  if (!b || !PoolAt(b->pool) || g_pools[b->pool].magic != kPoolMagic) return nullptr;
+  // b is a live block; the remaining checks place the pointer on one of its
+  // allocated elements.
+  const PoolDescriptor& d = g_pools[b->pool];
+  const uintptr_t offset = a - reinterpret_cast<uintptr_t>(b);
+  if (offset < kFirstElement) return nullptr;
+  if (IsVariable(d)) {
+    if (offset != kFirstElement) return nullptr;
+  } else {
     // Element index by exact division; not a multiple of the stride gives
     // a huge quotient.
-    const uintptr_t offset = a - reinterpret_cast<uintptr_t>(b) - kFirstElement;
-    if (offset & ((uintptr_t{1} << d.strideShift) - 1)) return nullptr;
-    if ((offset >> d.strideShift) * d.strideInverse >= d.perBlock) return nullptr;
-  } else if (g_blocks.HasVariable(a - kFirstElement)) {
-    b = reinterpret_cast<PoolBlock*>(a - kFirstElement);
-  } else {
-    return nullptr;
+    const uintptr_t k = offset - kFirstElement;
+    if (k & ((uintptr_t{1} << d.strideShift) - 1)) return nullptr;
+    if ((k >> d.strideShift) * d.strideInverse >= d.perBlock) return nullptr;
   }
   if (static_cast<void* const*>(p)[-1] != b) return nullptr;  // a free element
-  if (!PoolAt(b->pool) || g_pools[b->pool].magic != kPoolMagic) return nullptr;
   return b;
 }
 
@@ -366,6 +437,16 @@ uint64_t OddInverse(uint64_t odd) {
   return x;
 }
 
+// A key for the tags of one start: the top bit set, the rest mixed from
+// the clock and the previous key.
+uintptr_t NewTagKey() {
+  uint64_t x = __builtin_ia32_rdtsc() ^ (g_tagKey * 0x9E3779B97F4A7C15ull);
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 29;
+  return static_cast<uintptr_t>(x | (uint64_t{1} << 63));
+}
+
 size_t AllocationSize(const PoolDescriptor& d, const PoolBlock* b) {
   return IsVariable(d) ? b->bytes - d.blockSize : static_cast<size_t>(d.elementSize);
 }
@@ -383,7 +464,8 @@ void NoOpHook(PoolDescriptor*, size_t) {}
 int MemInit(int32_t budget, int32_t reserve) {
   for (auto& d : g_pools) d = PoolDescriptor{};
   g_poolCount = 0;
-  g_blocks.Clear();
+  g_foreign.Clear();
+  g_tagKey = NewTagKey();
   g_mem = MemBudget{};
   if (MemBudgetSet(budget, reserve) != kOk) return kErrInvalidArgument;
   PoolCreate("tiny variable", kPoolVariable, 0, 8, 100, nullptr);
@@ -513,7 +595,9 @@ void PoolsDestroyByClass(uint32_t mask) {
 
 void PoolsDestroyAll() {
   for (int h = 1; h <= kMaxPools; ++h) PoolDestroy(h);
-  g_blocks.Release();
+  g_foreign.Release();
+  BlockHeapTrim();
+  PageMapReleaseIfEmpty();
 }
 
 void PoolsForgetPersistent() {
@@ -534,7 +618,8 @@ int PoolsLiveCount(uint32_t mask) {
 
 void* MemAlloc(size_t n) {
   if (n > 24) return PoolAlloc(kPoolTransientVariable, n);
-  return PoolAllocFixed(n < 9 ? kPoolTinyVariable : kPoolSmallVariable);
+  PoolDescriptor* d = PoolAt(n < 9 ? kPoolTinyVariable : kPoolSmallVariable);
+  return d ? PoolTake(*d, 0) : nullptr;
 }
 
 void* MemCalloc(size_t n, size_t m) {

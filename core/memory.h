@@ -6,11 +6,14 @@
 // A pool hands out fixed-size elements carved from blocks of many elements,
 // or variable-size allocations of one block each. The pointer-sized word in
 // front of each element holds the address of its block while the element is
-// allocated and the next free element of the block while it is free. The
-// manager also keeps a registry of its live blocks and reads a pointer's
-// block word only when the pointer is an element of a live block, so
+// allocated and the next free element of the block while it is free. Blocks
+// live in chunks that the page map (core/page_map.h) finds by address, and a
+// live block carries a tag derived from its address: a release reads a
+// pointer's block word only inside such a chunk and follows it only to a
+// tagged block of the same chunk that holds the pointer as an element, so
 // freeing a pointer of a reset pool, a foreign or interior pointer, or a
-// pointer twice is ignored.
+// pointer twice is ignored, at constant cost. Blocks of a block source
+// other than the heap and the arena are checked through a registry instead.
 //
 // The budget and reserve are accounting only: no allocation is refused for
 // them. A block the heap cannot give calls the pool's error callback.
@@ -50,6 +53,7 @@ inline constexpr int kMaxPools = 59;
 inline constexpr uint32_t kPoolMagic = 0x1234ABCD;
 
 struct PoolDescriptor;
+struct ChunkSpan;
 // Called when a pool cannot obtain a block: (pool, bytes requested).
 using PoolErrorCallback = void (*)(PoolDescriptor* pool, size_t bytes);
 
@@ -70,7 +74,11 @@ struct PoolBlock {
   int32_t pool;                // pool handle
   PoolBlock* nextOpen;         // list of the pool's blocks with a free element
   PoolBlock** prevOpenLink;    // null while the block is not on that list
+  uintptr_t tag;               // derived from the address while live, 0 after
+  const ChunkSpan* chunk;      // the chunk holding the block; null for other sources
 };
+// The elements stay 16-byte aligned behind the header and the block word.
+static_assert(sizeof(PoolBlock) % 16 == 8);
 
 // One entry of the pool table.
 struct PoolDescriptor {
@@ -89,7 +97,8 @@ struct PoolDescriptor {
   uint32_t perBlock;
   uint32_t strideShift;        // element stride = 2^strideShift * odd factor,
   uint64_t strideInverse;      // whose inverse mod 2^64 gives exact quotients
-  PoolBlock* open;             // blocks with at least one free element
+  PoolBlock* current;          // the block fixed-size elements come from
+  PoolBlock* open;             // other blocks with at least one free element
   const BlockSource* source;
 };
 

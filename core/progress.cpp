@@ -12,8 +12,6 @@ namespace tvk {
 namespace {
 ProgressHandler g_handler;
 TraceRecord g_trace;
-constexpr int kSettingWordTrace = 6;
-constexpr int kSettingProgressEvents = 18;
 constexpr int32_t kTraceEventText = 2;
 
 bool Tracing() { return SettingGet(kSettingWordTrace) != 0 && SettingGet(kSettingProgressEvents) != 0; }
@@ -53,9 +51,9 @@ void TraceWordText(const Box& box, const char* const* chunkTexts, int32_t chunkC
 }
 
 void TraceWait() {
-  StateVarSet(1, static_cast<int32_t>(kStTraceWait));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStTraceWait));
   if (!(StateWord() & kStAbort)) ProgressEvent(kEvTraceWait);
-  StateVarSet(1, -static_cast<int32_t>(kStTraceWait));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStTraceWait));
 }
 
 const TraceRecord& TraceLast() { return g_trace; }

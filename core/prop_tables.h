@@ -98,8 +98,28 @@ int InitParamSet(const PropRecord& request);
 int32_t InitParamGet(int id);
 PropTableRow* InitParamTable();
 
+// Ids of the recognition settings that have a known reader (the table's
+// other rows are read by the subsystems that own them).
+enum SettingId : int {
+  kSettingDocParam15 = 1,          // copied into DocParamRecord field 15
+  kSettingDocParam16 = 2,          // copied into DocParamRecord field 16
+  kSettingWordTrace = 6,           // detail of the trace hooks
+  kSettingSkewThresholdFine = 7,   // used instead of 8 at 230 dpi and above with setting 19
+  kSettingSkewThreshold = 8,       // deskew above it
+  kSettingSkewMeasure = 9,
+  kSettingRecognition = 10,        // set and read by recognition
+  kSettingImageMode = 16,          // 2 on declaration, 3 below 230 dpi at preprocessing
+  kSettingProgressEvents = 18,     // progress events on (1) or off
+  kSettingOutputMode = 19,         // set by the output dispatcher
+  kSettingOutputFormat = 25,       // default output format code
+  kSettingLineEnds = 26,           // line ends of the text writers
+  kSettingModulePath = 28,         // 1 on the module's path
+  kSettingWriterFlag = 30,         // writers; 1 on the module's path
+  kSettingZoneLines = 31,          // PLYX producer and zone lines; 1 on the module's path
+};
+
 // Recognition settings (70 rows, integers and strings).
-// ApiGuard(52); unless refused, the requests in order (stopping at the
+// ApiGuard(kGuardSettingsSet); unless refused, the requests in order (stopping at the
 // first error); then SettingsPush, refused or not. Returns the refusal, the
 // first error or 0; -100 for a null list with a positive count.
 int SettingsSet(int count, const PropRecord* requests);

@@ -22,9 +22,6 @@ namespace {
 RegionHooks g_hooks = {
     [] {}, [] { return 0; }, [] { return uint32_t{0}; }, [] {}, [] { return RegionPageInfo{}; }};
 
-enum GuardId : int { kGuardAddPage = 33, kGuardDelete = 49, kGuardAdd = 51 };
-constexpr int kStateMaxOutline = 16;
-constexpr int kStateShapeKind = 22;
 constexpr int kKinds = kRegionKindLast - kRegionAll + 1;  // 3511..3519
 constexpr int kListEntries = kRegionMaxSlot + 2;
 
@@ -99,7 +96,7 @@ void RegionMaxOutlineUpdate() {
   int32_t most = 0;
   for (int slot = 1; slot <= g.highest; ++slot)
     if (g.slots[slot]) most = std::max(most, g.slots[slot]->outline.count);
-  StateVarSet(kStateMaxOutline, most);
+  StateVarSet(kStateMaxOutlinePoints, most);
 }
 
 void RegionRefresh() {
@@ -328,7 +325,7 @@ int RegionAdd(int handle, int count, const PropRecord* requests, const PointList
   for (int i = 0; i < count; ++i)
     if (requests[i].id == kRpKind || requests[i].id == kRpType || requests[i].id == kRpHostZoneIndex)
       layoutChange = true;
-  if (layoutChange) StateVarSet(1, -static_cast<int32_t>(kStLayoutDone));
+  if (layoutChange) StateVarSet(kStateWordVar, -static_cast<int32_t>(kStLayoutDone));
   g.busy = true;
   int result = RegionPropsSet(handle, count, requests, outline);
   if (result > 0) {
@@ -491,7 +488,7 @@ int RegionDeleteTree(int handle) {
 
 int RegionDelete(int handle) {
   if (int e = ApiGuard(kGuardDelete); e != kOk) return e;
-  StateVarSet(1, -static_cast<int32_t>(kStLayoutDone));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStLayoutDone));
   g.busy = true;
   int result;
   if (handle == kRegionPage) {
@@ -572,9 +569,9 @@ void RegionsRotate180() {
 
 int RegionPrepRun() {
   if (g_hooks.pageInfo().depth < 1 || !(StateWord() & kStImageAcquired)) return kOk;
-  StateVarSet(1, static_cast<int32_t>(kStRegionPrep));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStRegionPrep));
   const int result = g_hooks.paintRegions();
-  StateVarSet(1, -static_cast<int32_t>(kStRegionPrep));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStRegionPrep));
   return result;
 }
 

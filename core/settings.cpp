@@ -72,14 +72,14 @@ DocParamRecord& DocParams() { return g_docParams; }
 ResolutionRecord& Resolution() { return g_resolution; }
 
 void SettingsPush() {
-  g_docParams.field[14] = static_cast<int16_t>(SettingGet(1));
-  g_docParams.field[15] = static_cast<int16_t>(SettingGet(2));
+  g_docParams.field[14] = static_cast<int16_t>(SettingGet(kSettingDocParam15));
+  g_docParams.field[15] = static_cast<int16_t>(SettingGet(kSettingDocParam16));
   g_resolution.word[2] = 0;
 }
 
 int SettingsSet(int count, const PropRecord* requests) {
   if (count > 0 && !requests) return kErrInvalidArgument;
-  int result = ApiGuard(52);
+  int result = ApiGuard(kGuardSettingsSet);
   for (int i = 0; result == kOk && i < count; ++i) result = PropTableSet(requests[i], SettingsTable(), &g_settings);
   SettingsPush();
   return result;

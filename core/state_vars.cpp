@@ -33,13 +33,34 @@ using M = UpdateMode;
 // In table order. Variable 1 defaults to 0, not to the ready bit: the
 // engine is ready only when its start has succeeded.
 constexpr StateVarSpec kStateVarSpecs[kStateVarRows] = {
-    {1, 2, 0, M::kBits},      {2, 2, 0, M::kAdd},       {3, 2, 0, M::kAdd},       {4, 2, 0, M::kAdd},
-    {5, 2, 0, M::kAdd},       {31, 2, 0, M::kAdd},      {6, 2, 0, M::kMaximum},   {7, 2, 0, M::kAssign},
-    {8, 2, 0, M::kAssign},    {9, 2, 0, M::kAssign},    {10, 2, 0, M::kAssign},   {11, 2, 0, M::kAssign},
-    {12, 2, 0, M::kAssign},   {13, 2, 0, M::kAssign},   {14, 2, 0, M::kAssign},   {15, 2, 0, M::kAssign},
-    {16, 2, 0, M::kAssign},   {17, 2, 0, M::kAssign},   {28, 2, 0, M::kAdd},      {29, 2, 0, M::kAdd},
-    {18, 2, 0, M::kAssign},   {30, 2, 0, M::kAssign},   {19, 3, 0, M::kIgnored},  {20, 2, 0, M::kAssign},
-    {21, 2, 0, M::kAssign},   {22, 2, 0, M::kAssign},   {23, 2, 0, M::kAssign},   {24, 2, 0, M::kAssign},
+    {kStateWordVar, kPropInt, 0, M::kBits},
+    {kStateRecogWords, kPropInt, 0, M::kAdd},
+    {kStateRecogWordPasses, kPropInt, 0, M::kAdd},
+    {kStateRecogCount4, kPropInt, 0, M::kAdd},
+    {kStateRecogCount5, kPropInt, 0, M::kAdd},
+    {kStateRecogSum, kPropInt, 0, M::kAdd},
+    {kStateRecogMaximum, kPropInt, 0, M::kMaximum},
+    {kStatePageNumber, kPropInt, 0, M::kAssign},
+    {kStatePagePart, kPropInt, 0, M::kAssign},
+    {kStateOrientation, kPropInt, 0, M::kAssign},
+    {kStateSkewMeasure, kPropInt, 0, M::kAssign},
+    {kStateSkewAngle, kPropInt, 0, M::kAssign},
+    {kStateSkewConfidence, kPropInt, 0, M::kAssign},
+    {kStatePageRotation, kPropInt, 0, M::kAssign},
+    {kStateUpsideDownVote, kPropInt, 0, M::kAssign},
+    {kStateDarkPage, kPropInt, 0, M::kAssign},
+    {kStateMaxOutlinePoints, kPropInt, 0, M::kAssign},
+    {kStateRasterCodePath, kPropInt, 0, M::kAssign},
+    {kStateRecogCacheEntries, kPropInt, 0, M::kAdd},
+    {kStateGlyphEntries, kPropInt, 0, M::kAdd},
+    {kStateFatalError, kPropInt, 0, M::kAssign},
+    {kStateStrokeClass, kPropInt, 0, M::kAssign},
+    {kStateVersion, kPropString, 0, M::kIgnored},
+    {kStateDeclareReset20, kPropInt, 0, M::kAssign},
+    {kStateDeclareReset21, kPropInt, 0, M::kAssign},
+    {kStateShapeKind, kPropInt, 0, M::kAssign},
+    {kStateShapeCodePage, kPropInt, 0, M::kAssign},
+    {kStateLexiconLoaded, kPropInt, 0, M::kAssign},
 };
 
 constexpr std::array<PropTableRow, kStateVarRows + 1> StateRows() {
@@ -59,7 +80,7 @@ std::array<PropTableRow, kStateVarRows + 1> g_stateTable = StateRows();
 StateRecord g_state;
 
 // The StateWord is the first integer field.
-static_assert(kStateVarSpecs[0].id == 1 && kStateVarSpecs[0].type == kPropInt);
+static_assert(kStateVarSpecs[0].id == kStateWordVar && kStateVarSpecs[0].type == kPropInt);
 int32_t& Word() { return g_state.ints[0]; }
 
 int32_t Updated(UpdateMode mode, int32_t old, int32_t v) {
@@ -91,12 +112,12 @@ PropTableRow* StateVarTable() { return g_stateTable.data(); }
 
 int StateVarsInit() {
   PropTableDefaults(StateVarTable(), &g_state);
-  const int stored = PropTableSet(PropRecord{19, 0, static_cast<int32_t>(std::strlen(kVersionString)),
+  const int stored = PropTableSet(PropRecord{kStateVersion, 0, static_cast<int32_t>(std::strlen(kVersionString)),
                                              const_cast<char*>(kVersionString)},
                                   StateVarTable(), &g_state);
   if (stored != kOk) return stored;
-  StateVarSet(17, 1);
-  return StateVarGet(17) == 1 ? kOk : kErrSelfTest;
+  StateVarSet(kStateRasterCodePath, 1);
+  return StateVarGet(kStateRasterCodePath) == 1 ? kOk : kErrSelfTest;
 }
 
 void StateVarsFree() { PropTableFreeStrings(StateVarTable(), &g_state); }
@@ -121,7 +142,7 @@ int32_t StateVarGet(int id) {
 const char* StateVersionString() { return g_state.version; }
 
 bool ShapeSetMatches(int32_t n) {
-  const int32_t codePage = StateVarGet(23);
+  const int32_t codePage = StateVarGet(kStateShapeCodePage);
   return codePage < 1 || codePage == n;
 }
 

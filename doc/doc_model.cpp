@@ -7,6 +7,7 @@
 #include "core/memory.h"
 #include "core/prop_tables.h"
 #include "doc/fuzzy_average.h"
+#include "doc/output_buffer.h"
 #include "doc/para_descriptors.h"
 #include "doc/para_nodes.h"
 #include "doc/plyx_receiver.h"
@@ -82,6 +83,7 @@ void FontTableInit() {
 int DocModelInit() {
   if (int r = FaCreatePools(); r != 0) return r;
   g_page = DocPage{};
+  OutputBufferForget();
   FzListsForget();
   DescriptorListsForget();
   FzResetTolerances();

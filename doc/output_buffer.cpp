@@ -114,6 +114,8 @@ void OutPutChar16(uint16_t unit) {
   ByteQueueWrite(g_out, bytes, 2, 1);
 }
 
+void OutputBufferForget() { g_out = nullptr; }
+
 int OutPending() { return g_out ? static_cast<int>(g_out->write - g_out->read) : 0; }
 
 int OutFormatSelect(int code) {

@@ -36,6 +36,8 @@ int OutFormatSelect(int code);
 // The bytes drained, -590 when nothing was pending, 0 when the stream was
 // full from the start (the bytes stay pending).
 int OutDrain(const StreamCallbacks* stream);
+// Drops the buffer without freeing it: engine stop destroyed its pool.
+void OutputBufferForget();
 // Zone bounds only (format 3's formatting); sets no state bit.
 int DocumentFormatBoundsOnly();
 

@@ -15,7 +15,6 @@ using ips::Store32;
 namespace {
 
 constexpr size_t kTableBytes = 1024;
-constexpr int32_t kFrame = 32;
 
 // Byte i of a row in pixel order (the library's words are little-endian).
 inline uint32_t SourceByte(const uint8_t* row, int32_t i) { return row[i ^ 3]; }
@@ -92,11 +91,11 @@ IpsStatus ReduceToGrey(IpsContext* ctx, int f, void* grey, int32_t greyWidth, in
     }
     table = own;
   }
-  const int32_t rows = greyHeight - 2 * kFrame, cells = greyWidth - 2 * kFrame;
+  const int32_t rows = greyHeight - 2 * kIpsFrame, cells = greyWidth - 2 * kIpsFrame;
   const uint32_t mask = cells % 8 == 0 ? ~0u : HighBits(4 * (cells % 8));
-  uint8_t* g = static_cast<uint8_t*>(grey) + static_cast<size_t>(kFrame) * greyPitch + kFrame / 2;
-  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kFrame) * sourceStride +
-                     kFrame / 8;
+  uint8_t* g = static_cast<uint8_t*>(grey) + static_cast<size_t>(kIpsFrame) * greyPitch + kIpsFrame / 2;
+  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride +
+                     kIpsFrame / 8;
   for (int32_t y = 0; y < rows; ++y) {
     row(ctx, g, cells, s, sourceStride, table, mask);
     g += greyPitch;

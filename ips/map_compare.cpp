@@ -11,7 +11,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int32_t kFrame = 32;
 
 // Element i of a map row in pixel order.
 inline uint32_t Element(const uint8_t* row, int32_t i) { return row[i ^ 3]; }
@@ -59,12 +58,12 @@ IpsStatus IpsGreyCompare(IpsContext* ctx, const void* mapA, int32_t pitchA, int3
   const bool scaleA = factorA < factorB;
   if (scaleA) IpsScaleTable(ctx, static_cast<uint32_t>(factorA), static_cast<uint32_t>(factorB), table);
   else IpsScaleTable(ctx, static_cast<uint32_t>(factorB), static_cast<uint32_t>(factorA), table);
-  const uint8_t* a = static_cast<const uint8_t*>(mapA) + static_cast<size_t>(kFrame) * pitchA + kFrame;
-  const uint8_t* b = static_cast<const uint8_t*>(mapB) + static_cast<size_t>(kFrame) * pitchB + kFrame;
-  uint8_t* out = static_cast<uint8_t*>(output) + static_cast<size_t>(kFrame) * outputStride + kFrame / 8;
-  for (int32_t y = 0; y < height - 2 * kFrame; ++y) {
-    if (scaleA) IpsGreyCompareRowScaleA(ctx, a, b, out, table, width - 2 * kFrame);
-    else IpsGreyCompareRowScaleB(ctx, a, b, out, table, width - 2 * kFrame);
+  const uint8_t* a = static_cast<const uint8_t*>(mapA) + static_cast<size_t>(kIpsFrame) * pitchA + kIpsFrame;
+  const uint8_t* b = static_cast<const uint8_t*>(mapB) + static_cast<size_t>(kIpsFrame) * pitchB + kIpsFrame;
+  uint8_t* out = static_cast<uint8_t*>(output) + static_cast<size_t>(kIpsFrame) * outputStride + kIpsFrame / 8;
+  for (int32_t y = 0; y < height - 2 * kIpsFrame; ++y) {
+    if (scaleA) IpsGreyCompareRowScaleA(ctx, a, b, out, table, width - 2 * kIpsFrame);
+    else IpsGreyCompareRowScaleB(ctx, a, b, out, table, width - 2 * kIpsFrame);
     a += pitchA;
     b += pitchB;
     out += outputStride;

@@ -11,7 +11,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kMargin = 32;
 constexpr int32_t kFar = 65536;  // a run end taken to continue beyond the row
 constexpr int32_t kStripRows = 96;
 
@@ -107,10 +106,10 @@ bool BadRule(int32_t colour, int32_t outside, int32_t mode) {
 
 IpsStatus IpsRunFilterSizes(IpsContext*, int32_t w, int32_t h, int32_t direction,
                             int32_t* runBytes, int32_t* stripBytes, int32_t* stripStride) {
-  if (direction < 0 || direction > 2 || w <= 2 * kMargin || h <= 2 * kMargin || !runBytes ||
+  if (direction < 0 || direction > 2 || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || !runBytes ||
       !stripBytes || !stripStride)
     return kIpsBadArgument;
-  const int32_t vertical = (h - 2 * kMargin) / 2 * 8 + 24, horizontal = (w - 2 * kMargin) / 2 * 8 + 24;
+  const int32_t vertical = (h - 2 * kIpsFrame) / 2 * 8 + 24, horizontal = (w - 2 * kIpsFrame) / 2 * 8 + 24;
   *runBytes = direction == 0 ? vertical : direction == 1 ? horizontal : std::max(vertical, horizontal);
   *stripStride = direction == 1 ? 0 : (h + 31) / 32 * 4;
   *stripBytes = direction == 1 ? 0 : (h + 31) / 32 * 384;
@@ -121,10 +120,10 @@ IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const 
                         int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
                         int32_t runColour, int32_t outsideColour, int32_t min, int32_t max,
                         int32_t mode, void* dstBits) {
-  if (!srcBits || !dstBits || w <= 2 * kMargin || h <= 2 * kMargin || srcStride < 1 ||
+  if (!srcBits || !dstBits || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || srcStride < 1 ||
       dstStride < 1 || (runs && runBytes < 16) || BadRule(runColour, outsideColour, mode))
     return ips::Fail(ctx, "runfilter", __LINE__, kIpsBadArgument);
-  const int32_t width = w - 2 * kMargin, height = h - 2 * kMargin;
+  const int32_t width = w - 2 * kIpsFrame, height = h - 2 * kIpsFrame;
   int32_t* owned = nullptr;
   if (!runs) {
     if (!ctx) return ips::Fail(ctx, "runfilter", __LINE__, kIpsNoMemory);
@@ -134,8 +133,8 @@ IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const 
   }
   const FilterRule rule{runColour, outsideColour, min, max, mode, dstBits == srcBits};
   const int32_t capacity = runBytes / 8 - 1;
-  const auto* src = static_cast<const uint8_t*>(srcBits) + static_cast<ptrdiff_t>(kMargin) * srcStride + 4;
-  auto* dst = static_cast<uint8_t*>(dstBits) + static_cast<ptrdiff_t>(kMargin) * dstStride + 4;
+  const auto* src = static_cast<const uint8_t*>(srcBits) + static_cast<ptrdiff_t>(kIpsFrame) * srcStride + 4;
+  auto* dst = static_cast<uint8_t*>(dstBits) + static_cast<ptrdiff_t>(kIpsFrame) * dstStride + 4;
   IpsStatus status = kIpsOk;
   for (int32_t y = 0; y < height; ++y) {
     const int32_t count = RowRuns(src + static_cast<ptrdiff_t>(y) * srcStride, width, runs, capacity);
@@ -154,16 +153,16 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
                         int32_t srcStride, int32_t dstStride, int32_t runColour,
                         int32_t outsideColour, int32_t min, int32_t max, int32_t mode,
                         void* dstBits) {
-  if (!srcBits || !dstBits || w <= 2 * kMargin || h <= 2 * kMargin || srcStride < 1 ||
+  if (!srcBits || !dstBits || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || srcStride < 1 ||
       dstStride < 1 || (runs && runBytes < 16) || (strip && stripStride < (h + 31) / 32 * 4) ||
       BadRule(runColour, outsideColour, mode))
     return ips::Fail(ctx, "runfilter", __LINE__, kIpsBadArgument);
   if (!ctx) return ips::Fail(ctx, "runfilter", __LINE__, kIpsNoMemory);
-  const int32_t width = w - 2 * kMargin;
+  const int32_t width = w - 2 * kIpsFrame;
   int32_t* ownedRuns = nullptr;
   uint8_t* ownedStrip = nullptr;
   if (!runs) {
-    runBytes = ((h - 2 * kMargin) / 2 + 3) * 8;
+    runBytes = ((h - 2 * kIpsFrame) / 2 + 3) * 8;
     runs = ownedRuns = static_cast<int32_t*>(ctx->alloc[0](static_cast<size_t>(runBytes), 0, ctx->user[0]));
   }
   if (!strip) {
@@ -174,7 +173,7 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
   const auto* src = static_cast<const uint8_t*>(srcBits);
   auto* dst = static_cast<uint8_t*>(dstBits);
   for (int32_t x0 = 0; status == kIpsOk && x0 < width; x0 += 32) {
-    const int32_t bandRows = width - x0 >= 32 ? kStripRows : width - x0 + 2 * kMargin;
+    const int32_t bandRows = width - x0 >= 32 ? kStripRows : width - x0 + 2 * kIpsFrame;
     status = IpsRotate90Cw(ctx, strip, src + x0 / 8, kStripRows, h, srcStride, stripStride, 1);
     if (status == kIpsOk)
       status = IpsRunFilterH(ctx, runs, runBytes, strip, h, bandRows, stripStride, stripStride,
@@ -183,7 +182,7 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
       status = IpsRotate90Ccw(ctx, dst + x0 / 8, strip, h, kStripRows, stripStride, dstStride, 1);
   }
   if (status == kIpsOk)
-    IpsRasterOp(ctx, dst, w, h, 0, 0, w - kMargin, 0, kMargin, h, 1, dstStride, 0, nullptr, 0, 0,
+    IpsRasterOp(ctx, dst, w, h, 0, 0, w - kIpsFrame, 0, kIpsFrame, h, 1, dstStride, 0, nullptr, 0, 0,
                 0, 0, 0, 0, 1, 0);
   ips::CtxFree(ctx, ownedRuns);
   ips::CtxFree(ctx, ownedStrip);

@@ -18,7 +18,6 @@ using ips::Store32;
 
 namespace {
 
-constexpr int32_t kFrame = 32;
 constexpr uint32_t kMaxRun = 255;
 
 // Elements [from, to) of a map row set to v; element i lies at byte i ^ 3,
@@ -121,19 +120,19 @@ void IpsRunMapRowUp(IpsContext*, const uint8_t* sourceRow, int32_t sourceStride,
 
 IpsStatus IpsRunMapH(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width,
                      int32_t height, void* map, int32_t mapPitch) {
-  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kFrame) * sourceStride + kFrame / 8;
-  uint8_t* m = static_cast<uint8_t*>(map) + static_cast<size_t>(kFrame) * mapPitch + kFrame;
-  for (int32_t y = 0; y < height - 2 * kFrame; ++y)
+  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
+  uint8_t* m = static_cast<uint8_t*>(map) + static_cast<size_t>(kIpsFrame) * mapPitch + kIpsFrame;
+  for (int32_t y = 0; y < height - 2 * kIpsFrame; ++y)
     IpsRunMapRowH(ctx, s + static_cast<ptrdiff_t>(y) * sourceStride, m + static_cast<ptrdiff_t>(y) * mapPitch,
-                  width - 2 * kFrame);
+                  width - 2 * kIpsFrame);
   return kIpsOk;
 }
 
 IpsStatus IpsRunMapV(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width,
                      int32_t height, void* map, int32_t mapPitch) {
-  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kFrame) * sourceStride + kFrame / 8;
-  uint8_t* m = static_cast<uint8_t*>(map) + static_cast<size_t>(kFrame) * mapPitch + kFrame;
-  const int32_t h = height - 2 * kFrame, w = width - 2 * kFrame;
+  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
+  uint8_t* m = static_cast<uint8_t*>(map) + static_cast<size_t>(kIpsFrame) * mapPitch + kIpsFrame;
+  const int32_t h = height - 2 * kIpsFrame, w = width - 2 * kIpsFrame;
   for (int32_t y = 0; y < h; ++y)
     IpsRunMapRowDown(ctx, s + static_cast<ptrdiff_t>(y) * sourceStride, m + static_cast<ptrdiff_t>(y) * mapPitch,
                      mapPitch, w);

@@ -16,7 +16,6 @@ namespace {
 using ips::Load32;
 using ips::Store32;
 
-constexpr int32_t kFrame = 32;
 
 // Mask runs of m holding a bit of t spread toward the most significant bit (t within m).
 inline uint32_t SpreadUp(uint32_t t, uint32_t m) { return (m & ~(m + t)) | t; }
@@ -143,9 +142,9 @@ struct Geometry {
   uint8_t* dest;
   const uint8_t* mask;
   int32_t destStride, maskStride, words, rows;
-  uint8_t* DestRow(int32_t y) const { return dest + (y + kFrame) * ptrdiff_t(destStride) + 4; }
+  uint8_t* DestRow(int32_t y) const { return dest + (y + kIpsFrame) * ptrdiff_t(destStride) + 4; }
   const uint8_t* MaskRow(int32_t y) const {
-    return mask + (y + kFrame) * ptrdiff_t(maskStride) + 4;
+    return mask + (y + kIpsFrame) * ptrdiff_t(maskStride) + 4;
   }
 };
 
@@ -154,11 +153,11 @@ struct Geometry {
 void Prepare(IpsContext* ctx, void* dest, const void* seed, const void* mask, int32_t destStride,
              int32_t seedStride, int32_t maskStride, int32_t w, int32_t h, bool andMask) {
   if (seed != dest)
-    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kFrame, kFrame, w - 64, h - 64, 1, destStride, 25, seed, 0,
-                0, kFrame, kFrame, 0, 0, 1, seedStride);
+    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kIpsFrame, kIpsFrame, w - 64, h - 64, 1, destStride, 25, seed, 0,
+                0, kIpsFrame, kIpsFrame, 0, 0, 1, seedStride);
   if (andMask)
-    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kFrame, kFrame, w - 64, h - 64, 1, destStride, 17, mask, 0,
-                0, kFrame, kFrame, 0, 0, 1, maskStride);
+    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kIpsFrame, kIpsFrame, w - 64, h - 64, 1, destStride, 17, mask, 0,
+                0, kIpsFrame, kIpsFrame, 0, 0, 1, maskStride);
 }
 
 bool BadArguments(const void* dest, const void* seed, const void* mask, int32_t w, int32_t h) {

@@ -1,7 +1,7 @@
 // Erosion and dilation of a margined 1-bit image by a byte template: the
 // per-cell path (one clipped raster operation per hit or miss cell over the
 // interior) and the compiled path (a template's code run per 32-pixel word
-// column over strips of 64 rows). The raster layer's morphology calls these
+// column, or its wide code per four word columns, over strips of 64 rows). The raster layer's morphology calls these
 // on its fast path; the code itself comes from the structuring-element
 // compiler.
 #include <algorithm>
@@ -13,7 +13,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kMargin = 32;
 constexpr int32_t kStripRows = 64;
 constexpr int32_t kCopy = 25, kAnd = 17, kOr = 29, kClear = 1, kSet = 31, kNotSrc = 7,
                   kAndNotSrc = 5;
@@ -30,8 +29,8 @@ struct Interior {
 void Blit(const Interior& in, int32_t code, int32_t x, int32_t y, int32_t width, int32_t height,
           int32_t sx, int32_t sy) {
   if (width <= 0 || height <= 0) return;
-  IpsRasterOp(in.ctx, in.dst, 0, 0, kMargin, kMargin, x, y, width, height, 1, in.dstStride, code,
-              in.src, 0, 0, sx, sy, kMargin, kMargin, 1, in.srcStride);
+  IpsRasterOp(in.ctx, in.dst, 0, 0, kIpsFrame, kIpsFrame, x, y, width, height, 1, in.dstStride, code,
+              in.src, 0, 0, sx, sy, kIpsFrame, kIpsFrame, 1, in.srcStride);
 }
 
 // Fill (clear or set) of an interior rectangle, clipped to the interior.
@@ -40,7 +39,7 @@ void Fill(const Interior& in, int32_t code, int32_t x, int32_t y, int32_t width,
   x = std::max(x, 0);
   y = std::max(y, 0);
   if (x1 <= x || y1 <= y) return;
-  IpsRasterOp(in.ctx, in.dst, 0, 0, kMargin, kMargin, x, y, x1 - x, y1 - y, 1, in.dstStride, code,
+  IpsRasterOp(in.ctx, in.dst, 0, 0, kIpsFrame, kIpsFrame, x, y, x1 - x, y1 - y, 1, in.dstStride, code,
               nullptr, 0, 0, 0, 0, 0, 0, 1, 0);
 }
 
@@ -96,25 +95,38 @@ void DilatePerCell(const Interior& in, int32_t columns, int32_t rows, int32_t ax
   if (first) Fill(in, kClear, 0, 0, in.width, in.height);
 }
 
-// One call of the code per word column of each 64-row strip, then the bits
-// after the interior's last column are cleared.
-IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, int32_t columnStep, int32_t columns,
-                      int32_t rows) {
+// One call of the code per word column of each 64-row strip (of the wide
+// code per four word columns, the last call moved left to end at the last
+// word), then the bits after the interior's last column are cleared.
+IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, IpsStrelRoutine wide,
+                      int32_t columnStep, int32_t columns, int32_t rows) {
   if (!in.ctx) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
-  auto* scratch = static_cast<uint32_t*>(
-      ips::CtxCalloc(in.ctx, static_cast<size_t>(rows + kStripRows) * columns, 4));
-  if (!scratch) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
   const int32_t wordColumns = (in.width + 31) / 32;
-  const uint8_t* srcTop = in.src + static_cast<ptrdiff_t>(kMargin) * in.srcStride + 4;
-  uint8_t* dstTop = in.dst + static_cast<ptrdiff_t>(kMargin) * in.dstStride + 4;
+  constexpr int32_t kWideWords = kIpsWideStep / 4;
+  if (wordColumns < kWideWords) wide = nullptr;
+  uint32_t* scratch = nullptr;
+  if (!wide) {
+    scratch = static_cast<uint32_t*>(
+        ips::CtxCalloc(in.ctx, static_cast<size_t>(rows + kStripRows) * columns, 4));
+    if (!scratch) return ips::Fail(in.ctx, "template_morph", __LINE__, kIpsNoMemory);
+  }
+  const uint8_t* srcTop = in.src + static_cast<ptrdiff_t>(kIpsFrame) * in.srcStride + 4;
+  uint8_t* dstTop = in.dst + static_cast<ptrdiff_t>(kIpsFrame) * in.dstStride + 4;
   for (int32_t y0 = 0; y0 < in.height; y0 += kStripRows) {
     const int32_t n = std::min(kStripRows, in.height - y0);
     const uint8_t* s = srcTop + static_cast<ptrdiff_t>(y0) * in.srcStride;
     uint8_t* d = dstTop + static_cast<ptrdiff_t>(y0) * in.dstStride;
-    for (int32_t k = 0; k < wordColumns; ++k) {
-      const ptrdiff_t offset = static_cast<ptrdiff_t>(k) * columnStep;
-      code(s + offset, d + offset, in.srcStride, in.dstStride,
-           d + offset + static_cast<ptrdiff_t>(n) * in.dstStride, scratch);
+    const ptrdiff_t end = static_cast<ptrdiff_t>(n) * in.dstStride;
+    if (wide) {
+      for (int32_t k = 0; k < wordColumns; k += kWideWords) {
+        const ptrdiff_t offset = 4 * static_cast<ptrdiff_t>(std::min(k, wordColumns - kWideWords));
+        wide(s + offset, d + offset, in.srcStride, in.dstStride, d + offset + end, nullptr);
+      }
+    } else {
+      for (int32_t k = 0; k < wordColumns; ++k) {
+        const ptrdiff_t offset = static_cast<ptrdiff_t>(k) * columnStep;
+        code(s + offset, d + offset, in.srcStride, in.dstStride, d + offset + end, scratch);
+      }
     }
     IpsClearRowTails(in.ctx, d, in.width, n, in.dstStride, 1);
   }
@@ -126,12 +138,13 @@ IpsStatus RunCompiled(const Interior& in, IpsStrelRoutine code, int32_t columnSt
 // word size, then the compiled or the per-cell path.
 IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
                 IpsStrelRoutine code, const void* code64, int32_t w, int32_t h, int32_t srcStride,
-                int32_t dstStride, int32_t columnStep, int32_t columns, int32_t rows,
-                int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
-  if (!dstBits || !srcBits || !cells || code64 || w < 2 * kMargin || h < 2 * kMargin)
+                int32_t dstStride, int32_t columnStep, int32_t step64, int32_t columns,
+                int32_t rows, int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
+  if (!dstBits || !srcBits || !cells || (code64 && step64 != kIpsWideStep) || w < 2 * kIpsFrame ||
+      h < 2 * kIpsFrame)
     return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const Interior in{ctx,       static_cast<uint8_t*>(dstBits), static_cast<const uint8_t*>(srcBits),
-                    dstStride, srcStride, w - 2 * kMargin, h - 2 * kMargin};
+                    dstStride, srcStride, w - 2 * kIpsFrame, h - 2 * kIpsFrame};
   if (columns == 1 && rows == 1) {
     if (cells[0] == 1) Blit(in, kCopy, 0, 0, in.width, in.height, 0, 0);
     if (cells[0] == 2 && erode) Blit(in, kNotSrc, 0, 0, in.width, in.height, 0, 0);
@@ -140,11 +153,14 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
   if (columns < 1 || rows < 1 || srcStride < 1 || dstStride < 1 || (code && columnStep < 1))
     return ips::Fail(ctx, "template_morph", __LINE__, kIpsBadArgument);
   const int size = IpsChooseWordSize(
-      ctx, reinterpret_cast<intptr_t>(in.src + static_cast<ptrdiff_t>(kMargin) * srcStride + 4),
-      srcStride, reinterpret_cast<intptr_t>(in.dst + static_cast<ptrdiff_t>(kMargin) * dstStride + 4),
+      ctx, reinterpret_cast<intptr_t>(in.src + static_cast<ptrdiff_t>(kIpsFrame) * srcStride + 4),
+      srcStride, reinterpret_cast<intptr_t>(in.dst + static_cast<ptrdiff_t>(kIpsFrame) * dstStride + 4),
       dstStride, nullptr);
   if (size != 4 && size != 8) return ips::Fail(ctx, "template_morph", __LINE__, kIpsNoWordSize);
-  if (code) return RunCompiled(in, code, erode ? 4 : columnStep, columns, rows);
+  const auto wide = reinterpret_cast<IpsStrelRoutine>(const_cast<void*>(code64));
+  if (wide && (in.width + 31) / 32 >= kIpsWideStep / 4)
+    return RunCompiled(in, nullptr, wide, 0, columns, rows);
+  if (code) return RunCompiled(in, code, nullptr, erode ? 4 : columnStep, columns, rows);
   if (erode)
     ErodePerCell(in, columns, rows, anchorX, anchorY, cells);
   else
@@ -156,18 +172,18 @@ IpsStatus Morph(bool erode, IpsContext* ctx, void* dstBits, const void* srcBits,
 
 IpsStatus IpsErode(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                    const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                   int32_t columnStep, int32_t, int32_t columns, int32_t rows, int32_t anchorX,
-                   int32_t anchorY, const uint8_t* cells) {
+                   int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
+                   int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
   return Morph(true, ctx, dstBits, srcBits, code, code64, w, h, srcStride, dstStride, columnStep,
-               columns, rows, anchorX, anchorY, cells);
+               step64, columns, rows, anchorX, anchorY, cells);
 }
 
 IpsStatus IpsDilate(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                     const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                    int32_t columnStep, int32_t, int32_t columns, int32_t rows, int32_t anchorX,
-                    int32_t anchorY, const uint8_t* cells) {
+                    int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
+                    int32_t anchorX, int32_t anchorY, const uint8_t* cells) {
   return Morph(false, ctx, dstBits, srcBits, code, code64, w, h, srcStride, dstStride, columnStep,
-               columns, rows, anchorX, anchorY, cells);
+               step64, columns, rows, anchorX, anchorY, cells);
 }
 
 }  // namespace tvk

@@ -8,6 +8,7 @@
 //
 // The section is read into a fresh table first; a second section 'n' is
 // consumed whole and dropped, keeping the loader in step with the file.
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory.h"
@@ -32,18 +33,6 @@ constexpr int kMaxMappedNets = 255;
 NetTables g_nets;
 
 int32_t Padded(int32_t n) { return (n + kPadding - 1) / kPadding * kPadding; }
-
-void NetFree(NeuralNet* net) {
-  if (!net) return;
-  for (NetLayer& l : net->layers) {
-    MemFree(l.activations);
-    MemFree(l.sums);
-    MemFree(l.biases);
-    MemFree(l.weights);
-  }
-  MemFree(net->classCodes);
-  MemFree(net);
-}
 
 int NetLayerRead(const StreamCallbacks* in, NetLayer* l) {
   uint8_t head[3];
@@ -112,9 +101,18 @@ int NetRead(const StreamCallbacks* in, NeuralNet** out, int flags) {
   return 0;
 }
 
+// A network evaluated on the feature vector's input buffer (91 entries).
 int NetReadFeatureNet(const StreamCallbacks* in, NeuralNet** out, int flags) {
   if (int r = NetRead(in, out, flags); r != 0) return r;
   return (*out)->inputCount == kNetFeatureCount ? 0 : kErrSectionT;
+}
+
+// The group network's class codes index the accent positions' scores.
+int NetReadGroupNet(const StreamCallbacks* in, NeuralNet** out) {
+  if (int r = NetReadFeatureNet(in, out, 0); r != 0) return r;
+  for (int i = 0; i < (*out)->outputCount; ++i)
+    if ((*out)->classCodes[i] >= kNetGroupPositions) return kErrLanguageFile;
+  return 0;
 }
 
 // The marked class codes of network i enter the code-to-network map.
@@ -185,7 +183,9 @@ int CharNetsRead(const StreamCallbacks* in, NetTables& t, int count) {
 
 int BuffersAlloc(NetTables& t, bool all) {
   if (t.main1) {
-    t.mainInput = static_cast<int32_t*>(LangCalloc(Padded(t.main1->inputCount) * sizeof(int32_t)));
+    // Both main networks are evaluated on this buffer.
+    const int32_t inputs = std::max(t.main1->inputCount, t.main2->inputCount);
+    t.mainInput = static_cast<int32_t*>(LangCalloc(Padded(inputs) * sizeof(int32_t)));
     if (!t.mainInput) return kErrNoMemory;
   }
   if (!all) return 0;
@@ -205,9 +205,9 @@ int NetTablesRead(const StreamCallbacks* in, NetTables& t) {
   if (int r = NetRead(in, &t.main2, 0); r != 0) return r;
   if (version > kLastMapVersion) return BuffersAlloc(t, false);
   if (version >= kGroupVersion)
-    if (int r = NetRead(in, &t.group, 0); r != 0) return r;
+    if (int r = NetReadGroupNet(in, &t.group); r != 0) return r;
   if (version == kDigitVersion)
-    if (int r = NetRead(in, &t.digit, 0); r != 0) return r;
+    if (int r = NetReadFeatureNet(in, &t.digit, 0); r != 0) return r;
   if (classMap != 0) {
     uint8_t spare;
     if (!LangReadU8(in, &spare)) return kErrLanguageFile;
@@ -252,10 +252,30 @@ int NetSectionRead(const StreamCallbacks* in) {
 
 void NetsFree() { NetTablesFree(g_nets); }
 
-// The built-in accent network is built on first use by the classifier; the
-// loader only releases it with the language data.
-void NetAccentFree() {}
-
 const NetTables& NetTablesGet() { return g_nets; }
+
+void NetFree(NeuralNet* net) {
+  if (!net) return;
+  for (NetLayer& l : net->layers) {
+    MemFree(l.activations);
+    MemFree(l.sums);
+    MemFree(l.biases);
+    MemFree(l.weights);
+  }
+  MemFree(net->classCodes);
+  MemFree(net);
+}
+
+NeuralNet* NetForChar(int code, bool useClassMap, int* value) {
+  if (useClassMap) {
+    *value = 1;
+    return g_nets.classMap;
+  }
+  if (!g_nets.codeToNet || code < 0 || code >= kCharCodes) return nullptr;
+  const int i = g_nets.codeToNet[code];
+  if (i == 0) return nullptr;
+  *value = g_nets.firstMarkedCode[i - 1];
+  return g_nets.charNets[i - 1];
+}
 
 }  // namespace tvk

@@ -11,6 +11,7 @@ namespace tvk {
 inline constexpr int kNetMaxLayers = 2;
 inline constexpr int kNetFeatureCount = 91;
 inline constexpr int kNetMarker = 0x8000;  // class-code marker of per-character nets
+inline constexpr int kNetGroupPositions = 18;  // scores of the group network's class codes
 
 struct NetLayer {
   int32_t index;        // from the file, not consulted
@@ -47,12 +48,21 @@ struct NetTables {
   uint8_t* codeToNet;            // 277 entries, 0 = none; null with names
   uint16_t* firstMarkedCode;     // per network; null with names
   uint8_t** names;               // per network: length byte, then the name
-  int32_t* mainInput;            // one entry per input of main network 1
+  int32_t* mainInput;            // one entry per input of the wider main network
   uint8_t* features;             // 91 bytes
   int32_t* netInput;             // 91 entries (96 padded)
 };
 
 // The module's networks; every slot null before section 'n' is read.
 const NetTables& NetTablesGet();
+
+// Frees a network with every array it points at (null: nothing).
+void NetFree(NeuralNet* net);
+
+// The network answering for character code `code`: with useClassMap the
+// class-map network (value 1); otherwise the code's per-character network
+// (value = its first marked class code), or null for codes outside 0..276,
+// unmapped codes and sections without a code-to-network map.
+NeuralNet* NetForChar(int code, bool useClassMap, int* value);
 
 }  // namespace tvk

@@ -1,6 +1,8 @@
 // The module's exported functions. TarviskRec runs the road inside a
 // catch-all; an escaped exception stops the engine, so the next call
 // starts afresh instead of meeting a page that can never be closed.
+#include <iterator>
+
 #include "core/progress.h"
 #include "core/steps/engine_steps.h"
 #include "core/streams.h"
@@ -17,8 +19,9 @@ namespace {
 
 constexpr PropRecord kModuleInitParams[] = {{kInitShapeKind, 2, 0, nullptr}};
 constexpr PropRecord kModuleSettings[] = {
-    {26, 3, 0, nullptr}, {18, 1, 0, nullptr}, {28, 1, 0, nullptr},
-    {30, 1, 0, nullptr}, {31, 1, 0, nullptr}};
+    {kSettingLineEnds, 3, 0, nullptr},   {kSettingProgressEvents, 1, 0, nullptr},
+    {kSettingModulePath, 1, 0, nullptr}, {kSettingWriterFlag, 1, 0, nullptr},
+    {kSettingZoneLines, 1, 0, nullptr}};
 
 int LoadCharSetTable() {
   FileStream stream;
@@ -36,7 +39,7 @@ TARVISK_API int TarviskInit() {
   if (m.initialised) return 0;
   LanguageSelectionClear();
   if (EngineInit(1, kModuleInitParams) != 0) return kExportStartFailed;
-  SettingsSet(5, kModuleSettings);
+  SettingsSet(static_cast<int>(std::size(kModuleSettings)), kModuleSettings);
   ProgressHandlerSet(ProgressTick);
   if (LoadCharSetTable() != 0) {
     EngineQuit();

@@ -17,7 +17,8 @@ namespace {
 constexpr int32_t kShapeRectangles = 2;
 constexpr int32_t kTypeOverlay = 20;
 constexpr int kRpBelowFlag = 19;
-constexpr int kRunListMapShift = 0;  // map-level run lists are not built: page pixels
+constexpr int kRunListMapShift = 0;
+constexpr int32_t kLastCoordinate = 32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
 
 bool g_runsValid = false;
 int32_t g_pageWidth = 0, g_pageRows = 0;
@@ -108,7 +109,8 @@ RunList* RegionRunList(int handle, bool* owned, int* shift) {
   RectList* rects = RegionVisibleRects(handle, true);
   if (!rects) return nullptr;
   if (g_pageWidth > 0 && g_pageRows > 0)
-    RectListClip(rects, RectI16{0, 0, static_cast<int16_t>(g_pageWidth - 1), static_cast<int16_t>(g_pageRows - 1)});
+    RectListClip(rects, RectI16{0, 0, static_cast<int16_t>(std::min(g_pageWidth - 1, kLastCoordinate)),
+                                static_cast<int16_t>(std::min(g_pageRows - 1, kLastCoordinate))});
   RunList* runs = rects->count > 0 ? RunListFromRectsNew(rects) : nullptr;
   RectListDestroy(rects);
   if (runs && runs->runCount < 1) {

@@ -11,16 +11,15 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kFrame = 32;
 
 // A byte map the kernels can address at the corner of its 32-element frame.
 bool IsFramedByteMap(const Pixmap* map) {
-  return map && map->data && map->type == 1 && map->margin >= kFrame &&
+  return map && map->data && map->type == 1 && map->margin >= kIpsFrame &&
          map->stride >= map->width + 2 * map->margin;
 }
 
 uint8_t* FrameCorner(const Pixmap* map) {
-  const int32_t skip = map->margin - kFrame;
+  const int32_t skip = map->margin - kIpsFrame;
   return static_cast<uint8_t*>(map->data) + static_cast<size_t>(skip) * map->stride + skip;
 }
 
@@ -34,8 +33,8 @@ bool RunMapArgumentsOk(const RastImage* bitmap, const Pixmap* map) {
 int RunMap(RastImage* bitmap, Pixmap* map, RunMapKernel kernel) {
   if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
   RastWordOrderScope order(bitmap);
-  return kernel(RastIpsContext(), RastFrameCorner(bitmap), bitmap->stride, map->width + 2 * kFrame,
-                map->height + 2 * kFrame, FrameCorner(map), map->stride);
+  return kernel(RastIpsContext(), RastFrameCorner(bitmap), bitmap->stride, map->width + 2 * kIpsFrame,
+                map->height + 2 * kIpsFrame, FrameCorner(map), map->stride);
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t
     return kIpsBadArgument;
   RastWordOrderScope order(bitmap);
   return IpsGreyCompare(RastIpsContext(), FrameCorner(a), a->stride, factorA, FrameCorner(b),
-                        b->stride, factorB, a->width + 2 * kFrame, a->height + 2 * kFrame, 8,
+                        b->stride, factorB, a->width + 2 * kIpsFrame, a->height + 2 * kIpsFrame, 8,
                         RastFrameCorner(bitmap), bitmap->stride);
 }
 

@@ -120,9 +120,10 @@ int Fast(bool erode, RastImage* source, RastImage* destination, Strel* element) 
   const int32_t h = std::min(source->rows, target->rows);
   auto* kernel = erode ? IpsErode : IpsDilate;
   auto* code = reinterpret_cast<IpsStrelRoutine>(erode ? element->erodeCode : element->dilateCode);
+  const void* wide = erode ? element->erodeCode64 : element->dilateCode64;
   const IpsStatus status =
-      kernel(RastIpsContext(), target->bits, source->bits, code, nullptr, w, h, source->stride,
-             target->stride, int32_t(element->codeWordSize), int32_t(element->columnStep64),
+      kernel(RastIpsContext(), target->bits, source->bits, code, wide, w, h, source->stride,
+             target->stride, int32_t(element->codeWordSize), wide ? kIpsWideStep : 0,
              element->columns, element->rows, element->anchorX, element->anchorY, cells);
   MemFree(cells);
   if (status == kIpsOk) WhitenMarginWords(target);

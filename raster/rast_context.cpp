@@ -26,6 +26,6 @@ IpsContext* RastIpsContext() {
   return &ctx;
 }
 
-int RastCodePath() { return StateVarGet(17); }
+int RastCodePath() { return StateVarGet(kStateRasterCodePath); }
 
 }  // namespace tvk

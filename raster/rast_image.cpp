@@ -179,8 +179,8 @@ void RastFree(RastImage** image) {
 }
 
 bool RastHasFrame(const RastImage* image) {
-  return image->marginTop >= 32 && image->marginBottom >= 32 && image->marginLeft >= 32 &&
-         image->marginRight >= 32;
+  return image->marginTop >= kIpsFrame && image->marginBottom >= kIpsFrame &&
+         image->marginLeft >= kIpsFrame && image->marginRight >= kIpsFrame;
 }
 
 bool RastSameLayout(const RastImage* a, const RastImage* b) {

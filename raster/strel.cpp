@@ -34,6 +34,13 @@ void ReleaseCode(void*& code) {
   code = nullptr;
 }
 
+// Both forms of one kind of code: the word-column code and its wide code.
+void ReleaseCodes(Strel& s, bool erode) {
+  ReleaseCode(erode ? s.erodeCode : s.dilateCode);
+  ReleaseCode(erode ? s.erodeCode64 : s.dilateCode64);
+  if (!s.erodeCode64 && !s.dilateCode64) s.columnStep64 = 0;
+}
+
 // The element's cells as template bytes (1 hit, 2 miss, 0 ignored), from
 // the non-fatal pool; null when they cannot be allocated.
 uint8_t* TemplateBytes(const Strel& s) {
@@ -65,31 +72,61 @@ size_t CompilePlan(const Strel& s, bool erode, const uint8_t* cells, void*& slot
   return bytes;
 }
 
-// Machine code, generated into a buffer of the size bound and installed in
-// code memory; 0 when the generator or the mapping refuses.
-size_t CompileMachineCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
-  IpsContext* ctx = RastIpsContext();
-  int32_t bound = 0, wordSize = 0, length = 0;
-  (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(ctx, s.columns, s.rows, s.anchorX,
-                                                             s.anchorY, &bound);
+// Generates machine code with `generate` (into a buffer of bound bytes,
+// storing the length; true on success) and installs it in code memory: its
+// length, or 0 when the generator or the mapping refuses.
+template <typename Generate>
+size_t InstallGenerated(int32_t bound, void*& slot, Generate generate) {
   auto* buffer = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(bound)));
   if (!buffer) return 0;
-  const auto compile = erode ? IpsStrelCompileErode : IpsStrelCompileDilate;
-  void* entry = compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer,
-                        &length) == kIpsOk
-                    ? IpsCodeInstall(buffer, static_cast<size_t>(length))
-                    : nullptr;
+  int32_t length = 0;
+  void* entry = generate(buffer, &length) ? IpsCodeInstall(buffer, static_cast<size_t>(length)) : nullptr;
   MemFree(buffer);
   if (!entry) return 0;
   slot = entry;
   return static_cast<size_t>(length);
 }
 
-size_t Compile(Strel* s, bool erode, void*& slot) {
+// The wide machine code, four word columns per call.
+size_t CompileWideCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
+  const int32_t bound = IpsStrelWideCodeSize(s.columns, s.rows);
+  return InstallGenerated(bound, slot, [&](uint8_t* buffer, int32_t* length) {
+    const auto compile = erode ? IpsStrelCompileWideErode : IpsStrelCompileWideDilate;
+    return compile(RastIpsContext(), s.columns, s.rows, s.anchorX, s.anchorY, cells, buffer, bound,
+                   length) == kIpsOk;
+  });
+}
+
+// The machine code of one word column per call.
+size_t CompileMachineCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
+  IpsContext* ctx = RastIpsContext();
+  int32_t bound = 0;
+  (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(ctx, s.columns, s.rows, s.anchorX,
+                                                             s.anchorY, &bound);
+  return InstallGenerated(bound, slot, [&](uint8_t* buffer, int32_t* length) {
+    int32_t wordSize = 0;
+    const auto compile = erode ? IpsStrelCompileErode : IpsStrelCompileDilate;
+    return compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer,
+                   length) == kIpsOk;
+  });
+}
+
+// Compiles one kind of code into its slots (both released first): the
+// portable plan when forced, else the word-column machine code and, beside
+// it, the wide code that morphology runs wherever the image is wide enough.
+size_t Compile(Strel* s, bool erode) {
+  ReleaseCodes(*s, erode);
   uint8_t* cells = TemplateBytes(*s);
   if (!cells) return 0;
-  const size_t size = IpsStrelPortableForced() ? CompilePlan(*s, erode, cells, slot)
-                                               : CompileMachineCode(*s, erode, cells, slot);
+  void*& slot = erode ? s->erodeCode : s->dilateCode;
+  size_t size = 0;
+  if (IpsStrelPortableForced()) {
+    size = CompilePlan(*s, erode, cells, slot);
+  } else if ((size = CompileMachineCode(*s, erode, cells, slot)) != 0) {
+    const size_t wide = CompileWideCode(*s, erode, cells, erode ? s->erodeCode64 : s->dilateCode64);
+    if (wide) s->columnStep64 = kIpsWideStep;
+    size += wide;
+  }
   MemFree(cells);
   if (size) s->codeWordSize = 4;
   return size;
@@ -126,27 +163,15 @@ void StrelFree(Strel** element) {
     for (int32_t r = 0; r < s->rows; ++r) MemFree(s->cells[r]);
     MemFree(s->cells);
   }
-  ReleaseCode(s->erodeCode);
-  ReleaseCode(s->dilateCode);
+  ReleaseCodes(*s, true);
+  ReleaseCodes(*s, false);
   MemFree(s);
   *element = nullptr;
 }
 
-size_t StrelCompileErode(Strel* element) {
-  if (!element) return 0;
-  ReleaseCode(element->erodeCode);
-  element->erodeCode64 = nullptr;
-  element->columnStep64 = 0;
-  return Compile(element, true, element->erodeCode);
-}
+size_t StrelCompileErode(Strel* element) { return element ? Compile(element, true) : 0; }
 
-size_t StrelCompileDilate(Strel* element) {
-  if (!element) return 0;
-  ReleaseCode(element->dilateCode);
-  element->dilateCode64 = nullptr;
-  element->columnStep64 = 0;
-  return Compile(element, false, element->dilateCode);
-}
+size_t StrelCompileDilate(Strel* element) { return element ? Compile(element, false) : 0; }
 
 int StrelRegister(Strel* element, int dilation, int erosion) {
   if (g_registered >= kStrelRegistryCapacity) return -1;
@@ -160,9 +185,8 @@ int StrelRecompileAll() {
   for (RegistryEntry& e : g_registry) {
     Strel* s = e.element;
     if (!s) continue;
-    ReleaseCode(s->erodeCode);
-    ReleaseCode(s->dilateCode);
-    s->erodeCode64 = s->dilateCode64 = nullptr;
+    ReleaseCodes(*s, true);
+    ReleaseCodes(*s, false);
     if ((e.flags & 1) && s->compileWanted == 1 && StrelCompileDilate(s) == 0) s->compileWanted = 0;
     if ((e.flags & 2) && s->compileWanted == 1 && !s->erodeCode && StrelCompileErode(s) == 0)
       s->compileWanted = 0;
@@ -173,8 +197,8 @@ int StrelRecompileAll() {
 int StrelFreeCodeAll() {
   for (RegistryEntry& e : g_registry)
     if (e.element) {
-      ReleaseCode(e.element->erodeCode);
-      ReleaseCode(e.element->dilateCode);
+      ReleaseCodes(*e.element, true);
+      ReleaseCodes(*e.element, false);
     }
   return 0;
 }

@@ -20,11 +20,11 @@ struct Strel {
   uint16_t separable;     // 1: a solid rectangle, its anchor row then its anchor column
   void* erodeCode;        // compiled erosion code, or null
   void* dilateCode;       // compiled dilation code, or null
-  void* erodeCode64;      // 64-bit word forms; never filled
-  void* dilateCode64;
+  void* erodeCode64;      // wide erosion code (four word columns per call), or null
+  void* dilateCode64;     // wide dilation code, or null
   uint32_t compileWanted; // 1 while code generation may still be tried
   uint32_t codeWordSize;  // column step of the compiled code
-  uint32_t columnStep64;
+  uint32_t columnStep64;  // kIpsWideStep while a wide code exists, else 0
 };
 
 inline constexpr int kStrelRegistryCapacity = 200;
@@ -37,9 +37,10 @@ uint16_t** StrelAllocRows(int32_t columns, int32_t rows);
 // a null pointer does nothing.
 void StrelFree(Strel** element);
 
-// Compile the element's erosion (dilation) code into its slot, replacing
-// what it held: machine code, or the portable form when TVK_STREL_PORTABLE=1.
-// Returns the code size, or 0 when no code was made (template beyond the
+// Compile the element's erosion (dilation) code into its slots, replacing
+// what they held: machine code of one word column and the wide code of four,
+// or the portable form alone when TVK_STREL_PORTABLE=1. Returns the size of
+// the codes, or 0 when no code was made (template beyond the
 // generator's limits, memory or executable mapping refused); the slot is
 // then empty and the per-cell path runs.
 size_t StrelCompileErode(Strel* element);

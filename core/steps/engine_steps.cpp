@@ -25,16 +25,7 @@
 namespace tvk {
 
 namespace {
-enum GuardId : int {
-  kGuardDocumentClose = 7,
-  kGuardPageClose = 8,
-  kGuardEngineQuit = 24,
-  kGuardEngineInit = 53,
-  kGuardPageOpen = 54,
-};
 constexpr int32_t kStartProbeBytes = 60000;
-constexpr int kStateShapeCodePage = 23;
-constexpr int kStateShapeKind = 22;
 
 bool g_started;    // the memory manager holds engine memory
 
@@ -116,7 +107,7 @@ int EngineInit(int count, const PropRecord* records) {
     StateWordReset(0);
     return result;
   }
-  StateVarSet(1, static_cast<int32_t>(kStReady));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStReady));
   StateVarSet(kStateShapeKind, InitParamGet(kInitShapeKind));
   return 0;
 }
@@ -133,8 +124,8 @@ int EngineQuit() {
 int PageOpen() {
   if (int g = ApiGuard(kGuardPageOpen); g != 0) return g;
   if (int r = PlyxBeginDocument(); r != 0) return r;
-  StateVarSet(1, -static_cast<int32_t>(kStReady));
-  StateVarSet(1, static_cast<int32_t>(kStPageOpen));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStReady));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStPageOpen));
   PageAuxRecordFree();
   PageSizeReset();
   return 0;

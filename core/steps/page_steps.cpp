@@ -22,20 +22,12 @@ namespace tvk {
 
 namespace {
 
-enum GuardId : int {
-  kGuardAcquire = 31,
-  kGuardImageModeSet = 36,
-  kGuardRecognizeAll = 38,
-  kGuardImageLoad = 42,
-  kGuardPreprocess = 44,
-};
 enum Status : int32_t { kStatusInputEnded = 0x1, kStatusStripDone = 0x2 };
 constexpr int32_t kFormatLast = 13;
 constexpr int32_t kFormatBigStrips = 9;
 constexpr size_t kBigStripBytes = 0x100000;
 constexpr int32_t kRecordBytes = 12;
 constexpr int32_t kLowResolution = 230;
-constexpr int kSettingImageMode = 16;
 constexpr int32_t kImageModeDefault = 2;
 constexpr int32_t kImageModeLowRes = 3;
 constexpr uint32_t kPreprocessClears = kPartRecognised | kPartRecognisedNow;
@@ -50,7 +42,7 @@ void AcqReset() {
   g_page.builtIn = PagePart{};
   g_page.first = g_page.current = nullptr;
   g_page.partCount = 0;
-  StateVarSet(1, -static_cast<int32_t>(kStImageDeclared | kStAcquiring | kStImageSetup));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageDeclared | kStAcquiring | kStImageSetup));
 }
 
 bool Validate(int32_t present, int32_t format, int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yOffset,
@@ -80,7 +72,7 @@ void PageGeometryDeclare(int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yO
   g_page.yOffset = yOffset;
   g_page.zoneValue1 = zone1;
   g_page.zoneValue2 = zone2;
-  StateVarSet(21, 0);
+  StateVarSet(kStateDeclareReset21, 0);
   g_page.bytesPerRow = depth == 1 ? static_cast<int32_t>(RoundUp32(width) / 8) : kRecordBytes;
 }
 
@@ -189,7 +181,7 @@ int AcqFail(int code) {
   ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
   AcqReset();
   PoolReset(g_page.acqPool);
-  StateVarSet(1, -static_cast<int32_t>(kStImageAcquired | kStAcquiring));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageAcquired | kStAcquiring));
   return code;
 }
 
@@ -219,7 +211,7 @@ void PageBufferFree() {
   MemFree(g_page.buffer);
   g_page.buffer = nullptr;
   g_page.bufferSize = 0;
-  StateVarSet(1, -static_cast<int32_t>(kStImageAcquired));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageAcquired));
 }
 
 void AcqStateClear() {
@@ -256,9 +248,9 @@ int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int
     if (ImLifePoolCreate() == 0) result = kErrNoMemory;
   }
   if (result == kOk) {
-    StateVarSet(1, -static_cast<int32_t>(kStImageAcquired | kStLayoutDone));
-    StateVarSet(9, 0);
-    StateVarSet(20, 0);
+    StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageAcquired | kStLayoutDone));
+    StateVarSet(kStateOrientation, 0);
+    StateVarSet(kStateDeclareReset20, 0);
     // A strip height of 0 reads the page as one strip.
     g_page.stripRows = g_page.stripRowsLeft = stripRows > 0 ? stripRows : rows;
     PageGeometryDeclare(xResolution, yResolution, xOffset, yOffset, rows, width, depth, zoneValue1, zoneValue2);
@@ -274,11 +266,11 @@ int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int
                             g_page.workXResolution, g_page.workYResolution);
     StripBufferAlloc(std::max(width, rows));
     SettingSet(kSettingImageMode, kImageModeDefault);
-    StateVarSet(30, 0);
-    StateVarSet(1, static_cast<int32_t>(kStImageDeclared));
+    StateVarSet(kStateStrokeClass, 0);
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStImageDeclared));
     if (g_page.present == 0) result = kErrNoPageImage;
   }
-  if (result != kOk) StateVarSet(1, -static_cast<int32_t>(kStImageDeclared));
+  if (result != kOk) StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageDeclared));
   PageSplitReset();
   return result;
 }
@@ -288,20 +280,20 @@ int PageAcquire(const StreamCallbacks* in, int32_t* status) {
   if (int e = ApiGuard(kGuardAcquire); e != kOk) return e;
   if (!in || !status || !g_page.current) return kErrInvalidArgument;
   *status = 0;
-  StateVarSet(1, static_cast<int32_t>(kStAcquiring));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStAcquiring));
   PagePart* part = g_page.current;
   bool finished = false;
   if (int e = AcqReadStep(part, in, status, &finished); e != kOk) return AcqFail(e);
   if (part->bytesToRead > 0 && !finished) return kOk;
   part->flags |= kPartAcquired;
-  StateVarSet(1, -static_cast<int32_t>(kStAcquiring));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStAcquiring));
   g_page.current = part->next;
   if (g_page.bytesLeft > 0) return kOk;
   g_page.builtIn.flags = kPartAcquired;
   if (g_page.declaredRows == 0) return AcqFail(kErrNoImage);
   if (ZoneMapCreate() != 0) return AcqFail(kErrNoMemory);
-  StateVarSet(1, static_cast<int32_t>(kStImageAcquired));
-  StateVarSet(1, -static_cast<int32_t>(kStImageDeclared | kStAcquiring));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStImageAcquired));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageDeclared | kStAcquiring));
   return kOk;
 }
 
@@ -320,7 +312,7 @@ int PagePreprocessRun(int32_t mode) {
   for (PagePart* p = g_page.first; p; p = p->next) p->flags &= ~kPreprocessClears;
   CharsetBuildFromTable();
   const int result = SpanPoolAlloc() ? kOk : kErrNoMemory;
-  if (result == kOk) StateVarSet(1, static_cast<int32_t>(kStPreprocessed));
+  if (result == kOk) StateVarSet(kStateWordVar, static_cast<int32_t>(kStPreprocessed));
   RecCountersClear();
   return result;
 }
@@ -330,7 +322,7 @@ int PageRecognizeAll() {
   if (!(StateWord() & kStLanguageLoaded)) return kErrNoLanguageData;
   RegionIterState saved;
   RegionIterSave(&saved);
-  StateVarSet(1, -static_cast<int32_t>(kStLayoutDone));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStLayoutDone));
   int result = kOk;
   StripIter iter{};
   for (PagePart* p = g_page.first; p && (p->flags & kPartAcquired); p = p->next) {

@@ -20,9 +20,6 @@ namespace tvk {
 namespace {
 
 enum StateVar : int { kSvCurrentRegion = 8, kSvWords = 4, kSvLines = 31 };
-constexpr int kSettingProgressEvents = 18;
-constexpr int kSettingTen = 10;
-constexpr int kSettingImageMode = 16;
 constexpr int32_t kProducerNeverRan = -6;
 constexpr uint32_t kRunEndClears = kStAbort | kStPreprocessed | kStProducing | kStTraceWait | kStWordExchange;
 
@@ -105,7 +102,7 @@ int RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
     g_firstRun = false;
   }
   if (result == kOk) {
-    StateVarSet(1, static_cast<int32_t>(kStProducing));
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStProducing));
     *status = PlyxEmitPage();
   } else {
     RegionDeleteAutoOfKind(kRegionKindUserZone);
@@ -134,7 +131,7 @@ void PageEnd(int mode) {
   PPResetLifetime(kLifeRecog);
   g_firstRun = true;
   PlyxProducerFreeZones();
-  StateVarSet(1, -static_cast<int32_t>(kRunEndClears));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kRunEndClears));
 }
 
 void PageModulesReset(int mode) {
@@ -178,9 +175,9 @@ bool RecognizeRegion(int region, int32_t counts[4]) {
     BlockCursorSuppressOff();
     return false;
   }
-  const int32_t progress = SettingGet(kSettingProgressEvents), ten = SettingGet(kSettingTen);
+  const int32_t progress = SettingGet(kSettingProgressEvents), ten = SettingGet(kSettingRecognition);
   SettingSet(kSettingProgressEvents, 0);
-  SettingSet(kSettingTen, 0);
+  SettingSet(kSettingRecognition, 0);
   PagePreprocessRun(1);
   const bool ok = RecognizeUnit(slot, kPageEndNoReset) == kOk;
   if (ok) {
@@ -192,7 +189,7 @@ bool RecognizeRegion(int region, int32_t counts[4]) {
     DocModelClear();
   }
   SettingSet(kSettingProgressEvents, progress);
-  SettingSet(kSettingTen, ten);
+  SettingSet(kSettingRecognition, ten);
   BlockCursorSuppressOff();
   return ok;
 }

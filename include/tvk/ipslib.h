@@ -20,6 +20,10 @@
 
 namespace tvk {
 
+// The frame of the whole-image kernels: page images carry this many white
+// pixels (rows above and below, bits left and right) around the image.
+inline constexpr int32_t kIpsFrame = 32;
+
 // Allocation entries; cls is always 0 from the kernels, user the class's user word.
 using IpsAllocFn = void* (*)(size_t size, int cls, void* user);
 using IpsCallocFn = void* (*)(size_t count, size_t size, int cls, void* user);

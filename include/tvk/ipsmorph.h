@@ -22,14 +22,20 @@ namespace tvk {
 using IpsStrelRoutine = void (*)(const uint8_t* src, uint8_t* dst, intptr_t srcStride,
                                  intptr_t dstStride, const uint8_t* dstEnd, uint32_t* scratch);
 
+// The wide form of compiled code: the same rows, four adjacent word columns
+// (16 bytes) per call; it needs no scratch.
+inline constexpr int32_t kIpsWideStep = 16;
+
 // Erosion (hit-or-miss with miss cells) and dilation of the source interior
 // into the destination interior by a columns x rows template (cells row by
 // row: 1 hit, 2 miss, other values ignored) with origin (anchorX, anchorY).
 // Without code (null) one raster operation per cell; with code, one call per
 // word column and 64-row strip (it then reads the margins, which must be
-// white). code64 and step64 belong to a 64-bit code form the engine never
-// makes: code64 must be null (2 otherwise). IpsDilate steps columnStep bytes
-// between code calls. 0; 1 no scratch memory; 2 bad argument; 12 word size.
+// white). code64, a wide routine with step64 kIpsWideStep (2 for another
+// step), takes the place of code wherever the interior is at least four
+// words wide, the last call moved left to end at the last word. IpsDilate
+// steps columnStep bytes between code calls. 0; 1 no scratch memory; 2 bad
+// argument; 12 word size.
 IpsStatus IpsErode(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                    const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
                    int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
@@ -117,6 +123,19 @@ IpsStatus IpsStrelCompileErode(IpsContext* ctx, int32_t columns, int32_t rows, i
 IpsStatus IpsStrelCompileDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
                                 int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
                                 uint8_t** code, int32_t* length);
+
+// Upper bound in bytes of the wide code of a columns x rows template; 0 when
+// either is below 1.
+int32_t IpsStrelWideCodeSize(int32_t columns, int32_t rows);
+// Generates the wide routine (SSE2) into code, a buffer of bound bytes, and
+// stores its length. 0; 1 no context or memory for the plan; 2 null
+// pointers; 5 the limits; 7 the code would exceed the bound.
+IpsStatus IpsStrelCompileWideErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
+                                   int32_t anchorY, const uint8_t* cells, uint8_t* code,
+                                   int32_t bound, int32_t* length);
+IpsStatus IpsStrelCompileWideDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
+                                    int32_t anchorY, const uint8_t* cells, uint8_t* code,
+                                    int32_t bound, int32_t* length);
 
 // ---- Code memory ----------------------------------------------------------
 // Every installed routine gets fresh pages: mapped read-write while the code

@@ -71,6 +71,36 @@ TEST(BlockCursorCodes, RegionsAndBlocksInOrder) {
   }
 }
 
+TEST(BlockCursorCodes, ARegionWithoutSetCountsAsEmpty) {
+  tvkblocks::Engine engine;
+  tvkblocks::RunResult result;
+  ASSERT_EQ(engine.Open(PageOf({}), {{20, 20, 400, 200}}, &result), 0);
+  StripIter stale{};
+  StripIterRegion(&stale, 2400);  // no region there: no block set can be had
+  EXPECT_EQ(BlockCursor::SetSource(stale), 1);
+  EXPECT_EQ(Walk(2), (std::vector<int>{-4, -6}));
+  engine.Close(&result);
+}
+
+TEST(BlockCursorCodes, APageBeyondSixteenBitCoordinatesIsReadUpToThem) {
+  tvkblocks::Page page;
+  page.width = 33000, page.rows = 120;
+  const int32_t rowBytes = (page.width + 7) / 8;
+  page.bits.assign(static_cast<size_t>(rowBytes) * page.rows, 0);
+  for (int32_t y = 40; y < 64; ++y)
+    for (int32_t x : {40, 41, 60, 61, 32900, 32901})
+      page.bits[static_cast<size_t>(y) * rowBytes + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  tvkblocks::Engine engine;
+  const tvkblocks::RunResult run = engine.Run(page, {{0, 0, 1000, 119}});
+  EXPECT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 1u);
+  EXPECT_EQ(run.lines[0].fragments.size(), 2u);
+  EXPECT_EQ(run.freeAtEnd, run.spansAtEnd);
+  const tvkblocks::RunResult whole = engine.Run(page, {});
+  EXPECT_NE(whole.status, 0) << "no zone: the page region cannot be outlined, a clear refusal";
+  EXPECT_EQ(whole.freeAtEnd, whole.spansAtEnd);
+}
+
 TEST(BlockCursorCodes, NoRegionGivesSixAtOnce) {
   tvkblocks::Engine engine;
   tvkblocks::RunResult result;

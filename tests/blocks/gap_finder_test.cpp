@@ -100,5 +100,18 @@ TEST_F(BlockMeasures, RemovingAMarkedComponentMovesOrErasesTheMark) {
   EXPECT_EQ(b->components.size(), 1u);
 }
 
+TEST_F(BlockMeasures, MarkCursorsCutTheLineIntoSegments) {
+  Block* b = Line({30, 30, 30, 30});
+  auto& items = b->components.items;
+  b->lineMarks = {items.begin(), std::next(items.begin(), 3)};
+  SpanVector segment;
+  EXPECT_EQ(SpanVectorAssignFromCursor(&segment, SpanListCursorMake(b, 0)).right, 49) << "components 1 to 3";
+  EXPECT_EQ(segment.size(), 3u);
+  EXPECT_EQ(SpanVectorAssignFromCursor(&segment, SpanListCursorMake(b, 1)).left, 60) << "the last one";
+  EXPECT_EQ(segment.size(), 1u);
+  EXPECT_TRUE(SpanVectorAssignFromCursor(&segment, SpanListCursorEnd(b)).IsEmpty());
+  EXPECT_EQ(segment.size(), 0u);
+}
+
 }  // namespace
 }  // namespace tvk

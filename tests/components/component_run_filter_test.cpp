@@ -123,7 +123,7 @@ std::vector<uint8_t> BufferOf(const RastImage* r) {
 // reference; the source must come back byte for byte.
 void CheckAgainstReference(const Grid& src, const Grid& fine) {
   for (int path : {1, 0}) {
-    ASSERT_EQ(StateVarSet(17, path), 0);
+    ASSERT_EQ(StateVarSet(kStateRasterCodePath, path), 0);
     for (int32_t connectivity : {4, 8})
       for (const FilterCase& c : kCases) {
         RastImage* s = ToPathRast(src, path);
@@ -216,9 +216,9 @@ TEST_F(ComponentRunFilterTest, RefusalsReturnNullAndLeaveNothingAllocated) {
   EXPECT_EQ(RastComponentRunFilter(s, f, 0, -1, 1, 100, nullptr, 4), nullptr) << "negative cap";
   EXPECT_EQ(RastComponentRunFilter(nullptr, f, 0, 4, 1, 100, nullptr, 4), nullptr) << "no source";
   EXPECT_EQ(RastComponentRunFilter(s, nullptr, 0, 4, 1, 100, nullptr, 4), nullptr) << "no fine";
-  StateVarSet(17, 2);
+  StateVarSet(kStateRasterCodePath, 2);
   EXPECT_EQ(RastComponentRunFilter(s, f, 0, 4, 1, 100, nullptr, 4), nullptr) << "code path 2";
-  StateVarSet(17, 1);
+  StateVarSet(kStateRasterCodePath, 1);
   EXPECT_EQ(PoolsLiveCount(~0u), live);
   EXPECT_EQ(rtest::FromRast(s), g);
   EXPECT_TRUE(RastIsBlank(other)) << "a refused destination is not drawn into";

@@ -89,7 +89,7 @@ TEST_F(GreyWrappersTest, RunMapsHoldTheRunLengthThroughEveryPixel) {
   for (int32_t x = 0; x < g.w; ++x) g.at(x, 5) = 1;  // a row run past the cap
   for (int32_t y = 0; y < g.h; ++y) g.at(7, y) = 1;  // and a column run
   for (int path : {1, 0}) {
-    ASSERT_EQ(StateVarSet(17, path), 0);
+    ASSERT_EQ(StateVarSet(kStateRasterCodePath, path), 0);
     RastImage* r = ToPathRast(g, path);
     const std::vector<uint8_t> before = BufferOf(r);
     ByteMap h(g.w, g.h), v(g.w, g.h);
@@ -132,7 +132,7 @@ TEST_F(GreyWrappersTest, MapComparisonMatchesTheScaledTest) {
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) a.at(x, y) = uint8_t(byte(rng)), b.at(x, y) = uint8_t(byte(rng));
   for (int path : {1, 0}) {
-    ASSERT_EQ(StateVarSet(17, path), 0);
+    ASSERT_EQ(StateVarSet(kStateRasterCodePath, path), 0);
     for (const Factors& c : cases) {
       RastImage* r = ToPathRast(rtest::RandomGrid(w, h, rng, 0.5), path);  // overwritten
       ASSERT_EQ(GreyCompareToRast(&a.map, &b.map, c.a, c.b, r), 0) << c.why;

@@ -13,7 +13,7 @@ class CoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     StateWordReset(0);
-    StateVarSet(18, 0);
+    StateVarSet(kStateFatalError, 0);
     ASSERT_EQ(MemInit(6963200, 51200), 0);
     ASSERT_EQ(ArenaInit(), 0);
   }
@@ -21,7 +21,7 @@ class CoreTest : public ::testing::Test {
     PoolsDestroyAll();
     ArenaRelease();
     StateWordReset(0);
-    StateVarSet(18, 0);
+    StateVarSet(kStateFatalError, 0);
   }
 };
 

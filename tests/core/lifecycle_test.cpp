@@ -22,13 +22,13 @@ int CoreStart() {
   ImLifePoolForget();
   if (int r = StateVarsInit()) return r;
   SettingsDefaults();
-  StateVarSet(1, kStReady);
+  StateVarSet(kStateWordVar, kStReady);
   return kOk;
 }
 
 void CorePage(int page) {
-  StateVarSet(1, -static_cast<int32_t>(kStReady));
-  StateVarSet(1, kStPageOpen);
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStReady));
+  StateVarSet(kStateWordVar, kStPageOpen);
   ImLifePoolCreate();
   PoolAlloc(ImLifePool(), 5000);
   const PropRecord text{61, 0, 6, const_cast<char*>("\r\nline")};

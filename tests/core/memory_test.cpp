@@ -133,6 +133,36 @@ TEST_F(MemoryTest, ReleasesOfPointersNotLiveAreIgnored) {
   EXPECT_EQ(PoolsLiveCount(kPoolAllClasses), 0);
 }
 
+// Whatever size a block has (a slab slot, a chunk of its own, an arena
+// block), its allocation stops being live once released, and releasing it
+// again leaves a neighbour handed out beside it alone.
+TEST_F(MemoryTest, ReleasedBlocksOfEverySizeStopBeingLive) {
+  struct Case {
+    const char* why;
+    size_t bytes;
+    bool persistent;
+  } cases[] = {{"slab slot", 200, false},         {"largest slab class", 8000, false},
+               {"chunk of its own", 300000, false}, {"arena block", 200, true},
+               {"large arena block", 300000, true}};
+  for (const Case& c : cases) {
+    auto alloc = [&] { return static_cast<char*>(c.persistent ? MemAllocPersistent(c.bytes) : MemAlloc(c.bytes)); };
+    char* p = alloc();
+    char* neighbour = alloc();
+    ASSERT_NE(p, nullptr) << c.why;
+    ASSERT_NE(neighbour, nullptr) << c.why;
+    std::memset(p, 0x5A, c.bytes);
+    EXPECT_TRUE(MemValidate(p)) << c.why;
+    EXPECT_FALSE(MemValidate(p + 16)) << c.why << ": interior";
+    MemFree(p);
+    EXPECT_FALSE(MemValidate(p)) << c.why << ": released";
+    MemFree(p);
+    EXPECT_TRUE(MemValidate(neighbour)) << c.why;
+    EXPECT_EQ(PoolsLiveCount(kPoolAllClasses), 1) << c.why;
+    MemFree(neighbour);
+    EXPECT_EQ(PoolsLiveCount(kPoolAllClasses), 0) << c.why;
+  }
+}
+
 TEST_F(MemoryTest, BudgetSetRules) {
   struct Case {
     int32_t budget, reserve;
@@ -215,7 +245,7 @@ TEST_F(MemoryTest, ABlockTheHeapCannotGiveCallsTheErrorCallback) {
   const Case cases[] = {{"default callback", nullptr, true}, {"do-nothing callback", NoOpHook, false}};
   for (const Case& c : cases) {
     StateWordReset(kStReady);
-    StateVarSet(18, 0);
+    StateVarSet(kStateFatalError, 0);
     const int fixed = PoolCreate("f", kPoolVariable, 0, 8, 10, c.callback);
     const int variable = PoolCreate("v", kPoolVariable, -1, -1, -1, c.callback);
     PoolSetBlockSource(fixed, &kFailingSource);
@@ -223,7 +253,7 @@ TEST_F(MemoryTest, ABlockTheHeapCannotGiveCallsTheErrorCallback) {
     EXPECT_EQ(PoolAllocFixed(fixed), nullptr) << c.name;
     EXPECT_EQ(PoolAlloc(variable, 10), nullptr) << c.name;
     EXPECT_EQ((StateWord() & kStFatal) != 0, c.fatal) << c.name;
-    EXPECT_EQ(StateVarGet(18), c.fatal ? kErrNoMemory : 0) << c.name;
+    EXPECT_EQ(StateVarGet(kStateFatalError), c.fatal ? kErrNoMemory : 0) << c.name;
     EXPECT_EQ(PoolDescriptorOf(fixed)->blocks, nullptr);
     PoolDestroy(fixed);
     PoolDestroy(variable);
@@ -237,7 +267,7 @@ TEST_F(MemoryTest, OversizedRequestsFailThroughTheCallback) {
   EXPECT_EQ(MemAlloc2D(SIZE_MAX / 2, 2, 2), nullptr);
   EXPECT_EQ(MemAlloc(SIZE_MAX - 8), nullptr);
   EXPECT_NE(StateWord() & kStFatal, 0u);
-  EXPECT_EQ(StateVarGet(18), kErrNoMemory);
+  EXPECT_EQ(StateVarGet(kStateFatalError), kErrNoMemory);
   EXPECT_EQ(MemAllocPersistent(SIZE_MAX - 8), nullptr);
 }
 

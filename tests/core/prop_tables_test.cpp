@@ -241,8 +241,8 @@ TEST_F(PropTest, SettingsSetAppliesInOrderAndPushes) {
   const PropRecord requests[] = {{1, 9, 0, nullptr}, {0, 0, 0, nullptr}, {2, 300, 0, nullptr},
                                  {99, 1, 0, nullptr}, {3, 5, 0, nullptr}};
   EXPECT_EQ(SettingsSet(5, requests), kErrPropertyId);
-  EXPECT_EQ(SettingGet(1), 9);
-  EXPECT_EQ(SettingGet(2), 300);
+  EXPECT_EQ(SettingGet(kSettingDocParam15), 9);
+  EXPECT_EQ(SettingGet(kSettingDocParam16), 300);
   EXPECT_EQ(SettingGet(3), 1);  // after the failing request
   EXPECT_EQ(DocParams().field[14], 9);
   EXPECT_EQ(DocParams().field[15], 300);
@@ -253,7 +253,7 @@ TEST_F(PropTest, SettingsSetAppliesInOrderAndPushes) {
   StateWordReset(kStFatal);
   const PropRecord later = {1, 4, 0, nullptr};
   EXPECT_EQ(SettingsSet(1, &later), kErrState);
-  EXPECT_EQ(SettingGet(1), 9);
+  EXPECT_EQ(SettingGet(kSettingDocParam15), 9);
   EXPECT_EQ(DocParams().field[14], 9);
   EXPECT_EQ(Resolution().word[2], 0);
   StateWordReset(0);
@@ -263,13 +263,13 @@ TEST_F(PropTest, SettingsSetAppliesInOrderAndPushes) {
 
 TEST_F(PropTest, SettingSetHonoursGuardMasks) {
   StateWordReset(kStPageOpen | kStPreprocessed);
-  SettingSet(16, 3);
-  EXPECT_EQ(SettingGet(16), 2);
+  SettingSet(kSettingImageMode, 3);
+  EXPECT_EQ(SettingGet(kSettingImageMode), 2);
   SettingSet(3, 7);  // guard 0x80 only
   EXPECT_EQ(SettingGet(3), 7);
   StateWordReset(0);
-  SettingSet(16, 3);
-  EXPECT_EQ(SettingGet(16), 3);
+  SettingSet(kSettingImageMode, 3);
+  EXPECT_EQ(SettingGet(kSettingImageMode), 3);
 }
 
 TEST_F(PropTest, StringSettings) {

@@ -25,9 +25,9 @@ TEST_F(StateTest, InitSetsVersionAndCodePathButNotReady) {
   ASSERT_NE(StateVersionString(), nullptr);
   EXPECT_STREQ(StateVersionString(), "TVK12.6b");
   EXPECT_EQ(MemPoolOf(StateVersionString()), kPoolPersistentVariable);
-  EXPECT_EQ(StateVarGet(17), 1);
+  EXPECT_EQ(StateVarGet(kStateRasterCodePath), 1);
   EXPECT_EQ(StateWord(), 0u);  // ready only once engine start has succeeded
-  EXPECT_EQ(ApiGuard(53), 0);  // so a failed start can be retried
+  EXPECT_EQ(ApiGuard(kGuardEngineInit), 0);  // so a failed start can be retried
   StateVarsFree();
   EXPECT_EQ(StateVersionString(), nullptr);
 }
@@ -67,9 +67,9 @@ TEST_F(StateTest, UpdateModes) {
 }
 
 TEST_F(StateTest, UnknownIdsAndTheStringVariable) {
-  EXPECT_EQ(StateVarSet(19, 5), 0);
+  EXPECT_EQ(StateVarSet(kStateVersion, 5), 0);
   EXPECT_STREQ(StateVersionString(), "TVK12.6b");
-  EXPECT_EQ(StateVarGet(19), kPropNoValue);
+  EXPECT_EQ(StateVarGet(kStateVersion), kPropNoValue);
   for (int id : {0, 25, 26, 27, 32, -2, 1000}) {
     EXPECT_EQ(StateVarSet(id, 1), kErrPropertyId) << id;
     EXPECT_EQ(StateVarGet(id), kPropNoValue) << id;
@@ -77,12 +77,12 @@ TEST_F(StateTest, UnknownIdsAndTheStringVariable) {
 }
 
 TEST_F(StateTest, ShapeSetMatches) {
-  StateVarSet(23, 0);
+  StateVarSet(kStateShapeCodePage, 0);
   EXPECT_TRUE(ShapeSetMatches(1252));
-  StateVarSet(23, 1250);
+  StateVarSet(kStateShapeCodePage, 1250);
   EXPECT_TRUE(ShapeSetMatches(1250));
   EXPECT_FALSE(ShapeSetMatches(1252));
-  StateVarSet(23, 0);
+  StateVarSet(kStateShapeCodePage, 0);
 }
 
 // Guard rows as a reference: {call id, forbidden, required}.
@@ -168,13 +168,13 @@ TEST_F(StateTest, FatalErrorStopsGuardedStepsButNotEngineStop) {
   RaiseError(kSevInform, 13);
   RaiseError(kSevWarning, 13);
   EXPECT_EQ(StateWord(), kStReady);
-  EXPECT_EQ(StateVarGet(18), 0);
+  EXPECT_EQ(StateVarGet(kStateFatalError), 0);
 
   RaiseError(kSevFatal, 13);
-  EXPECT_EQ(StateVarGet(18), 13);
+  EXPECT_EQ(StateVarGet(kStateFatalError), 13);
   EXPECT_EQ(StateWord(), kStReady | kStFatal);
-  EXPECT_EQ(ApiGuard(54), kErrState);
-  EXPECT_EQ(ApiGuard(24), 0);
+  EXPECT_EQ(ApiGuard(kGuardPageOpen), kErrState);
+  EXPECT_EQ(ApiGuard(kGuardEngineQuit), 0);
   // Every row but those of 5, 15, 18 and 24 forbids the fatal bit.
   for (const RefRow& r : kRef) {
     const bool fatalAllowed = r.id == 5 || r.id == 15 || r.id == 18 || r.id == 24;
@@ -184,7 +184,7 @@ TEST_F(StateTest, FatalErrorStopsGuardedStepsButNotEngineStop) {
   StateWordReset(0);
   ErrorWait(kErrNoMemory);
   EXPECT_EQ(StateWord(), kStFatal);
-  EXPECT_EQ(StateVarGet(18), kErrNoMemory);
+  EXPECT_EQ(StateVarGet(kStateFatalError), kErrNoMemory);
   StateWordReset(0);
 }
 

@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
+#include "doc/doc_model.h"
 #include "doc/doc_services.h"
 #include "module/host_code.h"
 #include "module/plyx_reader.h"
@@ -232,6 +233,19 @@ TEST_F(DocRoad, FiftyPagesInOneEngineLeaveNoRecordsBehind) {
     EXPECT_EQ(tvk::PoolsLiveCount(~0u), live) << "page " << page;
     ASSERT_EQ(tvk::PageOpen(), 0);
   }
+}
+
+TEST_F(DocRoad, ConsecutiveLinesOfAZoneGetRisingBaselines) {
+  const int zone = AddZone({100, 250, 1200, 450}, 0);
+  FakeWordSource source({{zone, {{{{"one", 900}}, 300, 150}, {{{"two", 900}}, 300, 150}}}});
+  tvk::PlyxWordSourceSet(&source);
+  ASSERT_EQ(tvk::PlyxEmitPage(), tvk::kWordInputEnd);
+  const tvk::DocZone* z = tvk::ZoneFindById(zone);
+  ASSERT_NE(z, nullptr);
+  ASSERT_NE(z->lineHead, nullptr);
+  ASSERT_NE(z->lineHead->next, nullptr);
+  EXPECT_EQ(z->lineHead->baseline, 300);
+  EXPECT_EQ(z->lineHead->next->baseline, 301);
 }
 
 struct HostChar {

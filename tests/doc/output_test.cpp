@@ -3,6 +3,7 @@
 
 #include "doc/doc_services.h"
 #include "doc/output_buffer.h"
+#include "core/steps/engine_steps.h"
 #include "tests/doc/doc_fixture.h"
 #include "tvk/defines.h"
 
@@ -55,6 +56,16 @@ TEST_F(Output, CancelledOutputDiscardsTheWriteAndTheModel) {
   EXPECT_EQ(Write(1), "");
   EXPECT_EQ(lastWrite_, tvk::kErrOutput);
   EXPECT_EQ(tvk::StateWord() & tvk::kStOutputAbort, 0u);
+}
+
+TEST_F(Output, AnEngineStoppedWithOutputPendingStartsAfresh) {
+  tvk::OutPutByte('x');
+  tvk::EngineQuit();  // no page close: the buffer's pool goes with the engine
+  ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
+  ASSERT_EQ(tvk::PageOpen(), 0);
+  EXPECT_EQ(tvk::OutPending(), 0);
+  tvk::OutPutByte('y');
+  EXPECT_EQ(tvk::OutPending(), 1);
 }
 
 }  // namespace

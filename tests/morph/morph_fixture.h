@@ -20,7 +20,7 @@ class MorphTest : public StrelTest {
   void SetUp() override {
     StrelTest::SetUp();
     ASSERT_EQ(StateVarsInit(), 0);
-    ASSERT_EQ(StateVarSet(17, 1), 0);
+    ASSERT_EQ(StateVarSet(kStateRasterCodePath, 1), 0);
     ASSERT_EQ(MorphSelectImpl(), 0);
   }
 };

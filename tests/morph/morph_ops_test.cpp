@@ -265,7 +265,7 @@ TEST_F(MorphTest, BadArgumentsAreRefused) {
   EXPECT_EQ(MorphDilate(b.src, nullptr, s), -1);
   EXPECT_EQ(MorphDilate(b.src, b.src, nullptr), -1);
   EXPECT_EQ(MorphErodePortable(b.src, b.src, s), -1) << "the portable kernel needs two bitmaps";
-  ASSERT_EQ(StateVarSet(17, 2), 0);
+  ASSERT_EQ(StateVarSet(kStateRasterCodePath, 2), 0);
   EXPECT_EQ(MorphSelectImpl(), -8);
   EXPECT_EQ(MorphErode(b.src, b.src, s), 0) << "slots kept";
   Bitmaps c{RastCreate(50, 40, kWide), RastCreate(50, 40, kWide)};

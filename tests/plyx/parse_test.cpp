@@ -151,7 +151,12 @@ TEST(PlyxReadResults, LeadersOverABlackPageScanOnlyTheirBand) {
   const auto start = std::chrono::steady_clock::now();
   const auto records = plyxtest::Read(plyxtest::Bytes(text), &image);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(seconds, 2.0);
+#if defined(__SANITIZE_ADDRESS__)
+  const double limit = 30.0;  // the sanitizer build runs many times slower
+#else
+  const double limit = 2.0;   // the whole-column scan took about 6 s here
+#endif
+  EXPECT_LT(seconds, limit);
   int dots = 0;
   for (const HostCharRecord& r : records) {
     if (r.confidence != 20) continue;

@@ -255,7 +255,7 @@ TEST_F(RastImageTest, OrderConversionRoundTripsAndConvertsOnce) {
   EXPECT_EQ(image->wordOrder, 0u);
   EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), image->bits));
   // On code path 0 the bytes already lie in word order: nothing is converted.
-  StateVarSet(17, 0);
+  StateVarSet(kStateRasterCodePath, 0);
   EXPECT_EQ(RastToAsmOrder(image), 0);
   EXPECT_EQ(image->wordOrder, 1u);
   EXPECT_EQ(RastToCOrder(image), 0);
@@ -314,7 +314,7 @@ TEST_F(RastImageTest, BlitRectClipsToBothImages) {
   for (int32_t y = 0; y < 20; ++y)
     for (int32_t x = 0; x < 10; ++x) expect.at(40 + x, y) = g.at(x, y);
   EXPECT_EQ(rtest::FromRast(image), expect);
-  StateVarSet(17, 2);
+  StateVarSet(kStateRasterCodePath, 2);
   EXPECT_EQ(RastBlitRect(image, 0, 0, 10, 10, image, 0, 0, 24), -8);
   RastFree(&image);
 }

@@ -229,7 +229,7 @@ TEST_F(RastOpsTest, ReconstructionChecksItsArguments) {
   EXPECT_EQ(MorphSeedFillRuns(40, 40, a, rowsDiffer, 3), -3);
   EXPECT_EQ(MorphSeedFillRuns(-1, 40, a, b, 3), 0);
   EXPECT_EQ(MorphSeedFillRuns(40, 100000, a, b, 3), 0);
-  StateVarSet(17, 5);
+  StateVarSet(kStateRasterCodePath, 5);
   EXPECT_EQ(MorphReconstruct(a, a, b, 3, 1), -8);
   for (RastImage* r : {a, b, c, shifted, rowsDiffer}) RastFree(&r);
 }

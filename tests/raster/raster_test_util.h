@@ -25,7 +25,7 @@ class RasterTest : public ::testing::Test {
     MemInit(6963200, 51200);
     PPCreatePools();
     StateVarsInit();
-    StateVarSet(17, 1);
+    StateVarSet(kStateRasterCodePath, 1);
   }
   void TearDown() override {
     PPDestroyPools();

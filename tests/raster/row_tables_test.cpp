@@ -98,11 +98,11 @@ TEST(RowTables, SetAndClearSpans) {
 }
 
 TEST_F(RowTablesTest, TablesFollowTheCodePath) {
-  StateVarSet(17, 3);
+  StateVarSet(kStateRasterCodePath, 3);
   EXPECT_EQ(RowReduceTablesSelect(), -8);
   EXPECT_EQ(RowReduceTablesBuild(), -8);
   EXPECT_FALSE(RowReduceTablesReady());
-  StateVarSet(17, 0);
+  StateVarSet(kStateRasterCodePath, 0);
   ASSERT_EQ(RowReduceTablesSelect(), 0);
   ASSERT_EQ(RowReduceTablesBuild(), 0);
   EXPECT_TRUE(RowReduceTablesReady());
@@ -110,7 +110,7 @@ TEST_F(RowTablesTest, TablesFollowTheCodePath) {
   EXPECT_EQ(RowHalveOrTable[0x8001], 0x81);
   EXPECT_EQ(RowHalveAndTable[0xC001], 0x80);
   EXPECT_EQ(RowDoubleTable[0x81], 0xC003);
-  StateVarSet(17, 1);
+  StateVarSet(kStateRasterCodePath, 1);
   ASSERT_EQ(RowReduceTablesSelect(), 0);
   ASSERT_EQ(RowReduceTablesBuild(), 0);
   EXPECT_EQ(RowHalveOrTable[0x0180], 0x81);

@@ -54,6 +54,7 @@ std::string PermsAt(const void* p) {
 // Every predefined element compiled on demand, run through its slots.
 TEST_F(StrelTest, RegistryCompiledSlotsMatchPerCell) {
   const WordImage src = strelcode::RandomImage(90, 70, 3105, 0.6);
+  const WordImage wideSrc = strelcode::RandomImage(230, 70, 3106, 0.6);  // 8 words: the wide code runs
   const bool portable = IpsStrelPortableForced();
   for (const auto& [name, s] : AllPredefined()) {
     const morphref::Template t = TemplateOf(*s);
@@ -68,10 +69,18 @@ TEST_F(StrelTest, RegistryCompiledSlotsMatchPerCell) {
       ASSERT_GT(size, 0u) << name;
       ASSERT_NE(code, nullptr) << name;
       EXPECT_EQ(s->codeWordSize, 4u);
+      void* wide = erode ? s->erodeCode64 : s->dilateCode64;
       if (portable) {
         EXPECT_EQ(size, IpsStrelPlanBytes(t.columns, t.rows)) << name;
+        EXPECT_EQ(wide, nullptr) << name;
       } else {
         EXPECT_EQ(PermsAt(code), "r-xp") << name;
+        ASSERT_NE(wide, nullptr) << name;
+        EXPECT_EQ(PermsAt(wide), "r-xp") << name;
+        EXPECT_EQ(strelcode::Run(erode, t, reinterpret_cast<IpsStrelRoutine>(code), wideSrc,
+                                 reinterpret_cast<IpsStrelRoutine>(wide)).store,
+                  strelcode::Run(erode, t, nullptr, wideSrc).store)
+            << name << (erode ? " erode" : " dilate") << ", wide code";
       }
       EXPECT_EQ(strelcode::Run(erode, t, reinterpret_cast<IpsStrelRoutine>(code), src).store,
                 strelcode::Run(erode, t, nullptr, src).store)

@@ -1,6 +1,6 @@
 // Test helpers of the compiled structuring-element forms: a template's
-// machine code installed in code memory and its portable plan bound to a
-// routine, each released with its holder, and a run of IpsErode or
+// machine code (one word column or four per call) installed in code memory
+// and its portable plan bound to a routine, each released with its holder, and a run of IpsErode or
 // IpsDilate with a given routine (null: the per-cell path).
 #pragma once
 
@@ -39,6 +39,25 @@ struct Generated {
   Generated& operator=(const Generated&) = delete;
 };
 
+// Wide generated code of a template; routine is null when compiling failed.
+struct Wide {
+  IpsStatus status = kIpsOk;
+  int32_t length = 0;
+  IpsStrelRoutine routine = nullptr;
+  Wide(bool erode, const morphref::Template& t) {
+    IpsContext ctx = testbench::MallocContext();
+    const int32_t bound = IpsStrelWideCodeSize(t.columns, t.rows);
+    std::vector<uint8_t> buffer(static_cast<size_t>(bound));
+    status = (erode ? IpsStrelCompileWideErode : IpsStrelCompileWideDilate)(
+        &ctx, t.columns, t.rows, t.anchorX, t.anchorY, t.cells.data(), buffer.data(), bound, &length);
+    if (status == kIpsOk)
+      routine = reinterpret_cast<IpsStrelRoutine>(IpsCodeInstall(buffer.data(), static_cast<size_t>(length)));
+  }
+  ~Wide() { IpsCodeRelease(reinterpret_cast<void*>(routine)); }
+  Wide(const Wide&) = delete;
+  Wide& operator=(const Wide&) = delete;
+};
+
 // The portable plan of a template bound to a routine.
 struct Portable {
   IpsStatus status;
@@ -55,15 +74,17 @@ struct Portable {
   Portable& operator=(const Portable&) = delete;
 };
 
-// The operation of the template on src with the routine (null: per cell).
+// The operation of the template on src with the routine (null: per cell)
+// and the wide routine (null: none).
 inline testbench::WordImage Run(bool erode, const morphref::Template& t, IpsStrelRoutine routine,
-                                const testbench::WordImage& src) {
+                                const testbench::WordImage& src, IpsStrelRoutine wide = nullptr) {
   IpsContext ctx = testbench::MallocContext();
   testbench::WordImage dst(src.width, src.height);
-  EXPECT_EQ((erode ? IpsErode : IpsDilate)(&ctx, dst.Bits(), src.Bits(), routine, nullptr,
-                                           src.FullWidth(), src.FullHeight(), src.stride, dst.stride,
-                                           4, 0, t.columns, t.rows, t.anchorX, t.anchorY,
-                                           t.cells.data()),
+  EXPECT_EQ((erode ? IpsErode : IpsDilate)(&ctx, dst.Bits(), src.Bits(), routine,
+                                           reinterpret_cast<const void*>(wide), src.FullWidth(),
+                                           src.FullHeight(), src.stride, dst.stride, 4,
+                                           wide ? kIpsWideStep : 0, t.columns, t.rows, t.anchorX,
+                                           t.anchorY, t.cells.data()),
             kIpsOk);
   return dst;
 }

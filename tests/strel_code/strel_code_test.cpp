@@ -1,5 +1,5 @@
-// The compiled forms of structuring elements: generated machine code and the
-// portable plan against the per-cell path (itself held against the naive
+// The compiled forms of structuring elements: generated machine code (one
+// word column or four per call) and the portable plan against the per-cell path (itself held against the naive
 // reference) for every predefined element and for templates at the limits,
 // the limits that refuse a template, and the size bound.
 #include <gtest/gtest.h>
@@ -25,16 +25,20 @@ void ExpectFormsAgree(const std::string& name, const Template& t, const WordImag
     const std::string what = name + (erode ? " erode" : " dilate");
     if (!erode && std::count(t.cells.begin(), t.cells.end(), 1) == 0) continue;  // refused: 5
     const Generated generated(erode, t);
+    const strelcode::Wide wide(erode, t);
     const Portable portable(erode, t);
     ASSERT_EQ(generated.status, kIpsOk) << what;
+    ASSERT_EQ(wide.status, kIpsOk) << what;
     ASSERT_EQ(portable.status, kIpsOk) << what;
     ASSERT_NE(generated.routine, nullptr) << what;
+    ASSERT_NE(wide.routine, nullptr) << what;
     const WordImage perCell = strelcode::Run(erode, t, nullptr, src);
     ASSERT_TRUE(morphref::InnerEqual(perCell, erode ? morphref::NaiveErode(src, t)
                                                     : morphref::NaiveDilate(src, t)))
         << what;
     EXPECT_EQ(strelcode::Run(erode, t, portable.routine, src).store, perCell.store) << what << " portable";
     EXPECT_EQ(strelcode::Run(erode, t, generated.routine, src).store, perCell.store) << what << " generated";
+    EXPECT_EQ(strelcode::Run(erode, t, nullptr, src, wide.routine).store, perCell.store) << what << " wide";
   }
 }
 
@@ -122,7 +126,18 @@ TEST(StrelCode, WorstCaseTemplatesStayWithinTheBound) {
       ASSERT_EQ(g.status, kIpsOk);
       EXPECT_GT(g.length, 0);
       EXPECT_LE(g.length, g.bound);
+      const strelcode::Wide w(erode, t);
+      ASSERT_EQ(w.status, kIpsOk) << "wide code within its bound";
+      EXPECT_GT(w.length, 0);
     }
+  // A bound too small for the code is refused with status 7.
+  IpsContext ctx = testbench::MallocContext();
+  const Template brick = Solid(3, 3, 1, 1);
+  std::vector<uint8_t> small(16);
+  int32_t length = 0;
+  EXPECT_EQ(IpsStrelCompileWideErode(&ctx, 3, 3, 1, 1, brick.cells.data(), small.data(), 16, &length),
+            kIpsRunArrayFull);
+  EXPECT_EQ(IpsStrelWideCodeSize(0, 3), 0);
 }
 
 TEST(StrelCode, GeneratorAllocatesTheBufferWhenGivenNone) {

@@ -7,6 +7,7 @@
 // come from the word lists in --dict (default /usr/share/dict).
 //
 //   tvk-langgen --tables DIR --out DIR [--dict DIR] [--package NAME=VERSION]...
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -61,6 +62,16 @@ std::string Quote(const std::string& s) {
   return q + "\"";
 }
 
+// The trained templates in the tables (written by tarvisk-glyphgen from the
+// train-tier fonts of the tier table); latin1.shp carries them when present.
+constexpr const char* kTrainedTemplates = "latin1-templates.t";
+constexpr const char* kTierTable = "tools/fonts/tiers.csv";
+
+std::string SourceLicence(const std::string& name) {
+  return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
+                                   : "the project's own reviewed table";
+}
+
 std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
                      const std::vector<std::string>& sources, const std::string& wordLists) {
   std::string j = "{\n  \"generator\": \"tvk-langgen, phase 1\",\n  \"files\": [\n";
@@ -77,9 +88,13 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   for (size_t i = 0; i < sources.size(); ++i)
     j += "    {\"path\": " + Quote("tools/langgen/tables/" + sources[i]) + ", \"sha256\": " +
          Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/" + sources[i]))) +
-         ", \"licence\": \"the project's own reviewed table\"}" +
+         ", \"licence\": " + Quote(SourceLicence(sources[i])) + "}" +
          (i + 1 < sources.size() ? "," : "") + "\n";
-  j += "  ],\n  \"fonts\": [],\n  \"word_lists\": [\n" + wordLists + "  ],\n  \"packages\": {";
+  j += "  ],\n  \"fonts\": [";
+  if (std::find(sources.begin(), sources.end(), kTrainedTemplates) != sources.end())
+    j += "{\"tiers\": " + Quote(kTierTable) + ", \"sha256\": " +
+         Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) + "}";
+  j += "],\n  \"word_lists\": [\n" + wordLists + "  ],\n  \"packages\": {";
   for (size_t i = 0; i < o.packages.size(); ++i) {
     const std::string& p = o.packages[i];
     const size_t eq = p.find('=');
@@ -165,8 +180,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
     return 1;
   }
+  std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt"};
+  const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
+  if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape),
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates),
       tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)
@@ -174,7 +192,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());
       return 1;
     }
-  const std::string manifest = Manifest(files, o, {"cp1252.csv", "groups.csv", "english.txt"}, lex.manifest);
+  const std::string manifest = Manifest(files, o, sources, lex.manifest);
   if (!WriteFile(o.out + "/MANIFEST.json", std::vector<uint8_t>(manifest.begin(), manifest.end()))) {
     std::fprintf(stderr, "tvk-langgen: cannot write the manifest\n");
     return 1;

@@ -7,6 +7,9 @@
 // come from the word lists in --dict (default /usr/share/dict).
 //
 //   tvk-langgen --tables DIR --out DIR [--dict DIR] [--package NAME=VERSION]...
+//   tvk-langgen --tables DIR --out DIR --review-positions TIERS_CSV
+// The second form measures the position words on the training fonts and
+// writes DIR/position_review.csv instead of the data files.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +20,7 @@
 #include "tools/langgen/attribute_table.h"
 #include "tools/langgen/file_writer.h"
 #include "tools/langgen/lexicon_compiler.h"
+#include "tools/langgen/position_metrics.h"
 #include "tools/langgen/sha256.h"
 
 namespace {
@@ -24,9 +28,12 @@ namespace {
 using tvk::langgen::WrittenFile;
 
 constexpr int kShapeCodePage = 1252;
+// The codes whose position words the review left to measurement: the
+// bullet, the currency sign, Q, the cedilla letters and o with stroke.
+const std::vector<int> kMeasuredPositionCodes = {149, 164, 81, 199, 231, 248};
 
 struct Options {
-  std::string tables, out, dict = "/usr/share/dict";
+  std::string tables, out, tiers, dict = "/usr/share/dict";
   std::vector<std::string> packages;
 };
 
@@ -37,6 +44,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     else if (key == "--out") o->out = value;
     else if (key == "--dict") o->dict = value;
     else if (key == "--package") o->packages.push_back(value);
+    else if (key == "--review-positions") o->tiers = value;
     else return false;
   }
   return !o->tables.empty() && !o->out.empty() && argc % 2 == 1;
@@ -105,6 +113,23 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   return j;
 }
 
+int ReviewPositions(const tvk::langgen::AttributeTable& table, const Options& o) {
+  std::vector<std::string> fonts;
+  std::vector<tvk::langgen::PositionReview> review;
+  std::string error;
+  if (!tvk::langgen::TrainFontPaths(o.tiers, &fonts, &error) ||
+      !tvk::langgen::PositionsMeasure(table, fonts, kMeasuredPositionCodes, &review, &error)) {
+    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string csv = tvk::langgen::PositionReviewCsv(review);
+  if (!WriteFile(o.out + "/position_review.csv", std::vector<uint8_t>(csv.begin(), csv.end()))) {
+    std::fprintf(stderr, "tvk-langgen: cannot write the position review\n");
+    return 1;
+  }
+  return 0;
+}
+
 std::vector<std::string> Lines(const std::string& path) {
   std::ifstream in(path);
   std::vector<std::string> lines;
@@ -159,7 +184,8 @@ bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]...\n");
+    std::fprintf(stderr, "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]... "
+                         "[--review-positions TIERS_CSV]\n");
     return 2;
   }
   tvk::langgen::AttributeTable table;
@@ -174,6 +200,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> problems = tvk::langgen::AttributeTableCheck(table);
   for (const std::string& p : problems) std::fprintf(stderr, "tvk-langgen: cp1252.csv: %s\n", p.c_str());
   if (!problems.empty()) return 1;
+  if (!o.tiers.empty()) return ReviewPositions(table, o);
 
   Lexicons lex;
   if (!LexiconsBuild(table, o, english.language, &lex, &error)) {

@@ -20,6 +20,7 @@
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
 #include "recog/word_chunking.h"
+#include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
 
@@ -90,7 +91,10 @@ struct StreamState {
   const TextLine* lastLine = nullptr;
 } g;
 
-void VarAdd(int id, int32_t n) { StateVarSet(id, StateVarGet(id) + n); }
+// The recognition counters add what they are given (0 would clear them).
+void VarAdd(int id, int32_t n) {
+  if (n != 0) StateVarSet(id, n);
+}
 bool Aborted() { return (StateWord() & kStAbort) != 0; }
 
 bool ChunksAllRead(const WordChunk* w) {
@@ -105,7 +109,7 @@ void WordPipeProgress() {
   int64_t divisor = bottom > 0 ? read * height : read;
   if (divisor < 1) return;
   const int64_t p = bottom > 0 ? done * bottom * 100 / divisor : done * 100 / divisor;
-  StateVarSet(kVarProgress, static_cast<int32_t>(std::max<int64_t>(p, StateVarGet(kVarProgress))));
+  if (p > 0) StateVarSet(kVarProgress, static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX)));
 }
 
 void Finished() {
@@ -210,6 +214,10 @@ void CountCharacters(const WordChunk* w) {
 // Every word that leaves: baseline filled, readings reduced, out of the
 // buffer, counted.
 WordChunk* WordPipeFinish(WordChunk* w) {
+  if (!(w->pipelineFlags & kPfLexRecheck) || StateVarGet(kStateLexiconLoaded) == 0) {
+    if (!(w->pipelineFlags & (kPfOwnScript | kPfLatin))) WordScriptFlags(w);
+    WordScriptResolve(w);
+  }
   if (w->baseline == 0) {
     w->baseline = w->next && w->next->baseline ? w->next->baseline
                   : w->previous && w->previous->baseline ? w->previous->baseline
@@ -267,7 +275,7 @@ bool SpansShort() { return MemReserveReached() || RowSpanFreeCount() < SpanPoolS
 }  // namespace
 
 int WordPipeInit() {
-  StateVarSet(kVarWordsRead, 0);
+  StateVarSet(kVarWordsRead, 0);  // clears the page's word count
   WordPipeReset();
   return 0;
 }

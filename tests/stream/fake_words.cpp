@@ -147,6 +147,10 @@ Guess* GuessUnlink(Schunk* chunk, Guess* guess) {
   }
   return nullptr;
 }
+void GuessSetConf(Guess* guess, int confidence, int, uint16_t sources) {
+  guess->confidence = static_cast<uint16_t>(confidence);
+  guess->sources |= sources;
+}
 void GuessFreeAll(Schunk* chunk) {
   while (Guess* r = chunk->firstGuess) {
     chunk->firstGuess = r->next;
@@ -182,7 +186,7 @@ void Reset() {
   g_maxBottom = 0;
 }
 
-void QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words, int confidence) {
+TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words, int confidence) {
   TextLine* line = nullptr;
   for (const auto& [left, text] : words) {
     WordChunk* w = WordNew();
@@ -215,6 +219,7 @@ void QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, s
     }
   }
   if (line) g_queue.push_back(line);
+  return line;
 }
 
 void EndWith(int status) { g_status = status; }

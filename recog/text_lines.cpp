@@ -46,15 +46,29 @@ struct SourceState {
 // Calls fn(zone) for the zones of list 3520 in order until it answers
 // true; the list's iterator is left as it was.
 template <class Fn>
-int ForEachZone(Fn fn) {
+int ForEachRegionOf(int list, Fn fn) {
   RegionIterState saved;
   RegionIterSave(&saved);
-  RegionIterReset(kRegionOrderedA);
+  RegionIterReset(list);
   int found = 0;
-  for (int z; !found && (z = RegionIterNext(kRegionOrderedA)) > 0;)
+  for (int z; !found && (z = RegionIterNext(list)) > 0;)
     if (fn(z)) found = z;
   RegionIterRestore(&saved);
   return found;
+}
+
+template <class Fn>
+int ForEachZone(Fn fn) {
+  return ForEachRegionOf(kRegionOrderedA, fn);
+}
+
+// Frees the region's assembled lines with their words.
+bool ZoneLinesFree(int zone) {
+  while (TextLine* line = ZoneFirstLine(zone)) {
+    ZoneFirstLineSet(zone, line->next);
+    LineFreeWithWords(line);
+  }
+  return false;
 }
 
 int OutlineBottom(int zone) {
@@ -133,18 +147,10 @@ void LineFreeWithWords(TextLine* line) {
   LineFree(line);
 }
 
-void LinesFreeAllZones() {
-  ForEachZone([](int zone) {
-    while (TextLine* line = ZoneFirstLine(zone)) {
-      ZoneFirstLineSet(zone, line->next);
-      LineFreeWithWords(line);
-    }
-    return false;
-  });
-}
+void LinesFreeAllZones() { ForEachZone(ZoneLinesFree); }
 
 void LineFreeAll() {
-  LinesFreeAllZones();
+  ForEachRegionOf(kRegionAll, ZoneLinesFree);
   if (g.line) {
     for (WordChunk* w = g.word; w;) {
       WordChunk* next = w->next;

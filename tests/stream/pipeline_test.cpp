@@ -41,7 +41,7 @@ TEST_F(Pipeline, TheFirstPassChunksVerifiesAndFontsEveryWordAndCountsIt) {
     EXPECT_EQ(w->baseline, w->box.bottom);
     EXPECT_EQ(w->bufferNext, nullptr) << "a finished word leaves the buffer";
     EXPECT_EQ(w->fontId, 0);
-    WordFree(w);
+    WordDiscard(w);
   }
   EXPECT_EQ(words, 2);
   EXPECT_EQ(StateVarGet(kStateRecogWords), 2);
@@ -57,10 +57,10 @@ TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted)
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0);
   for (const Schunk* c = w->chunks; c; c = c->next) EXPECT_EQ(c->firstGuess->next, nullptr) << "runner-ups dropped";
   EXPECT_EQ(w->chunks->firstGuess->text[0], 'a');
-  WordFree(w);
+  WordDiscard(w);
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0);
   EXPECT_EQ(w->chunks->firstGuess->text[0], 1);
-  WordFree(w);
+  WordDiscard(w);
   EXPECT_EQ(StateVarGet(kStateRecogWords), 1) << "the blank word is not counted";
   EXPECT_EQ(StateVarGet(kStateRecogWordPasses), 1);
   EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);

@@ -136,6 +136,14 @@ int AgreedClass(const Schunk* chunk, int (*classOf)(const char*)) {
   return agreed < 0 ? 0 : agreed;
 }
 
+void SlopeFieldsCopy(Estimate* to, const Estimate* from) {
+  to->slope = from->slope;
+  to->quality = from->quality;
+  to->samples = from->samples;
+  to->sumDx = from->sumDx;
+  to->sumDy = from->sumDy;
+}
+
 bool EstimatesCompatible(const Estimate* a, const Estimate* b) {
   for (int k = 0; k < kEstLists; ++k)
     if (a->lists[k] && b->lists[k] && !EntryFits(a, a->lists[k], b->lists[k], k)) return false;
@@ -400,11 +408,7 @@ Estimate* EstimateCopyAt(const Estimate* src, int column) {
   Estimate* c = EstimateNew();
   if (!c) return nullptr;
   c->box = src->box;
-  c->slope = src->slope;
-  c->quality = src->quality;
-  c->samples = src->samples;
-  c->sumDx = src->sumDx;
-  c->sumDy = src->sumDy;
+  SlopeFieldsCopy(c, src);
   for (int k = 0; k < kEstLists; ++k) {
     const EstEntry* best = EstimateBestEntry(src->lists[k], column);
     if (!best) continue;
@@ -432,11 +436,7 @@ int EstimateFromWord(Estimate** out, WordChunk* word, int column) {
     if (EstimateFromChunk(c, &w)) EstimateClean(w);
   if (w) {
     if (l) {
-      w->slope = l->slope;
-      w->quality = l->quality;
-      w->samples = l->samples;
-      w->sumDx = l->sumDx;
-      w->sumDy = l->sumDy;
+      SlopeFieldsCopy(w, l);
       w->characters = l->characters;
       w->multiCharacters = l->multiCharacters;
       w->narrowCharacters = l->narrowCharacters;

@@ -117,3 +117,39 @@ TEST_F(Pipeline, AWordRefusedInModeZeroStillGivesItsLineAnEstimateAndAZone) {
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+TEST_F(Pipeline, ZoneLinesAreOrderedByMiddleRowAndWeakLinesInheritTheNeighboursSlope) {
+  const int a = AddZone(1, 0, 900);
+  fakewords::QueueLine(a, 300, 330, {{10, "low"}});
+  fakewords::QueueLine(a, 100, 130, {{10, "high"}});
+  fakewords::QueueLine(a, 200, 230, {{10, "mid"}});
+  std::vector<TextLine*> lines;
+  for (WordChunk* w = nullptr; WordNext(&w, nullptr) == 0;) {
+    ASSERT_EQ(LinePlaceWord(&w, 1), 1);
+    lines.push_back(w->line);
+  }
+  ASSERT_EQ(lines.size(), 3u);
+  auto* strong = static_cast<Estimate*>(lines[0]->estimate);
+  strong->slope = 120;
+  strong->quality = kSlopeReliable;
+  ASSERT_GT(EstimateEntryCount(strong), 2);
+  EXPECT_EQ(ZoneFirstLine(a), lines[1]);
+  EXPECT_EQ(lines[1]->next, lines[2]);
+  EXPECT_EQ(lines[2]->next, lines[0]);
+  // A line whose estimate has fewer than two entries takes the slope of its
+  // nearest line above with a good estimate.
+  WordChunk* lone = WordNew();
+  lone->zoneId = static_cast<uint16_t>(a);
+  lone->box = {400, 420, 10, 30};
+  LineZoneInsert(lone, nullptr);
+  ASSERT_NE(lone->line, nullptr);
+  EXPECT_EQ(lines[0]->next, lone->line);
+  ASSERT_NE(lone->line->estimate, nullptr);
+  EXPECT_EQ(static_cast<Estimate*>(lone->line->estimate)->slope, 120);
+}
+
+}  // namespace
+}  // namespace tvk

@@ -124,17 +124,17 @@ void Trace(WordChunk* w) {
   g.traced = w;
 }
 
-// Runs the rows in order until the word is chunked or final; -1 when a step
+// Runs the rows in order (each step in the pass's mode) until the word is chunked or final; -1 when a step
 // freed the word. A full pass that changes no flag ends the loop as well,
 // so a step that cannot chunk a word never holds the stream.
-int RunTable(WordChunk** slot) {
+int RunTable(WordChunk** slot, int mode) {
   while (true) {
     const uint32_t before = (*slot)->pipelineFlags;
     for (const WordPipeStep& row : kPipeline) {
       WordChunk* w = *slot;
       if ((w->pipelineFlags & row.required) != row.required || (w->pipelineFlags & row.stop)) continue;
       Trace(w);
-      row.step(slot, 0);
+      row.step(slot, mode);
       if (!*slot) {
         g.traced = nullptr;
         return -1;
@@ -337,7 +337,7 @@ int WordPipeRun(WordChunk** slot, int mode) {
   if (w->state != kWsJoinedPair) w->state = kWsReady;
   if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
   ++w->passCount;
-  if (RunTable(slot) < 0) return -1;
+  if (RunTable(slot, mode) < 0) return -1;
   w = *slot;
   if (w->wordFlags & kWordBit15) {
     w->wordFlags &= static_cast<uint16_t>(~kWordBit15);

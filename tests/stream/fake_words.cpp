@@ -169,7 +169,11 @@ int TextBottomClass(const char* text) {
   return c;
 }
 
-void ChunkWord(WordChunk** slot, int) { (*slot)->pipelineFlags |= kPipeChunked; }
+int g_chunkMode = -1;
+void ChunkWord(WordChunk** slot, int mode) {
+  g_chunkMode = mode;
+  (*slot)->pipelineFlags |= kPipeChunked;
+}
 void SpacingStats(WordChunk*, WordChunk*, SpacingRec*) {}
 
 // ---- Script
@@ -224,6 +228,7 @@ TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<i
 
 void EndWith(int status) { g_status = status; }
 int LiveWords() { return g_liveWords; }
+int LastChunkMode() { return g_chunkMode; }
 
 }  // namespace fakewords
 }  // namespace tvk

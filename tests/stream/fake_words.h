@@ -20,5 +20,7 @@ TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<i
                int confidence = 900);
 void EndWith(int status);
 int LiveWords();
+// The mode of the last chunking step run.
+int LastChunkMode();
 
 }  // namespace tvk::fakewords

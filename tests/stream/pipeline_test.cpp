@@ -41,6 +41,7 @@ TEST_F(Pipeline, TheFirstPassChunksVerifiesAndFontsEveryWordAndCountsIt) {
     EXPECT_EQ(w->baseline, w->box.bottom);
     EXPECT_EQ(w->bufferNext, nullptr) << "a finished word leaves the buffer";
     EXPECT_EQ(w->fontId, 0);
+    EXPECT_EQ(fakewords::LastChunkMode(), 0) << "the first pass runs its steps in mode 0";
     WordDiscard(w);
   }
   EXPECT_EQ(words, 2);

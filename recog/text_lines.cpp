@@ -172,11 +172,14 @@ void ZoneFirstLineSet(int zone, TextLine* line) {
   if (zone > 0) RegionPropSetPtr(zone, kRpZoneLines, line);
 }
 
+bool ZoneHoldsLine(int zone, const TextLine* line) {
+  for (const TextLine* l = ZoneFirstLine(zone); l; l = l->next)
+    if (l == line) return true;
+  return false;
+}
+
 void ZoneLineUnlink(int zone, TextLine* line) {
-  TextLine* head = ZoneFirstLine(zone);
-  bool member = false;
-  for (const TextLine* l = head; l && !member; l = l->next) member = l == line;
-  if (!member) return;
+  if (!ZoneHoldsLine(zone, line)) return;
   if (line->previous) line->previous->next = line->next;
   else ZoneFirstLineSet(zone, line->next);
   if (line->next) line->next->previous = line->previous;

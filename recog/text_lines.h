@@ -54,6 +54,7 @@ void LinesFreeAllZones();
 // The zone's first assembled line (null for none).
 TextLine* ZoneFirstLine(int zone);
 void ZoneFirstLineSet(int zone, TextLine* line);
+bool ZoneHoldsLine(int zone, const TextLine* line);
 // Takes the line out of the zone's list when it is there.
 void ZoneLineUnlink(int zone, TextLine* line);
 

@@ -19,6 +19,7 @@
 #include "recog/line_assembly.h"
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
+#include "recog/text_lines.h"
 #include "recog/word_chunking.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
@@ -283,6 +284,13 @@ int WordPipeInit() {
 void WordPipeReset() {
   RingInit();
   while (WordChunk* w = BufferHead()) {
+    // A raw line not yet in its zone goes whole, with the words it still
+    // holds for the word source.
+    TextLine* line = w->line;
+    if (line && !ZoneHoldsLine(line->zoneId, line)) {
+      LineFreeWithWords(line);
+      continue;
+    }
     WordBufferRemove(w);
     WordDiscard(w);
   }

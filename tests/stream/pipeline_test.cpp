@@ -154,3 +154,20 @@ TEST_F(Pipeline, ZoneLinesAreOrderedByMiddleRowAndWeakLinesInheritTheNeighboursS
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+TEST_F(Pipeline, APageResetFreesBufferedWordsWithTheRawLinesTheyCameFrom) {
+  const int a = AddZone(1, 0, 400);
+  fakewords::QueueLine(a, 100, 130, {{10, "one"}, {80, "two"}, {150, "six"}});
+  WordChunk* w = nullptr;
+  ASSERT_EQ(WordNext(&w, nullptr), 0);
+  WordBufferInsert(nullptr, w);  // waiting, as on an aborted page
+  WordPipeReset();
+  fakewords::Reset();
+  EXPECT_EQ(fakewords::LiveWords(), 0) << "the buffered word and the words behind it in its line";
+}
+
+}  // namespace
+}  // namespace tvk

@@ -10,7 +10,6 @@ int GuessPoolInit() { return 0; }
 int WordPoolInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
-void CharAltInit() {}
 void WordIterPageInit() {}
 void SchunkSetResLimits() {}
 void WordIterReset() {}

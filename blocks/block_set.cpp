@@ -21,7 +21,7 @@
 namespace tvk {
 namespace {
 
-constexpr int kStateConnectivity = 30, kSettingImageMode = 16;
+constexpr int kStateConnectivity = 30;
 constexpr int32_t kImageModeBroken = 3;
 constexpr int32_t kTypeSeparated = 1;
 

@@ -10,7 +10,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSettingLineEnds = 26;
 constexpr int kLineEndLf = 1;
 constexpr int kLineEndCr = 2;
 

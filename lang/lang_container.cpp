@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kGuardLoad = 1;
 constexpr int kGuardUnload = 47;
-constexpr int kStateShapeCodePage = 23;
 
 constexpr int32_t kShapeMagic1 = 124, kShapeMagic2 = 'V';
 constexpr int32_t kLangMagic1 = 125, kLangMagic2 = 'S';

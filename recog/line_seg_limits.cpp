@@ -12,7 +12,7 @@
 namespace tvk {
 namespace {
 
-constexpr int kSettingCharSize = 1, kSettingLineHeight = 2, kSettingImageMode = 16;
+constexpr int kSettingCharSize = 1, kSettingLineHeight = 2;
 constexpr int kSettingNoMinSize = 30;
 constexpr int kStateConnectivity = 30;
 constexpr int32_t kImageModeBroken = 3;

@@ -43,4 +43,9 @@ int LineBuildFromSegment(Fragment* chain, int, const BlockStats* measures) {
   return result;
 }
 
+PageValues& RecogPageValues() {
+  static PageValues values;
+  return values;
+}
+
 }  // namespace tvk

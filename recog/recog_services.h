@@ -7,6 +7,7 @@
 #include "recog/fragments.h"
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
+#include "tvk/chunk.h"
 
 namespace tvk {
 
@@ -45,5 +46,9 @@ int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures)
 // chain and its measures before the chain is freed; null for none.
 using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockStats* measures);
 void LineReceiverSet(LineReceiver receiver, void* argument);
+
+// The page values the classifiers read (resolution, small-text and minimum
+// character heights), kept by text recognition for the current page.
+PageValues& RecogPageValues();
 
 }  // namespace tvk

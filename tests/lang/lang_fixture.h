@@ -24,7 +24,6 @@ namespace tvk::langtest {
 using Bytes = std::vector<uint8_t>;
 using langgen::ByteWriter;
 
-inline constexpr int kStateShapeCodePage = 23;
 
 // A started engine for the length of a test.
 class LangTest : public ::testing::Test {

@@ -1,0 +1,550 @@
+// Template classification: glyph preparation per pass, class walks (tree
+// search or linear scan), candidate confidences, finishing and the
+// filtered bucket classifier. The walk state is module-level.
+#include "lang/template_classify.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+#include "core/memory.h"
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "lang/charset.h"
+#include "lang/glyph_scale.h"
+#include "lang/lang_services.h"
+#include "recog/recog_services.h"
+
+namespace tvk {
+
+namespace {
+
+// Settings and state variables the classifier reads.
+constexpr int kSettingImageMode = 16;
+constexpr int kSettingClassifierTables = 17;
+constexpr int kStateLexiconsLoaded = 24;
+constexpr int kImageModeLowResolution = 3;
+
+constexpr int kTreeRootWeight = 100000;
+constexpr int kTreeMinShare = 101;  // of 1024
+constexpr int kSmallTextLineHeight = 11;
+constexpr int kBuckets = 75;
+constexpr int kBucketWindow = 40;
+
+// Base thresholds, maximum leaves and leaf fractions (per 512) by mode.
+constexpr int kBaseFull[6] = {0, 8, 12, 10, 16, 20}, kBasePlain[6] = {0, 6, 10, 6, 12, 16};
+constexpr int kLeavesFull[6] = {5, 5, 5, 6, 7, 8}, kLeavesPlain[6] = {1, 1, 1, 1, 1, 1};
+constexpr int kLeafFraction[6] = {51, 51, 51, 26, 26, 26};
+// Aspect penalties in per mille by the excess difference.
+constexpr int kAspectPenalty[8] = {1000, 885, 840, 790, 745, 560, 500, 400};
+
+// The glyph and line context of one pass.
+struct PassContext {
+  int glyphWidth = 0, glyphHeight = 0;
+  int minHyphenWidth = 5;
+  int aspectClass = 0;
+  bool lineFlag = false, big = false, dbl = false, narrowCheck = false;
+  bool pass2 = false, thinBest = false;
+};
+
+// Walk state.
+struct WalkState {
+  const TemplateClass* cls = nullptr;
+  int classId = 0;
+  int base = 0;
+  ProtoTreeNode* search = nullptr;
+};
+
+int g_acceptFloor = 160;
+WalkState g_walk;
+
+// Equivalence map of the filtered classifier and the load it was built for.
+int16_t g_equiv[256];
+uint32_t g_equivLoad = ~0u;
+
+// What TemplateClassifyChunk prepared, kept for reuse calls.
+struct SavedGlyph {
+  bool prepared = false;
+  GlyphRecord glyph{};
+  uint8_t aspect = 0;
+  uint16_t slant = 0, small = 0;
+  PassContext ctx;
+} g_saved;
+
+bool TablesFull() { return SettingGet(kSettingClassifierTables) != 0; }
+bool ImageModeLow() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
+
+// The networks' activation table entry i: trunc(502 tanh(3i / 512)), capped at 499.
+int Activation(int i) {
+  static int table[512];
+  static bool built = false;
+  if (!built) {
+    for (int k = 0; k < 512; ++k)
+      table[k] = std::min(499, static_cast<int>(502.0 * std::tanh(3.0 * k / 512.0)));
+    built = true;
+  }
+  return table[i];
+}
+
+// Letters and digits, which finishing removes from glyphs too small for them.
+constexpr uint32_t kLetterOrDigit = kClassLetter | kClassDigit;
+// Extra-word bits of a code without template: borrow the partner's, or 'I'.
+constexpr int kExtraUsePartner = 0x10;
+constexpr int kExtraUseCapitalI = 0x100;
+
+bool CharIsActive(int code) {
+  const uint8_t* active = CharActiveTable();
+  return active && code >= 0 && code < kCharCodes && active[code];
+}
+
+bool IsThinChar(int code) { return code == 'l' || code == 'i' || code == '1' || code == 't'; }
+
+// ---- Glyph context ---------------------------------------------------------
+
+PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int mode, bool chunkForm) {
+  PassContext p;
+  p.glyphWidth = chunk->box.right - chunk->box.left + 1;
+  p.glyphHeight = chunk->box.bottom - chunk->box.top + 1;
+  const TextLine* line = word ? word->line : nullptr;
+  if (!line) return p;
+  const int H = line->height;
+  const int smallText = RecogPageValues().smallTextHeight;
+  p.minHyphenWidth = chunkForm || mode < 2 ? H / 4 : H / 5;
+  p.lineFlag = line->statsFlag == 1;
+  p.big = H >= smallText || word->zoneKind == kZoneKindBigText;
+  p.dbl = H >= 2 * smallText;
+  if (p.dbl)
+    p.narrowCheck = 2 * H > 5 * line->secondHeight;
+  else
+    p.narrowCheck = !chunkForm && 3 * p.glyphWidth < p.glyphHeight;
+  return p;
+}
+
+bool TemplateSmallTextTest(const ProtoMatcher* m, const WordChunk* word, int glyphHeight) {
+  if (ImageModeLow()) return true;
+  if (!word || !word->line || !m->small) return false;
+  const int H = word->line->height;
+  return H <= kSmallTextLineHeight && glyphHeight < 2 * H;
+}
+
+// ---- Candidates ------------------------------------------------------------
+
+void TemplateCandAdd(TemplateCandList* list, const TemplateNode* node, int number, int classId, int d,
+                     int confidence) {
+  auto* c = static_cast<TemplateCand*>(MemCalloc(1, sizeof(TemplateCand)));
+  if (!c) return;
+  c->node = node;
+  c->code = node->glyph.code;
+  c->confidence = static_cast<uint16_t>(confidence);
+  c->distance = static_cast<uint16_t>(d);
+  c->classId = static_cast<uint16_t>(classId);
+  c->nodeNumber = static_cast<uint16_t>(number);
+  c->next = list->first;
+  list->first = c;
+}
+
+int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
+
+bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
+  if ((node->glyph.code & kTemplateCodeMask) == '-' && p.glyphWidth < p.minHyphenWidth) return false;
+  int t = 3;
+  if (p.aspectClass >= 3 && p.aspectClass <= 13) t = 5 - ((node->shape & kShapeNarrowBit) ? 1 : 0);
+  const int tolerance = std::max(t, (node->shape >> 4) & 7);
+  return std::abs(p.aspectClass - NodeAspect(node)) <= tolerance;
+}
+
+int PassConfidence(int d, const TemplateNode* node, const PassContext& p) {
+  int conf = TemplateConfidence(d, node->threshold, g_walk.base);
+  if (!p.pass2) return conf;
+  conf = conf >= 121 ? conf - 60 : 60;
+  if (p.thinBest) conf = conf * 9 / 10;
+  return conf;
+}
+
+// ---- Distances and scans ---------------------------------------------------
+
+inline int BlockScore(const uint8_t* table, const GlyphRecord& a, const GlyphRecord& b, int k) {
+  return table[(a.bits[2 * k] ^ b.bits[2 * k]) | (a.bits[2 * k + 1] ^ b.bits[2 * k + 1]) << 8];
+}
+
+// Full distance, or some value >= limit as soon as the five central and
+// edge-middle blocks reach it (12 x 12 grids).
+int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limit) {
+  const uint8_t* table = PatternTable();
+  const int words = ProtoGridGet().blockWords;
+  if (words != 9) return ProtoBlockDistance(&node, &glyph);
+  int d = BlockScore(table, node, glyph, 1) + BlockScore(table, node, glyph, 3) +
+          BlockScore(table, node, glyph, 4) + BlockScore(table, node, glyph, 5) +
+          BlockScore(table, node, glyph, 7);
+  if (d >= limit) return d;
+  return d + BlockScore(table, node, glyph, 0) + BlockScore(table, node, glyph, 2) +
+         BlockScore(table, node, glyph, 6) + BlockScore(table, node, glyph, 8);
+}
+
+void TemplateNodeTry(TemplateCandList* list, const GlyphRecord& glyph, int number, const PassContext& p) {
+  const TemplateNode* node = &g_walk.cls->nodes[number];
+  if (!CharIsActive(node->glyph.code & kTemplateCodeMask)) return;
+  // The shape test is cheaper than the distance and decides alike.
+  if (!TemplateShapeFits(node, p)) return;
+  const int limit = node->threshold + g_walk.base;
+  const int d = TemplateDistance(node->glyph, glyph, limit);
+  if (d < limit) TemplateCandAdd(list, node, number, g_walk.classId, d, PassConfidence(d, node, p));
+}
+
+void TemplateLinearScan(TemplateCandList* list, const GlyphRecord& glyph, const PassContext& p) {
+  for (int i = 0; i < g_walk.cls->nodeCount; ++i) TemplateNodeTry(list, glyph, i, p);
+}
+
+void TemplateLeafScan(TemplateCandList* list, const ProtoTreeNode* leaf, const GlyphRecord& glyph,
+                      const PassContext& p) {
+  const TemplateClass* c = g_walk.cls;
+  for (int i = 0; i < leaf->count; ++i) {
+    const int number = leaf->nodes[i];
+    if (c->visitMarks[number] == c->visitGeneration) continue;
+    c->visitMarks[number] = c->visitGeneration;
+    TemplateNodeTry(list, glyph, number, p);
+  }
+}
+
+// ---- Tree search -----------------------------------------------------------
+
+int ProtoNodeProbability(const ProtoTreeNode* node, const ProtoMatcher* m) {
+  int64_t d = m->inkCells127;
+  for (int i = 0; i < m->inkListCount; ++i) d -= node->cellMap[m->inkList[i]];
+  if (node->kind & kProtoCentred) {
+    int64_t s;
+    if (node->b == 0)
+      s = static_cast<int64_t>(node->a) >= d ? 1000 : 0;
+    else
+      s = 500 + (static_cast<int64_t>(node->a) - d) * 500 / node->b;
+    s = std::clamp<int64_t>(s, 0, 1000);
+    return static_cast<int>(s * s * 1024 / ((1000 - s) * (1000 - s) + s * s));
+  }
+  const int64_t x = node->b + d;
+  if (x < 0) return -2 * x > 511 ? 0 : static_cast<int>((500 - Activation(static_cast<int>(-2 * x))) * 1024 / 1000);
+  return 2 * x > 511 ? 1024 : static_cast<int>((500 + Activation(static_cast<int>(2 * x))) * 1024 / 1000);
+}
+
+// Inserts node before the first entry of the search list not heavier.
+void SearchInsert(ProtoTreeNode* node) {
+  ProtoTreeNode** link = &g_walk.search;
+  while (*link && (*link)->weight > node->weight) link = &(*link)->searchNext;
+  node->searchNext = *link;
+  *link = node;
+}
+
+// The next leaf of the best-first search, or null when none is left.
+const ProtoTreeNode* ProtoTreeNextLeaf(const ProtoMatcher* m) {
+  while (ProtoTreeNode* node = g_walk.search) {
+    g_walk.search = node->searchNext;
+    if (node->kind & kProtoLeaf) return node;
+    const int p = ProtoNodeProbability(node, m);
+    ProtoTreeNode* children[2] = {node->first, node->second};
+    const int shares[2] = {p, 1024 - p};
+    for (int k = 0; k < 2; ++k) {
+      if (!children[k] || shares[k] < kTreeMinShare) continue;
+      children[k]->weight = static_cast<int32_t>((static_cast<int64_t>(node->weight) * shares[k]) >> 10);
+      SearchInsert(children[k]);
+    }
+  }
+  return nullptr;
+}
+
+void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatcher* m, const PassContext& p) {
+  TemplateClass* c = TemplateClassGet(classId);
+  if (!c || c->nodeCount == 0 || !m->packed) return;
+  g_walk.cls = c;
+  g_walk.classId = classId;
+  const int row = mode < 5 ? mode : 5;
+  g_walk.base = (TablesFull() ? kBaseFull : kBasePlain)[row];
+  const GlyphRecord& glyph = *m->packed;
+  if (!c->root || mode > 5) {
+    TemplateLinearScan(list, glyph, p);
+    return;
+  }
+  c->root->weight = kTreeRootWeight;
+  c->root->searchNext = nullptr;
+  g_walk.search = c->root;
+  if (!m->cellListValid) ProtoStoreFromPacked(m, nullptr, ProtoGridGet().cells);
+  TemplateVisitNext(c);
+  const ProtoTreeNode* leaf = ProtoTreeNextLeaf(m);
+  if (!leaf) return;
+  const int maxLeaves = (TablesFull() ? kLeavesFull : kLeavesPlain)[mode];
+  const int cutoff = (leaf->weight * kLeafFraction[mode]) >> 9;
+  TemplateLeafScan(list, leaf, glyph, p);
+  for (int scanned = 1; scanned < maxLeaves; ++scanned) {
+    leaf = ProtoTreeNextLeaf(m);
+    if (!leaf || leaf->weight < cutoff) break;
+    TemplateLeafScan(list, leaf, glyph, p);
+  }
+  g_walk.search = nullptr;
+}
+
+// ---- Finishing -------------------------------------------------------------
+
+void TemplateCandSort(TemplateCandList* list) {
+  TemplateCand* sorted = nullptr;
+  while (list->first) {
+    TemplateCand** minLink = &list->first;
+    for (TemplateCand** l = &list->first; *l; l = &(*l)->next)
+      if ((*l)->confidence < (*minLink)->confidence) minLink = l;
+    TemplateCand* c = *minLink;
+    *minLink = c->next;
+    c->next = sorted;
+    sorted = c;
+  }
+  list->first = sorted;
+}
+
+template <typename Pred>
+void TemplateCandRemoveIf(TemplateCandList* list, Pred drop) {
+  for (TemplateCand** l = &list->first; *l;) {
+    if (drop(*l)) {
+      TemplateCand* c = *l;
+      *l = c->next;
+      MemFree(c);
+    } else {
+      l = &(*l)->next;
+    }
+  }
+}
+
+void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
+  if (list->first && list->first->next) {
+    int g = 16;
+    for (const TemplateCand* c = list->first; c; c = c->next)
+      g = std::min(g, std::abs(p.aspectClass - NodeAspect(c->node)));
+    if (g <= 3 && p.lineFlag) g = 3;
+    for (TemplateCand* c = list->first; c; c = c->next) {
+      const int D = std::abs(p.aspectClass - NodeAspect(c->node));
+      const int t = std::max(g, (c->node->shape >> 5) & 3);
+      if (D > t) c->confidence = static_cast<uint16_t>(c->confidence * kAspectPenalty[std::min(D - t, 7)] / 1000);
+    }
+  }
+  TemplateCandSort(list);
+  const int minHeight = std::max(6, RecogPageValues().minCharHeight);
+  if (p.glyphHeight < minHeight) {
+    TemplateCandRemoveIf(list, [&](const TemplateCand* c) {
+      const int code = c->code & kTemplateCodeMask;
+      return CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-');
+    });
+  }
+  const int best = list->first ? list->first->confidence : 0;
+  g_acceptFloor = std::max(160, p.big ? best / 2 : best / 4);
+  if (!list->first) return;
+  const TemplateCand* head = list->first;
+  bool seen[512] = {};
+  seen[head->code & kTemplateCodeMask] = true;
+  for (TemplateCand** l = &list->first->next; *l;) {
+    const int code = (*l)->code & kTemplateCodeMask;
+    if (seen[code] || (*l)->confidence < head->confidence / 2) {
+      TemplateCand* c = *l;
+      *l = c->next;
+      MemFree(c);
+    } else {
+      seen[code] = true;
+      l = &(*l)->next;
+    }
+  }
+}
+
+// ---- Passes ----------------------------------------------------------------
+
+// One pass; prepare fills the matcher's glyph. The best confidence.
+template <typename Prepare>
+int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, PassContext p, Prepare prepare) {
+  ProtoMatcher* m = ProtoMatcherGet();
+  if (!m || !prepare(m, p)) return 0;
+  list->slant = m->slant;
+  p.aspectClass = m->aspect / 16;
+  const bool smallText = TemplateSmallTextTest(m, word, p.glyphHeight);
+  int mm = mode;
+  if (!smallText && p.dbl) mm += 2;
+  if (smallText && (!word || StateVarGet(kStateLexiconsLoaded) != 0)) mm += 3;
+  if (m->small) {
+    TemplateWalkClass(list, 1, mm, m, p);
+    if (smallText) {
+      TemplateWalkClass(list, 0, mm, m, p);
+      TemplateWalkClass(list, 2, mm, m, p);
+    }
+  } else {
+    TemplateWalkClass(list, 0, mm, m, p);
+    if (ImageModeLow()) TemplateWalkClass(list, 2, mm, m, p);
+  }
+  TemplateCandFinish(list, p);
+  ProtoReleaseGlyph(m);
+  return list->first ? list->first->confidence : 0;
+}
+
+int TemplateClassifyPass2(TemplateCandList* list, Schunk* chunk, const WordChunk* word, int mode, bool thin) {
+  PassContext p = TemplatePassContext(chunk, word, mode, false);
+  p.pass2 = true;
+  p.thinBest = thin;
+  return TemplateRunPass(list, word, mode, p, [&](ProtoMatcher* m, const PassContext& c) {
+    return ProtoPrepareChunkCore(m, chunk, c.narrowCheck, 1) == 1;
+  });
+}
+
+// ---- Filtered classification -----------------------------------------------
+
+void TemplateEquivBuild() {
+  std::fill(g_equiv, g_equiv + 256, 0);
+  bool has[256] = {};
+  for (int id = 0; id < kTemplateClasses; ++id) {
+    const TemplateClass* c = TemplateClassGet(id);
+    for (int i = 0; i < c->nodeCount; ++i) {
+      const int code = c->nodes[i].glyph.code & kTemplateCodeMask;
+      if (code < 256) has[code] = true;
+    }
+  }
+  for (int code = 0; code < 256; ++code)
+    if (has[code]) g_equiv[code] = static_cast<int16_t>(code);
+  for (int code = 6; code < 256; ++code) {
+    if (has[code] || !CharIsActive(code)) continue;
+    const int partner = CharPartnerGet(code);
+    if (CharExtraTest(code, kExtraUsePartner) && partner > 0 && partner < 256 && has[partner])
+      g_equiv[code] = static_cast<int16_t>(partner);
+    else if (CharExtraTest(code, kExtraUseCapitalI))
+      g_equiv[code] = 'I';
+  }
+  g_equivLoad = TemplateLoadCount();
+}
+
+bool TemplateFilterAccepts(const TemplateFilter* f, int code) {
+  if (!f || f->count == 0) return true;
+  for (int i = 0; i < f->count; ++i) {
+    if (code < 256) {
+      if (f->codes[i] < 256 && g_equiv[f->codes[i]] == code) return true;
+    } else if (f->codes[i] == code) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct BucketEntry {
+  const TemplateNode* node;
+  int number, classId;
+};
+
+void TemplateFilteredScan(int classId, const GlyphRecord& glyph, const TemplateFilter* filter,
+                          const PassContext& p, std::vector<BucketEntry>* buckets, int* best) {
+  const TemplateClass* c = TemplateClassGet(classId);
+  int cachedCode = -1;
+  bool cachedAccept = false;
+  for (int i = 0; i < c->nodeCount; ++i) {
+    const TemplateNode* node = &c->nodes[i];
+    if (!CharIsActive(node->glyph.code & kTemplateCodeMask)) continue;
+    const int code = filter && filter->variants ? node->glyph.code : node->glyph.code & kTemplateCodeMask;
+    if (code != cachedCode) {
+      cachedCode = code;
+      cachedAccept = TemplateFilterAccepts(filter, code);
+    }
+    if (!cachedAccept) continue;
+    const int limit = std::min(*best + kBucketWindow, kBuckets);
+    const int d = ProtoBlockDistance(&node->glyph, &glyph);
+    if (d >= limit || !TemplateShapeFits(node, p)) continue;
+    buckets[d].push_back({node, i, classId});
+    *best = std::min(*best, d);
+  }
+}
+
+int TemplateBucketsCollect(TemplateCandList* list, std::vector<BucketEntry>* buckets, int best, int n) {
+  if (best >= kBuckets) return 0;
+  int tmax = 0, count = 0;
+  TemplateCand** tail = &list->first;
+  bool listed[512] = {};
+  const int lastBucket = std::min(best + kBucketWindow, kBuckets - 1);
+  for (int d = best; d <= lastBucket && count < n; ++d) {
+    for (const BucketEntry& e : buckets[d]) {
+      tmax = std::max<int>(tmax, e.node->threshold);
+      const int code = e.node->glyph.code & kTemplateCodeMask;
+      if (listed[code]) continue;
+      auto* c = static_cast<TemplateCand*>(MemCalloc(1, sizeof(TemplateCand)));
+      if (!c) continue;
+      listed[code] = true;
+      *c = TemplateCand{nullptr, e.node, e.node->glyph.code, 0, static_cast<uint16_t>(d),
+                        static_cast<uint16_t>(e.classId), static_cast<uint16_t>(e.number), 0};
+      *tail = c;
+      tail = &c->next;
+      ++count;
+    }
+  }
+  for (TemplateCand* c = list->first; c; c = c->next)
+    c->confidence = static_cast<uint16_t>(std::max(10, TemplateConfidence(c->distance, tmax, 2 * tmax)));
+  return list->first ? list->first->confidence : 0;
+}
+
+}  // namespace
+
+void TemplateCandListClear(TemplateCandList* list) {
+  while (TemplateCand* c = list->first) {
+    list->first = c->next;
+    MemFree(c);
+  }
+}
+
+int TemplateConfidence(int d, int t, int c) {
+  if (d < t) return 1000 - d * 760 / t;
+  if (d == t) return 240;
+  return std::max(0, 240 - (d - t) * 120 / (c + 1));
+}
+
+int TemplateAcceptFloor() { return g_acceptFloor; }
+
+int TemplateClassifyInLine(TemplateCandList* list, Schunk* chunk, const WordChunk* word, int mode) {
+  const PassContext p = TemplatePassContext(chunk, word, mode, false);
+  return TemplateRunPass(list, word, mode, p, [&](ProtoMatcher* m, const PassContext& c) {
+    return ProtoPrepareChunk(m, chunk, c.narrowCheck) == 1;
+  });
+}
+
+int TemplateClassify(TemplateCandList* list, Schunk* chunk, const WordChunk* word, int mode) {
+  TemplateCandListClear(list);
+  const int first = TemplateClassifyInLine(list, chunk, word, mode);
+  const bool thin = list->first && IsThinChar(list->first->code & kTemplateCodeMask);
+  if (first >= kTemplateConfident) return first;
+  const int second = TemplateClassifyPass2(list, chunk, word, mode, thin);
+  return std::max(first, second);
+}
+
+int TemplateEquivGet(int code) {
+  if (g_equivLoad != TemplateLoadCount()) TemplateEquivBuild();
+  return code >= 0 && code < 256 ? g_equiv[code] : 0;
+}
+
+int TemplateClassifyChunk(TemplateCandList* list, Schunk* chunk, const WordChunk* word, int maxCandidates,
+                          const TemplateFilter* filter, bool reuse) {
+  if (g_equivLoad != TemplateLoadCount()) TemplateEquivBuild();
+  ProtoMatcher* m = ProtoMatcherGet();
+  if (!m) return 0;
+  if (!reuse) {
+    g_saved = SavedGlyph{};
+    g_saved.ctx = TemplatePassContext(chunk, word, 0, true);
+    if (ProtoPrepareChunk(m, chunk, g_saved.ctx.narrowCheck) == 1) {
+      g_saved.prepared = true;
+      g_saved.glyph = *m->packed;
+      g_saved.aspect = m->aspect;
+      g_saved.slant = m->slant;
+      g_saved.small = m->small;
+      ProtoReleaseGlyph(m);
+    }
+  }
+  if (!g_saved.prepared) return 0;
+  PassContext p = g_saved.ctx;
+  p.aspectClass = g_saved.aspect / 16;
+  list->slant = g_saved.slant;
+  list->aspect = g_saved.aspect;
+  std::vector<BucketEntry> buckets[kBuckets];
+  int best = kBuckets;
+  TemplateFilteredScan(0, g_saved.glyph, filter, p, buckets, &best);
+  if (g_saved.small) TemplateFilteredScan(1, g_saved.glyph, filter, p, buckets, &best);
+  const uint16_t small = m->small;
+  m->small = g_saved.small;
+  if (TemplateSmallTextTest(m, word, p.glyphHeight)) TemplateFilteredScan(2, g_saved.glyph, filter, p, buckets, &best);
+  m->small = small;
+  return TemplateBucketsCollect(list, buckets, best, maxCandidates);
+}
+
+}  // namespace tvk

@@ -1,0 +1,146 @@
+// tarvisk-glyphgen: the glyph sample factory and template trainer. Renders
+// the character set in the fonts of one tier at the given resolutions and
+// sizes, degrades and cuts the lines, prepares every glyph with the
+// engine's own preparation, clusters the samples into template nodes and
+// writes section 't'.
+//
+//   tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi 200,300,400]
+//                    [--pt 6,8,10,12,16,24] [--codes CHARS] [--lines N]
+//                    [--seed N] [--store FILE] [--from-store FILE]
+//                    [--min-threshold N] [--member-share X] [--impostor-share X]
+//                    [--join-radius N] [--shape FILE] --out FILE
+//
+// --store keeps the prepared samples; --from-store trains from such a
+// store without rendering again.
+#include <cstdio>
+#include <stdexcept>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/engine_harness.h"
+#include "tools/glyphgen/font_tiers.h"
+#include "tools/glyphgen/sample_factory.h"
+#include "tools/glyphgen/template_train.h"
+
+using namespace tvkglyph;
+
+namespace {
+
+constexpr int kNarrowAspect = 48;
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi LIST] [--pt LIST] [--codes CHARS]\n"
+               "                        [--lines N] [--seed N] --out FILE\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string tiers = DefaultFontTiers(), tier = "train", style, out, codesArg;
+  std::vector<double> dpis = {200, 300, 400}, sizes = {6, 8, 10, 12, 16, 24};
+  int lines = 1;
+  unsigned seed = 1;
+  std::string storeOut, storeIn, shape = DefaultShapeFile();
+  TrainConfig config;
+  try {
+    for (int i = 1; i < argc; ++i) {
+      const std::string a = argv[i];
+      if (i + 1 >= argc) return Usage();
+      const std::string v = argv[++i];
+      if (a == "--tiers") tiers = v;
+      else if (a == "--tier") tier = v;
+      else if (a == "--style") style = v;
+      else if (a == "--dpi") dpis = NumberList(v);
+      else if (a == "--pt") sizes = NumberList(v);
+      else if (a == "--codes") codesArg = v;
+      else if (a == "--lines") lines = std::stoi(v);
+      else if (a == "--seed") seed = static_cast<unsigned>(std::stoul(v));
+      else if (a == "--out") out = v;
+      else if (a == "--store") storeOut = v;
+      else if (a == "--shape") shape = v;
+      else if (a == "--from-store") storeIn = v;
+      else if (a == "--min-threshold") config.minThreshold = std::stoi(v);
+      else if (a == "--member-share") config.memberShare = std::stod(v);
+      else if (a == "--impostor-share") config.impostorShare = std::stod(v);
+      else if (a == "--join-radius") config.joinRadius = std::stoi(v);
+      else return Usage();
+    }
+  } catch (const std::exception&) {
+    return Usage();  // a number that does not parse
+  }
+  if (out.empty()) return Usage();
+  if (tier != "train") {
+    std::fprintf(stderr, "tarvisk-glyphgen: only train-tier fonts train (dev tunes, test measures)\n");
+    return 2;
+  }
+  std::string error;
+  std::vector<FontEntry> fonts;
+  if (storeIn.empty() && !ReadFontTiers(tiers, fonts, error)) {
+    std::fprintf(stderr, "tarvisk-glyphgen: %s\n", error.c_str());
+    return 1;
+  }
+  fonts = FontsOfTier(fonts, tier, style);
+  std::vector<int> codes = Cp1252PrintableCodes();
+  if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
+  if (!EngineStart(shape, error)) {
+    std::fprintf(stderr, "tarvisk-glyphgen: %s\n", error.c_str());
+    return 1;
+  }
+  std::mt19937 rng(seed);
+  std::vector<TrainSample> samples;
+  if (!storeIn.empty() && !ReadSampleStore(storeIn, samples)) {
+    std::fprintf(stderr, "tarvisk-glyphgen: cannot read the sample store %s\n", storeIn.c_str());
+    EngineStop();
+    return 1;
+  }
+  if (!storeIn.empty()) fonts.clear();
+  for (const FontEntry& font : fonts) {
+    FontFace face;
+    if (!face.Open(font.file, error)) {
+      std::fprintf(stderr, "tarvisk-glyphgen: %s\n", error.c_str());
+      EngineStop();
+      return 1;
+    }
+    const size_t before = samples.size();
+    for (double dpi : dpis) {
+      EngineSetResolution(static_cast<int>(dpi), static_cast<int>(dpi));
+      for (double pt : sizes) {
+        FactoryJob job{&face, CodesInFace(face, codes), pt, static_cast<int>(dpi), lines, true};
+        RenderSamples(job, rng, [&](int code, const GlyphCut& cut) {
+          for (bool narrow : {false, true}) {
+            PreparedGlyph g;
+            if (!PrepareGlyph(cut, narrow, g)) continue;
+            if (narrow && g.aspect > kNarrowAspect) continue;  // same as without the check
+            samples.push_back(TrainSample{code, g.small ? 1 : 0, g.aspect / 16, g.glyph});
+            if (!narrow && g.aspect > kNarrowAspect) break;
+          }
+        });
+      }
+    }
+    std::fprintf(stderr, "%s (%s): %zu samples\n", font.family.c_str(), font.file.c_str(), samples.size() - before);
+  }
+  if (!storeOut.empty() && !WriteSampleStore(storeOut, samples)) {
+    std::fprintf(stderr, "tarvisk-glyphgen: cannot write the sample store %s\n", storeOut.c_str());
+    EngineStop();
+    return 1;
+  }
+  config.seed = seed;
+  const TemplateSet set = TrainTemplates(samples, config);
+  const std::vector<uint8_t> bytes = TemplateSectionBytes(set);
+  std::ofstream file(out, std::ios::binary);
+  file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  EngineStop();
+  if (!file) {
+    std::fprintf(stderr, "tarvisk-glyphgen: cannot write %s\n", out.c_str());
+    return 1;
+  }
+  std::printf("%zu samples; nodes: class 0 %zu, class 1 %zu, class 2 %zu; section 't' %zu bytes\n", samples.size(),
+              set.classes[0].size(), set.classes[1].size(), set.classes[2].size(), bytes.size());
+  return 0;
+}

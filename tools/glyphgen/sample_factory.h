@@ -1,0 +1,33 @@
+// The glyph sample factory: renders lines of the character set in one face
+// at one size and resolution, degrades them, cuts them by truth and hands
+// each glyph, with its code, to a consumer.
+#pragma once
+
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tools/glyphgen/glyph_render.h"
+#include "tools/glyphgen/sample_cut.h"
+
+namespace tvkglyph {
+
+struct FactoryJob {
+  const FontFace* face = nullptr;
+  std::vector<int> codes;  // code page codes to render
+  double points = 10;
+  int dpi = 300;
+  int lines = 1;           // lines of all codes in random order
+  bool degrade = true;     // false: clean renders only
+};
+
+// Calls consume(code, cut) for every glyph that kept ink.
+void RenderSamples(const FactoryJob& job, std::mt19937& rng,
+                   const std::function<void(int code, const GlyphCut& cut)>& consume);
+// Sizes or resolutions from a comma-separated list ("10,11,12").
+std::vector<double> NumberList(const std::string& list);
+// The codes of the list the face has glyphs for.
+std::vector<int> CodesInFace(const FontFace& face, const std::vector<int>& codes);
+
+}  // namespace tvkglyph

@@ -1,0 +1,243 @@
+// Leader clustering with majority-bitmap refinement per (class, code), then
+// aspect and thresholds per node.
+#include "tools/glyphgen/template_train.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+#include <cstring>
+
+#include "lang/proto_match.h"
+
+namespace tvkglyph {
+
+namespace {
+
+constexpr int kAspectJoin = 2;
+
+struct Cluster {
+  tvk::GlyphRecord bitmap{};
+  std::vector<const TrainSample*> members;
+};
+
+int Distance(const tvk::GlyphRecord& a, const tvk::GlyphRecord& b) { return tvk::ProtoBlockDistance(&a, &b); }
+
+int Median(std::vector<int> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int Quantile(std::vector<int> v, double q) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<size_t>(q * (v.size() - 1) + 0.5))];
+}
+
+// Bitwise majority of the members' bitmaps.
+tvk::GlyphRecord Majority(const std::vector<const TrainSample*>& members, int code) {
+  tvk::GlyphRecord out{};
+  out.code = static_cast<uint16_t>(code);
+  const int bytes = tvk::ProtoGridGet().packedSize;
+  for (int i = 0; i < bytes * 8; ++i) {
+    size_t ones = 0;
+    for (const TrainSample* s : members) ones += (s->glyph.bits[i / 8] >> (7 - i % 8)) & 1;
+    if (2 * ones > members.size()) out.bits[i / 8] |= static_cast<uint8_t>(0x80 >> (i % 8));
+  }
+  return out;
+}
+
+int AspectOf(const std::vector<const TrainSample*>& members) {
+  std::vector<int> a;
+  for (const TrainSample* s : members) a.push_back(s->aspectClass);
+  return Median(a);
+}
+
+std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int code, const TrainConfig& cfg,
+                                 std::mt19937& rng) {
+  std::shuffle(samples.begin(), samples.end(), rng);
+  std::vector<Cluster> clusters;
+  std::vector<int> aspects;
+  for (const TrainSample* s : samples) {
+    int best = -1, bestD = cfg.joinRadius + 1;
+    for (size_t c = 0; c < clusters.size(); ++c) {
+      if (std::abs(aspects[c] - s->aspectClass) > kAspectJoin) continue;
+      const int d = Distance(clusters[c].bitmap, s->glyph);
+      if (d < bestD) {
+        bestD = d;
+        best = static_cast<int>(c);
+      }
+    }
+    if (best < 0) {
+      clusters.push_back(Cluster{s->glyph, {}});
+      aspects.push_back(s->aspectClass);
+    }
+  }
+  // Refine: reassign every sample to its nearest centre, then re-centre.
+  for (int round = 0; round < 3; ++round) {
+    for (Cluster& c : clusters) c.members.clear();
+    for (const TrainSample* s : samples) {
+      int best = 0, bestD = 1 << 30;
+      for (size_t c = 0; c < clusters.size(); ++c) {
+        const int d = Distance(clusters[c].bitmap, s->glyph) + 4 * std::max(0, std::abs(aspects[c] - s->aspectClass) - kAspectJoin);
+        if (d < bestD) {
+          bestD = d;
+          best = static_cast<int>(c);
+        }
+      }
+      clusters[best].members.push_back(s);
+    }
+    std::vector<Cluster> kept;
+    std::vector<int> keptAspects;
+    for (Cluster& c : clusters) {
+      if (c.members.empty()) continue;
+      c.bitmap = Majority(c.members, code);
+      keptAspects.push_back(AspectOf(c.members));
+      kept.push_back(std::move(c));
+    }
+    clusters = std::move(kept);
+    aspects = std::move(keptAspects);
+  }
+  std::sort(clusters.begin(), clusters.end(),
+            [](const Cluster& a, const Cluster& b) { return a.members.size() > b.members.size(); });
+  const int maxNodes = cfg.maxNodes[samples.empty() ? 0 : samples[0]->templateClass];
+  size_t keep = 0;
+  while (keep < clusters.size() && static_cast<int>(keep) < maxNodes &&
+         (keep == 0 || static_cast<int>(clusters[keep].members.size()) >= cfg.minMembers))
+    ++keep;
+  clusters.resize(keep);
+  return clusters;
+}
+
+uint8_t ShapeByte(const Cluster& c, int aspect) {
+  std::vector<int> dev;
+  for (const TrainSample* s : c.members) dev.push_back(std::abs(s->aspectClass - aspect));
+  const int spread = Quantile(dev, 0.95);
+  const int base = aspect >= 3 && aspect <= 13 ? 5 : 3;
+  const int extra = spread > base ? std::min(spread, 7) : 0;
+  return static_cast<uint8_t>((extra << 4) | (aspect & 0x0F));
+}
+
+// Threshold from the members' spread, lowered while more than the allowed
+// share of other codes' samples with a fitting aspect fall below it.
+uint8_t Threshold(const Cluster& c, int aspect, const std::vector<const TrainSample*>& impostors,
+                  const TrainConfig& cfg) {
+  std::vector<int> own;
+  for (const TrainSample* s : c.members) own.push_back(Distance(c.bitmap, s->glyph));
+  const int q90 = Quantile(own, 0.9);
+  int t = std::clamp(static_cast<int>(std::ceil((q90 + 1) / cfg.memberShare)), cfg.minThreshold, 160);
+  std::vector<int> other;
+  const int code = c.bitmap.code;
+  for (const TrainSample* s : impostors) {
+    if (s->code == code || AreTwins(s->code, code) || std::abs(s->aspectClass - aspect) > 5) continue;
+    other.push_back(Distance(c.bitmap, s->glyph));
+  }
+  if (!other.empty()) {
+    const int limit = Quantile(other, cfg.impostorShare);
+    t = std::max({std::min(t, limit), q90 + 1, cfg.minThreshold});
+  }
+  return static_cast<uint8_t>(std::clamp(t, 1, 255));
+}
+
+}  // namespace
+
+bool AreTwins(int a, int b) {
+  if (a == b) return false;
+  static const char* kPairs[] = {"oO", "cC", "sS", "vV", "wW", "xX", "zZ", ",'"};
+  for (const char* p : kPairs)
+    if ((a == p[0] && b == p[1]) || (a == p[1] && b == p[0])) return true;
+  return false;
+}
+
+TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainConfig& cfg) {
+  std::mt19937 rng(cfg.seed);
+  std::map<std::pair<int, int>, std::vector<const TrainSample*>> groups;
+  std::vector<const TrainSample*> byClass[3];
+  for (const TrainSample& s : samples) {
+    groups[{s.templateClass, s.code}].push_back(&s);
+    byClass[s.templateClass].push_back(&s);
+  }
+  // A fixed random subset of each class stands in for the impostors.
+  std::vector<const TrainSample*> impostors[3];
+  for (int k = 0; k < 3; ++k) {
+    impostors[k] = byClass[k];
+    std::shuffle(impostors[k].begin(), impostors[k].end(), rng);
+    if (impostors[k].size() > 20000) impostors[k].resize(20000);
+  }
+  TemplateSet set;
+  for (auto& [key, group] : groups) {
+    const auto [cls, code] = key;
+    for (const Cluster& c : ClusterCode(group, code, cfg, rng)) {
+      const int aspect = AspectOf(c.members);
+      tvk::TemplateNode node{};
+      node.glyph = c.bitmap;
+      node.shape = ShapeByte(c, aspect);
+      node.threshold = Threshold(c, aspect, impostors[cls], cfg);
+      set.classes[cls].push_back(node);
+    }
+  }
+  return set;
+}
+
+namespace {
+constexpr int kStoreRecord = 3 + tvk::kProtoMaxPacked;  // code (2), class and aspect (1), bits
+}  // namespace
+
+bool WriteSampleStore(const std::string& path, const std::vector<TrainSample>& samples) {
+  std::ofstream out(path, std::ios::binary);
+  for (const TrainSample& s : samples) {
+    char r[kStoreRecord];
+    r[0] = static_cast<char>(s.code & 255);
+    r[1] = static_cast<char>(s.code >> 8);
+    r[2] = static_cast<char>(s.templateClass << 4 | (s.aspectClass & 15));
+    std::memcpy(r + 3, s.glyph.bits, tvk::kProtoMaxPacked);
+    out.write(r, kStoreRecord);
+  }
+  return static_cast<bool>(out);
+}
+
+bool ReadSampleStore(const std::string& path, std::vector<TrainSample>& samples) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  char r[kStoreRecord];
+  while (in.read(r, kStoreRecord)) {
+    TrainSample s;
+    s.code = static_cast<uint8_t>(r[0]) | static_cast<uint8_t>(r[1]) << 8;
+    s.templateClass = std::min(static_cast<uint8_t>(r[2]) >> 4, 2);
+    s.aspectClass = static_cast<uint8_t>(r[2]) & 15;
+    std::memcpy(s.glyph.bits, r + 3, tvk::kProtoMaxPacked);
+    s.glyph.code = static_cast<uint16_t>(s.code);
+    samples.push_back(s);
+  }
+  return in.eof();
+}
+
+std::vector<uint8_t> TemplateSectionBytes(const TemplateSet& set) {
+  std::vector<uint8_t> out;
+  auto u8 = [&](int v) { out.push_back(static_cast<uint8_t>(v)); };
+  auto u16 = [&](int v) { u8(v >> 8); u8(v); };
+  auto u32 = [&](uint32_t v) { u16(static_cast<int>(v >> 16)); u16(static_cast<int>(v & 0xFFFF)); };
+  int entries = 0;
+  for (const auto& c : set.classes) entries += !c.empty();
+  u32(tvk::kTemplateMinVersion);
+  u32(static_cast<uint32_t>(entries));
+  const int packed = tvk::ProtoGridGet().packedSize;
+  for (int id = 0; id < 3; ++id) {
+    const auto& nodes = set.classes[id];
+    if (nodes.empty()) continue;
+    u32(static_cast<uint32_t>(id));
+    u8(0);
+    u8(0);
+    u16(static_cast<int>(nodes.size()));
+    for (const tvk::TemplateNode& n : nodes) {
+      u16(n.glyph.code);
+      for (int i = 0; i < packed; ++i) u8(n.glyph.bits[i]);
+      u8(n.threshold);
+      u8(n.shape);
+    }
+  }
+  return out;
+}
+
+}  // namespace tvkglyph

@@ -1,0 +1,47 @@
+// Template training: clusters the prepared samples of each (class, code)
+// under the engine's block distance into template nodes, gives each node
+// its aspect class and tolerance from its members and a threshold from its
+// members' spread, lowered where glyphs of other codes come too close.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "lang/template_section.h"
+
+namespace tvkglyph {
+
+struct TrainSample {
+  int code = 0;
+  int templateClass = 0;  // 1 for small glyphs, else 0
+  int aspectClass = 0;
+  tvk::GlyphRecord glyph{};
+};
+
+struct TrainConfig {
+  int maxNodes[3] = {40, 20, 30};  // per code and class
+  int minMembers = 3;              // smaller clusters are dropped (while others remain)
+  int joinRadius = 10;             // distance within which a sample joins a cluster
+  int minThreshold = 60;           // lowest node threshold
+  double memberShare = 0.3;        // members' 90 % distance as a share of the threshold
+  double impostorShare = 0.05;     // share of other codes' samples allowed below the threshold
+  unsigned seed = 1;
+};
+
+// Per class 0..2, its nodes sorted by code.
+struct TemplateSet {
+  std::vector<tvk::TemplateNode> classes[3];
+};
+
+TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainConfig& config);
+// True for the case and shape twins a 12 x 12 grid cannot part
+// (o/O c/C s/S v/V w/W x/X z/Z and ,/').
+bool AreTwins(int a, int b);
+// The prepared samples as a flat little-endian file and back.
+bool WriteSampleStore(const std::string& path, const std::vector<TrainSample>& samples);
+bool ReadSampleStore(const std::string& path, std::vector<TrainSample>& samples);
+// Section 't' body of the set (version 5, no trees).
+std::vector<uint8_t> TemplateSectionBytes(const TemplateSet& set);
+
+}  // namespace tvkglyph

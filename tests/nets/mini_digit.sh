@@ -13,6 +13,6 @@ mkdir -p "$work"
 "$netsamples" --tiers "$tiers" --tier dev --templates "$work/mini.t" --size 10,12 --lines 1 --out "$work/dev.txt"
 /usr/bin/python3 "$here/train_nets.py" digit --train "$work/train.txt" --dev "$work/dev.txt" \
   --out "$work/digit.net" --hidden 16 --epochs 5
-awk 'NR <= 5 { line = ""; for (i = 5; i <= 95; ++i) line = line (i > 5 ? " " : "") 2 * $i; print line }' \
+awk 'NR <= 5 { line = ""; for (i = 6; i <= 96; ++i) line = line (i > 6 ? " " : "") 2 * $i; print line }' \
   "$work/dev.txt" > "$work/digit.vec"
 "$netcheck" "$work/digit.net" "$work/digit.vec" > /dev/null

@@ -2,9 +2,10 @@
 // character set in the fonts of one tier (tools/fonts/tiers.csv), cuts
 // each glyph as the engine's chunk with its label image, classifies it with
 // the template classifier, and writes one line per glyph:
-//   code leader confidence second f0 .. f90 | a0 .. a90
+//   code leader confidence second height f0 .. f90 | a0 .. a90
 // (truth, the template's first and second answers with the first's
-// confidence, -1 for none; the feature vector of the whole label image;
+// confidence, -1 for none; the chunk's height in rows; the feature vector
+// of the whole label image;
 // after '|' that of its accent part, or nothing when there is none).
 //
 //   tvk-netsamples --tier T [--tiers FILE] [--style S] [--shape FILE]
@@ -76,7 +77,7 @@ void WriteSample(std::FILE* f, int code, const GlyphCut& cut) {
   for (const tvk::TemplateCand* c = list.first; c && n < 2; c = c->next)
     answers[n++] = c->code & tvk::kTemplateCodeMask;
   tvk::TemplateCandListClear(&list);
-  std::fprintf(f, "%d %d %d %d", code, answers[0], best, answers[1]);
+  std::fprintf(f, "%d %d %d %d %d", code, answers[0], best, answers[1], cut.height);
   WriteFeatures(f, chunk->image);
   std::fprintf(f, " |");
   tvk::CharLabelImage* accent = tvk::CharImgAccentPart(chunk->image);

@@ -1,19 +1,31 @@
 #!/usr/bin/python3
-"""Trains the digit network from tvk-netsamples files and measures the
-template-and-network chain on held-out samples.
+"""Trains the shape file's feature networks from tvk-netsamples files and
+measures the template-and-network chain on held-out samples.
 
     train_nets.py digit --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
+    train_nets.py chars --train FILE --dev FILE --out DIR [--hidden N] [--epochs N]
 
-The digit network sees the chunks whose template answer is a digit at
-confidence 700 or less; it learns every digit and the look-alikes the
-templates give digits for. On the dev file it is applied with the
-engine's rule (present, different, score at least 300, lead at least 200,
-300 over a '7') through the integer model of the engine's pass, and the
-report compares the chain with the templates alone."""
+digit: the network that sees the chunks whose template answer is a digit
+at confidence 700 or less; it learns every digit and the look-alikes the
+templates give digits for, and is applied with the engine's rule
+(present, different, score at least 300, lead at least 200, 300 over a
+'7').
+
+chars: per-character confusion-set networks. Template answers below 700
+are paired with their truths; codes confused both ways are clustered into
+sets of at most 12 marked codes, each code marked once; each set's
+network learns the truths of the chunks its marked codes lead, and is
+applied with the cell recogniser's merge (winner and runner-up, case
+look-alikes, the 200 and 250/300 floors).
+
+Both report the dev-tier chain against the templates alone, through the
+integer model of the engine's pass (which the checks hold bit-identical to
+the engine's)."""
 
 import argparse
 import os
 import sys
+from collections import Counter, namedtuple
 
 import numpy as np
 
@@ -21,92 +33,219 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import nets  # noqa: E402
 
 FEATURES = 91
+HEADER = 5            # code leader confidence second height
 DIGITS = [ord(c) for c in "0123456789"]
 LOOK_ALIKES = [ord(c) for c in "OoDQlI|SsBZzGbgqT"]
-DOUBTFUL = 700        # the digit network's traffic: a digit first at this or less
+DOUBTFUL = 700        # the networks' traffic: template answers at this or less
 MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
+SMALL_ROWS = 12       # shorter chunks go to the class-map network
+SET_SIZE = 12         # marked codes per confusion set
+MIN_SHARE = 0.005     # outputs: true codes with this share of a set's traffic
+MARKER = 0x8000
+
+Samples = namedtuple("Samples", "truth leader conf height x")
 
 
 def load(path):
-    """(truth, leader, confidence, features) of the samples with a feature vector."""
-    truth, leader, conf, feats = [], [], [], []
+    """The samples with a feature vector; x = 2 x the feature bytes."""
+    truth, leader, conf, height, feats = [], [], [], [], []
     with open(path) as f:
         for line in f:
             whole = line.split("|")[0].split()
-            if len(whole) != 4 + FEATURES:
+            if len(whole) != HEADER + FEATURES:
                 continue
             truth.append(int(whole[0]))
             leader.append(int(whole[1]))
             conf.append(int(whole[2]))
-            feats.append([int(v) for v in whole[4:]])
-    return (np.array(truth), np.array(leader), np.array(conf),
-            2 * np.array(feats, dtype=np.int64).reshape(-1, FEATURES))
+            height.append(int(whole[4]))
+            feats.append([int(v) for v in whole[HEADER:]])
+    return Samples(np.array(truth), np.array(leader), np.array(conf), np.array(height),
+                   2 * np.array(feats, dtype=np.int64).reshape(-1, FEATURES))
 
 
-def traffic(leader, conf):
-    return np.isin(leader, DIGITS) & (conf <= DOUBTFUL)
+def last_sums(layers, x):
+    return nets.int_forward(layers, x)[-1][0]
 
 
-def digit_outputs(truth, leader, conf):
-    seen = set(truth[traffic(leader, conf)].tolist())
-    return DIGITS + [c for c in LOOK_ALIKES if c in seen]
+def report(name, s, chain, t):
+    before = np.mean(s.leader[t] != s.truth[t]) if t.any() else 0.0
+    after = np.mean(chain[t] != s.truth[t]) if t.any() else 0.0
+    all_before = np.sum(s.leader != s.truth)
+    all_after = np.sum(chain != s.truth)
+    print(f"{name}: dev traffic {t.sum()} chunks, errors {before:.3f} -> {after:.3f}; "
+          f"all {len(s.truth)} dev chunks: top-1 errors {all_before} -> {all_after} "
+          f"({100.0 * (all_before - all_after) / max(all_before, 1):.1f}% fewer)")
+
+
+# ---- Digit network ----------------------------------------------------------
+
+def digit_traffic(s):
+    return np.isin(s.leader, DIGITS) & (s.conf <= DOUBTFUL)
 
 
 def digit_decisions(layers, codes, x, leader):
     """The engine's digit rule on the integer pass: the new first answer."""
-    sums = nets.int_forward(layers, x)[-1][0]
-    scores = nets.score_map(sums)
+    scores = nets.score_map(last_sums(layers, x))
     out = leader.copy()
-    for k in range(len(x)):
-        row = scores[k]
+    for k, row in enumerate(scores):
         best, index, runner = 0, 0, 0
-        for i, s in enumerate(row):
-            if s > best:
-                runner, best, index = best, s, i
-            elif s > runner:
-                runner = s
-        code = codes[index]
-        lead = best - runner
+        for i, sc in enumerate(row):
+            if sc > best:
+                runner, best, index = best, sc, i
+            elif sc > runner:
+                runner = sc
         need = MIN_LEAD_SEVEN if leader[k] == ord("7") else MIN_LEAD
-        if code != leader[k] and best >= MIN_SCORE and lead >= need:
-            out[k] = code
+        if codes[index] != leader[k] and best >= MIN_SCORE and best - runner >= need:
+            out[k] = codes[index]
     return out
 
 
 def train_digit(args):
-    truth, leader, conf, x = load(args.train)
-    codes = digit_outputs(truth, leader, conf)
-    pick = traffic(leader, conf) | np.isin(truth, codes)
+    s = load(args.train)
+    t = digit_traffic(s)
+    seen = set(s.truth[t].tolist())
+    codes = DIGITS + [c for c in LOOK_ALIKES if c in seen]
+    pick = t | np.isin(s.truth, codes)
     # Traffic whose truth is not an output teaches all-negative answers.
-    targets = (truth[pick][:, None] == np.array(codes)[None, :]).astype(np.float64)
-    layers = nets.train(x[pick], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3, seed=1)
+    targets = (s.truth[pick][:, None] == np.array(codes)[None, :]).astype(np.float64)
+    layers = nets.train(s.x[pick], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3, seed=1)
     with open(args.out, "wb") as f:
         f.write(nets.write_network(layers, codes))
-    d_truth, d_leader, d_conf, d_x = load(args.dev)
-    t = traffic(d_leader, d_conf)
-    chain = d_leader.copy()
-    chain[t] = digit_decisions(layers, codes, d_x[t], d_leader[t])
-    before = np.mean(d_leader[t] == d_truth[t]) if t.any() else 0.0
-    after = np.mean(chain[t] == d_truth[t]) if t.any() else 0.0
-    led = np.isin(chain, DIGITS)
+    d = load(args.dev)
+    dt = digit_traffic(d)
+    chain = d.leader.copy()
+    chain[dt] = digit_decisions(layers, codes, d.x[dt], d.leader[dt])
     print(f"digit network {FEATURES}-{args.hidden}-{len(codes)}: {pick.sum()} training samples")
-    print(f"dev traffic {t.sum()} chunks: templates right {before:.3f}, with the network {after:.3f}")
-    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d_truth[led]):.3f} "
-          f"(templates alone {np.mean(d_leader[np.isin(d_leader, DIGITS)] == d_truth[np.isin(d_leader, DIGITS)]):.3f})")
+    report("digit", d, chain, dt)
+    led = np.isin(chain, DIGITS)
+    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
+    return 0
+
+
+# ---- Per-character confusion-set networks ----------------------------------
+
+def case_lookalike(a, b):
+    pairs = {(ord("o"), ord("O")), (ord("p"), ord("P")), (ord("P"), ord("p")), (ord("u"), ord("U"))}
+    ones = {ord("1"), ord("I")}
+    return (a, b) in pairs or (a in ones and b in ones | {ord("|")})
+
+
+def char_traffic(s):
+    return (s.leader >= 0) & (s.conf < DOUBTFUL) & (s.height >= SMALL_ROWS)
+
+
+def confusion_sets(s):
+    """Greedy clusters of at most SET_SIZE codes confused both ways."""
+    t = char_traffic(s)
+    per_truth = Counter(s.truth[t].tolist())
+    pairs = Counter(zip(s.truth[t].tolist(), s.leader[t].tolist()))
+    weight = Counter()
+    for (i, j), n in pairs.items():
+        if i != j:
+            key = (min(i, j), max(i, j))
+            weight[key] += n / per_truth[i]
+    owner = {}
+    sets = []
+    for (i, j), _ in weight.most_common():
+        a, b = owner.get(i), owner.get(j)
+        if a is None and b is None:
+            sets.append({i, j})
+            owner[i] = owner[j] = len(sets) - 1
+        elif a is not None and b is None and len(sets[a]) < SET_SIZE:
+            sets[a].add(j)
+            owner[j] = a
+        elif b is not None and a is None and len(sets[b]) < SET_SIZE:
+            sets[b].add(i)
+            owner[i] = b
+        elif a is not None and b is not None and a != b and len(sets[a]) + len(sets[b]) <= SET_SIZE:
+            sets[a] |= sets[b]
+            for c in sets[b]:
+                owner[c] = a
+            sets[b] = set()
+    return [sorted(x) for x in sets if x]
+
+
+def merge(codes, sums, leader, c0, second, second_conf):
+    """The cell recogniser's merge on one chunk: the new first answer."""
+    order = np.argsort(-sums, kind="stable")
+    a = order[0]
+    b = order[1] if len(order) > 1 else a
+    if c0 < 200:
+        return leader
+    if b == a:
+        return leader
+    s_a, s_b = int(nets.score_map(sums[a])), int(nets.score_map(sums[b]))
+    code_a, code_b = codes[a], codes[b]
+    look = case_lookalike(leader, code_a) and leader != code_a
+    if c0 < 250 and not look:
+        s_a, s_b = min(s_a, c0), 0
+    if c0 < 300 and look:
+        s_a = (s_a + c0) // 2
+    if s_a < 200:
+        return leader
+    # Candidates: the template's first and second answers.
+    cands = {}
+    for code, conf in ((leader, c0), (second, second_conf)):
+        if code < 0 or code in cands:
+            continue
+        if code == code_a or case_lookalike(code, code_a):
+            cands[code] = max(conf, s_a)
+        elif code == code_b or case_lookalike(code, code_b):
+            cands[code] = max(conf, s_b)
+        else:
+            cands[code] = min(conf * 3 // 4, s_a * 9 // 10)
+    if code_b not in cands and (leader == code_b or (s_a - s_b < 300 and s_b >= 201)):
+        cands[code_b] = s_b
+    if code_a not in cands:
+        cands[code_a] = s_a
+    return max(cands.items(), key=lambda kv: kv[1])[0]
+
+
+def train_chars(args):
+    s = load(args.train)
+    t = char_traffic(s)
+    sets = confusion_sets(s)
+    os.makedirs(args.out, exist_ok=True)
+    d = load(args.dev)
+    dt = char_traffic(d)
+    chain = d.leader.copy()
+    marked_total = 0
+    for n, marked in enumerate(sets, 1):
+        mine = t & np.isin(s.leader, marked)
+        share = Counter(s.truth[mine].tolist())
+        outputs = list(marked) + sorted(c for c, k in share.items()
+                                        if c not in marked and k >= MIN_SHARE * mine.sum())
+        if mine.sum() < 20:
+            continue
+        targets = (s.truth[mine][:, None] == np.array(outputs)[None, :]).astype(np.float64)
+        layers = nets.train(s.x[mine], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3,
+                            seed=n)
+        codes = [c | MARKER if c in marked else c for c in outputs]
+        with open(os.path.join(args.out, f"char{n:03d}.net"), "wb") as f:
+            f.write(nets.write_network(layers, codes))
+        marked_total += len(marked)
+        use = np.flatnonzero(dt & np.isin(d.leader, marked))
+        if len(use):
+            sums = last_sums(layers, d.x[use])
+            for k, row in zip(use, sums):
+                chain[k] = merge(outputs, row, d.leader[k], d.conf[k], -1, 0)
+    print(f"{len(sets)} confusion sets, {marked_total} marked codes")
+    report("per-character networks", d, chain, dt)
     return 0
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="kind", required=True)
-    d = sub.add_parser("digit")
-    d.add_argument("--train", required=True)
-    d.add_argument("--dev", required=True)
-    d.add_argument("--out", required=True)
-    d.add_argument("--hidden", type=int, default=32)
-    d.add_argument("--epochs", type=int, default=20)
+    for kind in ("digit", "chars"):
+        q = sub.add_parser(kind)
+        q.add_argument("--train", required=True)
+        q.add_argument("--dev", required=True)
+        q.add_argument("--out", required=True)
+        q.add_argument("--hidden", type=int, default=32 if kind == "digit" else 24)
+        q.add_argument("--epochs", type=int, default=20 if kind == "digit" else 15)
     args = p.parse_args()
-    return train_digit(args)
+    return train_digit(args) if args.kind == "digit" else train_chars(args)
 
 
 if __name__ == "__main__":

@@ -4,6 +4,7 @@ measures the template-and-network chain on held-out samples.
 
     train_nets.py digit --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
     train_nets.py chars --train FILE --dev FILE --out DIR [--hidden N] [--epochs N]
+    train_nets.py classmap --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
 
 digit: the network that sees the chunks whose template answer is a digit
 at confidence 700 or less; it learns every digit and the look-alikes the
@@ -18,7 +19,11 @@ network learns the truths of the chunks its marked codes lead, and is
 applied with the cell recogniser's merge (winner and runner-up, case
 look-alikes, the 200 and 250/300 floors).
 
-Both report the dev-tier chain against the templates alone, through the
+classmap: the network for chunks under 12 rows, whatever the template
+answer: every code seen at least 50 times in such chunks, applied with the
+same merge.
+
+Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
 the engine's)."""
 
@@ -40,6 +45,8 @@ DOUBTFUL = 700        # the networks' traffic: template answers at this or less
 MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
 SMALL_ROWS = 12       # shorter chunks go to the class-map network
 SET_SIZE = 12         # marked codes per confusion set
+MIN_SMALL = 50        # class-map outputs: codes seen this often in small chunks
+MAX_OUTPUTS = 255
 MIN_SHARE = 0.005     # outputs: true codes with this share of a set's traffic
 MARKER = 0x8000
 
@@ -234,18 +241,44 @@ def train_chars(args):
     return 0
 
 
+def train_classmap(args):
+    s = load(args.train)
+    small = (s.height < SMALL_ROWS) & (s.leader >= 0)
+    counts = Counter(s.truth[small].tolist())
+    outputs = sorted(c for c, k in counts.most_common(MAX_OUTPUTS) if k >= MIN_SMALL)
+    if not outputs:
+        print(f"class-map network: no code seen {MIN_SMALL} times in chunks under {SMALL_ROWS} rows")
+        return 1
+    targets = (s.truth[small][:, None] == np.array(outputs)[None, :]).astype(np.float64)
+    layers = nets.train(s.x[small], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3, seed=2)
+    with open(args.out, "wb") as f:
+        f.write(nets.write_network(layers, outputs))
+    d = load(args.dev)
+    dt = (d.height < SMALL_ROWS) & (d.leader >= 0)
+    chain = d.leader.copy()
+    use = np.flatnonzero(dt)
+    for k, row in zip(use, last_sums(layers, d.x[use])):
+        chain[k] = merge(outputs, row, d.leader[k], d.conf[k], -1, 0)
+    print(f"class-map network {FEATURES}-{args.hidden}-{len(outputs)}: {small.sum()} training samples")
+    report("class-map network", d, chain, dt)
+    return 0
+
+
+TRAINERS = {"digit": train_digit, "chars": train_chars, "classmap": train_classmap}
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     sub = p.add_subparsers(dest="kind", required=True)
-    for kind in ("digit", "chars"):
+    for kind in TRAINERS:
         q = sub.add_parser(kind)
         q.add_argument("--train", required=True)
         q.add_argument("--dev", required=True)
         q.add_argument("--out", required=True)
-        q.add_argument("--hidden", type=int, default=32 if kind == "digit" else 24)
-        q.add_argument("--epochs", type=int, default=20 if kind == "digit" else 15)
+        q.add_argument("--hidden", type=int, default={"digit": 32, "chars": 48, "classmap": 64}[kind])
+        q.add_argument("--epochs", type=int, default={"digit": 20, "chars": 30, "classmap": 30}[kind])
     args = p.parse_args()
-    return train_digit(args) if args.kind == "digit" else train_chars(args)
+    return TRAINERS[args.kind](args)
 
 
 if __name__ == "__main__":

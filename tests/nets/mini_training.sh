@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Miniature digit-network training: templates and samples from the two
-# train fonts of the miniature tier table, samples of its dev font held
-# out, the network trained, applied by the engine's rule and loaded by the
-# engine's forward pass.
-# Usage: mini_digit.sh GLYPHGEN NETSAMPLES NETCHECK TIERS WORKDIR
+# Miniature network training: templates and samples from the two train
+# fonts of the miniature tier table, samples of its dev font held out, the
+# digit and per-character networks trained and applied by the engine's
+# rules, the digit network loaded by the engine's forward pass.
+# Usage: mini_training.sh GLYPHGEN NETSAMPLES NETCHECK TIERS WORKDIR
 set -euo pipefail
 glyphgen=$1 netsamples=$2 netcheck=$3 tiers=$4 work=$5
 here=$(dirname "$0")/../../tools/nettrain
@@ -13,6 +13,8 @@ mkdir -p "$work"
 "$netsamples" --tiers "$tiers" --tier dev --templates "$work/mini.t" --size 10,12 --lines 1 --out "$work/dev.txt"
 /usr/bin/python3 "$here/train_nets.py" digit --train "$work/train.txt" --dev "$work/dev.txt" \
   --out "$work/digit.net" --hidden 16 --epochs 5
+/usr/bin/python3 "$here/train_nets.py" chars --train "$work/train.txt" --dev "$work/dev.txt" \
+  --out "$work/chars" --hidden 16 --epochs 5
 awk 'NR <= 5 { line = ""; for (i = 6; i <= 96; ++i) line = line (i > 6 ? " " : "") 2 * $i; print line }' \
   "$work/dev.txt" > "$work/digit.vec"
 "$netcheck" "$work/digit.net" "$work/digit.vec" > /dev/null

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Miniature network training: templates and samples from the two train
 # fonts of the miniature tier table, samples of its dev font held out, the
-# digit and per-character networks trained and applied by the engine's
+# digit, per-character and group networks trained and applied by the engine's
 # rules, the digit network loaded by the engine's forward pass.
 # Usage: mini_training.sh GLYPHGEN NETSAMPLES NETCHECK TIERS WORKDIR
 set -euo pipefail
@@ -15,6 +15,8 @@ mkdir -p "$work"
   --out "$work/digit.net" --hidden 16 --epochs 5
 /usr/bin/python3 "$here/train_nets.py" chars --train "$work/train.txt" --dev "$work/dev.txt" \
   --out "$work/chars" --hidden 16 --epochs 5
+/usr/bin/python3 "$here/train_nets.py" group --train "$work/train.txt" --dev "$work/dev.txt" \
+  --out "$work/group.net" --hidden 16 --epochs 3
 awk 'NR <= 5 { line = ""; for (i = 6; i <= 96; ++i) line = line (i > 6 ? " " : "") 2 * $i; print line }' \
   "$work/dev.txt" > "$work/digit.vec"
 "$netcheck" "$work/digit.net" "$work/digit.vec" > /dev/null

@@ -5,6 +5,7 @@ measures the template-and-network chain on held-out samples.
     train_nets.py digit --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
     train_nets.py chars --train FILE --dev FILE --out DIR [--hidden N] [--epochs N]
     train_nets.py classmap --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
+    train_nets.py group --train FILE --dev FILE --out NET [--groups FILE] [--hidden N] [--epochs N]
 
 digit: the network that sees the chunks whose template answer is a digit
 at confidence 700 or less; it learns every digit and the look-alikes the
@@ -22,6 +23,12 @@ look-alikes, the 200 and 250/300 floors).
 classmap: the network for chunks under 12 rows, whatever the template
 answer: every code seen at least 50 times in such chunks, applied with the
 same merge.
+
+group: the network on the accent part's features whose outputs are the
+positions of a group row (tools/langgen/tables/groups.csv); a base letter
+is position 0. On dev, a chunk whose template answer has a group reads
+the member at the network's best position (score 200 or more; position 0
+leaves it).
 
 Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
@@ -50,24 +57,31 @@ MAX_OUTPUTS = 255
 MIN_SHARE = 0.005     # outputs: true codes with this share of a set's traffic
 MARKER = 0x8000
 
-Samples = namedtuple("Samples", "truth leader conf height x")
+Samples = namedtuple("Samples", "truth leader conf height x accent")
+GROUP_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "langgen", "tables",
+                           "groups.csv")
+MIN_GROUP_SCORE = 200
 
 
 def load(path):
     """The samples with a feature vector; x = 2 x the feature bytes."""
-    truth, leader, conf, height, feats = [], [], [], [], []
+    truth, leader, conf, height, feats, accent = [], [], [], [], [], []
     with open(path) as f:
         for line in f:
-            whole = line.split("|")[0].split()
+            parts = line.split("|")
+            whole = parts[0].split()
             if len(whole) != HEADER + FEATURES:
                 continue
+            cut = parts[1].split() if len(parts) > 1 else []
+            accent.append([int(v) for v in cut] if len(cut) == FEATURES else [-1] * FEATURES)
             truth.append(int(whole[0]))
             leader.append(int(whole[1]))
             conf.append(int(whole[2]))
             height.append(int(whole[4]))
             feats.append([int(v) for v in whole[HEADER:]])
     return Samples(np.array(truth), np.array(leader), np.array(conf), np.array(height),
-                   2 * np.array(feats, dtype=np.int64).reshape(-1, FEATURES))
+                   2 * np.array(feats, dtype=np.int64).reshape(-1, FEATURES),
+                   2 * np.array(accent, dtype=np.int64).reshape(-1, FEATURES))
 
 
 def last_sums(layers, x):
@@ -264,7 +278,51 @@ def train_classmap(args):
     return 0
 
 
-TRAINERS = {"digit": train_digit, "chars": train_chars, "classmap": train_classmap}
+def group_rows(path):
+    """{code: (row id, position)} and {row id: {position: code}}; base letters at 0."""
+    where, rows = {}, {}
+    with open(path) as f:
+        next(f)
+        for line in f:
+            row, members = line.strip().split(",")
+            row = int(row)
+            rows[row] = {0: row}
+            where.setdefault(row, (row, 0))
+            for m in members.split():
+                pos, code = (int(v) for v in m.split(":"))
+                rows[row][pos] = code
+                where[code] = (row, pos)
+    return where, rows
+
+
+def train_group(args):
+    where, rows = group_rows(args.groups)
+    s = load(args.train)
+    grouped = np.array([c in where for c in s.truth]) & (s.accent[:, 0] >= 0)
+    positions = sorted({where[c][1] for c in s.truth[grouped]})
+    pos_of = np.array([where[c][1] for c in s.truth[grouped]])
+    targets = (pos_of[:, None] == np.array(positions)[None, :]).astype(np.float64)
+    layers = nets.train(s.accent[grouped], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3,
+                        seed=3)
+    with open(args.out, "wb") as f:
+        f.write(nets.write_network(layers, positions))
+    d = load(args.dev)
+    dt = np.array([c in where for c in d.leader]) & (d.accent[:, 0] >= 0)
+    chain = d.leader.copy()
+    use = np.flatnonzero(dt)
+    scores = nets.score_map(last_sums(layers, d.accent[use]))
+    for k, row in zip(use, scores):
+        best = int(np.argmax(row))
+        group = rows[where[d.leader[k]][0]]
+        p = positions[best]
+        if row[best] >= MIN_GROUP_SCORE and p != 0 and p in group:
+            chain[k] = group[p]
+    print(f"group network {FEATURES}-{args.hidden}-{len(positions)}: {grouped.sum()} training samples")
+    report("group network", d, chain, dt)
+    return 0
+
+
+TRAINERS = {"digit": train_digit, "chars": train_chars, "classmap": train_classmap, "group": train_group}
 
 
 def main():
@@ -275,8 +333,10 @@ def main():
         q.add_argument("--train", required=True)
         q.add_argument("--dev", required=True)
         q.add_argument("--out", required=True)
-        q.add_argument("--hidden", type=int, default={"digit": 32, "chars": 48, "classmap": 64}[kind])
-        q.add_argument("--epochs", type=int, default={"digit": 20, "chars": 30, "classmap": 30}[kind])
+        q.add_argument("--hidden", type=int, default={"digit": 32, "chars": 48, "classmap": 64, "group": 24}[kind])
+        q.add_argument("--epochs", type=int, default={"digit": 20, "chars": 30, "classmap": 30, "group": 20}[kind])
+        if kind == "group":
+            q.add_argument("--groups", default=GROUP_TABLE)
     args = p.parse_args()
     return TRAINERS[args.kind](args)
 

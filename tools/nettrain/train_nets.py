@@ -2,10 +2,11 @@
 """Trains the shape file's feature networks from tvk-netsamples files and
 measures the template-and-network chain on held-out samples.
 
-    train_nets.py digit --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
-    train_nets.py chars --train FILE --dev FILE --out DIR [--hidden N] [--epochs N]
-    train_nets.py classmap --train FILE --dev FILE --out NET [--hidden N] [--epochs N]
-    train_nets.py group --train FILE --dev FILE --out NET [--groups FILE] [--hidden N] [--epochs N]
+    train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
+                  [--hidden N] [--epochs N]
+
+The networks are written to DIR in section 'n' network format; "all"
+trains every kind and applies them in the engine's order.
 
 digit: the network that sees the chunks whose template answer is a digit
 at confidence 700 or less; it learns every digit and the look-alikes the
@@ -25,7 +26,8 @@ answer: every code seen at least 50 times in such chunks, applied with the
 same merge.
 
 group: the network on the accent part's features whose outputs are the
-positions of a group row (tools/langgen/tables/groups.csv); a base letter
+positions of a group row (tools/langgen/tables/groups.csv; English marks
+accents foreign, so the engine applies it to other languages); a base letter
 is position 0. On dev, a chunk whose template answer has a group reads
 the member at the network's best position (score 200 or more; position 0
 leaves it).
@@ -100,47 +102,37 @@ def report(name, s, chain, t):
 
 # ---- Digit network ----------------------------------------------------------
 
-def digit_traffic(s):
-    return np.isin(s.leader, DIGITS) & (s.conf <= DOUBTFUL)
+def digit_traffic(leader, conf):
+    return np.isin(leader, DIGITS) & (conf <= DOUBTFUL)
 
 
-def digit_decisions(layers, codes, x, leader):
-    """The engine's digit rule on the integer pass: the new first answer."""
-    scores = nets.score_map(last_sums(layers, x))
-    out = leader.copy()
-    for k, row in enumerate(scores):
+def fit_digit(s, hidden, epochs):
+    t = digit_traffic(s.leader, s.conf)
+    seen = set(s.truth[t].tolist())
+    codes = DIGITS + [c for c in LOOK_ALIKES if c in seen]
+    pick = t | np.isin(s.truth, codes)
+    # Traffic whose truth is not an output teaches all-negative answers.
+    targets = (s.truth[pick][:, None] == np.array(codes)[None, :]).astype(np.float64)
+    layers = nets.train(s.x[pick], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=1)
+    return [(layers, codes)]
+
+
+def apply_digit(model, d, chain):
+    """The engine's digit rule on the integer pass."""
+    layers, codes = model[0]
+    t = digit_traffic(chain, d.conf)
+    use = np.flatnonzero(t)
+    for k, row in zip(use, nets.score_map(last_sums(layers, d.x[use]))):
         best, index, runner = 0, 0, 0
         for i, sc in enumerate(row):
             if sc > best:
                 runner, best, index = best, sc, i
             elif sc > runner:
                 runner = sc
-        need = MIN_LEAD_SEVEN if leader[k] == ord("7") else MIN_LEAD
-        if codes[index] != leader[k] and best >= MIN_SCORE and best - runner >= need:
-            out[k] = codes[index]
-    return out
-
-
-def train_digit(args):
-    s = load(args.train)
-    t = digit_traffic(s)
-    seen = set(s.truth[t].tolist())
-    codes = DIGITS + [c for c in LOOK_ALIKES if c in seen]
-    pick = t | np.isin(s.truth, codes)
-    # Traffic whose truth is not an output teaches all-negative answers.
-    targets = (s.truth[pick][:, None] == np.array(codes)[None, :]).astype(np.float64)
-    layers = nets.train(s.x[pick], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3, seed=1)
-    with open(args.out, "wb") as f:
-        f.write(nets.write_network(layers, codes))
-    d = load(args.dev)
-    dt = digit_traffic(d)
-    chain = d.leader.copy()
-    chain[dt] = digit_decisions(layers, codes, d.x[dt], d.leader[dt])
-    print(f"digit network {FEATURES}-{args.hidden}-{len(codes)}: {pick.sum()} training samples")
-    report("digit", d, chain, dt)
-    led = np.isin(chain, DIGITS)
-    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
-    return 0
+        need = MIN_LEAD_SEVEN if chain[k] == ord("7") else MIN_LEAD
+        if codes[index] != chain[k] and best >= MIN_SCORE and best - runner >= need:
+            chain[k] = codes[index]
+    return t
 
 
 # ---- Per-character confusion-set networks ----------------------------------
@@ -151,13 +143,13 @@ def case_lookalike(a, b):
     return (a, b) in pairs or (a in ones and b in ones | {ord("|")})
 
 
-def char_traffic(s):
-    return (s.leader >= 0) & (s.conf < DOUBTFUL) & (s.height >= SMALL_ROWS)
+def char_traffic(leader, conf, height):
+    return (leader >= 0) & (conf < DOUBTFUL) & (height >= SMALL_ROWS)
 
 
 def confusion_sets(s):
     """Greedy clusters of at most SET_SIZE codes confused both ways."""
-    t = char_traffic(s)
+    t = char_traffic(s.leader, s.conf, s.height)
     per_truth = Counter(s.truth[t].tolist())
     pairs = Counter(zip(s.truth[t].tolist(), s.leader[t].tolist()))
     weight = Counter()
@@ -186,8 +178,9 @@ def confusion_sets(s):
     return [sorted(x) for x in sets if x]
 
 
-def merge(codes, sums, leader, c0, second, second_conf):
-    """The cell recogniser's merge on one chunk: the new first answer."""
+def merge(codes, sums, leader, c0):
+    """The cell recogniser's merge on one chunk whose only candidate is the
+    template's answer `leader` at c0: the new first answer."""
     order = np.argsort(-sums, kind="stable")
     a = order[0]
     b = order[1] if len(order) > 1 else a
@@ -204,17 +197,12 @@ def merge(codes, sums, leader, c0, second, second_conf):
         s_a = (s_a + c0) // 2
     if s_a < 200:
         return leader
-    # Candidates: the template's first and second answers.
-    cands = {}
-    for code, conf in ((leader, c0), (second, second_conf)):
-        if code < 0 or code in cands:
-            continue
-        if code == code_a or case_lookalike(code, code_a):
-            cands[code] = max(conf, s_a)
-        elif code == code_b or case_lookalike(code, code_b):
-            cands[code] = max(conf, s_b)
-        else:
-            cands[code] = min(conf * 3 // 4, s_a * 9 // 10)
+    if leader == code_a or case_lookalike(leader, code_a):
+        cands = {leader: max(c0, s_a)}
+    elif leader == code_b or case_lookalike(leader, code_b):
+        cands = {leader: max(c0, s_b)}
+    else:
+        cands = {leader: min(c0 * 3 // 4, s_a * 9 // 10)}
     if code_b not in cands and (leader == code_b or (s_a - s_b < 300 and s_b >= 201)):
         cands[code_b] = s_b
     if code_a not in cands:
@@ -222,61 +210,61 @@ def merge(codes, sums, leader, c0, second, second_conf):
     return max(cands.items(), key=lambda kv: kv[1])[0]
 
 
-def train_chars(args):
-    s = load(args.train)
-    t = char_traffic(s)
-    sets = confusion_sets(s)
-    os.makedirs(args.out, exist_ok=True)
-    d = load(args.dev)
-    dt = char_traffic(d)
-    chain = d.leader.copy()
-    marked_total = 0
-    for n, marked in enumerate(sets, 1):
+def fit_chars(s, hidden, epochs):
+    t = char_traffic(s.leader, s.conf, s.height)
+    model = []
+    for n, marked in enumerate(confusion_sets(s), 1):
         mine = t & np.isin(s.leader, marked)
+        if mine.sum() < 20:
+            continue
         share = Counter(s.truth[mine].tolist())
         outputs = list(marked) + sorted(c for c, k in share.items()
                                         if c not in marked and k >= MIN_SHARE * mine.sum())
-        if mine.sum() < 20:
-            continue
         targets = (s.truth[mine][:, None] == np.array(outputs)[None, :]).astype(np.float64)
-        layers = nets.train(s.x[mine], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3,
-                            seed=n)
-        codes = [c | MARKER if c in marked else c for c in outputs]
-        with open(os.path.join(args.out, f"char{n:03d}.net"), "wb") as f:
-            f.write(nets.write_network(layers, codes))
-        marked_total += len(marked)
-        use = np.flatnonzero(dt & np.isin(d.leader, marked))
-        if len(use):
-            sums = last_sums(layers, d.x[use])
-            for k, row in zip(use, sums):
-                chain[k] = merge(outputs, row, d.leader[k], d.conf[k], -1, 0)
-    print(f"{len(sets)} confusion sets, {marked_total} marked codes")
-    report("per-character networks", d, chain, dt)
-    return 0
+        layers = nets.train(s.x[mine], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n)
+        model.append((layers, [c | MARKER if c in marked else c for c in outputs]))
+    return model
 
 
-def train_classmap(args):
-    s = load(args.train)
-    small = (s.height < SMALL_ROWS) & (s.leader >= 0)
+def apply_merged(layers, codes, d, chain, use):
+    outputs = [c & ~MARKER for c in codes]
+    for k, row in zip(use, last_sums(layers, d.x[use])):
+        chain[k] = merge(outputs, row, chain[k], d.conf[k])
+
+
+def apply_chars(model, d, chain):
+    t = char_traffic(chain, d.conf, d.height)
+    for layers, codes in model:
+        marked = [c & ~MARKER for c in codes if c & MARKER]
+        apply_merged(layers, codes, d, chain, np.flatnonzero(t & np.isin(chain, marked)))
+    return t
+
+
+# ---- Class-map network ------------------------------------------------------
+
+def small_traffic(leader, height):
+    return (height < SMALL_ROWS) & (leader >= 0)
+
+
+def fit_classmap(s, hidden, epochs):
+    small = small_traffic(s.leader, s.height)
     counts = Counter(s.truth[small].tolist())
     outputs = sorted(c for c, k in counts.most_common(MAX_OUTPUTS) if k >= MIN_SMALL)
     if not outputs:
-        print(f"class-map network: no code seen {MIN_SMALL} times in chunks under {SMALL_ROWS} rows")
-        return 1
+        raise SystemExit(f"class-map network: no code seen {MIN_SMALL} times in chunks under "
+                         f"{SMALL_ROWS} rows")
     targets = (s.truth[small][:, None] == np.array(outputs)[None, :]).astype(np.float64)
-    layers = nets.train(s.x[small], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3, seed=2)
-    with open(args.out, "wb") as f:
-        f.write(nets.write_network(layers, outputs))
-    d = load(args.dev)
-    dt = (d.height < SMALL_ROWS) & (d.leader >= 0)
-    chain = d.leader.copy()
-    use = np.flatnonzero(dt)
-    for k, row in zip(use, last_sums(layers, d.x[use])):
-        chain[k] = merge(outputs, row, d.leader[k], d.conf[k], -1, 0)
-    print(f"class-map network {FEATURES}-{args.hidden}-{len(outputs)}: {small.sum()} training samples")
-    report("class-map network", d, chain, dt)
-    return 0
+    layers = nets.train(s.x[small], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=2)
+    return [(layers, outputs)]
 
+
+def apply_classmap(model, d, chain):
+    t = small_traffic(chain, d.height)
+    apply_merged(*model[0], d, chain, np.flatnonzero(t))
+    return t
+
+
+# ---- Group network ------------------------------------------------------------
 
 def group_rows(path):
     """{code: (row id, position)} and {row id: {position: code}}; base letters at 0."""
@@ -295,50 +283,78 @@ def group_rows(path):
     return where, rows
 
 
-def train_group(args):
-    where, rows = group_rows(args.groups)
-    s = load(args.train)
+def fit_group(s, hidden, epochs):
+    where, _ = group_rows(GROUP_TABLE)
     grouped = np.array([c in where for c in s.truth]) & (s.accent[:, 0] >= 0)
     positions = sorted({where[c][1] for c in s.truth[grouped]})
     pos_of = np.array([where[c][1] for c in s.truth[grouped]])
     targets = (pos_of[:, None] == np.array(positions)[None, :]).astype(np.float64)
-    layers = nets.train(s.accent[grouped], targets, hidden=args.hidden, epochs=args.epochs, qat_epochs=3,
-                        seed=3)
-    with open(args.out, "wb") as f:
-        f.write(nets.write_network(layers, positions))
-    d = load(args.dev)
-    dt = np.array([c in where for c in d.leader]) & (d.accent[:, 0] >= 0)
-    chain = d.leader.copy()
-    use = np.flatnonzero(dt)
-    scores = nets.score_map(last_sums(layers, d.accent[use]))
-    for k, row in zip(use, scores):
+    layers = nets.train(s.accent[grouped], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=3)
+    return [(layers, positions)]
+
+
+def apply_group(model, d, chain):
+    """A grouped first answer reads the member at the best position."""
+    layers, positions = model[0]
+    where, rows = group_rows(GROUP_TABLE)
+    t = np.array([c in where for c in chain]) & (d.accent[:, 0] >= 0)
+    use = np.flatnonzero(t)
+    for k, row in zip(use, nets.score_map(last_sums(layers, d.accent[use]))):
         best = int(np.argmax(row))
-        group = rows[where[d.leader[k]][0]]
+        group = rows[where[chain[k]][0]]
         p = positions[best]
         if row[best] >= MIN_GROUP_SCORE and p != 0 and p in group:
             chain[k] = group[p]
-    print(f"group network {FEATURES}-{args.hidden}-{len(positions)}: {grouped.sum()} training samples")
-    report("group network", d, chain, dt)
+    return t
+
+
+# ---- Commands ------------------------------------------------------------------
+
+KINDS = {  # fit, apply, hidden units, epochs; in the engine's order
+    "chars": (fit_chars, apply_chars, 48, 30),
+    "classmap": (fit_classmap, apply_classmap, 64, 30),
+    "digit": (fit_digit, apply_digit, 32, 20),
+    "group": (fit_group, apply_group, 24, 20),
+}
+
+
+def write_model(kind, model, out):
+    os.makedirs(out, exist_ok=True)
+    for n, (layers, codes) in enumerate(model, 1):
+        name = f"{kind}{n:03d}.net" if kind == "chars" else f"{kind}.net"
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(nets.write_network(layers, codes))
+
+
+def run(kinds, args):
+    s, d = load(args.train), load(args.dev)
+    chain = d.leader.copy()
+    for kind in kinds:
+        fit, apply, hidden, epochs = KINDS[kind]
+        model = fit(s, args.hidden or hidden, args.epochs or epochs)
+        write_model(kind, model, args.out)
+        before = chain.copy()
+        t = apply(model, d, chain)
+        shape = "-".join(str(L.weights.shape[1]) for L in model[0][0]) if model else "none"
+        print(f"{kind}: {len(model)} network(s), first {shape}-{len(model[0][1]) if model else 0}")
+        report(kind, d._replace(leader=before), chain, t)
+    if len(kinds) > 1:
+        report("chain", d, chain, np.ones(len(chain), dtype=bool))
+    led = np.isin(chain, DIGITS)
+    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
     return 0
-
-
-TRAINERS = {"digit": train_digit, "chars": train_chars, "classmap": train_classmap, "group": train_group}
 
 
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    sub = p.add_subparsers(dest="kind", required=True)
-    for kind in TRAINERS:
-        q = sub.add_parser(kind)
-        q.add_argument("--train", required=True)
-        q.add_argument("--dev", required=True)
-        q.add_argument("--out", required=True)
-        q.add_argument("--hidden", type=int, default={"digit": 32, "chars": 48, "classmap": 64, "group": 24}[kind])
-        q.add_argument("--epochs", type=int, default={"digit": 20, "chars": 30, "classmap": 30, "group": 20}[kind])
-        if kind == "group":
-            q.add_argument("--groups", default=GROUP_TABLE)
+    p.add_argument("kind", choices=list(KINDS) + ["all"])
+    p.add_argument("--train", required=True)
+    p.add_argument("--dev", required=True)
+    p.add_argument("--out", required=True, help="the folder the networks are written to")
+    p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
+    p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     args = p.parse_args()
-    return TRAINERS[args.kind](args)
+    return run(list(KINDS) if args.kind == "all" else [args.kind], args)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,10 @@
 // iteration, so the same inputs give byte-identical files.
 //
 //   tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]...
+//   tvk-langgen --tables DIR --out DIR --review-positions TIERS_CSV
+// The second form measures the position words on the training fonts and
+// writes DIR/position_review.csv instead of the data files.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,7 @@
 
 #include "tools/langgen/attribute_table.h"
 #include "tools/langgen/file_writer.h"
+#include "tools/langgen/position_metrics.h"
 #include "tools/langgen/sha256.h"
 
 namespace {
@@ -21,9 +26,12 @@ namespace {
 using tvk::langgen::WrittenFile;
 
 constexpr int kShapeCodePage = 1252;
+// The codes whose position words the review left to measurement: the
+// bullet, the currency sign, Q, the cedilla letters and o with stroke.
+const std::vector<int> kMeasuredPositionCodes = {149, 164, 81, 199, 231, 248};
 
 struct Options {
-  std::string tables, out;
+  std::string tables, out, tiers;
   std::vector<std::string> packages;
 };
 
@@ -33,6 +41,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     if (key == "--tables") o->tables = value;
     else if (key == "--out") o->out = value;
     else if (key == "--package") o->packages.push_back(value);
+    else if (key == "--review-positions") o->tiers = value;
     else return false;
   }
   return !o->tables.empty() && !o->out.empty() && argc % 2 == 1;
@@ -58,6 +67,16 @@ std::string Quote(const std::string& s) {
   return q + "\"";
 }
 
+// The trained templates in the tables (written by tarvisk-glyphgen from the
+// train-tier fonts of the tier table); latin1.shp carries them when present.
+constexpr const char* kTrainedTemplates = "latin1-templates.t";
+constexpr const char* kTierTable = "tools/fonts/tiers.csv";
+
+std::string SourceLicence(const std::string& name) {
+  return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
+                                   : "the project's own reviewed table";
+}
+
 std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
                      const std::vector<std::string>& sources) {
   std::string j = "{\n  \"generator\": \"tvk-langgen, phase 1\",\n  \"files\": [\n";
@@ -74,9 +93,13 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   for (size_t i = 0; i < sources.size(); ++i)
     j += "    {\"path\": " + Quote("tools/langgen/tables/" + sources[i]) + ", \"sha256\": " +
          Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/" + sources[i]))) +
-         ", \"licence\": \"the project's own reviewed table\"}" +
+         ", \"licence\": " + Quote(SourceLicence(sources[i])) + "}" +
          (i + 1 < sources.size() ? "," : "") + "\n";
-  j += "  ],\n  \"fonts\": [],\n  \"word_lists\": [],\n  \"packages\": {";
+  j += "  ],\n  \"fonts\": [";
+  if (std::find(sources.begin(), sources.end(), kTrainedTemplates) != sources.end())
+    j += "{\"tiers\": " + Quote(kTierTable) + ", \"sha256\": " +
+         Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) + "}";
+  j += "],\n  \"word_lists\": [],\n  \"packages\": {";
   for (size_t i = 0; i < o.packages.size(); ++i) {
     const std::string& p = o.packages[i];
     const size_t eq = p.find('=');
@@ -87,12 +110,30 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   return j;
 }
 
+int ReviewPositions(const tvk::langgen::AttributeTable& table, const Options& o) {
+  std::vector<std::string> fonts;
+  std::vector<tvk::langgen::PositionReview> review;
+  std::string error;
+  if (!tvk::langgen::TrainFontPaths(o.tiers, &fonts, &error) ||
+      !tvk::langgen::PositionsMeasure(table, fonts, kMeasuredPositionCodes, &review, &error)) {
+    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+    return 1;
+  }
+  const std::string csv = tvk::langgen::PositionReviewCsv(review);
+  if (!WriteFile(o.out + "/position_review.csv", std::vector<uint8_t>(csv.begin(), csv.end()))) {
+    std::fprintf(stderr, "tvk-langgen: cannot write the position review\n");
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]...\n");
+    std::fprintf(stderr, "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]... "
+                         "[--review-positions TIERS_CSV]\n");
     return 2;
   }
   tvk::langgen::AttributeTable table;
@@ -107,9 +148,13 @@ int main(int argc, char** argv) {
   const std::vector<std::string> problems = tvk::langgen::AttributeTableCheck(table);
   for (const std::string& p : problems) std::fprintf(stderr, "tvk-langgen: cp1252.csv: %s\n", p.c_str());
   if (!problems.empty()) return 1;
+  if (!o.tiers.empty()) return ReviewPositions(table, o);
 
+  std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt"};
+  const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
+  if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage),
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, &templates),
       tvk::langgen::LanguageFileWrite(table, english, "english.lng"),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)
@@ -117,7 +162,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());
       return 1;
     }
-  const std::string manifest = Manifest(files, o, {"cp1252.csv", "groups.csv", "english.txt"});
+  const std::string manifest = Manifest(files, o, sources);
   if (!WriteFile(o.out + "/MANIFEST.json", std::vector<uint8_t>(manifest.begin(), manifest.end()))) {
     std::fprintf(stderr, "tvk-langgen: cannot write the manifest\n");
     return 1;

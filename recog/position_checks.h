@@ -1,0 +1,57 @@
+// Position checks of readings against a word's settled reference record
+// (ref_lines.h): a reading whose character should reach the cap line but
+// stops at x-height, or should descend but does not, loses confidence in
+// proportion to the miss against the band's tolerance; an excluded band
+// makes the reading impossible. Penalised readings are taken out and
+// re-admitted (ReadmitConfidence) at a confidence the chunk can justify.
+#pragma once
+
+#include <cstdint>
+
+#include "recog/ref_lines.h"
+
+namespace tvk {
+
+// What the rules need to know of one reading on its chunk.
+struct ReadingFacts {
+  uint16_t posClass;   // position class, mask 253
+  uint16_t shape;      // the character's shape attribute word
+  int top, bottom;     // the chunk's rows (top as ChunkTopRow gives it)
+  int confidence;
+  bool upperCase;          // a capital letter (class 0x800)
+  bool underscore;         // the reading is "_"
+  bool narrowChunk;        // narrower than w - w/4 of the line's typical width
+  bool capsOnlyWord;       // word flag 0x80000: the cap rule spares capitals
+  bool exactBands;         // setting 16 is 3
+  bool heightCheck;        // the word went through the lexicon unconfirmed
+  bool previousOffLine;    // the previous chunk carried the off-line mark
+  bool offLineMark;        // the reading has kind bit 2 or 4
+  bool bulletPenalty;      // a bullet on a later chunk or in a close word
+};
+
+struct PositionVerdict {
+  int confidence;
+  bool penalised;  // the reading gets kind bit 16
+};
+
+// The miss penalty: confidence - confidence * d / t while d < t, else 0.
+int PositionPenalty(int confidence, int miss, int tolerance);
+
+// Applies every rule to one reading and answers its new confidence.
+PositionVerdict ReadingPosRules(const ReadingFacts& facts, const WordRefRecord& record);
+
+// Re-admission of a removed reading: the confidence it returns with, or -1
+// when it is freed. `templateScore` is the grid score of its template (-1
+// without one), `bestConfidence` the chunk's current best (-1 when the
+// chunk has no reading left).
+struct ReadmitFacts {
+  int confidence;
+  bool gridSource;          // source flag 0x800
+  bool singlePunctuation;   // one character of class 0x4000
+  bool offLineMark;         // kind bit 2 or 4
+  int templateScore;
+  int bestConfidence;
+};
+int ReadmitConfidence(const ReadmitFacts& facts, int threshold);
+
+}  // namespace tvk

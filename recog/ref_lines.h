@@ -1,0 +1,103 @@
+// Reference lines of a word: where its cap line, x-height line, baseline
+// and descender line lie, each as a band of page rows (larger is lower).
+// Chunks contribute their tops and bottoms by the position classes of
+// their readings; the bands are then settled into one or two levels,
+// finished (missing lines supplied from the others) and given the row
+// limits that the position checks (position_checks.h) hold readings to.
+// This file holds the record and its arithmetic; the steps that walk a
+// word's chunks feed it.
+#pragma once
+
+#include <cstdint>
+
+namespace tvk {
+
+// Position-word classes (the character set's position attribute, mask 253).
+enum PosClassBits : uint16_t {
+  kPosTopCap = 1,
+  kPosTopX = 4,
+  kPosTopBelowX = 8,
+  kPosTopBaseline = 16,
+  kPosBottomBaseline = 32,
+  kPosBottomDescender = 64,
+  kPosBottomRaised = 128,
+  kPosAttributeMask = 253,
+  kPosTopMask = 29,
+  kPosBottomMask = 224,
+  kPosTopAny = 5,      // cap or x-height
+  kPosBottomAny = 96,  // baseline or descender
+};
+
+enum RefBandIndex : int {
+  kBandTops = 0,
+  kBandCap = 1,
+  kBandX = 2,
+  kBandBaseline = 3,
+  kBandDescender = 4,
+  kBandBottoms = 5,
+  kBandLetterTops = 6,
+  kRefBands = 7,
+};
+
+inline constexpr int16_t kRowNone = 32767;
+
+struct RefBand {
+  int16_t line, lowest, highest, upperLimit, lowerLimit, tolerance;
+  int16_t largestHeight;  // the bottoms band keeps its smallest height here
+  int16_t count;
+  int16_t excluded;  // readings of this band's class are impossible
+};
+
+struct WordRefRecord {
+  RefBand band[kRefBands];
+};
+
+// Confidence below which re-admitted readings are dropped, by pipeline mode.
+inline constexpr int kRefThreshold[3] = {120, 100, 90};
+
+// Every band fresh: no samples, limits open.
+void RefRecordReset(WordRefRecord* record);
+
+// Samples: a top row (and the chunk's height) into a top band; a bottom
+// row into a bottom band (the bottoms band keeps the smallest height, the
+// descender band the largest, the baseline band none).
+void RefBandAddTop(RefBand* band, int row, int height);
+void RefBandAddBottom(WordRefRecord* record, int index, int row, int height);
+
+// The combined class of a reading of several characters from theirs: top
+// class 1 when any character's is exactly 1, else the union; bottom the
+// union, or 64 when any character's is exactly 64.
+uint16_t PosClassCombine(const uint16_t* classes, int n);
+// The position class of a reading's text (one to five characters), from
+// the active character set.
+uint16_t PosClassOfText(const char* text);
+
+// Neighbour votes for a one-level word: the top (1 or 4) or bottom (32 or
+// 64) class of a lexicon-confirmed neighbour's chunk lying within the
+// word's band; 0 when no neighbour decides.
+struct RefNeighbourVotes {
+  int topClass, bottomClass;
+};
+
+// Settles the cap and x-height bands from the tops band (`usableClass` is
+// the AND of the usable chunks' classes, t the level tolerance, `own` the
+// own-word flag). True when a band was settled.
+bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own, int neighbourTop);
+// The same for the baseline and descender bands from the bottoms band.
+bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own,
+                      int neighbourBottom);
+// Centres every band with samples on its line and supplies missing lines;
+// `exactBands` (setting 16 is 3) keeps single-row bands as they are.
+void RefFinish(WordRefRecord* record, bool exactBands);
+// Row limits and tolerances of the four line bands.
+void RefLimits(WordRefRecord* record);
+// For a record borrowed from a neighbour `distance` columns away: limits
+// widened by distance/200 rows each side, tolerances t -> t/4 + 2t.
+void RefRecordWiden(WordRefRecord* record, int distance);
+
+// Settles, finishes and limits a record whose samples are in: true when
+// both a top and a bottom band were settled.
+bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own,
+                     const RefNeighbourVotes& votes, bool exactBands);
+
+}  // namespace tvk

@@ -1,0 +1,203 @@
+// Reference-line records and the position checks that read them: words
+// built from chunk samples the way the word step feeds them, then readings
+// of both cases (and of descenders) judged against the settled bands. The
+// expected rows and confidences are worked out by hand in each case.
+#include <gtest/gtest.h>
+
+#include "recog/position_checks.h"
+#include "recog/ref_lines.h"
+
+namespace tvk {
+namespace {
+
+struct Sample {
+  uint16_t cls;  // the chunk's position class
+  int top, bottom;
+};
+
+// Feeds usable chunks as the record build does: every top into band 0,
+// exact cap and x-height tops into their bands, letters into band 6;
+// every bottom into band 5, exact baseline and descender bottoms into
+// their bands. Answers the AND of the classes.
+uint16_t Feed(WordRefRecord* r, std::initializer_list<Sample> chunks) {
+  RefRecordReset(r);
+  uint16_t all = kPosAttributeMask;
+  for (const Sample& s : chunks) {
+    const int h = s.bottom - s.top;
+    RefBandAddTop(&r->band[kBandTops], s.top, h);
+    if ((s.cls & kPosTopMask) == kPosTopCap) RefBandAddTop(&r->band[kBandCap], s.top, h);
+    if ((s.cls & kPosTopMask) == kPosTopX) RefBandAddTop(&r->band[kBandX], s.top, h);
+    RefBandAddTop(&r->band[kBandLetterTops], s.top, h);
+    RefBandAddBottom(r, kBandBottoms, s.bottom, h);
+    if ((s.cls & kPosBottomMask) == kPosBottomBaseline) RefBandAddBottom(r, kBandBaseline, s.bottom, h);
+    if ((s.cls & kPosBottomMask) == kPosBottomDescender) RefBandAddBottom(r, kBandDescender, s.bottom, h);
+    all &= s.cls;
+  }
+  return all;
+}
+
+constexpr uint16_t kSmall = kPosTopX | kPosBottomBaseline;           // o c s x
+constexpr uint16_t kCapital = kPosTopCap | kPosBottomBaseline;       // O C S X
+constexpr uint16_t kEither = kSmall | kCapital;                      // a chunk read both ways
+constexpr uint16_t kDescending = kPosTopX | kPosBottomDescender;     // p
+
+PositionVerdict Judge(const WordRefRecord& r, uint16_t cls, int top, int bottom, int conf = 800) {
+  ReadingFacts f{};
+  f.posClass = cls;
+  f.top = top;
+  f.bottom = bottom;
+  f.confidence = conf;
+  return ReadingPosRules(f, r);
+}
+
+// "ocsx": every top at x-height, one level, own word.
+WordRefRecord SmallLetterWord(bool* settled) {
+  WordRefRecord r;
+  const uint16_t cls = Feed(&r, {{kSmall, 100, 120}, {kSmall, 100, 120}, {kSmall, 101, 120},
+                                 {kSmall, 100, 121}});
+  *settled = RefRecordSettle(&r, cls, true, {0, 0}, false);
+  return r;
+}
+
+TEST(RefLines, AllXHeightWordExcludesCapitalReadings) {
+  bool settled;
+  const WordRefRecord r = SmallLetterWord(&settled);
+  EXPECT_TRUE(settled);
+  EXPECT_TRUE(r.band[kBandCap].excluded);
+  EXPECT_FALSE(r.band[kBandX].excluded);
+  EXPECT_EQ(r.band[kBandX].line, 100);
+  EXPECT_EQ(r.band[kBandBaseline].line, 120);
+  // The cap line is supplied a quarter of the x-to-baseline distance up.
+  EXPECT_EQ(r.band[kBandCap].line, 95);
+  struct Case {
+    const char* why;
+    uint16_t cls;
+    int want;
+    bool penalised;
+  } cases[] = {
+      {"O on an o-sized chunk is impossible", kCapital, 0, true},
+      {"o fits", kSmall, 800, false},
+      {"a reading of both classes has no exact top rule", kEither, 800, false},
+  };
+  for (const Case& c : cases) {
+    const PositionVerdict v = Judge(r, c.cls, 100, 120);
+    EXPECT_EQ(v.confidence, c.want) << c.why;
+    EXPECT_EQ(v.penalised, c.penalised) << c.why;
+  }
+}
+
+// "Ha" read by a borrowed record: two top levels split by the letter tops,
+// one bottom level that excludes nothing (not the word's own).
+WordRefRecord CapAndSmallRecord() {
+  WordRefRecord r;
+  const uint16_t cls = Feed(&r, {{kCapital, 90, 120}, {kSmall, 100, 120}});
+  EXPECT_TRUE(RefRecordSettle(&r, cls, false, {0, 0}, false));
+  return r;
+}
+
+TEST(RefLines, CapitalsAndSmallLettersGetSeparateBands) {
+  const WordRefRecord r = CapAndSmallRecord();
+  EXPECT_EQ(r.band[kBandCap].line, 90);
+  EXPECT_EQ(r.band[kBandX].line, 100);
+  EXPECT_EQ(r.band[kBandBaseline].line, 120);
+  EXPECT_FALSE(r.band[kBandDescender].excluded);
+  // Worked by hand: H0 = 30, tolerance 4; x-height limits 94..105; the
+  // descender line supplied at 125 with its upper limit at 122.
+  EXPECT_EQ(r.band[kBandX].upperLimit, 94);
+  EXPECT_EQ(r.band[kBandX].lowerLimit, 105);
+  EXPECT_EQ(r.band[kBandDescender].upperLimit, 122);
+  EXPECT_EQ(r.band[kBandDescender].tolerance, 4);
+  EXPECT_EQ(Judge(r, kSmall, 90, 120).confidence, 0) << "x-height reading of a cap-tall chunk";
+  // Two rows too high (800 -> 400) and seven rows taller than the x-height
+  // allows (400 - 400 * 7/8).
+  EXPECT_EQ(Judge(r, kSmall, 92, 120).confidence, 50) << "too high and too tall";
+  EXPECT_EQ(Judge(r, kCapital, 90, 120).confidence, 800);
+}
+
+TEST(RefLines, POnTheBaselineLosesInProportionToItsMiss) {
+  const WordRefRecord r = CapAndSmallRecord();
+  struct Case {
+    const char* why;
+    int bottom, want;
+  } cases[] = {
+      {"reaches the descender band", 122, 800},
+      {"stops two rows short: half of the tolerance", 120, 400},
+      {"three rows short", 119, 200},
+      {"the miss reaches the tolerance", 118, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Judge(r, kDescending, 100, c.bottom).confidence, c.want) << c.why;
+}
+
+TEST(RefLines, BorrowedRecordIsWidenedByTheDistance) {
+  WordRefRecord r = CapAndSmallRecord();
+  RefRecordWiden(&r, 450);  // two rows each side, tolerance 4 -> 9
+  EXPECT_EQ(r.band[kBandDescender].upperLimit, 120);
+  EXPECT_EQ(r.band[kBandDescender].tolerance, 9);
+  EXPECT_EQ(r.band[kBandX].lowerLimit, 107);
+  EXPECT_EQ(Judge(r, kDescending, 100, 118).confidence, 800 - 800 * 2 / 9);
+}
+
+TEST(RefLines, CaseVotesSettleAOneLevelWord) {
+  struct Case {
+    const char* why;
+    uint16_t decided;  // the class of the one unambiguous chunk (0 none)
+    int neighbour;     // a confirmed neighbour's top class
+    bool settled;
+    int capExcluded, xExcluded;
+  } cases[] = {
+      {"one sure capital among two-way chunks", kCapital, 0, true, 0, 1},
+      {"one sure small letter among two-way chunks", kSmall, 0, true, 1, 0},
+      {"a tie goes to a confirmed neighbour's capital", 0, kPosTopCap, true, 0, 1},
+      {"a tie goes to a confirmed neighbour's small letter", 0, kPosTopX, true, 1, 0},
+      {"a tie without a neighbour settles nothing", 0, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    WordRefRecord r;
+    const uint16_t cls = c.decided ? Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}, {c.decided, 100, 120}})
+                                   : Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}});
+    EXPECT_EQ(RefRecordSettle(&r, cls, true, {c.neighbour, 0}, false), c.settled) << c.why;
+    EXPECT_EQ(r.band[kBandCap].excluded, c.capExcluded) << c.why;
+    EXPECT_EQ(r.band[kBandX].excluded, c.xExcluded) << c.why;
+  }
+}
+
+TEST(RefLines, MultiCharacterClassesCombine) {
+  const uint16_t xi[] = {kSmall, kPosTopCap | kPosTopX | kPosBottomBaseline};
+  EXPECT_EQ(PosClassCombine(xi, 2), kPosTopCap | kPosTopX | kPosBottomBaseline);
+  const uint16_t tp[] = {kPosTopCap | kPosBottomBaseline, kDescending};
+  EXPECT_EQ(PosClassCombine(tp, 2), kPosTopCap | kPosBottomDescender);
+}
+
+TEST(PositionChecks, CommaAndApostropheAreToldApartByPosition) {
+  const WordRefRecord r = CapAndSmallRecord();
+  const uint16_t comma = kPosTopBelowX | kPosBottomBaseline | kPosBottomDescender;
+  const uint16_t apostrophe = kPosTopCap | kPosBottomRaised;
+  EXPECT_EQ(Judge(r, apostrophe, 90, 100).confidence, 800) << "a raised apostrophe";
+  EXPECT_EQ(Judge(r, apostrophe, 108, 121).confidence, 0) << "an apostrophe at the comma's place";
+  EXPECT_EQ(Judge(r, comma, 115, 123).confidence, 800) << "a comma at the baseline";
+  EXPECT_EQ(Judge(r, comma, 90, 99).confidence, 0) << "a comma at the apostrophe's place";
+  bool settled;
+  const WordRefRecord small = SmallLetterWord(&settled);
+  EXPECT_EQ(Judge(small, apostrophe, 90, 100).confidence, 0)
+      << "a cap-top mark in a word whose cap band is excluded";
+}
+
+TEST(PositionChecks, ReadmissionByKind) {
+  struct Case {
+    const char* why;
+    ReadmitFacts f;
+    int threshold, want;
+  } cases[] = {
+      {"off-line reading: half the best", {300, false, false, true, -1, 700}, 120, 350},
+      {"off-line reading on an emptied chunk", {300, false, false, true, -1, -1}, 120, 120},
+      {"below the mode-1 threshold: freed", {99, false, false, false, -1, 700}, kRefThreshold[1], -1},
+      {"at the mode-2 threshold: kept", {90, false, false, false, -1, 700}, kRefThreshold[2], 90},
+      {"grid reading raised halfway to its template score", {100, true, false, false, 500, 700}, 120, 300},
+      {"grid reading without a template: to the threshold", {60, true, false, false, -1, 700}, 120, 90},
+      {"grid punctuation is judged as any reading", {60, true, true, false, 500, 700}, 120, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadmitConfidence(c.f, c.threshold), c.want) << c.why;
+}
+
+}  // namespace
+}  // namespace tvk

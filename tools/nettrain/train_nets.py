@@ -6,7 +6,9 @@ measures the template-and-network chain on held-out samples.
                   [--hidden N] [--epochs N]
 
 The networks are written to DIR in section 'n' network format; "all"
-trains every kind and applies them in the engine's order.
+trains every kind and applies them in the engine's order, and with
+--section also writes the trained part of section 'n' that the generator
+puts into the shape file.
 
 digit: the network that sees the chunks whose template answer is a digit
 at confidence 700 or less; it learns every digit and the look-alikes the
@@ -329,9 +331,11 @@ def write_model(kind, model, out):
 def run(kinds, args):
     s, d = load(args.train), load(args.dev)
     chain = d.leader.copy()
+    models = {}
     for kind in kinds:
         fit, apply, hidden, epochs = KINDS[kind]
         model = fit(s, args.hidden or hidden, args.epochs or epochs)
+        models[kind] = model
         write_model(kind, model, args.out)
         before = chain.copy()
         t = apply(model, d, chain)
@@ -342,6 +346,10 @@ def run(kinds, args):
         report("chain", d, chain, np.ones(len(chain), dtype=bool))
     led = np.isin(chain, DIGITS)
     print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
+    if args.section:
+        with open(args.section, "wb") as f:
+            f.write(nets.write_trained_section(models["group"][0], models["digit"][0],
+                                               models["classmap"][0], models["chars"]))
     return 0
 
 
@@ -353,7 +361,10 @@ def main():
     p.add_argument("--out", required=True, help="the folder the networks are written to")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
+    p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     args = p.parse_args()
+    if args.section and args.kind != "all":
+        p.error("--section goes with all")
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)
 
 

@@ -44,7 +44,8 @@ data: setup $(BUILD)/CMakeCache.txt
 	/usr/bin/python3 tools/nettrain/train_nets.py all --train $(BUILD)/nettrain/train.txt \
 	  --dev $(BUILD)/nettrain/dev.txt --out $(BUILD)/nettrain/nets --section tools/langgen/tables/latin1-nets.n
 	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
-	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake)
+	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
+	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
 
 # Loads data/ through the engine's own loaders and checks it (also part of check).
 data-check: build

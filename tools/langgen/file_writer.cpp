@@ -17,8 +17,6 @@ constexpr uint16_t kNetVersionMainOnly = 101;
 constexpr uint16_t kNetVersionTrained = 3;  // main, group, digit, class-map, per-character
 constexpr size_t kTrainedNetHeader = 4;     // class-map flag and per-character count
 constexpr uint32_t kTemplateVersion = 5;
-constexpr uint32_t kShapeLexicon = 48;
-constexpr uint32_t kLastLanguageLexicon = 12;
 
 // The bootstrap line-confidence network: 33 reading features and 28 word
 // features (from offset 33) in, one output rising with feature 1, the
@@ -59,16 +57,6 @@ void MainNet(ByteWriter& w) {
     w.U8(static_cast<uint8_t>(i == kConfidenceInput ? kConfidenceWeight : 0));
   w.U16(kConfidenceScale);
   w.U8(0);  // class code of the output
-}
-
-ByteWriter SectionM(bool shapeFile) {
-  ByteWriter w;
-  w.Word(shapeFile ? kShapeLexicon : kLastLanguageLexicon);
-  if (!shapeFile) {
-    const char kEmptyWordList[] = "000000000000000000";
-    w.Bytes(kEmptyWordList, sizeof kEmptyWordList - 1);
-  }
-  return w;
 }
 
 }  // namespace
@@ -174,7 +162,7 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained) {
   return w;
 }
 
-WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage,
+WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates,
                            const std::vector<uint8_t>* trainedNets) {
   WrittenFile out{"latin1.shp", {}, {}};
@@ -185,13 +173,13 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage,
   WriteSection(file, out, 'c', SectionC());
   WriteSection(file, out, 'n', SectionN(trainedNets));
   WriteSection(file, out, 't', SectionT(trainedTemplates));
-  WriteSection(file, out, 'm', SectionM(true));
+  WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();
   return out;
 }
 
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
-                              const std::string& name) {
+                              const std::string& name, const ByteWriter& sectionM) {
   WrittenFile out{name, {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 125u, static_cast<uint32_t>('S'), 0u, static_cast<uint32_t>(config.codePage),
@@ -200,7 +188,7 @@ WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig&
   WriteSection(file, out, 's', SectionS(table, true));
   WriteSection(file, out, 'f', SectionF(config.fill));
   WriteSection(file, out, 'q', SectionQ(config.q));
-  WriteSection(file, out, 'm', SectionM(false));
+  WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();
   return out;
 }

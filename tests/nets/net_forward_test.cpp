@@ -282,6 +282,20 @@ TEST_F(NetForwardTest, ShippedNetworksAgreeOnBothPaths) {
   }
 }
 
+// The code-to-network map holds network numbers in one byte: a section
+// announcing 256 mapped networks is refused before any is read.
+TEST_F(NetForwardTest, MoreMappedNetworksThanTheMapCanNumberAreRefused) {
+  langgen::ByteWriter w;
+  w.U16(1);
+  w.U32(0);
+  w.U16(0);
+  w.U16(256);
+  w.Append(ModelBytes(Tiny()));
+  w.Append(ModelBytes(Tiny()));
+  w.U8(0);  // the code-to-network map
+  EXPECT_EQ(LoadBytes(NetSectionRead, w.bytes()), -320);
+}
+
 // Every cut of a well-formed section is refused, never read past.
 TEST_F(NetForwardTest, TruncatedSectionsAreRefused) {
   const Bytes full = FullSection({});

@@ -3,6 +3,9 @@
 // receiver and its fragments are freed.
 #include "recog/recog_services.h"
 
+#include "blocks/block_stats.h"
+#include "recog/words.h"
+
 namespace tvk {
 
 int WordProcInit() { return 0; }
@@ -21,10 +24,17 @@ void LineReceiverSet(LineReceiver receiver, void* argument) {
   g_receiverArgument = argument;
 }
 
-int LineBuildFromSegment(Fragment* chain, int, const BlockStats* measures) {
-  const int result = g_receiver ? g_receiver(g_receiverArgument, chain, measures) : 0;
-  FragmentChainFree(chain);
-  return result;
+int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures) {
+  if (g_receiver) {
+    const int result = g_receiver(g_receiverArgument, chain, measures);
+    FragmentChainFree(chain);
+    return result;
+  }
+  LineMeasures m{};
+  if (measures)
+    m = {measures->computed, measures->ReferenceHeight(), measures->MeasureM(), measures->HeightMeasure(),
+         measures->ReferenceY()};
+  return LineBuildFromMeasures(chain, flags, measures ? &m : nullptr);
 }
 
 PageValues& RecogPageValues() {

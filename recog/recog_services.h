@@ -47,6 +47,10 @@ int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures)
 using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockStats* measures);
 void LineReceiverSet(LineReceiver receiver, void* argument);
 
+// Per run: the block cursor becomes the word source's line source and the
+// page word source the document producer's source of words.
+void PageWordSourceInstall();
+
 // The page values the classifiers read (resolution, small-text and minimum
 // character heights), kept by text recognition for the current page.
 PageValues& RecogPageValues();

@@ -1,6 +1,8 @@
-// Text recognition is not built yet: its start and reset services hold no
-// state and answer success; a line built from a block goes to the line
-// receiver and its fragments are freed.
+// Text recognition's services that have no unit of their own yet: start
+// and reset services that hold no state and answer success, the page
+// values the classifiers read, and the entry through which the block
+// cursor hands a block's fragments to word building (or to a receiver that
+// a tool installs, which sees the chain before it is freed).
 #include "recog/recog_services.h"
 
 #include "blocks/block_stats.h"

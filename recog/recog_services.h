@@ -42,8 +42,8 @@ struct BlockStats;
 // column) and its measures; takes the chain in every case: 0, or a negative
 // code after freeing the chain when the line cannot be made.
 int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures);
-// Receiver of the lines built (until the line records exist): sees each
-// chain and its measures before the chain is freed; null for none.
+// A receiver that a tool installs in place of word building: it sees each
+// chain and its measures, and the chain is freed after it; null for none.
 using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockStats* measures);
 void LineReceiverSet(LineReceiver receiver, void* argument);
 

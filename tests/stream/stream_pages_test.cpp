@@ -155,7 +155,11 @@ TEST_F(StreamPages, FiftyPagesInOneProcessKeepThePoolsAndThePeak) {
     }
   }
   EXPECT_LE(MemBytesHeld(), heldAfterFirst) << "no growth over 50 pages";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator sets the resident figures
   EXPECT_LE(PeakKilobytes(), peakAfterFirst + 1024) << "the peak stays within a megabyte";
+#else
+  (void)peakAfterFirst;
+#endif
 }
 
 // A page of text above a square of random dots, dense enough to outrun a

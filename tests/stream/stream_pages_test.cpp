@@ -191,6 +191,8 @@ TEST(StreamSmallBudget, ADensePageWithTwoThousandSpansEndsSucceededOrAborted) {
   ASSERT_FALSE(s.items.empty());
   EXPECT_EQ(s.items.back().status, kPageEnd) << "the page ends, aborted or not";
   EXPECT_LT(seconds, 120.0);
+  RecordProperty("aborted", s.aborted ? 1 : 0);
+  RecordProperty("words", static_cast<int>(StreamWords(s).size()));
   if (!s.aborted) {
     EXPECT_FALSE(StreamWords(s).empty()) << "with room to grow the text is read";
   }

@@ -35,7 +35,8 @@ check-sanitize: setup
 # byte-identical files.
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 data: setup $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen
+	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen
+	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --out tools/langgen/tables/latin1-templates.t
 	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
 	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake)
 

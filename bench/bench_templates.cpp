@@ -1,8 +1,8 @@
 // Template classification per glyph: the engine's two-pass TemplateClassify
 // against a naive nearest-node scan (full distances with the pattern score
-// counted cell by cell) over the same prepared glyphs and templates. The
-// templates are trained at start-up from a few train-tier fonts; the
-// glyphs are the character set in a dev font at 10 pt, 300 dpi.
+// counted cell by cell) over the same prepared glyphs and the templates of
+// the committed latin1.shp; the glyphs are the character set in a dev font
+// at 10 pt, 300 dpi.
 #include <benchmark/benchmark.h>
 
 #include <bit>
@@ -10,65 +10,38 @@
 #include <string>
 #include <vector>
 
-#include "core/streams.h"
+#include "lang/lang_data.h"
 #include "lang/template_classify.h"
 #include "tools/glyphgen/cp1252.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/sample_factory.h"
-#include "tools/glyphgen/template_train.h"
 
 namespace {
 
 using namespace tvkglyph;
 
-constexpr const char* kTrainFonts[] = {
-    "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf",
-    "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-    "/usr/share/fonts/truetype/freefont/FreeSerif.ttf",
-    "/usr/share/fonts/truetype/crosextra/Carlito-Regular.ttf",
-};
 constexpr const char* kGlyphFont = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
 constexpr int kCharactersPerPage = 3000;
 
+// The engine with the committed shape file and the glyphs to classify,
+// for the length of one benchmark.
 struct TemplateBench {
   bool ready = false;
   std::vector<GlyphCut> cuts;
-  std::vector<uint8_t> section;
-};
 
-TemplateBench& Setup() {
-  static TemplateBench bench;
-  if (bench.ready) return bench;
-  std::string error;
-  if (!EngineStart(DefaultShapeFile(), error)) return bench;
-  EngineSetResolution(300, 300);
-  std::mt19937 rng(5);
-  std::vector<TrainSample> samples;
-  for (const char* file : kTrainFonts) {
+  TemplateBench() {
+    std::string error;
+    if (!EngineStart(DefaultShapeFile(), error)) return;
+    EngineSetResolution(300, 300);
+    std::mt19937 rng(5);
     FontFace face;
-    if (!face.Open(file, error)) continue;
-    for (double pt : {8.0, 10.0, 12.0}) {
-      FactoryJob job{&face, CodesInFace(face, Cp1252PrintableCodes()), pt, 300, 2, true};
-      RenderSamples(job, rng, [&](int code, const GlyphCut& cut) {
-        PreparedGlyph g;
-        if (PrepareGlyph(cut, false, g)) samples.push_back(TrainSample{code, g.small ? 1 : 0, g.aspect / 16, g.glyph});
-      });
-    }
+    if (!face.Open(kGlyphFont, error)) return;
+    FactoryJob job{&face, CodesInFace(face, Cp1252PrintableCodes()), 10, 300, 1, false};
+    RenderSamples(job, rng, [&](int, const GlyphCut& cut) { cuts.push_back(cut); });
+    ready = !cuts.empty() && tvk::TemplateNodeCount(0) > 0;
   }
-  bench.section = TemplateSectionBytes(TrainTemplates(samples, TrainConfig{}));
-  tvk::TemplatesFree();
-  tvk::MemoryStream stream;
-  stream.Setup(bench.section.data(), bench.section.size(), bench.section.size(), 0);
-  if (tvk::TemplateSectionRead(&stream.Callbacks()) != 0) return bench;
-  FontFace face;
-  if (!face.Open(kGlyphFont, error)) return bench;
-  FactoryJob job{&face, CodesInFace(face, Cp1252PrintableCodes()), 10, 300, 1, false};
-  RenderSamples(job, rng, [&](int, const GlyphCut& cut) { bench.cuts.push_back(cut); });
-  bench.ready = !bench.cuts.empty();
-  return bench;
-}
+  ~TemplateBench() { EngineStop(); }
+};
 
 void ReportPerPage(benchmark::State& state, size_t glyphs) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * glyphs));
@@ -79,7 +52,7 @@ void ReportPerPage(benchmark::State& state, size_t glyphs) {
 }
 
 void BM_TemplateClassify(benchmark::State& state) {
-  TemplateBench& b = Setup();
+  TemplateBench b;
   if (!b.ready) {
     state.SkipWithError("fonts or templates missing");
     return;
@@ -104,7 +77,7 @@ int NaiveScore(unsigned v) {
 }
 
 void BM_NaiveScan(benchmark::State& state) {
-  TemplateBench& b = Setup();
+  TemplateBench b;
   if (!b.ready) {
     state.SkipWithError("fonts or templates missing");
     return;

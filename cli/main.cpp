@@ -3,6 +3,7 @@
 // Every page of every file runs in order; a bad page gets one line on stderr
 // and the others still run. The exit status is 1 when any page failed, 2
 // for a usage error.
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,10 @@ bool Finish(Run& run) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Page bitmaps are large and come and go once per page: a fixed mapping
+  // threshold gives each one back to the system when it is freed, where the
+  // C heap's moving threshold would keep them in a growing arena.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   auto run = std::make_unique<Run>();
   if (std::string e = ParseOptions(argc, argv, run->options); !e.empty()) {
     std::fprintf(stderr, "tarvisk: %s\nTry 'tarvisk --help'.\n", e.c_str());

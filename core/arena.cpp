@@ -112,6 +112,8 @@ ArenaHeader* LastStartBelow(const ArenaChunk* c, size_t below) {
 // The member of the ring after which h, a block of chunk own, belongs: the
 // highest free block (or the sentinel) below h, else the highest of all.
 ArenaHeader* RingPredecessor(const ArenaChunk* own, ArenaHeader* h) {
+  // Releases often follow their neighbours: try where the last search ended.
+  if (Addr(g_rover) < Addr(h) && Addr(h) < Addr(g_rover->next)) return g_rover;
   if (ArenaHeader* f = LastStartBelow(own, UnitOf(own, h))) return f;
   ArenaHeader* below = Addr(&g_base) < Addr(h) ? &g_base : nullptr;
   ArenaHeader* highest = &g_base;
@@ -143,7 +145,7 @@ bool ArenaGrow(uint32_t units) {
                          {{bitmaps, bitmaps + words0, bitmaps + words0 + words1}}, g_chunks};
   }
   if (!memory || !PageMapAdd(&record->span)) {
-    ChunkMemoryRelease(memory);
+    ChunkMemoryRelease(memory, bytes + kArenaUnit);
     std::free(bitmaps);
     std::free(record);
     return false;
@@ -210,7 +212,7 @@ int ArenaRelease() {
     g_chunks = c->next;
     MemAccount(-static_cast<int64_t>(c->countedBytes));
     PageMapRemove(&c->span);
-    ChunkMemoryRelease(reinterpret_cast<void*>(c->span.start));
+    ChunkMemoryRelease(reinterpret_cast<void*>(c->span.start), c->span.end - c->span.start + kArenaUnit);
     std::free(c->starts.level[0]);
     std::free(c);
   }

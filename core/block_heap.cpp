@@ -102,7 +102,7 @@ Slab* SlabNew(uint32_t sizeClass) {
   const auto start = reinterpret_cast<uintptr_t>(memory);
   *s = Slab{{start, start + kSlabBytes, kChunkSlab}, sizeClass, 0, nullptr, nullptr, nullptr, nullptr};
   if (!PageMapAdd(&s->span)) {
-    ChunkMemoryRelease(memory);
+    ChunkMemoryRelease(memory, kSlabBytes);
     return nullptr;
   }
   SlabReset(s);
@@ -112,7 +112,7 @@ Slab* SlabNew(uint32_t sizeClass) {
 void SlabFree(Slab* s) {
   PageMapRemove(&s->span);
   TVK_UNPOISON(s, kSlabBytes);
-  ChunkMemoryRelease(s);
+  ChunkMemoryRelease(s, kSlabBytes);
 }
 
 void* LargeObtain(size_t bytes) {
@@ -124,7 +124,7 @@ void* LargeObtain(size_t bytes) {
   const auto start = reinterpret_cast<uintptr_t>(memory);
   chunk->span = ChunkSpan{start, start + kHeaderBytes + bytes, kChunkLarge};
   if (!PageMapAdd(&chunk->span)) {
-    ChunkMemoryRelease(memory);
+    ChunkMemoryRelease(memory, kHeaderBytes + bytes);
     return nullptr;
   }
   return static_cast<char*>(memory) + kHeaderBytes;
@@ -163,8 +163,9 @@ void BlockHeapRelease(void* block) {
   if (!span) return;
   if (span->kind == kChunkLarge) {
     void* memory = reinterpret_cast<void*>(span->start);
+    const size_t bytes = span->end - span->start;
     PageMapRemove(span);
-    ChunkMemoryRelease(memory);
+    ChunkMemoryRelease(memory, bytes);
     return;
   }
   Slab* s = reinterpret_cast<Slab*>(span->start);

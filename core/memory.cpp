@@ -209,6 +209,23 @@ void ArenaGiveBack(void* block, size_t) { ArenaFree(block); }
 constexpr BlockSource kHeapSource{HeapObtain, HeapRelease};
 constexpr BlockSource kArenaSource{ArenaObtain, ArenaGiveBack};
 
+// The source's obtain and release, called directly for the two sources of
+// the manager's own.
+void* SourceObtain(const BlockSource* source, size_t bytes) {
+  if (source == &kArenaSource) return ArenaObtain(bytes);
+  if (source == &kHeapSource) return HeapObtain(bytes);
+  return source->obtain(bytes);
+}
+
+void SourceRelease(const BlockSource* source, void* block, size_t bytes) {
+  if (source == &kArenaSource)
+    ArenaGiveBack(block, bytes);
+  else if (source == &kHeapSource)
+    HeapRelease(block, bytes);
+  else
+    source->release(block, bytes);
+}
+
 const BlockSource* DefaultSource(uint32_t poolClass) {
   return (poolClass & kPoolPersistent) ? &kArenaSource : &kHeapSource;
 }
@@ -254,7 +271,7 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
     size = SIZE_MAX;
   } else {
     if (IsVariable(d)) size += n;
-    memory = d.source->obtain(size);
+    memory = SourceObtain(d.source, size);
   }
   PoolBlock* b = nullptr;
   if (memory) {
@@ -263,7 +280,7 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
     b = new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr,
                                TagOf(memory), chunk};
     if (!chunk && !g_foreign.Add(b, !IsVariable(d))) {
-      d.source->release(memory, size);
+      SourceRelease(d.source, memory, size);
       b = nullptr;
     }
   }
@@ -295,7 +312,7 @@ void BlockUnlink(PoolDescriptor& d, PoolBlock* b) {
 
 void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
   BlockUnlink(d, b);
-  d.source->release(b, b->bytes);
+  SourceRelease(d.source, b, b->bytes);
 }
 
 [[gnu::always_inline]] inline void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
@@ -358,7 +375,8 @@ bool Readable(uintptr_t a, size_t n) {
 // the word and starts in its granule or in another granule of the chunk.
 [[gnu::always_inline]] inline PoolBlock* ChunkBlock(const ChunkSpan* span, uintptr_t word) {
   if (!Readable(word, kWord)) return nullptr;
-  const uintptr_t b = *reinterpret_cast<const uintptr_t*>(word);
+  uintptr_t b;
+  std::memcpy(&b, reinterpret_cast<const void*>(word), sizeof b);
   if (b > word - sizeof(PoolBlock) || b % alignof(PoolBlock) != 0) return nullptr;
   if ((b ^ word) >= kGranuleBytes && PageMapOwner(b) != span) return nullptr;
   if (!Readable(b, sizeof(PoolBlock))) return nullptr;

@@ -3,6 +3,8 @@
 // the granule-aligned chunk memory that the map can describe.
 #include "core/page_map.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 
 namespace tvk {
@@ -59,14 +61,47 @@ void PageMapReleaseIfEmpty() {
   }
 }
 
+namespace {
+
+// Chunks of kMappedMin bytes or more are mapped from the system directly, so
+// that their release returns the pages at once. From the C heap, the first
+// free of such a block raises the heap's own mapping threshold, and later
+// page-sized blocks then stay in its arena and fragment it page after page.
+constexpr size_t kMappedMin = 4 * kGranuleBytes;
+
+size_t GranulesRounded(size_t bytes) { return (bytes + kGranuleBytes - 1) & ~(kGranuleBytes - 1); }
+
+// A granule-aligned mapping of rounded bytes: one granule more is mapped and
+// the unaligned head and the tail are unmapped again.
+void* MapAligned(size_t rounded) {
+  const size_t mapped = rounded + kGranuleBytes;
+  void* raw = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  const auto start = reinterpret_cast<uintptr_t>(raw);
+  const uintptr_t aligned = (start + kGranuleBytes - 1) & ~(kGranuleBytes - 1);
+  const size_t head = aligned - start, tail = mapped - head - rounded;
+  if (head) munmap(raw, head);
+  if (tail) munmap(reinterpret_cast<void*>(aligned + rounded), tail);
+  return reinterpret_cast<void*>(aligned);
+}
+
+}  // namespace
+
 void* ChunkMemoryObtain(size_t bytes, size_t* granted) {
-  if (bytes == 0 || bytes > SIZE_MAX - kGranuleBytes) return nullptr;
-  const size_t rounded = (bytes + kGranuleBytes - 1) & ~(kGranuleBytes - 1);
-  void* memory = std::aligned_alloc(kGranuleBytes, rounded);
+  if (bytes == 0 || bytes > SIZE_MAX - 2 * kGranuleBytes) return nullptr;
+  const size_t rounded = GranulesRounded(bytes);
+  void* memory = rounded >= kMappedMin ? MapAligned(rounded) : std::aligned_alloc(kGranuleBytes, rounded);
   if (memory) *granted = rounded;
   return memory;
 }
 
-void ChunkMemoryRelease(void* memory) { std::free(memory); }
+void ChunkMemoryRelease(void* memory, size_t bytes) {
+  if (!memory) return;
+  const size_t rounded = GranulesRounded(bytes);
+  if (rounded >= kMappedMin)
+    munmap(memory, rounded);
+  else
+    std::free(memory);
+}
 
 }  // namespace tvk

@@ -36,9 +36,10 @@ void PageMapReleaseIfEmpty();
 inline const ChunkSpan* PageMapOwner(uintptr_t address);
 
 // Granule-aligned memory for a chunk of at least bytes, rounded up to whole
-// granules (*granted); null when the heap cannot give it.
+// granules (*granted); null when the system cannot give it.
 void* ChunkMemoryObtain(size_t bytes, size_t* granted);
-void ChunkMemoryRelease(void* memory);
+// Releases a chunk; bytes is the size it was obtained with (null is ignored).
+void ChunkMemoryRelease(void* memory, size_t bytes);
 
 namespace pagemap {
 

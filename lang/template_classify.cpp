@@ -54,6 +54,8 @@ struct WalkState {
   int classId = 0;
   int base = 0;
   ProtoTreeNode* search = nullptr;
+  const uint8_t* active = nullptr;  // active presence table of the walk
+  const uint8_t* scores = nullptr;  // pattern table of the walk
 };
 
 int g_acceptFloor = 160;
@@ -171,7 +173,7 @@ inline int BlockScore(const uint8_t* table, const GlyphRecord& a, const GlyphRec
 // Full distance, or some value >= limit as soon as the five central and
 // edge-middle blocks reach it (12 x 12 grids).
 int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limit) {
-  const uint8_t* table = PatternTable();
+  const uint8_t* table = g_walk.scores;
   const int words = ProtoGridGet().blockWords;
   if (words != 9) return ProtoBlockDistance(&node, &glyph);
   int d = BlockScore(table, node, glyph, 1) + BlockScore(table, node, glyph, 3) +
@@ -184,7 +186,8 @@ int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limi
 
 void TemplateNodeTry(TemplateCandList* list, const GlyphRecord& glyph, int number, const PassContext& p) {
   const TemplateNode* node = &g_walk.cls->nodes[number];
-  if (!CharIsActive(node->glyph.code & kTemplateCodeMask)) return;
+  const int code = node->glyph.code & kTemplateCodeMask;
+  if (code >= kCharCodes || !g_walk.active[code]) return;
   // The shape test is cheaper than the distance and decides alike.
   if (!TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
@@ -254,6 +257,9 @@ const ProtoTreeNode* ProtoTreeNextLeaf(const ProtoMatcher* m) {
 void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatcher* m, const PassContext& p) {
   TemplateClass* c = TemplateClassGet(classId);
   if (!c || c->nodeCount == 0 || !m->packed) return;
+  g_walk.active = CharActiveTable();
+  g_walk.scores = PatternTable();
+  if (!g_walk.active || !g_walk.scores) return;
   g_walk.cls = c;
   g_walk.classId = classId;
   const int row = mode < 5 ? mode : 5;
@@ -283,18 +289,20 @@ void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatch
 
 // ---- Finishing -------------------------------------------------------------
 
+// Descending confidence, equal confidences in reverse list order: the
+// order repeated selection of the smallest gives, in n log n.
 void TemplateCandSort(TemplateCandList* list) {
-  TemplateCand* sorted = nullptr;
-  while (list->first) {
-    TemplateCand** minLink = &list->first;
-    for (TemplateCand** l = &list->first; *l; l = &(*l)->next)
-      if ((*l)->confidence < (*minLink)->confidence) minLink = l;
-    TemplateCand* c = *minLink;
-    *minLink = c->next;
-    c->next = sorted;
-    sorted = c;
+  std::vector<TemplateCand*> v;
+  for (TemplateCand* c = list->first; c; c = c->next) v.push_back(c);
+  std::reverse(v.begin(), v.end());
+  std::stable_sort(v.begin(), v.end(),
+                   [](const TemplateCand* a, const TemplateCand* b) { return a->confidence > b->confidence; });
+  TemplateCand** tail = &list->first;
+  for (TemplateCand* c : v) {
+    *tail = c;
+    tail = &c->next;
   }
-  list->first = sorted;
+  *tail = nullptr;
 }
 
 template <typename Pred>

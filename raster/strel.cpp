@@ -72,42 +72,43 @@ size_t CompilePlan(const Strel& s, bool erode, const uint8_t* cells, void*& slot
   return bytes;
 }
 
-// The wide machine code (four word columns per call) installed in code
-// memory; its length, or 0 when the generator or the mapping refuses.
-size_t CompileWideCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
-  const int32_t bound = IpsStrelWideCodeSize(s.columns, s.rows);
+// Generates machine code with `generate` (into a buffer of bound bytes,
+// storing the length; true on success) and installs it in code memory: its
+// length, or 0 when the generator or the mapping refuses.
+template <typename Generate>
+size_t InstallGenerated(int32_t bound, void*& slot, Generate generate) {
   auto* buffer = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(bound)));
   if (!buffer) return 0;
   int32_t length = 0;
-  const auto compile = erode ? IpsStrelCompileWideErode : IpsStrelCompileWideDilate;
-  void* entry = compile(RastIpsContext(), s.columns, s.rows, s.anchorX, s.anchorY, cells, buffer,
-                        bound, &length) == kIpsOk
-                    ? IpsCodeInstall(buffer, static_cast<size_t>(length))
-                    : nullptr;
+  void* entry = generate(buffer, &length) ? IpsCodeInstall(buffer, static_cast<size_t>(length)) : nullptr;
   MemFree(buffer);
   if (!entry) return 0;
   slot = entry;
   return static_cast<size_t>(length);
 }
 
-// Machine code, generated into a buffer of the size bound and installed in
-// code memory; 0 when the generator or the mapping refuses.
+// The wide machine code, four word columns per call.
+size_t CompileWideCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
+  const int32_t bound = IpsStrelWideCodeSize(s.columns, s.rows);
+  return InstallGenerated(bound, slot, [&](uint8_t* buffer, int32_t* length) {
+    const auto compile = erode ? IpsStrelCompileWideErode : IpsStrelCompileWideDilate;
+    return compile(RastIpsContext(), s.columns, s.rows, s.anchorX, s.anchorY, cells, buffer, bound,
+                   length) == kIpsOk;
+  });
+}
+
+// The machine code of one word column per call.
 size_t CompileMachineCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
   IpsContext* ctx = RastIpsContext();
-  int32_t bound = 0, wordSize = 0, length = 0;
+  int32_t bound = 0;
   (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(ctx, s.columns, s.rows, s.anchorX,
                                                              s.anchorY, &bound);
-  auto* buffer = static_cast<uint8_t*>(MemAllocNonFatal(static_cast<size_t>(bound)));
-  if (!buffer) return 0;
-  const auto compile = erode ? IpsStrelCompileErode : IpsStrelCompileDilate;
-  void* entry = compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer,
-                        &length) == kIpsOk
-                    ? IpsCodeInstall(buffer, static_cast<size_t>(length))
-                    : nullptr;
-  MemFree(buffer);
-  if (!entry) return 0;
-  slot = entry;
-  return static_cast<size_t>(length);
+  return InstallGenerated(bound, slot, [&](uint8_t* buffer, int32_t* length) {
+    int32_t wordSize = 0;
+    const auto compile = erode ? IpsStrelCompileErode : IpsStrelCompileDilate;
+    return compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer,
+                   length) == kIpsOk;
+  });
 }
 
 // Compiles one kind of code into its slots (both released first): the

@@ -5,26 +5,17 @@
 
 namespace tvk {
 
-int LineCreatePool() { return 0; }
 int SchunkPoolsInit() { return 0; }
 int GuessPoolInit() { return 0; }
-int EstimateCreatePools() { return 0; }
 int WordPoolInit() { return 0; }
-int WordPipeInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
-void WordPipeSetPassLimit() {}
 void WordIterPageInit() {}
-void LineSetThresholds() {}
-void EstimateSetThresholds() {}
 void SchunkSetResLimits() {}
-void LineReset() {}
 void WordIterReset() {}
 void LinePostReset() {}
 void UpDownReset() {}
-void WordPipeReset() {}
 void WordAlignDrop(int) {}
-void LineFreeAll() {}
 
 namespace {
 LineReceiver g_receiver = nullptr;

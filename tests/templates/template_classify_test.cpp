@@ -168,6 +168,15 @@ TEST_F(TemplateClassifyTest, ExactMatchIsConfidentInTheFirstPass) {
   EXPECT_EQ(TemplateAcceptFloor(), 250) << "not big: best / 4";
 }
 
+TEST_F(TemplateClassifyTest, EqualConfidencesEndInReverseListOrder) {
+  // Candidates join at the list head, so the scan leaves 'c', 'a', 'b' for
+  // nodes b, a, c; the sort by repeated selection of the smallest turns
+  // equal confidences around.
+  ASSERT_EQ(Load(OneClass(0, {{'b', 0xFF, 40, kAnyShape}, {'a', 0xFF, 40, kAnyShape}, {'c', 0xFF, 40, kAnyShape}})), 0);
+  TemplateClassify(&list_, SolidChunk(20, 30), nullptr, 0);
+  EXPECT_EQ(Codes(), "bac");
+}
+
 TEST_F(TemplateClassifyTest, SecondPassAddsLoweredCandidatesAndFinishesTheWholeList) {
   // Each node differs from the all-ink grid in one block 0x0F0F (8 cells,
   // 6 horizontal pairs): distance 14, first-pass confidence 557 < 700. The

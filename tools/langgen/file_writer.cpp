@@ -152,14 +152,19 @@ ByteWriter SectionN() {
   return w;
 }
 
-ByteWriter SectionT() {
+ByteWriter SectionT(const std::vector<uint8_t>* trained) {
   ByteWriter w;
+  if (trained && !trained->empty()) {
+    w.Bytes(trained->data(), trained->size());
+    return w;
+  }
   w.U32(kTemplateVersion);
-  w.U32(0);  // no template entries yet
+  w.U32(0);  // no template entries
   return w;
 }
 
-WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage) {
+WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage,
+                           const std::vector<uint8_t>* trainedTemplates) {
   WrittenFile out{"latin1.shp", {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 124u, static_cast<uint32_t>('V'), 0u, static_cast<uint32_t>(codePage)})
@@ -167,7 +172,7 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage) {
   WriteSection(file, out, 's', SectionS(table, false));
   WriteSection(file, out, 'c', SectionC());
   WriteSection(file, out, 'n', SectionN());
-  WriteSection(file, out, 't', SectionT());
+  WriteSection(file, out, 't', SectionT(trainedTemplates));
   WriteSection(file, out, 'm', SectionM(true));
   out.bytes = file.bytes();
   return out;

@@ -9,6 +9,7 @@
 //   tvk-langgen --tables DIR --out DIR --review-positions TIERS_CSV
 // The second form measures the position words on the training fonts and
 // writes DIR/position_review.csv instead of the data files.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -66,6 +67,16 @@ std::string Quote(const std::string& s) {
   return q + "\"";
 }
 
+// The trained templates in the tables (written by tarvisk-glyphgen from the
+// train-tier fonts of the tier table); latin1.shp carries them when present.
+constexpr const char* kTrainedTemplates = "latin1-templates.t";
+constexpr const char* kTierTable = "tools/fonts/tiers.csv";
+
+std::string SourceLicence(const std::string& name) {
+  return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
+                                   : "the project's own reviewed table";
+}
+
 std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
                      const std::vector<std::string>& sources) {
   std::string j = "{\n  \"generator\": \"tvk-langgen, phase 1\",\n  \"files\": [\n";
@@ -82,9 +93,13 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   for (size_t i = 0; i < sources.size(); ++i)
     j += "    {\"path\": " + Quote("tools/langgen/tables/" + sources[i]) + ", \"sha256\": " +
          Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/" + sources[i]))) +
-         ", \"licence\": \"the project's own reviewed table\"}" +
+         ", \"licence\": " + Quote(SourceLicence(sources[i])) + "}" +
          (i + 1 < sources.size() ? "," : "") + "\n";
-  j += "  ],\n  \"fonts\": [],\n  \"word_lists\": [],\n  \"packages\": {";
+  j += "  ],\n  \"fonts\": [";
+  if (std::find(sources.begin(), sources.end(), kTrainedTemplates) != sources.end())
+    j += "{\"tiers\": " + Quote(kTierTable) + ", \"sha256\": " +
+         Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) + "}";
+  j += "],\n  \"word_lists\": [],\n  \"packages\": {";
   for (size_t i = 0; i < o.packages.size(); ++i) {
     const std::string& p = o.packages[i];
     const size_t eq = p.find('=');
@@ -135,8 +150,11 @@ int main(int argc, char** argv) {
   if (!problems.empty()) return 1;
   if (!o.tiers.empty()) return ReviewPositions(table, o);
 
+  std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt"};
+  const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
+  if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage),
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, &templates),
       tvk::langgen::LanguageFileWrite(table, english, "english.lng"),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)
@@ -144,7 +162,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());
       return 1;
     }
-  const std::string manifest = Manifest(files, o, {"cp1252.csv", "groups.csv", "english.txt"});
+  const std::string manifest = Manifest(files, o, sources);
   if (!WriteFile(o.out + "/MANIFEST.json", std::vector<uint8_t>(manifest.begin(), manifest.end()))) {
     std::fprintf(stderr, "tvk-langgen: cannot write the manifest\n");
     return 1;

@@ -1,0 +1,229 @@
+// The font table and its page pass: size from the height means, style by
+// vote, pitch and width percentage from the width means, bold by stroke
+// against the page's average, and groups of fonts that end up equal.
+#include "recog/font_table.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+
+#include "recog/line_seg_limits.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int32_t kMeanBound = 1000000000;
+constexpr int kLastPassId = 999;
+constexpr int32_t kDefaultPitch = 2540;
+
+struct FontTab {
+  FontRec slots[kFontSlots];
+  bool used[kFontSlots];
+  FontRec backup[kFontSlots];
+  bool backupUsed[kFontSlots];
+} g_tab;
+
+bool YesWins(const FontVotes& v) { return v.no < v.yes; }
+int Xres() { return std::max(RecogLimitsGet().xResolution, 1); }
+int Yres() { return std::max(RecogLimitsGet().yResolution, 1); }
+
+// The last id the page pass visits: before the first free id from 2.
+int PassEnd() {
+  int id = FontTabFirstId();
+  while (id <= kLastPassId && g_tab.used[id]) ++id;
+  return id;
+}
+
+void FontSizeEstimate(FontRec* f) {
+  if (f->h1.mean < 1) {
+    if (f->h3.mean > 0) f->h1.mean = (f->h3.mean * 145 + 50) / 100;
+    else if (f->h2.mean > 0) FontMeanAddOne(&f->h1, f->h2.mean);
+    else {
+      FontMeanAddOne(&f->h2, 30);
+      FontMeanAddOne(&f->h1, 30);
+    }
+  }
+  if (f->h3.mean < 1) f->h3.mean = (f->h1.mean * 69 + 50) / 100;
+  if (f->h2.mean < 1) f->h2.mean = f->h1.mean;
+  const int64_t weight = static_cast<int64_t>(f->h3.weight) + f->h1.weight;
+  const int64_t size = weight > 0 ? ((f->h1.sum * 145LL + 50) / 100 + (f->h3.sum * 206LL + 50) / 100) / weight : 0;
+  f->size = static_cast<int16_t>(size);
+}
+
+void FontPitchEstimate(FontRec* f) {
+  int64_t n = static_cast<int64_t>(f->w1.weight) + f->w2.weight;
+  int64_t p;
+  if (n > 0) {
+    p = (f->w2.sum * 11LL + 5) / 10 + n / 2 + f->w1.sum;
+  } else {
+    n = f->w3.weight;
+    p = (f->w3.sum * 18LL + 5) / 10 + n / 2;
+  }
+  if (n < 1) {
+    f->pitch = kDefaultPitch;
+  } else {
+    f->pitch = FontPixelsToPitchUnits(static_cast<int32_t>((p / n * 11 + 5) / 10));
+    if (f->pitch <= 0) f->pitch = kDefaultPitch;
+  }
+  f->charsPerInch = YesWins(f->fixedVotes) ? static_cast<uint16_t>((f->pitch / 2 + 25400) / f->pitch) : 0;
+  int k1 = 59, k2 = 41;
+  if (YesWins(f->fixedVotes)) k1 = 62, k2 = 54;
+  else if (f->flags & kFontSerif) k1 = 69, k2 = 43;
+  const int64_t d = (static_cast<int64_t>(f->w1.weight) * k1 + static_cast<int64_t>(f->w2.weight) * k2) * f->size;
+  if (d < 1) {
+    f->widthPercent = 100;
+  } else {
+    const double v = static_cast<double>(((static_cast<int64_t>(f->w1.sum) + f->w2.sum) * 10000 + d / 2) / d) *
+                     Yres() / Xres();
+    f->widthPercent = static_cast<int32_t>(v);
+  }
+  f->widthPercent = std::clamp(f->widthPercent, 50, 200);
+}
+
+void FontRecDeriveStyle(FontRec* f) {
+  f->flags = 0;
+  FontSizeEstimate(f);
+  f->flags |= YesWins(f->serifVotes) ? kFontSerif : kFontSans;
+  FontPitchEstimate(f);
+  if (YesWins(f->fixedVotes)) f->flags |= kFontFixedPitch;
+  f->flags |= YesWins(f->italicVotes) ? kFontItalic : kFontUpright;
+  const char* family = (f->flags & kFontFixedPitch) ? "C" : (f->flags & kFontSerif) ? "T" : "H";
+  std::memset(f->family, 0, sizeof f->family);
+  std::strcpy(f->family, family);
+}
+
+void FontBoldPass(int end) {
+  int64_t total = 0, weight = 0;
+  for (int id = 1; id < end; ++id) {
+    if (!g_tab.used[id]) continue;
+    FontRec& f = g_tab.slots[id];
+    f.flags &= static_cast<uint16_t>(~kFontBold);
+    const int s = std::max<int>(f.size, 1);
+    if (f.size < 18) {
+      total += f.stroke.sum / s;
+      weight += f.stroke.weight;
+    }
+  }
+  if (weight <= 0) return;
+  const int64_t a = (weight / 2 + total) / weight;
+  for (int id = 1; id < end; ++id) {
+    if (!g_tab.used[id]) continue;
+    FontRec& f = g_tab.slots[id];
+    const int s = std::max<int>(f.size, 1);
+    int64_t v = f.stroke.mean / s;
+    if (f.size >= 18) v += v / 2;
+    if (v >= a + a * 19 / 100) f.flags |= kFontBold;
+  }
+}
+
+void FontGroupPass(int end) {
+  for (int id = FontTabFirstId(); id < end; ++id) {
+    FontRec& f = g_tab.slots[id];
+    if (f.group >= 1) continue;
+    f.group = static_cast<int16_t>(id);
+    for (int j = id + 1; j < end; ++j) {
+      FontRec& o = g_tab.slots[j];
+      if (o.group < 1 && o.size == f.size && o.flags == f.flags && std::strcmp(o.family, f.family) == 0)
+        o.group = static_cast<int16_t>(id);
+    }
+  }
+}
+
+}  // namespace
+
+void FontMeanAddOne(FontMean* m, int32_t v) {
+  if (std::abs(v) > kMeanBound || m->sum > kMeanBound) return;
+  ++m->weight;
+  m->sum += v;
+  if (v != m->mean) m->mean = (m->sum + m->weight / 2) / m->weight;
+}
+
+void FontMeanMerge(FontMean* m, int32_t sum, int32_t weight) {
+  if (weight <= 0 || m->sum > kMeanBound || std::abs(sum) > kMeanBound) return;
+  m->sum += sum;
+  m->weight += weight;
+  m->mean = (m->sum + m->weight / 2) / m->weight;
+}
+
+void FontTabClear() {
+  std::fill(std::begin(g_tab.used), std::end(g_tab.used), false);
+  std::fill(std::begin(g_tab.backupUsed), std::end(g_tab.backupUsed), false);
+}
+
+void FontTabSave() {
+  for (int id = 0; id < kFontSlots; ++id) {
+    g_tab.backupUsed[id] = g_tab.used[id];
+    if (g_tab.used[id]) g_tab.backup[id] = g_tab.slots[id];
+  }
+}
+
+void FontTabRestore() {
+  for (int id = 0; id < kFontSlots; ++id) {
+    g_tab.used[id] = g_tab.backupUsed[id];
+    if (g_tab.used[id]) g_tab.slots[id] = g_tab.backup[id];
+  }
+}
+
+void FontRecInit(FontRec* f) {
+  *f = FontRec{};
+  f->size = 10;
+  std::strcpy(f->family, "T");
+  f->group = -1;
+}
+
+FontRec* FontRecCreate(int id) {
+  if (id < 0 || id >= kFontSlots) return nullptr;
+  FontRecInit(&g_tab.slots[id]);
+  g_tab.used[id] = true;
+  return &g_tab.slots[id];
+}
+
+FontRec* FontTabGet(int id) { return id >= 0 && id < kFontSlots && g_tab.used[id] ? &g_tab.slots[id] : nullptr; }
+
+int FontTabNewId() {
+  for (int id = FontTabFirstId(); id < kFontIdLimit; ++id)
+    if (!g_tab.used[id]) return id;
+  return kFontIdLimit;
+}
+
+void FontTabFinish() {
+  const int end = PassEnd();
+  for (int id = 1; id < end; ++id)
+    if (g_tab.used[id]) FontRecDeriveStyle(&g_tab.slots[id]);
+  for (int id = 1; id < end; ++id) {
+    if (!g_tab.used[id]) continue;
+    FontRec& f = g_tab.slots[id];
+    f.size = static_cast<int16_t>(std::max(FontPixelsToPoints(std::abs(f.size)), 4));
+  }
+  FontBoldPass(end);
+  FontGroupPass(end);
+}
+
+int FontTabGroupDiffers(int a, int b) {
+  if (a == b) return 0;
+  if (a < 1 || b < 1) return 1;
+  const FontRec* larger = FontTabGet(std::max(a, b));
+  return !larger || larger->group != std::min(a, b) ? 1 : 0;
+}
+
+int32_t FontPixelsToPitchUnits(int32_t v) { return static_cast<int32_t>(v * 25400LL / Xres()); }
+int32_t FontPixelsToUnits(int32_t v) { return static_cast<int32_t>((Yres() / 2 + v * 254LL) / Yres()); }
+int32_t FontPixelsToPoints(int32_t v) { return static_cast<int32_t>((Yres() / 2 + v * 72LL) / Yres()); }
+
+int FontTabIsBold(int id) { return FontTabGet(id) && (FontTabGet(id)->flags & kFontBold) ? 1 : 0; }
+int FontTabIsItalic(int id) { return FontTabGet(id) && (FontTabGet(id)->flags & kFontItalic) ? 1 : 0; }
+int FontTabIsSerif(int id) { return FontTabGet(id) && (FontTabGet(id)->flags & kFontSerif) ? 1 : 0; }
+int FontTabGetPointSize(int id) { return FontTabGet(id) ? FontTabGet(id)->size : 0; }
+int FontTabGetWidthPercent(int id) {
+  const FontRec* f = FontTabGet(id);
+  return f && f->widthPercent > 0 ? f->widthPercent : 0;
+}
+int FontTabMetric1(int id) { return FontTabGet(id) ? FontPixelsToUnits(FontTabGet(id)->h1.mean) : 0; }
+int FontTabMetric2(int id) { return FontTabGet(id) ? FontPixelsToUnits(FontTabGet(id)->h2.mean) : 0; }
+int FontTabMetric3(int id) { return FontTabGet(id) ? FontPixelsToUnits(FontTabGet(id)->h3.mean) : 0; }
+int FontTabGetPitch(int id) { return FontTabGet(id) ? FontTabGet(id)->pitch : 0; }
+int FontTabIsFixedPitch(int id) { return FontTabGet(id) && (FontTabGet(id)->flags & kFontFixedPitch) ? 1 : 0; }
+
+}  // namespace tvk

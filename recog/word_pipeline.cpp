@@ -1,0 +1,462 @@
+// The word stream: reads words from the word source, gives each a first
+// pass through the pipeline table at once, keeps unfinished words in the
+// look-ahead buffer, runs them again when they may, and drains the buffer
+// one word per call when the source reports a status. Every word that
+// leaves is finished: its readings reduced to the chosen one and the
+// page's character counters updated.
+#include "recog/word_pipeline.h"
+
+#include <algorithm>
+
+#include "core/memory.h"
+#include "core/progress.h"
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "lang/lang_services.h"
+#include "doc/doc_services.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+#include "recog/line_assembly.h"
+#include "recog/line_seg_limits.h"
+#include "recog/span_pool.h"
+#include "recog/word_chunking.h"
+#include "recog/word_steps.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kVarState = kStateWordVar;
+constexpr int kVarWordsRead = kStateRecogWords;
+constexpr int kVarWordsFinished = kStateRecogWordPasses;
+constexpr int kVarCharacters = kStateRecogCount4;
+constexpr int kVarCharactersCounted = kStateRecogCount5;
+constexpr int kVarProgress = kStateRecogMaximum;
+constexpr int kVarConfidentCharacters = kStateRecogSum;
+constexpr int kSetWordExchange = kSettingRecognition;
+constexpr int kSetForceOutSerial = 15;  // words of a serial up to it are forced out
+constexpr int kSetRunMode = kSettingImageMode;
+constexpr int kRunModeBrokenPrint = 3;
+constexpr int kGlyphStampStep = 32;
+constexpr int kRecheckLines = 6;
+constexpr int kWaitingDrainCount = 20;
+constexpr uint16_t kRecheckNever = 65535;
+constexpr uint16_t kWordBit15 = 0x8000;
+constexpr uint32_t kNewWordFlags = kPfSplitJoin | kPfUpDown;
+constexpr uint32_t kRerunFlags = kPfUpDown;
+constexpr uint16_t kKindStopsReading = 8;
+constexpr uint32_t kChunkNoLetterCount = 0x2000;
+constexpr uint32_t kChunkForceLastPass = 0x82;
+constexpr uint16_t kSourcesBlankMaskBoth = 0x810, kSourcesBlankMaskOne = 0x800;
+constexpr int kStatusDrain = 1;
+constexpr int kWarnFewFinished = 1;
+constexpr uint32_t kCharClassPunctuation = 0x4000;
+
+using StepFn = void (*)(WordChunk**, int);
+struct WordPipeStep {
+  StepFn step;
+  uint32_t required, stop, clearAfter;
+};
+const WordPipeStep kPipeline[8] = {
+    {ChunkWord, 0, 0x1001, 0x86},        {WordRefLines, 0, 0x1004, 0},
+    {WordSplitJoin, 0x2, 0x1010, 0},     {UpDownTest, 0x2, 0x1040, 0},
+    {LexCheckWord, 0, 0x1002, 0},        {WordSplitJoin, 0x2, 0x1010, 0},
+    {WordRefLines, 0x80, 0x1000, 0},     {WordFontStep, 0, 0x8, 0},
+};
+
+// The look-ahead buffer is a ring through a sentinel record, so that a
+// word freed by any step (which unlinks its own buffer links) leaves the
+// ring whole.
+WordChunk g_ring = [] {
+  WordChunk s{};
+  return s;
+}();
+
+WordChunk* BufferHead() { return g_ring.bufferNext && g_ring.bufferNext != &g_ring ? g_ring.bufferNext : nullptr; }
+WordChunk* BufferNext(const WordChunk* w) { return w->bufferNext != &g_ring ? w->bufferNext : nullptr; }
+void RingInit() {
+  if (!g_ring.bufferNext) g_ring.bufferNext = g_ring.bufferPrevious = &g_ring;
+}
+
+struct StreamState {
+  int sticky = 0;
+  WordChunk* rerun = nullptr;
+  WordChunk* traced = nullptr;
+  bool warned = false;
+  int32_t lastSerial = -1;
+  int passLimit = 4;
+  int lineCount = 0;
+  const TextLine* lastLine = nullptr;
+} g;
+
+void VarAdd(int id, int32_t n) { StateVarSet(id, StateVarGet(id) + n); }
+bool Aborted() { return (StateWord() & kStAbort) != 0; }
+
+bool ChunksAllRead(const WordChunk* w) {
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    if (!c->firstGuess) return false;
+  return true;
+}
+
+void WordPipeProgress() {
+  const int64_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
+  const int64_t bottom = WordMaxBottom(), height = DocPageVarsGet().height;
+  int64_t divisor = bottom > 0 ? read * height : read;
+  if (divisor < 1) return;
+  const int64_t p = bottom > 0 ? done * bottom * 100 / divisor : done * 100 / divisor;
+  StateVarSet(kVarProgress, static_cast<int32_t>(std::max<int64_t>(p, StateVarGet(kVarProgress))));
+}
+
+void Finished() {
+  VarAdd(kVarWordsFinished, 1);
+  WordPipeProgress();
+}
+
+void Trace(WordChunk* w) {
+  if (w == g.traced) return;
+  if (g.traced) TraceWord(1, g.traced->box);
+  TraceWord(1, w->box);
+  g.traced = w;
+}
+
+// Runs the rows in order until the word is chunked or final; -1 when a step
+// freed the word. A full pass that changes no flag ends the loop as well,
+// so a step that cannot chunk a word never holds the stream.
+int RunTable(WordChunk** slot) {
+  while (true) {
+    const uint32_t before = (*slot)->pipelineFlags;
+    for (const WordPipeStep& row : kPipeline) {
+      WordChunk* w = *slot;
+      if ((w->pipelineFlags & row.required) != row.required || (w->pipelineFlags & row.stop)) continue;
+      Trace(w);
+      row.step(slot, 0);
+      if (!*slot) {
+        g.traced = nullptr;
+        return -1;
+      }
+      (*slot)->pipelineFlags &= ~row.clearAfter;
+    }
+    const uint32_t f = (*slot)->pipelineFlags;
+    if ((f & (kPfChunked | kPfFinal)) || f == before) return 0;
+  }
+}
+
+// Keeps one reading per chunk: the first blank reading (text of byte 1)
+// when every chunk has one ahead of the masked sources, else the best.
+bool WordReduceReadings(WordChunk* w) {
+  const auto blankText = [](const Guess* r) { return r->text[0] == 1; };
+  bool blank = false;
+  if (!(w->pipelineFlags & kPfLexRecheck)) {
+    const uint16_t mask = w->previous && w->next ? kSourcesBlankMaskBoth : kSourcesBlankMaskOne;
+    blank = w->chunks != nullptr;
+    for (const Schunk* c = w->chunks; c && blank; c = c->next) {
+      const Guess* r = c->firstGuess;
+      while (r && !blankText(r) && !(r->sources & mask)) r = r->next;
+      blank = r && blankText(r);
+    }
+    if (blank) {
+      for (Schunk* c = w->chunks; c; c = c->next) {
+        Guess* r = c->firstGuess;
+        while (!blankText(r)) r = r->next;
+        GuessUnlink(c, r);
+        GuessFreeAll(c);
+        r->next = nullptr;
+        SchunkSetGuessList(c, r);
+      }
+      return true;
+    }
+  }
+  blank = w->chunks != nullptr;
+  for (Schunk* c = w->chunks; c; c = c->next) {
+    Guess* best = c->firstGuess;
+    if (!best) {
+      blank = false;
+      continue;
+    }
+    while (best->next) {
+      Guess* r = best->next;
+      GuessUnlink(c, r);
+      GuessFree(r);
+    }
+    if (!blankText(best)) blank = false;
+  }
+  return blank;
+}
+
+void CountCharacters(const WordChunk* w) {
+  VarAdd(kVarCharacters, 1);
+  VarAdd(kVarCharactersCounted, 1);
+  for (const Schunk* c = w->chunks; c; c = c->next) {
+    const Guess* r = c->firstGuess;
+    if (!r) {
+      VarAdd(kVarCharacters, 1);
+      continue;
+    }
+    if (r->text[0] == 1) continue;
+    int n = 0;
+    bool confident = r->confidence >= 600;
+    for (; n < kGuessTextBytes && r->text[n]; ++n) {
+      const int code = static_cast<uint8_t>(r->text[n]);
+      if (code == 'I' || code == 'i' || code == '1' || code == 'l' || CharClassTest(code, kCharClassPunctuation))
+        confident = false;
+    }
+    VarAdd(kVarCharacters, n);
+    if (!(c->flags & kChunkNoLetterCount)) VarAdd(kVarCharactersCounted, n);
+    if (confident) VarAdd(kVarConfidentCharacters, n);
+  }
+}
+
+// Every word that leaves: baseline filled, readings reduced, out of the
+// buffer, counted.
+WordChunk* WordPipeFinish(WordChunk* w) {
+  if (w->baseline == 0) {
+    w->baseline = w->next && w->next->baseline ? w->next->baseline
+                  : w->previous && w->previous->baseline ? w->previous->baseline
+                                                         : w->box.bottom;
+  }
+  const bool blank = WordReduceReadings(w);
+  WordBufferRemove(w);
+  TraceWord(3, w->box);
+  if (g.traced == w) g.traced = nullptr;
+  if (blank) {
+    VarAdd(kVarWordsRead, -1);
+    VarAdd(kVarWordsFinished, -1);
+  } else {
+    CountCharacters(w);
+  }
+  return w;
+}
+
+int WordWaitState(const WordChunk* w) {
+  switch (w->state) {
+    case kWsDeferred:
+      return kGlyphStampStep > static_cast<int64_t>(w->dictionaryStamp) || g.lineCount >= w->recheckLine ? 0 : 1;
+    case kWsFirstPassDone: {
+      const TextLine* line = w->line;
+      const bool followed = line && line->next;
+      const int row = line ? line->box.bottom : w->box.bottom;
+      return !followed && WordZonePending(w->zoneId, row) ? 2 : 0;
+    }
+    case kWsPassLimit: return 3;
+    default: return 0;
+  }
+}
+
+// Forces the buffer head out: a later pass, else the last one.
+WordChunk* WordBufferForceOut() {
+  const int32_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
+  if (read > 0 && done > 12 && static_cast<int64_t>(done) * 100 < static_cast<int64_t>(read) * 95 &&
+      g.sticky != kStatusDrain && !g.warned) {
+    g.warned = true;
+    if (SettingGet(kSetWordExchange) == 0) RaiseError(kSevWarning, kWarnFewFinished);
+  }
+  WordChunk* w = BufferHead();
+  if (!w) return nullptr;
+  bool lastPass = false;
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    if (c->flags & kChunkForceLastPass) lastPass = true;
+  if (!lastPass && WordPipeRun(&w, 1) == 0) return WordPipeFinish(w);
+  if (!w) return nullptr;
+  WordPipeRun(&w, 2);
+  return w ? WordPipeFinish(w) : nullptr;
+}
+
+bool SpansShort() { return MemReserveReached() || RowSpanFreeCount() < SpanPoolState().freeFloor; }
+
+}  // namespace
+
+int WordPipeInit() {
+  StateVarSet(kVarWordsRead, 0);
+  WordPipeReset();
+  return 0;
+}
+
+void WordPipeReset() {
+  RingInit();
+  while (WordChunk* w = BufferHead()) {
+    WordBufferRemove(w);
+    WordDiscard(w);
+  }
+  g = StreamState{.passLimit = g.passLimit};
+}
+
+void WordPipeSetPassLimit() { g.passLimit = SettingGet(kSetRunMode) == kRunModeBrokenPrint ? 5 : 4; }
+int WordPipePassLimit() { return g.passLimit; }
+
+void WordPipeRequestRerun(WordChunk* word) { g.rerun = word; }
+
+void WordBufferInsert(WordChunk* after, WordChunk* word) {
+  RingInit();
+  WordChunk* prev = after ? after : &g_ring;
+  word->bufferPrevious = prev;
+  word->bufferNext = prev->bufferNext;
+  prev->bufferNext->bufferPrevious = word;
+  prev->bufferNext = word;
+}
+
+void WordBufferRemove(WordChunk* word) {
+  if (!word->bufferNext || !word->bufferPrevious) return;
+  word->bufferPrevious->bufferNext = word->bufferNext;
+  word->bufferNext->bufferPrevious = word->bufferPrevious;
+  word->bufferNext = word->bufferPrevious = nullptr;
+  if (g.rerun == word) g.rerun = nullptr;
+  if (g.traced == word) g.traced = nullptr;
+}
+
+bool WordBufferZoneAbove(int zone, int row) {
+  for (const WordChunk* w = BufferHead(); w; w = BufferNext(w))
+    if (w->zoneId == zone && w->box.top < row) return true;
+  return false;
+}
+
+int WordPipeRun(WordChunk** slot, int mode) {
+  WordChunk* w = *slot;
+  const int gateMode = w && w->state == kWsFirstPassDone ? 0 : mode == 2 ? 1 : mode;
+  if (w && WordFinishGate(w, gateMode)) {
+    Finished();
+    return 0;
+  }
+  if (!w) return -1;
+  const uint32_t f = w->pipelineFlags;
+  const bool rerunsAllowed = !(f & (kPfRerunLimitA | kPfRerunLimitB)) ||
+                             ((f & kPfRerunLimitA) && !(f & kPfRerunLimitB) && !ChunksAllRead(w));
+  if (rerunsAllowed) {
+    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfSplitJoin | kPfUpDown);
+    else if (w->state == kWsDeferred && (!(f & kPfLexRecheck) || mode == 2))
+      w->pipelineFlags &= ~(kPfChunked | kPfSplitJoin);
+  }
+  if (w->state != kWsJoinedPair) w->state = kWsReady;
+  if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
+  ++w->passCount;
+  if (RunTable(slot) < 0) return -1;
+  w = *slot;
+  if (w->wordFlags & kWordBit15) {
+    w->wordFlags &= static_cast<uint16_t>(~kWordBit15);
+    w->pipelineFlags &= ~kPfChunked;
+  }
+  w->dictionaryStamp = kGlyphStampStep;
+  if (WordFinishGate(w, mode)) {
+    Finished();
+    return 0;
+  }
+  if (mode == 2) return -1;
+  if (mode == 0 && w->state != kWsJoinedPair) return w->state = kWsFirstPassDone;
+  if (w->passCount >= g.passLimit) {
+    if (w->state != kWsJoinedPair) w->state = kWsPassLimit;
+    return w->state;
+  }
+  w->state = w->state == kWsJoinedPair ? kWsReady : kWsDeferred;
+  w->recheckLine = w->recheckLine == 0 ? static_cast<uint16_t>(g.lineCount + kRecheckLines) : kRecheckNever;
+  return w->state;
+}
+
+int WordPipeNextWord(WordChunk** out, void* argument) {
+  *out = nullptr;
+  RingInit();
+  if (g.sticky == kSourceEnd && SetAsideWaiting()) g.sticky = 0;
+  while (true) {
+    ProgressEvent(kEvWorkTick);
+    if (Aborted()) return kSourceEnd;
+
+    // Buffer pass.
+    int waiting = 0;
+    if (!(g.sticky == kSourceRetry && BufferHead())) {
+      for (WordChunk* w = BufferHead(); w;) {
+        WordChunk* next = BufferNext(w);
+        if (g.rerun) {
+          w = g.rerun;
+          next = BufferNext(w);
+          g.rerun = nullptr;
+          w->state = kWsReady;
+          w->pipelineFlags = kRerunFlags;
+        }
+        if (w->serial <= SettingGet(kSetForceOutSerial)) {
+          if ((*out = WordBufferForceOut())) return 0;
+          break;
+        }
+        if (WordWaitState(w) != 0) {
+          if (w->state != kWsFirstPassDone) ++waiting;
+        } else {
+          const int r = WordPipeRun(&w, 1);
+          if (r == 0) {
+            *out = WordPipeFinish(w);
+            return 0;
+          }
+          if (r < 0) break;
+        }
+        w = next;
+      }
+    }
+
+    // The sticky status.
+    if (g.sticky == 0 && SettingGet(kSetWordExchange) && waiting > kWaitingDrainCount) g.sticky = kStatusDrain;
+    if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
+    if (g.sticky == kSourceZoneEnd) g.sticky = 0;
+    if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;
+    if (g.sticky != 0) {
+      if (BufferHead()) {
+        if ((*out = WordBufferForceOut())) return 0;
+        continue;
+      }
+      const int status = g.sticky;
+      g.sticky = 0;
+      if (status != kStatusDrain) return status;
+    }
+
+    // Read new words.
+    const TextLine* firstLine = nullptr;
+    bool first = true;
+    while (true) {
+      WordChunk* w = nullptr;
+      g.sticky = WordNext(&w, argument);
+      if (g.sticky == kSourceEnd && SetAsideDrain()) {
+        g.sticky = 0;
+        continue;
+      }
+      if (g.sticky != 0 || !w) break;
+      VarAdd(kVarWordsRead, 1);
+      ProgressEvent(kEvWorkTick);
+      if (w->line != g.lastLine) {
+        g.lastLine = w->line;
+        ++g.lineCount;
+      }
+      w->pipelineFlags = kNewWordFlags;
+      WordBufferInsert(g_ring.bufferPrevious, w);
+      if (WordPipeRun(&w, 0) == 0) {
+        *out = WordPipeFinish(w);
+        return 0;
+      }
+      if (Aborted()) break;
+      if (MemReserveReached()) {
+        g.sticky = kSourceRetry;
+        break;
+      }
+      if (!w) continue;
+      if (first) firstLine = w->line;
+      first = false;
+      const Schunk* c = w->chunks;
+      if (c && c->firstGuess && (c->firstGuess->kind & kKindStopsReading)) break;
+      if (w->line != firstLine) break;
+    }
+
+    if (g.sticky == kSourceRetry) {
+      const int32_t serial = StateVarGet(kVarWordsRead);
+      if (MemReserveReached() && !BufferHead() && serial == g.lastSerial) {
+        ProgressEvent(kEvProducerAbort);
+        if (!Aborted() && RowSpanFreeCount() < SpanPoolState().freeFloor) {
+          ProgressEvent(kEvSpansExhausted);
+          StateVarSet(kVarState, static_cast<int32_t>(kStAbort));
+        }
+      } else {
+        g.lastSerial = serial;
+      }
+    }
+    if (g.sticky == kSourcePartEnd) {
+      g.sticky = 0;
+      return kSourcePartEnd;
+    }
+  }
+}
+
+}  // namespace tvk

@@ -1,0 +1,63 @@
+// The word stream and the word pipeline: every word read from the word
+// source runs through an eight-row table of steps (chunking, reference
+// lines, split and join, the half-turn test, the lexicon check, fonts) and
+// waits in a look-ahead buffer until the finish gate lets it go or a status
+// of the source drains the buffer; finished words go out one per call.
+#pragma once
+
+#include <cstdint>
+
+namespace tvk {
+
+struct WordChunk;
+
+// Pipeline flag bits the stream and its rows use.
+enum PipelineFlagBits : uint32_t {
+  kPfChunked = 0x1,
+  kPfVerified = 0x2,
+  kPfRefLines = 0x4,
+  kPfFont = 0x8,
+  kPfSplitJoin = 0x10,
+  kPfUpDown = 0x40,
+  kPfLexRecheck = 0x80,
+  kPfFinal = 0x1000,
+  kPfHeldBack = 0x2000,
+  kPfRerunLimitA = 0x4000,
+  kPfRerunLimitB = 0x8000,
+  kPfOwnScript = 0x100000,
+  kPfLatin = 0x200000,
+};
+
+// Word states of the stream.
+enum WordStreamState : uint8_t {
+  kWsReady = 0,
+  kWsDeferred = 1,
+  kWsFirstPassDone = 2,
+  kWsPassLimit = 3,
+  kWsJoinedPair = 4,
+};
+
+// Engine start: clears the word count and the stream; 0.
+int WordPipeInit();
+// Per page: frees buffered words and clears the stream state.
+void WordPipeReset();
+// Per page: pass limit 4, or 5 in the broken-print mode (setting 16 = 3).
+void WordPipeSetPassLimit();
+int WordPipePassLimit();
+
+// 0 with a finished word in *word (the caller's), or a status of the word
+// source: -6 (end of input or abort), -8, -1 (spans short, retried).
+int WordPipeNextWord(WordChunk** word, void* argument);
+// One run of the table over *word in mode 0 (first pass), 1 or 2 (last
+// pass): 0 when finished, -1 when the word vanished (or mode 2), else the
+// word's new state.
+int WordPipeRun(WordChunk** word, int mode);
+// The word runs again next, with pipeline flags 0x40 only.
+void WordPipeRequestRerun(WordChunk* word);
+// Inserts the word into the look-ahead buffer after `after` (head for null).
+void WordBufferInsert(WordChunk* after, WordChunk* word);
+void WordBufferRemove(WordChunk* word);
+// True when a buffered word of the zone starts above the row.
+bool WordBufferZoneAbove(int zone, int row);
+
+}  // namespace tvk

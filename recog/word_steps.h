@@ -1,0 +1,34 @@
+// The word pipeline's later steps and the line steps around it, in the form
+// recognition runs them until their own stages are built: each marks its
+// pipeline flag and leaves the word's readings as they are.
+#pragma once
+
+#include <cstdint>
+
+namespace tvk {
+
+struct TextLine;
+struct WordChunk;
+
+// Rows 2 and 7: marks the reference lines settled (0x4) and takes the
+// word's bottom as its baseline.
+void WordRefLines(WordChunk** word, int mode);
+// Rows 3 and 6: marks split and join done (0x10).
+void WordSplitJoin(WordChunk** word, int mode);
+// Row 4: marks the half-turn test done (0x40).
+void UpDownTest(WordChunk** word, int mode);
+// Row 5: marks the word verified (0x2); no lexicon confirms it.
+void LexCheckWord(WordChunk** word, int mode);
+// Row 8: font 0 for every word, font done (0x8).
+void WordFontStep(WordChunk** word, int mode);
+// 1 when the word is finished: once it is chunked (pipeline flag 0x1).
+int WordFinishGate(WordChunk* word, int mode);
+// Post-processing of a line about to be handed out: nothing changes.
+void LinePost(TextLine* line, int status);
+// The confidence pass over a line's words: the confidences stand.
+void LineConfidenceNet(TextLine* line);
+// The word value sent with a word: the lowest best confidence of its
+// chunks, at least 1; 65535 when no chunk has a reading.
+uint16_t WordConfidence(const WordChunk* word);
+
+}  // namespace tvk

@@ -1,0 +1,19 @@
+// Scripting of the test-only word source: raw lines of words (one chunk
+// per letter, each with one reading) queued for WordNext, and the status
+// it answers once the queue is empty.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tvk::fakewords {
+
+void Reset();
+// A raw line of zone `zone` spanning rows top..bottom: {left, text} words.
+void QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words,
+               int confidence = 900);
+void EndWith(int status);
+int LiveWords();
+
+}  // namespace tvk::fakewords

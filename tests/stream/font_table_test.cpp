@@ -1,0 +1,63 @@
+// The font table's page pass at 300 dpi: size from height means only of
+// class H3, the defaults without width measurements, groups of equal fonts,
+// bold against the page's stroke average, ids when the table is full, and
+// save/restore around a discarded page.
+#include <gtest/gtest.h>
+
+#include "recog/font_table.h"
+#include "tests/stream/stream_fixture.h"
+
+namespace tvk {
+namespace {
+
+using FontTable = StreamTest;
+
+TEST_F(FontTable, SizeFromFiveH3ValuesAndDefaultsWithoutWidths) {
+  FontTabClear();
+  FontRec* f = FontRecCreate(2);
+  for (int v : {20, 20, 20, 20, 20}) FontMeanAddOne(&f->h3, v);
+  FontTabFinish();
+  EXPECT_EQ(f->h1.mean, 29) << "(20 x 145 + 50) / 100";
+  EXPECT_EQ(f->h1.weight, 0);
+  EXPECT_EQ(FontTabGetPointSize(2), FontPixelsToPoints(41)) << "41 pixels";
+  EXPECT_EQ(FontTabGetPitch(2), 2540);
+  EXPECT_EQ(FontTabGetWidthPercent(2), 100);
+  EXPECT_FALSE(FontTabIsFixedPitch(2));
+  EXPECT_STREQ(f->family, "H") << "no serif votes: sans";
+  EXPECT_EQ(FontTabGetWidthPercent(7), 0) << "a free id";
+}
+
+TEST_F(FontTable, EqualFontsShareTheSmallerIdAsGroupAndThickStrokesAreBold) {
+  FontTabClear();
+  for (int id : {2, 3, 4}) {
+    FontRec* f = FontRecCreate(id);
+    FontMeanMerge(&f->h1, 300, 10);
+    FontMeanMerge(&f->stroke, id == 4 ? 600 : 300, 10);
+  }
+  FontTabFinish();
+  EXPECT_EQ(FontTabGet(2)->group, 2);
+  EXPECT_EQ(FontTabGet(3)->group, 2);
+  EXPECT_EQ(FontTabGroupDiffers(2, 3), 0);
+  EXPECT_TRUE(FontTabIsBold(4)) << "twice the strokes of the others";
+  EXPECT_FALSE(FontTabIsBold(2));
+  EXPECT_EQ(FontTabGroupDiffers(2, 4), 1) << "bold differs";
+  EXPECT_EQ(FontTabGroupDiffers(0, 2), 1);
+}
+
+TEST_F(FontTable, NewIdsAreBelowOneThousandAndRestoreForgetsAPage) {
+  FontTabClear();
+  EXPECT_EQ(FontTabNewId(), 2);
+  for (int id = 2; id < 1000; ++id) FontRecCreate(id);
+  EXPECT_EQ(FontTabNewId(), 1000) << "998 fonts in use";
+  FontTabClear();
+  FontRecCreate(2);
+  FontTabSave();
+  FontRecCreate(3);
+  FontTabRestore();
+  EXPECT_NE(FontTabGet(2), nullptr);
+  EXPECT_EQ(FontTabGet(3), nullptr) << "the font of the discarded page is gone";
+  EXPECT_EQ(FontRecCreate(1002), nullptr);
+}
+
+}  // namespace
+}  // namespace tvk

@@ -87,4 +87,17 @@ enum class RunChar { kLower, kCapitalI, kOther };
 // character.
 bool ClassRunHolds(const RunChar* chars, int n);
 
+// ---- the fixes on a chunk's readings -------------------------------------------
+
+struct Schunk;
+
+// Prefers "," or "." on a one-fragment mark read as either by its ratio;
+// answers the best confidence as it was on entry (0 without a reading).
+int PeriodCommaFix(Schunk* chunk);
+// Re-orders the stem readings "1", "?", "I", "i", "l" by the stem's shape
+// class: the demoted ones give their confidences up to the others. With
+// `noLexicon`, an "I" on a stem shaped like "1" also loses a tenth.
+// Answers the best confidence after the fix (0 without a reading).
+int CharAltFix(Schunk* chunk, bool noLexicon);
+
 }  // namespace tvk

@@ -34,3 +34,21 @@ int GuessPreferOver(Schunk* chunk, Guess* preferred, Guess* rival, int code, int
 int SchunkBestConf(const Schunk* chunk);
 
 }  // namespace tvk
+
+namespace tvk {
+
+// Visits the spans of f from its first (top) span until visit returns
+// false; each span's link is its predecessor's address XOR its successor's.
+template <class Visit>
+void SpanChainWalk(const Fragment* f, Visit visit) {
+  uintptr_t previous = 0;
+  const RowSpan* span = f->firstSpan;
+  while (span) {
+    if (!visit(*span)) return;
+    const uintptr_t here = reinterpret_cast<uintptr_t>(span);
+    span = reinterpret_cast<const RowSpan*>(span->link ^ previous);
+    previous = here;
+  }
+}
+
+}  // namespace tvk

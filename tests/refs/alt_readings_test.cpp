@@ -3,9 +3,8 @@
 // loops) and the merging with readings already present.
 #include <gtest/gtest.h>
 
-#include "core/regions.h"
 #include "recog/alt_readings.h"
-#include "tests/lang/lang_fixture.h"
+#include "tests/refs/english_fixture.h"
 #include "tests/refs/guess_fakes.h"
 
 namespace tvk {
@@ -14,24 +13,9 @@ namespace {
 using fakes::TestChunk;
 using Readings = std::vector<std::string>;
 
-constexpr int kEnglish = 1;
 constexpr int kLimit = 400;
 
-class AltReadings : public langtest::LangTest {
- protected:
-  void SetUp() override {
-    LangTest::SetUp();
-    ASSERT_EQ(langtest::LoadBytes(ShpFileLoad, langtest::DataFile("latin1.shp")), 1252);
-    ASSERT_EQ(langtest::LoadBytes(LngFileLoad, langtest::DataFile("english.lng")), kEnglish);
-    const int32_t languages[] = {kEnglish};
-    const int combo = LangComboRegister(1, languages);
-    const PropRecord setRecord{4, combo, 0, nullptr};
-    const PropRecord page{kRpLanguageSet, LangSetNew(1, &setRecord), 0, nullptr};
-    ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
-    CharsetSelectForRegion(kRegionPage);
-    ASSERT_NE(CharActiveTable(), nullptr);
-  }
-};
+using AltReadings = EnglishActive;
 
 TEST(AltConf, BelowTheLimitHalfwayUpToIt) {
   EXPECT_EQ(AltConf(700, kLimit), 640);

@@ -1,5 +1,6 @@
 #include "tests/refs/guess_fakes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tvk {
@@ -103,6 +104,27 @@ TestChunk::~TestChunk() {
 
 Guess* TestChunk::Add(const char* text, int confidence, uint16_t sources) {
   return GuessAdd(&chunk, text, nullptr, confidence, 0, sources);
+}
+
+void TestChunk::Draw(const std::vector<std::string>& rows) {
+  const int top = chunk.box.top, left = chunk.box.left;
+  int right = left;
+  spans.clear();
+  for (size_t y = 0; y < rows.size(); ++y) {
+    const size_t a = rows[y].find('#'), b = rows[y].rfind('#');
+    if (a == std::string::npos) continue;
+    spans.push_back({0, static_cast<int16_t>(top + y), static_cast<int16_t>(left + a),
+                     static_cast<int16_t>(left + b)});
+    right = std::max(right, static_cast<int>(left + b));
+  }
+  for (size_t i = 0; i < spans.size(); ++i)
+    spans[i].link = (i ? reinterpret_cast<uintptr_t>(&spans[i - 1]) : 0) ^
+                    (i + 1 < spans.size() ? reinterpret_cast<uintptr_t>(&spans[i + 1]) : 0);
+  fragment.firstSpan = spans.empty() ? nullptr : &spans.front();
+  fragment.lastSpan = spans.empty() ? nullptr : &spans.back();
+  chunk.box.bottom = static_cast<int16_t>(top + rows.size() - 1);
+  chunk.box.right = static_cast<int16_t>(right);
+  chunk.memberCount = 1;
 }
 
 std::vector<std::string> TestChunk::Readings() const {

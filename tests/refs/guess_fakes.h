@@ -16,11 +16,15 @@ struct TestChunk {
   Schunk chunk{};
   Fragment fragment{};
   Comb comb{};
+  std::vector<RowSpan> spans;
   TestChunk(int width, int height, int members, int loops);
   ~TestChunk();
   TestChunk(const TestChunk&) = delete;
   TestChunk& operator=(const TestChunk&) = delete;
   Guess* Add(const char* text, int confidence, uint16_t sources = 1);
+  // Makes the chunk one fragment drawn as rows of '#' (one span per row,
+  // from the first '#' to the last); the box follows the drawing.
+  void Draw(const std::vector<std::string>& rows);
   // "text:confidence" of every reading, best first.
   std::vector<std::string> Readings() const;
 };

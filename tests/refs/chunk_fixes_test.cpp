@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "recog/char_fixes.h"
+#include "recog/position_checks.h"
+#include "tests/refs/ref_samples.h"
 #include "tests/refs/english_fixture.h"
 #include "tests/refs/guess_fakes.h"
 
@@ -82,6 +84,79 @@ TEST_F(ChunkFixes, StemReadingsFollowTheStemsShape) {
     CharAltFix(&k.chunk, c.noLexicon);
     EXPECT_EQ(k.Readings(), c.want) << c.why;
   }
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+using fakes::TestChunk;
+using PositionReadings = EnglishActive;
+
+// A chunk of the given rows with readings; the position class of each
+// reading comes from the English data.
+struct Word {
+  TestChunk chunk;
+  Word(int top, int bottom, std::vector<std::pair<const char*, int>> readings, uint16_t kind = 0)
+      : chunk(8, bottom - top + 1, 1, 0) {
+    chunk.chunk.box.top = static_cast<int16_t>(top);
+    chunk.chunk.box.bottom = static_cast<int16_t>(bottom);
+    for (auto [text, conf] : readings) chunk.Add(text, conf)->kind |= kind;
+  }
+};
+
+PosCheckWord Checks(const WordRefRecord& r, int threshold) {
+  return PosCheckWord{&r, threshold, 8, false, false, false, false};
+}
+
+TEST_F(PositionReadings, RemovedReadingsComeBackByTheirKind) {
+  bool settled;
+  WordRefRecord small;
+  const uint16_t cls = Feed(&small, {{kSmall, 100, 120}, {kSmall, 100, 120}, {kSmall, 100, 120}});
+  settled = RefRecordSettle(&small, cls, true, {0, 0}, false);
+  ASSERT_TRUE(settled);
+  ASSERT_TRUE(small.band[kBandCap].excluded);
+
+  Word capital(100, 120, {{"O", 800}, {"o", 600}});
+  ReadingPosCheck(&capital.chunk.chunk, Checks(small, kRefThreshold[0]));
+  EXPECT_EQ(capital.chunk.Readings(), (Readings{"o:600"})) << "the impossible capital is freed";
+  EXPECT_TRUE(capital.chunk.chunk.flags & kRefChunkUpperDropped);
+  EXPECT_TRUE(capital.chunk.chunk.flags & kRefChunkCompared);
+
+  Word lone(100, 120, {{"O", 800}});
+  ReadingPosCheck(&lone.chunk.chunk, Checks(small, kRefThreshold[0]));
+  EXPECT_EQ(lone.chunk.Readings(), Readings{});
+  EXPECT_TRUE(lone.chunk.chunk.flags & kRefChunkRecognise) << "a chunk left without readings is read again";
+
+  Word marked(100, 120, {{"x", 700}});
+  marked.chunk.Add("o", 600)->kind |= 2;  // sits too high for the word's letters
+  ReadingPosCheck(&marked.chunk.chunk, Checks(small, kRefThreshold[0]));
+  EXPECT_EQ(marked.chunk.Readings(), (Readings{"x:700", "o:350"})) << "off-line: half the best";
+}
+
+TEST_F(PositionReadings, ThresholdOfTheModeDecidesAPartlyPenalisedReading) {
+  const WordRefRecord r = CapAndSmallRecord();
+  // A "p" stopping three rows above the descender band's upper limit (122)
+  // with tolerance 4 keeps a quarter: 440 -> 110.
+  for (int mode : {0, 1, 2}) {
+    Word p(100, 119, {{"p", 440}});
+    ReadingPosCheck(&p.chunk.chunk, Checks(r, kRefThreshold[mode]));
+    EXPECT_EQ(p.chunk.Readings(), mode == 0 ? Readings{} : Readings{"p:110"}) << mode;
+  }
+}
+
+TEST_F(PositionReadings, EachChunkIsComparedOnce) {
+  bool settled;
+  WordRefRecord small;
+  settled = RefRecordSettle(&small, Feed(&small, {{kSmall, 100, 120}, {kSmall, 100, 120}}), true, {0, 0},
+                            false);
+  ASSERT_TRUE(settled);
+  Word w(100, 120, {{"O", 800}, {"o", 600}});
+  w.chunk.chunk.flags |= kRefChunkCompared;
+  ReadingPosCheck(&w.chunk.chunk, Checks(small, kRefThreshold[0]));
+  EXPECT_EQ(w.chunk.Readings(), (Readings{"O:800", "o:600"}));
 }
 
 }  // namespace

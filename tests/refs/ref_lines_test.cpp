@@ -6,40 +6,10 @@
 
 #include "recog/position_checks.h"
 #include "recog/ref_lines.h"
+#include "tests/refs/ref_samples.h"
 
 namespace tvk {
 namespace {
-
-struct Sample {
-  uint16_t cls;  // the chunk's position class
-  int top, bottom;
-};
-
-// Feeds usable chunks as the record build does: every top into band 0,
-// exact cap and x-height tops into their bands, letters into band 6;
-// every bottom into band 5, exact baseline and descender bottoms into
-// their bands. Answers the AND of the classes.
-uint16_t Feed(WordRefRecord* r, std::initializer_list<Sample> chunks) {
-  RefRecordReset(r);
-  uint16_t all = kPosAttributeMask;
-  for (const Sample& s : chunks) {
-    const int h = s.bottom - s.top;
-    RefBandAddTop(&r->band[kBandTops], s.top, h);
-    if ((s.cls & kPosTopMask) == kPosTopCap) RefBandAddTop(&r->band[kBandCap], s.top, h);
-    if ((s.cls & kPosTopMask) == kPosTopX) RefBandAddTop(&r->band[kBandX], s.top, h);
-    RefBandAddTop(&r->band[kBandLetterTops], s.top, h);
-    RefBandAddBottom(r, kBandBottoms, s.bottom, h);
-    if ((s.cls & kPosBottomMask) == kPosBottomBaseline) RefBandAddBottom(r, kBandBaseline, s.bottom, h);
-    if ((s.cls & kPosBottomMask) == kPosBottomDescender) RefBandAddBottom(r, kBandDescender, s.bottom, h);
-    all &= s.cls;
-  }
-  return all;
-}
-
-constexpr uint16_t kSmall = kPosTopX | kPosBottomBaseline;           // o c s x
-constexpr uint16_t kCapital = kPosTopCap | kPosBottomBaseline;       // O C S X
-constexpr uint16_t kEither = kSmall | kCapital;                      // a chunk read both ways
-constexpr uint16_t kDescending = kPosTopX | kPosBottomDescender;     // p
 
 PositionVerdict Judge(const WordRefRecord& r, uint16_t cls, int top, int bottom, int conf = 800) {
   ReadingFacts f{};
@@ -84,15 +54,6 @@ TEST(RefLines, AllXHeightWordExcludesCapitalReadings) {
     EXPECT_EQ(v.confidence, c.want) << c.why;
     EXPECT_EQ(v.penalised, c.penalised) << c.why;
   }
-}
-
-// "Ha" read by a borrowed record: two top levels split by the letter tops,
-// one bottom level that excludes nothing (not the word's own).
-WordRefRecord CapAndSmallRecord() {
-  WordRefRecord r;
-  const uint16_t cls = Feed(&r, {{kCapital, 90, 120}, {kSmall, 100, 120}});
-  EXPECT_TRUE(RefRecordSettle(&r, cls, false, {0, 0}, false));
-  return r;
 }
 
 TEST(RefLines, CapitalsAndSmallLettersGetSeparateBands) {

@@ -2,6 +2,7 @@
 // English data active: which reading wins and where the confidences go.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,89 @@ TEST_F(PositionReadings, EachChunkIsComparedOnce) {
   w.chunk.chunk.flags |= kRefChunkCompared;
   ReadingPosCheck(&w.chunk.chunk, Checks(small, kRefThreshold[0]));
   EXPECT_EQ(w.chunk.Readings(), (Readings{"O:800", "o:600"}));
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+using fakes::TestChunk;
+using WordRecords = EnglishActive;
+
+// A word of chunks, each given as rows and readings, linked left to right.
+class TestWord {
+ public:
+  struct Letter {
+    int top, bottom;
+    std::vector<std::pair<const char*, int>> readings;
+  };
+  explicit TestWord(std::initializer_list<Letter> letters) {
+    for (const Letter& l : letters) {
+      chunks_.push_back(std::make_unique<TestChunk>(10, l.bottom - l.top + 1, 1, 0));
+      Schunk& k = chunks_.back()->chunk;
+      k.box.top = static_cast<int16_t>(l.top);
+      k.box.bottom = static_cast<int16_t>(l.bottom);
+      for (auto [text, conf] : l.readings) chunks_.back()->Add(text, conf);
+      if (chunks_.size() > 1) chunks_[chunks_.size() - 2]->chunk.next = &k;
+    }
+  }
+  RefWordView View(int typicalHeight = 30) {
+    RefWordView v{&chunks_.front()->chunk, kRowNone, 0, typicalHeight, 4, false};
+    for (auto& c : chunks_) {
+      v.top = std::min(v.top, c->chunk.box.top);
+      v.bottom = std::max(v.bottom, c->chunk.box.bottom);
+    }
+    return v;
+  }
+  TestChunk& operator[](size_t i) { return *chunks_[i]; }
+
+ private:
+  std::vector<std::unique_ptr<TestChunk>> chunks_;
+};
+
+TEST_F(WordRecords, CapitalsAndSmallLettersSettleTwoLevels) {
+  TestWord hello({{90, 120, {{"H", 800}}}, {100, 120, {{"e", 800}}}, {90, 120, {{"l", 800}}},
+                  {100, 120, {{"o", 800}}}});
+  WordRefRecord r;
+  ASSERT_TRUE(WordRefRecordBuild(hello.View(), true, {0, 0}, false, &r));
+  EXPECT_EQ(r.band[kBandCap].line, 90);
+  EXPECT_EQ(r.band[kBandX].line, 100);
+  EXPECT_EQ(r.band[kBandBaseline].line, 120);
+  EXPECT_FALSE(r.band[kBandCap].excluded);
+  EXPECT_FALSE(r.band[kBandX].excluded);
+  const WordLetterStatsRec s = WordLetterStats(hello.View());
+  EXPECT_EQ(s.result, 2);
+  EXPECT_EQ(s.averageBaseline, 120);
+  // Tops: x-height letters at 100, capitals at 90 + 30/8.
+  EXPECT_EQ(s.averageTop, (100 + 100 + 93 + 93) / 4);
+  EXPECT_EQ(s.spread, 0);
+}
+
+TEST_F(WordRecords, AnAllXHeightWordRulesOutItsCapitalReadings) {
+  // "once" with its first chunk also read "O": that chunk counts for no
+  // level, the others settle the x-height band and exclude the cap band.
+  TestWord once({{100, 120, {{"o", 800}, {"O", 700}}}, {100, 120, {{"n", 800}}},
+                 {100, 120, {{"c", 800}, {"C", 650}}}, {100, 120, {{"e", 800}}}});
+  WordRefRecord r;
+  ASSERT_TRUE(WordRefRecordBuild(once.View(20), true, {0, 0}, false, &r));
+  EXPECT_TRUE(r.band[kBandCap].excluded);
+  EXPECT_EQ(r.band[kBandX].count, 4);
+  ReadingPosCheck(&once[0].chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+  EXPECT_EQ(once[0].Readings(), (Readings{"o:800"}));
+  EXPECT_EQ(once[2].Readings(), (Readings{"c:800"}));
+  EXPECT_EQ(once[1].Readings(), (Readings{"n:800"}));
+}
+
+TEST_F(WordRecords, AShortMarkWithoutFullHeightClassesIsNotUsed) {
+  // "a." : the period is short and claims a below-x top; it leaves the bands
+  // to the letter.
+  TestWord w({{100, 120, {{"a", 800}}}, {116, 120, {{".", 800}}}});
+  WordRefRecord r;
+  WordRefRecordBuild(w.View(), true, {0, 0}, false, &r);
+  EXPECT_EQ(r.band[kBandTops].count, 1);
+  EXPECT_EQ(r.band[kBandBottoms].count, 1);
 }
 
 }  // namespace

@@ -41,6 +41,11 @@ int PositionPenalty(int confidence, int miss, int tolerance);
 // Applies every rule to one reading and answers its new confidence.
 PositionVerdict ReadingPosRules(const ReadingFacts& facts, const WordRefRecord& record);
 
+// The rules that need only the word's tops and bottoms bands: a top below
+// x-height (class 8) against the x-height line, a raised bottom (class
+// 128) against the baseline band.
+PositionVerdict ReadingPosRulesPartial(const ReadingFacts& facts, const WordRefRecord& record);
+
 // Re-admission of a removed reading: the confidence it returns with, or -1
 // when it is freed. `templateScore` is the grid score of its template (-1
 // without one), `bestConfidence` the chunk's current best (-1 when the
@@ -87,6 +92,11 @@ int ChunkTopRow(const Schunk* chunk, int code);
 // Compares every reading of the chunks from `first` to the end of the
 // word with the record; penalised readings are removed and re-admitted.
 void ReadingPosCheck(Schunk* first, const PosCheckWord& word);
+// The partial checks for a word whose lines are not settled: only on a
+// word taller than the line's typical height less an eighth and 1, on a
+// line of more than one word, with samples in the tops and bottoms bands.
+void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, int lineWords,
+                            const PosCheckWord& word);
 // Puts removed readings (a chain) back into the chunk or frees them.
 void ReadingsReadmit(Guess* removed, Schunk* chunk, int threshold);
 

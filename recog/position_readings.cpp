@@ -108,6 +108,23 @@ void ReadingsReadmit(Guess* removed, Schunk* k, int threshold) {
   if (!k->firstGuess) k->flags |= kRefChunkRecognise;
 }
 
+void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, int lineWords,
+                            const PosCheckWord& w) {
+  const WordRefRecord& r = *w.record;
+  if (wordHeight <= typicalHeight - typicalHeight / 8 - 1 || lineWords <= 1 ||
+      !r.band[kBandTops].count || !r.band[kBandBottoms].count)
+    return;
+  for (Schunk* k = chunks; k; k = k->next) {
+    for (Guess* g = k->firstGuess; g; g = g->next) {
+      const PositionVerdict v = ReadingPosRulesPartial(FactsOf(k, g, w, k == chunks, false), r);
+      if (!v.penalised) continue;
+      GuessSetConf(g, v.confidence, 0, 0);
+      g->kind |= kKindPenalised;
+    }
+    if (Guess* removed = TakeMarked(k)) ReadingsReadmit(removed, k, w.threshold);
+  }
+}
+
 void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
   bool carried = false;
   for (Schunk* k = first; k; k = k->next) {

@@ -245,3 +245,37 @@ TEST_F(WordRecords, AShortMarkWithoutFullHeightClassesIsNotUsed) {
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+using PartialChecks = EnglishActive;
+
+TEST_F(PartialChecks, MarksAreHeldToTheTopsAndBottomsAlone) {
+  const WordRefRecord r = CapAndSmallRecord();  // x-height line 100, tolerance 4; baseline upper 115
+  const PosCheckWord w{&r, kRefThreshold[1], 10, false, false, false, false};
+  struct Case {
+    const char* why;
+    int top, bottom, wordHeight, lineWords;
+    const char* read;
+    Readings want;
+  } cases[] = {
+      {"a period level with the x-height line", 100, 120, 30, 3, ".", {".:800"}},
+      {"a period two rows above it loses half", 98, 120, 30, 3, ".", {".:400"}},
+      {"an apostrophe reaching the baseline band is freed", 110, 121, 30, 3, "'", {}},
+      {"a raised apostrophe stays", 90, 100, 30, 3, "'", {"':800"}},
+      {"not on a word shorter than the line's letters", 98, 120, 20, 3, ".", {".:800"}},
+      {"not on a line of one word", 98, 120, 30, 1, ".", {".:800"}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(6, c.bottom - c.top + 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.chunk.box.bottom = static_cast<int16_t>(c.bottom);
+    k.Add(c.read, 800);
+    ReadingPosCheckPartial(&k.chunk, c.wordHeight, 30, c.lineWords, w);
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace tvk

@@ -38,7 +38,8 @@ data: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen
 	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --out tools/langgen/tables/latin1-templates.t
 	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
-	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake)
+	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
+	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
 
 # Loads data/ through the engine's own loaders and checks it (also part of check).
 data-check: build

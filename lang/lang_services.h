@@ -164,6 +164,9 @@ void LexWorkspaceCreate();
 void LexWorkspaceFree();
 // Makes the region's lexicons current: true when it has any.
 bool LexSelectForRegion(int region);
+// The first non-zero word-end set of the string over the loaded lexicons
+// in id order (negative for a user-word set), 0 when none holds it.
+int32_t LexLookupString(int ignored, const char* string);
 
 int MpdCreatePools();
 // Empties the four dictionary contexts and clears the current one.

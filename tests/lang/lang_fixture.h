@@ -18,6 +18,7 @@
 #include "lang/lang_services.h"
 #include "tools/langgen/attribute_table.h"
 #include "tools/langgen/file_writer.h"
+#include "tools/langgen/lexicon_compiler.h"
 
 namespace tvk::langtest {
 
@@ -100,7 +101,19 @@ inline Section SectionN() { return {'n', langgen::SectionN()}; }
 inline Section SectionT() { return {'t', langgen::SectionT()}; }
 inline Section SectionF(const std::string& fill = "etaoin") { return {'f', langgen::SectionF(fill)}; }
 inline Section SectionQ() { return {'q', langgen::SectionQ({46, 58, 145, 146, 147, 148, 0, 1})}; }
-inline Section SectionM() { return {'m', Raw({0, 0, 0, 48})}; }
+// A section 'm' that both readers take: the shape file's reader stops after
+// {48, body}; a language file's goes on to {12, body} and the word list.
+inline Section SectionM() {
+  std::vector<uint8_t> body;
+  std::string error;
+  EXPECT_TRUE(langgen::LexiconBodyCompile({{"a", langgen::kLexCommon}}, langgen::CaseFoldBuild(Table()), &body,
+                                          &error));
+  ByteWriter w = langgen::SectionMShape(body);
+  w.Word(12);
+  w.Bytes(body.data(), body.size());
+  w.Bytes("000000000000000000", 18);
+  return {'m', w};
+}
 
 inline Bytes ShapeFile(std::vector<Section> sections = {}) {
   if (sections.empty()) sections = {ShapeS(), SectionC(), SectionN(), SectionT(), SectionM()};

@@ -181,7 +181,9 @@ TEST_F(Estimates, ChunkEstimatesKeepOnlyTheClassesAllReadingsAgreeOn) {
     EXPECT_EQ(e->lists[kEstCap] != nullptr, c.cap) << c.why;
     EXPECT_EQ(e->lists[kEstDescender] != nullptr, c.desc) << c.why;
     for (const EstEntry* list : e->lists) {
-      if (list) EXPECT_EQ(list->weight, c.weight) << c.why;
+      if (list) {
+        EXPECT_EQ(list->weight, c.weight) << c.why;
+      }
     }
     EstimateFree(e);
   }

@@ -23,7 +23,7 @@ struct TrainConfig {
   int maxNodes[3] = {40, 20, 30};  // per code and class
   int minMembers = 3;              // smaller clusters are dropped (while others remain)
   int joinRadius = 10;             // distance within which a sample joins a cluster
-  int minThreshold = 60;           // lowest node threshold
+  int minThreshold = 75;           // lowest node threshold
   double memberShare = 0.3;        // members' 90 % distance as a share of the threshold
   double impostorShare = 0.05;     // share of other codes' samples allowed below the threshold
   unsigned seed = 1;

@@ -15,8 +15,6 @@ constexpr int kQFields = 23;
 constexpr int kQFieldBytes = 16;
 constexpr uint16_t kNetVersionMainOnly = 101;
 constexpr uint32_t kTemplateVersion = 5;
-constexpr uint32_t kShapeLexicon = 48;
-constexpr uint32_t kLastLanguageLexicon = 12;
 
 // The bootstrap line-confidence network: 33 reading features and 28 word
 // features (from offset 33) in, one output rising with feature 1, the
@@ -57,16 +55,6 @@ void MainNet(ByteWriter& w) {
     w.U8(static_cast<uint8_t>(i == kConfidenceInput ? kConfidenceWeight : 0));
   w.U16(kConfidenceScale);
   w.U8(0);  // class code of the output
-}
-
-ByteWriter SectionM(bool shapeFile) {
-  ByteWriter w;
-  w.Word(shapeFile ? kShapeLexicon : kLastLanguageLexicon);
-  if (!shapeFile) {
-    const char kEmptyWordList[] = "000000000000000000";
-    w.Bytes(kEmptyWordList, sizeof kEmptyWordList - 1);
-  }
-  return w;
 }
 
 }  // namespace
@@ -163,7 +151,7 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained) {
   return w;
 }
 
-WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage,
+WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates) {
   WrittenFile out{"latin1.shp", {}, {}};
   ByteWriter file;
@@ -173,13 +161,13 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage,
   WriteSection(file, out, 'c', SectionC());
   WriteSection(file, out, 'n', SectionN());
   WriteSection(file, out, 't', SectionT(trainedTemplates));
-  WriteSection(file, out, 'm', SectionM(true));
+  WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();
   return out;
 }
 
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
-                              const std::string& name) {
+                              const std::string& name, const ByteWriter& sectionM) {
   WrittenFile out{name, {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 125u, static_cast<uint32_t>('S'), 0u, static_cast<uint32_t>(config.codePage),
@@ -188,7 +176,7 @@ WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig&
   WriteSection(file, out, 's', SectionS(table, true));
   WriteSection(file, out, 'f', SectionF(config.fill));
   WriteSection(file, out, 'q', SectionQ(config.q));
-  WriteSection(file, out, 'm', SectionM(false));
+  WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();
   return out;
 }

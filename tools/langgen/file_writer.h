@@ -55,11 +55,11 @@ ByteWriter SectionN();
 ByteWriter SectionT(const std::vector<uint8_t>* trained = nullptr);
 
 // "latin1.shp": header {0, 124, 'V', 0, code page}, then s, c, n, t, m.
-WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage,
+WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates = nullptr);
 // A language file: header {0, 125, 'S', 0, code page, language}, then s, f, q, m.
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
-                              const std::string& name);
+                              const std::string& name, const ByteWriter& sectionM);
 // "CharSetTable.chr" with its header only (no language needs a row yet).
 WrittenFile CharSetTableWrite();
 

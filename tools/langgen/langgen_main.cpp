@@ -3,9 +3,10 @@
 // "CharSetTable.chr", plus MANIFEST.json (each file's sha256 and section
 // sizes, the sources and their licences, the package versions given on
 // the command line, the seeds). Nothing depends on time or order of
-// iteration, so the same inputs give byte-identical files.
+// iteration, so the same inputs give byte-identical files. The lexicons
+// come from the word lists in --dict (default /usr/share/dict).
 //
-//   tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]...
+//   tvk-langgen --tables DIR --out DIR [--dict DIR] [--package NAME=VERSION]...
 //   tvk-langgen --tables DIR --out DIR --review-positions TIERS_CSV
 // The second form measures the position words on the training fonts and
 // writes DIR/position_review.csv instead of the data files.
@@ -18,6 +19,7 @@
 
 #include "tools/langgen/attribute_table.h"
 #include "tools/langgen/file_writer.h"
+#include "tools/langgen/lexicon_compiler.h"
 #include "tools/langgen/position_metrics.h"
 #include "tools/langgen/sha256.h"
 
@@ -31,7 +33,7 @@ constexpr int kShapeCodePage = 1252;
 const std::vector<int> kMeasuredPositionCodes = {149, 164, 81, 199, 231, 248};
 
 struct Options {
-  std::string tables, out, tiers;
+  std::string tables, out, tiers, dict = "/usr/share/dict";
   std::vector<std::string> packages;
 };
 
@@ -40,6 +42,7 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     const std::string key = argv[i], value = argv[i + 1];
     if (key == "--tables") o->tables = value;
     else if (key == "--out") o->out = value;
+    else if (key == "--dict") o->dict = value;
     else if (key == "--package") o->packages.push_back(value);
     else if (key == "--review-positions") o->tiers = value;
     else return false;
@@ -78,7 +81,7 @@ std::string SourceLicence(const std::string& name) {
 }
 
 std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
-                     const std::vector<std::string>& sources) {
+                     const std::vector<std::string>& sources, const std::string& wordLists) {
   std::string j = "{\n  \"generator\": \"tvk-langgen, phase 1\",\n  \"files\": [\n";
   for (size_t i = 0; i < files.size(); ++i) {
     const WrittenFile& f = files[i];
@@ -99,7 +102,7 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   if (std::find(sources.begin(), sources.end(), kTrainedTemplates) != sources.end())
     j += "{\"tiers\": " + Quote(kTierTable) + ", \"sha256\": " +
          Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) + "}";
-  j += "],\n  \"word_lists\": [],\n  \"packages\": {";
+  j += "],\n  \"word_lists\": [\n" + wordLists + "  ],\n  \"packages\": {";
   for (size_t i = 0; i < o.packages.size(); ++i) {
     const std::string& p = o.packages[i];
     const size_t eq = p.find('=');
@@ -127,6 +130,55 @@ int ReviewPositions(const tvk::langgen::AttributeTable& table, const Options& o)
   return 0;
 }
 
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// The word lists: Debian's wamerican and wbritish (SCOWL), in UTF-8.
+struct WordListSource {
+  const char* file;
+  const char* package;
+};
+constexpr WordListSource kWordLists[] = {{"american-english", "wamerican"}, {"british-english", "wbritish"}};
+constexpr const char* kWordListLicence =
+    "SCOWL: permission to use, copy, modify, distribute and sell with the copyright notice "
+    "(see /usr/share/doc/<package>/copyright)";
+
+struct Lexicons {
+  tvk::langgen::ByteWriter shape, english;
+  std::string manifest;
+};
+
+bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, int language, Lexicons* out,
+                   std::string* error) {
+  using namespace tvk::langgen;
+  const CaseFold fold = CaseFoldBuild(table);
+  std::vector<std::string> lists[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string path = o.dict + "/" + kWordLists[i].file;
+    lists[i] = Lines(path);
+    if (lists[i].empty()) {
+      *error = "no words in " + path + " (install " + kWordLists[i].package + ")";
+      return false;
+    }
+    out->manifest += "    {\"path\": " + Quote(path) + ", \"package\": " + Quote(kWordLists[i].package) +
+                     ", \"sha256\": " + Quote(Sha256Hex(ReadFile(path))) + ", \"licence\": " +
+                     Quote(kWordListLicence) + "}" + (i == 0 ? "," : "") + "\n";
+  }
+  const EnglishLexicon words = EnglishLexiconBuild(lists[0], lists[1], fold);
+  std::vector<uint8_t> body, atSign, roman;
+  if (!LexiconBodyCompile(words.words, fold, &body, error) ||
+      !LexiconBodyCompile({{"@", kLexCommon}}, fold, &atSign, error) ||
+      !LexiconBodyCompile(RomanNumerals(), fold, &roman, error))
+    return false;
+  out->shape = SectionMShape(roman);
+  out->english = SectionMLanguage(static_cast<uint32_t>(language), body, atSign, words.exactForms);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -150,19 +202,24 @@ int main(int argc, char** argv) {
   if (!problems.empty()) return 1;
   if (!o.tiers.empty()) return ReviewPositions(table, o);
 
+  Lexicons lex;
+  if (!LexiconsBuild(table, o, english.language, &lex, &error)) {
+    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+    return 1;
+  }
   std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt"};
   const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
   if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, &templates),
-      tvk::langgen::LanguageFileWrite(table, english, "english.lng"),
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates),
+      tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)
     if (!WriteFile(o.out + "/" + f.name, f.bytes)) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());
       return 1;
     }
-  const std::string manifest = Manifest(files, o, sources);
+  const std::string manifest = Manifest(files, o, sources, lex.manifest);
   if (!WriteFile(o.out + "/MANIFEST.json", std::vector<uint8_t>(manifest.begin(), manifest.end()))) {
     std::fprintf(stderr, "tvk-langgen: cannot write the manifest\n");
     return 1;

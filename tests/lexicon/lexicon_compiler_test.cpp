@@ -1,0 +1,89 @@
+// The lexicon compiler: word classes from the spellings of the lists, and
+// compiled bodies that the engine's walker enumerates back to exactly the
+// words given, across plain and dense lists and several node segments.
+#include <random>
+
+#include "tests/lang/lang_fixture.h"
+#include "tests/lexicon/lexicon_fixture.h"
+
+namespace tvk::lextest {
+namespace {
+
+using langgen::kLexBritish;
+using langgen::kLexCapital;
+using langgen::kLexCommon;
+using langgen::kLexExactForm;
+
+class LexiconCompiler : public langtest::LangTest {
+ protected:
+  const langgen::CaseFold fold_ = langgen::CaseFoldBuild(langtest::Table());
+
+  std::map<std::string, int32_t> RoundTrip(const langgen::LexiconWords& words) {
+    Bytes body;
+    std::string error;
+    EXPECT_TRUE(langgen::LexiconBodyCompile(words, fold_, &body, &error)) << error;
+    LexiconBody* loaded = LoadBody(body);
+    EXPECT_NE(loaded, nullptr);
+    if (!loaded) return {};
+    auto out = Enumerate(loaded, [&](int c) { return fold_.fold[c] == c; });
+    for (const auto& [w, bits] : words) EXPECT_EQ(Lookup(loaded, w), static_cast<int32_t>(bits)) << w;
+    LexiconFileFree(loaded);
+    return out;
+  }
+};
+
+TEST_F(LexiconCompiler, ClassesFollowTheSpellingsOfTheLists) {
+  const langgen::EnglishLexicon lex = langgen::EnglishLexiconBuild(
+      {"cat", "Bill", "bill", "Paris", "NASA", "McDonald", "don't", "caf\xC3\xA9", "na\xC3\xAFve", "a\tb",
+       "\xE4\xB8\x80"},
+      {"cat", "colour", "Colour", "Thames"}, fold_);
+  const std::map<std::string, uint32_t> expected = {
+      {"cat", kLexCommon},
+      {"bill", kLexCommon},
+      {"paris", kLexCommon | kLexCapital},
+      {"nasa", kLexCommon | kLexCapital},
+      {"mcdonald", kLexCommon | kLexExactForm},
+      {"don't", kLexCommon},
+      {"caf\xE9", kLexCommon},
+      {"na\xEFve", kLexCommon},
+      {"colour", kLexBritish},
+      {"thames", kLexBritish | kLexCapital},
+  };
+  EXPECT_EQ(lex.words, (langgen::LexiconWords(expected.begin(), expected.end())));
+  EXPECT_EQ(lex.exactForms, (std::vector<std::string>{"McDonald"}));
+  EXPECT_EQ(lex.dropped, 2u);  // a control character and a character without a code
+}
+
+TEST_F(LexiconCompiler, BodiesEnumerateBackToTheirWords) {
+  // A small list with a long chain, shared suffixes and a dense root.
+  langgen::LexiconWords small = {{"a", kLexCommon}, {"ab", kLexCommon | kLexCapital}, {"abc", kLexBritish},
+                                 {"bc", kLexCommon}, {"xbc", kLexCommon}, {"don't", kLexCommon | kLexExactForm}};
+  for (char c = 'c'; c <= 'l'; ++c) small[std::string(1, c) + "ing"] = kLexCommon;
+  EXPECT_EQ(RoundTrip(small), (std::map<std::string, int32_t>(small.begin(), small.end())));
+  // Enough random words for several node segments.
+  std::mt19937 rng(24);
+  langgen::LexiconWords large;
+  while (large.size() < 30000) {
+    std::string w(4 + rng() % 9, 'a');
+    for (char& c : w) c = static_cast<char>('a' + rng() % 26);
+    large[w] = rng() % 5 ? kLexCommon : kLexBritish;
+  }
+  Bytes body;
+  std::string error;
+  ASSERT_TRUE(langgen::LexiconBodyCompile(large, fold_, &body, &error)) << error;
+  EXPECT_GT(body.size(), 2 * kLexSegmentSize);
+  EXPECT_EQ(RoundTrip(large), (std::map<std::string, int32_t>(large.begin(), large.end())));
+}
+
+TEST_F(LexiconCompiler, TooManyLettersAreRefused) {
+  langgen::LexiconWords words;
+  for (int c = 0xC0; c <= 0xFF; ++c) words[std::string(1, static_cast<char>(c))] = kLexCommon;
+  for (char c = 'a'; c <= 'z'; ++c) words[std::string(1, c)] = kLexCommon;
+  Bytes body;
+  std::string error;
+  EXPECT_FALSE(langgen::LexiconBodyCompile(words, fold_, &body, &error));
+  EXPECT_FALSE(error.empty());
+}
+
+}  // namespace
+}  // namespace tvk::lextest

@@ -1,0 +1,101 @@
+// The committed lexicons (make data-check): loaded with the data files,
+// walked whole through the engine's walker and held against the word
+// lists they were compiled from; every listed word is found, random
+// non-words and one-letter mutations are not.
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "lang/lexicon_data.h"
+#include "tests/lang/lang_fixture.h"
+#include "tests/lexicon/lexicon_fixture.h"
+
+namespace tvk::lextest {
+namespace {
+
+constexpr size_t kLoadedBudget = 2u << 20;
+constexpr int kProbes = 10000;
+
+std::vector<std::string> Lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+class LexiconData : public langtest::LangTest {
+ protected:
+  void SetUp() override {
+    LangTest::SetUp();
+    ASSERT_EQ(langtest::LoadBytes(ShpFileLoad, langtest::DataFile("latin1.shp")), 1252);
+    ASSERT_EQ(langtest::LoadBytes(LngFileLoad, langtest::DataFile("english.lng")), 1);
+    american_ = Lines("/usr/share/dict/american-english");
+    ASSERT_FALSE(american_.empty()) << "install wamerican";
+    lex_ = langgen::EnglishLexiconBuild(american_, Lines("/usr/share/dict/british-english"), fold_);
+  }
+  const langgen::CaseFold fold_ = langgen::CaseFoldBuild(langtest::Table());
+  std::vector<std::string> american_;
+  langgen::EnglishLexicon lex_;
+};
+
+TEST_F(LexiconData, TheLoadedLexiconsAreThoseOfTheFiles) {
+  std::vector<int32_t> ids;
+  for (const LexEntry& e : LexLoadedList()) ids.push_back(e.id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 12, 48}));
+  EXPECT_EQ(StateVarGet(kStateLanguageLexicon), 1);
+  EXPECT_LT(langtest::DataFile("latin1.shp").size() + langtest::DataFile("english.lng").size(), kLoadedBudget);
+}
+
+TEST_F(LexiconData, EnumerationGivesBackExactlyTheCompiledWords) {
+  const auto canonical = [&](int c) { return fold_.fold[c] == c; };
+  const auto english = Enumerate(LexCursorFind(1)->lexicon, canonical);
+  std::map<std::string, int32_t> expected(lex_.words.begin(), lex_.words.end());
+  EXPECT_EQ(english.size(), expected.size());
+  EXPECT_TRUE(english == expected);
+  std::map<std::string, int32_t> roman;
+  for (const auto& [w, bits] : langgen::RomanNumerals()) roman[w] = static_cast<int32_t>(bits);
+  EXPECT_TRUE(Enumerate(LexCursorFind(kLexShape)->lexicon, canonical) == roman);
+  EXPECT_TRUE(Enumerate(LexCursorFind(kLexAtSign)->lexicon, canonical) ==
+              (std::map<std::string, int32_t>{{"@", 1}}));
+}
+
+TEST_F(LexiconData, EveryListedWordIsFoundInItsOwnSpelling) {
+  size_t converted = 0;
+  for (const std::string& line : american_) {
+    std::string word;
+    if (!langgen::Utf8ToCodePage(line, fold_, &word)) continue;
+    ++converted;
+    ASSERT_TRUE(LexLookupString(0, word.c_str()) & langgen::kLexCommon) << line;
+  }
+  EXPECT_GT(converted, american_.size() * 99 / 100);
+  for (const std::string& w : lex_.exactForms)
+    EXPECT_TRUE(WordListFind(reinterpret_cast<const uint8_t*>(w.data()), w.size())) << w;
+  EXPECT_EQ(LexLookupString(0, "colour"), static_cast<int32_t>(langgen::kLexBritish));
+  EXPECT_EQ(LexLookupString(0, "color"), static_cast<int32_t>(langgen::kLexCommon));
+}
+
+TEST_F(LexiconData, NonWordsAndMutationsAreRarelyFound) {
+  std::mt19937 rng(24);
+  std::vector<std::string> listed;
+  for (const auto& [w, bits] : lex_.words) listed.push_back(w);
+  int randomHits = 0, randomTried = 0, mutationHits = 0, mutationTried = 0;
+  while (randomTried < kProbes) {
+    std::string w(3 + rng() % 8, 'a');
+    for (char& c : w) c = static_cast<char>('a' + rng() % 26);
+    if (lex_.words.count(w)) continue;
+    ++randomTried;
+    randomHits += LexLookupString(0, w.c_str()) != 0;
+  }
+  while (mutationTried < kProbes) {
+    std::string w = listed[rng() % listed.size()];
+    w[rng() % w.size()] = static_cast<char>('a' + rng() % 26);
+    if (lex_.words.count(w)) continue;
+    ++mutationTried;
+    mutationHits += LexLookupString(0, w.c_str()) != 0;
+  }
+  EXPECT_LE(randomHits, kProbes / 100);
+  EXPECT_LE(mutationHits, kProbes / 100);
+}
+
+}  // namespace
+}  // namespace tvk::lextest

@@ -9,6 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tvk/types.h"
 
 namespace tvk {
 
@@ -94,6 +98,16 @@ void RefLimits(WordRefRecord* record);
 // For a record borrowed from a neighbour `distance` columns away: limits
 // widened by distance/200 rows each side, tolerances t -> t/4 + 2t.
 void RefRecordWiden(WordRefRecord* record, int distance);
+
+// Borrows a record from the nearest neighbour on the line whose own
+// readings settle one: `boxes` are the line's words left to right, `self`
+// the word's index; `build` builds a neighbour's record (own-word flag 0)
+// and answers whether it settled. Neighbours an inch (`xDpi` columns) or
+// more away are not tried. The borrowed record is widened by the distance
+// between the two words' centres; false when none settles.
+bool WordRefBorrow(const std::vector<Box>& boxes, int self, int xDpi,
+                   const std::function<bool(int index, WordRefRecord* record)>& build,
+                   WordRefRecord* record);
 
 // Settles, finishes and limits a record whose samples are in: true when
 // both a top and a bottom band were settled.

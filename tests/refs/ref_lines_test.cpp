@@ -162,3 +162,39 @@ TEST(PositionChecks, ReadmissionByKind) {
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+TEST(RefLines, ModeTwoBorrowsTheNearestSettledNeighbour) {
+  // Five words on a line at 300 dpi: the word at index 2 settles nothing;
+  // its right neighbour (index 3) settles nothing either, the left one
+  // (index 1) does; index 4 lies beyond an inch.
+  const std::vector<Box> boxes = {{90, 120, 0, 60}, {90, 120, 100, 200}, {90, 120, 260, 400},
+                                  {90, 120, 420, 460}, {90, 120, 800, 900}};
+  std::vector<int> tried;
+  auto build = [&](int i, WordRefRecord* r) {
+    tried.push_back(i);
+    if (i != 1 && i != 0) return false;
+    *r = CapAndSmallRecord();
+    return true;
+  };
+  WordRefRecord r;
+  ASSERT_TRUE(WordRefBorrow(boxes, 2, 300, build, &r));
+  EXPECT_EQ(tried, (std::vector<int>{3, 1})) << "the nearer side first: right 60, left 160";
+  // Centres 330 and 150: 180 columns, less than one row per 200.
+  const WordRefRecord plain = CapAndSmallRecord();
+  EXPECT_EQ(r.band[kBandX].lowerLimit, plain.band[kBandX].lowerLimit);
+  EXPECT_EQ(r.band[kBandX].tolerance, 4 / 4 + 2 * 4);
+
+  tried.clear();
+  auto none = [&](int i, WordRefRecord*) {
+    tried.push_back(i);
+    return false;
+  };
+  EXPECT_FALSE(WordRefBorrow(boxes, 2, 300, none, &r));
+  EXPECT_EQ(tried, (std::vector<int>{3, 1, 0})) << "word 4 is more than an inch away";
+}
+
+}  // namespace
+}  // namespace tvk

@@ -35,8 +35,14 @@ check-sanitize: setup
 # byte-identical files.
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 data: setup $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen
+	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples
 	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --out tools/langgen/tables/latin1-templates.t
+	mkdir -p $(BUILD)/nettrain
+	for tier in train dev; do $(BUILD)/tools/nettrain/tvk-netsamples --tier $$tier \
+	  --templates tools/langgen/tables/latin1-templates.t --size 8,10,12 --lines 2 --seed 7 \
+	  --out $(BUILD)/nettrain/$$tier.txt || exit 1; done
+	/usr/bin/python3 tools/nettrain/train_nets.py all --train $(BUILD)/nettrain/train.txt \
+	  --dev $(BUILD)/nettrain/dev.txt --out $(BUILD)/nettrain/nets --section tools/langgen/tables/latin1-nets.n
 	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
 	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
 	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "bench/rendered_page.h"
 #include "tools/blocks/block_run.h"
-#include "tools/pagegen/page_renderer.h"
 
 namespace tvk::bench {
 namespace {
@@ -25,30 +25,9 @@ const tvkblocks::Page& TextPage() {
                                    "Sphinx of black quartz, judge my vow: yes, indeed it is so."};
     std::vector<std::string> lines;
     for (int i = 0; i < kLines; ++i) lines.push_back(samples[i % 3]);
-    tvkpagegen::PageLayout layout;
-    layout.points = 10;
-    layout.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-    tvkpagegen::Bitmap bitmap;
-    std::string error;
-    tvkblocks::Page out;
-    if (!tvkpagegen::RenderPage(layout, lines, bitmap, error)) return out;
-    out.width = bitmap.width, out.rows = bitmap.rows;
-    out.bits = bitmap.bits;
-    return out;
+    return RenderTextPage(lines, 10, "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf");
   }();
   return page;
-}
-
-PIX* ToPix(const tvkblocks::Page& page) {
-  PIX* pix = pixCreate(page.width, page.rows, 1);
-  const int32_t rowBytes = (page.width + 7) / 8;
-  for (int32_t y = 0; y < page.rows; ++y) {
-    auto* line = reinterpret_cast<uint8_t*>(pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix));
-    std::memcpy(line, page.bits.data() + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
-  }
-  pixEndianByteSwap(pix);
-  pixSetResolution(pix, 300, 300);
-  return pix;
 }
 
 void TextLinesTarvisk(benchmark::State& state) {
@@ -65,7 +44,7 @@ void TextLinesTarvisk(benchmark::State& state) {
 }
 
 void TextLinesLeptonica(benchmark::State& state) {
-  PIX* pix = ToPix(TextPage());
+  PIX* pix = PageToPix(TextPage());
   size_t lines = 0;
   for (auto _ : state) {
     BOXA* words = nullptr;

@@ -9,6 +9,10 @@
 #include "core/prop_tables.h"
 #include "tvk/streams.h"
 #include "tvk/types.h"
+// The template classifier and the character label images that text
+// recognition calls.
+#include "lang/char_image.h"
+#include "lang/template_classify.h"
 
 namespace tvk {
 

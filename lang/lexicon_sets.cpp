@@ -70,8 +70,8 @@ void LexSetsDrop() {
   g_sets.clear();
 }
 
-// The verification workspace holds the spare chunk and readings of word
-// checks; words are checked only between these two calls.
+// The page's verification workspace: the lookups here walk strings and
+// need none, so there is nothing to create or free.
 void LexWorkspaceCreate() {}
 void LexWorkspaceFree() {}
 

@@ -10,6 +10,7 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
+#include "core/regions.h"
 #include "core/state_vars.h"
 #include "lang/charset.h"
 #include "lang/glyph_scale.h"
@@ -110,14 +111,14 @@ PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int 
   p.glyphHeight = chunk->box.bottom - chunk->box.top + 1;
   const TextLine* line = word ? word->line : nullptr;
   if (!line) return p;
-  const int H = line->height;
+  const int H = line->spacing.height;
   const int smallText = RecogPageValues().smallTextHeight;
   p.minHyphenWidth = chunkForm || mode < 2 ? H / 4 : H / 5;
-  p.lineFlag = line->statsFlag == 1;
-  p.big = H >= smallText || word->zoneKind == kZoneKindBigText;
+  p.lineFlag = line->spacing.pitchKind == kPitchFixed;
+  p.big = H >= smallText || (word->zoneId && RegionPropGet(word->zoneId, kRpType) == kZoneKindBigText);
   p.dbl = H >= 2 * smallText;
   if (p.dbl)
-    p.narrowCheck = 2 * H > 5 * line->secondHeight;
+    p.narrowCheck = 2 * H > 5 * line->spacing.width;
   else
     p.narrowCheck = !chunkForm && 3 * p.glyphWidth < p.glyphHeight;
   return p;
@@ -126,7 +127,7 @@ PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int 
 bool TemplateSmallTextTest(const ProtoMatcher* m, const WordChunk* word, int glyphHeight) {
   if (ImageModeLow()) return true;
   if (!word || !word->line || !m->small) return false;
-  const int H = word->line->height;
+  const int H = word->line->spacing.height;
   return H <= kSmallTextLineHeight && glyphHeight < 2 * H;
 }
 

@@ -90,9 +90,7 @@ int LineAddWord(WordChunk* word) {
     for (const Schunk* c = word->chunks; c; c = c->next) BoxUnion(&word->box, c->box);
   }
   if (!word->chunks) {
-    TextLine* line = word->line;
-    WordDiscard(word);
-    if (line && line->firstWord) LineBoxFromWords(line);
+    if (TextLine* line = WordDiscard(word)) LineBoxFromWords(line);
     return 0;
   }
   if (!word->line || !word->line->estimate) {
@@ -198,12 +196,13 @@ void WordReleaseWork(WordChunk* word) {
   word->fragments = nullptr;
 }
 
-void WordDiscard(WordChunk* word) {
+TextLine* WordDiscard(WordChunk* word) {
   TextLine* line = word->line;
   WordFree(word);
-  if (!line || line->firstWord) return;
+  if (!line || line->firstWord) return line;
   ZoneLineUnlink(line->zoneId, line);
   LineFreeRecord(line);
+  return nullptr;
 }
 
 void SetAsideAdd(Fragment* chain) { g_setAside = FragListMerge(g_setAside, chain); }

@@ -35,8 +35,9 @@ void EstimateInheritSlope(TextLine* line, const Estimate* source);
 // Frees the chunks' glyph templates and member links and the word's
 // fragments once the word is placed.
 void WordReleaseWork(WordChunk* word);
-// Frees the word; its line goes too when it has no word left.
-void WordDiscard(WordChunk* word);
+// Frees the word; its line goes too when it has no word left. Answers the
+// line when it stays, else null.
+TextLine* WordDiscard(WordChunk* word);
 
 // The set-aside fragment list: fragments cut off a word, waiting to be
 // read as text again.

@@ -5,14 +5,8 @@
 
 namespace tvk {
 
-int SchunkPoolsInit() { return 0; }
-int GuessPoolInit() { return 0; }
-int WordPoolInit() { return 0; }
 int WordProcInit() { return 0; }
 void WordAlignInit() {}
-void WordIterPageInit() {}
-void SchunkSetResLimits() {}
-void WordIterReset() {}
 void LinePostReset() {}
 void UpDownReset() {}
 void WordAlignDrop(int) {}

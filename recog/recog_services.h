@@ -26,7 +26,7 @@ void CharAltInit();
 void WordIterPageInit();
 void LineSetThresholds();
 void EstimateSetThresholds();
-void SchunkSetResLimits();
+int SchunkSetResLimits();
 
 // Per-run initialisers and resets.
 void LineReset();

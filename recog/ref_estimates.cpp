@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/memory.h"
+#include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/line_assembly.h"
@@ -23,6 +24,7 @@ namespace {
 constexpr uint32_t kRecogPoolClass = 6;
 constexpr uint16_t kGuessKindNoEstimate = 2 | 4;
 constexpr uint32_t kPipeLexConfirmed = 0x80;
+constexpr uint32_t kChunkFlagCutRightInk = 16;
 
 struct EstimateState {
   int estimatePool = 0;
@@ -132,6 +134,14 @@ int AgreedClass(const Schunk* chunk, int (*classOf)(const char*)) {
     else if (agreed != c) return 0;
   }
   return agreed < 0 ? 0 : agreed;
+}
+
+void SlopeFieldsCopy(Estimate* to, const Estimate* from) {
+  to->slope = from->slope;
+  to->quality = from->quality;
+  to->samples = from->samples;
+  to->sumDx = from->sumDx;
+  to->sumDy = from->sumDy;
 }
 
 bool EstimatesCompatible(const Estimate* a, const Estimate* b) {
@@ -398,11 +408,7 @@ Estimate* EstimateCopyAt(const Estimate* src, int column) {
   Estimate* c = EstimateNew();
   if (!c) return nullptr;
   c->box = src->box;
-  c->slope = src->slope;
-  c->quality = src->quality;
-  c->samples = src->samples;
-  c->sumDx = src->sumDx;
-  c->sumDy = src->sumDy;
+  SlopeFieldsCopy(c, src);
   for (int k = 0; k < kEstLists; ++k) {
     const EstEntry* best = EstimateBestEntry(src->lists[k], column);
     if (!best) continue;
@@ -430,11 +436,7 @@ int EstimateFromWord(Estimate** out, WordChunk* word, int column) {
     if (EstimateFromChunk(c, &w)) EstimateClean(w);
   if (w) {
     if (l) {
-      w->slope = l->slope;
-      w->quality = l->quality;
-      w->samples = l->samples;
-      w->sumDx = l->sumDx;
-      w->sumDy = l->sumDy;
+      SlopeFieldsCopy(w, l);
       w->characters = l->characters;
       w->multiCharacters = l->multiCharacters;
       w->narrowCharacters = l->narrowCharacters;
@@ -467,6 +469,56 @@ int EstimateFromWord(Estimate** out, WordChunk* word, int column) {
   EstimateFree(lineWins ? w : l);
   *out = lineWins ? l : w;
   return 1;
+}
+
+void EstimateCharStats(const Schunk* chunk, const Guess* reading, Estimate* e) {
+  int n = 0, units = 0;
+  for (; n < kGuessTextBytes && reading->text[n]; ++n) units += CharWidthGet(static_cast<uint8_t>(reading->text[n]));
+  e->characters = static_cast<int16_t>(e->characters + n);
+  e->confidenceSum += reading->confidence;
+  if (units < chunk->memberCount) {
+    e->narrowCharacters = static_cast<int16_t>(e->narrowCharacters + n);
+    e->narrowSum = static_cast<int16_t>(e->narrowSum + chunk->memberCount - units);
+  }
+  if (n > 1) e->multiCharacters = static_cast<int16_t>(e->multiCharacters + n);
+  else if (chunk->flags & kChunkFlagCutRightInk) e->multiCharacters = static_cast<int16_t>(e->multiCharacters + 2);
+}
+
+bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* right, const Estimate* e) {
+  if (!(left->pipelineFlags & kPipeLexConfirmed) || !(right->pipelineFlags & kPipeLexConfirmed)) return false;
+  const int gap = right->box.left - left->box.right;
+  if (gap < 0) return false;
+  const RecogLimits& lim = RecogLimitsGet();
+  int64_t limit = EstimateHeight(e) * 3 / 2;
+  if (lim.xResolution != lim.yResolution && lim.yResolution > 0) limit = limit * lim.xResolution / lim.yResolution;
+  if (gap > limit) return false;
+  const int row = left->line ? left->line->box.bottom : left->box.bottom;
+  if (ZoneHasPending(left->zoneId, row)) return false;
+  *entry = EstEntry{nullptr, gap, static_cast<int16_t>(gap), left->box.right, right->box.left, 3, 1};
+  return true;
+}
+
+void EstimateAddWordGaps(const WordChunk* word, Estimate* e) {
+  const bool first = word->line && word->line->firstWord == word;
+  const bool last = word->line && word->line->lastWord == word;
+  const WordChunk* pairs[2][2] = {{first ? nullptr : word->previous, word}, {word, last ? nullptr : word->next}};
+  for (const auto& pair : pairs) {
+    EstEntry n{};
+    if (!pair[0] || !pair[1] || !EstimateWordGap(&n, pair[0], pair[1], e)) continue;
+    if (e->lists[kEstGaps]) EntryMerge(e, e->lists[kEstGaps], &n, kEstGaps);
+    else e->lists[kEstGaps] = EntryCopy(n);
+  }
+}
+
+void EstimateLeaderSlope(WordChunk* word, Estimate* e) {
+  const Schunk* c = word->chunks;
+  if (!c) return;
+  const bool tops = c->box.top >= word->box.top;
+  EstEntry a{nullptr, 0, tops ? c->box.top : c->box.bottom, c->box.left, c->box.right, 3, 1};
+  EstEntry b{nullptr, 0, tops ? word->box.top : word->box.bottom, word->box.right, word->box.right, 3, 1};
+  const uint16_t quality = e->quality;
+  EstimateBaselineSlope(e, &a, &b);
+  if (e->quality > quality) EstimatePropagate(e, word);
 }
 
 void EstimatePropagate(Estimate* e, WordChunk* word) {

@@ -15,6 +15,7 @@
 
 namespace tvk {
 
+struct Guess;
 struct Schunk;
 struct WordChunk;
 
@@ -99,6 +100,15 @@ int EstimateFromWord(Estimate** out, WordChunk* word, int column);
 Estimate* EstimateFromBox(const Box& box);
 // A copy of the estimate holding one entry per list, made for the column.
 Estimate* EstimateCopyAt(const Estimate* estimate, int column);
+// Character statistics of one reading of the chunk.
+void EstimateCharStats(const Schunk* chunk, const Guess* reading, Estimate* estimate);
+// The gap entry between two lexicon-confirmed neighbours of a line: true
+// with *entry filled when the gap is plausible and final.
+bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* right, const Estimate* estimate);
+// Adds the word's gaps towards both neighbours to the gap list.
+void EstimateAddWordGaps(const WordChunk* word, Estimate* estimate);
+// A slope sample along a leader word (first chunk to the word's end).
+void EstimateLeaderSlope(WordChunk* word, Estimate* estimate);
 // Collapses the estimate and gives its slope to the zone's lines whose
 // estimate is missing or provisional.
 void EstimatePropagate(Estimate* estimate, WordChunk* word);

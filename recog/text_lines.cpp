@@ -46,15 +46,29 @@ struct SourceState {
 // Calls fn(zone) for the zones of list 3520 in order until it answers
 // true; the list's iterator is left as it was.
 template <class Fn>
-int ForEachZone(Fn fn) {
+int ForEachRegionOf(int list, Fn fn) {
   RegionIterState saved;
   RegionIterSave(&saved);
-  RegionIterReset(kRegionOrderedA);
+  RegionIterReset(list);
   int found = 0;
-  for (int z; !found && (z = RegionIterNext(kRegionOrderedA)) > 0;)
+  for (int z; !found && (z = RegionIterNext(list)) > 0;)
     if (fn(z)) found = z;
   RegionIterRestore(&saved);
   return found;
+}
+
+template <class Fn>
+int ForEachZone(Fn fn) {
+  return ForEachRegionOf(kRegionOrderedA, fn);
+}
+
+// Frees the region's assembled lines with their words.
+bool ZoneLinesFree(int zone) {
+  while (TextLine* line = ZoneFirstLine(zone)) {
+    ZoneFirstLineSet(zone, line->next);
+    LineFreeWithWords(line);
+  }
+  return false;
 }
 
 int OutlineBottom(int zone) {
@@ -133,18 +147,10 @@ void LineFreeWithWords(TextLine* line) {
   LineFree(line);
 }
 
-void LinesFreeAllZones() {
-  ForEachZone([](int zone) {
-    while (TextLine* line = ZoneFirstLine(zone)) {
-      ZoneFirstLineSet(zone, line->next);
-      LineFreeWithWords(line);
-    }
-    return false;
-  });
-}
+void LinesFreeAllZones() { ForEachZone(ZoneLinesFree); }
 
 void LineFreeAll() {
-  LinesFreeAllZones();
+  ForEachRegionOf(kRegionAll, ZoneLinesFree);
   if (g.line) {
     for (WordChunk* w = g.word; w;) {
       WordChunk* next = w->next;
@@ -166,11 +172,14 @@ void ZoneFirstLineSet(int zone, TextLine* line) {
   if (zone > 0) RegionPropSetPtr(zone, kRpZoneLines, line);
 }
 
+bool ZoneHoldsLine(int zone, const TextLine* line) {
+  for (const TextLine* l = ZoneFirstLine(zone); l; l = l->next)
+    if (l == line) return true;
+  return false;
+}
+
 void ZoneLineUnlink(int zone, TextLine* line) {
-  TextLine* head = ZoneFirstLine(zone);
-  bool member = false;
-  for (const TextLine* l = head; l && !member; l = l->next) member = l == line;
-  if (!member) return;
+  if (!ZoneHoldsLine(zone, line)) return;
   if (line->previous) line->previous->next = line->next;
   else ZoneFirstLineSet(zone, line->next);
   if (line->next) line->next->previous = line->previous;

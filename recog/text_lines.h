@@ -45,7 +45,8 @@ void LineReset();
 void LineFreeRecord(TextLine* line);
 // Frees the estimate, every word of the line and the record.
 void LineFreeWithWords(TextLine* line);
-// Per page: frees every assembled and current line with its words.
+// Per page: frees every assembled line of every region and the current
+// line, with their words, and the set-aside fragments.
 void LineFreeAll();
 // Frees every assembled line (with its words) of every zone of list 3520.
 void LinesFreeAllZones();
@@ -53,6 +54,7 @@ void LinesFreeAllZones();
 // The zone's first assembled line (null for none).
 TextLine* ZoneFirstLine(int zone);
 void ZoneFirstLineSet(int zone, TextLine* line);
+bool ZoneHoldsLine(int zone, const TextLine* line);
 // Takes the line out of the zone's list when it is there.
 void ZoneLineUnlink(int zone, TextLine* line);
 

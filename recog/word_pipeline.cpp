@@ -19,7 +19,9 @@
 #include "recog/line_assembly.h"
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
+#include "recog/text_lines.h"
 #include "recog/word_chunking.h"
+#include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
 
@@ -90,7 +92,10 @@ struct StreamState {
   const TextLine* lastLine = nullptr;
 } g;
 
-void VarAdd(int id, int32_t n) { StateVarSet(id, StateVarGet(id) + n); }
+// The recognition counters add what they are given (0 would clear them).
+void VarAdd(int id, int32_t n) {
+  if (n != 0) StateVarSet(id, n);
+}
 bool Aborted() { return (StateWord() & kStAbort) != 0; }
 
 bool ChunksAllRead(const WordChunk* w) {
@@ -105,7 +110,7 @@ void WordPipeProgress() {
   int64_t divisor = bottom > 0 ? read * height : read;
   if (divisor < 1) return;
   const int64_t p = bottom > 0 ? done * bottom * 100 / divisor : done * 100 / divisor;
-  StateVarSet(kVarProgress, static_cast<int32_t>(std::max<int64_t>(p, StateVarGet(kVarProgress))));
+  if (p > 0) StateVarSet(kVarProgress, static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX)));
 }
 
 void Finished() {
@@ -120,17 +125,17 @@ void Trace(WordChunk* w) {
   g.traced = w;
 }
 
-// Runs the rows in order until the word is chunked or final; -1 when a step
+// Runs the rows in order (each step in the pass's mode) until the word is chunked or final; -1 when a step
 // freed the word. A full pass that changes no flag ends the loop as well,
 // so a step that cannot chunk a word never holds the stream.
-int RunTable(WordChunk** slot) {
+int RunTable(WordChunk** slot, int mode) {
   while (true) {
     const uint32_t before = (*slot)->pipelineFlags;
     for (const WordPipeStep& row : kPipeline) {
       WordChunk* w = *slot;
       if ((w->pipelineFlags & row.required) != row.required || (w->pipelineFlags & row.stop)) continue;
       Trace(w);
-      row.step(slot, 0);
+      row.step(slot, mode);
       if (!*slot) {
         g.traced = nullptr;
         return -1;
@@ -210,6 +215,10 @@ void CountCharacters(const WordChunk* w) {
 // Every word that leaves: baseline filled, readings reduced, out of the
 // buffer, counted.
 WordChunk* WordPipeFinish(WordChunk* w) {
+  if (!(w->pipelineFlags & kPfLexRecheck) || StateVarGet(kStateLexiconLoaded) == 0) {
+    if (!(w->pipelineFlags & (kPfOwnScript | kPfLatin))) WordScriptFlags(w);
+    WordScriptResolve(w);
+  }
   if (w->baseline == 0) {
     w->baseline = w->next && w->next->baseline ? w->next->baseline
                   : w->previous && w->previous->baseline ? w->previous->baseline
@@ -267,7 +276,7 @@ bool SpansShort() { return MemReserveReached() || RowSpanFreeCount() < SpanPoolS
 }  // namespace
 
 int WordPipeInit() {
-  StateVarSet(kVarWordsRead, 0);
+  StateVarSet(kVarWordsRead, 0);  // clears the page's word count
   WordPipeReset();
   return 0;
 }
@@ -275,6 +284,13 @@ int WordPipeInit() {
 void WordPipeReset() {
   RingInit();
   while (WordChunk* w = BufferHead()) {
+    // A raw line not yet in its zone goes whole, with the words it still
+    // holds for the word source.
+    TextLine* line = w->line;
+    if (line && !ZoneHoldsLine(line->zoneId, line)) {
+      LineFreeWithWords(line);
+      continue;
+    }
     WordBufferRemove(w);
     WordDiscard(w);
   }
@@ -329,7 +345,7 @@ int WordPipeRun(WordChunk** slot, int mode) {
   if (w->state != kWsJoinedPair) w->state = kWsReady;
   if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
   ++w->passCount;
-  if (RunTable(slot) < 0) return -1;
+  if (RunTable(slot, mode) < 0) return -1;
   w = *slot;
   if (w->wordFlags & kWordBit15) {
     w->wordFlags &= static_cast<uint16_t>(~kWordBit15);

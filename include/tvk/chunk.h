@@ -1,7 +1,10 @@
-// Records of text recognition that the character classifiers read and
-// fill: a chunk (a candidate character made of member fragments), its
-// member links, the line statistics of its word, and the page values the
-// classifiers consult. Only the fields other layers rely on are defined.
+// Records of text recognition that every recogniser reads and fills: a
+// chunk (a candidate character made of member fragments), its member links
+// and its readings, kept best first; the word (WordChunk) and the raw or
+// assembled text line it belongs to, with the line's spacing record and
+// block measures; and the page values the classifiers consult. The
+// operations on them live in recog/ (chunks.h, guesses.h, words.h);
+// recognisers of other folders reach them through recog/recog_services.h.
 #pragma once
 
 #include <cstdint>
@@ -12,42 +15,144 @@
 namespace tvk {
 
 struct CharLabelImage;
-struct Guess;
 
-// Member link of a chunk.
+// Member link of a chunk; the comb does not own its fragment.
 struct Comb {
   Comb* next;
   Fragment* fragment;
 };
 
+inline constexpr int kGuessTextBytes = 6;  // up to 5 characters and a zero
+
+// One reading of a chunk.
+struct Guess {
+  Guess* next;         // next (not better) reading
+  void* entry;         // adaptive-dictionary entry that produced it, or null
+  uint16_t matchValue; // stored by the grid matcher with its readings
+  uint16_t confidence; // 0..1000
+  uint16_t sources;    // recognisers that produced or confirmed the reading
+  uint16_t kind;       // mask 6: kinds that never merge; mask 48 cleared on merge
+  uint8_t attributes[2];  // 0 none; 1 and 255 are opposite values
+  char text[kGuessTextBytes];
+};
+
+// Guess kind bits.
+enum GuessKindBits : uint16_t {
+  kKindNeverMerge = 6,
+  kKindClearedOnMerge = 48,
+  kKindFiltered = 2048,  // added from a filtered candidate list
+};
+
 struct Schunk {
-  Schunk* next;
-  void* gridTemplate;     // coarse-grid template, built on demand
+  Schunk* next;           // next chunk of the word, left to right
+  void* gridTemplate;     // glyph template of the adaptive dictionary, owned
   Box box;
-  uint32_t flags;
-  CharLabelImage* image;  // label image, none until rendered
-  int16_t memberCount;
-  uint32_t pixelCount;    // written when the label image is rendered
-  Comb* firstComb;
-  Guess* firstGuess;      // kept best first
-  uint16_t tag;
+  uint32_t flags;         // ChunkFlagBits
+  CharLabelImage* image;  // owned; null until made
+  int16_t memberCount;    // fragments grouped into the chunk
+  uint32_t pixelCount;    // black pixels of the members inside the box
+  Comb* firstComb;        // members in the order they were added
+  Guess* firstGuess;      // descending confidence
+  int16_t largestGap;     // widest gap a grouped fragment stood from the chunk
+  int16_t strokeWidth;    // typical horizontal stroke thickness
 };
 
-// The spacing statistics of a text line that the template classifier reads.
-struct TextLine {
-  int32_t height;        // height measure H, the line's spacing height
-  int32_t secondHeight;  // compared with H / 2.5
-  int32_t statsFlag;     // the value 1 counts
+// Chunk flag bits the segmentation stages set and test.
+enum ChunkFlagBits : uint32_t {
+  kChunkCellMode0 = 1,
+  kChunkCellMode1 = 2,
+  kChunkCellMode2 = 4,
+  kChunkCellAnyMode = 7,
+  kChunkCutLeftInk = 8,
+  kChunkCutRightInk = 16,
+  kChunkEvalMode1 = 32,
+  kChunkEvalMode2 = 64,
+  kChunkJoinNext = 512,
+  kChunkJoinPrevious = 1024,
+  kChunkKind14Member = 2048,
+  kChunkRecheck = 4096,
+  kChunkRescoreMode1 = 8192,
+  kChunkStacked = 16384,
+  kChunkRecognizeOnce = 32768,
+  kChunkEvalChosen = 0x10000,
+  kChunkPositionChecked = 0x40000,
+  kChunkNoGridMatch = 0x80000,
+  kChunkLexRecognize = 0x100000,
+  kChunkJoinWanted = 0x200000,
+  kChunkDoubtful = 0x400000,
 };
 
-// Zone kind that counts as big text for the template classifier.
-inline constexpr int16_t kZoneKindBigText = 3;
+
+// ---- Words and lines
+
+enum PitchKind : int16_t { kPitchProportional = 0, kPitchFixed = 1, kPitchUndecided = 2 };
+
+struct SpacingRec {
+  int16_t gap;         // typical gap between characters
+  int16_t space;       // a gap above it separates words
+  int16_t spaceHigh;   // upper edge of the space zone
+  int16_t spaceLow;    // lower edge of the space zone
+  int16_t width;       // typical character width
+  int16_t height;      // typical character height
+  int16_t pitchKind;   // PitchKind
+  int16_t density;     // ink density of a block line (word builder)
+  int16_t widthRaised; // 1 when the word builder raised the width
+};
+
+struct TextLine;
 
 struct WordChunk {
   Box box;
-  TextLine* line;   // the owning line, none for a chunk built on the fly
-  int16_t zoneKind; // kind value of the word's zone record
+  WordChunk* next;            // neighbours in the line, left to right
+  WordChunk* previous;
+  WordChunk* bufferNext;      // look-ahead buffer of the word stream
+  WordChunk* bufferPrevious;
+  TextLine* line;             // null when the word has none
+  Fragment* fragments;        // ordered by left column
+  uint16_t fontId;
+  uint32_t dictionaryStamp;
+  uint32_t pipelineFlags;     // WordPipeBits
+  uint16_t recheckLine;
+  int16_t serial;
+  uint16_t wordFlags;         // WordFlagBits
+  uint16_t zoneId;
+  uint16_t lexiconCode;
+  uint8_t state, passCount;
+  int16_t baseline;
+  Schunk* chunks;             // left to right
+  uint8_t splitJoin[2];
+  uint32_t lexiconResult;
+  uint16_t lexiconFlags;
+  uintptr_t rule;
 };
+
+// The scalar measures a block line carries (copied from the block's
+// statistics): reference height H, m, the height measure and reference row.
+struct LineMeasures {
+  uint8_t computed;
+  int32_t referenceHeight;
+  int32_t measureM;
+  int32_t heightMeasure;
+  int32_t referenceY;
+};
+
+enum LineFlagBits : uint16_t { kLineFromBlock = 2 };
+
+struct TextLine {
+  TextLine* next;       // raw-line queue, by bottom row
+  TextLine* previous;
+  WordChunk* firstWord;
+  WordChunk* lastWord;
+  void* estimate;       // reference-line estimate, null for raw lines
+  Box box;
+  uint16_t flags;       // LineFlagBits
+  uint16_t zoneId;
+  LineMeasures measures;
+  SpacingRec spacing;
+};
+
+// Zone type that counts as big text for the template classifier.
+inline constexpr int16_t kZoneKindBigText = 3;
 
 // Page values kept by text recognition.
 struct PageValues {

@@ -49,7 +49,11 @@ TEST_F(NetSection, MainNetworksInThePaddedLayout) {
   EXPECT_EQ(reinterpret_cast<uintptr_t>(l.weights) % 8, 0u);
   EXPECT_EQ(l.weights[1], 127) << "the reading confidence's weight";
   EXPECT_EQ(l.weights[61], 0) << "padding is zero";
-  EXPECT_EQ(t.group, nullptr) << "version 101 holds the main networks only";
+  ASSERT_NE(t.group, nullptr) << "the trained networks follow the main ones (version 3)";
+  EXPECT_NE(t.digit, nullptr);
+  EXPECT_NE(t.classMap, nullptr);
+  EXPECT_GT(t.charNetCount, 0);
+  EXPECT_NE(t.codeToNet, nullptr) << "per-character networks in the code-to-network map";
   EXPECT_NE(t.mainInput, nullptr);
   ASSERT_EQ(LangDataUnload(0), 0);
   EXPECT_EQ(NetTablesGet().main1, nullptr);

@@ -50,6 +50,9 @@ TEST_F(LexiconData, EnumerationGivesBackExactlyTheCompiledWords) {
   const auto canonical = [&](int c) { return fold_.fold[c] == c; };
   const auto english = Enumerate(LexCursorFind(1)->lexicon, canonical);
   std::map<std::string, int32_t> expected(lex_.words.begin(), lex_.words.end());
+  RecordProperty("words", static_cast<int>(expected.size()));
+  RecordProperty("exact_forms", static_cast<int>(lex_.exactForms.size()));
+  RecordProperty("dropped_lines", static_cast<int>(lex_.dropped));
   EXPECT_EQ(english.size(), expected.size());
   EXPECT_TRUE(english == expected);
   std::map<std::string, int32_t> roman;
@@ -93,6 +96,8 @@ TEST_F(LexiconData, NonWordsAndMutationsAreRarelyFound) {
     ++mutationTried;
     mutationHits += LexLookupString(0, w.c_str()) != 0;
   }
+  RecordProperty("random_hits", randomHits);
+  RecordProperty("mutation_hits", mutationHits);
   EXPECT_LE(randomHits, kProbes / 100);
   EXPECT_LE(mutationHits, kProbes / 100);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <random>
 
+#include "core/regions.h"
 #include "core/state_vars.h"
 #include "lang/lang_data.h"
 #include "lang/lexicon_data.h"
@@ -154,6 +155,67 @@ TEST_F(LexSection, RandomAndTruncatedSectionsOnlyFail) {
     Read(round % 3 == 0, noise);
     LexLookupString(0, "cat");
   }
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+class LexRegions : public langtest::LangTest {
+ protected:
+  // The page carries a set of the languages with these source flags.
+  int PageSet(std::vector<int32_t> languages, uint32_t modeWord) {
+    const int combo = LangComboRegister(static_cast<int>(languages.size()), languages.data());
+    const LangSetRecord records[] = {{kLangSetCombination, static_cast<uint32_t>(combo)},
+                                     {kLangSetSourceFlags, 0x10},
+                                     {kLangSetSourceFlags, 0x4}};
+    const int set = LangSetCreate(3, records, modeWord);
+    const PropRecord page{kRpLanguageSet, set, 0, nullptr};
+    EXPECT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
+    return set;
+  }
+  void SetUp() override {
+    LangTest::SetUp();
+    ASSERT_EQ(Read(true, langgen::SectionMShape(Body({{"xiv", kFound}})).bytes()), 0);
+    ASSERT_EQ(Read(false, LanguageSection(1, {{"cat", kFound}}, {})), 0);
+    ASSERT_EQ(Read(false, LanguageSection(32, {{"kot", kFound}}, {})), 0);
+  }
+};
+
+std::vector<LexCursor*> Cursors(std::initializer_list<int32_t> ids) {
+  std::vector<LexCursor*> cursors;
+  for (int32_t id : ids) cursors.push_back(LexCursorFind(id));
+  return cursors;
+}
+
+TEST_F(LexRegions, ARegionSearchesTheLoadedLexiconsOfItsLanguagesInOrder) {
+  PageSet({84, 1}, kLexModeLanguages);
+  ASSERT_TRUE(LexSelectForRegion(kRegionPage));
+  const LexSet* set = LexSetCurrent();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->flags, 0x14u);
+  EXPECT_EQ(set->ids, (std::vector<int32_t>{32, 1, 48, 47}));
+  EXPECT_EQ(set->cursors, Cursors({32, 1, 48}));  // no lexicon 47 is loaded
+  // The set is cached for the region until the lexicons change.
+  PageSet({1}, kLexModeShapeOnly);
+  ASSERT_TRUE(LexSelectForRegion(kRegionPage));
+  EXPECT_EQ(LexSetCurrent(), set);
+  ASSERT_EQ(Read(false, LanguageSection(1, {{"cow", kFound}}, {})), 0);
+  ASSERT_TRUE(LexSelectForRegion(kRegionPage));
+  EXPECT_EQ(LexSetCurrent()->ids, (std::vector<int32_t>{48}));
+  EXPECT_EQ(LexSetCurrent()->cursors, Cursors({48}));
+}
+
+TEST_F(LexRegions, ARegionWithoutASetSearchesNothing) {
+  const PropRecord page{kRpLanguageSet, 999, 0, nullptr};
+  ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
+  EXPECT_FALSE(LexSelectForRegion(kRegionPage));
+  EXPECT_EQ(LexSetCurrent(), nullptr);
+  PageSet({1}, 2);
+  ASSERT_TRUE(LexSelectForRegion(kRegionPage));
+  EXPECT_TRUE(LexSetCurrent()->cursors.empty());
 }
 
 }  // namespace

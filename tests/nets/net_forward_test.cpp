@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <vector>
 
 #include "lang/lang_data.h"
@@ -234,6 +235,65 @@ TEST_F(NetForwardTest, MalformedFeatureNetworksAreRefused) {
     NetsFree();
     EXPECT_EQ(LoadBytes(NetSectionRead, FullSection(c.f)), c.code);
   }
+}
+
+// The weights of a loaded network as a plain description, for the naive
+// reference.
+Model ModelOf(const NeuralNet& net) {
+  Model m;
+  for (int l = 0; l < net.layerCount; ++l) {
+    const NetLayer& L = net.layers[l];
+    ModelLayer ml{L.inputCount, L.outputCount, {L.biases, L.biases + L.outputCount}, {}, L.scale};
+    for (int o = 0; o < L.outputCount; ++o)
+      ml.weights.insert(ml.weights.end(), L.weights + o * L.rowStride, L.weights + o * L.rowStride + L.inputCount);
+    m.layers.push_back(ml);
+  }
+  return m;
+}
+
+// Every network the committed shape file carries, on feature inputs: both
+// paths equal the naive reference, and a trained network's outputs are
+// not all alike (the file holds trained weights, not placeholders).
+TEST_F(NetForwardTest, ShippedNetworksAgreeOnBothPaths) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, langtest::DataFile("latin1.shp")), 1252);
+  const NetTables& t = NetTablesGet();
+  std::vector<NeuralNet*> all = {t.main1, t.main2, t.group, t.digit, t.classMap};
+  all.insert(all.end(), t.charNets, t.charNets + t.charNetCount);
+  std::mt19937 rng(17);
+  std::uniform_int_distribution<int32_t> feature(0, 510);
+  for (size_t n = 0; n < all.size(); ++n) {
+    SCOPED_TRACE(testing::Message() << "network " << n);
+    ASSERT_NE(all[n], nullptr);
+    const Model m = ModelOf(*all[n]);
+    std::set<int32_t> distinct;
+    for (int trial = 0; trial < 4; ++trial) {
+      std::vector<int32_t> x(static_cast<size_t>(all[n]->inputCount));
+      for (int32_t& v : x) v = feature(rng);
+      const auto ref = ReferenceForward(m, x);
+      for (bool mmx : {true, false}) {
+        ASSERT_EQ(NetForward(x.data(), all[n], mmx), 0);
+        ExpectMatches(*all[n], ref);
+      }
+      distinct.insert(ref.back().sums.begin(), ref.back().sums.end());
+    }
+    if (n >= 2) {
+      EXPECT_GT(distinct.size(), 1u);
+    }
+  }
+}
+
+// The code-to-network map holds network numbers in one byte: a section
+// announcing 256 mapped networks is refused before any is read.
+TEST_F(NetForwardTest, MoreMappedNetworksThanTheMapCanNumberAreRefused) {
+  langgen::ByteWriter w;
+  w.U16(1);
+  w.U32(0);
+  w.U16(0);
+  w.U16(256);
+  w.Append(ModelBytes(Tiny()));
+  w.Append(ModelBytes(Tiny()));
+  w.U8(0);  // the code-to-network map
+  EXPECT_EQ(LoadBytes(NetSectionRead, w.bytes()), -320);
 }
 
 // Every cut of a well-formed section is refused, never read past.

@@ -147,6 +147,10 @@ Guess* GuessUnlink(Schunk* chunk, Guess* guess) {
   }
   return nullptr;
 }
+void GuessSetConf(Guess* guess, int confidence, int, uint16_t sources) {
+  guess->confidence = static_cast<uint16_t>(confidence);
+  guess->sources |= sources;
+}
 void GuessFreeAll(Schunk* chunk) {
   while (Guess* r = chunk->firstGuess) {
     chunk->firstGuess = r->next;
@@ -165,7 +169,11 @@ int TextBottomClass(const char* text) {
   return c;
 }
 
-void ChunkWord(WordChunk** slot, int) { (*slot)->pipelineFlags |= kPipeChunked; }
+int g_chunkMode = -1;
+void ChunkWord(WordChunk** slot, int mode) {
+  g_chunkMode = mode;
+  (*slot)->pipelineFlags |= kPipeChunked;
+}
 void SpacingStats(WordChunk*, WordChunk*, SpacingRec*) {}
 
 // ---- Script
@@ -182,7 +190,7 @@ void Reset() {
   g_maxBottom = 0;
 }
 
-void QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words, int confidence) {
+TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words, int confidence) {
   TextLine* line = nullptr;
   for (const auto& [left, text] : words) {
     WordChunk* w = WordNew();
@@ -215,10 +223,12 @@ void QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, s
     }
   }
   if (line) g_queue.push_back(line);
+  return line;
 }
 
 void EndWith(int status) { g_status = status; }
 int LiveWords() { return g_liveWords; }
+int LastChunkMode() { return g_chunkMode; }
 
 }  // namespace fakewords
 }  // namespace tvk

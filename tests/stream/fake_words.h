@@ -7,13 +7,20 @@
 #include <utility>
 #include <vector>
 
+namespace tvk {
+struct TextLine;
+}
+
 namespace tvk::fakewords {
 
 void Reset();
-// A raw line of zone `zone` spanning rows top..bottom: {left, text} words.
-void QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words,
+// A raw line of zone `zone` spanning rows top..bottom: {left, text} words;
+// the line stays the script's until WordNext hands its words out.
+TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words,
                int confidence = 900);
 void EndWith(int status);
 int LiveWords();
+// The mode of the last chunking step run.
+int LastChunkMode();
 
 }  // namespace tvk::fakewords

@@ -14,6 +14,8 @@ constexpr int kNameBytes = 15;
 constexpr int kQFields = 23;
 constexpr int kQFieldBytes = 16;
 constexpr uint16_t kNetVersionMainOnly = 101;
+constexpr uint16_t kNetVersionTrained = 3;  // main, group, digit, class-map, per-character
+constexpr size_t kTrainedNetHeader = 4;     // class-map flag and per-character count
 constexpr uint32_t kTemplateVersion = 5;
 
 // The bootstrap line-confidence network: 33 reading features and 28 word
@@ -132,8 +134,17 @@ ByteWriter SectionC() {
   return w;
 }
 
-ByteWriter SectionN() {
+ByteWriter SectionN(const std::vector<uint8_t>* trained) {
   ByteWriter w;
+  if (trained && trained->size() > kTrainedNetHeader) {
+    w.U16(kNetVersionTrained);
+    w.U32(0);  // not used
+    w.Bytes(trained->data(), kTrainedNetHeader);
+    MainNet(w);
+    MainNet(w);
+    w.Bytes(trained->data() + kTrainedNetHeader, trained->size() - kTrainedNetHeader);
+    return w;
+  }
   w.U16(kNetVersionMainOnly);
   MainNet(w);
   MainNet(w);
@@ -152,14 +163,15 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained) {
 }
 
 WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
-                           const std::vector<uint8_t>* trainedTemplates) {
+                           const std::vector<uint8_t>* trainedTemplates,
+                           const std::vector<uint8_t>* trainedNets) {
   WrittenFile out{"latin1.shp", {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 124u, static_cast<uint32_t>('V'), 0u, static_cast<uint32_t>(codePage)})
     file.Word(v);
   WriteSection(file, out, 's', SectionS(table, false));
   WriteSection(file, out, 'c', SectionC());
-  WriteSection(file, out, 'n', SectionN());
+  WriteSection(file, out, 'n', SectionN(trainedNets));
   WriteSection(file, out, 't', SectionT(trainedTemplates));
   WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();

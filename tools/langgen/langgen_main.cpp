@@ -74,8 +74,12 @@ std::string Quote(const std::string& s) {
 // train-tier fonts of the tier table); latin1.shp carries them when present.
 constexpr const char* kTrainedTemplates = "latin1-templates.t";
 constexpr const char* kTierTable = "tools/fonts/tiers.csv";
+// The trained networks (written by tools/nettrain/train_nets.py from samples
+// of the train-tier fonts classified by those templates).
+constexpr const char* kTrainedNets = "latin1-nets.n";
 
 std::string SourceLicence(const std::string& name) {
+  if (name == kTrainedNets) return "trained by tools/nettrain from the train-tier fonts";
   return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
                                    : "the project's own reviewed table";
 }
@@ -210,8 +214,10 @@ int main(int argc, char** argv) {
   std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt"};
   const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
   if (!templates.empty()) sources.push_back(kTrainedTemplates);
+  const std::vector<uint8_t> nets = ReadFile(o.tables + "/" + kTrainedNets);
+  if (!nets.empty()) sources.push_back(kTrainedNets);
   const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates),
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets),
       tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)

@@ -100,6 +100,23 @@ def write_network(layers, codes, selector=0):
     return bytes(out)
 
 
+def write_trained_section(group, digit, class_map, char_nets):
+    """The trained part of a section 'n' of version 3, each network a
+    (layers, codes) pair: the class-map flag and the per-character network
+    count (u16 each), then the group and digit networks, the class-map
+    network after a spare byte, and each per-character network after a
+    flag byte of 0 (the code-to-network map). The generator writes the
+    version and the main networks around it."""
+    assert len(char_nets) <= 255
+    out = bytearray((1 if class_map else 0).to_bytes(2, "big") + len(char_nets).to_bytes(2, "big"))
+    out += write_network(*group) + write_network(*digit)
+    if class_map:
+        out += b"\0" + write_network(*class_map)
+    for net in char_nets:
+        out += b"\0" + write_network(*net)
+    return bytes(out)
+
+
 # ---- Training -------------------------------------------------------------
 
 class FloatLayer:

@@ -8,4 +8,5 @@ int SchunkBestConf(const Schunk* chunk);
 void GuessFree(Guess* guess);
 Guess* GuessUnlink(Schunk* chunk, Guess* guess);
 void GuessFreeAll(Schunk* chunk);
+void GuessSetConf(Guess* guess, int confidence, int callerTag, uint16_t sources);
 }  // namespace tvk

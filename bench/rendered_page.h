@@ -1,0 +1,45 @@
+// Pages for the page-road benchmarks: text lines rendered at 300 dpi by the
+// project's page renderer, as the engine's page record and as a Leptonica
+// image of the same bits.
+#pragma once
+
+#include <leptonica/allheaders.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/blocks/block_run.h"
+#include "tools/pagegen/page_renderer.h"
+
+namespace tvk::bench {
+
+// The lines set in the font at that size on a letter page; an empty page
+// when the font cannot be used.
+inline tvkblocks::Page RenderTextPage(const std::vector<std::string>& lines, double points,
+                                      const std::string& fontFile) {
+  tvkpagegen::PageLayout layout;
+  layout.points = points;
+  layout.fontFile = fontFile;
+  tvkpagegen::Bitmap bitmap;
+  std::string error;
+  tvkblocks::Page out;
+  if (!tvkpagegen::RenderPage(layout, lines, bitmap, error)) return out;
+  out.width = bitmap.width, out.rows = bitmap.rows, out.bits = bitmap.bits;
+  return out;
+}
+
+// The page as a 1-bit Leptonica image at 300 dpi; the caller destroys it.
+inline PIX* PageToPix(const tvkblocks::Page& page) {
+  PIX* pix = pixCreate(page.width, page.rows, 1);
+  const int32_t rowBytes = (page.width + 7) / 8;
+  for (int32_t y = 0; y < page.rows; ++y) {
+    auto* line = reinterpret_cast<uint8_t*>(pixGetData(pix) + static_cast<size_t>(y) * pixGetWpl(pix));
+    std::memcpy(line, page.bits.data() + static_cast<size_t>(y) * rowBytes, static_cast<size_t>(rowBytes));
+  }
+  pixEndianByteSwap(pix);
+  pixSetResolution(pix, 300, 300);
+  return pix;
+}
+
+}  // namespace tvk::bench

@@ -1,0 +1,23 @@
+// The digit network's decision: after a forward pass on a digit chunk's
+// features, the best-scoring output replaces the first reading only when
+// it is clearly ahead.
+#pragma once
+
+#include "lang/neural_net.h"
+
+namespace tvk {
+
+struct NetDigitPick {
+  int index;     // the best output (the first among equals; 0 when none scores)
+  int best;      // its NetScoreMap score
+  int runnerUp;  // the best score of the other outputs
+};
+
+NetDigitPick NetDigitBest(const NeuralNet& net);
+
+// Whether the pick's class code replaces a first reading of character
+// `first`: the code is present and differs, scores 300 or more and leads
+// the runner-up by 200 (300 when the first reading is '7').
+bool NetDigitDecides(const NeuralNet& net, const NetDigitPick& pick, int first);
+
+}  // namespace tvk

@@ -1,0 +1,200 @@
+// Cell re-recognition. Candidates are walked best first; each becomes a
+// reading unless it is below the threshold, opens a word in the middle of
+// one, or is not allowed for a chunk of that height. A reading whose width
+// units differ from the chunk's fragment count loses a sixteenth.
+#include "recog/cell_recognize.h"
+
+#include <algorithm>
+
+#include "core/memory.h"
+#include "lang/lang_services.h"
+#include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kCallerCell = 2;
+constexpr int kCodeJoinNext = 4;
+constexpr int kCodeJoinPrevious = 5;
+constexpr int kJoinMarkReach = 120;
+constexpr int kCharCodes = 277;
+constexpr int kNoReference = 127;
+constexpr uint32_t kClassAny = ~0x40000u;  // every class flag but presence
+constexpr uint32_t kClassOpening = 0x1;
+constexpr uint32_t kClassInside = 70;
+constexpr uint32_t kClassLetterDigit = 0x3800;
+constexpr int kPartsOfName = 2, kPartsMode8 = 8, kPartsMode16 = 16;
+constexpr int kExtraPartner = 4;
+
+// Source flags of a template reading (a network-tagged candidate would add 4).
+constexpr uint16_t kSourceTemplate = 1;
+
+struct CellState {
+  bool firstInWord = false;
+  bool evalPass = false;
+  int offset = 0;
+  CellClassifier classifier = nullptr;
+} g_cell;
+
+// Reference heights by code: 127 means none.
+int16_t CaseHeight(int code) {
+  struct Range {
+    int first;
+    const int16_t* values;
+    int count;
+  };
+  static constexpr int16_t kDigits[] = {24, 24, 24, 25, 23, 26, 25, 27, 24, 25};
+  static constexpr int16_t kUpper[] = {24, 23, 24, 23, 24, 30, 23, 24, 27, 30, 24, 19, 23,
+                                       24, 23, 30, 21, 22, 25, 23, 23, 23, 23, 24, 24, 24};
+  static constexpr int16_t kLower[] = {23, 17, 24, 30, 23, 30, 26, 16, 25, 30, 17, 24, 22,
+                                       21, 23, 30, 18, 28, 25, 22, 21, 23, 23, 24, 28, 24};
+  static constexpr int16_t k188[] = {19, 19, 19};
+  static constexpr int16_t k192[] = {22, 24, 23, 22, 22, 23, 27, 25, 21, 25, 23, 22, 22, 29, 25, 23};
+  static constexpr int16_t k209[] = {23, 21, 24, 23, 22, 22};
+  static constexpr int16_t k216[] = {27, 22, 25, 23, 22};
+  static constexpr int16_t k223[] = {25, 21, 26, 23, 23, 23, 24, 23, 26, 20, 26, 23, 23, 20, 28, 24, 24};
+  static constexpr int16_t k241[] = {23, 21, 26, 23, 23, 23};
+  static constexpr int16_t k248[] = {33, 20, 25, 22, 22};
+  static constexpr int16_t k256[] = {17, 27, 24, 24, 26, 26, 22, 22, 24, 22, 23, 22, 23, 23, 23, 22};
+  static constexpr Range kRanges[] = {
+      {48, kDigits, 10}, {65, kUpper, 26}, {97, kLower, 26}, {188, k188, 3},  {192, k192, 16},
+      {209, k209, 6},    {216, k216, 5},   {223, k223, 17},  {241, k241, 6},  {248, k248, 5},
+      {256, k256, 16}};
+  for (const Range& r : kRanges)
+    if (code >= r.first && code < r.first + r.count) return r.values[code - r.first];
+  return kNoReference;
+}
+
+int ChunkRows(const Schunk* chunk) { return chunk->box.bottom - chunk->box.top + 1; }
+
+// Readings of one candidate: every reading loses a sixteenth when its
+// width units differ from the chunk's fragment count, and none is added
+// below the threshold. best is the best confidence added so far.
+struct CellAdder {
+  Schunk* chunk;
+  int threshold;
+  int best;
+  bool added;
+  uint8_t attributes[2];
+  uint16_t kind, sources;
+
+  void Add(const char* text, int c, int widthUnits) {
+    if (widthUnits != chunk->memberCount) c -= c / 16;
+    if (c < threshold) return;
+    Guess* g = GuessAdd(chunk, text, attributes, c, kCallerCell, sources);
+    if (!g) return;
+    g->kind |= kind;
+    added = true;
+    best = std::max(best, c);
+  }
+
+  // Every component of the code in that CharPartsNext mode, at the running
+  // confidence lowered by step before each, or at best + 1.
+  void AddParts(int code, int mode, int* running, int step, bool atBest) {
+    char name[8];
+    int width = 0, counter = 0;
+    while (CharPartsNext(code, mode, name, &width, &counter)) {
+      *running -= step;
+      Add(name, atBest ? best + 1 : *running, width);
+    }
+  }
+};
+
+}  // namespace
+
+void CellConfOffsetSet(int offset) { g_cell.offset = static_cast<int16_t>(offset); }
+void CellEvalPassSet(bool on) { g_cell.evalPass = on; }
+void CellClassifierSet(CellClassifier classifier) { g_cell.classifier = classifier; }
+
+int CaseByHeight(int relativeHeight, int code) {
+  if (code < 0 || code >= kCharCodes) return 1;
+  const int reference = CaseHeight(code);
+  if (reference == kNoReference) return 1;
+  return relativeHeight > reference ? 4 : 2;
+}
+
+bool CellCharAllowed(const char* text, const Schunk* chunk, const uint8_t* filter) {
+  const int code = static_cast<uint8_t>(text[0]);
+  if (!CharClassTest(code, kClassAny)) return false;
+  if (ChunkRows(chunk) < RecogLimitsGet().largeHeight) {
+    if (CharClassTest(code, kClassLetterDigit)) return false;
+    if (CharShapeTest(code, 5) && !CharShapeTest(code, 136) && CharShapeTest(code, 96)) return false;
+  }
+  if (!filter) return true;
+  for (const uint8_t* p = filter; *p; ++p)
+    if (*p == code) return true;
+  return false;
+}
+
+// The per-character networks rescore the leader here once the language
+// data carries them; without them the template confidence stands.
+int CellClassify(TemplateCandList* list, Schunk* chunk, WordChunk* word, int mode) {
+  g_cell.firstInWord = word && chunk->box.left == word->box.left;
+  return (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
+}
+
+int CellRecognize(Schunk* chunk, WordChunk* word, int mode) {
+  chunk->flags &= ~(kChunkJoinNext | kChunkJoinPrevious);
+  TemplateCandList list{};
+  const int c = CellClassify(&list, chunk, word, mode);
+  if (!list.first) return 0;
+  const int threshold = std::min(std::max(c - g_cell.offset, 0), c / 5);
+  return CellToGuesses(chunk, &list, threshold, nullptr);
+}
+
+int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const uint8_t* filter) {
+  CellAdder adder{chunk, threshold, 0, false, {0, 0}, static_cast<uint16_t>(filter ? kKindFiltered : 0), 0};
+  const uint8_t* present = CharPresenceTable();
+  for (const TemplateCand* cand = list->first; cand; cand = cand->next) {
+    const int c = cand->confidence;
+    const int k = cand->code & kTemplateCodeMask;
+    if (c < adder.threshold) continue;
+    if (!g_cell.firstInWord && CharClassTest(k, kClassOpening) && !CharClassTest(k, kClassInside))
+      continue;
+    adder.sources = kSourceTemplate;
+    if (g_cell.evalPass && chunk->image) adder.sources |= 8;
+    if (k == kCodeJoinNext || k == kCodeJoinPrevious) {
+      if (adder.added && adder.best - c < kJoinMarkReach) {
+        chunk->flags |= k == kCodeJoinNext ? kChunkJoinNext : kChunkJoinPrevious;
+        adder.threshold = c;
+      }
+      continue;
+    }
+    adder.attributes[0] = 0;
+    if (cand->code & kCellShortForm) {
+      adder.attributes[1] = 255;
+    } else if (cand->code & kCellTallForm) {
+      adder.attributes[1] = 1;
+    } else {
+      const int byHeight = CaseByHeight(list->slant, k);
+      adder.attributes[1] = byHeight == 4 ? 1 : byHeight == 2 ? 255 : 0;
+    }
+    int running = c;
+    if (k > 255) {
+      if (chunk->largestGap == 0) adder.AddParts(k, kPartsOfName, &running, 2, false);
+      continue;
+    }
+    const char text[2] = {static_cast<char>(k), 0};
+    if (!present || !present[k] || !CellCharAllowed(text, chunk, filter)) continue;
+    adder.Add(text, c, CharWidthGet(k));
+    if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kPartsMode16))
+      adder.AddParts(k, kPartsMode16, &running, 0, true);
+    if (CharExtraTest(k, kExtraPartner)) {
+      const int partner = CharPartnerGet(k);
+      if (partner > 0 && partner < 256) {
+        running -= 2;
+        const char partnerText[2] = {static_cast<char>(partner), 0};
+        adder.Add(partnerText, running, CharWidthGet(partner));
+      }
+    }
+    if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
+    if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
+  }
+  TemplateCandListClear(list);
+  return adder.best;
+}
+
+}  // namespace tvk

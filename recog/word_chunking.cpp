@@ -1,0 +1,499 @@
+// Greedy word chunking. At each position a chunk of up to five fragments is
+// grouped (each next fragment must pass the join test: a real overlap, a
+// gap within the mode's limit, a small mark above the chunk, or a touching
+// outline, without growing beyond the maximum width) and scored. A good
+// chunk (180 or more, with a reading) is taken; a weak one is retried
+// without the trailing fragments that stand apart, and when no retry is
+// left the first, widest attempt stands.
+#include "recog/word_chunking.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/memory.h"
+#include "core/prop_tables.h"
+#include "lang/lang_services.h"
+#include "raster/count_vectors.h"
+#include "recog/cell_recognize.h"
+#include "recog/chunk_scoring.h"
+#include "recog/chunks.h"
+#include "recog/fragments.h"
+#include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
+#include "recog/recog_services.h"
+#include "recog/shape_extremes.h"
+#include "recog/spacing_stats.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kSettingVariant = 16;
+constexpr int kVariantBrokenPrint = 3;
+constexpr int kMaxGroup = 5;
+constexpr int kGoodConfidence = 180;
+constexpr int kSingleChunkFragments = 192;
+constexpr uint32_t kClassRepeatable = 0x10000;
+constexpr int kRepeatTallies = 4;
+
+struct ChunkLimits {
+  int largeText = 0, touch = 0, smallMark = 0;
+} g_limits;
+
+int Rows(const Box& b) { return b.bottom - b.top + 1; }
+
+SpacingRec WordSpacing(WordChunk* word) {
+  if (word->line) return word->line->spacing;
+  SpacingRec scratch{};
+  SpacingStats(word, word, &scratch);
+  return scratch;
+}
+
+int HeightMeasure(const WordChunk* word) { return word->line ? word->line->measures.heightMeasure : 0; }
+
+int Score(WordChunk* word, Schunk* chunk, int mode, const ChunkCursor* cursor) {
+  return SchunkScore(word, chunk, mode, SchunkSingleShapeTest(word, chunk, mode, cursor->maxWidth));
+}
+
+int JoinDistance(const Schunk* chunk) {
+  const int d = RecogLimitsGet().xResolution / 60;
+  return (chunk->flags & kChunkJoinWanted) ? 2 * d : d;
+}
+
+// The best reading mapped through its character group is a v-like letter.
+bool ReadsVLike(const Schunk* chunk) {
+  if (!chunk->firstGuess || !GuessIsSingle(chunk->firstGuess)) return false;
+  const int read = static_cast<uint8_t>(chunk->firstGuess->text[0]);
+  const int group = CharGroupGet(read);
+  const int code = group ? group : read;
+  return code > 0 && code < 256 && std::strchr("wyvWYV", code) != nullptr;
+}
+
+// Regroups exactly count fragments from first; scored; null without a reading.
+Schunk* Regroup(WordChunk* word, Fragment* first, int count, ChunkCursor* cursor, int mode) {
+  cursor->first = first;
+  Schunk* joined = ChunkGroup(word, count, count, cursor);
+  if (!joined) return nullptr;
+  if (joined->memberCount != count) {
+    SchunkFree(joined);
+    return nullptr;
+  }
+  Score(word, joined, mode, cursor);
+  if (!joined->firstGuess) {
+    SchunkFree(joined);
+    return nullptr;
+  }
+  return joined;
+}
+
+void AppendChunks(WordChunk* word, Schunk** tail, Schunk* chain) {
+  if (*tail) (*tail)->next = chain;
+  else word->chunks = chain;
+  for (*tail = chain; (*tail)->next;) *tail = (*tail)->next;
+}
+
+Schunk* PredecessorIn(const WordChunk* word, const Schunk* chunk) {
+  Schunk* p = word->chunks;
+  while (p && p->next != chunk) p = p->next;
+  return p;
+}
+
+}  // namespace
+
+int SchunkSetResLimits() {
+  const RecogLimits& lim = RecogLimitsGet();
+  g_limits.largeText = lim.yResolution / 9;
+  g_limits.touch = lim.xResolution / 150;
+  g_limits.smallMark = lim.yResolution / 100;
+  // The classifiers read the page's resolution, its small-text height and
+  // its minimum character height (the big-fragment height) with the chunks.
+  PageValues& page = RecogPageValues();
+  page.xResolution = lim.xResolution;
+  page.yResolution = lim.yResolution;
+  page.smallTextHeight = lim.smallTextHeight;
+  page.minCharHeight = lim.largeHeight;
+  return 0;
+}
+
+void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor) {
+  const SpacingRec s = WordSpacing(word);
+  const int g = s.gap, w = s.width, h = s.height;
+  switch (mode) {
+    case 0:
+      if (SettingGet(kSettingVariant) == kVariantBrokenPrint) cursor->maxGap = g >> 1;
+      else cursor->maxGap = h < g_limits.largeText ? 0 : -4;
+      cursor->maxWidth = w + (w >> 1);
+      break;
+    case 1:
+      cursor->maxGap = (g >> 1) + 1;
+      cursor->maxWidth = 2 * w - 1;
+      break;
+    default:
+      cursor->maxGap = (g + 1) >> 1;
+      cursor->maxWidth = 2 * w;
+      break;
+  }
+  if (word->pipelineFlags & kPipeWideChars) cursor->maxWidth = 8 * w;
+}
+
+bool ShapeTouchTest(const Schunk* chunk, const Fragment* fragment, int distance) {
+  const Box& c = chunk->box;
+  const Box& f = fragment->box;
+  const int top = std::max(c.top, f.top), bottom = std::min(c.bottom, f.bottom);
+  if (bottom < top) return true;
+  Comb comb{nullptr, const_cast<Fragment*>(fragment)};
+  Schunk shape{};
+  shape.box = f;
+  shape.firstComb = &comb;
+  Extreme* ce = ShapeColumnExtremes(chunk);
+  Extreme* fe = ShapeColumnExtremes(&shape);
+  bool touch = false;
+  for (int row = top - 2; ce && fe && row <= bottom + 2 && !touch; ++row) {
+    const Extreme& a = ce[std::clamp<int>(row, c.top, c.bottom) - c.top];
+    const Extreme& b = fe[std::clamp<int>(row, f.top, f.bottom) - f.top];
+    const int right = b.min - a.max, left = a.min - b.max;
+    touch = (right >= 0 && right <= distance) || (left >= 0 && left <= distance);
+  }
+  MemFree(ce);
+  MemFree(fe);
+  return touch;
+}
+
+bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int minimum,
+                   const ChunkCursor* cursor, int* gapOut) {
+  const Box& cb = chunk->box;
+  const Box& fb = fragment->box;
+  const int gap = fb.left - cb.right;
+  *gapOut = gap;
+  if (cursor->count < minimum) return true;
+  const int fw = fb.right - fb.left, cw = cb.right - cb.left;
+  const int fh = fb.bottom - fb.top, ch = cb.bottom - cb.top;
+  const int m = std::min(fw, cw);
+  const int newWidth = fb.right >= cb.right ? fb.right - cb.left : cw;
+  bool touch = false;
+  if ((fh > 3 * ch || ch > 3 * fh) && gap <= g_limits.touch) {
+    const int q = fh / 4 + 1;
+    if (cb.top >= fb.top + q && cb.bottom <= fb.bottom - q) return false;
+    touch = ShapeTouchTest(chunk, fragment, g_limits.touch);
+  }
+  const Fragment* successor = fragment->next;
+  const bool smallMark = fh <= g_limits.smallMark && fb.bottom < cb.bottom - ch / 2 &&
+                         (!successor || gap < 1 || gap < successor->box.left - fb.right);
+  const bool overlap = (m + 2) / 4 + m / 8 <= -gap;
+  if (newWidth > cursor->maxWidth || !(overlap || gap <= cursor->maxGap || smallMark || touch))
+    return false;
+  const int h = HeightMeasure(word);
+  if (h < 4 || word->box.right - cb.right >= h || word->box.right - fb.right >= h || cw <= 2 * fw)
+    return true;
+  // Near the word's end beside a much wider chunk: a mark near the
+  // reference row may be a separate character unless the chunk reads as
+  // a letter whose arms it could complete.
+  const int r = word->line->measures.referenceY;
+  const bool topNear = fb.top > r - 2 * h && fb.top < r + h && fb.top != r;
+  const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h && fb.bottom != r;
+  if (!(topNear && bottomNear)) return true;
+  CellRecognize(chunk, word, 0);
+  if (ReadsVLike(chunk)) return false;
+  GuessFreeAll(chunk);
+  return true;
+}
+
+Schunk* ChunkGroup(WordChunk* word, int n, int minimum, ChunkCursor* cursor) {
+  Schunk* chunk = SchunkFromFragment(cursor->first);
+  if (!chunk) return nullptr;
+  cursor->last = cursor->first;
+  cursor->count = 1;
+  int largestGap = 0;
+  while (cursor->count < n && cursor->last->next) {
+    Fragment* next = cursor->last->next;
+    int gap = 0;
+    if (!ChunkJoinTest(word, chunk, next, minimum, cursor, &gap)) break;
+    if (SchunkAddFragment(chunk, next) != 0) break;
+    largestGap = std::max(largestGap, gap);
+    cursor->last = next;
+    ++cursor->count;
+  }
+  chunk->largestGap = static_cast<int16_t>(largestGap);
+  chunk->memberCount = static_cast<int16_t>(cursor->count);
+  return chunk;
+}
+
+int ChunkRetryDrop(const Schunk* chunk, int count, int mode) {
+  if (mode == 2) return count > 1 ? 1 : 0;
+  const Comb* c = chunk->firstComb;
+  if (!c) return 0;
+  Box box = c->fragment->box;
+  int taken = 1;
+  for (c = c->next; c; c = c->next, ++taken) {
+    const Box& f = c->fragment->box;
+    const int o = std::min(box.right, f.right) - std::max(box.left, f.left) + 1;
+    if (o < 1) break;
+    const int vo = std::min(box.bottom, f.bottom) - std::max(box.top, f.top) + 1;
+    if (vo * 2 >= std::min(Rows(box), Rows(f)) && o + o / 2 + 1 < box.right - box.left + 1 &&
+        o + o / 2 + 1 < f.right - f.left + 1)
+      break;
+    BoxUnion(&box, f);
+  }
+  return count - taken > 0 ? count - taken : 0;
+}
+
+int SchunkSingleShapeTest(const WordChunk* word, const Schunk* chunk, int mode, int maxWidth) {
+  const int height = word->line ? word->line->spacing.height : 0;
+  const double limit = mode == 0 ? 2.0 * maxWidth : 1.6 * maxWidth;
+  const Box& b = chunk->box;
+  if ((b.bottom - b.top) * 2 >= height && (b.right - b.left) > limit) return 0;
+  if (mode != 0) return 1;
+  for (const Comb* c = chunk->firstComb; c && c->next; c = c->next) {
+    const Box& p = c->fragment->box;
+    const Box& q = c->next->fragment->box;
+    const int overlap = std::min(p.bottom, q.bottom) - std::max(p.top, q.top) + 1;
+    if (overlap * 2 > std::max(Rows(p), Rows(q)) && q.left - p.right >= 0) return 0;
+  }
+  return 1;
+}
+
+bool SchunkFragmentRun(const Schunk* chunk, int* count, Fragment** last) {
+  int n = 0;
+  Fragment* previous = nullptr;
+  for (const Comb* c = chunk->firstComb; c; c = c->next, ++n) {
+    if (previous && previous->next != c->fragment) return true;
+    previous = c->fragment;
+  }
+  *count = n;
+  *last = previous;
+  return false;
+}
+
+Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode,
+                         Schunk** tail) {
+  while (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
+    const ChunkCursor saved = *cursor;
+    const int distance = JoinDistance(chunk);
+    int count = 0, tailCount = 0;
+    Fragment* last = nullptr;
+    Fragment* tailLast = nullptr;
+    Schunk* joined = nullptr;
+    uint32_t tried = 0;
+    if (chunk->flags & kChunkJoinNext) {
+      tried = kChunkJoinNext;
+      Fragment* next = cursor->last ? cursor->last->next : nullptr;
+      if (next && next->box.left - chunk->box.right <= distance &&
+          !SchunkFragmentRun(chunk, &count, &last))
+        joined = Regroup(word, chunk->firstComb->fragment, count + 1, cursor, mode);
+    } else {
+      tried = kChunkJoinPrevious;
+      Schunk* before = *tail;
+      if (before && chunk->box.left - before->box.right <= distance &&
+          !SchunkFragmentRun(chunk, &count, &last) &&
+          !SchunkFragmentRun(before, &tailCount, &tailLast) &&
+          tailLast->next == chunk->firstComb->fragment) {
+        joined = Regroup(word, before->firstComb->fragment, tailCount + count, cursor, mode);
+        if (joined) {
+          Schunk* p = PredecessorIn(word, before);
+          if (p) p->next = nullptr;
+          else word->chunks = nullptr;
+          *tail = p;
+          SchunkFree(before);
+        }
+      }
+    }
+    if (!joined) {
+      *cursor = saved;
+      chunk->flags &= ~tried;
+      continue;
+    }
+    SchunkFree(chunk);
+    chunk = joined;
+  }
+  return chunk;
+}
+
+Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode) {
+  const int distance = JoinDistance(chunk);
+  const bool toNext = chunk->flags & kChunkJoinNext;
+  if (!toNext && !(chunk->flags & kChunkJoinPrevious)) return chunk;
+  Schunk* left = toNext ? chunk : PredecessorIn(word, chunk);
+  Schunk* right = toNext ? chunk->next : chunk;
+  int leftCount = 0, rightCount = 0;
+  Fragment *leftLast = nullptr, *rightLast = nullptr;
+  Schunk* joined = nullptr;
+  const ChunkCursor saved = *cursor;
+  if (left && right && right->box.left - left->box.right <= distance &&
+      !SchunkFragmentRun(left, &leftCount, &leftLast) &&
+      !SchunkFragmentRun(right, &rightCount, &rightLast) &&
+      leftLast->next == right->firstComb->fragment)
+    joined = Regroup(word, left->firstComb->fragment, leftCount + rightCount, cursor, mode);
+  if (!joined) {
+    *cursor = saved;
+    chunk->flags &= ~(toNext ? kChunkJoinNext : kChunkJoinPrevious);
+    return chunk;
+  }
+  Schunk* before = PredecessorIn(word, left);
+  joined->next = right->next;
+  if (before) before->next = joined;
+  else word->chunks = joined;
+  SchunkFree(left);
+  SchunkFree(right);
+  return joined;
+}
+
+void ChunkGreedy(WordChunk* word, int mode) {
+  WordChunksFree(word);
+  ChunkCursor cursor{};
+  ChunkLimitsSet(word, mode, &cursor);
+  cursor.first = word->fragments;
+  const bool oneChunk = !(word->wordFlags & kWordDottedLeader) &&
+                        WordFragmentCount(word) > kSingleChunkFragments;
+  Schunk* tail = nullptr;
+  while (cursor.first) {
+    Schunk* candidate = nullptr;
+    ChunkCursor candidateCursor{};
+    int candidateConf = 0;
+    Schunk* taken = nullptr;
+    for (int n = kMaxGroup;;) {
+      Schunk* chunk = ChunkGroup(word, n, 0, &cursor);
+      if (!chunk) break;
+      BoxUnion(&word->box, chunk->box);
+      const int c = Score(word, chunk, mode, &cursor);
+      if (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
+        if (candidate && candidate != chunk) SchunkFree(candidate);
+        candidate = nullptr;
+        taken = ChunkJoinGrowing(word, chunk, &cursor, mode, &tail);
+        break;
+      }
+      if (!candidate) {
+        candidate = chunk;
+        candidateCursor = cursor;
+        candidateConf = mode == 2 ? c : kGoodConfidence;
+      } else if (mode == 2 && c > candidateConf) {
+        SchunkFree(candidate);
+        candidate = chunk;
+        candidateCursor = cursor;
+        candidateConf = c;
+      }
+      if (c >= kGoodConfidence && chunk->firstGuess) {
+        if (candidate != chunk) SchunkFree(candidate);
+        taken = chunk;
+        break;
+      }
+      const int d = cursor.count > 1 ? ChunkRetryDrop(chunk, cursor.count, mode) : 0;
+      if (chunk != candidate) SchunkFree(chunk);
+      if (d > 0) {
+        n = cursor.count - d;
+        cursor.first = candidateCursor.first;
+        continue;
+      }
+      cursor = candidateCursor;
+      taken = candidate;
+      break;
+    }
+    if (!taken) break;  // no record could be had: the rest stays unchunked
+    Fragment* after = cursor.last ? cursor.last->next : nullptr;
+    AppendChunks(word, &tail, taken);
+    cursor.first = after;
+    if (oneChunk) break;
+  }
+  ChunkMarkStacked(word);
+  if (word->wordFlags & kWordDottedLeader) WordCollapseRepeats(word);
+}
+
+void ChunkMarkStacked(WordChunk* word) {
+  for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next) {
+    const Comb* c = chunk->firstComb;
+    if (!c) continue;
+    int top = c->fragment->box.top, bottom = c->fragment->box.bottom;
+    for (c = c->next; c; c = c->next) {
+      const Box& f = c->fragment->box;
+      if (f.top > bottom || f.bottom < top) {
+        chunk->flags |= kChunkStacked;
+      } else {
+        top = std::min<int>(top, f.top);
+        bottom = std::max<int>(bottom, f.bottom);
+      }
+    }
+  }
+}
+
+Schunk* WordRepeatedMark(const WordChunk* word) {
+  struct Tally {
+    int code = 0, count = 0;
+    Schunk* last = nullptr;
+  } tallies[kRepeatTallies];
+  int t = 0, u = 0, classCount = 0, used = 0;
+  for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next) {
+    ++t;
+    if (!chunk->firstGuess) {
+      ++u;
+      continue;
+    }
+    const int code = static_cast<uint8_t>(chunk->firstGuess->text[0]);
+    if (!CharClassTest(code, kClassRepeatable)) continue;
+    ++classCount;
+    Tally* tally = nullptr;
+    for (int i = 0; i < used && !tally; ++i)
+      if (tallies[i].code == code) tally = &tallies[i];
+    if (!tally && used < kRepeatTallies) {
+      tally = &tallies[used++];
+      tally->code = code;
+    }
+    if (!tally) continue;
+    ++tally->count;
+    tally->last = chunk;
+  }
+  const Tally* winner = nullptr;
+  for (int i = 0; i < used; ++i)
+    if (tallies[i].count > 2 && (!winner || tallies[i].count > winner->count)) winner = &tallies[i];
+  if (!winner) return nullptr;
+  if (t < 4) return winner->count >= 20 ? winner->last : nullptr;
+  if (u / 4 + classCount + u / 8 > t / 2 || winner->count >= 20) return winner->last;
+  return nullptr;
+}
+
+void WordCollapseRepeats(WordChunk* word) {
+  Schunk* keep = WordRepeatedMark(word);
+  if (!keep) {
+    for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next)
+      if (chunk->firstComb) chunk->firstComb->fragment->status &= ~kFragDottedLeader;
+    word->wordFlags &= ~kWordDottedLeader;
+    return;
+  }
+  Fragment* survivor = keep->firstComb->fragment;
+  for (Fragment* f = word->fragments; f;) {
+    Fragment* next = f->next;
+    if (f != survivor) FragmentFree(f);
+    f = next;
+  }
+  survivor->next = nullptr;
+  word->fragments = survivor;
+  for (Schunk* chunk = word->chunks; chunk;) {
+    Schunk* next = chunk->next;
+    if (chunk != keep) SchunkFree(chunk);
+    chunk = next;
+  }
+  for (Comb* c = keep->firstComb->next; c;) {
+    Comb* next = c->next;
+    CombFree(c);
+    c = next;
+  }
+  keep->firstComb->next = nullptr;
+  keep->memberCount = 1;
+  keep->next = nullptr;
+  word->chunks = keep;
+}
+
+void ChunkWord(WordChunk** slot, int mode) {
+  WordChunk* word = *slot;
+  if (!word) return;
+  if (word->pipelineFlags & kPipeNoChunking) {
+    word->pipelineFlags |= kPipeChunked;
+    return;
+  }
+  if (mode == 0) word->pipelineFlags |= kPipeLastMode0;
+  else word->pipelineFlags &= ~kPipeLastMode0;
+  if (mode == 0 || (mode == 1 && !word->chunks)) ChunkGreedy(word, 0);
+  word->pipelineFlags |= kPipeChunked;
+  word->wordFlags &= ~kWordUnchunked;
+}
+
+}  // namespace tvk

@@ -1,0 +1,61 @@
+// Word chunking in mode 0: a word's fragments are grouped greedily, left to
+// right, into chunks of up to five consecutive fragments; each chunk is
+// scored at once, weak groups are retried shorter, and chunks that ask for
+// it (join flags) are joined with their neighbours. Rows of repeated marks
+// collapse to one chunk.
+#pragma once
+
+#include <cstdint>
+
+#include "tvk/chunk.h"
+
+namespace tvk {
+
+struct WordChunk;
+
+// The grouping cursor of one greedy pass.
+struct ChunkCursor {
+  Fragment* first;   // first fragment of the chunk being built
+  Fragment* last;    // last fragment taken into it
+  int count;
+  int maxWidth;
+  int maxGap;        // negative: the fragments must overlap by that much
+};
+
+// The pipeline step: chunks the word in *slot in mode 0, or in mode 1 when
+// it has no chunks yet; other modes keep the chunks as they are.
+void ChunkWord(WordChunk** slot, int mode);
+// Derives the large-text height, touch distance and small-mark height from
+// the recognition resolution, and the classifiers' page values; 0.
+int SchunkSetResLimits();
+void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor);
+void ChunkGreedy(WordChunk* word, int mode);
+// A chunk of up to n consecutive fragments from cursor->first (at least
+// minimum when the list allows); null when memory fails.
+Schunk* ChunkGroup(WordChunk* word, int n, int minimum, ChunkCursor* cursor);
+// Whether the fragment joins the chunk; *gap gets its gap to the chunk.
+bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int minimum,
+                   const ChunkCursor* cursor, int* gap);
+// True when the outlines come within distance columns in some row of their
+// vertical overlap (widened by 2), or overlap in fewer than one row.
+bool ShapeTouchTest(const Schunk* chunk, const Fragment* fragment, int distance);
+// How many trailing fragments of a weak chunk to drop before a retry.
+int ChunkRetryDrop(const Schunk* chunk, int count, int mode);
+// Non-zero when the chunk is plausible as one character.
+int SchunkSingleShapeTest(const WordChunk* word, const Schunk* chunk, int mode, int maxWidth);
+// Joins a chunk being built with the next fragments (flag 512) or with the
+// last chunk of the list (flag 1024); answers the chunk that stands.
+Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode,
+                         Schunk** tail);
+// The same for a chunk already in the list, joined with its list
+// neighbour; answers the chunk in its place.
+Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode);
+// True when the chunk's members are not a run of the word's fragment list;
+// otherwise *count and *last report the run.
+bool SchunkFragmentRun(const Schunk* chunk, int* count, Fragment** last);
+void ChunkMarkStacked(WordChunk* word);
+// The last chunk of the repeated mark that dominates the word, or null.
+Schunk* WordRepeatedMark(const WordChunk* word);
+void WordCollapseRepeats(WordChunk* word);
+
+}  // namespace tvk

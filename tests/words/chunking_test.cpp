@@ -1,0 +1,347 @@
+// Word chunking in mode 0: grouping, retries, joins, stacked marks, rows of
+// repeated marks, and the shape tests the grouping relies on.
+#include <string>
+#include <vector>
+
+#include "raster/count_vectors.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+#include "recog/recog_services.h"
+#include "recog/word_chunking.h"
+#include "recog/words.h"
+#include "words/words_fixture.h"
+
+namespace tvk {
+namespace {
+
+class ChunkingTest : public WordsTest {
+ protected:
+  void SetUp() override {
+    WordsTest::SetUp();
+    SchunkSetResLimits();
+  }
+  void TearDown() override {
+    for (WordChunk* w : words_) WordFree(w);
+    EXPECT_EQ(LiveFragments(), 0);
+    EXPECT_EQ(LiveRecords(), 0) << "chunks, combs and guesses all returned";
+    WordsTest::TearDown();
+  }
+  WordChunk* WordOf(const std::vector<Fragment*>& fragments) {
+    WordChunk* w = WordNewForFragments(ChainOf(fragments));
+    w->box = kEmptyBox;
+    for (Fragment* f : fragments) BoxUnion(&w->box, f->box);
+    words_.push_back(w);
+    return w;
+  }
+  // The classifier answers by the number of members: {code, confidence}
+  // candidates for chunks of 1, 2, ... members.
+  void ClassifyByMembers(std::vector<std::vector<std::pair<int, int>>> byCount) {
+    Fake().classify = [byCount](TemplateCandList* list, const Schunk* chunk) {
+      int n = 0;
+      for (const Comb* c = chunk->firstComb; c; c = c->next) ++n;
+      if (n >= 1 && n <= static_cast<int>(byCount.size())) CandidatesSet(list, byCount[n - 1]);
+    };
+  }
+  // Per chunk: its best text (or "-") and its member count.
+  std::string Chunks(const WordChunk* w) {
+    std::string s;
+    for (const Schunk* c = w->chunks; c; c = c->next) {
+      s += c->firstGuess ? c->firstGuess->text : "-";
+      s += std::to_string(c->memberCount) + " ";
+    }
+    return s;
+  }
+  std::vector<WordChunk*> words_;
+};
+
+// Letters 30 rows tall, `gap` columns apart.
+std::vector<Fragment*> Letters(int n, int width = 16, int gap = 3) {
+  std::vector<Fragment*> out;
+  for (int i = 0, x = 0; i < n; ++i, x += width + gap) out.push_back(FragmentRect(100, x, 129, x + width - 1));
+  return out;
+}
+
+TEST_F(ChunkingTest, ResolutionLimitsAndClassifierPageValues) {
+  FragSetResolution(400, 200);
+  SchunkSetResLimits();
+  const PageValues& page = RecogPageValues();
+  EXPECT_EQ(page.xResolution, 400);
+  EXPECT_EQ(page.yResolution, 200);
+  EXPECT_EQ(page.smallTextHeight, RecogLimitsGet().smallTextHeight);
+  EXPECT_EQ(page.minCharHeight, RecogLimitsGet().largeHeight) << "the big-fragment height, not 14y/72";
+  WordChunk* w = WordOf(Letters(3));
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 0, &cursor);
+  EXPECT_EQ(cursor.maxGap, -4) << "30-row letters reach the large-text height 200/9: overlap needed";
+  FragSetResolution(300, 300);
+  SchunkSetResLimits();
+}
+
+TEST_F(ChunkingTest, SeparateLettersBecomeOneChunkEach) {
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(4));
+  WordChunk* slot = w;
+  ChunkWord(&slot, 0);
+  EXPECT_EQ(Chunks(w), "a1 a1 a1 a1 ");
+  EXPECT_TRUE(w->pipelineFlags & kPipeChunked);
+  EXPECT_TRUE(w->pipelineFlags & kPipeLastMode0);
+}
+
+TEST_F(ChunkingTest, ChunkCursorDetachContinuesWithSuccessor) {
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(4));
+  ChunkGreedy(w, 0);
+  ChunkListCursor cursor{nullptr, nullptr, w};
+  int seen = 0;
+  while (ChunkIterNext(&cursor)) {
+    ++seen;
+    if (seen == 1 || seen == 3) SchunkFree(ChunkIterDetach(&cursor));
+  }
+  EXPECT_EQ(seen, 4);
+  EXPECT_EQ(WordChunkCount(w), 2);
+  EXPECT_EQ(w->chunks->box.left, 19) << "the second letter now leads";
+}
+
+TEST_F(ChunkingTest, DotOverStemGroupsAndIsStacked) {
+  ClassifyByMembers({{{'l', 800}}, {{'i', 850}}});
+  WordChunk* w = WordOf({FragmentRect(110, 0, 129, 3), FragmentRect(100, 0, 104, 3), FragmentRect(110, 8, 129, 20)});
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), "i2 l1 ");
+  EXPECT_TRUE(SchunkTestFlags(w->chunks, kChunkStacked));
+  EXPECT_FALSE(SchunkTestFlags(w->chunks->next, kChunkStacked));
+}
+
+TEST_F(ChunkingTest, NoChunkingFlagOnlyMarksTheWord) {
+  WordChunk* w = WordOf(Letters(2));
+  w->pipelineFlags |= kPipeNoChunking;
+  WordChunk* slot = w;
+  ChunkWord(&slot, 0);
+  EXPECT_EQ(w->chunks, nullptr);
+  EXPECT_TRUE(w->pipelineFlags & kPipeChunked);
+}
+
+TEST_F(ChunkingTest, WeakPairIsRetriedAlone) {
+  // Two overlapping strokes: as a pair they read weakly, alone well.
+  ClassifyByMembers({{{'r', 800}}, {{'m', 100}}});
+  WordChunk* w = WordOf({FragmentRect(100, 0, 129, 15), FragmentRect(100, 10, 129, 25)});
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), "r1 r1 ");
+}
+
+TEST_F(ChunkingTest, WithoutAGoodAttemptTheWidestStands) {
+  ClassifyByMembers({{{'r', 100}}, {{'m', 120}}});
+  WordChunk* w = WordOf({FragmentRect(100, 0, 129, 15), FragmentRect(100, 10, 129, 25)});
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), "m2 ");
+}
+
+TEST_F(ChunkingTest, HugeWordGetsASingleChunk) {
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(193, 6, 2));
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(WordChunkCount(w), 1);
+  EXPECT_LE(w->chunks->memberCount, 5);
+  ChunkWord(&words_.back(), 0);
+  WordChunk* small = WordOf(Letters(192, 6, 2));
+  ChunkGreedy(small, 0);
+  EXPECT_EQ(WordChunkCount(small), 101) << "counted up to 101";
+}
+
+// Narrow letters (typical width 8) and a pair of wider strokes that
+// overlap by two columns: the pair is wider than the mode-0 maximum.
+std::vector<Fragment*> NarrowWordWithPair() {
+  auto out = Letters(6, 8, 3);
+  const int x = out.back()->box.right + 4;
+  out.push_back(FragmentRect(100, x, 129, x + 9));
+  out.push_back(FragmentRect(100, x + 8, 129, x + 17));
+  return out;
+}
+
+TEST_F(ChunkingTest, JoinMarkGrowsTheChunk) {
+  // Alone, the wide strokes ask to be joined with what follows (mark 4).
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    const int width = chunk->box.right - chunk->box.left + 1;
+    if (width == 18) CandidatesSet(list, {{'m', 900}});
+    else if (width == 10) CandidatesSet(list, {{'n', 700}, {4, 650}});
+    else CandidatesSet(list, {{'a', 800}});
+  };
+  WordChunk* w = WordOf(NarrowWordWithPair());
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), "a1 a1 a1 a1 a1 a1 m2 ");
+  EXPECT_FALSE(SchunkTestFlags(w->chunks->next->next->next->next->next->next, kChunkJoinNext));
+}
+
+TEST_F(ChunkingTest, JoinThatReadsNothingLeavesTheChunk) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    const int width = chunk->box.right - chunk->box.left + 1;
+    if (width == 10) CandidatesSet(list, {{'n', 700}, {4, 650}});
+    else if (width != 18) CandidatesSet(list, {{'a', 800}});
+  };
+  WordChunk* w = WordOf(NarrowWordWithPair());
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), "a1 a1 a1 a1 a1 a1 n1 n1 ");
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    EXPECT_FALSE(c->flags & kChunkJoinNext) << "a refused join clears its flag";
+}
+
+TEST_F(ChunkingTest, JoinWithPreviousChunk) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    const int width = chunk->box.right - chunk->box.left + 1;
+    if (width == 18) CandidatesSet(list, {{'m', 900}});
+    else if (width == 10 && chunk->box.left > 70) CandidatesSet(list, {{'n', 700}, {5, 650}});
+    else CandidatesSet(list, {{'a', 800}});
+  };
+  WordChunk* w = WordOf(NarrowWordWithPair());
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), "a1 a1 a1 a1 a1 a1 m2 ");
+}
+
+TEST_F(ChunkingTest, PlacedJoinReplacesBothChunks) {
+  ClassifyByMembers({{{'n', 700}}, {{'m', 900}}});
+  WordChunk* w = WordOf(NarrowWordWithPair());
+  ChunkGreedy(w, 0);
+  ASSERT_EQ(WordChunkCount(w), 8);
+  Schunk* first = w->chunks->next->next->next->next->next->next;
+  first->flags |= kChunkJoinNext;
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 0, &cursor);
+  Schunk* joined = ChunkJoinPlaced(w, first, &cursor, 0);
+  EXPECT_EQ(Chunks(w), "n1 n1 n1 n1 n1 n1 m2 ");
+  EXPECT_EQ(joined->next, nullptr);
+}
+
+TEST_F(ChunkingTest, RowOfRepeatedMarksCollapses) {
+  Fake().chars['.'].classes |= 0x10000;
+  Fake().Refresh();
+  ClassifyByMembers({{{'.', 800}}});
+  std::vector<Fragment*> dots;
+  for (int i = 0; i < 8; ++i) dots.push_back(FragmentRect(126, i * 12, 129, i * 12 + 3));
+  for (Fragment* d : dots) d->status |= kFragDottedLeader;
+  WordChunk* w = WordOf(dots);
+  w->wordFlags |= kWordDottedLeader;
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(Chunks(w), ".1 ");
+  EXPECT_EQ(WordFragmentCount(w), 1);
+  EXPECT_TRUE(w->wordFlags & kWordDottedLeader);
+}
+
+TEST_F(ChunkingTest, MixedLeaderCandidateIsReleased) {
+  ClassifyByMembers({{{'a', 800}}});
+  auto letters = Letters(5);
+  for (Fragment* f : letters) f->status |= kFragDottedLeader;
+  WordChunk* w = WordOf(letters);
+  w->wordFlags |= kWordDottedLeader;
+  ChunkGreedy(w, 0);
+  EXPECT_EQ(WordChunkCount(w), 5);
+  EXPECT_FALSE(w->wordFlags & kWordDottedLeader);
+  for (const Fragment* f = w->fragments; f; f = f->next) EXPECT_FALSE(f->status & kFragDottedLeader);
+}
+
+TEST_F(ChunkingTest, ShapeTouchTable) {
+  struct Case {
+    const char* name;
+    Box fragment;
+    int distance;
+    bool want;
+  } cases[] = {
+      {"one_column_apart", {100, 129, 17, 25}, 2, true},
+      {"five_columns_apart", {100, 129, 21, 25}, 2, false},
+      {"left_of_the_chunk", {100, 129, -10, -3}, 2, true},
+      {"no_common_row", {140, 150, 17, 25}, 2, true},
+      {"rows_overlap_only_at_the_end", {127, 160, 17, 25}, 2, true},
+  };
+  Schunk* chunk = SchunkFromFragment(FragmentRect(100, 0, 129, 15));
+  for (const Case& c : cases) {
+    Fragment* f = FragmentRect(c.fragment.top, c.fragment.left, c.fragment.bottom, c.fragment.right);
+    EXPECT_EQ(ShapeTouchTest(chunk, f, c.distance), c.want) << c.name;
+    FragmentFree(f);
+  }
+  FragmentFree(chunk->firstComb->fragment);
+  SchunkFree(chunk);
+}
+
+TEST_F(ChunkingTest, JoinTestTable) {
+  // A 16-wide letter; word of such letters gives width 16, height 29.
+  struct Case {
+    const char* name;
+    Box fragment;
+    bool want;
+  } cases[] = {
+      {"one_column_right_refused", {100, 129, 17, 30}, false},
+      {"zero_gap_within_the_mode_0_limit", {100, 129, 15, 20}, true},
+      {"real_overlap_accepted", {100, 129, 10, 20}, true},
+      {"small_mark_above_accepted", {98, 100, 17, 19}, true},
+      {"too_wide_refused", {100, 129, 10, 40}, false},
+  };
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(4));
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 0, &cursor);
+  EXPECT_EQ(cursor.maxGap, 0) << "text below the large-text height";
+  EXPECT_EQ(cursor.maxWidth, 15 + 7) << "w + w/2 with widths as right - left";
+  Schunk* chunk = SchunkFromFragment(w->fragments);
+  cursor.count = 1;
+  for (const Case& c : cases) {
+    Fragment* f = FragmentRect(c.fragment.top, c.fragment.left, c.fragment.bottom, c.fragment.right);
+    int gap = 0;
+    EXPECT_EQ(ChunkJoinTest(w, chunk, f, 0, &cursor, &gap), c.want) << c.name;
+    EXPECT_EQ(gap, c.fragment.left - 15);
+    FragmentFree(f);
+  }
+  SchunkFree(chunk);
+}
+
+TEST_F(ChunkingTest, RetryDropTable) {
+  struct Case {
+    const char* name;
+    std::vector<Box> members;
+    int mode, want;
+  } cases[] = {
+      {"side_by_side_drops_the_second", {{100, 129, 0, 15}, {100, 129, 10, 25}}, 0, 1},
+      {"dot_over_stem_keeps_both", {{110, 129, 0, 3}, {100, 104, 0, 3}}, 0, 0},
+      {"mostly_overlapping_keeps_both", {{100, 129, 0, 15}, {100, 129, 2, 16}}, 0, 0},
+      {"apart_drops_all_after_first", {{100, 129, 0, 5}, {100, 129, 8, 12}, {100, 129, 14, 20}}, 0, 2},
+      {"mode_2_always_one", {{110, 129, 0, 3}, {100, 104, 0, 3}}, 2, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<Fragment*> frags;
+    for (const Box& b : c.members) frags.push_back(FragmentRect(b.top, b.left, b.bottom, b.right));
+    Schunk* chunk = SchunkFromFragment(frags[0]);
+    for (size_t i = 1; i < frags.size(); ++i) SchunkAddFragment(chunk, frags[i]);
+    EXPECT_EQ(ChunkRetryDrop(chunk, static_cast<int>(frags.size()), c.mode), c.want) << c.name;
+    for (Fragment* f : frags) FragmentFree(f);
+    SchunkFree(chunk);
+  }
+}
+
+TEST_F(ChunkingTest, SingleShapeTable) {
+  WordChunk* w = WordOf(Letters(3));
+  TextLine line{};
+  line.spacing.height = 29;
+  w->line = &line;
+  struct Case {
+    const char* name;
+    std::vector<Box> members;
+    int mode, maxWidth, want;
+  } cases[] = {
+      {"one_stroke", {{100, 129, 0, 15}}, 0, 24, 1},
+      {"too_wide_for_one_character", {{100, 129, 0, 60}}, 0, 24, 0},
+      {"wide_is_fine_when_low", {{120, 129, 0, 60}}, 0, 24, 1},
+      {"side_by_side_strokes_fail_in_mode_0", {{100, 129, 0, 5}, {100, 129, 8, 12}}, 0, 24, 1 - 1},
+      {"side_by_side_strokes_pass_in_mode_1", {{100, 129, 0, 5}, {100, 129, 8, 12}}, 1, 24, 1},
+      {"stacked_parts_pass", {{110, 129, 0, 5}, {100, 104, 8, 12}}, 0, 24, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<Fragment*> frags;
+    for (const Box& b : c.members) frags.push_back(FragmentRect(b.top, b.left, b.bottom, b.right));
+    Schunk* chunk = SchunkFromFragment(frags[0]);
+    for (size_t i = 1; i < frags.size(); ++i) SchunkAddFragment(chunk, frags[i]);
+    EXPECT_EQ(SchunkSingleShapeTest(w, chunk, c.mode, c.maxWidth), c.want) << c.name;
+    for (Fragment* f : frags) FragmentFree(f);
+    SchunkFree(chunk);
+  }
+  w->line = nullptr;
+}
+
+}  // namespace
+}  // namespace tvk

@@ -1,0 +1,372 @@
+#!/usr/bin/python3
+"""Trains the shape file's feature networks from tvk-netsamples files and
+measures the template-and-network chain on held-out samples.
+
+    train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
+                  [--hidden N] [--epochs N]
+
+The networks are written to DIR in section 'n' network format; "all"
+trains every kind and applies them in the engine's order, and with
+--section also writes the trained part of section 'n' that the generator
+puts into the shape file.
+
+digit: the network that sees the chunks whose template answer is a digit
+at confidence 700 or less; it learns every digit and the look-alikes the
+templates give digits for, and is applied with the engine's rule
+(present, different, score at least 300, lead at least 200, 300 over a
+'7').
+
+chars: per-character confusion-set networks. Template answers below 700
+are paired with their truths; codes confused both ways are clustered into
+sets of at most 12 marked codes, each code marked once; each set's
+network learns the truths of the chunks its marked codes lead, and is
+applied with the cell recogniser's merge (winner and runner-up, case
+look-alikes, the 200 and 250/300 floors).
+
+classmap: the network for chunks under 12 rows, whatever the template
+answer: every code seen at least 50 times in such chunks, applied with the
+same merge.
+
+group: the network on the accent part's features whose outputs are the
+positions of a group row (tools/langgen/tables/groups.csv; English marks
+accents foreign, so the engine applies it to other languages); a base letter
+is position 0. On dev, a chunk whose template answer has a group reads
+the member at the network's best position (score 200 or more; position 0
+leaves it).
+
+Each reports the dev-tier chain against the templates alone, through the
+integer model of the engine's pass (which the checks hold bit-identical to
+the engine's)."""
+
+import argparse
+import os
+import sys
+from collections import Counter, namedtuple
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import nets  # noqa: E402
+
+FEATURES = 91
+HEADER = 5            # code leader confidence second height
+DIGITS = [ord(c) for c in "0123456789"]
+LOOK_ALIKES = [ord(c) for c in "OoDQlI|SsBZzGbgqT"]
+DOUBTFUL = 700        # the networks' traffic: template answers at this or less
+MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
+SMALL_ROWS = 12       # shorter chunks go to the class-map network
+SET_SIZE = 12         # marked codes per confusion set
+MIN_SMALL = 50        # class-map outputs: codes seen this often in small chunks
+MAX_OUTPUTS = 255
+MIN_SHARE = 0.005     # outputs: true codes with this share of a set's traffic
+MARKER = 0x8000
+
+Samples = namedtuple("Samples", "truth leader conf height x accent")
+GROUP_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "langgen", "tables",
+                           "groups.csv")
+MIN_GROUP_SCORE = 200
+
+
+def load(path):
+    """The samples with a feature vector; x = 2 x the feature bytes."""
+    truth, leader, conf, height, feats, accent = [], [], [], [], [], []
+    with open(path) as f:
+        for line in f:
+            parts = line.split("|")
+            whole = parts[0].split()
+            if len(whole) != HEADER + FEATURES:
+                continue
+            cut = parts[1].split() if len(parts) > 1 else []
+            accent.append([int(v) for v in cut] if len(cut) == FEATURES else [-1] * FEATURES)
+            truth.append(int(whole[0]))
+            leader.append(int(whole[1]))
+            conf.append(int(whole[2]))
+            height.append(int(whole[4]))
+            feats.append([int(v) for v in whole[HEADER:]])
+    return Samples(np.array(truth), np.array(leader), np.array(conf), np.array(height),
+                   2 * np.array(feats, dtype=np.int64).reshape(-1, FEATURES),
+                   2 * np.array(accent, dtype=np.int64).reshape(-1, FEATURES))
+
+
+def last_sums(layers, x):
+    return nets.int_forward(layers, x)[-1][0]
+
+
+def report(name, s, chain, t):
+    before = np.mean(s.leader[t] != s.truth[t]) if t.any() else 0.0
+    after = np.mean(chain[t] != s.truth[t]) if t.any() else 0.0
+    all_before = np.sum(s.leader != s.truth)
+    all_after = np.sum(chain != s.truth)
+    print(f"{name}: dev traffic {t.sum()} chunks, errors {before:.3f} -> {after:.3f}; "
+          f"all {len(s.truth)} dev chunks: top-1 errors {all_before} -> {all_after} "
+          f"({100.0 * (all_before - all_after) / max(all_before, 1):.1f}% fewer)")
+
+
+# ---- Digit network ----------------------------------------------------------
+
+def digit_traffic(leader, conf):
+    return np.isin(leader, DIGITS) & (conf <= DOUBTFUL)
+
+
+def fit_digit(s, hidden, epochs):
+    t = digit_traffic(s.leader, s.conf)
+    seen = set(s.truth[t].tolist())
+    codes = DIGITS + [c for c in LOOK_ALIKES if c in seen]
+    pick = t | np.isin(s.truth, codes)
+    # Traffic whose truth is not an output teaches all-negative answers.
+    targets = (s.truth[pick][:, None] == np.array(codes)[None, :]).astype(np.float64)
+    layers = nets.train(s.x[pick], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=1)
+    return [(layers, codes)]
+
+
+def apply_digit(model, d, chain):
+    """The engine's digit rule on the integer pass."""
+    layers, codes = model[0]
+    t = digit_traffic(chain, d.conf)
+    use = np.flatnonzero(t)
+    for k, row in zip(use, nets.score_map(last_sums(layers, d.x[use]))):
+        best, index, runner = 0, 0, 0
+        for i, sc in enumerate(row):
+            if sc > best:
+                runner, best, index = best, sc, i
+            elif sc > runner:
+                runner = sc
+        need = MIN_LEAD_SEVEN if chain[k] == ord("7") else MIN_LEAD
+        if codes[index] != chain[k] and best >= MIN_SCORE and best - runner >= need:
+            chain[k] = codes[index]
+    return t
+
+
+# ---- Per-character confusion-set networks ----------------------------------
+
+def case_lookalike(a, b):
+    pairs = {(ord("o"), ord("O")), (ord("p"), ord("P")), (ord("P"), ord("p")), (ord("u"), ord("U"))}
+    ones = {ord("1"), ord("I")}
+    return (a, b) in pairs or (a in ones and b in ones | {ord("|")})
+
+
+def char_traffic(leader, conf, height):
+    return (leader >= 0) & (conf < DOUBTFUL) & (height >= SMALL_ROWS)
+
+
+def confusion_sets(s):
+    """Greedy clusters of at most SET_SIZE codes confused both ways."""
+    t = char_traffic(s.leader, s.conf, s.height)
+    per_truth = Counter(s.truth[t].tolist())
+    pairs = Counter(zip(s.truth[t].tolist(), s.leader[t].tolist()))
+    weight = Counter()
+    for (i, j), n in pairs.items():
+        if i != j:
+            key = (min(i, j), max(i, j))
+            weight[key] += n / per_truth[i]
+    owner = {}
+    sets = []
+    for (i, j), _ in weight.most_common():
+        a, b = owner.get(i), owner.get(j)
+        if a is None and b is None:
+            sets.append({i, j})
+            owner[i] = owner[j] = len(sets) - 1
+        elif a is not None and b is None and len(sets[a]) < SET_SIZE:
+            sets[a].add(j)
+            owner[j] = a
+        elif b is not None and a is None and len(sets[b]) < SET_SIZE:
+            sets[b].add(i)
+            owner[i] = b
+        elif a is not None and b is not None and a != b and len(sets[a]) + len(sets[b]) <= SET_SIZE:
+            sets[a] |= sets[b]
+            for c in sets[b]:
+                owner[c] = a
+            sets[b] = set()
+    return [sorted(x) for x in sets if x]
+
+
+def merge(codes, sums, leader, c0):
+    """The cell recogniser's merge on one chunk whose only candidate is the
+    template's answer `leader` at c0: the new first answer."""
+    order = np.argsort(-sums, kind="stable")
+    a = order[0]
+    b = order[1] if len(order) > 1 else a
+    if c0 < 200:
+        return leader
+    if b == a:
+        return leader
+    s_a, s_b = int(nets.score_map(sums[a])), int(nets.score_map(sums[b]))
+    code_a, code_b = codes[a], codes[b]
+    look = case_lookalike(leader, code_a) and leader != code_a
+    if c0 < 250 and not look:
+        s_a, s_b = min(s_a, c0), 0
+    if c0 < 300 and look:
+        s_a = (s_a + c0) // 2
+    if s_a < 200:
+        return leader
+    if leader == code_a or case_lookalike(leader, code_a):
+        cands = {leader: max(c0, s_a)}
+    elif leader == code_b or case_lookalike(leader, code_b):
+        cands = {leader: max(c0, s_b)}
+    else:
+        cands = {leader: min(c0 * 3 // 4, s_a * 9 // 10)}
+    if code_b not in cands and (leader == code_b or (s_a - s_b < 300 and s_b >= 201)):
+        cands[code_b] = s_b
+    if code_a not in cands:
+        cands[code_a] = s_a
+    return max(cands.items(), key=lambda kv: kv[1])[0]
+
+
+def fit_chars(s, hidden, epochs):
+    t = char_traffic(s.leader, s.conf, s.height)
+    model = []
+    for n, marked in enumerate(confusion_sets(s), 1):
+        mine = t & np.isin(s.leader, marked)
+        if mine.sum() < 20:
+            continue
+        share = Counter(s.truth[mine].tolist())
+        outputs = list(marked) + sorted(c for c, k in share.items()
+                                        if c not in marked and k >= MIN_SHARE * mine.sum())
+        targets = (s.truth[mine][:, None] == np.array(outputs)[None, :]).astype(np.float64)
+        layers = nets.train(s.x[mine], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n)
+        model.append((layers, [c | MARKER if c in marked else c for c in outputs]))
+    return model
+
+
+def apply_merged(layers, codes, d, chain, use):
+    outputs = [c & ~MARKER for c in codes]
+    for k, row in zip(use, last_sums(layers, d.x[use])):
+        chain[k] = merge(outputs, row, chain[k], d.conf[k])
+
+
+def apply_chars(model, d, chain):
+    t = char_traffic(chain, d.conf, d.height)
+    for layers, codes in model:
+        marked = [c & ~MARKER for c in codes if c & MARKER]
+        apply_merged(layers, codes, d, chain, np.flatnonzero(t & np.isin(chain, marked)))
+    return t
+
+
+# ---- Class-map network ------------------------------------------------------
+
+def small_traffic(leader, height):
+    return (height < SMALL_ROWS) & (leader >= 0)
+
+
+def fit_classmap(s, hidden, epochs):
+    small = small_traffic(s.leader, s.height)
+    counts = Counter(s.truth[small].tolist())
+    outputs = sorted(c for c, k in counts.most_common(MAX_OUTPUTS) if k >= MIN_SMALL)
+    if not outputs:
+        raise SystemExit(f"class-map network: no code seen {MIN_SMALL} times in chunks under "
+                         f"{SMALL_ROWS} rows")
+    targets = (s.truth[small][:, None] == np.array(outputs)[None, :]).astype(np.float64)
+    layers = nets.train(s.x[small], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=2)
+    return [(layers, outputs)]
+
+
+def apply_classmap(model, d, chain):
+    t = small_traffic(chain, d.height)
+    apply_merged(*model[0], d, chain, np.flatnonzero(t))
+    return t
+
+
+# ---- Group network ------------------------------------------------------------
+
+def group_rows(path):
+    """{code: (row id, position)} and {row id: {position: code}}; base letters at 0."""
+    where, rows = {}, {}
+    with open(path) as f:
+        next(f)
+        for line in f:
+            row, members = line.strip().split(",")
+            row = int(row)
+            rows[row] = {0: row}
+            where.setdefault(row, (row, 0))
+            for m in members.split():
+                pos, code = (int(v) for v in m.split(":"))
+                rows[row][pos] = code
+                where[code] = (row, pos)
+    return where, rows
+
+
+def fit_group(s, hidden, epochs):
+    where, _ = group_rows(GROUP_TABLE)
+    grouped = np.array([c in where for c in s.truth]) & (s.accent[:, 0] >= 0)
+    positions = sorted({where[c][1] for c in s.truth[grouped]})
+    pos_of = np.array([where[c][1] for c in s.truth[grouped]])
+    targets = (pos_of[:, None] == np.array(positions)[None, :]).astype(np.float64)
+    layers = nets.train(s.accent[grouped], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=3)
+    return [(layers, positions)]
+
+
+def apply_group(model, d, chain):
+    """A grouped first answer reads the member at the best position."""
+    layers, positions = model[0]
+    where, rows = group_rows(GROUP_TABLE)
+    t = np.array([c in where for c in chain]) & (d.accent[:, 0] >= 0)
+    use = np.flatnonzero(t)
+    for k, row in zip(use, nets.score_map(last_sums(layers, d.accent[use]))):
+        best = int(np.argmax(row))
+        group = rows[where[chain[k]][0]]
+        p = positions[best]
+        if row[best] >= MIN_GROUP_SCORE and p != 0 and p in group:
+            chain[k] = group[p]
+    return t
+
+
+# ---- Commands ------------------------------------------------------------------
+
+KINDS = {  # fit, apply, hidden units, epochs; in the engine's order
+    "chars": (fit_chars, apply_chars, 48, 30),
+    "classmap": (fit_classmap, apply_classmap, 64, 30),
+    "digit": (fit_digit, apply_digit, 32, 20),
+    "group": (fit_group, apply_group, 24, 20),
+}
+
+
+def write_model(kind, model, out):
+    os.makedirs(out, exist_ok=True)
+    for n, (layers, codes) in enumerate(model, 1):
+        name = f"{kind}{n:03d}.net" if kind == "chars" else f"{kind}.net"
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(nets.write_network(layers, codes))
+
+
+def run(kinds, args):
+    s, d = load(args.train), load(args.dev)
+    chain = d.leader.copy()
+    models = {}
+    for kind in kinds:
+        fit, apply, hidden, epochs = KINDS[kind]
+        model = fit(s, args.hidden or hidden, args.epochs or epochs)
+        models[kind] = model
+        write_model(kind, model, args.out)
+        before = chain.copy()
+        t = apply(model, d, chain)
+        shape = "-".join(str(L.weights.shape[1]) for L in model[0][0]) if model else "none"
+        print(f"{kind}: {len(model)} network(s), first {shape}-{len(model[0][1]) if model else 0}")
+        report(kind, d._replace(leader=before), chain, t)
+    if len(kinds) > 1:
+        report("chain", d, chain, np.ones(len(chain), dtype=bool))
+    led = np.isin(chain, DIGITS)
+    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
+    if args.section:
+        with open(args.section, "wb") as f:
+            f.write(nets.write_trained_section(models["group"][0], models["digit"][0],
+                                               models["classmap"][0], models["chars"]))
+    return 0
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("kind", choices=list(KINDS) + ["all"])
+    p.add_argument("--train", required=True)
+    p.add_argument("--dev", required=True)
+    p.add_argument("--out", required=True, help="the folder the networks are written to")
+    p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
+    p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
+    p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
+    args = p.parse_args()
+    if args.section and args.kind != "all":
+        p.error("--section goes with all")
+    return run(list(KINDS) if args.kind == "all" else [args.kind], args)
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -6,7 +6,7 @@
 // adders only add readings; they never remove one.
 #pragma once
 
-#include "recog/words_interim.h"
+#include "recog/guesses.h"
 
 namespace tvk {
 

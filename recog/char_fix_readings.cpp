@@ -2,7 +2,8 @@
 // measurements of char_fixes.cpp applied through the reading operations of
 // the word code. The stem fix takes the stem readings out, lets the ones
 // the shape does not demote take the better confidences, and puts them
-// back; the period/comma fix prefers one mark over the other.
+// back; the period/comma fix prefers one mark over the other, and the b/h
+// fix reads the lowest ink of each column of the rendered chunk.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -10,13 +11,14 @@
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
 #include "recog/recog_services.h"
-#include "recog/words_interim.h"
+#include "recog/guesses.h"
+#include "recog/span_walk.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kCallerPeriodComma = 4, kCallerCharAlt = 6;
+constexpr int kCallerBh = 3, kCallerPeriodComma = 4, kCallerCharAlt = 6;
 constexpr int kMaxCollected = 256;
 constexpr uint16_t kKindDemoted = 0x200;
 
@@ -42,7 +44,7 @@ void ChunkEdgeProfiles(const Schunk* chunk, std::vector<int>* left, std::vector<
   right->assign(h, -1);
   for (const Comb* c = chunk->firstComb; c; c = c->next) {
     if (!c->fragment) continue;
-    SpanChainWalk(c->fragment, [&](const RowSpan& s) {
+    SpanChainWalk(c->fragment, false, [&](const RowSpan& s) {
       const int y = s.row - chunk->box.top;
       if (y >= h) return false;
       if (y < 0) return true;
@@ -107,7 +109,7 @@ int PeriodCommaFix(Schunk* chunk) {
   Guess* period = FirstSingle(chunk, '.');
   std::vector<int> lengths;
   int firstCols[2] = {0, 0}, lastCols[2] = {0, 0};
-  SpanChainWalk(chunk->firstComb->fragment, [&](const RowSpan& s) {
+  SpanChainWalk(chunk->firstComb->fragment, false, [&](const RowSpan& s) {
     if (lengths.empty()) firstCols[0] = s.first, firstCols[1] = s.last;
     lastCols[0] = s.first;
     lastCols[1] = s.last;
@@ -144,6 +146,36 @@ int CharAltFix(Schunk* chunk, bool noLexicon) {
   CharAltReorder(&collected, demote);
   for (Guess* g : collected) GuessAddExisting(chunk, g);
   return SchunkBestConf(chunk);
+}
+
+int BhFix(Schunk* chunk) {
+  const Guess* best = chunk->firstGuess;
+  const int entry = SchunkBestConf(chunk);
+  if (!best || !best->confidence || best->text[1] || (best->text[0] != 'b' && best->text[0] != 'h') ||
+      !chunk->firstComb)
+    return entry;
+  Guess* b = FirstSingle(chunk, 'b');
+  Guess* h = FirstSingle(chunk, 'h');
+  CharLabelImage* image = nullptr;
+  const int w = chunk->box.right - chunk->box.left + 1, ht = chunk->box.bottom - chunk->box.top + 1;
+  if (CharImgNew(&image, w, ht) != 0) return entry;
+  if (CharImgRender(chunk, image) != 0) {
+    CharImgFree(&image);
+    return entry;
+  }
+  std::vector<int> lowest(w, -1);
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width && x < w; ++x)
+      if (image->pixels[y * image->width + x]) lowest[x] = y;
+  CharImgFree(&image);
+  const PageValues& page = RecogPageValues();
+  const int s = chunk->strokeWidth;
+  const int t = page.xResolution > 0 ? (s * page.yResolution + page.xResolution / 2) / page.xResolution : s;
+  if (OpenBottomTest(lowest.data(), w, ht, s, t))
+    GuessPreferOver(chunk, h, b, 'h', kCallerBh);
+  else if (RoundRightTest(lowest.data(), w, ht, s))
+    GuessPreferOver(chunk, b, h, 'b', kCallerBh);
+  return entry;
 }
 
 }  // namespace tvk

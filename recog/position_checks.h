@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "recog/ref_lines.h"
-#include "recog/words_interim.h"
+#include "recog/guesses.h"
 
 namespace tvk {
 

@@ -11,7 +11,7 @@
 #include "lang/lang_services.h"
 #include "recog/position_checks.h"
 #include "recog/ref_lines.h"
-#include "recog/words_interim.h"
+#include "recog/guesses.h"
 
 namespace tvk {
 

@@ -5,12 +5,12 @@
 
 #include "recog/alt_readings.h"
 #include "tests/refs/english_fixture.h"
-#include "tests/refs/guess_fakes.h"
+#include "tests/refs/test_chunks.h"
 
 namespace tvk {
 namespace {
 
-using fakes::TestChunk;
+using testing_chunks::TestChunk;
 using Readings = std::vector<std::string>;
 
 constexpr int kLimit = 400;

@@ -10,12 +10,12 @@
 #include "recog/position_checks.h"
 #include "tests/refs/ref_samples.h"
 #include "tests/refs/english_fixture.h"
-#include "tests/refs/guess_fakes.h"
+#include "tests/refs/test_chunks.h"
 
 namespace tvk {
 namespace {
 
-using fakes::TestChunk;
+using testing_chunks::TestChunk;
 using Readings = std::vector<std::string>;
 using ChunkFixes = EnglishActive;
 
@@ -93,7 +93,7 @@ TEST_F(ChunkFixes, StemReadingsFollowTheStemsShape) {
 namespace tvk {
 namespace {
 
-using fakes::TestChunk;
+using testing_chunks::TestChunk;
 using PositionReadings = EnglishActive;
 
 // A chunk of the given rows with readings; the position class of each
@@ -166,7 +166,7 @@ TEST_F(PositionReadings, EachChunkIsComparedOnce) {
 namespace tvk {
 namespace {
 
-using fakes::TestChunk;
+using testing_chunks::TestChunk;
 using WordRecords = EnglishActive;
 
 // A word of chunks, each given as rows and readings, linked left to right.
@@ -273,6 +273,43 @@ TEST_F(PartialChecks, MarksAreHeldToTheTopsAndBottomsAlone) {
     k.chunk.box.bottom = static_cast<int16_t>(c.bottom);
     k.Add(c.read, 800);
     ReadingPosCheckPartial(&k.chunk, c.wordHeight, 30, c.lineWords, w);
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+using testing_chunks::TestChunk;
+using BhChunks = EnglishActive;
+
+TEST_F(BhChunks, OpenBottomGivesHRoundRightGivesB) {
+  const std::vector<std::string> top = {"##.......", "##.......", "##.......", "##.......",
+                                        "##.......", "##.####..", "###...##."};
+  std::vector<std::string> h = top, b = top;
+  for (int i = 0; i < 7; ++i) h.push_back("##.....##");
+  for (int i = 0; i < 5; ++i) b.push_back("##.....##");
+  b.push_back("###...##.");
+  b.push_back("##.####..");
+  struct Case {
+    const char* why;
+    std::vector<std::string> drawing;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  } cases[] = {
+      {"an h read as b", h, {{"b", 800}, {"h", 600}}, {"h:800", "b:640"}},
+      {"a b read as h", b, {{"h", 800}, {"b", 600}}, {"b:800", "h:640"}},
+      {"an h read as h stays", h, {{"h", 800}, {"b", 600}}, {"h:800", "b:600"}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.Draw(c.drawing);
+    k.chunk.strokeWidth = 2;
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    EXPECT_EQ(BhFix(&k.chunk), 800) << c.why;
     EXPECT_EQ(k.Readings(), c.want) << c.why;
   }
 }

@@ -1,15 +1,13 @@
-// Fakes of the word code's reading operations for the tests of the fixes:
-// a list kept in descending confidence, equal readings (text and
-// attributes) merged, a repeated source keeping the larger confidence and
-// a new one confirming (a + b - ab/1000). Remove with recog/words_interim.h.
+// Chunks for the tests of the fixes: a box, one member fragment (drawn or
+// not) and readings added through the word code's reading operations.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "recog/words_interim.h"
+#include "recog/guesses.h"
 
-namespace tvk::fakes {
+namespace tvk::testing_chunks {
 
 // A chunk with its own box, members and readings, freed with it.
 struct TestChunk {
@@ -22,11 +20,11 @@ struct TestChunk {
   TestChunk(const TestChunk&) = delete;
   TestChunk& operator=(const TestChunk&) = delete;
   Guess* Add(const char* text, int confidence, uint16_t sources = 1);
-  // Makes the chunk one fragment drawn as rows of '#' (one span per row,
-  // from the first '#' to the last); the box follows the drawing.
+  // Makes the chunk one fragment drawn as rows of '#' (one span per run);
+  // the box follows the drawing.
   void Draw(const std::vector<std::string>& rows);
   // "text:confidence" of every reading, best first.
   std::vector<std::string> Readings() const;
 };
 
-}  // namespace tvk::fakes
+}  // namespace tvk::testing_chunks

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "recog/char_fixes.h"
+#include "tests/refs/glyph_drawings.h"
 #include "recog/position_checks.h"
 #include "tests/refs/ref_samples.h"
 #include "tests/refs/english_fixture.h"
@@ -21,13 +22,21 @@ using ChunkFixes = EnglishActive;
 
 std::vector<std::string> Block(int rows, const std::string& row) { return std::vector<std::string>(rows, row); }
 
+// A drawn one-fragment chunk, its readings and the readings wanted after a fix.
+struct DrawnCase {
+  const char* why;
+  std::vector<std::string> drawing;
+  std::vector<std::pair<const char*, int>> readings;
+  Readings want;
+};
+
+void Fill(TestChunk* k, const DrawnCase& c) {
+  k->Draw(c.drawing);
+  for (auto [text, conf] : c.readings) k->Add(text, conf);
+}
+
 TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
-  struct Case {
-    const char* why;
-    std::vector<std::string> drawing;
-    std::vector<std::pair<const char*, int>> readings;
-    Readings want;
-  } cases[] = {
+  DrawnCase cases[] = {
       {"a mark twice as tall as wide is a comma", Block(20, "##########"), {{".", 700}, {",", 500}},
        {",:700", ".:560"}},
       {"a 4 x 2 mark with like ends is a period", Block(4, "##"), {{",", 700}, {".", 600}},
@@ -39,10 +48,9 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
       {"nothing happens unless the best reading is a mark", Block(20, "##########"),
        {{"l", 800}, {".", 700}}, {"l:800", ".:700"}},
   };
-  for (const Case& c : cases) {
+  for (const DrawnCase& c : cases) {
     TestChunk k(1, 1, 1, 0);
-    k.Draw(c.drawing);
-    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    Fill(&k, c);
     const int entry = k.chunk.firstGuess->confidence;
     EXPECT_EQ(PeriodCommaFix(&k.chunk), entry) << c.why;
     EXPECT_EQ(k.Readings(), c.want) << c.why;
@@ -287,28 +295,16 @@ using testing_chunks::TestChunk;
 using BhChunks = EnglishActive;
 
 TEST_F(BhChunks, OpenBottomGivesHRoundRightGivesB) {
-  const std::vector<std::string> top = {"##.......", "##.......", "##.......", "##.......",
-                                        "##.......", "##.####..", "###...##."};
-  std::vector<std::string> h = top, b = top;
-  for (int i = 0; i < 7; ++i) h.push_back("##.....##");
-  for (int i = 0; i < 5; ++i) b.push_back("##.....##");
-  b.push_back("###...##.");
-  b.push_back("##.####..");
-  struct Case {
-    const char* why;
-    std::vector<std::string> drawing;
-    std::vector<std::pair<const char*, int>> readings;
-    Readings want;
-  } cases[] = {
+  const std::vector<std::string> h = DrawnH(), b = DrawnB();
+  DrawnCase cases[] = {
       {"an h read as b", h, {{"b", 800}, {"h", 600}}, {"h:800", "b:640"}},
       {"a b read as h", b, {{"h", 800}, {"b", 600}}, {"b:800", "h:640"}},
       {"an h read as h stays", h, {{"h", 800}, {"b", 600}}, {"h:800", "b:600"}},
   };
-  for (const Case& c : cases) {
+  for (const DrawnCase& c : cases) {
     TestChunk k(1, 1, 1, 0);
-    k.Draw(c.drawing);
+    Fill(&k, c);
     k.chunk.strokeWidth = 2;
-    for (auto [text, conf] : c.readings) k.Add(text, conf);
     EXPECT_EQ(BhFix(&k.chunk), 800) << c.why;
     EXPECT_EQ(k.Readings(), c.want) << c.why;
   }

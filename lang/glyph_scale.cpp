@@ -18,6 +18,7 @@ constexpr int kStateRasterPath = 17;
 constexpr int kPatternEntries = 65536;
 
 uint8_t* g_patternTable;
+bool g_patternBigEndian;  // lookups score big-endian block values
 GlyphScaleCtx* g_scaleCtx;
 
 // Ink-threshold table A (per mille) for the rounded ink percentage k.
@@ -71,6 +72,7 @@ int PatternTableBuild() {
   g_patternTable = static_cast<uint8_t*>(LangAlloc(kPatternEntries));
   if (!g_patternTable) return kErrNoMemory;
   const bool swapped = StateVarGet(kStateRasterPath) == 1;
+  g_patternBigEndian = swapped;
   for (int v = 0; v < kPatternEntries; ++v) {
     const int index = swapped ? (v & 255) << 8 | v >> 8 : v;
     g_patternTable[index] = static_cast<uint8_t>(PatternScoreOf(static_cast<uint16_t>(v)));
@@ -84,6 +86,8 @@ void PatternTableFree() {
 }
 
 const uint8_t* PatternTable() { return g_patternTable; }
+
+bool PatternTableScoresBigEndian() { return g_patternTable && g_patternBigEndian; }
 
 int GlyphScaleCtxReserve(GlyphScaleCtx* ctx, int32_t sourceLength, int32_t targetLength) {
   if (sourceLength > ctx->sourceCapacity || !ctx->source) {

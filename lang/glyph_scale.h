@@ -21,6 +21,9 @@ int PatternTableBuild();
 void PatternTableFree();
 // The table (65,536 entries), null before PatternTableBuild.
 const uint8_t* PatternTable();
+// True when the table's lookups yield the scores of big-endian block values
+// (the layout built while the raster code path is 1).
+bool PatternTableScoresBigEndian();
 
 // ---- Glyph-scaling context ---------------------------------------------------
 inline constexpr int kGlyphInkSteps = 100;

@@ -14,6 +14,7 @@
 #include "core/state_vars.h"
 #include "lang/charset.h"
 #include "lang/glyph_scale.h"
+#include "lang/template_distance.h"
 #include "lang/lang_services.h"
 #include "recog/recog_services.h"
 
@@ -57,6 +58,10 @@ struct WalkState {
   ProtoTreeNode* search = nullptr;
   const uint8_t* active = nullptr;  // active presence table of the walk
   const uint8_t* scores = nullptr;  // pattern table of the walk
+  // The glyph as distance rows, used when the class has rows and the
+  // table scores big-endian blocks.
+  uint64_t glyphRows[kTemplateRows] = {};
+  bool rows = false;
 };
 
 int g_acceptFloor = 160;
@@ -149,12 +154,12 @@ void TemplateCandAdd(TemplateCandList* list, const TemplateNode* node, int numbe
 
 int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
 
+bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
+  return (node->glyph.code & kTemplateCodeMask) != '-' || p.glyphWidth >= p.minHyphenWidth;
+}
+
 bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
-  if ((node->glyph.code & kTemplateCodeMask) == '-' && p.glyphWidth < p.minHyphenWidth) return false;
-  int t = 3;
-  if (p.aspectClass >= 3 && p.aspectClass <= 13) t = 5 - ((node->shape & kShapeNarrowBit) ? 1 : 0);
-  const int tolerance = std::max(t, (node->shape >> 4) & 7);
-  return std::abs(p.aspectClass - NodeAspect(node)) <= tolerance;
+  return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
 int PassConfidence(int d, const TemplateNode* node, const PassContext& p) {
@@ -173,7 +178,7 @@ inline int BlockScore(const uint8_t* table, const GlyphRecord& a, const GlyphRec
 
 // Full distance, or some value >= limit as soon as the five central and
 // edge-middle blocks reach it (12 x 12 grids).
-int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limit) {
+inline int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limit) {
   const uint8_t* table = g_walk.scores;
   const int words = ProtoGridGet().blockWords;
   if (words != 9) return ProtoBlockDistance(&node, &glyph);
@@ -185,29 +190,45 @@ int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, int limi
          BlockScore(table, node, glyph, 6) + BlockScore(table, node, glyph, 8);
 }
 
-void TemplateNodeTry(TemplateCandList* list, const GlyphRecord& glyph, int number, const PassContext& p) {
+// aspectKnown: the node comes from the glyph's aspect list.
+inline __attribute__((always_inline)) void TemplateNodeTry(TemplateCandList* list, const GlyphRecord& glyph,
+                                                           int number, const PassContext& p, bool aspectKnown) {
   const TemplateNode* node = &g_walk.cls->nodes[number];
   const int code = node->glyph.code & kTemplateCodeMask;
   if (code >= kCharCodes || !g_walk.active[code]) return;
   // The shape test is cheaper than the distance and decides alike.
-  if (!TemplateShapeFits(node, p)) return;
+  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
-  const int d = TemplateDistance(node->glyph, glyph, limit);
+  const int d = g_walk.rows
+                    ? TemplateRowsDistance(g_walk.cls->rows + kTemplateRows * number, g_walk.glyphRows, limit)
+                    : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(list, node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
-void TemplateLinearScan(TemplateCandList* list, const GlyphRecord& glyph, const PassContext& p) {
-  for (int i = 0; i < g_walk.cls->nodeCount; ++i) TemplateNodeTry(list, glyph, i, p);
+// The scans come in a population-count build for processors that have the
+// instruction.
+__attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(TemplateCandList* list,
+                                                                             const GlyphRecord& glyph,
+                                                                             const PassContext& p) {
+  const TemplateClass* c = g_walk.cls;
+  if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
+    const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
+    for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(list, glyph, numbers[i], p, true);
+    return;
+  }
+  for (int i = 0; i < c->nodeCount; ++i) TemplateNodeTry(list, glyph, i, p, false);
 }
 
-void TemplateLeafScan(TemplateCandList* list, const ProtoTreeNode* leaf, const GlyphRecord& glyph,
-                      const PassContext& p) {
+__attribute__((target_clones("popcnt", "default"))) void TemplateLeafScan(TemplateCandList* list,
+                                                                           const ProtoTreeNode* leaf,
+                                                                           const GlyphRecord& glyph,
+                                                                           const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
   for (int i = 0; i < leaf->count; ++i) {
     const int number = leaf->nodes[i];
     if (c->visitMarks[number] == c->visitGeneration) continue;
     c->visitMarks[number] = c->visitGeneration;
-    TemplateNodeTry(list, glyph, number, p);
+    TemplateNodeTry(list, glyph, number, p, false);
   }
 }
 
@@ -266,6 +287,8 @@ void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatch
   const int row = mode < 5 ? mode : 5;
   g_walk.base = (TablesFull() ? kBaseFull : kBasePlain)[row];
   const GlyphRecord& glyph = *m->packed;
+  g_walk.rows = c->rows && PatternTableScoresBigEndian();
+  if (g_walk.rows) TemplateRowsPack(glyph, g_walk.glyphRows);
   if (!c->root || mode > 5) {
     TemplateLinearScan(list, glyph, p);
     return;

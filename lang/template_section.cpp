@@ -1,10 +1,13 @@
 // Reader of section 't' and the life of the template classes.
 #include "lang/template_section.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/memory.h"
 #include "lang/lang_data.h"
+#include "lang/template_distance.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -83,6 +86,24 @@ int TemplateNodesRead(const StreamCallbacks* in, TemplateClass* c) {
     if (!ReadU8(in, &n.threshold) || !ReadU8(in, &n.shape)) return kErrSectionT;
   }
   c->visitGeneration = 255;
+  if (ProtoGridGet().blockWords != kTemplateRowBlocks) return 0;
+  c->rows = static_cast<uint64_t*>(LangCalloc(c->nodeCount * kTemplateRows * sizeof(uint64_t)));
+  if (!c->rows) return kErrNoMemory;
+  for (int i = 0; i < c->nodeCount; ++i) TemplateRowsPack(c->nodes[i].glyph, c->rows + kTemplateRows * i);
+  return 0;
+}
+
+// The per-aspect node lists of the scans.
+int TemplateAspectListsBuild(TemplateClass* c) {
+  c->aspectNodes = static_cast<uint16_t*>(LangAlloc(kTemplateAspectClasses * c->nodeCount * sizeof(uint16_t)));
+  if (!c->aspectNodes) return kErrNoMemory;
+  for (int a = 0; a < kTemplateAspectClasses; ++a) {
+    uint16_t* list = c->aspectNodes + a * c->nodeCount;
+    int n = 0;
+    for (int i = 0; i < c->nodeCount; ++i)
+      if (TemplateAspectFits(a, c->nodes[i].shape)) list[n++] = static_cast<uint16_t>(i);
+    c->aspectCount[a] = static_cast<uint16_t>(n);
+  }
   return 0;
 }
 
@@ -103,7 +124,8 @@ int TemplateEntryRead(const StreamCallbacks* in) {
     const int rc = ProtoTreeRead(in, grid.cells, 0, &c->root);
     if (rc != 0) return rc;
   }
-  const int rc = TemplateNodesRead(in, c);
+  int rc = TemplateNodesRead(in, c);
+  if (rc == 0 && c->nodeCount > 0) rc = TemplateAspectListsBuild(c);
   if (rc != 0) return rc;
   return ProtoTreeLeavesValid(c->root, c->nodeCount) ? 0 : kErrSectionT;
 }
@@ -127,7 +149,16 @@ void TemplateClassClear(TemplateClass* c) {
   ProtoTreeFree(c->root);
   MemFree(c->nodes);
   MemFree(c->visitMarks);
+  MemFree(c->rows);
+  MemFree(c->aspectNodes);
   *c = TemplateClass{};
+}
+
+bool TemplateAspectFits(int glyphAspect, uint8_t shape) {
+  int t = 3;
+  if (glyphAspect >= 3 && glyphAspect <= 13) t = 5 - ((shape & kShapeNarrowBit) ? 1 : 0);
+  const int tolerance = std::max(t, (shape >> 4) & 7);
+  return std::abs(glyphAspect - (shape & kShapeAspectMask)) <= tolerance;
 }
 
 void TemplateVisitNext(TemplateClass* c) {

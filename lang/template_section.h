@@ -32,6 +32,12 @@ inline constexpr uint16_t kTemplateCodeMask = 0x1FF;
 // tolerance, bit 7 narrows the tolerance.
 inline constexpr uint8_t kShapeAspectMask = 0x0F;
 inline constexpr uint8_t kShapeNarrowBit = 0x80;
+inline constexpr int kTemplateAspectClasses = 16;
+
+// True when a glyph of aspect class 0..15 fits a node's shape byte: within
+// 3, or 5 (4 with the narrow bit) for glyph classes 3..13, or the node's
+// extra tolerance when larger.
+bool TemplateAspectFits(int glyphAspect, uint8_t shape);
 
 struct TemplateNode {
   GlyphRecord glyph;  // code and packed bitmap
@@ -69,6 +75,11 @@ struct TemplateClass {
   TemplateNode* nodes;
   uint8_t* visitMarks;  // one per node
   uint8_t visitGeneration;
+  uint64_t* rows;  // per node its bitmap as distance rows (12 x 12 grids), else null
+  // Per glyph aspect class a, aspectCount[a] node numbers in ascending order
+  // at aspectNodes + a * nodeCount: the nodes whose aspect fits a.
+  uint16_t* aspectNodes;
+  uint16_t aspectCount[kTemplateAspectClasses];
 };
 
 // Reads section 't' from the stream: 0, -360 malformed (a version below 5,

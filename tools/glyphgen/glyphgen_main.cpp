@@ -35,7 +35,7 @@ constexpr int kNarrowAspect = 48;
 int Usage() {
   std::fprintf(stderr,
                "usage: tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi LIST] [--pt LIST] [--codes CHARS]\n"
-               "                        [--lines N] [--seed N] --out FILE\n");
+               "                        [--lines N] [--seed N] [--leaf-size N (0: no trees)] [--tree-margin X] --out FILE\n");
   return 2;
 }
 
@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   unsigned seed = 1;
   std::string storeOut, storeIn, shape = DefaultShapeFile();
   TrainConfig config;
+  TreeConfig tree;
   try {
     for (int i = 1; i < argc; ++i) {
       const std::string a = argv[i];
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
       else if (a == "--impostor-share") config.impostorShare = std::stod(v);
       else if (a == "--join-radius") config.joinRadius = std::stoi(v);
       else if (a == "--max-nodes") config.maxNodes[0] = std::stoi(v);
+      else if (a == "--leaf-size") tree.leafSize = std::stoi(v);
+      else if (a == "--tree-margin") tree.margin = std::stod(v);
       else return Usage();
     }
   } catch (const std::exception&) {
@@ -132,7 +135,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   config.seed = seed;
-  const TemplateSet set = TrainTemplates(samples, config);
+  TemplateSet set = TrainTemplates(samples, config);
+  if (tree.leafSize > 0)
+    for (int k = 0; k < 3; ++k) set.trees[k] = BuildTemplateTree(set.classes[k], tree);
   const std::vector<uint8_t> bytes = TemplateSectionBytes(set);
   std::ofstream file(out, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

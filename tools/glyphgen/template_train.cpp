@@ -227,8 +227,16 @@ std::vector<uint8_t> TemplateSectionBytes(const TemplateSet& set) {
     const auto& nodes = set.classes[id];
     if (nodes.empty()) continue;
     u32(static_cast<uint32_t>(id));
+    const TemplateTree& tree = set.trees[id];
+    u8(tree.nodes.empty() ? 0 : 1);
     u8(0);
-    u8(0);
+    if (!tree.nodes.empty()) {
+      u8(tvk::ProtoGridGet().width);
+      u8(tvk::ProtoGridGet().height);
+      u8(0);
+      u16(static_cast<int>(tree.nodes.size()));
+      AppendTemplateTree(tree, out);
+    }
     u16(static_cast<int>(nodes.size()));
     for (const tvk::TemplateNode& n : nodes) {
       u16(n.glyph.code);

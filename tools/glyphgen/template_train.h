@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lang/template_section.h"
+#include "tools/glyphgen/template_tree.h"
 
 namespace tvkglyph {
 
@@ -29,9 +30,11 @@ struct TrainConfig {
   unsigned seed = 1;
 };
 
-// Per class 0..2, its nodes sorted by code.
+// Per class 0..2, its nodes sorted by code and its prototype tree (empty
+// for a linear scan).
 struct TemplateSet {
   std::vector<tvk::TemplateNode> classes[3];
+  TemplateTree trees[3];
 };
 
 TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainConfig& config);
@@ -41,7 +44,7 @@ bool AreTwins(int a, int b);
 // The prepared samples as a flat little-endian file and back.
 bool WriteSampleStore(const std::string& path, const std::vector<TrainSample>& samples);
 bool ReadSampleStore(const std::string& path, std::vector<TrainSample>& samples);
-// Section 't' body of the set (version 5, no trees).
+// Section 't' body of the set (version 5, with the trees the set has).
 std::vector<uint8_t> TemplateSectionBytes(const TemplateSet& set);
 
 }  // namespace tvkglyph

@@ -1,6 +1,6 @@
 // tarvisk-glyphs: renders every code of the character set in a font,
 // classifies each isolated glyph through the template classifier and
-// reports strict, twin-folded and top-3 accuracy, accuracy per confidence
+// reports strict, twin-folded, position-folded and top-3 accuracy, accuracy per confidence
 // band and the most frequent confusions.
 //
 //   tarvisk-glyphs (--font FILE | [--tiers FILE] --tier T [--style S]) [--shape FILE]
@@ -29,13 +29,41 @@ using namespace tvkglyph;
 namespace {
 
 struct Tally {
-  int total = 0, strict = 0, folded = 0, top3 = 0, rightConfident = 0;
+  int total = 0, strict = 0, folded = 0, positionFolded = 0, top3 = 0, rightConfident = 0;
   // Bands of 100 confidence points: right and wrong answers.
   int bandRight[11] = {}, bandWrong[11] = {};
   std::map<std::pair<int, int>, int> confusions;
 };
 
 bool SameFolded(int a, int b) { return a == b || AreTwins(a, b); }
+
+// Shapes that the size-normalised grid cannot part and only the glyph's
+// height and place on the line tell apart (dashes and bars, superscripts,
+// raised and low quotes and dots, small and capital forms of one shape):
+// one group per line of code points.
+const std::vector<std::vector<uint32_t>> kPositionTwins = {
+    {0x2D, 0x2013, 0x2014, 0x5F, 0xAF},  // - – — _ ¯
+    {0x7E, 0x2DC}, {0x5E, 0x2C6},          // ~ ˜, ^ ˆ
+    {0x31, 0xB9}, {0x32, 0xB2}, {0x33, 0xB3}, {0x61, 0xAA},  // 1 ¹ 2 ² 3 ³ a ª
+    {0x6F, 0x4F, 0xBA, 0xB0},              // o O º °
+    {0x2E, 0xB7, 0x2022},                  // . · •
+    {0x2C, 0x201A, 0x2019, 0x27, 0xB4},    // , ‚ ’ ' ´
+    {0x201E, 0x201D, 0x22},                // „ ” "
+    {0xF8, 0xD8}, {0xF2, 0xD2}, {0xF3, 0xD3}, {0xF4, 0xD4}, {0xF5, 0xD5}, {0xF6, 0xD6},  // ø Ø ò Ò ...
+    {0x161, 0x160}, {0x17E, 0x17D}, {0xE7, 0xC7},  // š Š ž Ž ç Ç
+};
+
+int PositionGroup(int code) {
+  const uint32_t u = Cp1252ToUnicode(code);
+  for (size_t g = 0; g < kPositionTwins.size(); ++g)
+    if (std::find(kPositionTwins[g].begin(), kPositionTwins[g].end(), u) != kPositionTwins[g].end())
+      return static_cast<int>(g);
+  return -1;
+}
+
+bool SamePositionFolded(int a, int b) {
+  return SameFolded(a, b) || (PositionGroup(a) >= 0 && PositionGroup(a) == PositionGroup(b));
+}
 
 void Classify(const GlyphCut& cut, int code, Tally& t) {
   tvk::Schunk* chunk = ChunkFromCut(cut);
@@ -50,6 +78,7 @@ void Classify(const GlyphCut& cut, int code, Tally& t) {
   const bool right = first == code;
   t.strict += right;
   t.folded += first >= 0 && SameFolded(first, code);
+  t.positionFolded += first >= 0 && SamePositionFolded(first, code);
   for (size_t i = 0; i < std::min<size_t>(3, answers.size()); ++i)
     if (SameFolded(answers[i], code)) {
       ++t.top3;
@@ -155,6 +184,8 @@ int main(int argc, char** argv) {
   std::printf("glyphs %d\n", t.total);
   std::printf("strict top-1 %.1f%%\n", Percent(t.strict, t.total));
   std::printf("folded top-1 %.1f%%\n", Percent(t.folded, t.total));
+  std::printf("position-folded top-1 %.1f%% (also the shapes only height and place tell apart)\n",
+              Percent(t.positionFolded, t.total));
   std::printf("top-3 %.1f%%\n", Percent(t.top3, t.total));
   std::printf("right answers at 700 or more %.1f%%\n", Percent(t.rightConfident, t.strict));
   for (int b = 10; b >= 0; --b) {

@@ -1,0 +1,218 @@
+// The chunking evaluator's context, its final choice and its word measures:
+// long words keep their chunks, freeing a context keeps exactly the chosen
+// chunks, an unread cell never drops ink, and the print classes and
+// position rules follow their tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "recog/chunk_evaluator.h"
+#include "recog/chunks.h"
+#include "recog/evaluator_measures.h"
+#include "recog/evaluator_sequences.h"
+#include "recog/guesses.h"
+#include "recog/words.h"
+#include "words/words_fixture.h"
+
+namespace tvk {
+namespace {
+
+class EvaluatorTest : public WordsTest {
+ protected:
+  void SetUp() override {
+    WordsTest::SetUp();
+    for (int code : {'a', 'b', 'm', 'r', 'n', '-', 'x', ':', '"', '('}) Fake().chars[code].present = true;
+    Fake().Refresh();
+    word_ = WordNew();
+    ASSERT_NE(word_, nullptr);
+  }
+  void TearDown() override {
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    WordFree(word_);
+    EXPECT_EQ(LiveRecords(), 0);
+    WordsTest::TearDown();
+  }
+  Schunk* Chunk(int left, int right, const char* text, int conf) {
+    Schunk* chunk = SchunkInit(SchunkNew());
+    chunk->box = {0, static_cast<int16_t>(left), 29, static_cast<int16_t>(right)};
+    if (text) GuessAdd(chunk, text, nullptr, conf, 0, 1);
+    return chunk;
+  }
+  // The word's greedy chunks, chained in order.
+  void GreedyChunks(int n) {
+    Schunk** tail = &word_->chunks;
+    for (int i = 0; i < n; ++i) {
+      *tail = Chunk(10 * i, 10 * i + 8, "a", 800);
+      tail = &(*tail)->next;
+    }
+  }
+  int WordChunkCount() {
+    int n = 0;
+    for (Schunk* c = word_->chunks; c; c = c->next) ++n;
+    return n;
+  }
+  // Cuts at columns 0, 10, 20, ... with the given strengths.
+  void Cuts(EvalCtx* ctx, const std::vector<int>& strengths) {
+    ctx->cutCount = static_cast<int>(strengths.size());
+    ctx->cuts = new SegCut[strengths.size()];
+    cutsOwned_.reset(ctx->cuts);
+    for (size_t i = 0; i < strengths.size(); ++i)
+      ctx->cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i),
+                      static_cast<int16_t>(strengths[i]), 0, -1};
+  }
+  void FreeContext(EvalCtx* ctx) {
+    ctx->cuts = nullptr;  // the test's own array
+    EvalContextFree(ctx);
+  }
+  WordChunk* word_ = nullptr;
+  std::unique_ptr<SegCut[]> cutsOwned_;
+};
+
+TEST_F(EvaluatorTest, LongUnspacedWordKeepsEveryChunk) {
+  for (int n : {kEvalMaxChunks, 120}) {
+    SchunkFreeList(word_->chunks);
+    GreedyChunks(n);
+    EXPECT_EQ(EvalContextBuild(word_, 1), nullptr) << n;
+    EXPECT_EQ(WordChunkCount(), n);
+  }
+  SchunkFreeList(word_->chunks);
+  GreedyChunks(kEvalMaxChunks - 1);
+  EvalCtx* ctx = EvalContextBuild(word_, 2);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->ownCount, kEvalMaxChunks - 1);
+  Cuts(ctx, {950, 950});
+  EXPECT_EQ(EvalApply(word_, ctx), 0);  // no cells: the greedy chunks return
+  FreeContext(ctx);
+  EXPECT_EQ(WordChunkCount(), kEvalMaxChunks - 1);
+}
+
+TEST_F(EvaluatorTest, BestCompleteSequenceIsChosenAndSurvivesTheContext) {
+  // Greedy: one chunk "m" over both intervals read weakly; the cells split
+  // it into "r" and "n" at a bending cut.
+  word_->chunks = Chunk(0, 19, "m", 300);
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  ctx->typicalWidth = 10;
+  Cuts(ctx, {950, 900, 950});
+  EvalCellAdd(ctx, 0, 2, ctx->ownChunks[0]);
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 850));
+  EvalCellAdd(ctx, 1, 2, Chunk(10, 19, "n", 850));
+  EXPECT_EQ(EvalApply(word_, ctx), 1);
+  FreeContext(ctx);  // frees the "m" chunk and keeps the chosen cells
+  ASSERT_EQ(WordChunkCount(), 2);
+  EXPECT_STREQ(word_->chunks->firstGuess->text, "r");
+  EXPECT_STREQ(word_->chunks->next->firstGuess->text, "n");
+  EXPECT_TRUE(SchunkTestFlags(word_->chunks, kChunkEvalChosen));
+}
+
+TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {
+  GreedyChunks(2);
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  ctx->typicalWidth = 10;
+  Cuts(ctx, {950, 900, 950});
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 900));
+  EvalCellAdd(ctx, 1, 2, nullptr);  // no chunk: its ink must not vanish
+  EXPECT_EQ(EvalApply(word_, ctx), 0);
+  FreeContext(ctx);
+  ASSERT_EQ(WordChunkCount(), 2);
+  EXPECT_STREQ(word_->chunks->firstGuess->text, "a");
+}
+
+TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
+  GreedyChunks(1);
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  ctx->typicalWidth = 10;
+  Cuts(ctx, {950, 950, 950});
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "b", 990));
+  EvalCellAdd(ctx, 1, 2, Chunk(10, 19, "x", 0));  // read at 0
+  EvalCellAdd(ctx, 0, 2, Chunk(0, 19, "m", 500));
+  EXPECT_EQ(EvalApply(word_, ctx), 1);
+  FreeContext(ctx);
+  ASSERT_EQ(WordChunkCount(), 1);
+  EXPECT_STREQ(word_->chunks->firstGuess->text, "m");
+}
+
+TEST(Refinement, StopsAfterFourPasses) {
+  EXPECT_TRUE(RefineMayGoOn(0));
+  EXPECT_TRUE(RefineMayGoOn(3));
+  EXPECT_FALSE(RefineMayGoOn(4));
+}
+
+TEST(PrintClasses, FollowTheThresholdTables) {
+  struct Case {
+    int percent, touching, broken;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {5, 1, 1}, {6, 1, 2}, {15, 1, 2}, {16, 2, 3}, {30, 2, 3}, {31, 3, 3},
+               {100, 3, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TouchingClassOf(c.percent), c.touching) << c.percent;
+    EXPECT_EQ(BrokenClassOf(c.percent), c.broken) << c.percent;
+  }
+}
+
+TEST(PrintClasses, FewCharactersKeepTheDefaults) {
+  EvalCtx ctx{};
+  EvalClassesFromCounts({4, 4, 4, 8, 3000}, &ctx);
+  EXPECT_EQ(ctx.touchingClass, 1);
+  EXPECT_EQ(ctx.brokenClass, 1);
+  EXPECT_EQ(ctx.meanConf, 400);
+  EvalClassesFromCounts({100, 16, 5, 5, 70000}, &ctx);
+  EXPECT_EQ(ctx.touchingClass, 2);
+  EXPECT_EQ(ctx.brokenClass, 1);
+  EXPECT_EQ(ctx.meanConf, 700);
+  // Many surplus fragments per split character raise the broken class.
+  EvalClassesFromCounts({100, 0, 5, 10, 0}, &ctx);
+  EXPECT_EQ(ctx.brokenClass, 2);
+}
+
+TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {
+  EvalCtx ctx{};
+  RefRecordReset(&ctx.record);
+  ctx.referenceHeight = 40;
+  auto band = [&](int index, int row) {
+    ctx.record.band[index].line = static_cast<int16_t>(row);
+    ctx.record.band[index].count = 3;
+  };
+  band(kBandCap, 100);
+  band(kBandX, 110);
+  band(kBandBaseline, 130);
+  band(kBandDescender, 138);
+  struct Case {
+    const char* why;
+    const char* text;
+    int top, bottom;
+    uint32_t flags;
+    bool kept;
+  } cases[] = {
+      {"dash over the whole x band", "-", 110, 130, 0, false},
+      {"dash in the middle third", "-", 118, 122, 0, true},
+      {"colon cut out of touching print", ":", 112, 129, kChunkCutLeftInk, false},
+      {"colon on its own", ":", 112, 129, 0, true},
+      {"quote low in the band", "\"", 112, 126, 0, false},
+      {"quote at the top", "\"", 100, 106, 0, true},
+      {"bracket inside the x band", "(", 112, 128, 0, false},
+      {"bracket over cap and descender", "(", 100, 138, 0, true},
+  };
+  for (const Case& c : cases) {
+    Schunk* chunk = Chunk(0, 9, c.text, 800);
+    chunk->box.top = static_cast<int16_t>(c.top);
+    chunk->box.bottom = static_cast<int16_t>(c.bottom);
+    chunk->flags = c.flags;
+    ChunkPositionCheck(ctx, chunk);
+    EXPECT_EQ(chunk->firstGuess->confidence > 0, c.kept) << c.why;
+    EXPECT_TRUE(SchunkTestFlags(chunk, kChunkPositionChecked)) << c.why;
+    SchunkFree(chunk);
+  }
+  // Without a baseline band nothing is checked.
+  ctx.record.band[kBandBaseline].count = 0;
+  Schunk* chunk = Chunk(0, 9, "-", 800);
+  EXPECT_EQ(ChunkPositionCheck(ctx, chunk), 0);
+  EXPECT_EQ(chunk->firstGuess->confidence, 800);
+  SchunkFree(chunk);
+}
+
+}  // namespace
+}  // namespace tvk

@@ -64,6 +64,7 @@ void EvalContextFree(EvalCtx* ctx) {
   }
   for (int i = 0; i < ctx->ownCount; ++i)
     if (!SchunkTestFlags(ctx->ownChunks[i], kChunkEvalChosen)) SchunkFree(ctx->ownChunks[i]);
+  for (int i = 0; i < ctx->cutCount && ctx->cuts; ++i) MemFree(ctx->cuts[i].path);
   MemFree(ctx->cuts);
   MemFree(ctx);
 }

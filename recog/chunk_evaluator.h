@@ -12,12 +12,15 @@
 
 namespace tvk {
 
-// One candidate cut between two columns of the word image.
+// One candidate cut between two columns of the word image (columns and
+// rows counted from the word box's left and top).
 struct SegCut {
   int16_t leftColumn, rightColumn;  // corridor; right < left when the path crosses ink
-  int16_t strength;                 // 0..1000; 950 straight gap, 900 bending path
+  int16_t strength;                 // 0..1000: 1000 word edges, 850..950 chunk boundaries
   int16_t crossings;                // ink runs the path crosses
   int16_t sourceChunk;              // chunk boundary it came from, -1 for none
+  int16_t column;                   // middle of the corridor, the sort key
+  int16_t* path;                    // one column per image row, owned; null for the word edges
 };
 
 enum SegCellFlagBits : uint16_t {

@@ -36,7 +36,7 @@ class EvaluatorTest : public WordsTest {
   }
   Schunk* Chunk(int left, int right, const char* text, int conf) {
     Schunk* chunk = SchunkInit(SchunkNew());
-    chunk->box = {0, static_cast<int16_t>(left), 29, static_cast<int16_t>(right)};
+    chunk->box = {0, 29, static_cast<int16_t>(left), static_cast<int16_t>(right)};
     if (text) GuessAdd(chunk, text, nullptr, conf, 0, 1);
     return chunk;
   }
@@ -60,7 +60,7 @@ class EvaluatorTest : public WordsTest {
     cutsOwned_.reset(ctx->cuts);
     for (size_t i = 0; i < strengths.size(); ++i)
       ctx->cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i),
-                      static_cast<int16_t>(strengths[i]), 0, -1};
+                      static_cast<int16_t>(strengths[i]), 0, -1, static_cast<int16_t>(10 * i), nullptr};
   }
   void FreeContext(EvalCtx* ctx) {
     ctx->cuts = nullptr;  // the test's own array

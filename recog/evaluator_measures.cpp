@@ -36,6 +36,7 @@ constexpr int kCodeGrave = 96;
 constexpr int kCodeBullet = 149;
 constexpr int kCodePage1251 = 1251;
 constexpr int kMinBandHeight = 5;
+constexpr int kReadWellConf = 700;
 
 struct Rows {
   int c, x, b, e;
@@ -144,6 +145,24 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
   return other || g->confidence != before;
 }
 
+constexpr int kFixTag = 30;
+constexpr uint16_t kFixSource = 2;
+constexpr int kFixConf = 200;
+constexpr int kShapeNarrow = 512;
+constexpr int kCodeRightQuote = 146;
+constexpr int kSpeckMaxArea = 8;
+const char kUnknownReading[2] = {1, 0};
+
+// The end mark a low cell reads as, by its height to width ratio.
+void AddEndMark(Schunk* chunk, double ratio) {
+  if (ratio > 1.5) GuessAdd(chunk, ",", nullptr, kFixConf, kFixTag, kFixSource);
+  else if (ratio > 0.5) GuessAdd(chunk, ".", nullptr, kFixConf, kFixTag, kFixSource);
+}
+
+int BestCode(const Schunk* chunk) {
+  return chunk->firstGuess ? static_cast<uint8_t>(chunk->firstGuess->text[0]) : 0;
+}
+
 }  // namespace
 
 int TouchingClassOf(int percent) { return ClassOf(kTouchingTable, percent); }
@@ -158,6 +177,52 @@ void EvalClassesFromCounts(const EvalPrintCounts& n, EvalCtx* ctx) {
   if (n.splitChars >= 1 && ctx->brokenClass < 3 && (n.surplusFrags - n.splitChars) * 100 / n.splitChars > 20)
     ++ctx->brokenClass;
   ctx->meanConf = n.confSum / n.characters;
+}
+
+void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
+  const RefBand* band = ctx.record.band;
+  if (!HasSamples(band[kBandBaseline]) || !HasSamples(band[kBandX])) return;
+  const int b = band[kBandBaseline].line, x = band[kBandX].line, bandHeight = b - x;
+  const Box& box = chunk->box;
+  const int h = box.bottom - box.top + 1, w = box.right - box.left + 1;
+  const double ratio = static_cast<double>(h) / w;
+  const int s = ctx.meanStroke, wb = ctx.bigFragWidth;
+  const bool low = box.top >= b - (3 * bandHeight) / 10 && box.bottom <= b + (4 * bandHeight) / 10;
+  const int last = ctx.cutCount - 1;
+  if (s > 1 && w < std::max(wb, s)) {
+    if (cell.leftCut != 0 && h > 0.8 * bandHeight) return;
+    if (cell.rightCut >= last - 1 && low) {
+      AddEndMark(chunk, ratio);
+    } else if (!(SchunkBestConf(chunk) >= kReadWellConf && CharShapeTest(BestCode(chunk), kShapeNarrow))) {
+      GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
+    }
+  } else if (w <= std::max(2 * s, 2 * wb) && cell.rightCut == last && low) {
+    AddEndMark(chunk, ratio);
+  }
+}
+
+void CellSpeckFix(Schunk* chunk, const SegCell&, const EvalCtx& ctx) {
+  constexpr int kMinHeightMeasure = 3;
+  if (!chunk->firstGuess || ctx.heightMeasure <= kMinHeightMeasure) return;
+  const int code = BestCode(chunk);
+  if (code != '\'' && code != kCodeRightQuote && code != kCodeGrave) return;
+  const Box& box = chunk->box;
+  if ((box.right - box.left + 1) * (box.bottom - box.top + 1) >= kSpeckMaxArea) return;
+  GuessFreeAll(chunk);
+  GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
+}
+
+void CellBracketFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
+  const int leftRuns = ctx.cuts[cell.leftCut].crossings, rightRuns = ctx.cuts[cell.rightCut].crossings;
+  if (ctx.touchingClass >= 2 || (leftRuns < 2 && rightRuns < 2)) return;
+  Guess* cursor = nullptr;
+  while (Guess* g = GuessNext(chunk, &cursor)) {
+    if (!g->text[0] || g->text[1]) continue;
+    const char c = g->text[0];
+    const bool closes = c == '>' || c == ')' || c == '}' || c == ']';
+    const bool opens = c == '<' || c == '(' || c == '{' || c == '[' || c == 'C';
+    if ((leftRuns >= 2 && closes) || (rightRuns >= 2 && opens)) GuessIterRemove(chunk, &cursor);
+  }
 }
 
 int ChunkPositionCheck(const EvalCtx& ctx, Schunk* chunk) {

@@ -30,4 +30,14 @@ void EvalClassesFromCounts(const EvalPrintCounts& counts, EvalCtx* ctx);
 // first pass left the best reading at confidence 0.
 int ChunkPositionCheck(const EvalCtx& ctx, Schunk* chunk);
 
+// A narrow cell low on the baseline at the word's end reads "." or ","
+// (by its height to width ratio); another narrow cell gets the unknown
+// reading (code 1) unless it reads well as a narrow character.
+void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx);
+// A tiny quote or accent mark is a speck: its readings become code 1.
+void CellSpeckFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx);
+// A cut through two or more ink runs at a cell's side rules out the
+// one-character readings that would have their open side there.
+void CellBracketFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx);
+
 }  // namespace tvk

@@ -84,7 +84,32 @@ std::vector<SegCell*> KBestTrace(KBestTable& table, int rank) {
   return cells;
 }
 
-bool RefineMayGoOn(int passes) { return passes < kRefineMaxPasses; }
+Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanConf, DecideState* state,
+                          bool (*lexiconAccepts)(void*), void* lexiconArg) {
+  constexpr int kGoodAverage = 470;
+  constexpr int kLowThreshold = 350;
+  constexpr int kNearThreshold = 200;
+  constexpr int kLexiconMinCells = 4;
+  const int n = static_cast<int>(confs.size());
+  int m = 1000, sum = meanConf;
+  for (int c : confs) {
+    m = std::min(m, c);
+    sum += c;
+  }
+  state->sum = sum;
+  state->threshold = state->passes == 0 ? (7 * sum / 10) / (n + 1) : (sum / 2) / (n + 1);
+  if (m > state->threshold && average >= kGoodAverage) return Decision::kAccept;
+  if (m > 0 && (state->threshold < kLowThreshold || state->threshold - m < kNearThreshold) &&
+      n > kLexiconMinCells && lexiconAccepts && lexiconAccepts(lexiconArg))
+    return Decision::kLexiconAccepts;
+  if (state->passes >= kRefineMaxPasses) return Decision::kStop;
+  if (average < kGoodAverage && m >= state->threshold) {
+    state->passes = kRefineMaxPasses;
+    state->threshold = m + 1;
+  }
+  ++state->passes;
+  return Decision::kRefine;
+}
 
 namespace {
 

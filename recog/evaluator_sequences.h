@@ -37,9 +37,24 @@ std::vector<SegCell*> KBestTrace(KBestTable& table, int rank);
 
 // The refinement passes after which a decision ends the search.
 inline constexpr int kRefineMaxPasses = 4;
-// Whether the search goes on refining after a decision that did not accept:
-// false once the passes are spent.
-bool RefineMayGoOn(int passes);
+
+enum class Decision { kAccept, kLexiconAccepts, kRefine, kStop };
+
+// Decision state kept across the decisions of one search.
+struct DecideState {
+  int passes = 0;     // refinement passes run
+  int threshold = 0;  // read by the refinement
+  int sum = 0;        // the cells' confidences plus the mean confidence
+};
+
+// Judges the best sequence (its cells' confidences and its average):
+// accept; accept when the lexicon does (asked only for a sequence of more
+// than four readable cells near the threshold); refine, counting one pass
+// (a weakest cell above the threshold with a low average spends the
+// remaining passes at once, the threshold raised above it); or stop once
+// four passes have run.
+Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanConf, DecideState* state,
+                          bool (*lexiconAccepts)(void*), void* lexiconArg);
 
 // The final choice: the best complete sequence becomes the word's chunk
 // list, each chosen chunk with kChunkEvalChosen. When no sequence reaches

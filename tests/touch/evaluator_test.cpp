@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "recog/chunk_evaluator.h"
@@ -22,7 +24,7 @@ class EvaluatorTest : public WordsTest {
  protected:
   void SetUp() override {
     WordsTest::SetUp();
-    for (int code : {'a', 'b', 'm', 'r', 'n', '-', 'x', ':', '"', '('}) Fake().chars[code].present = true;
+    for (char code : std::string("\x01" "abmrnx-:\"().,'")) Fake().chars[static_cast<uint8_t>(code)].present = true;
     Fake().Refresh();
     word_ = WordNew();
     ASSERT_NE(word_, nullptr);
@@ -136,10 +138,33 @@ TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
   EXPECT_STREQ(word_->chunks->firstGuess->text, "m");
 }
 
-TEST(Refinement, StopsAfterFourPasses) {
-  EXPECT_TRUE(RefineMayGoOn(0));
-  EXPECT_TRUE(RefineMayGoOn(3));
-  EXPECT_FALSE(RefineMayGoOn(4));
+TEST(Decision, RefinementStopsAfterFourPasses) {
+  DecideState state;
+  const std::vector<int> weak = {300, 100, 300};  // the weakest cell stays below the threshold
+  for (int pass = 1; pass <= 4; ++pass) {
+    EXPECT_EQ(DecideOnSequence(weak, 200, 400, &state, nullptr, nullptr), Decision::kRefine) << pass;
+    EXPECT_EQ(state.passes, pass);
+  }
+  EXPECT_EQ(DecideOnSequence(weak, 200, 400, &state, nullptr, nullptr), Decision::kStop);
+}
+
+TEST(Decision, ThresholdsAndAcceptance) {
+  DecideState state;
+  // T = 2400 + 400; before any pass the threshold is (7T/10)/(n+1) = 490.
+  EXPECT_EQ(DecideOnSequence({800, 800, 800}, 600, 400, &state, nullptr, nullptr), Decision::kAccept);
+  EXPECT_EQ(state.threshold, 490);
+  // The weakest cell above the threshold with a low average: one more
+  // refinement with the threshold just above it, then the end.
+  state = {};
+  EXPECT_EQ(DecideOnSequence({800, 800, 800}, 400, 400, &state, nullptr, nullptr), Decision::kRefine);
+  EXPECT_EQ(state.threshold, 801);
+  EXPECT_EQ(DecideOnSequence({800, 800, 800}, 400, 400, &state, nullptr, nullptr), Decision::kStop);
+  // Five readable cells near the threshold go to the lexicon.
+  state = {};
+  auto yes = [](void*) { return true; };
+  const std::vector<int> five = {500, 300, 500, 500, 500};
+  EXPECT_EQ(DecideOnSequence(five, 300, 400, &state, yes, nullptr), Decision::kLexiconAccepts);
+  EXPECT_EQ(DecideOnSequence({500, 300, 500, 500}, 300, 400, &state, yes, nullptr), Decision::kRefine);
 }
 
 TEST(PrintClasses, FollowTheThresholdTables) {
@@ -211,6 +236,94 @@ TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {
   Schunk* chunk = Chunk(0, 9, "-", 800);
   EXPECT_EQ(ChunkPositionCheck(ctx, chunk), 0);
   EXPECT_EQ(chunk->firstGuess->confidence, 800);
+  SchunkFree(chunk);
+}
+
+// Reference bands x 110, baseline 130 (band height 20), stroke 3, big
+// fragment width 8, five cuts.
+class CellFixTest : public EvaluatorTest {
+ protected:
+  void SetUp() override {
+    EvaluatorTest::SetUp();
+    RefRecordReset(&ctx_.record);
+    for (auto [index, row] : {std::pair{kBandX, 110}, std::pair{kBandBaseline, 130}}) {
+      ctx_.record.band[index].line = static_cast<int16_t>(row);
+      ctx_.record.band[index].count = 3;
+    }
+    ctx_.meanStroke = 3;
+    ctx_.bigFragWidth = 8;
+    ctx_.heightMeasure = 10;
+    Cuts(&ctx_, {1000, 900, 900, 900, 1000});
+  }
+  void TearDown() override {
+    ctx_.cuts = nullptr;
+    EvaluatorTest::TearDown();
+  }
+  Schunk* Box(int top, int bottom, int left, int right, const char* text) {
+    Schunk* chunk = Chunk(left, right, text, 500);
+    chunk->box.top = static_cast<int16_t>(top);
+    chunk->box.bottom = static_cast<int16_t>(bottom);
+    return chunk;
+  }
+  static std::string Best(const Schunk* c) { return c->firstGuess ? c->firstGuess->text : ""; }
+  EvalCtx ctx_{};
+};
+
+TEST_F(CellFixTest, PunctuationOfNarrowAndLowCells) {
+  struct Case {
+    const char* why;
+    int top, bottom, width, left, right;
+    const char* want;
+  } cases[] = {
+      {"narrow, low, at the end, ratio 1.25", 126, 130, 4, 3, 4, "."},
+      {"narrow, low, last but one cut, ratio 2", 124, 131, 4, 2, 3, ","},
+      {"narrow and flat (ratio 0.5)", 129, 130, 4, 3, 4, ""},
+      {"narrow inside the word", 126, 130, 4, 1, 2, "\x01"},
+      {"narrow and tall inside the word", 112, 130, 4, 1, 2, ""},
+      {"wider low mark at the end", 124, 133, 12, 3, 4, "."},
+      {"wider low mark before the end", 124, 133, 12, 2, 3, ""},
+      {"narrow mark high in the band at the end", 110, 114, 4, 3, 4, "\x01"},
+  };
+  for (const Case& c : cases) {
+    Schunk* chunk = Box(c.top, c.bottom, 50, 50 + c.width - 1, nullptr);
+    SegCell cell{};
+    cell.leftCut = static_cast<int16_t>(c.left);
+    cell.rightCut = static_cast<int16_t>(c.right);
+    CellPunctFix(chunk, cell, ctx_);
+    EXPECT_EQ(Best(chunk), c.want) << c.why;
+    if (chunk->firstGuess) {
+      EXPECT_EQ(chunk->firstGuess->confidence, 200) << c.why;
+    }
+    SchunkFree(chunk);
+  }
+}
+
+TEST_F(CellFixTest, TinyQuoteBecomesASpeck) {
+  SegCell cell{};
+  Schunk* tiny = Box(100, 102, 50, 51, "'");
+  CellSpeckFix(tiny, cell, ctx_);
+  EXPECT_EQ(Best(tiny), "\x01");
+  Schunk* larger = Box(100, 102, 50, 52, "'");
+  CellSpeckFix(larger, cell, ctx_);
+  EXPECT_EQ(Best(larger), "'");
+  SchunkFree(tiny);
+  SchunkFree(larger);
+}
+
+TEST_F(CellFixTest, CutThroughTwoRunsRulesOutBracketsOpenThere) {
+  SegCell cell{};
+  cell.leftCut = 1;
+  cell.rightCut = 2;
+  ctx_.cuts[1].crossings = 2;
+  Schunk* chunk = Box(110, 130, 50, 55, ")");
+  GuessAdd(chunk, "(", nullptr, 400, 0, 1);
+  CellBracketFix(chunk, cell, ctx_);
+  EXPECT_EQ(Best(chunk), "(");
+  EXPECT_EQ(chunk->firstGuess->next, nullptr);
+  ctx_.cuts[1].crossings = 0;
+  ctx_.cuts[2].crossings = 3;
+  CellBracketFix(chunk, cell, ctx_);
+  EXPECT_EQ(chunk->firstGuess, nullptr);
   SchunkFree(chunk);
 }
 

@@ -4,6 +4,9 @@
 
 #include "core/memory.h"
 #include "recog/chunks.h"
+#include "recog/guesses.h"
+
+#include <algorithm>
 
 namespace tvk {
 
@@ -50,6 +53,46 @@ SegCell* EvalCellAdd(EvalCtx* ctx, int leftCut, int rightCut, Schunk* chunk) {
   cell->score = 1;
   cell->next = ctx->cells;
   ctx->cells = cell;
+  return cell;
+}
+
+double EvalWideFactor(int mode) { return mode == 2 ? 3.0 : 2.6; }
+
+int CellWidthPenalty(int w0, int width, double wideFactor, int rightStrength) {
+  constexpr int kUnknownWidth = 400, kFull = 1000, kNarrowSlope = 600;
+  constexpr int kStrongCut = 900;
+  if (w0 <= 0) return kUnknownWidth;
+  if (width < w0) return width > w0 / 3 ? (w0 - width) * kNarrowSlope / w0 : kFull;
+  if (width > wideFactor * w0) return kFull;
+  const int slope = rightStrength < kStrongCut ? 600 : 300;
+  return static_cast<int>((width - w0) * slope / ((wideFactor - 1) * w0));
+}
+
+double CellGapFactor(const EvalCtx& ctx, const SegCell& cell, int k) {
+  int sum = 0, largest = 0;
+  for (int c = cell.leftCut + 1; c < cell.rightCut; ++c) {
+    const int corridor = ctx.cuts[c].rightColumn - ctx.cuts[c].leftColumn;
+    sum += corridor;
+    largest = std::max(largest, corridor);
+  }
+  const int span = ctx.cuts[cell.rightCut].leftColumn - ctx.cuts[cell.leftCut].rightColumn;
+  if (sum <= 0 || span < 1) return 1.0;
+  double q = static_cast<double>(sum) / span;
+  if (k >= 2) q *= 0.6;
+  const RefBand& x = ctx.record.band[kBandX];
+  const RefBand& b = ctx.record.band[kBandBaseline];
+  if (x.count && b.count && b.line - x.line > 5 && largest > 0.3 * (b.line - x.line)) q = 0.8;
+  return 1.0 - q;
+}
+
+SegCell* CellNew(EvalCtx* ctx, int leftCut, int rightCut, int width, Schunk* chunk) {
+  const int si = ctx->cuts[leftCut].strength, sj = ctx->cuts[rightCut].strength;
+  const int penalty = CellWidthPenalty(ctx->typicalWidth, width, EvalWideFactor(ctx->mode), sj);
+  SegCell* cell = EvalCellAdd(ctx, leftCut, rightCut, chunk);
+  if (!cell) return nullptr;
+  int score = (SchunkBestConf(chunk) - penalty + sj + si + 1000) / 4;
+  if (rightCut - leftCut > 1) score = static_cast<int>(score * CellGapFactor(*ctx, *cell, 0));
+  cell->score = static_cast<int16_t>(std::max(score, 1));
   return cell;
 }
 

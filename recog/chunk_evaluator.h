@@ -79,6 +79,18 @@ EvalCtx* EvalContextBuild(WordChunk* word, int mode);
 // Frees the cuts, the cells and every chunk, of the cells or of the word's
 // own, that was not chosen (chunk flag kChunkEvalChosen).
 void EvalContextFree(EvalCtx* ctx);
+// Widest cell, in typical widths, of the mode (2.6; 3.0 in mode 2).
+double EvalWideFactor(int mode);
+// Penalty (0..1000) of a cell's width against the typical width w0: none
+// at w0, growing towards narrow and wide cells, half as steep on the wide
+// side when the right cut is strong (900 or more); 400 when w0 is unknown.
+int CellWidthPenalty(int w0, int width, double wideFactor, int rightStrength);
+// Share (0..1) of a cell's span that is not white corridor of its inner
+// cuts; k is 0 at cell creation, the broken class in the path search.
+double CellGapFactor(const EvalCtx& ctx, const SegCell& cell, int k);
+// Makes a cell with its priority from the chunk's reading, the cuts'
+// strengths and the width penalty, and adds it to the list.
+SegCell* CellNew(EvalCtx* ctx, int leftCut, int rightCut, int width, Schunk* chunk);
 // Adds a cell between two cuts to the context's list (the chunk may be one
 // of the word's own: the context then frees it only once); null when memory
 // fails.

@@ -167,6 +167,39 @@ TEST(Decision, ThresholdsAndAcceptance) {
   EXPECT_EQ(DecideOnSequence({500, 300, 500, 500}, 300, 400, &state, yes, nullptr), Decision::kRefine);
 }
 
+TEST(CellWidth, PenaltyAgainstTheTypicalWidth) {
+  struct Case {
+    int w0, width, mode, rightStrength, want;
+  } cases[] = {
+      {20, 40, 1, 850, 375}, {20, 40, 2, 850, 300}, {20, 40, 1, 900, 187}, {20, 40, 2, 950, 150},
+      {20, 20, 1, 850, 0},   {20, 10, 1, 850, 300}, {20, 6, 1, 850, 1000}, {20, 53, 1, 850, 1000},
+      {0, 20, 1, 850, 400},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CellWidthPenalty(c.w0, c.width, EvalWideFactor(c.mode), c.rightStrength), c.want)
+        << c.width << " mode " << c.mode << " cut " << c.rightStrength;
+}
+
+TEST_F(EvaluatorTest, CellPriorityAndGapFactor) {
+  GreedyChunks(1);
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  ctx->typicalWidth = 10;
+  Cuts(ctx, {1000, 900, 900});
+  SegCell* one = CellNew(ctx, 0, 1, 10, Chunk(0, 9, "a", 600));
+  EXPECT_EQ(one->score, (600 - 0 + 900 + 1000 + 1000) / 4);
+  // The inner cut's white corridor of 4 columns over a span of 20.
+  ctx->cuts[1].leftColumn = 8;
+  ctx->cuts[1].rightColumn = 12;
+  SegCell* two = CellNew(ctx, 0, 2, 20, nullptr);
+  const int plain = (0 - 10 * 300 / 16 + 900 + 1000 + 1000) / 4;  // wide side, strong right cut
+  EXPECT_EQ(two->score, static_cast<int>(plain * (1.0 - 4.0 / 20)));
+  EXPECT_DOUBLE_EQ(CellGapFactor(*ctx, *two, 2), 1.0 - 0.6 * 4 / 20);
+  FreeContext(ctx);
+  SchunkFreeList(word_->chunks);  // nothing was chosen
+  word_->chunks = nullptr;
+}
+
 TEST(PrintClasses, FollowTheThresholdTables) {
   struct Case {
     int percent, touching, broken;

@@ -64,6 +64,15 @@ class EvaluatorTest : public WordsTest {
       ctx->cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i),
                       static_cast<int16_t>(strengths[i]), 0, -1, static_cast<int16_t>(10 * i), nullptr};
   }
+  // A mode-1 context over the word's chunks with typical width 10 and
+  // those cuts; null when the build fails.
+  EvalCtx* ContextOver(const std::vector<int>& strengths) {
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    if (!ctx) return nullptr;
+    ctx->typicalWidth = 10;
+    Cuts(ctx, strengths);
+    return ctx;
+  }
   void FreeContext(EvalCtx* ctx) {
     ctx->cuts = nullptr;  // the test's own array
     EvalContextFree(ctx);
@@ -94,10 +103,8 @@ TEST_F(EvaluatorTest, BestCompleteSequenceIsChosenAndSurvivesTheContext) {
   // Greedy: one chunk "m" over both intervals read weakly; the cells split
   // it into "r" and "n" at a bending cut.
   word_->chunks = Chunk(0, 19, "m", 300);
-  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  EvalCtx* ctx = ContextOver({950, 900, 950});
   ASSERT_NE(ctx, nullptr);
-  ctx->typicalWidth = 10;
-  Cuts(ctx, {950, 900, 950});
   EvalCellAdd(ctx, 0, 2, ctx->ownChunks[0]);
   EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 850));
   EvalCellAdd(ctx, 1, 2, Chunk(10, 19, "n", 850));
@@ -111,10 +118,8 @@ TEST_F(EvaluatorTest, BestCompleteSequenceIsChosenAndSurvivesTheContext) {
 
 TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {
   GreedyChunks(2);
-  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  EvalCtx* ctx = ContextOver({950, 900, 950});
   ASSERT_NE(ctx, nullptr);
-  ctx->typicalWidth = 10;
-  Cuts(ctx, {950, 900, 950});
   EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 900));
   EvalCellAdd(ctx, 1, 2, nullptr);  // no chunk: its ink must not vanish
   EXPECT_EQ(EvalApply(word_, ctx), 0);
@@ -125,10 +130,8 @@ TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {
 
 TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
   GreedyChunks(1);
-  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  EvalCtx* ctx = ContextOver({950, 950, 950});
   ASSERT_NE(ctx, nullptr);
-  ctx->typicalWidth = 10;
-  Cuts(ctx, {950, 950, 950});
   EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "b", 990));
   EvalCellAdd(ctx, 1, 2, Chunk(10, 19, "x", 0));  // read at 0
   EvalCellAdd(ctx, 0, 2, Chunk(0, 19, "m", 500));
@@ -182,10 +185,8 @@ TEST(CellWidth, PenaltyAgainstTheTypicalWidth) {
 
 TEST_F(EvaluatorTest, CellPriorityAndGapFactor) {
   GreedyChunks(1);
-  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  EvalCtx* ctx = ContextOver({1000, 900, 900});
   ASSERT_NE(ctx, nullptr);
-  ctx->typicalWidth = 10;
-  Cuts(ctx, {1000, 900, 900});
   SegCell* one = CellNew(ctx, 0, 1, 10, Chunk(0, 9, "a", 600));
   EXPECT_EQ(one->score, (600 - 0 + 900 + 1000 + 1000) / 4);
   // The inner cut's white corridor of 4 columns over a span of 20.

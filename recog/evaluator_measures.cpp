@@ -1,0 +1,253 @@
+// Print classes of a word and the reading position check of a cell.
+#include "recog/evaluator_measures.h"
+
+#include <algorithm>
+
+#include "lang/lang_services.h"
+#include "recog/guesses.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kTouchingTable[4] = {0, 15, 30, 100};
+constexpr int kBrokenTable[4] = {0, 5, 15, 100};
+constexpr int kMinCountedChars = 5;
+constexpr int kDefaultMeanConf = 400;
+
+int ClassOf(const int (&table)[4], int percent) {
+  for (int i = 0; i < 4; ++i)
+    if (percent <= table[i]) return i;
+  return 3;
+}
+
+// Position word classes of a character.
+enum PosBits : int {
+  kTopCap = 1,
+  kTopX = 4,
+  kTopOther = 8,
+  kBottomBaseline = 32,
+  kBottomDescender = 64,
+  kBottomAboveBase = 128,
+};
+constexpr uint32_t kClassLower = 4096;
+constexpr uint32_t kClassNoBaselineTest = 32768;
+constexpr int kCodeGrave = 96;
+constexpr int kCodeBullet = 149;
+constexpr int kCodePage1251 = 1251;
+constexpr int kMinBandHeight = 5;
+constexpr int kReadWellConf = 700;
+
+struct Rows {
+  int c, x, b, e;
+  bool hasC, hasE;
+  int hb, mid, top, desc;  // T and D; 0 when not set
+};
+
+bool HasSamples(const RefBand& band) { return band.count != 0; }
+
+Rows RowsOf(const EvalCtx& ctx) {
+  const RefBand* band = ctx.record.band;
+  Rows r{};
+  r.c = band[kBandCap].line;
+  r.x = band[kBandX].line;
+  r.b = band[kBandBaseline].line;
+  r.e = band[kBandDescender].line;
+  r.hasC = HasSamples(band[kBandCap]);
+  r.hasE = HasSamples(band[kBandDescender]);
+  r.hb = r.b - r.x + 1;
+  r.mid = (r.b + r.x) / 2;
+  r.top = r.hasC && r.c < r.x ? (r.c + r.x) / 2 : 0;
+  if (r.top >= r.x) r.top = 0;
+  r.desc = r.hasE && r.e > r.b ? (r.e + r.b) / 2 : 0;
+  if (r.desc <= r.b) r.desc = 0;
+  const int fallbackTop = (r.x + r.b - ctx.referenceHeight) / 2;
+  if (r.x - r.top > r.hb) {
+    r.desc = 0;
+    r.top = fallbackTop;
+  } else if (r.top == 0 || r.desc - r.b > r.hb) {
+    r.top = fallbackTop;
+    if (r.desc - r.b > r.hb) r.desc = 0;
+  }
+  return r;
+}
+
+bool CutOutOfTouching(const Schunk* chunk) {
+  return (chunk->flags & (kChunkCutLeftInk | kChunkCutRightInk)) != 0;
+}
+
+// First pass: readings the chunk's place rules out.
+bool RuledOut(int code, const Rows& r, const Schunk* chunk) {
+  const int t = chunk->box.top, B = chunk->box.bottom;
+  switch (code) {
+    case '"': case '^': case '~': case kCodeGrave:
+      return B > r.mid;
+    case '(': case ')': case '{': case '}':
+      return r.top && r.desc && t > r.top && B < r.desc;
+    case '-': case '=':
+      return t <= r.x || B >= r.b || B < (r.x + r.mid) / 2 || t > (r.mid + r.b) / 2;
+    case ':': case ';':
+      return (r.top && t < r.top) || CutOutOfTouching(chunk);
+    case '[': case ']':
+      return r.top && t > r.top && B < r.b;
+    case kCodeBullet:
+      return B <= r.mid || CutOutOfTouching(chunk);
+    default:
+      return false;
+  }
+}
+
+bool PassedOver(int code, int codePage) {
+  return code < 6 || code == '"' || code == '\'' || code == ',' || code == ';' || code == '^' ||
+         code == '_' || code == kCodeGrave || (codePage == kCodePage1251 && code > 125);
+}
+
+// Second pass on one reading; answers whether a rule other than the
+// baseline rule changed the confidence.
+bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, bool capTops) {
+  const int t = chunk->box.top, B = chunk->box.bottom;
+  const int conf = g->confidence;
+  auto set = [&](double factor) { g->confidence = static_cast<uint16_t>(g->confidence * factor); };
+  if (capTops) {
+    if (!CharClassTest(code, kClassLower)) return false;
+    set(0.5);
+    return g->confidence != conf;
+  }
+  if (code == 'j') {
+    if ((r.top && t > r.top + 1) || (r.desc && B < (r.b + 2 * r.e) / 3)) set(0.5);
+    return g->confidence != conf;
+  }
+  const int p = CharPosGet(code, 0xFFFF);
+  bool other = false;
+  const int lowLimit = std::min((r.x + 2 * r.b) / 3, r.b + 3);
+  if ((p & (kBottomBaseline | kBottomDescender)) && !(p & kBottomAboveBase) && B < lowLimit &&
+      !CharClassTest(code, kClassNoBaselineTest)) {
+    if (B < r.mid) g->confidence = 0;
+    else set(0.5);
+  } else {
+    const int before = g->confidence;
+    const bool desc = p & kBottomDescender, base = p & kBottomBaseline;
+    if (desc && !base) {
+      if (r.desc && B < (r.e + 2 * r.b) / 3) set(0.5);
+    } else if (!desc) {
+      if (r.desc && B > r.desc) set(0.5);
+    }
+    other = g->confidence != before;
+  }
+  const int before = g->confidence;
+  if ((p & (kTopCap | kTopX)) && !(p & kTopOther) && t > r.mid) {
+    set(0.5);
+  } else if (p & kTopCap) {
+    if (r.top && t > r.top + 1) set(0.5);
+  } else if (r.top && t <= r.top) {
+    set(0.7);
+  }
+  return other || g->confidence != before;
+}
+
+constexpr int kFixTag = 30;
+constexpr uint16_t kFixSource = 2;
+constexpr int kFixConf = 200;
+constexpr int kShapeNarrow = 512;
+constexpr int kCodeRightQuote = 146;
+constexpr int kSpeckMaxArea = 8;
+const char kUnknownReading[2] = {1, 0};
+
+// The end mark a low cell reads as, by its height to width ratio.
+void AddEndMark(Schunk* chunk, double ratio) {
+  if (ratio > 1.5) GuessAdd(chunk, ",", nullptr, kFixConf, kFixTag, kFixSource);
+  else if (ratio > 0.5) GuessAdd(chunk, ".", nullptr, kFixConf, kFixTag, kFixSource);
+}
+
+int BestCode(const Schunk* chunk) {
+  return chunk->firstGuess ? static_cast<uint8_t>(chunk->firstGuess->text[0]) : 0;
+}
+
+}  // namespace
+
+int TouchingClassOf(int percent) { return ClassOf(kTouchingTable, percent); }
+int BrokenClassOf(int percent) { return ClassOf(kBrokenTable, percent); }
+
+void EvalClassesFromCounts(const EvalPrintCounts& n, EvalCtx* ctx) {
+  ctx->touchingClass = ctx->brokenClass = 1;
+  ctx->meanConf = kDefaultMeanConf;
+  if (n.characters < kMinCountedChars) return;
+  ctx->touchingClass = TouchingClassOf(100 * n.multiCharacters / n.characters);
+  ctx->brokenClass = BrokenClassOf(100 * n.splitChars / n.characters);
+  if (n.splitChars >= 1 && ctx->brokenClass < 3 && (n.surplusFrags - n.splitChars) * 100 / n.splitChars > 20)
+    ++ctx->brokenClass;
+  ctx->meanConf = n.confSum / n.characters;
+}
+
+void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
+  const RefBand* band = ctx.record.band;
+  if (!HasSamples(band[kBandBaseline]) || !HasSamples(band[kBandX])) return;
+  const int b = band[kBandBaseline].line, x = band[kBandX].line, bandHeight = b - x;
+  const Box& box = chunk->box;
+  const int h = box.bottom - box.top + 1, w = box.right - box.left + 1;
+  const double ratio = static_cast<double>(h) / w;
+  const int s = ctx.meanStroke, wb = ctx.bigFragWidth;
+  const bool low = box.top >= b - (3 * bandHeight) / 10 && box.bottom <= b + (4 * bandHeight) / 10;
+  const int last = ctx.cutCount - 1;
+  if (s > 1 && w < std::max(wb, s)) {
+    if (cell.leftCut != 0 && h > 0.8 * bandHeight) return;
+    if (cell.rightCut >= last - 1 && low) {
+      AddEndMark(chunk, ratio);
+    } else if (!(SchunkBestConf(chunk) >= kReadWellConf && CharShapeTest(BestCode(chunk), kShapeNarrow))) {
+      GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
+    }
+  } else if (w <= std::max(2 * s, 2 * wb) && cell.rightCut == last && low) {
+    AddEndMark(chunk, ratio);
+  }
+}
+
+void CellSpeckFix(Schunk* chunk, const SegCell&, const EvalCtx& ctx) {
+  constexpr int kMinHeightMeasure = 3;
+  if (!chunk->firstGuess || ctx.heightMeasure <= kMinHeightMeasure) return;
+  const int code = BestCode(chunk);
+  if (code != '\'' && code != kCodeRightQuote && code != kCodeGrave) return;
+  const Box& box = chunk->box;
+  if ((box.right - box.left + 1) * (box.bottom - box.top + 1) >= kSpeckMaxArea) return;
+  GuessFreeAll(chunk);
+  GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
+}
+
+void CellBracketFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
+  const int leftRuns = ctx.cuts[cell.leftCut].crossings, rightRuns = ctx.cuts[cell.rightCut].crossings;
+  if (ctx.touchingClass >= 2 || (leftRuns < 2 && rightRuns < 2)) return;
+  Guess* cursor = nullptr;
+  while (Guess* g = GuessNext(chunk, &cursor)) {
+    if (!g->text[0] || g->text[1]) continue;
+    const char c = g->text[0];
+    const bool closes = c == '>' || c == ')' || c == '}' || c == ']';
+    const bool opens = c == '<' || c == '(' || c == '{' || c == '[' || c == 'C';
+    if ((leftRuns >= 2 && closes) || (rightRuns >= 2 && opens)) GuessIterRemove(chunk, &cursor);
+  }
+}
+
+int ChunkPositionCheck(const EvalCtx& ctx, Schunk* chunk) {
+  const RefBand* band = ctx.record.band;
+  if (!chunk->firstGuess || !HasSamples(band[kBandBaseline]) || !HasSamples(band[kBandX])) return 0;
+  const Rows r = RowsOf(ctx);
+  if (r.hb < kMinBandHeight) return 0;
+  chunk->flags |= kChunkPositionChecked;
+  for (Guess* g = chunk->firstGuess; g; g = g->next) {
+    const int code = static_cast<uint8_t>(g->text[0]);
+    if (RuledOut(code, r, chunk)) {
+      g->confidence = 0;
+      g->text[0] = 0;
+    }
+  }
+  if (chunk->firstGuess->confidence == 0) return 0;
+  bool resort = false;
+  const bool capTops = ctx.flags & kEvalCapTops;
+  for (Guess* g = chunk->firstGuess; g; g = g->next) {
+    const int code = static_cast<uint8_t>(g->text[0]);
+    if (PassedOver(code, ctx.codePage)) continue;
+    resort |= WeighByPosition(g, code, r, chunk, capTops);
+  }
+  if (resort) GuessSort(chunk);
+  return 1;
+}
+
+}  // namespace tvk

@@ -1,0 +1,157 @@
+// K-best path search over the cuts of a word and the final choice.
+#include "recog/evaluator_sequences.h"
+
+#include <algorithm>
+
+#include "lang/lang_services.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kShapeNarrow = 512;
+constexpr uint32_t kClassPunct = 16384;
+constexpr uint32_t kClassDigitLike = 4;
+constexpr int kStraightCut = 900;
+
+int FirstCode(const Schunk* chunk) {
+  return chunk && chunk->firstGuess ? static_cast<uint8_t>(chunk->firstGuess->text[0]) : 0;
+}
+
+int CellWidth(const EvalCtx& ctx, const SegCell& cell) {
+  return std::max(1, ctx.cuts[cell.rightCut].leftColumn - ctx.cuts[cell.leftCut].rightColumn);
+}
+
+}  // namespace
+
+int CellPathValue(const EvalCtx& ctx, const SegCell& cell) {
+  const int c = SchunkBestConf(cell.chunk);
+  if (c <= 0) return 0;
+  const int si = ctx.cuts[cell.leftCut].strength, sj = ctx.cuts[cell.rightCut].strength;
+  double v = std::min(static_cast<int>(0.3 * std::min(si, sj) + 0.7 * c), c);
+  const int code = FirstCode(cell.chunk);
+  if (CharShapeTest(code, kShapeNarrow)) v *= 0.7;
+  if (CharClassTest(code, kClassPunct) && !CharClassTest(code, kClassDigitLike) && cell.leftCut != 0 &&
+      cell.rightCut != ctx.cutCount - 1)
+    v = 0;
+  if (code == '\'' && SchunkTestFlags(cell.chunk, kChunkCutLeftInk | kChunkCutRightInk)) v *= 0.3;
+  return static_cast<int>(v);
+}
+
+void KBestPaths(const EvalCtx& ctx, int k, KBestTable* table) {
+  table->cutCount = ctx.cutCount;
+  table->k = k;
+  table->entries.assign(static_cast<size_t>(ctx.cutCount) * k, KBestEntry{});
+  if (ctx.cutCount == 0) return;
+  table->At(0, 0).total = 1;
+  // Cells by right cut, so that each cut's paths are extended once.
+  std::vector<std::vector<SegCell*>> ending(ctx.cutCount);
+  for (SegCell* cell = ctx.cells; cell; cell = cell->next)
+    if (cell->leftCut < cell->rightCut && cell->rightCut < ctx.cutCount) ending[cell->rightCut].push_back(cell);
+  for (int j = 1; j < ctx.cutCount; ++j) {
+    for (SegCell* cell : ending[j]) {
+      const int d = CellWidth(ctx, *cell);
+      const int value = CellPathValue(ctx, *cell) * d;
+      const int counted = value > 0 ? d : ctx.typicalWidth + 2 * d;
+      for (int r = 0; r < k; ++r) {
+        const KBestEntry& from = table->At(cell->leftCut, r);
+        if (from.total == 0) break;
+        KBestEntry e{from.total + value, 0, from.count + 1, from.width + counted, cell->leftCut, r, cell};
+        e.average = e.width > 0 ? e.total / e.width : e.total;
+        int at = 0;
+        while (at < k && table->At(j, at).total != 0 && table->At(j, at).average > e.average) ++at;
+        if (at == k) continue;
+        for (int m = k - 1; m > at; --m) table->At(j, m) = table->At(j, m - 1);
+        table->At(j, at) = e;
+      }
+    }
+  }
+}
+
+std::vector<SegCell*> KBestTrace(KBestTable& table, int rank) {
+  std::vector<SegCell*> cells;
+  int cut = table.cutCount - 1;
+  while (cut > 0 && rank < table.k) {
+    const KBestEntry& e = table.At(cut, rank);
+    if (e.total == 0 || !e.cell) return {};
+    cells.push_back(e.cell);
+    cut = e.previousCut;
+    rank = e.previousRank;
+  }
+  std::reverse(cells.begin(), cells.end());
+  return cells;
+}
+
+Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanConf, DecideState* state,
+                          bool (*lexiconAccepts)(void*), void* lexiconArg) {
+  constexpr int kGoodAverage = 470;
+  constexpr int kLowThreshold = 350;
+  constexpr int kNearThreshold = 200;
+  constexpr int kLexiconMinCells = 4;
+  const int n = static_cast<int>(confs.size());
+  int m = 1000, sum = meanConf;
+  for (int c : confs) {
+    m = std::min(m, c);
+    sum += c;
+  }
+  state->sum = sum;
+  state->threshold = state->passes == 0 ? (7 * sum / 10) / (n + 1) : (sum / 2) / (n + 1);
+  if (m > state->threshold && average >= kGoodAverage) return Decision::kAccept;
+  if (m > 0 && (state->threshold < kLowThreshold || state->threshold - m < kNearThreshold) &&
+      n > kLexiconMinCells && lexiconAccepts && lexiconAccepts(lexiconArg))
+    return Decision::kLexiconAccepts;
+  if (state->passes >= kRefineMaxPasses) return Decision::kStop;
+  if (average < kGoodAverage && m >= state->threshold) {
+    state->passes = kRefineMaxPasses;
+    state->threshold = m + 1;
+  }
+  ++state->passes;
+  return Decision::kRefine;
+}
+
+namespace {
+
+bool SequenceComplete(const std::vector<SegCell*>& cells) {
+  if (cells.empty()) return false;
+  for (const SegCell* cell : cells)
+    if (SchunkBestConf(cell->chunk) <= 0) return false;
+  return true;
+}
+
+// Links the chunks into the word's list in order, each marked chosen.
+void ChunksAdopt(WordChunk* word, Schunk* const* chunks, int n) {
+  Schunk** tail = &word->chunks;
+  for (int i = 0; i < n; ++i) {
+    SchunkSetFlags(chunks[i], kChunkEvalChosen);
+    *tail = chunks[i];
+    tail = &chunks[i]->next;
+  }
+  *tail = nullptr;
+}
+
+}  // namespace
+
+int EvalApply(WordChunk* word, EvalCtx* ctx) {
+  for (int i = 0; i < ctx->ownCount; ++i) SchunkClearFlags(ctx->ownChunks[i], kChunkEvalChosen);
+  for (SegCell* cell = ctx->cells; cell; cell = cell->next)
+    if (cell->chunk) SchunkClearFlags(cell->chunk, kChunkEvalChosen);
+  const int k = ctx->brokenClass + 4 + (ctx->mode == 2 ? 4 : 0);
+  KBestTable table;
+  KBestPaths(*ctx, k, &table);
+  for (int rank = 0; ctx->cutCount > 1 && rank < k; ++rank) {
+    std::vector<SegCell*> cells = KBestTrace(table, rank);
+    if (!SequenceComplete(cells)) continue;
+    std::vector<Schunk*> chunks;
+    for (SegCell* cell : cells) chunks.push_back(cell->chunk);
+    ChunksAdopt(word, chunks.data(), static_cast<int>(chunks.size()));
+    return 1;
+  }
+  // No complete sequence: leaving out an unread cell would drop its ink, so
+  // the greedy chunks come back instead.
+  ChunksAdopt(word, ctx->ownChunks, ctx->ownCount);
+  return 0;
+}
+
+}  // namespace tvk

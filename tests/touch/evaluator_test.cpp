@@ -1,0 +1,365 @@
+// The chunking evaluator's context, its final choice and its word measures:
+// long words keep their chunks, freeing a context keeps exactly the chosen
+// chunks, an unread cell never drops ink, and the print classes and
+// position rules follow their tables.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "recog/chunk_evaluator.h"
+#include "recog/chunks.h"
+#include "recog/evaluator_measures.h"
+#include "recog/evaluator_sequences.h"
+#include "recog/guesses.h"
+#include "recog/words.h"
+#include "words/words_fixture.h"
+
+namespace tvk {
+namespace {
+
+class EvaluatorTest : public WordsTest {
+ protected:
+  void SetUp() override {
+    WordsTest::SetUp();
+    for (char code : std::string("\x01" "abmrnx-:\"().,'")) Fake().chars[static_cast<uint8_t>(code)].present = true;
+    Fake().Refresh();
+    word_ = WordNew();
+    ASSERT_NE(word_, nullptr);
+  }
+  void TearDown() override {
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    WordFree(word_);
+    EXPECT_EQ(LiveRecords(), 0);
+    WordsTest::TearDown();
+  }
+  Schunk* Chunk(int left, int right, const char* text, int conf) {
+    Schunk* chunk = SchunkInit(SchunkNew());
+    chunk->box = {0, 29, static_cast<int16_t>(left), static_cast<int16_t>(right)};
+    if (text) GuessAdd(chunk, text, nullptr, conf, 0, 1);
+    return chunk;
+  }
+  // The word's greedy chunks, chained in order.
+  void GreedyChunks(int n) {
+    Schunk** tail = &word_->chunks;
+    for (int i = 0; i < n; ++i) {
+      *tail = Chunk(10 * i, 10 * i + 8, "a", 800);
+      tail = &(*tail)->next;
+    }
+  }
+  int WordChunkCount() {
+    int n = 0;
+    for (Schunk* c = word_->chunks; c; c = c->next) ++n;
+    return n;
+  }
+  // Cuts at columns 0, 10, 20, ... with the given strengths.
+  void Cuts(EvalCtx* ctx, const std::vector<int>& strengths) {
+    ctx->cutCount = static_cast<int>(strengths.size());
+    ctx->cuts = new SegCut[strengths.size()];
+    cutsOwned_.reset(ctx->cuts);
+    for (size_t i = 0; i < strengths.size(); ++i)
+      ctx->cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i),
+                      static_cast<int16_t>(strengths[i]), 0, -1, static_cast<int16_t>(10 * i), nullptr};
+  }
+  // A mode-1 context over the word's chunks with typical width 10 and
+  // those cuts; null when the build fails.
+  EvalCtx* ContextOver(const std::vector<int>& strengths) {
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    if (!ctx) return nullptr;
+    ctx->typicalWidth = 10;
+    Cuts(ctx, strengths);
+    return ctx;
+  }
+  void FreeContext(EvalCtx* ctx) {
+    ctx->cuts = nullptr;  // the test's own array
+    EvalContextFree(ctx);
+  }
+  WordChunk* word_ = nullptr;
+  std::unique_ptr<SegCut[]> cutsOwned_;
+};
+
+TEST_F(EvaluatorTest, LongUnspacedWordKeepsEveryChunk) {
+  for (int n : {kEvalMaxChunks, 120}) {
+    SchunkFreeList(word_->chunks);
+    GreedyChunks(n);
+    EXPECT_EQ(EvalContextBuild(word_, 1), nullptr) << n;
+    EXPECT_EQ(WordChunkCount(), n);
+  }
+  SchunkFreeList(word_->chunks);
+  GreedyChunks(kEvalMaxChunks - 1);
+  EvalCtx* ctx = EvalContextBuild(word_, 2);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(ctx->ownCount, kEvalMaxChunks - 1);
+  Cuts(ctx, {950, 950});
+  EXPECT_EQ(EvalApply(word_, ctx), 0);  // no cells: the greedy chunks return
+  FreeContext(ctx);
+  EXPECT_EQ(WordChunkCount(), kEvalMaxChunks - 1);
+}
+
+TEST_F(EvaluatorTest, BestCompleteSequenceIsChosenAndSurvivesTheContext) {
+  // Greedy: one chunk "m" over both intervals read weakly; the cells split
+  // it into "r" and "n" at a bending cut.
+  word_->chunks = Chunk(0, 19, "m", 300);
+  EvalCtx* ctx = ContextOver({950, 900, 950});
+  ASSERT_NE(ctx, nullptr);
+  EvalCellAdd(ctx, 0, 2, ctx->ownChunks[0]);
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 850));
+  EvalCellAdd(ctx, 1, 2, Chunk(10, 19, "n", 850));
+  EXPECT_EQ(EvalApply(word_, ctx), 1);
+  FreeContext(ctx);  // frees the "m" chunk and keeps the chosen cells
+  ASSERT_EQ(WordChunkCount(), 2);
+  EXPECT_STREQ(word_->chunks->firstGuess->text, "r");
+  EXPECT_STREQ(word_->chunks->next->firstGuess->text, "n");
+  EXPECT_TRUE(SchunkTestFlags(word_->chunks, kChunkEvalChosen));
+}
+
+TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {
+  GreedyChunks(2);
+  EvalCtx* ctx = ContextOver({950, 900, 950});
+  ASSERT_NE(ctx, nullptr);
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 900));
+  EvalCellAdd(ctx, 1, 2, nullptr);  // no chunk: its ink must not vanish
+  EXPECT_EQ(EvalApply(word_, ctx), 0);
+  FreeContext(ctx);
+  ASSERT_EQ(WordChunkCount(), 2);
+  EXPECT_STREQ(word_->chunks->firstGuess->text, "a");
+}
+
+TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
+  GreedyChunks(1);
+  EvalCtx* ctx = ContextOver({950, 950, 950});
+  ASSERT_NE(ctx, nullptr);
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "b", 990));
+  EvalCellAdd(ctx, 1, 2, Chunk(10, 19, "x", 0));  // read at 0
+  EvalCellAdd(ctx, 0, 2, Chunk(0, 19, "m", 500));
+  EXPECT_EQ(EvalApply(word_, ctx), 1);
+  FreeContext(ctx);
+  ASSERT_EQ(WordChunkCount(), 1);
+  EXPECT_STREQ(word_->chunks->firstGuess->text, "m");
+}
+
+TEST(Decision, RefinementStopsAfterFourPasses) {
+  DecideState state;
+  const std::vector<int> weak = {300, 100, 300};  // the weakest cell stays below the threshold
+  for (int pass = 1; pass <= 4; ++pass) {
+    EXPECT_EQ(DecideOnSequence(weak, 200, 400, &state, nullptr, nullptr), Decision::kRefine) << pass;
+    EXPECT_EQ(state.passes, pass);
+  }
+  EXPECT_EQ(DecideOnSequence(weak, 200, 400, &state, nullptr, nullptr), Decision::kStop);
+}
+
+TEST(Decision, ThresholdsAndAcceptance) {
+  DecideState state;
+  // T = 2400 + 400; before any pass the threshold is (7T/10)/(n+1) = 490.
+  EXPECT_EQ(DecideOnSequence({800, 800, 800}, 600, 400, &state, nullptr, nullptr), Decision::kAccept);
+  EXPECT_EQ(state.threshold, 490);
+  // The weakest cell above the threshold with a low average: one more
+  // refinement with the threshold just above it, then the end.
+  state = {};
+  EXPECT_EQ(DecideOnSequence({800, 800, 800}, 400, 400, &state, nullptr, nullptr), Decision::kRefine);
+  EXPECT_EQ(state.threshold, 801);
+  EXPECT_EQ(DecideOnSequence({800, 800, 800}, 400, 400, &state, nullptr, nullptr), Decision::kStop);
+  // Five readable cells near the threshold go to the lexicon.
+  state = {};
+  auto yes = [](void*) { return true; };
+  const std::vector<int> five = {500, 300, 500, 500, 500};
+  EXPECT_EQ(DecideOnSequence(five, 300, 400, &state, yes, nullptr), Decision::kLexiconAccepts);
+  EXPECT_EQ(DecideOnSequence({500, 300, 500, 500}, 300, 400, &state, yes, nullptr), Decision::kRefine);
+}
+
+TEST(CellWidth, PenaltyAgainstTheTypicalWidth) {
+  struct Case {
+    int w0, width, mode, rightStrength, want;
+  } cases[] = {
+      {20, 40, 1, 850, 375}, {20, 40, 2, 850, 300}, {20, 40, 1, 900, 187}, {20, 40, 2, 950, 150},
+      {20, 20, 1, 850, 0},   {20, 10, 1, 850, 300}, {20, 6, 1, 850, 1000}, {20, 53, 1, 850, 1000},
+      {0, 20, 1, 850, 400},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CellWidthPenalty(c.w0, c.width, EvalWideFactor(c.mode), c.rightStrength), c.want)
+        << c.width << " mode " << c.mode << " cut " << c.rightStrength;
+}
+
+TEST_F(EvaluatorTest, CellPriorityAndGapFactor) {
+  GreedyChunks(1);
+  EvalCtx* ctx = ContextOver({1000, 900, 900});
+  ASSERT_NE(ctx, nullptr);
+  SegCell* one = CellNew(ctx, 0, 1, 10, Chunk(0, 9, "a", 600));
+  EXPECT_EQ(one->score, (600 - 0 + 900 + 1000 + 1000) / 4);
+  // The inner cut's white corridor of 4 columns over a span of 20.
+  ctx->cuts[1].leftColumn = 8;
+  ctx->cuts[1].rightColumn = 12;
+  SegCell* two = CellNew(ctx, 0, 2, 20, nullptr);
+  const int plain = (0 - 10 * 300 / 16 + 900 + 1000 + 1000) / 4;  // wide side, strong right cut
+  EXPECT_EQ(two->score, static_cast<int>(plain * (1.0 - 4.0 / 20)));
+  EXPECT_DOUBLE_EQ(CellGapFactor(*ctx, *two, 2), 1.0 - 0.6 * 4 / 20);
+  FreeContext(ctx);
+  SchunkFreeList(word_->chunks);  // nothing was chosen
+  word_->chunks = nullptr;
+}
+
+TEST(PrintClasses, FollowTheThresholdTables) {
+  struct Case {
+    int percent, touching, broken;
+  } cases[] = {{0, 0, 0}, {1, 1, 1}, {5, 1, 1}, {6, 1, 2}, {15, 1, 2}, {16, 2, 3}, {30, 2, 3}, {31, 3, 3},
+               {100, 3, 3}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(TouchingClassOf(c.percent), c.touching) << c.percent;
+    EXPECT_EQ(BrokenClassOf(c.percent), c.broken) << c.percent;
+  }
+}
+
+TEST(PrintClasses, FewCharactersKeepTheDefaults) {
+  EvalCtx ctx{};
+  EvalClassesFromCounts({4, 4, 4, 8, 3000}, &ctx);
+  EXPECT_EQ(ctx.touchingClass, 1);
+  EXPECT_EQ(ctx.brokenClass, 1);
+  EXPECT_EQ(ctx.meanConf, 400);
+  EvalClassesFromCounts({100, 16, 5, 5, 70000}, &ctx);
+  EXPECT_EQ(ctx.touchingClass, 2);
+  EXPECT_EQ(ctx.brokenClass, 1);
+  EXPECT_EQ(ctx.meanConf, 700);
+  // Many surplus fragments per split character raise the broken class.
+  EvalClassesFromCounts({100, 0, 5, 10, 0}, &ctx);
+  EXPECT_EQ(ctx.brokenClass, 2);
+}
+
+TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {
+  EvalCtx ctx{};
+  RefRecordReset(&ctx.record);
+  ctx.referenceHeight = 40;
+  auto band = [&](int index, int row) {
+    ctx.record.band[index].line = static_cast<int16_t>(row);
+    ctx.record.band[index].count = 3;
+  };
+  band(kBandCap, 100);
+  band(kBandX, 110);
+  band(kBandBaseline, 130);
+  band(kBandDescender, 138);
+  struct Case {
+    const char* why;
+    const char* text;
+    int top, bottom;
+    uint32_t flags;
+    bool kept;
+  } cases[] = {
+      {"dash over the whole x band", "-", 110, 130, 0, false},
+      {"dash in the middle third", "-", 118, 122, 0, true},
+      {"colon cut out of touching print", ":", 112, 129, kChunkCutLeftInk, false},
+      {"colon on its own", ":", 112, 129, 0, true},
+      {"quote low in the band", "\"", 112, 126, 0, false},
+      {"quote at the top", "\"", 100, 106, 0, true},
+      {"bracket inside the x band", "(", 112, 128, 0, false},
+      {"bracket over cap and descender", "(", 100, 138, 0, true},
+  };
+  for (const Case& c : cases) {
+    Schunk* chunk = Chunk(0, 9, c.text, 800);
+    chunk->box.top = static_cast<int16_t>(c.top);
+    chunk->box.bottom = static_cast<int16_t>(c.bottom);
+    chunk->flags = c.flags;
+    ChunkPositionCheck(ctx, chunk);
+    EXPECT_EQ(chunk->firstGuess->confidence > 0, c.kept) << c.why;
+    EXPECT_TRUE(SchunkTestFlags(chunk, kChunkPositionChecked)) << c.why;
+    SchunkFree(chunk);
+  }
+  // Without a baseline band nothing is checked.
+  ctx.record.band[kBandBaseline].count = 0;
+  Schunk* chunk = Chunk(0, 9, "-", 800);
+  EXPECT_EQ(ChunkPositionCheck(ctx, chunk), 0);
+  EXPECT_EQ(chunk->firstGuess->confidence, 800);
+  SchunkFree(chunk);
+}
+
+// Reference bands x 110, baseline 130 (band height 20), stroke 3, big
+// fragment width 8, five cuts.
+class CellFixTest : public EvaluatorTest {
+ protected:
+  void SetUp() override {
+    EvaluatorTest::SetUp();
+    RefRecordReset(&ctx_.record);
+    for (auto [index, row] : {std::pair{kBandX, 110}, std::pair{kBandBaseline, 130}}) {
+      ctx_.record.band[index].line = static_cast<int16_t>(row);
+      ctx_.record.band[index].count = 3;
+    }
+    ctx_.meanStroke = 3;
+    ctx_.bigFragWidth = 8;
+    ctx_.heightMeasure = 10;
+    Cuts(&ctx_, {1000, 900, 900, 900, 1000});
+  }
+  void TearDown() override {
+    ctx_.cuts = nullptr;
+    EvaluatorTest::TearDown();
+  }
+  Schunk* Box(int top, int bottom, int left, int right, const char* text) {
+    Schunk* chunk = Chunk(left, right, text, 500);
+    chunk->box.top = static_cast<int16_t>(top);
+    chunk->box.bottom = static_cast<int16_t>(bottom);
+    return chunk;
+  }
+  static std::string Best(const Schunk* c) { return c->firstGuess ? c->firstGuess->text : ""; }
+  EvalCtx ctx_{};
+};
+
+TEST_F(CellFixTest, PunctuationOfNarrowAndLowCells) {
+  struct Case {
+    const char* why;
+    int top, bottom, width, left, right;
+    const char* want;
+  } cases[] = {
+      {"narrow, low, at the end, ratio 1.25", 126, 130, 4, 3, 4, "."},
+      {"narrow, low, last but one cut, ratio 2", 124, 131, 4, 2, 3, ","},
+      {"narrow and flat (ratio 0.5)", 129, 130, 4, 3, 4, ""},
+      {"narrow inside the word", 126, 130, 4, 1, 2, "\x01"},
+      {"narrow and tall inside the word", 112, 130, 4, 1, 2, ""},
+      {"wider low mark at the end", 124, 133, 12, 3, 4, "."},
+      {"wider low mark before the end", 124, 133, 12, 2, 3, ""},
+      {"narrow mark high in the band at the end", 110, 114, 4, 3, 4, "\x01"},
+  };
+  for (const Case& c : cases) {
+    Schunk* chunk = Box(c.top, c.bottom, 50, 50 + c.width - 1, nullptr);
+    SegCell cell{};
+    cell.leftCut = static_cast<int16_t>(c.left);
+    cell.rightCut = static_cast<int16_t>(c.right);
+    CellPunctFix(chunk, cell, ctx_);
+    EXPECT_EQ(Best(chunk), c.want) << c.why;
+    if (chunk->firstGuess) {
+      EXPECT_EQ(chunk->firstGuess->confidence, 200) << c.why;
+    }
+    SchunkFree(chunk);
+  }
+}
+
+TEST_F(CellFixTest, TinyQuoteBecomesASpeck) {
+  SegCell cell{};
+  Schunk* tiny = Box(100, 102, 50, 51, "'");
+  CellSpeckFix(tiny, cell, ctx_);
+  EXPECT_EQ(Best(tiny), "\x01");
+  Schunk* larger = Box(100, 102, 50, 52, "'");
+  CellSpeckFix(larger, cell, ctx_);
+  EXPECT_EQ(Best(larger), "'");
+  SchunkFree(tiny);
+  SchunkFree(larger);
+}
+
+TEST_F(CellFixTest, CutThroughTwoRunsRulesOutBracketsOpenThere) {
+  SegCell cell{};
+  cell.leftCut = 1;
+  cell.rightCut = 2;
+  ctx_.cuts[1].crossings = 2;
+  Schunk* chunk = Box(110, 130, 50, 55, ")");
+  GuessAdd(chunk, "(", nullptr, 400, 0, 1);
+  CellBracketFix(chunk, cell, ctx_);
+  EXPECT_EQ(Best(chunk), "(");
+  EXPECT_EQ(chunk->firstGuess->next, nullptr);
+  ctx_.cuts[1].crossings = 0;
+  ctx_.cuts[2].crossings = 3;
+  CellBracketFix(chunk, cell, ctx_);
+  EXPECT_EQ(chunk->firstGuess, nullptr);
+  SchunkFree(chunk);
+}
+
+}  // namespace
+}  // namespace tvk

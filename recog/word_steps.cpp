@@ -6,7 +6,9 @@
 
 #include <algorithm>
 
+#include "core/progress.h"
 #include "recog/guesses.h"
+#include "recog/word_splits.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -22,6 +24,12 @@ enum StepFlags : uint32_t {
 };
 
 constexpr uint16_t kNoWordValue = 65535;
+constexpr uint32_t kSplitBlockers = 0x2C080;
+constexpr uint32_t kLexResultConfirmed = 0xA0;
+constexpr uint32_t kPipeSplitHeld = 0x2000;
+constexpr uint32_t kLexResultResplit = 8;
+constexpr uint16_t kLexSecondResplit = 128;
+constexpr int kTraceWordEvent = 1;
 
 void Mark(WordChunk** word, uint32_t bits) {
   if (*word) (*word)->pipelineFlags |= bits;
@@ -35,7 +43,24 @@ void WordRefLines(WordChunk** word, int) {
   (*word)->baseline = (*word)->box.bottom;
 }
 
-void WordSplitJoin(WordChunk** word, int) { Mark(word, kStepSplitJoin); }
+// Splits the word at word spaces left inside it; the joins are not built.
+void WordSplitJoin(WordChunk** word, int mode) {
+  WordChunk* w = *word;
+  if (!w || !w->chunks || !w->line) return;
+  if (w->line->lastWord && (w->line->lastWord->pipelineFlags & kPipeUnreleased)) return;
+  Mark(word, kStepSplitJoin);
+  if (w->wordFlags & kWordDottedLeader) return;
+  static GapTable table;
+  GapTableFill(w, &table);
+  const uint32_t r = w->lexiconResult;
+  const bool unconfirmed = !(w->pipelineFlags & kSplitBlockers) && (r < 1 || !(r & kLexResultConfirmed));
+  const bool resplit = (w->pipelineFlags & kPipeSplitHeld) && r == kLexResultResplit && w->lexiconFlags == kLexSecondResplit;
+  if (!unconfirmed && !resplit) return;
+  int best = -1;
+  TraceWord(kTraceWordEvent, w->box);
+  WordSplit(w, table, mode, &best);
+  TraceWord(kTraceWordEvent, w->box);
+}
 void UpDownTest(WordChunk** word, int) { Mark(word, kStepUpDown); }
 void LexCheckWord(WordChunk** word, int) { Mark(word, kStepLexVerified); }
 

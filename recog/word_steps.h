@@ -13,7 +13,8 @@ struct WordChunk;
 // Rows 2 and 7: marks the reference lines settled (0x4) and takes the
 // word's bottom as its baseline.
 void WordRefLines(WordChunk** word, int mode);
-// Rows 3 and 6: marks split and join done (0x10).
+// Rows 3 and 6: marks split and join done (0x10) and splits the word at
+// word spaces left inside it (its pieces follow it on the line).
 void WordSplitJoin(WordChunk** word, int mode);
 // Row 4: marks the half-turn test done (0x40).
 void UpDownTest(WordChunk** word, int mode);

@@ -1,0 +1,461 @@
+#include "recog/word_splits.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "core/prop_tables.h"
+#include "lang/lang_services.h"
+#include "recog/recog_services.h"
+#include "recog/word_pipeline.h"
+#include "recog/word_steps.h"
+#include "recog/words.h"
+#include "tvk/chunk.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kShapeOverhang = 0x100;
+constexpr int kShape16 = 16, kShape32 = 32, kShape512 = 0x200;
+constexpr int kPosSlantLean = 0x40;
+constexpr uint32_t kClassPunct = 0x4000;
+constexpr uint32_t kClassHyphen = 8;
+constexpr uint32_t kClassOneLetter = 0x20;
+constexpr uint32_t kClassWordEnd = 0x200;
+constexpr uint16_t kKindBit2 = 2;
+constexpr int kOverhangSecondConf = 400;
+constexpr int kRunModeBrokenPrint = 3;
+constexpr int kMinWordGapDivisor = 44;
+constexpr int kLettersFewest = 65;
+constexpr uint32_t kPipeHeld = 0x2000;
+constexpr int kMaxPieces = kSplitPointsMax + 1;
+
+int Code(char c) { return static_cast<unsigned char>(c); }
+const Guess* Best(const Schunk* c) { return c ? c->firstGuess : nullptr; }
+int FirstCode(const Guess* g) { return g ? Code(g->text[0]) : 0; }
+int LastCode(const Guess* g) {
+  if (!g || !g->text[0]) return 0;
+  return Code(g->text[std::strlen(g->text) - 1]);
+}
+bool OneChar(const Guess* g) { return g && g->text[0] && !g->text[1]; }
+bool OneShape512(const Guess* g) { return OneChar(g) && CharShapeTest(FirstCode(g), kShape512); }
+bool BrokenPrint() { return SettingGet(kSettingImageMode) == kRunModeBrokenPrint; }
+int Height(const Box& b) { return b.bottom - b.top + 1; }
+int Width(const Box& b) { return b.right - b.left + 1; }
+Schunk* LastChunk(const WordChunk* w) {
+  Schunk* c = w ? w->chunks : nullptr;
+  while (c && c->next) c = c->next;
+  return c;
+}
+
+// Slant corrections of one pair's edges, each side by its own word.
+void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schunk* rightChunk,
+                  const WordChunk* rightWord, int* r, int* l) {
+  if (rightWord && rightWord->baseline > 0 && WordAttrMajority(rightWord)) {
+    const int y0 = rightWord->baseline, first = FirstCode(Best(rightChunk));
+    if (first == 't' && y0 - rightChunk->box.top > 0) *l -= (y0 - rightChunk->box.top + 3) / 6;
+    else if (first && first != 't' && first != 'q' && rightChunk->box.bottom - y0 > 0)
+      *l += (rightChunk->box.bottom - y0 + 2) / 4;
+  }
+  if (leftWord && leftWord->baseline > 0 && WordAttrMajority(leftWord)) {
+    const int y0 = leftWord->baseline, last = LastCode(Best(leftChunk));
+    if (last && last != 'h' && last != 'k' && last != 'b' && y0 - leftChunk->box.top > 0)
+      *r -= (y0 - leftChunk->box.top + 2) / 4;
+  }
+}
+
+// Overhanging letters (an "f" over the next letter, a "W" under the last
+// one) leave a word space narrower than their boxes say: widen it.
+void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const WordChunk* refWord, int* r, int* l) {
+  if (!refWord || refWord->baseline <= 0) return;
+  const Guess* lb = Best(leftChunk);
+  const Guess* l2 = lb ? lb->next : nullptr;
+  const int first = FirstCode(Best(rightChunk));
+  const bool hang = CharShapeTest(LastCode(lb), kShapeOverhang) ||
+                    (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCode(l2), kShapeOverhang)) ||
+                    first == 'j' || first == 'W' || first == 'V';
+  if (!hang) return;
+  const int d = (((Height(leftChunk->box) - 1 + 9) >> 3) + 1) >> 1;
+  *r -= d;
+  *l += d;
+}
+
+// The chunk gaps g(i) of the word, from the table and the boxes.
+int PairGap(const GapTable& t, int i) {
+  const Schunk* a = t.entries[i - 1].chunk;
+  const Schunk* b = t.entries[i].chunk;
+  int g = std::max<int>(b->box.left - a->box.right - 1, t.entries[i].gap);
+  const Guess* ga = Best(a);
+  const Guess* gb = Best(b);
+  if (ga && (ga->kind & kKindBit2) && !(gb && (gb->kind & kKindBit2))) g += g / 8;
+  return g;
+}
+
+int LettersOf(const Guess* g, int limit) {
+  int n = 0;
+  for (int k = 0; g && g->text[k] && k < limit; ++k)
+    if (!CharClassTest(Code(g->text[k]), kClassPunct)) ++n;
+  return n;
+}
+
+bool IsAlnum(int code) {
+  const int lower = code | 0x20;
+  return (code >= '0' && code <= '9') || (lower >= 'a' && lower <= 'z') || code >= 128;
+}
+
+// The several-gap attempt: -1 nothing to do, 0 no split, 1 split.
+int SplitSeveral(WordChunk* w, const GapTable& t, int mode, int* bestGap) {
+  const int chunks = t.count - 1;
+  if (chunks < 3 || chunks >= kGapTableChunks) return -1;
+  int letters = 0;
+  for (int i = 0; i < chunks; ++i) letters += LettersOf(Best(t.entries[i].chunk), 5);
+  int threshold = SplitThreshold(w);
+  const int past = threshold + threshold / 4;
+  if (letters < 5) return 0;
+  const bool slant = WordAttrMajority(w) != 0;
+  const bool lone = !w->previous && !w->next;
+  const int prevWord = t.entries[0].gap, nextWord = t.entries[chunks].gap;
+  Schunk* points[kSplitPointsMax];
+  int count = 0, strong = 0, widest = -1, widestAt = -1, prev = past;
+  bool reachedLast = true;
+  for (int i = 1; i < chunks; ++i) {
+    const int g = PairGap(t, i);
+    const int next = i + 1 < chunks ? PairGap(t, i + 1) : past;
+    const bool widestSoFar = g > widest;
+    if (g >= threshold) {
+      const bool apostrophe = FirstCode(Best(t.entries[i].chunk)) == '\'';
+      const bool a = 2 * g >= 3 * prev + 2 && 2 * g >= 3 * next + 2 && !apostrophe &&
+                     (2 * g >= prevWord || prevWord > 5 * threshold) && (2 * g >= nextWord || nextWord > 5 * threshold);
+      const bool b = lone && (g > 2 * prev || g > next || widestSoFar) && !slant && !BrokenPrint() &&
+                     Best(t.entries[i - 1].chunk) && !OneShape512(Best(t.entries[i - 1].chunk));
+      if (a || b) {
+        points[count++] = t.entries[i - 1].chunk;
+        if (g > widest) widest = g, widestAt = i;
+        if (prevWord >= 0 && nextWord >= 0 && g >= prevWord && g >= nextWord) {
+          strong = 1;
+          threshold = g;
+        }
+        if (count == kSplitPointsMax) {
+          reachedLast = i == chunks - 1;
+          break;
+        }
+      }
+    }
+    widest = std::max(widest, g);
+    prev = g;
+  }
+  if (count != 1) widestAt = -1;
+  *bestGap = widestAt;
+  if (count == 0 || !reachedLast) return 0;
+  return SplitTry(w, points, strong, count, mode);
+}
+
+int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
+  const int chunks = t.count - 1;
+  if (chunks < 2 || chunks >= kGapTableChunks) return 0;
+  const bool slant = WordAttrMajority(w) != 0;
+  int widest = -1, second = -1, at = -1;
+  for (int i = 1; i < chunks; ++i) {
+    const Schunk* a = t.entries[i - 1].chunk;
+    const Schunk* b = t.entries[i].chunk;
+    const Guess* ga = Best(a);
+    const Guess* gb = Best(b);
+    if (!ga || !gb || CharClassTest(FirstCode(ga), kClassPunct) || OneShape512(ga) ||
+        CharClassTest(FirstCode(gb), kClassPunct))
+      continue;
+    if (i == chunks - 1 && !IsAlnum(FirstCode(gb))) continue;
+    int g = PairGap(t, i);
+    if (slant && i >= 2 && (CharPosTest(FirstCode(gb), kPosSlantLean) || CharShapeTest(LastCode(ga), kShapeOverhang)))
+      g += Height(b->box) / 8;
+    if (g > widest) {
+      second = widest;
+      widest = g;
+      at = i;
+    } else {
+      second = std::max(second, g);
+    }
+  }
+  if (at < 0) return 0;
+  const bool hang = CharShapeTest(LastCode(Best(t.entries[at - 1].chunk)), kShapeOverhang) != 0;
+  if (!(widest > second || (widest == second && hang))) return 0;
+  const SpacingRec& s = w->line->spacing;
+  const int threshold = SplitThreshold(w);
+  const int floor = 8 * s.gap > 3 * s.width ? threshold : s.gap;
+  if (widest < floor) return 0;
+  Schunk* point = t.entries[at - 1].chunk;
+  if (hang) return SplitTry(w, &point, 0, -1, mode);
+  if (widest >= threshold && chunks >= 5 && at != reported) return SplitTry(w, &point, 0, 1, mode);
+  return 0;
+}
+
+// ---- The tentative split
+
+struct Piece {
+  Schunk* first;
+  Schunk* last;
+};
+
+std::string PieceText(const Piece& p) {
+  std::string s;
+  for (const Schunk* c = p.first;; c = c->next) {
+    if (c->firstGuess) s += c->firstGuess->text;
+    if (c == p.last) break;
+  }
+  return s;
+}
+
+struct Tally {
+  int found = 0, prefixed = 0, suffixed = 0, single = 0, shortPieces = 0, fewest = kLettersFewest;
+  bool unread = false;
+};
+
+// Verifies one piece against the lexicon and adds it to the tally.
+void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
+  int letters = 0, chunks = 0;
+  const Guess* only = nullptr;
+  for (const Schunk* c = p.first;; c = c->next) {
+    ++chunks;
+    const Guess* g = c->firstGuess;
+    if (!g) {
+      ++letters;
+      tally->unread = true;
+    } else if (!CharClassTest(FirstCode(g), kClassPunct)) {
+      letters += static_cast<int>(std::strlen(g->text));
+    }
+    only = g;
+    if (c == p.last) break;
+  }
+  if (letters <= 3) ++tally->shortPieces;
+  tally->fewest = std::min(tally->fewest, letters);
+  const std::string text = PieceText(p);
+  bool found = !text.empty() && LexLookupString(0, text.c_str()) != 0;
+  if (!found && letters == 1 && chunks == 1 && OneChar(only) && CharClassTest(FirstCode(only), kClassOneLetter) &&
+      !OneShape512(only) && !BrokenPrint())
+    found = true;
+  if (!found) return;
+  ++tally->found;
+  if (chunks == 1 && OneChar(only)) ++tally->single;
+  if (!lastPiece && !text.empty() && CharClassTest(Code(text.back()), kClassWordEnd)) ++tally->found;
+}
+
+bool HyphenAt(const Schunk* c) { return c && c->firstGuess && CharClassTest(FirstCode(c->firstGuess), kClassHyphen); }
+
+void BoxFromChunks(WordChunk* w) {
+  bool first = true;
+  for (const Schunk* c = w->chunks; c; c = c->next) {
+    if (first) {
+      w->box = c->box;
+      first = false;
+      continue;
+    }
+    w->box.top = std::min(w->box.top, c->box.top);
+    w->box.bottom = std::max(w->box.bottom, c->box.bottom);
+    w->box.left = std::min(w->box.left, c->box.left);
+    w->box.right = std::max(w->box.right, c->box.right);
+  }
+}
+
+bool ChunksName(const WordChunk* w, const Fragment* f) {
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    for (const Comb* m = c->firstComb; m; m = m->next)
+      if (m->fragment == f) return true;
+  return false;
+}
+
+bool BoxHolds(const Box& b, const Box& f) {
+  return f.left >= b.left && f.right <= b.right && f.top >= b.top && f.bottom <= b.bottom;
+}
+
+// Hands each fragment of the first word's chain to the piece whose chunks
+// name it, else to the first piece whose box holds it, else to the first
+// piece; every list keeps the left-column order.
+void FragmentsDistribute(WordChunk* const* pieces, int n) {
+  Fragment* chain = pieces[0]->fragments;
+  Fragment* tails[kMaxPieces] = {};
+  for (int j = 0; j < n; ++j) pieces[j]->fragments = nullptr;
+  while (chain) {
+    Fragment* f = chain;
+    chain = chain->next;
+    f->next = nullptr;
+    int to = -1;
+    for (int j = 0; j < n && to < 0; ++j)
+      if (ChunksName(pieces[j], f)) to = j;
+    for (int j = 0; j < n && to < 0; ++j)
+      if (BoxHolds(pieces[j]->box, f->box)) to = j;
+    if (to < 0) to = 0;
+    if (tails[to]) tails[to]->next = f;
+    else pieces[to]->fragments = f;
+    tails[to] = f;
+  }
+}
+
+WordChunk* PieceWord(const WordChunk* w) {
+  WordChunk* p = WordNew();
+  if (!p) return nullptr;
+  p->line = w->line;
+  p->dictionaryStamp = w->dictionaryStamp;
+  p->lexiconFlags = w->lexiconFlags;
+  p->wordFlags = w->wordFlags;
+  p->serial = w->serial;
+  p->state = w->state;
+  p->pipelineFlags = w->pipelineFlags;
+  p->zoneId = w->zoneId;
+  p->baseline = w->baseline;
+  return p;
+}
+
+// Makes the pieces words after the first on the line (and in the stream's
+// buffer when the first is there); false when no record can be had.
+bool SplitCommit(WordChunk* w, const Piece* pieces, int n) {
+  WordChunk* words[kMaxPieces] = {w};
+  for (int j = 1; j < n; ++j) {
+    words[j] = PieceWord(w);
+    if (!words[j]) {
+      for (int k = 1; k < j; ++k) WordFree(words[k]);
+      return false;
+    }
+  }
+  for (int j = 0; j < n; ++j) {
+    words[j]->chunks = pieces[j].first;
+    pieces[j].last->next = nullptr;
+    BoxFromChunks(words[j]);
+  }
+  FragmentsDistribute(words, n);
+  w->fontId = 0;
+  w->pipelineFlags &= ~kPipeFont;
+  w->wordFlags |= kWordSplit;
+  WordChunk* oldNext = w->next;
+  TextLine* line = w->line;
+  for (int j = 1; j < n; ++j) {
+    WordChunk* p = words[j];
+    p->wordFlags = w->wordFlags;
+    p->pipelineFlags = w->pipelineFlags;
+    p->previous = words[j - 1];
+    words[j - 1]->next = p;
+    if (words[j - 1]->bufferNext) WordBufferInsert(words[j - 1], p);
+  }
+  words[n - 1]->next = oldNext;
+  if (oldNext) oldNext->previous = words[n - 1];
+  if (line && line->lastWord == w) line->lastWord = words[n - 1];
+  for (int j = 0; j < n; ++j) {
+    WordChunk* p = words[j];
+    LexCheckWord(&p, 0);
+  }
+  return true;
+}
+
+}  // namespace
+
+void GapTableFill(const WordChunk* w, GapTable* t) {
+  *t = GapTable{};
+  int n = 0;
+  for (Schunk* c = w->chunks; c && n < kGapTableChunks; c = c->next) t->entries[n++].chunk = c;
+  const WordChunk* prevWord = w->previous && w->previous->chunks ? w->previous : nullptr;
+  const WordChunk* nextWord = w->next && w->next->chunks ? w->next : nullptr;
+  t->entries[n].chunk = nextWord ? nextWord->chunks : nullptr;
+  t->count = static_cast<uint16_t>(n + 1);
+  for (int i = 0; i <= n; ++i) {
+    GapEntry& e = t->entries[i];
+    const Schunk* right = e.chunk;
+    const Schunk* left = i > 0 ? t->entries[i - 1].chunk : prevWord ? LastChunk(prevWord) : nullptr;
+    if (right && i < n) e.right = right->box.right;
+    if (!left || !right) {
+      e.left = right ? right->box.left : 0;
+      e.gap = !left ? kGapNoPrevious : kGapNoNext;
+      continue;
+    }
+    const WordChunk* leftWord = i > 0 ? w : prevWord;
+    const WordChunk* rightWord = i < n ? w : nextWord;
+    int r = left->box.right, l = right->box.left;
+    SlantCorrect(left, leftWord, right, rightWord, &r, &l);
+    OverhangCorrect(left, right, i == 0 ? prevWord : i == n ? nextWord : w, &r, &l);
+    e.left = static_cast<int16_t>(l);
+    if (i > 0) t->entries[i - 1].right = static_cast<int16_t>(r);
+    e.gap = static_cast<int16_t>(l - r - 1);
+  }
+}
+
+int WordAttrMajority(const WordChunk* w) {
+  int n = 0, slanted = 0;
+  for (const Schunk* c = w->chunks; c; c = c->next) {
+    ++n;
+    if (c->firstGuess && c->firstGuess->attributes[1] == 1) ++slanted;
+  }
+  return 2 * slanted > n ? 1 : 0;
+}
+
+int SplitThreshold(const WordChunk* w) {
+  const SpacingRec& s = w->line->spacing;
+  const bool slant = WordAttrMajority(w) != 0;
+  int t = s.spaceLow;
+  if (slant) t = std::max<int>(t - (t + 2) / 4, s.space);
+  const int threshold = std::max(t, RecogPageValues().xResolution / kMinWordGapDivisor - 1);
+  if (w->previous || w->next || BrokenPrint()) return threshold;
+  int n16 = 0, n32 = 0, n512 = 0, s16 = 0, s32 = 0, s512 = 0, singles = 0, gaps = 0, gapSum = 0;
+  const Schunk* prev = nullptr;
+  for (const Schunk* c = w->chunks; c; prev = c, c = c->next) {
+    if (prev) {
+      gapSum += c->box.left - prev->box.right - 1;
+      ++gaps;
+    }
+    if (!OneChar(c->firstGuess)) continue;
+    ++singles;
+    const int code = FirstCode(c->firstGuess), width = Width(c->box);
+    if (CharShapeTest(code, kShape16)) s16 += width, ++n16;
+    if (CharShapeTest(code, kShape32)) s32 += width, ++n32;
+    if (CharShapeTest(code, kShape512)) s512 += width, ++n512;
+  }
+  const int a16 = n16 ? s16 / n16 : 0, a32 = n32 ? s32 / n32 : 0, a512 = n512 ? s512 / n512 : 0;
+  const int ag = gaps ? gapSum / gaps : 0;
+  int v = std::max({a16 / 2, a512, a32 / 3});
+  if (singles > 20) v = std::max<int>(v, s.gap);
+  v = std::max(v, ag + ag / 4);
+  if (slant) v -= (v + 2) / 4;
+  return v != 0 ? std::min(threshold, v) : threshold;
+}
+
+int WordSplit(WordChunk* w, const GapTable& t, int mode, int* bestGap) {
+  *bestGap = -1;
+  if (!w || !w->line || !w->chunks) return 0;
+  const int several = SplitSeveral(w, t, mode, bestGap);
+  if (several != 0) return several > 0 ? 1 : 0;
+  return SplitSingle(w, t, mode, *bestGap);
+}
+
+int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mode) {
+  const bool forced = count < 0;
+  const int k = forced ? -count : count;
+  if (k < 1 || k > kSplitPointsMax || !w->chunks) return 0;
+  Piece pieces[kMaxPieces];
+  pieces[0].first = w->chunks;
+  for (int j = 0; j < k; ++j) {
+    pieces[j].last = points[j];
+    pieces[j + 1].first = points[j]->next;
+    if (!pieces[j + 1].first) return 0;
+    if (j > 0 && (HyphenAt(points[j]) || HyphenAt(points[j]->next))) return 0;
+  }
+  pieces[k].last = LastChunk(w);
+  const int p = k + 1;
+  Tally tally;
+  for (int j = 0; j < p; ++j) {
+    if (j > 0) {
+      const Comb* m = pieces[j].first->firstComb;
+      if (m && m->fragment && m->fragment->box.left <= points[j - 1]->box.right) return 0;
+    }
+    PieceVerify(pieces[j], j == p - 1, &tally);
+  }
+  int need = p / 2 + (tally.fewest < 3 ? 1 : 0);
+  const bool loneFirst = pieces[0].first == pieces[0].last && OneChar(pieces[0].first->firstGuess);
+  if (loneFirst || (tally.shortPieces >= 2 && mode != 2)) need = p;
+  int found = tally.found;
+  if (forced && found) ++found;
+  const bool commit = (mode == 2 || !tally.unread) && (found >= need || found > 2 || strong) &&
+                      !(2 * tally.prefixed > found && !tally.suffixed) &&
+                      !(tally.prefixed && tally.single && found != p && 5 * found <= 4 * p) &&
+                      (!(w->pipelineFlags & kPipeHeld) || found == p);
+  if (!commit) return 0;
+  return SplitCommit(w, pieces, p) ? 1 : 0;
+}
+
+}  // namespace tvk

@@ -45,18 +45,7 @@ void StreamTarvisk(benchmark::State& state) {
   state.counters["words"] = static_cast<double>(words);
 }
 
-void StreamLeptonica(benchmark::State& state) {
-  PIX* pix = PageToPix(StreamPage());
-  int words = 0;
-  for (auto _ : state) {
-    BOXA* boxes = nullptr;
-    pixGetWordBoxesInTextlines(pix, 10, 10, 500, 100, &boxes, nullptr);
-    words = boxes ? boxaGetCount(boxes) : 0;
-    boxaDestroy(&boxes);
-  }
-  pixDestroy(&pix);
-  state.counters["words"] = words;
-}
+void StreamLeptonica(benchmark::State& state) { LeptonicaWordBoxes(state, StreamPage()); }
 
 BENCHMARK(StreamTarvisk)->Name("PageWordStream300dpi/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(StreamLeptonica)->Name("PageWordStream300dpi/leptonica")->Unit(benchmark::kMillisecond);

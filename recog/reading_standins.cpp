@@ -1,6 +1,6 @@
 // Stand-ins for the services chunk scoring calls before their owners
-// provide them: no grid match, no networks, no glyph templates, no
-// character fixes, and no broken-print mark.
+// provide them: no grid match, no networks, no glyph templates and no
+// broken-print mark.
 #include "recog/reading_standins.h"
 
 #include <cstdlib>
@@ -19,8 +19,5 @@ void NetAccentClassify(Schunk*) {}
 // Chunk templates are single heap blocks of the grid matcher.
 void MpdTemplateFree(void* gridTemplate) { std::free(gridTemplate); }
 int PageBrokenPrintMark() { return 0; }
-void CharAltFix(Schunk*, bool) {}
-void BhFix(Schunk*) {}
-int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 
 }  // namespace tvk

@@ -155,7 +155,11 @@ TEST_F(StreamPages, FiftyPagesInOneProcessKeepThePoolsAndThePeak) {
     }
   }
   EXPECT_LE(MemBytesHeld(), heldAfterFirst) << "no growth over 50 pages";
+#ifndef __SANITIZE_ADDRESS__  // the sanitizer's allocator sets the resident figures
   EXPECT_LE(PeakKilobytes(), peakAfterFirst + 1024) << "the peak stays within a megabyte";
+#else
+  (void)peakAfterFirst;
+#endif
 }
 
 // A page of text above a square of random dots, dense enough to outrun a
@@ -187,6 +191,8 @@ TEST(StreamSmallBudget, ADensePageWithTwoThousandSpansEndsSucceededOrAborted) {
   ASSERT_FALSE(s.items.empty());
   EXPECT_EQ(s.items.back().status, kPageEnd) << "the page ends, aborted or not";
   EXPECT_LT(seconds, 120.0);
+  RecordProperty("aborted", s.aborted ? 1 : 0);
+  RecordProperty("words", static_cast<int>(StreamWords(s).size()));
   if (!s.aborted) {
     EXPECT_FALSE(StreamWords(s).empty()) << "with room to grow the text is read";
   }

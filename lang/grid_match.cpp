@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/prop_tables.h"
 #include "lang/char_image.h"
 #include "lang/mpd_dictionary.h"
 #include "lang/mpd_pools.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr int kDefaultDpi = 300;
 constexpr int kInitScaleFactor = 23;
 constexpr int kFar = 100000;
+constexpr int kSettingGridStrict = 64;  // non-zero: far matches score a quarter
+constexpr int kImageModeLowRes = 3;
 
 GridCellSize g_cells{5, 5};
 int g_xDpi = kDefaultDpi, g_yDpi = kDefaultDpi;
@@ -233,6 +236,26 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
   int found = 0;
   while (found < k && entries[found]) ++found;
   return found;
+}
+
+// Highest score the label's record allows.
+static int GridAlterCap(const MpdAlter& a) {
+  const int64_t credit = std::max<int64_t>(0, int64_t{a.mode1Confirms} - a.penalty);
+  return static_cast<int>(std::min<int64_t>(1000, a.bestGuessConfidence + std::min<int64_t>(250, 25 * credit)));
+}
+
+int GridMatchScore(int32_t d, const MpdAlter& a, int floor) {
+  const int top = a.confidence < 35 ? std::min(1000, std::max(20 * a.confidence, floor)) : 1000;
+  const bool lowRes = SettingGet(kSettingImageMode) == kImageModeLowRes;
+  int64_t v = top - floor;
+  if (v > 0) {
+    const int q = std::max(1, std::min(a.distanceScale, lowRes ? 300 : 120));
+    v -= v * d / q;
+  }
+  v += floor;
+  if (SettingGet(kSettingGridStrict) != 0 && !lowRes && d >= 81) v /= 4;
+  v = std::min<int64_t>(v, GridAlterCap(a));
+  return static_cast<int>(std::max<int64_t>(floor, std::clamp<int64_t>(v, 0, top)));
 }
 
 }  // namespace tvk

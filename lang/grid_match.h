@@ -63,4 +63,9 @@ int32_t GridProfileDistance(const GridPart& a, const GridPart& b, int mode, int3
 int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries,
                      int32_t* distances);
 
+struct MpdAlter;
+// Confidence of a dictionary reading at grid distance d: between the floor
+// and 1000, lowered with the distance and capped by the label's record.
+int GridMatchScore(int32_t distance, const MpdAlter& alter, int floor);
+
 }  // namespace tvk

@@ -95,5 +95,30 @@ TEST(GridProfileDistance, MatchesTheNaiveSum) {
   }
 }
 
+TEST_F(GridMatch, ScoreFallsWithDistanceAndIsCapped) {
+  struct Case {
+    int confidence, bestGuess, confirms, penalty, scale, floor, distance, expected;
+  } cases[] = {
+      {50, 900, 4, 0, 750, 100, 0, 1000},   // exact: the top
+      {50, 900, 4, 0, 750, 100, 60, 550},   // half the 120 scale
+      {50, 900, 4, 0, 100, 100, 60, 460},   // a demoted label's smaller scale
+      {50, 900, 4, 0, 750, 100, 200, 100},  // beyond the scale: the floor
+      {20, 200, 1, 0, 750, 300, 0, 300},    // weak label: top 400, cap 225, floor 300
+      {20, 200, 1, 0, 750, 100, 0, 225},    // cap = best guess + 25 per net confirmation
+      {70, 500, 20, 0, 750, 0, 0, 750},     // the cap's addition stops at 250
+      {70, 500, 20, 30, 750, 0, 0, 500},    // penalties outweigh confirmations
+  };
+  for (const Case& c : cases) {
+    MpdAlter a{};
+    a.confidence = uint16_t(c.confidence);
+    a.bestGuessConfidence = uint16_t(c.bestGuess);
+    a.mode1Confirms = c.confirms;
+    a.penalty = c.penalty;
+    a.distanceScale = c.scale;
+    EXPECT_EQ(GridMatchScore(c.distance, a, c.floor), c.expected)
+        << c.confidence << " " << c.distance << " " << c.floor;
+  }
+}
+
 }  // namespace
 }  // namespace tvk::test

@@ -182,10 +182,15 @@ void MpdPageDiscard();
 
 // One context of the adaptive glyph dictionary, keyed by image mode and
 // resolution, with the number of labels it holds.
+struct MpdEntry;
+inline constexpr int kMpdBuckets = 100;  // entry chains by width / 4
 struct MpdContext {
   int32_t imageMode, xResolution, yResolution;
   bool selected;
   int32_t liveLabels;
+  uint32_t labelTotal;
+  uint16_t maxHeight, minHeight, maxWidth, minWidth;
+  MpdEntry* buckets[kMpdBuckets];
 };
 inline constexpr int kMpdContexts = 4;
 MpdContext* MpdContextTable();

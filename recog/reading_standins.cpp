@@ -3,6 +3,8 @@
 // broken-print mark.
 #include "recog/reading_standins.h"
 
+#include <cstdlib>
+
 #include "recog/guesses.h"
 
 
@@ -14,7 +16,8 @@ void NetGroupRescore(Schunk*) {}
 int NetDigitApplies(const Schunk*) { return 0; }
 void NetDigitRescore(Schunk*) {}
 void NetAccentClassify(Schunk*) {}
-void MpdTemplateFree(void*) {}
+// Chunk templates are single heap blocks of the grid matcher.
+void MpdTemplateFree(void* gridTemplate) { std::free(gridTemplate); }
 int PageBrokenPrintMark() { return 0; }
 
 }  // namespace tvk

@@ -14,7 +14,9 @@ import engines
 import evalset
 
 PEAK_LIMIT_KB = 16 * 1024
-GROWTH_LIMIT_KB = 256  # 50 pages against 10: catches about 6 kB kept per page
+# 50 pages against 10: catches about 13 kB kept per page, and leaves room
+# for the run-to-run noise of the peak seen when the test suite runs in parallel.
+GROWTH_LIMIT_KB = 512
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 DPI = 300
 

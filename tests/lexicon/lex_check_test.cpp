@@ -1,0 +1,199 @@
+// Word verification over real word records and the committed language
+// data: a found word's readings move to the front, near-misses and case
+// errors stay doubtful, words that cannot be checked keep only the verified
+// flag, and the copy check leaves its word untouched.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/regions.h"
+#include "core/state_vars.h"
+#include "lang/lang_services.h"
+#include "lang/lex_check.h"
+#include "lang/lexicon_data.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+#include "recog/words.h"
+#include "tests/lang/lang_fixture.h"
+
+namespace tvk::lextest {
+namespace {
+
+using langtest::DataFile;
+using langtest::LoadBytes;
+
+// One chunk's readings, best first: {text, confidence}.
+using Readings = std::vector<std::pair<std::string, int>>;
+
+class LexCheck : public langtest::LangTest {
+ protected:
+  void LoadData(bool language) {
+    ASSERT_EQ(LoadBytes(CharSetTableLoad, DataFile("CharSetTable.chr")), 0);
+    ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
+    if (language) {
+      ASSERT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), 1);
+    }
+    const int32_t english = 1;
+    const LangSetRecord records[] = {{kLangSetCombination, static_cast<uint32_t>(LangComboRegister(1, &english))}};
+    const PropRecord page{kRpLanguageSet, LangSetCreate(1, records, kLexModeLanguages), 0, nullptr};
+    ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
+    LangCurrentReset();
+    LangUseWordRegion(kRegionPage, Box{0, 40, 0, 200});
+    ASSERT_NE(LexSetCurrent(), nullptr);
+  }
+  void TearDown() override {
+    for (WordChunk* w : words_) WordFree(w);
+    LangTest::TearDown();
+  }
+  WordChunk* Word(const std::vector<Readings>& chunks) {
+    WordChunk* word = WordNew();
+    EXPECT_NE(word, nullptr);
+    words_.push_back(word);
+    Schunk** tail = &word->chunks;
+    for (const Readings& readings : chunks) {
+      Schunk* chunk = SchunkInit(SchunkNew());
+      for (const auto& [text, conf] : readings) GuessAdd(chunk, text.c_str(), nullptr, conf, 0, 1);
+      *tail = chunk;
+      tail = &chunk->next;
+    }
+    return word;
+  }
+  std::vector<WordChunk*> words_;
+};
+
+std::string Best(const WordChunk* word) {
+  std::string s;
+  for (const Schunk* c = word->chunks; c; c = c->next) s += c->firstGuess ? c->firstGuess->text : "_";
+  return s;
+}
+
+// Every reading of every chunk, in list order, with its confidence and kind.
+std::string Dump(const WordChunk* word) {
+  std::string s;
+  for (const Schunk* c = word->chunks; c; c = c->next) {
+    for (const Guess* g = c->firstGuess; g; g = g->next)
+      s += std::string(g->text) + ":" + std::to_string(g->confidence) + "/" + std::to_string(g->kind) + " ";
+    s += "| ";
+  }
+  return s;
+}
+
+TEST_F(LexCheck, TheLanguageDataHoldsTheWordsTheCasesUse) {
+  LoadData(true);
+  for (const char* w : {"house", "House", "HOUSE", "a"}) EXPECT_GT(LexLookupString(0, w), 0) << w;
+  for (const char* w : {"honse", "xqzvw"}) EXPECT_EQ(LexLookupString(0, w), 0) << w;
+}
+
+// A word whose right reading ranks second in a chunk is found, and with it
+// that reading becomes the chunk's best; the readings it passed sit just
+// below it.
+TEST_F(LexCheck, AWordWhoseRightReadingRanksSecondIsReordered) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}});
+  ASSERT_EQ(Best(word), "honse");
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(Best(word), "house");
+  const Schunk* third = word->chunks->next->next;
+  EXPECT_EQ(third->firstGuess->confidence, 850);
+  EXPECT_STREQ(third->firstGuess->next->text, "n");
+  EXPECT_EQ(third->firstGuess->next->confidence, 849);
+  EXPECT_EQ(word->pipelineFlags & (kLpVerified | kLpFound | kLpDoubtful), kLpVerified | kLpFound);
+  EXPECT_GT(static_cast<int32_t>(word->lexiconResult), 0);
+  EXPECT_NE(word->rule, 0u) << "the candidate's hash";
+}
+
+struct WordCase {
+  const char* name;
+  std::vector<Readings> chunks;
+  int mode;
+  uint32_t pipeline;    // of 0x2, 0x80, 0x2000
+  bool found;           // lexicon result non-zero
+  const char* bestAfter;
+};
+
+// The classes of the result, case by case.
+TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
+  LoadData(true);
+  const WordCase cases[] = {
+      {"first choices spell a word", {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, 0,
+       kLpVerified | kLpFound, true, "house"},
+      {"a capital at the start", {{{"H", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, 0,
+       kLpVerified | kLpFound, true, "House"},
+      {"all capitals", {{{"H", 900}}, {{"O", 900}}, {{"U", 900}}, {{"S", 900}}, {{"E", 900}}}, 0,
+       kLpVerified | kLpFound, true, "HOUSE"},
+      {"capitals inside a word are doubtful", {{{"h", 900}}, {{"O", 900}}, {{"U", 900}}, {{"s", 900}}, {{"e", 900}}},
+       0, kLpVerified | kLpDoubtful, true, "hOUse"},
+      {"a one-letter word from a second reading is doubtful", {{{"%", 900}, {"a", 800}}}, 0,
+       kLpVerified | kLpDoubtful, true, "%"},
+      {"no path spells a word", {{{"x", 900}}, {{"q", 900}}, {{"z", 900}}, {{"v", 900}}, {{"w", 900}}}, 0,
+       kLpVerified, false, "xqzvw"},
+      {"a chunk without readings", {{{"h", 900}}, {}, {{"u", 900}}}, 0, kLpVerified, false, "h_u"},
+      {"a later pass applies a doubtful case too", {{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}},
+                                                   {{"s", 910}}, {{"e", 870}}}, 2, kLpVerified | kLpFound, true,
+       "house"},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    LexCheckWord(&word, c.mode);
+    EXPECT_EQ(word->pipelineFlags & (kLpVerified | kLpFound | kLpDoubtful), c.pipeline);
+    EXPECT_EQ(word->lexiconResult != 0, c.found);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->pipelineFlags, kLpVerified);
+  EXPECT_EQ(word->lexiconResult, 0u);
+}
+
+TEST_F(LexCheck, WithoutALanguageLexiconEveryWordCountsAsFound) {
+  LoadData(false);
+  ASSERT_EQ(StateVarGet(kStateLexiconLoaded), 0);
+  WordChunk* word = Word({{{"x", 900}}, {{"q", 900}}, {{"z", 900}}});
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->lexiconResult, 1u);
+  EXPECT_EQ(word->rule, 1u);
+  EXPECT_TRUE(word->pipelineFlags & kLpFound);
+  uint32_t result = 7;
+  EXPECT_EQ(LexVerifyWordCopy(word, 0, &result, nullptr, nullptr), 0) << "the copy check needs a language lexicon";
+  EXPECT_EQ(result, 7u) << "outputs untouched";
+}
+
+TEST_F(LexCheck, TheCopyCheckLeavesItsWordUntouched) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}});
+  word->pipelineFlags = 0x51;
+  const WordChunk before = *word;
+  const std::string readings = Dump(word);
+  uint32_t result = 0, hash = 0;
+  uint16_t flags = 0;
+  const int pipeline = LexVerifyWordCopy(word, 2, &result, &flags, &hash);
+  EXPECT_EQ(std::memcmp(&before, word, sizeof before), 0);
+  EXPECT_EQ(Dump(word), readings);
+  EXPECT_EQ(pipeline & (kLpVerified | kLpFound), static_cast<int>(kLpVerified | kLpFound));
+  EXPECT_EQ(pipeline & 0x51, 0x51);
+  EXPECT_GT(static_cast<int32_t>(result), 0);
+  EXPECT_NE(hash, 0u);
+  // The same word checked for real gets the same answer.
+  LexCheckWord(&word, 2);
+  EXPECT_EQ(word->lexiconResult, result);
+  EXPECT_EQ(word->lexiconFlags, flags);
+  EXPECT_EQ(word->rule, hash);
+}
+
+TEST_F(LexCheck, ADottedLeaderTakesItsRepeatedMark) {
+  LoadData(true);
+  WordChunk* word = Word({{{",", 900}, {".", 700}}, {{".", 900}}});
+  word->wordFlags |= kWordDottedLeader;
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->pipelineFlags, kLpVerified | kLpFound);
+  EXPECT_STREQ(word->chunks->firstGuess->text, ".");
+  EXPECT_EQ(word->chunks->firstGuess->next->confidence, 699);
+}
+
+}  // namespace
+}  // namespace tvk::lextest

@@ -3,80 +3,16 @@
 // errors stay doubtful, words that cannot be checked keep only the verified
 // flag, and the copy check leaves its word untouched.
 #include <cstring>
-#include <string>
-#include <vector>
 
-#include "core/regions.h"
 #include "core/state_vars.h"
-#include "lang/lang_services.h"
 #include "lang/lex_check.h"
-#include "lang/lexicon_data.h"
-#include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
-#include "tests/lang/lang_fixture.h"
+#include "tests/lexicon/lex_word_fixture.h"
 
 namespace tvk::lextest {
 namespace {
 
-using langtest::DataFile;
-using langtest::LoadBytes;
-
-// One chunk's readings, best first: {text, confidence}.
-using Readings = std::vector<std::pair<std::string, int>>;
-
-class LexCheck : public langtest::LangTest {
- protected:
-  void LoadData(bool language) {
-    ASSERT_EQ(LoadBytes(CharSetTableLoad, DataFile("CharSetTable.chr")), 0);
-    ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
-    if (language) {
-      ASSERT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), 1);
-    }
-    const int32_t english = 1;
-    const LangSetRecord records[] = {{kLangSetCombination, static_cast<uint32_t>(LangComboRegister(1, &english))}};
-    const PropRecord page{kRpLanguageSet, LangSetCreate(1, records, kLexModeLanguages), 0, nullptr};
-    ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
-    LangCurrentReset();
-    LangUseWordRegion(kRegionPage, Box{0, 40, 0, 200});
-    ASSERT_NE(LexSetCurrent(), nullptr);
-  }
-  void TearDown() override {
-    for (WordChunk* w : words_) WordFree(w);
-    LangTest::TearDown();
-  }
-  WordChunk* Word(const std::vector<Readings>& chunks) {
-    WordChunk* word = WordNew();
-    EXPECT_NE(word, nullptr);
-    words_.push_back(word);
-    Schunk** tail = &word->chunks;
-    for (const Readings& readings : chunks) {
-      Schunk* chunk = SchunkInit(SchunkNew());
-      for (const auto& [text, conf] : readings) GuessAdd(chunk, text.c_str(), nullptr, conf, 0, 1);
-      *tail = chunk;
-      tail = &chunk->next;
-    }
-    return word;
-  }
-  std::vector<WordChunk*> words_;
-};
-
-std::string Best(const WordChunk* word) {
-  std::string s;
-  for (const Schunk* c = word->chunks; c; c = c->next) s += c->firstGuess ? c->firstGuess->text : "_";
-  return s;
-}
-
-// Every reading of every chunk, in list order, with its confidence and kind.
-std::string Dump(const WordChunk* word) {
-  std::string s;
-  for (const Schunk* c = word->chunks; c; c = c->next) {
-    for (const Guess* g = c->firstGuess; g; g = g->next)
-      s += std::string(g->text) + ":" + std::to_string(g->confidence) + "/" + std::to_string(g->kind) + " ";
-    s += "| ";
-  }
-  return s;
-}
+class LexCheck : public LexWordTest {};
 
 TEST_F(LexCheck, TheLanguageDataHoldsTheWordsTheCasesUse) {
   LoadData(true);

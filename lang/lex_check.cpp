@@ -39,6 +39,8 @@ constexpr uint32_t kSdCommon = 0x1, kSdDoubt = 0x6, kSdOneChar = 0x2, kSdExactly
                    kSdNeighbourCase = 0x7C00, kSdBeforeName = 0x1000, kSdBeforeNumber = 0x2000,
                    kSdNoLanguageHit = 0x100042;
 constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
+constexpr uint32_t kSdCommaBefore = 0x1000, kSdCommaAfter = 0x2000, kSdCommaThird = 0x100000;
+constexpr uint32_t kNextDropsNotAllowed = 0x40000, kPreviousDropsNotAllowed = 0x20000;
 constexpr uint32_t kAllowedLanguages = 0x7000FF;
 
 constexpr uint16_t kWordDotted = 0x100, kWordRecognizeAgain = 0x8000;
@@ -48,6 +50,9 @@ constexpr int kRpStrictness = 6, kStrictRegion = 2;
 constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
 constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
 constexpr int kCodePageTurkish = 1254;
+constexpr int kQCommaRule = 7;
+constexpr uint16_t kSourcesComma = 5;
+constexpr int kTagComma = 0;
 
 bool Is(uint8_t c, uint32_t mask) { return CharClassTest(c, mask) != 0; }
 
@@ -451,6 +456,41 @@ uint32_t LexSearchAll(Verify& v) {
   return v.work.found;
 }
 
+// ---- The comma rule: a word ending in '.' or ',' before a word that
+// goes on the sentence reads ','.
+
+bool LexCommaTest(const Verify& v, const WordChunk* next) {
+  const uint32_t nextResult = next->lexiconResult;
+  if ((v.work.found & kSdCommaBefore) && (nextResult & kSdCommaAfter)) return true;
+  const WordChunk* after = next->next;
+  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kLpFound | kLpDoubtful)) &&
+      (after->lexiconResult & kSdCommaThird))
+    return true;
+  const Guess* first = next->chunks ? next->chunks->firstGuess : nullptr;
+  return QFieldGet(kQCommaRule) != 0 && v.work.found == kSdCommon && nextResult == kSdCommon &&
+         v.work.coreLetters >= 3 && first && Is(static_cast<uint8_t>(first->text[0]), kCcLower);
+}
+
+// 0 when the next word is neither found nor doubtful, 1 when a ',' reading
+// was added and taken into the path, -1 otherwise (also when the rule does
+// not apply).
+int LexCommaRule(Verify& v, bool apply) {
+  if (v.count < 2) return -1;
+  Schunk* last = v.chunks[v.count - 1];
+  const char lead = last->firstGuess ? last->firstGuess->text[0] : 0;
+  const WordChunk* next = v.word->next;
+  if ((lead != '.' && lead != ',') || !next) return -1;
+  if (!(next->pipelineFlags & (kLpFound | kLpDoubtful))) return 0;
+  if (!next->lexiconResult || !LexCommaTest(v, next)) return -1;
+  if (!apply) return 1;  // a copy's readings are not added to
+  Guess* comma = GuessAdd(last, ",", nullptr, last->firstGuess->confidence + 1, kTagComma, kSourcesComma);
+  if (!comma) return -1;
+  comma->kind |= kKindEligible;
+  v.work.path[v.count - 1] = comma;
+  v.alternatives = true;
+  return 1;
+}
+
 // ---- Writing the result
 
 void LexApplyPath(Verify& v) {
@@ -527,8 +567,10 @@ bool LexMarkChunks(Verify& v) {
   return marked;
 }
 
-int LexClassify(const Verify& v) {
-  const LexMatchState& w = v.work;
+int LexClassify(Verify& v) {
+  LexMatchState& w = v.work;
+  if (!(w.found & kSdDoubt) && ((w.nextResult & kNextDropsNotAllowed) || (w.previousResult & kPreviousDropsNotAllowed)))
+    w.resultFlags &= static_cast<uint16_t>(~kLrNotAllowed);
   if (!w.found && !w.user) return 0;
   if (w.coreLetters < 2 && w.cost != w.firstChoiceCost && v.mode != 2) return 1;
   if (v.mode == 0) {
@@ -540,7 +582,7 @@ int LexClassify(const Verify& v) {
   return (w.resultFlags & kLrCaseDoubt) ? 1 : 2;
 }
 
-void LexWriteResult(Verify& v, int cls, bool apply) {
+void LexWriteResult(Verify& v, int cls, bool apply, int comma) {
   WordChunk* word = v.word;
   const LexMatchState& w = v.work;
   if (cls == 1) {
@@ -554,7 +596,8 @@ void LexWriteResult(Verify& v, int cls, bool apply) {
     word->lexiconFlags = w.resultFlags;
     word->pipelineFlags &= ~kLpDoubtful;
     if (apply && v.alternatives) LexApplyPath(v);
-    word->pipelineFlags &= ~kLpCommaZero;
+    if (comma == 0) word->pipelineFlags |= kLpCommaZero;
+    else word->pipelineFlags &= ~kLpCommaZero;
   }
 }
 
@@ -590,7 +633,8 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply) {
   if (mode == 0 && LexAtLineBreakHyphen(word)) return 0;
   LexMatchBase(v);
   LexSearchAll(v);
-  LexWriteResult(v, LexClassify(v), apply);
+  const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;
+  LexWriteResult(v, LexClassify(v), apply, comma);
   return apply ? (LexMarkChunks(v) ? 1 : 0) : 0;
 }
 

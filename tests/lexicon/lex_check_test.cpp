@@ -7,7 +7,10 @@
 #include "core/state_vars.h"
 #include "lang/lex_check.h"
 #include "recog/words.h"
+#include "core/streams.h"
+#include "lang/lang_data.h"
 #include "tests/lexicon/lex_word_fixture.h"
+#include "tools/langgen/lexicon_compiler.h"
 
 namespace tvk::lextest {
 namespace {
@@ -129,6 +132,63 @@ TEST_F(LexCheck, ADottedLeaderTakesItsRepeatedMark) {
   EXPECT_EQ(word->pipelineFlags, kLpVerified | kLpFound);
   EXPECT_STREQ(word->chunks->firstGuess->text, ".");
   EXPECT_EQ(word->chunks->firstGuess->next->confidence, 699);
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+class LexComma : public LexWordTest {
+ protected:
+  // Lexicon 1 replaced by one that holds these words (sub-dictionary 0).
+  void LanguageWords(std::initializer_list<const char*> words) {
+    langgen::LexiconWords list;
+    for (const char* w : words) list[w] = langgen::kLexCommon;
+    const langgen::CaseFold fold = langgen::CaseFoldBuild(langtest::Table());
+    std::vector<uint8_t> body, at;
+    std::string error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile(list, fold, &body, &error)) << error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile({{"@", 1}}, fold, &at, &error)) << error;
+    std::vector<uint8_t> section = langgen::SectionMLanguage(1, body, at, {}).bytes();
+    MemoryStream m;
+    m.Setup(section.data(), section.size(), section.size(), 0);
+    ASSERT_EQ(LexSectionRead(false, &m.Callbacks()), 0);
+    LangCurrentReset();
+    LangUseWordRegion(kRegionPage, Box{0, 40, 0, 200});
+  }
+  static void Link(WordChunk* a, WordChunk* b) {
+    a->next = b;
+    b->previous = a;
+  }
+};
+
+// A found word ending in '.' before a found lower-case word reads ','; one
+// before a word that no lexicon holds is marked instead.
+TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
+  LoadData(true);
+  LanguageWords({"house", "house.", "house,", "home"});
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* next = Word({{{"h", 900}}, {{"o", 900}}, {{"m", 900}}, {{"e", 900}}});
+  Link(word, next);
+  LexCheckWord(&next, 0);
+  ASSERT_EQ(next->lexiconResult, 1u);
+  LexCheckWord(&word, 1);
+  EXPECT_EQ(Best(word), "house,");
+  EXPECT_EQ(word->pipelineFlags & kLpCommaZero, 0u);
+  word->next = nullptr;
+  next->previous = nullptr;
+
+  WordChunk* ends = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* unknown = Word({{{"x", 900}}, {{"q", 900}}, {{"z", 900}}});
+  Link(ends, unknown);
+  LexCheckWord(&unknown, 0);
+  LexCheckWord(&ends, 1);
+  EXPECT_EQ(Best(ends), "house.");
+  EXPECT_TRUE(ends->pipelineFlags & kLpCommaZero);
+  ends->next = nullptr;
+  unknown->previous = nullptr;
 }
 
 }  // namespace

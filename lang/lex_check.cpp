@@ -70,6 +70,10 @@ struct Verify {
   int steps;
   const LexiconBody* body;
   LexMatchState work, cand, best;
+  // The spare chunk a compound split links in: nothing, or a soft hyphen.
+  Schunk spare;
+  Guess spareNothing, spareHyphen;
+  bool spareLinked;
 };
 
 uint32_t Positive(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
@@ -173,6 +177,60 @@ void LexMatchBase(Verify& v) {
   w.coreLetters = static_cast<uint8_t>(std::min(v.baseCore, 255));
 }
 
+// A capital, two or more lower-case letters, a second capital and three or
+// more lower-case letters: the chunk after which the compound may be cut
+// by a soft hyphen, or -1.
+int LexCompoundPoint(const Verify& v) {
+  int stage = 0, lower = 0, lastLower = -1, point = -1;
+  for (int i = 0; i < v.count; ++i)
+    for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
+      const auto ch = static_cast<uint8_t>(*p);
+      if (Is(ch, kCcUpper)) {
+        if (stage == 0 && i == 0 && p == v.chunks[i]->firstGuess->text) {
+          stage = 1;
+        } else if (stage == 1 && lower >= 2) {
+          stage = 2;
+          point = lastLower;
+        } else {
+          return -1;
+        }
+        lower = 0;
+      } else if (Is(ch, kCcLower) && stage > 0) {
+        ++lower;
+        lastLower = i;
+      } else if (Is(ch, kCcDigit | kCcPunct)) {
+        lower = 0;
+      } else if (stage == 0) {
+        return -1;
+      }
+    }
+  return stage == 2 && lower >= 3 ? point : -1;
+}
+
+void LexCompoundSplit(Verify& v) {
+  const int point = LexCompoundPoint(v);
+  if (point < 0 || v.count == kLexMaxChunks) return;
+  v.spare = Schunk{};
+  v.spareNothing = Guess{};
+  v.spareHyphen = Guess{};
+  v.spareNothing.text[0] = static_cast<char>(kCodeNothing);
+  v.spareNothing.confidence = 1000;
+  v.spareNothing.kind = kKindEligible;
+  v.spareHyphen.text[0] = static_cast<char>(kCodeSoftHyphen);
+  v.spareHyphen.confidence = 62;
+  v.spareHyphen.kind = kKindEligible | kKindCapitalOnly;
+  v.spareNothing.next = &v.spareHyphen;
+  v.spare.firstGuess = &v.spareNothing;
+  for (int i = v.count; i > point + 1; --i) {
+    v.chunks[i] = v.chunks[i - 1];
+    v.bestConf[i] = v.bestConf[i - 1];
+  }
+  v.chunks[point + 1] = &v.spare;
+  v.bestConf[point + 1] = 1000;
+  ++v.count;
+  v.spareLinked = true;
+}
+
 void LexMatchInit(Verify& v, bool strict) {
   LexMatchState& w = v.work;
   std::memset(&w, 0, sizeof w);
@@ -196,7 +254,8 @@ struct Analysis {
   int n = 0;
   int letters = 0, lower = 0, upper = 0, innerCaps = 0, digits = 0, inserted = 0;
   int attr255 = 0, attr1 = 0;
-  bool hyphen = false, wildcard = false, leadingCapital = false;
+  bool hyphen = false, wildcard = false, leadingCapital = false, capitalOnly = false;
+  uint8_t afterCapitalOnly = 0;  // the first letter after a compound split
   int coreFirst = 0, coreLast = -1, coreLetters = 0;
 };
 
@@ -210,7 +269,9 @@ bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
     const bool insertedReading = g->kind & kKindInserted;
     for (const char* p = g->text; *p && a->n < kLexMaxText; ++p) {
       const auto ch = static_cast<uint8_t>(*p);
-      if (ch == kCodeNothing || ch == kCodeSoftHyphen) continue;
+      if (ch == kCodeNothing) continue;
+      a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
+      if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kCcLetter)) a->afterCapitalOnly = ch;
       const bool alnum = Is(ch, kCcAlnum);
       if (alnum && insertedReading) ++a->inserted;
       else if (alnum && a->inserted > 0) return false;
@@ -247,7 +308,8 @@ bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
     const auto after = static_cast<uint8_t>(a->text[last + 1]);
     if (Is(after, kCcPunct) && after != '.') return false;
   }
-  return !(a->inserted > 0 && (found & kSdRejectedForm));
+  if (a->inserted > 0 && (found & kSdRejectedForm)) return false;
+  return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kCcUpper) || !a->leadingCapital));
 }
 
 int LexCaseErrors(const Analysis& a) {
@@ -498,7 +560,7 @@ void LexApplyPath(Verify& v) {
   for (int i = 0; i < v.count; ++i) {
     Guess* chosen = v.work.path[i];
     Schunk* chunk = v.chunks[i];
-    if (!chosen || chunk->firstGuess == chosen) continue;
+    if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
     const auto code = static_cast<uint8_t>(chosen->text[0]);
     for (Guess* g = chunk->firstGuess; g && g != chosen; g = g->next) {
       const auto other = static_cast<uint8_t>(g->text[0]);
@@ -549,7 +611,7 @@ bool LexMarkChunks(Verify& v) {
   if (flags & (kLrCaseDoubt | kLrMixed)) {
     const uint32_t mask = LexSuspectClass(v, flags, found);
     for (int i = 0; i < v.count && mask; ++i)
-      if (HasClass(PathOrBest(v, i), mask)) {
+      if (v.chunks[i] != &v.spare && HasClass(PathOrBest(v, i), mask)) {
         v.chunks[i]->flags |= kChunkRecognizeAgain;
         marked = true;
       }
@@ -558,7 +620,8 @@ bool LexMarkChunks(Verify& v) {
     for (int i = 1; i < v.count; ++i) {
       const Guess* open = PathOrBest(v, i - 1);
       const Guess* close = PathOrBest(v, i);
-      if (open && close && !std::strcmp(open->text, "(") && !std::strcmp(close->text, ")")) {
+      if (v.chunks[i] != &v.spare && open && close && !std::strcmp(open->text, "(") &&
+          !std::strcmp(close->text, ")")) {
         v.chunks[i]->flags |= kChunkJoinBrackets;
         marked = true;
       }
@@ -632,10 +695,11 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply) {
   if (!LexPrepareReadings(v, strict)) return 0;
   if (mode == 0 && LexAtLineBreakHyphen(word)) return 0;
   LexMatchBase(v);
+  if (mode == 2) LexCompoundSplit(v);
   LexSearchAll(v);
   const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;
   LexWriteResult(v, LexClassify(v), apply, comma);
-  return apply ? (LexMarkChunks(v) ? 1 : 0) : 0;
+  return apply ? (LexMarkChunks(v) ? 1 : 0) : (v.spareLinked ? 1 : 0);
 }
 
 void LexCheckWord(WordChunk** word, int mode) {

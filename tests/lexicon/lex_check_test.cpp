@@ -2,7 +2,9 @@
 // data: a found word's readings move to the front, near-misses and case
 // errors stay doubtful, words that cannot be checked keep only the verified
 // flag, and the copy check leaves its word untouched.
+#include <algorithm>
 #include <cstring>
+#include <random>
 
 #include "core/state_vars.h"
 #include "lang/lex_check.h"
@@ -189,6 +191,78 @@ TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
   EXPECT_TRUE(ends->pipelineFlags & kLpCommaZero);
   ends->next = nullptr;
   unknown->previous = nullptr;
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// Every reading of every chunk, sorted, so that reordering compares equal.
+std::vector<std::string> ReadingSet(const WordChunk* word) {
+  std::vector<std::string> all;
+  int i = 0;
+  for (const Schunk* c = word->chunks; c; c = c->next, ++i)
+    for (const Guess* g = c->firstGuess; g; g = g->next) all.push_back(std::to_string(i) + g->text);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// Random words (long ones, many readings, texts of several characters,
+// punctuation, empty chunks) over the real data: verification only ever
+// reorders readings, keeps each list in descending order at its front and
+// answers within the search bounds.
+TEST_F(LexCheck, RandomWordsOnlyReorderTheirReadings) {
+  LoadData(true);
+  std::mt19937 rng(106);
+  const char* texts[] = {"a", "e", "o", "n", "u", "s", "t", "h", "r", "l", "1", "0", "O", "I", "-", ".", ",",
+                         "'", "(", ")", "rn", "fi", "@", "M", "\xAD", "\xE9", "v", "y"};
+  for (int round = 0; round < 300; ++round) {
+    const int chunks = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 70 : 9));
+    std::vector<Readings> spec(static_cast<size_t>(chunks));
+    for (Readings& r : spec) {
+      const int n = static_cast<int>(rng() % (round % 7 == 0 ? 9 : 4));
+      for (int k = 0; k < n; ++k) r.push_back({texts[rng() % std::size(texts)], static_cast<int>(rng() % 1001)});
+    }
+    WordChunk* word = Word(spec);
+    const auto before = ReadingSet(word);
+    uint32_t result = 0;
+    LexVerifyWordCopy(word, static_cast<int>(round % 3), &result, nullptr, nullptr);
+    LexCheckWord(&word, static_cast<int>(round % 3));
+    EXPECT_TRUE(word->pipelineFlags & kLpVerified);
+    EXPECT_EQ(ReadingSet(word), before) << "round " << round;
+    for (const Schunk* c = word->chunks; c; c = c->next) {
+      if (!c->firstGuess || !c->firstGuess->next) continue;
+      EXPECT_GE(c->firstGuess->confidence + 1, c->firstGuess->next->confidence) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// In the last pass a capitalised compound is searched with a soft hyphen
+// between its halves too; the word's own chunks stay as they were.
+TEST_F(LexCheck, ALastPassTriesACompoundSplit) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "houseboat"), 0);
+  std::vector<Readings> chunks;
+  for (char c : std::string("HouseBoat")) chunks.push_back({{std::string(1, c), 900}});
+  WordChunk* word = Word(chunks);
+  const auto before = ReadingSet(word);
+  EXPECT_EQ(LexVerifyWord(word, 2, false), 1) << "the spare chunk was linked in";
+  EXPECT_EQ(ReadingSet(word), before);
+  EXPECT_EQ(WordChunkCount(word), 9);
+  EXPECT_GT(static_cast<int32_t>(word->lexiconResult), 0);
+  for (const char* other : {"Houseboat", "HouseBOat", "HoBoat"}) {
+    std::vector<Readings> c;
+    for (char ch : std::string(other)) c.push_back({{std::string(1, ch), 900}});
+    EXPECT_EQ(LexVerifyWord(Word(c), 2, false), 0) << other;
+  }
 }
 
 }  // namespace

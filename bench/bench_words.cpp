@@ -45,18 +45,7 @@ void WordsTarvisk(benchmark::State& state) {
   state.counters["words"] = static_cast<double>(words);
 }
 
-void WordsLeptonica(benchmark::State& state) {
-  PIX* pix = PageToPix(ProsePage());
-  int words = 0;
-  for (auto _ : state) {
-    BOXA* boxes = nullptr;
-    pixGetWordBoxesInTextlines(pix, 10, 10, 500, 100, &boxes, nullptr);
-    words = boxes ? boxaGetCount(boxes) : 0;
-    boxaDestroy(&boxes);
-  }
-  pixDestroy(&pix);
-  state.counters["words"] = words;
-}
+void WordsLeptonica(benchmark::State& state) { LeptonicaWordBoxes(state, ProsePage()); }
 
 BENCHMARK(WordsTarvisk)->Name("Words300dpi/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(WordsLeptonica)->Name("Words300dpi/leptonica")->Unit(benchmark::kMillisecond);

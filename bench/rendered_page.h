@@ -3,6 +3,7 @@
 // image of the same bits.
 #pragma once
 
+#include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
 #include <cstring>
@@ -40,6 +41,22 @@ inline PIX* PageToPix(const tvkblocks::Page& page) {
   pixEndianByteSwap(pix);
   pixSetResolution(pix, 300, 300);
   return pix;
+}
+
+// The reference of the word pairs: Leptonica's word boxes in text lines
+// (pixGetWordBoxesInTextlines, which reads nothing) on the page, timed by
+// the state; the words found go to its "words" counter.
+inline void LeptonicaWordBoxes(benchmark::State& state, const tvkblocks::Page& page) {
+  PIX* pix = PageToPix(page);
+  int words = 0;
+  for (auto _ : state) {
+    BOXA* boxes = nullptr;
+    pixGetWordBoxesInTextlines(pix, 10, 10, 500, 100, &boxes, nullptr);
+    words = boxes ? boxaGetCount(boxes) : 0;
+    boxaDestroy(&boxes);
+  }
+  pixDestroy(&pix);
+  state.counters["words"] = words;
 }
 
 }  // namespace tvk::bench

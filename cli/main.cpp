@@ -113,7 +113,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   if (!out) return false;
   const std::string text = PageText(PageRecords());
   std::fwrite(text.data(), 1, text.size(), out);
-  run.allRecords.insert(run.allRecords.end(), PageRecords().begin(), PageRecords().end());
+  if (!run.options.lcsFile.empty())
+    run.allRecords.insert(run.allRecords.end(), PageRecords().begin(), PageRecords().end());
   if (run.options.stats)
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d\n", stats[0], stats[4], stats[5]);
   return true;

@@ -109,6 +109,7 @@ enum SettingId : int {
   kSettingSkewMeasure = 9,
   kSettingRecognition = 10,        // set and read by recognition
   kSettingImageMode = 16,          // 2 on declaration, 3 below 230 dpi at preprocessing
+  kSettingCellNets = 17,           // 0 keeps cell recognition to the templates
   kSettingProgressEvents = 18,     // progress events on (1) or off
   kSettingOutputMode = 19,         // set by the output dispatcher
   kSettingOutputFormat = 25,       // default output format code

@@ -9,9 +9,11 @@
 #include "core/prop_tables.h"
 #include "tvk/streams.h"
 #include "tvk/types.h"
-// The template classifier and the character label images that text
-// recognition calls.
+// The template classifier, the character label images and the networks
+// that text recognition calls.
+#include "lang/char_features.h"
 #include "lang/char_image.h"
+#include "lang/net_forward.h"
 #include "lang/template_classify.h"
 
 namespace tvk {

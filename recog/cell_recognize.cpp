@@ -7,7 +7,9 @@
 #include <algorithm>
 
 #include "core/memory.h"
+#include "core/state_vars.h"
 #include "lang/lang_services.h"
+#include "recog/cell_net_rescore.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/words.h"
@@ -29,8 +31,12 @@ constexpr uint32_t kClassLetterDigit = 0x3800;
 constexpr int kPartsOfName = 2, kPartsMode8 = 8, kPartsMode16 = 16;
 constexpr int kExtraPartner = 4;
 
-// Source flags of a template reading (a network-tagged candidate would add 4).
+// Source flags of a template reading; a network-tagged candidate adds 4.
 constexpr uint16_t kSourceTemplate = 1;
+constexpr uint16_t kSourceNetwork = 4;
+constexpr int kImageModeBrokenPrint = 3;
+// Template confidences that keep a tall chunk from the networks, by mode.
+constexpr int kKeepLevel[3] = {700, 600, 500};
 
 struct CellState {
   bool firstInWord = false;
@@ -129,11 +135,24 @@ bool CellCharAllowed(const char* text, const Schunk* chunk, const uint8_t* filte
   return false;
 }
 
-// The per-character networks rescore the leader here once the language
-// data carries them; without them the template confidence stands.
+// A tall chunk whose template confidence reaches its mode's level keeps it.
+bool KeepsTemplate(const Schunk* chunk, int c, int mode) {
+  const int rows = ChunkRows(chunk);
+  if (rows < 12 || rows > RecogLimitsGet().largeHeight) return false;
+  return mode < 0 || mode > 2 || c >= kKeepLevel[mode];
+}
+
+// The template classifier, then the leader's network where one applies.
 int CellClassify(TemplateCandList* list, Schunk* chunk, WordChunk* word, int mode) {
   g_cell.firstInWord = word && chunk->box.left == word->box.left;
-  return (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
+  const bool lexicon = word && StateVarGet(kStateLexiconLoaded) != 0;
+  const int c = (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
+  if (SettingGet(kSettingImageMode) == kImageModeBrokenPrint || (g_cell.evalPass && lexicon) ||
+      !list->first || SettingGet(kSettingCellNets) == 0)
+    return c;
+  if ((lexicon || !word) && KeepsTemplate(chunk, c, mode)) return c;
+  const int r = CellNetRescore(list, chunk);
+  return r >= 0 ? r : c;
 }
 
 int CellRecognize(Schunk* chunk, WordChunk* word, int mode) {
@@ -154,7 +173,7 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
     if (c < adder.threshold) continue;
     if (!g_cell.firstInWord && CharClassTest(k, kClassOpening) && !CharClassTest(k, kClassInside))
       continue;
-    adder.sources = kSourceTemplate;
+    adder.sources = kSourceTemplate | (CellNetTagged(list) ? kSourceNetwork : 0);
     if (g_cell.evalPass && chunk->image) adder.sources |= 8;
     if (k == kCodeJoinNext || k == kCodeJoinPrevious) {
       if (adder.added && adder.best - c < kJoinMarkReach) {
@@ -194,6 +213,7 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
     if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
   }
   TemplateCandListClear(list);
+  CellNetUntag();
   return adder.best;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "recog/ref_lines.h"
+#include "tvk/chunk.h"
 
 namespace tvk {
 
@@ -86,5 +87,20 @@ enum class RunChar { kLower, kCapitalI, kOther };
 // an "I" is followed by a lower-case letter, or that ends without another
 // character.
 bool ClassRunHolds(const RunChar* chars, int n);
+
+// ---- the fixes on a chunk's readings -------------------------------------------
+
+// Prefers "," or "." on a one-fragment mark read as either by its ratio;
+// answers the best confidence as it was on entry (0 without a reading).
+int PeriodCommaFix(Schunk* chunk);
+// Re-orders the stem readings "1", "?", "I", "i", "l" by the stem's shape
+// class: the demoted ones give their confidences up to the others. With
+// `noLexicon`, an "I" on a stem shaped like "1" also loses a tenth.
+// Answers the best confidence after the fix (0 without a reading).
+int CharAltFix(Schunk* chunk, bool noLexicon);
+// Prefers "h" over "b" on a chunk whose bottom is open between its legs,
+// "b" over "h" on one whose right side rounds off; answers the best
+// confidence as it was on entry (0 without a reading).
+int BhFix(Schunk* chunk);
 
 }  // namespace tvk

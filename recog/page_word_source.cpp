@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "blocks/block_services.h"
+#include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_lines.h"
 #include "recog/word_steps.h"

@@ -37,8 +37,4 @@ class PageWordSource final : public WordSource {
   int lastStatus_ = 0;
 };
 
-// Makes the block cursor the word source's line source and the page word
-// source the producer's source (engine road).
-void PageWordSourceInstall();
-
 }  // namespace tvk

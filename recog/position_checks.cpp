@@ -137,6 +137,15 @@ PositionVerdict ReadingPosRules(const ReadingFacts& f, const WordRefRecord& reco
   return {run.confidence, run.penalised};
 }
 
+PositionVerdict ReadingPosRulesPartial(const ReadingFacts& f, const WordRefRecord& record) {
+  Running run{f.confidence};
+  if ((f.posClass & kPosTopMask) == kPosTopBelowX)
+    run.Miss(record.band[kBandX].line - f.top, record.band[kBandX].tolerance);
+  if ((f.posClass & kPosBottomMask) == kPosBottomRaised)
+    run.Miss(f.bottom - record.band[kBandBaseline].upperLimit, record.band[kBandBaseline].tolerance);
+  return {run.confidence, run.penalised};
+}
+
 int ReadmitConfidence(const ReadmitFacts& f, int threshold) {
   if (f.gridSource && !f.singlePunctuation) {
     const int s = f.templateScore >= 0 ? std::max(f.templateScore, threshold) : threshold;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "recog/ref_lines.h"
+#include "recog/guesses.h"
 
 namespace tvk {
 
@@ -40,6 +41,11 @@ int PositionPenalty(int confidence, int miss, int tolerance);
 // Applies every rule to one reading and answers its new confidence.
 PositionVerdict ReadingPosRules(const ReadingFacts& facts, const WordRefRecord& record);
 
+// The rules that need only the word's tops and bottoms bands: a top below
+// x-height (class 8) against the x-height line, a raised bottom (class
+// 128) against the baseline band.
+PositionVerdict ReadingPosRulesPartial(const ReadingFacts& facts, const WordRefRecord& record);
+
 // Re-admission of a removed reading: the confidence it returns with, or -1
 // when it is freed. `templateScore` is the grid score of its template (-1
 // without one), `bestConfidence` the chunk's current best (-1 when the
@@ -53,5 +59,45 @@ struct ReadmitFacts {
   int bestConfidence;
 };
 int ReadmitConfidence(const ReadmitFacts& facts, int threshold);
+
+}  // namespace tvk
+
+namespace tvk {
+
+struct Schunk;
+
+// Chunk flags the checks read and write.
+enum RefChunkFlagBits : uint32_t {
+  kRefChunkStacked = 0x4000,
+  kRefChunkRecognise = 0x8000,      // left without readings: read again
+  kRefChunkOffLine = 0x10000,       // a reading sits off the word's lines
+  kRefChunkCompared = 0x20000,
+  kRefChunkUpperDropped = 0x400000,
+};
+
+// What the checks need of the word beside its record.
+struct PosCheckWord {
+  const WordRefRecord* record;
+  int threshold;         // by pipeline mode, kRefThreshold
+  int typicalWidth;      // the line's typical character width
+  bool capsOnlyWord;     // word flag 0x80000
+  bool exactBands;       // setting 16 is 3
+  bool heightCheck;      // lexicon step done, not confirmed
+  bool closeToPrevious;  // the previous word ends less than 5/4 w before it
+};
+
+// The top row a reading is judged by: the chunk's top, or for a stacked
+// chunk read as a letter with shape bit 1 the top of its letter part.
+int ChunkTopRow(const Schunk* chunk, int code);
+// Compares every reading of the chunks from `first` to the end of the
+// word with the record; penalised readings are removed and re-admitted.
+void ReadingPosCheck(Schunk* first, const PosCheckWord& word);
+// The partial checks for a word whose lines are not settled: only on a
+// word taller than the line's typical height less an eighth and 1, on a
+// line of more than one word, with samples in the tops and bottoms bands.
+void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, int lineWords,
+                            const PosCheckWord& word);
+// Puts removed readings (a chain) back into the chunk or frees them.
+void ReadingsReadmit(Guess* removed, Schunk* chunk, int threshold);
 
 }  // namespace tvk

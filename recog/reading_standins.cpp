@@ -1,6 +1,6 @@
 // Stand-ins for the services chunk scoring calls before their owners
-// provide them: no grid match, no networks, no glyph templates, no
-// character fixes, and no broken-print mark.
+// provide them: no grid match, no networks, no glyph templates and no
+// broken-print mark.
 #include "recog/reading_standins.h"
 
 #include "recog/guesses.h"
@@ -16,8 +16,5 @@ void NetDigitRescore(Schunk*) {}
 void NetAccentClassify(Schunk*) {}
 void MpdTemplateFree(void*) {}
 int PageBrokenPrintMark() { return 0; }
-void CharAltFix(Schunk*, bool) {}
-void BhFix(Schunk*) {}
-int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 
 }  // namespace tvk

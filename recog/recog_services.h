@@ -44,10 +44,14 @@ struct BlockStats;
 // column) and its measures; takes the chain in every case: 0, or a negative
 // code after freeing the chain when the line cannot be made.
 int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures);
-// Receiver of the lines built (until the line records exist): sees each
-// chain and its measures before the chain is freed; null for none.
+// A receiver that a tool installs in place of word building: it sees each
+// chain and its measures, and the chain is freed after it; null for none.
 using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockStats* measures);
 void LineReceiverSet(LineReceiver receiver, void* argument);
+
+// Per run: the block cursor becomes the word source's line source and the
+// page word source the document producer's source of words.
+void PageWordSourceInstall();
 
 // The page values the classifiers read (resolution, small-text and minimum
 // character heights), kept by text recognition for the current page.

@@ -7,6 +7,7 @@
 #include "recog/ref_lines.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "lang/lang_services.h"
 
@@ -236,6 +237,26 @@ void RefRecordWiden(WordRefRecord* record, int distance) {
     b.upperLimit = Row(b.upperLimit - k);
     b.lowerLimit = Row(b.lowerLimit + k);
     b.tolerance = Row(b.tolerance / 4 + 2 * b.tolerance);
+  }
+}
+
+bool WordRefBorrow(const std::vector<Box>& boxes, int self, int xDpi,
+                   const std::function<bool(int, WordRefRecord*)>& build, WordRefRecord* record) {
+  const Box& w = boxes[self];
+  const int n = static_cast<int>(boxes.size());
+  auto distance = [&](int i) {
+    if (i < 0 || i >= n) return static_cast<int>(kRowNone);
+    return i > self ? boxes[i].right - w.right : w.left - boxes[i].left;
+  };
+  int left = self - 1, right = self + 1;
+  for (;;) {
+    const int dl = distance(left), dr = distance(right);
+    if (dl >= xDpi && dr >= xDpi) return false;
+    const int taken = dr < dl ? right++ : left--;
+    if (!build(taken, record)) continue;
+    const Box& b = boxes[taken];
+    RefRecordWiden(record, std::abs((w.left + w.right) / 2 - (b.left + b.right) / 2));
+    return true;
   }
 }
 

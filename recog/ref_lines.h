@@ -9,6 +9,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "tvk/types.h"
 
 namespace tvk {
 
@@ -95,9 +99,51 @@ void RefLimits(WordRefRecord* record);
 // widened by distance/200 rows each side, tolerances t -> t/4 + 2t.
 void RefRecordWiden(WordRefRecord* record, int distance);
 
+// Borrows a record from the nearest neighbour on the line whose own
+// readings settle one: `boxes` are the line's words left to right, `self`
+// the word's index; `build` builds a neighbour's record (own-word flag 0)
+// and answers whether it settled. Neighbours an inch (`xDpi` columns) or
+// more away are not tried. The borrowed record is widened by the distance
+// between the two words' centres; false when none settles.
+bool WordRefBorrow(const std::vector<Box>& boxes, int self, int xDpi,
+                   const std::function<bool(int index, WordRefRecord* record)>& build,
+                   WordRefRecord* record);
+
 // Settles, finishes and limits a record whose samples are in: true when
 // both a top and a bottom band were settled.
 bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own,
                      const RefNeighbourVotes& votes, bool exactBands);
+
+// ---- building a word's record from its chunks --------------------------------
+
+struct Schunk;
+
+// Letter statistics of a word: where its letters' tops and baseline lie on
+// average, for telling raised or lowered marks.
+struct WordLetterStatsRec {
+  int32_t averageTop, averageBaseline, spread, fifth, wordTop, wordBottom;
+  int16_t result;          // 2 with samples, 1 with a top only, 0 none
+  int16_t previousMarked;  // the previous chunk of the build sat off-line
+};
+
+// What the build reads of the word and its line.
+struct RefWordView {
+  Schunk* chunks;
+  int16_t top, bottom;   // the word's box rows
+  int typicalHeight;     // the line's typical character height
+  int heightMeasure;     // the line's height measure
+  bool numeric;          // pipeline flag 0x200
+};
+
+WordLetterStatsRec WordLetterStats(const RefWordView& word);
+// Clears the reading's off-line kinds and marks it (and the chunk) when a
+// raisable character sits clearly above or below the word's letters.
+struct Guess;
+void RefMarkOffLine(WordLetterStatsRec* stats, uint16_t posClass, Schunk* chunk, Guess* reading);
+// Builds the record from the word's chunks and settles it; `own` is the
+// own-word flag (cleared when some chunk with a reading is unusable or
+// stacked). True when both a top and a bottom band were settled.
+bool WordRefRecordBuild(const RefWordView& word, bool own, const RefNeighbourVotes& votes,
+                        bool exactBands, WordRefRecord* record);
 
 }  // namespace tvk

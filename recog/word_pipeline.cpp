@@ -93,6 +93,9 @@ struct StreamState {
 } g;
 
 // The recognition counters add what they are given (0 would clear them).
+// Makes the languages of the word's zone current before the word is read.
+void SelectLanguage(const WordChunk* w) { LangUseWordRegion(w->zoneId, w->box); }
+
 void VarAdd(int id, int32_t n) {
   if (n != 0) StateVarSet(id, n);
 }
@@ -262,6 +265,7 @@ WordChunk* WordBufferForceOut() {
   }
   WordChunk* w = BufferHead();
   if (!w) return nullptr;
+  SelectLanguage(w);
   bool lastPass = false;
   for (const Schunk* c = w->chunks; c; c = c->next)
     if (c->flags & kChunkForceLastPass) lastPass = true;
@@ -387,6 +391,7 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
           w->state = kWsReady;
           w->pipelineFlags = kRerunFlags;
         }
+        SelectLanguage(w);
         if (w->serial <= SettingGet(kSetForceOutSerial)) {
           if ((*out = WordBufferForceOut())) return 0;
           break;
@@ -439,6 +444,7 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
       }
       w->pipelineFlags = kNewWordFlags;
       WordBufferInsert(g_ring.bufferPrevious, w);
+      SelectLanguage(w);
       if (WordPipeRun(&w, 0) == 0) {
         *out = WordPipeFinish(w);
         return 0;

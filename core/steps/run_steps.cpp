@@ -87,6 +87,7 @@ int RecognitionRunInit() {
   LineSegPageInit();
   LineReset();
   WordIterReset();
+  PageWordSourceInstall();
   LinePostReset();
   UpDownReset();
   LexWorkspaceCreate();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "recog/char_fixes.h"
+#include "tests/refs/glyph_drawings.h"
 
 namespace tvk {
 namespace {
@@ -127,19 +128,13 @@ std::vector<int> LowestInk(const std::vector<std::string>& rows) {
 }
 
 TEST(BhMeasures, OpenBottomAndRoundRight) {
-  const std::vector<std::string> top = {"##.......", "##.......", "##.......", "##.......",
-                                        "##.......", "##.####..", "###...##."};
-  std::vector<std::string> h = top, b = top;
-  for (int i = 0; i < 7; ++i) h.push_back("##.....##");
-  for (int i = 0; i < 5; ++i) b.push_back("##.....##");
-  b.push_back("###...##.");
-  b.push_back("##.####..");
+  const std::vector<std::string> h = DrawnH(), b = DrawnB();
   const std::vector<int> bh = LowestInk(h), bb = LowestInk(b);
   const int w = 9, height = 14, s = 2, t = 2;
   EXPECT_TRUE(OpenBottomTest(bh.data(), w, height, s, t)) << "h: the arch stops short of the bottom";
   EXPECT_FALSE(OpenBottomTest(bb.data(), w, height, s, t)) << "b: the bowl closes at the bottom";
   EXPECT_TRUE(RoundRightTest(bb.data(), w, height, s)) << "b: its right side rounds off";
-  std::vector<std::string> square = b;
+  std::vector<std::string> square = DrawnB();
   square[12] = square[13] = "#########";
   const std::vector<int> bs = LowestInk(square);
   EXPECT_FALSE(RoundRightTest(bs.data(), w, height, s)) << "a square foot is not round";

@@ -6,40 +6,10 @@
 
 #include "recog/position_checks.h"
 #include "recog/ref_lines.h"
+#include "tests/refs/ref_samples.h"
 
 namespace tvk {
 namespace {
-
-struct Sample {
-  uint16_t cls;  // the chunk's position class
-  int top, bottom;
-};
-
-// Feeds usable chunks as the record build does: every top into band 0,
-// exact cap and x-height tops into their bands, letters into band 6;
-// every bottom into band 5, exact baseline and descender bottoms into
-// their bands. Answers the AND of the classes.
-uint16_t Feed(WordRefRecord* r, std::initializer_list<Sample> chunks) {
-  RefRecordReset(r);
-  uint16_t all = kPosAttributeMask;
-  for (const Sample& s : chunks) {
-    const int h = s.bottom - s.top;
-    RefBandAddTop(&r->band[kBandTops], s.top, h);
-    if ((s.cls & kPosTopMask) == kPosTopCap) RefBandAddTop(&r->band[kBandCap], s.top, h);
-    if ((s.cls & kPosTopMask) == kPosTopX) RefBandAddTop(&r->band[kBandX], s.top, h);
-    RefBandAddTop(&r->band[kBandLetterTops], s.top, h);
-    RefBandAddBottom(r, kBandBottoms, s.bottom, h);
-    if ((s.cls & kPosBottomMask) == kPosBottomBaseline) RefBandAddBottom(r, kBandBaseline, s.bottom, h);
-    if ((s.cls & kPosBottomMask) == kPosBottomDescender) RefBandAddBottom(r, kBandDescender, s.bottom, h);
-    all &= s.cls;
-  }
-  return all;
-}
-
-constexpr uint16_t kSmall = kPosTopX | kPosBottomBaseline;           // o c s x
-constexpr uint16_t kCapital = kPosTopCap | kPosBottomBaseline;       // O C S X
-constexpr uint16_t kEither = kSmall | kCapital;                      // a chunk read both ways
-constexpr uint16_t kDescending = kPosTopX | kPosBottomDescender;     // p
 
 PositionVerdict Judge(const WordRefRecord& r, uint16_t cls, int top, int bottom, int conf = 800) {
   ReadingFacts f{};
@@ -84,15 +54,6 @@ TEST(RefLines, AllXHeightWordExcludesCapitalReadings) {
     EXPECT_EQ(v.confidence, c.want) << c.why;
     EXPECT_EQ(v.penalised, c.penalised) << c.why;
   }
-}
-
-// "Ha" read by a borrowed record: two top levels split by the letter tops,
-// one bottom level that excludes nothing (not the word's own).
-WordRefRecord CapAndSmallRecord() {
-  WordRefRecord r;
-  const uint16_t cls = Feed(&r, {{kCapital, 90, 120}, {kSmall, 100, 120}});
-  EXPECT_TRUE(RefRecordSettle(&r, cls, false, {0, 0}, false));
-  return r;
 }
 
 TEST(RefLines, CapitalsAndSmallLettersGetSeparateBands) {
@@ -197,6 +158,42 @@ TEST(PositionChecks, ReadmissionByKind) {
       {"grid punctuation is judged as any reading", {60, true, true, false, 500, 700}, 120, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadmitConfidence(c.f, c.threshold), c.want) << c.why;
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+TEST(RefLines, ModeTwoBorrowsTheNearestSettledNeighbour) {
+  // Five words on a line at 300 dpi: the word at index 2 settles nothing;
+  // its right neighbour (index 3) settles nothing either, the left one
+  // (index 1) does; index 4 lies beyond an inch.
+  const std::vector<Box> boxes = {{90, 120, 0, 60}, {90, 120, 100, 200}, {90, 120, 260, 400},
+                                  {90, 120, 420, 460}, {90, 120, 800, 900}};
+  std::vector<int> tried;
+  auto build = [&](int i, WordRefRecord* r) {
+    tried.push_back(i);
+    if (i != 1 && i != 0) return false;
+    *r = CapAndSmallRecord();
+    return true;
+  };
+  WordRefRecord r;
+  ASSERT_TRUE(WordRefBorrow(boxes, 2, 300, build, &r));
+  EXPECT_EQ(tried, (std::vector<int>{3, 1})) << "the nearer side first: right 60, left 160";
+  // Centres 330 and 150: 180 columns, less than one row per 200.
+  const WordRefRecord plain = CapAndSmallRecord();
+  EXPECT_EQ(r.band[kBandX].lowerLimit, plain.band[kBandX].lowerLimit);
+  EXPECT_EQ(r.band[kBandX].tolerance, 4 / 4 + 2 * 4);
+
+  tried.clear();
+  auto none = [&](int i, WordRefRecord*) {
+    tried.push_back(i);
+    return false;
+  };
+  EXPECT_FALSE(WordRefBorrow(boxes, 2, 300, none, &r));
+  EXPECT_EQ(tried, (std::vector<int>{3, 1, 0})) << "word 4 is more than an inch away";
 }
 
 }  // namespace

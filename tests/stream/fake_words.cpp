@@ -1,7 +1,7 @@
-// Test-only stand-in for word reading: words and raw lines as plain heap
-// records, a scripted queue of raw lines behind WordNext, chunks with given
-// readings, and position classes by letter. Removed once word reading is
-// merged; the stream tests then run on the real records.
+// A scripted double of word reading for the stream's unit tests: words and
+// raw lines (the real records) on the plain heap, a queue of raw lines
+// behind WordNext, chunks with given readings, position classes by letter,
+// and a chunking step that only marks the word chunked.
 #include "tests/stream/fake_words.h"
 
 #include <cstring>

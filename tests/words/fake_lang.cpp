@@ -60,8 +60,8 @@ void NetDigitRescore(Schunk*) {}
 void NetAccentClassify(Schunk*) {}
 void MpdTemplateFree(void*) {}
 int PageBrokenPrintMark() { return 0; }
-void CharAltFix(Schunk*, bool) {}
-void BhFix(Schunk*) {}
+int CharAltFix(Schunk* chunk, bool) { return SchunkBestConf(chunk); }
+int BhFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 namespace {
 // The classifier of the tests: g_fake.classify fills the candidates.

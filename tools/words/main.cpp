@@ -14,12 +14,13 @@
 #include <string>
 
 #include "tools/image/pbm.h"
+#include "tools/words/stream_mode.h"
 #include "tools/words/word_run.h"
 
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tarvisk-words PAGE.pbm [--dpi N] [--zones FILE] [--data DIR] [--guesses]\n");
+  std::fprintf(stderr, "usage: tarvisk-words PAGE.pbm [--dpi N] [--zones FILE] [--data DIR] [--guesses] [--stream]\n");
   return 2;
 }
 
@@ -52,7 +53,7 @@ void Print(const tvkwords::WordsResult& run, bool guesses) {
 int main(int argc, char** argv) {
   std::string pagePath, zonesPath, dataDir = TVK_DEFAULT_DATA_DIR;
   int dpi = 300;
-  bool guesses = false;
+  bool guesses = false, stream = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool more = i + 1 < argc;
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
       dataDir = argv[++i];
     } else if (a == "--guesses") {
       guesses = true;
+    } else if (a == "--stream") {
+      stream = true;
     } else if (!a.empty() && a[0] != '-' && pagePath.empty()) {
       pagePath = a;
     } else {
@@ -80,6 +83,12 @@ int main(int argc, char** argv) {
   if (!engine.Started()) return Fail("the engine did not start");
   if (!tvkwords::LanguageLoad(dataDir, error)) return Fail(error);
   const tvkblocks::Page page{image.width, image.height, dpi, dpi, image.bits};
+  if (stream) {
+    const tvkwords::StreamResult s = tvkwords::StreamRun(engine, page, zones);
+    if (s.status != 0) return Fail("the page run failed with " + std::to_string(s.status));
+    tvkwords::StreamPrint(s);
+    return 0;
+  }
   const tvkwords::WordsResult run = tvkwords::WordsRun(engine, page, zones);
   if (run.status != 0) return Fail("the page run failed with " + std::to_string(run.status));
   if (run.droppedLines) std::fprintf(stderr, "tarvisk-words: %d lines dropped (spans short)\n", run.droppedLines);

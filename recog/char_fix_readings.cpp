@@ -1,0 +1,181 @@
+// The contextual fixes on a chunk's readings (see char_fixes.h): the
+// measurements of char_fixes.cpp applied through the reading operations of
+// the word code. The stem fix takes the stem readings out, lets the ones
+// the shape does not demote take the better confidences, and puts them
+// back; the period/comma fix prefers one mark over the other, and the b/h
+// fix reads the lowest ink of each column of the rendered chunk.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "lang/lang_services.h"
+#include "recog/char_fixes.h"
+#include "recog/recog_services.h"
+#include "recog/guesses.h"
+#include "recog/span_walk.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kCallerBh = 3, kCallerPeriodComma = 4, kCallerCharAlt = 6;
+constexpr int kMaxCollected = 256;
+constexpr uint16_t kKindDemoted = 0x200;
+
+}  // namespace
+
+namespace {
+
+Guess* FirstSingle(const Schunk* chunk, char c) {
+  for (Guess* g = chunk->firstGuess; g; g = g->next)
+    if (g->text[0] == c && !g->text[1]) return g;
+  return nullptr;
+}
+
+bool OneFragment(const Schunk* chunk) {
+  return chunk->firstComb && chunk->firstComb->fragment && !chunk->firstComb->next;
+}
+
+// Left and right ink columns of each row of the chunk's box, relative to
+// its left edge, -1 for an empty row.
+void ChunkEdgeProfiles(const Schunk* chunk, std::vector<int>* left, std::vector<int>* right) {
+  const int h = chunk->box.bottom - chunk->box.top + 1;
+  left->assign(h, -1);
+  right->assign(h, -1);
+  for (const Comb* c = chunk->firstComb; c; c = c->next) {
+    if (!c->fragment) continue;
+    SpanChainWalk(c->fragment, false, [&](const RowSpan& s) {
+      const int y = s.row - chunk->box.top;
+      if (y >= h) return false;
+      if (y < 0) return true;
+      const int a = s.first - chunk->box.left, b = s.last - chunk->box.left;
+      (*left)[y] = (*left)[y] < 0 ? a : std::min((*left)[y], a);
+      (*right)[y] = std::max((*right)[y], b);
+      return true;
+    });
+  }
+}
+
+bool IsStemReading(const Guess* g) {
+  return g->text[0] && !g->text[1] && std::strchr("1?Iil", g->text[0]);
+}
+
+// Takes the stem readings out of the list into `out` by the demote string.
+void CharAltCollect(Schunk* chunk, const char* demote, bool noLexicon, std::vector<Guess*>* out) {
+  const bool dropI = demote[0] == 'I';
+  for (Guess* g = chunk->firstGuess; g && static_cast<int>(out->size()) < kMaxCollected;) {
+    Guess* next = g->next;
+    if (IsStemReading(g) && (g->text[0] != 'i' || !std::strcmp(demote, "l1i"))) {
+      GuessUnlink(chunk, g);
+      if (dropI && g->text[0] == 'I') {
+        GuessFree(g);
+      } else {
+        if (noLexicon && demote[0] == '1' && g->text[0] == 'I')
+          GuessSetConf(g, g->confidence - g->confidence / 10, kCallerCharAlt, 0);
+        out->push_back(g);
+      }
+    }
+    g = next;
+  }
+}
+
+// Moves every reading that is not demoted ahead of the demoted ones before
+// it; the confidences stay in their places.
+void CharAltReorder(std::vector<Guess*>* readings, const char* demote) {
+  std::vector<Guess*>& r = *readings;
+  auto demoted = [](const Guess* g) { return (g->kind & kKindDemoted) != 0; };
+  for (Guess* g : r)
+    if (std::strchr(demote, g->text[0])) g->kind |= kKindDemoted;
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (demoted(r[i])) continue;
+    for (size_t j = i; j > 0 && demoted(r[j - 1]); --j) {
+      const int a = r[j - 1]->confidence, b = r[j]->confidence;
+      std::swap(r[j - 1], r[j]);
+      GuessSetConf(r[j - 1], a, kCallerCharAlt, 0);
+      GuessSetConf(r[j], b, kCallerCharAlt, 0);
+    }
+  }
+}
+
+}  // namespace
+
+int PeriodCommaFix(Schunk* chunk) {
+  const Guess* best = chunk->firstGuess;
+  const int entry = SchunkBestConf(chunk);
+  if (!best || !best->confidence || best->text[1] || (best->text[0] != '.' && best->text[0] != ',') ||
+      !OneFragment(chunk))
+    return entry;
+  Guess* comma = FirstSingle(chunk, ',');
+  Guess* period = FirstSingle(chunk, '.');
+  std::vector<int> lengths;
+  int firstCols[2] = {0, 0}, lastCols[2] = {0, 0};
+  SpanChainWalk(chunk->firstComb->fragment, false, [&](const RowSpan& s) {
+    if (lengths.empty()) firstCols[0] = s.first, firstCols[1] = s.last;
+    lastCols[0] = s.first;
+    lastCols[1] = s.last;
+    lengths.push_back(s.last - s.first + 1);
+    return true;
+  });
+  const PageValues& page = RecogPageValues();
+  const bool endsAlike = firstCols[0] == lastCols[0] && firstCols[1] == lastCols[1];
+  const int ratio = PeriodCommaRatio(chunk->box.bottom - chunk->box.top + 1, page.xResolution,
+                                     page.yResolution, lengths.data(),
+                                     static_cast<int>(lengths.size()), endsAlike);
+  switch (PeriodCommaChoice(ratio)) {
+    case PeriodCommaPick::kComma: GuessPreferOver(chunk, comma, period, ',', kCallerPeriodComma); break;
+    case PeriodCommaPick::kPeriod: GuessPreferOver(chunk, period, comma, '.', kCallerPeriodComma); break;
+    case PeriodCommaPick::kNone: break;
+  }
+  return entry;
+}
+
+int CharAltFix(Schunk* chunk, bool noLexicon) {
+  if (!chunk->firstGuess) return 0;
+  const uint8_t* active = CharActiveTable();
+  if (!active || !active['l'] || !active['1'] || !active['I']) return SchunkBestConf(chunk);
+  const Guess* trigger = chunk->firstGuess;
+  while (trigger && !IsStemReading(trigger)) trigger = trigger->next;
+  if (!trigger) return SchunkBestConf(chunk);
+  std::vector<int> left, right;
+  ChunkEdgeProfiles(chunk, &left, &right);
+  const char* demote = StemShapeClass(static_cast<int>(left.size()), left.data(), right.data());
+  if (!demote) return SchunkBestConf(chunk);
+  std::vector<Guess*> collected;
+  CharAltCollect(chunk, demote, noLexicon, &collected);
+  if (!std::strcmp(demote, "?")) demote = "I";
+  CharAltReorder(&collected, demote);
+  for (Guess* g : collected) GuessAddExisting(chunk, g);
+  return SchunkBestConf(chunk);
+}
+
+int BhFix(Schunk* chunk) {
+  const Guess* best = chunk->firstGuess;
+  const int entry = SchunkBestConf(chunk);
+  if (!best || !best->confidence || best->text[1] || (best->text[0] != 'b' && best->text[0] != 'h') ||
+      !chunk->firstComb)
+    return entry;
+  Guess* b = FirstSingle(chunk, 'b');
+  Guess* h = FirstSingle(chunk, 'h');
+  CharLabelImage* image = nullptr;
+  const int w = chunk->box.right - chunk->box.left + 1, ht = chunk->box.bottom - chunk->box.top + 1;
+  if (CharImgNew(&image, w, ht) != 0) return entry;
+  if (CharImgRender(chunk, image) != 0) {
+    CharImgFree(&image);
+    return entry;
+  }
+  std::vector<int> lowest(w, -1);
+  for (int y = 0; y < image->height; ++y)
+    for (int x = 0; x < image->width && x < w; ++x)
+      if (image->pixels[y * image->width + x]) lowest[x] = y;
+  CharImgFree(&image);
+  const PageValues& page = RecogPageValues();
+  const int s = chunk->strokeWidth;
+  const int t = page.xResolution > 0 ? (s * page.yResolution + page.xResolution / 2) / page.xResolution : s;
+  if (OpenBottomTest(lowest.data(), w, ht, s, t))
+    GuessPreferOver(chunk, h, b, 'h', kCallerBh);
+  else if (RoundRightTest(lowest.data(), w, ht, s))
+    GuessPreferOver(chunk, b, h, 'b', kCallerBh);
+  return entry;
+}
+
+}  // namespace tvk

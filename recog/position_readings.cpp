@@ -1,0 +1,149 @@
+// The position checks applied to a word's chunks (see position_checks.h):
+// each chunk once, each of its readings judged by the rule table, the
+// penalised ones taken out and re-admitted. A reading that sat off the
+// word's lines marks its chunk, and the mark carries to the next chunk so
+// that a one-sided reading there is not trusted either.
+#include <algorithm>
+
+#include "lang/lang_services.h"
+#include "recog/position_checks.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr uint16_t kKindOffLine = 2 | 4, kKindPenalised = 16;
+constexpr uint16_t kSourceGrid = 0x800;
+constexpr uint32_t kClassUpper = 0x800, kClassPunctuation = 0x4000, kClassLetter = 0x1800;
+constexpr int kShapeStackedTop = 1, kShapeStackedShallow = 2;
+constexpr int kCodeUnderscore = '_', kCodeBullet = 149;
+constexpr int kShapeAll = 0xFFFF;
+
+int SingleCode(const Guess* g) {
+  return g->text[0] && !g->text[1] ? static_cast<unsigned char>(g->text[0]) : 0;
+}
+
+// The highest top of a stacked chunk's fragments that do not stand apart
+// (more than height/8 + 1 rows from the others' highest top).
+int StackedTop(const Schunk* k) {
+  const int apart = (k->box.bottom - k->box.top) / 8 + 1;
+  int best = k->box.bottom;
+  for (const Comb* c = k->firstComb; c; c = c->next) {
+    int othersTop = k->box.bottom;
+    for (const Comb* o = k->firstComb; o; o = o->next)
+      if (o != c) othersTop = std::min<int>(othersTop, o->fragment->box.top);
+    if (std::abs(c->fragment->box.top - othersTop) <= apart) best = std::min<int>(best, c->fragment->box.top);
+  }
+  return best;
+}
+
+ReadingFacts FactsOf(const Schunk* k, const Guess* g, const PosCheckWord& w, bool first,
+                     bool previousOffLine) {
+  const int code = SingleCode(g);
+  ReadingFacts f{};
+  f.posClass = PosClassOfText(g->text);
+  f.shape = code ? static_cast<uint16_t>(CharShapeGet(code, kShapeAll)) : 0;
+  f.top = ChunkTopRow(k, code);
+  f.bottom = k->box.bottom;
+  f.confidence = g->confidence;
+  f.upperCase = code && CharClassTest(code, kClassUpper);
+  f.underscore = code == kCodeUnderscore;
+  f.narrowChunk = k->box.right - k->box.left + 1 < w.typicalWidth - w.typicalWidth / 4;
+  f.capsOnlyWord = w.capsOnlyWord;
+  f.exactBands = w.exactBands;
+  f.heightCheck = w.heightCheck;
+  f.previousOffLine = previousOffLine;
+  f.offLineMark = g->kind & kKindOffLine;
+  f.bulletPenalty = code == kCodeBullet && (!first || w.closeToPrevious);
+  return f;
+}
+
+// Unlinks every reading with an off-line or penalty mark into a chain.
+Guess* TakeMarked(Schunk* k) {
+  Guess* removed = nullptr;
+  Guess** tail = &removed;
+  for (Guess* g = k->firstGuess; g;) {
+    Guess* next = g->next;
+    if (g->kind & (kKindOffLine | kKindPenalised)) {
+      GuessUnlink(k, g);
+      *tail = g;
+      tail = &g->next;
+    }
+    g = next;
+  }
+  return removed;
+}
+
+}  // namespace
+
+int ChunkTopRow(const Schunk* k, int code) {
+  if (!(k->flags & kRefChunkStacked) || !k->firstComb || !code || !CharClassTest(code, kClassLetter) ||
+      !CharShapeTest(code, kShapeStackedTop))
+    return k->box.top;
+  if (k->firstComb->next) return StackedTop(k);
+  const int divisor = CharShapeTest(code, kShapeStackedShallow) ? 16 : 8;
+  return k->box.top + (k->box.bottom - k->box.top) / divisor;
+}
+
+void ReadingsReadmit(Guess* removed, Schunk* k, int threshold) {
+  while (Guess* r = removed) {
+    removed = r->next;
+    r->next = nullptr;
+    const int code = SingleCode(r);
+    const ReadmitFacts facts{r->confidence,
+                             (r->sources & kSourceGrid) != 0,
+                             code && CharClassTest(code, kClassPunctuation),
+                             (r->kind & kKindOffLine) != 0,
+                             -1,  // glyph templates hold no grid scores yet
+                             k->firstGuess ? static_cast<int>(k->firstGuess->confidence) : -1};
+    const int confidence = ReadmitConfidence(facts, threshold);
+    if (confidence < 0) {
+      if (code && CharClassTest(code, kClassUpper)) k->flags |= kRefChunkUpperDropped;
+      GuessFree(r);
+      continue;
+    }
+    GuessSetConf(r, confidence, 0, 0);
+    GuessAddExisting(k, r);
+  }
+  if (!k->firstGuess) k->flags |= kRefChunkRecognise;
+}
+
+void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, int lineWords,
+                            const PosCheckWord& w) {
+  const WordRefRecord& r = *w.record;
+  if (wordHeight <= typicalHeight - typicalHeight / 8 - 1 || lineWords <= 1 ||
+      !r.band[kBandTops].count || !r.band[kBandBottoms].count)
+    return;
+  for (Schunk* k = chunks; k; k = k->next) {
+    for (Guess* g = k->firstGuess; g; g = g->next) {
+      const PositionVerdict v = ReadingPosRulesPartial(FactsOf(k, g, w, k == chunks, false), r);
+      if (!v.penalised) continue;
+      GuessSetConf(g, v.confidence, 0, 0);
+      g->kind |= kKindPenalised;
+    }
+    if (Guess* removed = TakeMarked(k)) ReadingsReadmit(removed, k, w.threshold);
+  }
+}
+
+void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
+  bool carried = false;
+  for (Schunk* k = first; k; k = k->next) {
+    if (k->flags & kRefChunkCompared) continue;
+    k->flags |= kRefChunkCompared;
+    if ((k->flags & kRefChunkStacked) && !k->firstComb) continue;
+    const bool previousOffLine = carried && k->next && (k->flags & kRefChunkOffLine);
+    for (Guess* g = k->firstGuess; g; g = g->next) {
+      if (g->kind & (kKindPenalised | kKindOffLine)) continue;
+      const PositionVerdict v = ReadingPosRules(FactsOf(k, g, w, k == first, previousOffLine), *w.record);
+      if (!v.penalised) continue;
+      GuessSetConf(g, v.confidence, 0, 0);
+      g->kind |= kKindPenalised;
+    }
+    if (Guess* removed = TakeMarked(k)) {
+      ReadingsReadmit(removed, k, w.threshold);
+      carried = k->firstGuess && (k->firstGuess->kind & kKindOffLine);
+    }
+  }
+}
+
+}  // namespace tvk

@@ -18,6 +18,8 @@
 
 namespace tvk {
 
+struct WordChunk;
+
 // ---- Manager -----------------------------------------------------------------
 
 // Creates the language pools, the lexicon owner, the section-c table, the
@@ -173,6 +175,15 @@ bool LexSelectForRegion(int region);
 // The first non-zero word-end set of the string over the loaded lexicons
 // in id order (negative for a user-word set), 0 when none holds it.
 int32_t LexLookupString(int ignored, const char* string);
+// The word pipeline's lexicon step: verifies the word against the current
+// region's lexicons, writes its lexicon result, result flags and hash, and
+// moves the found word's readings to the front of their chunks.
+void LexCheckWord(WordChunk** word, int mode);
+// Verifies a copy of the word, which stays untouched: the copy's pipeline
+// flags (0 while no language lexicon leads, outputs untouched), its lexicon
+// result, result flags and hash through the outputs (each may be null).
+int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
+                      uint32_t* hash);
 
 int MpdCreatePools();
 // Empties the four dictionary contexts and clears the current one.

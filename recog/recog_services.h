@@ -1,10 +1,12 @@
 // Services of text recognition that engine start and the page and run steps
-// call: pool creation and per-run resets.
+// call: pool creation and per-run resets; and the reading operations
+// (guesses.h) that recognisers of other folders use.
 #pragma once
 
 #include <cstdint>
 
 #include "recog/fragments.h"
+#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
 #include "tvk/chunk.h"

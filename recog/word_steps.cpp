@@ -1,5 +1,5 @@
-// The later word steps as the word stream runs them now: every step sets
-// its own pipeline flag and nothing else, so that a word is chunked, leaves
+// The later word steps as the word stream runs them now (the lexicon check
+// is lang/'s): every step sets its own pipeline flag and nothing else, so that a word is chunked, leaves
 // after its first pass and keeps its readings; the word value is the
 // weakest chunk's confidence.
 #include "recog/word_steps.h"
@@ -16,7 +16,6 @@ namespace tvk {
 namespace {
 
 enum StepFlags : uint32_t {
-  kStepLexVerified = 0x2,
   kStepRefLines = 0x4,
   kStepFont = 0x8,
   kStepSplitJoin = 0x10,
@@ -62,7 +61,6 @@ void WordSplitJoin(WordChunk** word, int mode) {
   TraceWord(kTraceWordEvent, w->box);
 }
 void UpDownTest(WordChunk** word, int) { Mark(word, kStepUpDown); }
-void LexCheckWord(WordChunk** word, int) { Mark(word, kStepLexVerified); }
 
 void WordFontStep(WordChunk** word, int) {
   if (!*word) return;

@@ -18,8 +18,6 @@ void WordRefLines(WordChunk** word, int mode);
 void WordSplitJoin(WordChunk** word, int mode);
 // Row 4: marks the half-turn test done (0x40).
 void UpDownTest(WordChunk** word, int mode);
-// Row 5: marks the word verified (0x2); no lexicon confirms it.
-void LexCheckWord(WordChunk** word, int mode);
 // Row 8: font 0 for every word, font done (0x8).
 void WordFontStep(WordChunk** word, int mode);
 // 1 when the word is finished: once it is chunked (pipeline flag 0x1).

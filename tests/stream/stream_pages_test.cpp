@@ -7,6 +7,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <random>
@@ -39,20 +40,56 @@ std::vector<std::string> StreamWords(const tvkwords::StreamResult& s, int zone =
   return words;
 }
 
-// Word boxes as "left top right bottom", in order.
-std::vector<std::string> StreamBoxes(const tvkwords::StreamResult& s, int zone = 0) {
-  std::vector<std::string> boxes;
-  for (const tvkwords::StreamItem& i : s.items)
-    if (i.status == kPageWord && (zone == 0 || i.zone == zone)) boxes.push_back(BoxText(i.box));
+// The read words' boxes in reading order; BoxText writes a box "left top right bottom".
+std::vector<Box> ReadBoxList(const tvkwords::WordsResult& r, int zone) {
+  std::vector<Box> boxes;
+  for (const tvkwords::LineRecord& line : r.lines)
+    if (zone == 0 || line.zone == zone)
+      for (const tvkwords::WordRecord& w : line.words) boxes.push_back(w.box);
   return boxes;
 }
 
 std::vector<std::string> ReadBoxes(const tvkwords::WordsResult& r, int zone = 0) {
   std::vector<std::string> boxes;
-  for (const tvkwords::LineRecord& line : r.lines)
-    if (zone == 0 || line.zone == zone)
-      for (const tvkwords::WordRecord& w : line.words) boxes.push_back(BoxText(w.box));
+  for (const Box& b : ReadBoxList(r, zone)) boxes.push_back(BoxText(b));
   return boxes;
+}
+
+bool Inside(const Box& a, const Box& b) {
+  return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
+}
+
+// The stream's word boxes with the pieces that the split step cut from one
+// read word joined again, in order: equal to the read words' boxes when the
+// stream hands out every word once and splits only inside words.
+std::vector<std::string> StreamBoxesJoined(const tvkwords::StreamResult& s, const tvkwords::WordsResult& r,
+                                           int zone = 0) {
+  const std::vector<Box> read = ReadBoxList(r, zone);
+  std::vector<std::string> joined;
+  size_t k = 0;
+  bool open = false;
+  Box acc{};
+  for (const tvkwords::StreamItem& i : s.items) {
+    if (i.status != kPageWord || (zone != 0 && i.zone != zone)) continue;
+    const Box& b = i.box;
+    if (open) {
+      acc.left = std::min(acc.left, b.left);
+      acc.top = std::min(acc.top, b.top);
+      acc.right = std::max(acc.right, b.right);
+      acc.bottom = std::max(acc.bottom, b.bottom);
+    } else {
+      acc = b;
+      open = true;
+    }
+    const bool done = k >= read.size() || BoxText(acc) == BoxText(read[k]) || !Inside(acc, read[k]);
+    if (done) {
+      joined.push_back(BoxText(acc));
+      open = false;
+      ++k;
+    }
+  }
+  if (open) joined.push_back(BoxText(acc));
+  return joined;
 }
 
 int Count(const tvkwords::StreamResult& s, int status) {
@@ -78,7 +115,7 @@ TEST_F(StreamPages, EveryWordComesOutOnceLineByLineAndThePageEnds) {
   const tvkwords::StreamResult s = tvkwords::StreamRun(engine_, r.page, {});
   ASSERT_EQ(s.status, 0);
   EXPECT_FALSE(s.aborted);
-  EXPECT_EQ(StreamBoxes(s), ReadBoxes(reference)) << "the same words in the same order";
+  EXPECT_EQ(StreamBoxesJoined(s, reference), ReadBoxes(reference)) << "the same words in the same order";
   EXPECT_EQ(Count(s, kPageLineEnd), static_cast<int>(r.baselines[0].size())) << "one -3 per printed line";
   ASSERT_FALSE(s.items.empty());
   EXPECT_EQ(s.items.back().status, kPageEnd);
@@ -108,8 +145,8 @@ TEST_F(StreamPages, TwoHostZonesComeOutInTheirReadingOrder) {
   for (const tvkwords::StreamItem& i : s.items)
     if (i.status == kPageWord && i.zone != lastZone) order.push_back(lastZone = i.zone);
   ASSERT_EQ(order.size(), 2u) << "each zone's words come together";
-  EXPECT_EQ(StreamBoxes(s, order[0]), ReadBoxes(reference, order[0]));
-  EXPECT_EQ(StreamBoxes(s, order[1]), ReadBoxes(reference, order[1]));
+  EXPECT_EQ(StreamBoxesJoined(s, reference, order[0]), ReadBoxes(reference, order[0]));
+  EXPECT_EQ(StreamBoxesJoined(s, reference, order[1]), ReadBoxes(reference, order[1]));
   EXPECT_LT(s.items[0].box.left, r.columns[1].right + 1);
   EXPECT_GE(s.items[0].box.left, r.columns[1].left) << "the right column first";
   EXPECT_EQ(s.items.back().status, kPageEnd);
@@ -122,7 +159,7 @@ TEST_F(StreamPages, ABlankSecondZoneEndsThePage) {
   const tvkwords::WordsResult reference = tvkwords::WordsRun(engine_, r.page, zones);
   const tvkwords::StreamResult s = tvkwords::StreamRun(engine_, r.page, zones);
   ASSERT_EQ(s.status, 0);
-  EXPECT_EQ(StreamBoxes(s), ReadBoxes(reference));
+  EXPECT_EQ(StreamBoxesJoined(s, reference), ReadBoxes(reference));
   EXPECT_EQ(s.items.back().status, kPageEnd);
 }
 

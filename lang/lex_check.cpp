@@ -1,0 +1,745 @@
+// Word verification: every combination of a word's readings is walked along
+// the lexicons of the current region, cheapest first in confidence lost; the
+// cheapest path that spells a word is scored with flag-driven penalties and
+// written into the word (lexicon result, result flags, hash, pipeline flags),
+// and when asked its readings become the chunks' best readings.
+#include "lang/lex_check.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "core/progress.h"
+#include "core/regions.h"
+#include "core/state_vars.h"
+#include "lang/lang_services.h"
+#include "lang/lexicon_data.h"
+#include "recog/recog_services.h"
+
+namespace tvk {
+
+namespace {
+
+// Character classes the verifier reads.
+constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUpper = 0x800,
+                   kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800,
+                   kCcPunct = 0x4000, kCcRepeatMark = 0x10000;
+constexpr int kExtraHasMark = 0x80;
+constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
+constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
+
+// Reading kind bits.
+constexpr uint16_t kKindEligible = 0x1, kKindInserted = 0x6, kKindRival = 0x10, kKindWildcard = 0x200,
+                   kKindCapitalOnly = 0x400;
+
+// Sub-dictionary bits the scoring interprets.
+constexpr uint32_t kSdCommon = 0x1, kSdDoubt = 0x6, kSdOneChar = 0x2, kSdExactly4 = 0x4,
+                   kSdAbbreviation = 0x100, kSdCapital = 0x8000, kSdCaseForm = 0x10000,
+                   kSdRejectedForm = 0x80000, kSdExactForm = 0x1000000, kSdNeighbour = 0x10FC00,
+                   kSdNeighbourCase = 0x7C00, kSdBeforeName = 0x1000, kSdBeforeNumber = 0x2000,
+                   kSdNoLanguageHit = 0x100042;
+constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
+constexpr uint32_t kSdCommaBefore = 0x1000, kSdCommaAfter = 0x2000, kSdCommaThird = 0x100000;
+constexpr uint32_t kNextDropsNotAllowed = 0x40000, kPreviousDropsNotAllowed = 0x20000;
+constexpr uint32_t kAllowedLanguages = 0x7000FF;
+
+constexpr uint16_t kWordDotted = 0x100, kWordRecognizeAgain = 0x8000;
+constexpr uint32_t kChunkRecognizeAgain = 0x100000, kChunkJoinBrackets = 0x200000;
+constexpr uint32_t kLmStrict = 0x1;
+constexpr int kRpStrictness = 6, kStrictRegion = 2;
+constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
+constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
+constexpr int kCodePageTurkish = 1254;
+constexpr int kQCommaRule = 7;
+constexpr uint16_t kSourcesComma = 5;
+constexpr int kTagComma = 0;
+
+bool Is(uint8_t c, uint32_t mask) { return CharClassTest(c, mask) != 0; }
+
+// One verification: the word's chunks, the region's lexicons and the three
+// states (working, candidate, best) of the search.
+struct Verify {
+  WordChunk* word;
+  int mode;
+  const LexSet* set;
+  Schunk* chunks[kLexMaxChunks];
+  int bestConf[kLexMaxChunks];
+  int count;
+  int baseCore;
+  bool languageLexicon, atSign, alternatives, pruning;
+  int steps;
+  const LexiconBody* body;
+  LexMatchState work, cand, best;
+  // The spare chunk a compound split links in: nothing, or a soft hyphen.
+  Schunk spare;
+  Guess spareNothing, spareHyphen;
+  bool spareLinked;
+};
+
+uint32_t Positive(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
+
+// ---- Before the search
+
+uint16_t LexWordScan(const WordChunk* word) {
+  if (!word->chunks) return kLrNoReading | kLrScanned;
+  uint16_t flags = kLrScanned;
+  bool lower = false, letters = false, digits = false;
+  for (const Schunk* c = word->chunks; c; c = c->next) {
+    if (!c->firstGuess) return kLrNoReading;
+    for (const char* p = c->firstGuess->text; *p; ++p) {
+      const auto ch = static_cast<uint8_t>(*p);
+      if (Is(ch, kCcUpper) && lower) flags |= kLrCaseDoubt;
+      lower = lower || Is(ch, kCcLower);
+      letters = letters || Is(ch, kCcLetter);
+      digits = digits || Is(ch, kCcDigit);
+    }
+  }
+  if (letters && digits) flags |= kLrMixed;
+  return flags;
+}
+
+// The largest k >= 2 whose capped product of reading counts stays below
+// the limit, 1 when none.
+int LexAltLimit(const int* counts, int n, uint64_t limit) {
+  const int largest = *std::max_element(counts, counts + n);
+  for (int k = largest; k >= 2; --k) {
+    uint64_t product = 1;
+    for (int i = 0; i < n && product < limit; ++i) product *= static_cast<uint64_t>(std::min(counts[i], k));
+    if (product < limit) return k;
+  }
+  return 1;
+}
+
+bool LexPrepareReadings(Verify& v, bool strict) {
+  int counts[kLexMaxChunks];
+  int total = 0;
+  v.count = 0;
+  for (Schunk* c = v.word->chunks; c; c = c->next) {
+    if (v.count == kLexMaxChunks) return false;
+    int n = 0, longest = 0;
+    for (Guess* g = c->firstGuess; g; g = g->next, ++n) {
+      g->kind = static_cast<uint16_t>((g->kind | kKindEligible) & ~kKindCapitalOnly);
+      longest = std::max(longest, static_cast<int>(std::strlen(g->text)));
+      v.atSign = v.atSign || g->text[0] == '@';
+    }
+    total += longest;
+    counts[v.count] = n;
+    v.bestConf[v.count] = SchunkBestConf(c);
+    v.chunks[v.count++] = c;
+  }
+  if (total >= kLexMaxText) return false;
+  const uint64_t limit = strict ? kAltLimitStrict : kAltLimit;
+  uint64_t product = 1;
+  for (int i = 0; i < v.count && product < limit; ++i) product *= static_cast<uint64_t>(counts[i]);
+  if (product >= limit) {
+    const int k = LexAltLimit(counts, v.count, limit);
+    for (int i = 0; i < v.count; ++i) {
+      int rank = 0;
+      for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next)
+        if (++rank > k) g->kind &= static_cast<uint16_t>(~kKindEligible);
+    }
+  }
+  for (int i = 0; i < v.count; ++i) v.alternatives = v.alternatives || counts[i] > 1;
+  return true;
+}
+
+uint8_t LastChar(const WordChunk* word) {
+  const Schunk* last = word ? word->chunks : nullptr;
+  while (last && last->next) last = last->next;
+  if (!last || !last->firstGuess || !last->firstGuess->text[0]) return 0;
+  const char* t = last->firstGuess->text;
+  return static_cast<uint8_t>(t[std::strlen(t) - 1]);
+}
+
+// A word cut by a hyphen at a line break is checked with its other half.
+bool LexAtLineBreakHyphen(const WordChunk* word) {
+  if (!word->next && Is(LastChar(word), kCcHyphen)) return true;
+  const TextLine* line = word->line;
+  return !word->previous && line && line->previous && Is(LastChar(line->previous->lastWord), kCcHyphen);
+}
+
+const Guess* FirstEligible(const Schunk* c) {
+  for (const Guess* g = c->firstGuess; g; g = g->next)
+    if (g->kind & kKindEligible) return g;
+  return nullptr;
+}
+
+void LexMatchBase(Verify& v) {
+  LexMatchState& w = v.work;
+  w.cost = 1 + 1000u * static_cast<uint32_t>(v.count);
+  v.baseCore = 0;
+  for (int i = 0; i < v.count; ++i) {
+    const Guess* g = FirstEligible(v.chunks[i]);
+    if (!g) continue;
+    w.firstChoiceCost = static_cast<uint16_t>(w.firstChoiceCost + v.bestConf[i] - g->confidence);
+    for (const char* p = g->text; *p; ++p) v.baseCore += Is(static_cast<uint8_t>(*p), kCcAlnum);
+  }
+  w.coreLetters = static_cast<uint8_t>(std::min(v.baseCore, 255));
+}
+
+// A capital, two or more lower-case letters, a second capital and three or
+// more lower-case letters: the chunk after which the compound may be cut
+// by a soft hyphen, or -1.
+int LexCompoundPoint(const Verify& v) {
+  int stage = 0, lower = 0, lastLower = -1, point = -1;
+  for (int i = 0; i < v.count; ++i)
+    for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
+      const auto ch = static_cast<uint8_t>(*p);
+      if (Is(ch, kCcUpper)) {
+        if (stage == 0 && i == 0 && p == v.chunks[i]->firstGuess->text) {
+          stage = 1;
+        } else if (stage == 1 && lower >= 2) {
+          stage = 2;
+          point = lastLower;
+        } else {
+          return -1;
+        }
+        lower = 0;
+      } else if (Is(ch, kCcLower) && stage > 0) {
+        ++lower;
+        lastLower = i;
+      } else if (Is(ch, kCcDigit | kCcPunct)) {
+        lower = 0;
+      } else if (stage == 0) {
+        return -1;
+      }
+    }
+  return stage == 2 && lower >= 3 ? point : -1;
+}
+
+void LexCompoundSplit(Verify& v) {
+  const int point = LexCompoundPoint(v);
+  if (point < 0 || v.count == kLexMaxChunks) return;
+  v.spare = Schunk{};
+  v.spareNothing = Guess{};
+  v.spareHyphen = Guess{};
+  v.spareNothing.text[0] = static_cast<char>(kCodeNothing);
+  v.spareNothing.confidence = 1000;
+  v.spareNothing.kind = kKindEligible;
+  v.spareHyphen.text[0] = static_cast<char>(kCodeSoftHyphen);
+  v.spareHyphen.confidence = 62;
+  v.spareHyphen.kind = kKindEligible | kKindCapitalOnly;
+  v.spareNothing.next = &v.spareHyphen;
+  v.spare.firstGuess = &v.spareNothing;
+  for (int i = v.count; i > point + 1; --i) {
+    v.chunks[i] = v.chunks[i - 1];
+    v.bestConf[i] = v.bestConf[i - 1];
+  }
+  v.chunks[point + 1] = &v.spare;
+  v.bestConf[point + 1] = 1000;
+  ++v.count;
+  v.spareLinked = true;
+}
+
+void LexMatchInit(Verify& v, bool strict) {
+  LexMatchState& w = v.work;
+  std::memset(&w, 0, sizeof w);
+  const uint32_t modeWord = v.set->modeWord;
+  if (modeWord == kLexModeLanguages) {
+    w.allowed = kAllowedLanguages;
+    if ((modeWord & 1) && !strict && v.languageLexicon) w.allowed |= kSdRejectedForm;
+  }
+  w.setFlags = v.set->flags;
+  if (v.word->previous) w.previousResult = Positive(static_cast<int32_t>(v.word->previous->lexiconResult));
+  if (v.word->next) w.nextResult = Positive(static_cast<int32_t>(v.word->next->lexiconResult));
+  w.flags = strict ? kLmStrict : 0;
+}
+
+// ---- Scoring a candidate
+
+struct Analysis {
+  char text[kLexMaxText + 1];
+  const Guess* owner[kLexMaxText];
+  int chunkOf[kLexMaxText];
+  int n = 0;
+  int letters = 0, lower = 0, upper = 0, innerCaps = 0, digits = 0, inserted = 0;
+  int attr255 = 0, attr1 = 0;
+  bool hyphen = false, wildcard = false, leadingCapital = false, capitalOnly = false;
+  uint8_t afterCapitalOnly = 0;  // the first letter after a compound split
+  int coreFirst = 0, coreLast = -1, coreLetters = 0;
+};
+
+// The candidate's text and letter statistics; false when it is rejected.
+bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
+  bool letterSinceBreak = false, sawHyphen = false;
+  for (int i = 0; i < v.count; ++i) {
+    const Guess* g = v.cand.path[i];
+    if (!g) continue;
+    a->wildcard = a->wildcard || (g->kind & kKindWildcard);
+    const bool insertedReading = g->kind & kKindInserted;
+    for (const char* p = g->text; *p && a->n < kLexMaxText; ++p) {
+      const auto ch = static_cast<uint8_t>(*p);
+      if (ch == kCodeNothing) continue;
+      a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
+      if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kCcLetter)) a->afterCapitalOnly = ch;
+      const bool alnum = Is(ch, kCcAlnum);
+      if (alnum && insertedReading) ++a->inserted;
+      else if (alnum && a->inserted > 0) return false;
+      if (Is(ch, kCcLetter)) ++a->letters;
+      if (Is(ch, kCcLower)) ++a->lower;
+      if (Is(ch, kCcUpper)) {
+        ++a->upper;
+        if (letterSinceBreak) ++a->innerCaps;
+      }
+      if (Is(ch, kCcDigit)) ++a->digits;
+      if (Is(ch, kCcHyphen)) {
+        sawHyphen = true;
+        letterSinceBreak = false;
+      } else if (Is(ch, kCcLetter)) {
+        letterSinceBreak = true;
+      }
+      if (alnum && sawHyphen) a->hyphen = true;
+      if (alnum && g->attributes[1] == 255) ++a->attr255;
+      if (alnum && g->attributes[1] == 1) ++a->attr1;
+      a->owner[a->n] = g;
+      a->chunkOf[a->n] = i;
+      a->text[a->n++] = *p;
+    }
+  }
+  a->text[a->n] = 0;
+  int first = 0, last = a->n - 1;
+  while (first < a->n && Is(static_cast<uint8_t>(a->text[first]), kCcLeading)) ++first;
+  while (last >= first && Is(static_cast<uint8_t>(a->text[last]), kCcTrailing)) --last;
+  a->coreFirst = first;
+  a->coreLast = last;
+  a->leadingCapital = first <= last && Is(static_cast<uint8_t>(a->text[first]), kCcUpper);
+  a->coreLetters = std::max(0, last - first + 1 - a->inserted);
+  if ((found & kSdAbbreviation) && last + 1 < a->n) {
+    const auto after = static_cast<uint8_t>(a->text[last + 1]);
+    if (Is(after, kCcPunct) && after != '.') return false;
+  }
+  if (a->inserted > 0 && (found & kSdRejectedForm)) return false;
+  return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kCcUpper) || !a->leadingCapital));
+}
+
+int LexCaseErrors(const Analysis& a) {
+  if (!a.hyphen) return std::min(a.lower, a.innerCaps);
+  int errors = 0;
+  for (int i = a.coreFirst; i <= a.coreLast;) {
+    int upper = 0, lower = 0;
+    if (Is(static_cast<uint8_t>(a.text[i]), kCcUpper)) ++i;
+    for (; i <= a.coreLast && !Is(static_cast<uint8_t>(a.text[i]), kCcHyphen); ++i) {
+      upper += Is(static_cast<uint8_t>(a.text[i]), kCcUpper);
+      lower += Is(static_cast<uint8_t>(a.text[i]), kCcLower);
+    }
+    errors += std::min(upper, lower);
+    ++i;
+  }
+  return errors;
+}
+
+uint32_t LexCandidateHash(const Analysis& a) {
+  uint8_t bytes[4] = {0, 0, 0, 0};
+  int k = 0;
+  for (int i = a.coreFirst; i <= a.coreLast; ++i)
+    if (Is(static_cast<uint8_t>(a.text[i]), kCcAlnum)) {
+      ++k;
+      bytes[k % 4] ^= static_cast<uint8_t>(CharEquivGet(static_cast<uint8_t>(a.text[i])));
+    }
+  return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16 |
+         static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
+}
+
+// The first letter's chunk offers a reading of another character of the
+// same equivalence class, behind the chosen one.
+bool FirstLetterRival(const Analysis& a) {
+  if (a.coreFirst > a.coreLast) return false;
+  const Guess* chosen = a.owner[a.coreFirst];
+  const int equiv = CharEquivGet(static_cast<uint8_t>(chosen->text[0]));
+  for (const Guess* g = chosen->next; g; g = g->next)
+    if (g->text[0] != chosen->text[0] && CharEquivGet(static_cast<uint8_t>(g->text[0])) == equiv &&
+        !((g->kind ^ chosen->kind) & kKindRival))
+      return true;
+  return false;
+}
+
+// Result flags of the candidate; -1 when it is rejected.
+int LexCandidateFlags(const Verify& v, const Analysis& a, uint32_t* found) {
+  const LexMatchState& c = v.cand;
+  if ((*found | c.nextResult) & kSdNeighbour) {
+    if (!a.leadingCapital) *found &= ~kSdNeighbourCase;
+    if (c.nextResult & kNextBlocksName) *found &= ~kSdBeforeName;
+    if (c.nextResult & kNextBlocksNumber) *found &= ~kSdBeforeNumber;
+  }
+  int flags = 0;
+  if (LexCaseErrors(a) > 0) flags |= kLrCaseDoubt;
+  if ((*found & kSdExactForm) &&
+      !WordListFind(reinterpret_cast<const uint8_t*>(a.text + a.coreFirst), static_cast<size_t>(a.coreLetters)))
+    flags |= kLrCaseDoubt;
+  if ((*found & kSdCaseForm) && a.lower && (a.innerCaps || a.leadingCapital) && !a.hyphen) flags |= kLrCaseDoubt;
+  if (FirstLetterRival(a)) flags |= kLrRival;
+  if (!(*found & c.allowed) && !(c.user & c.setFlags)) flags |= (c.flags & kLmStrict) ? kLrStrictReject : kLrNotAllowed;
+  if ((*found & kSdCapital) && !a.leadingCapital && !a.hyphen) flags |= kLrCapitalForm;
+  if (a.letters && a.digits && !(*found & kSdCommon)) flags |= kLrMixed;
+  if (a.inserted) flags |= kLrInserted;
+  if (a.attr255 && a.attr1) flags |= kLrAttributeMix;
+  if (a.wildcard) flags |= kLrWildcard;
+  if ((*found & kSdRejectedForm) && (flags & kLrAttributeMix)) return -1;
+  return flags;
+}
+
+int LexPenalty(const LexMatchState& c, const Analysis& a, int extra) {
+  const int f = c.resultFlags;
+  if (f & kLrStrictReject) return -1;
+  if (c.found == kSdExactly4 && (a.coreLetters == 1 || (f & (kLrCaseDoubt | kLrMixed | kLrAttributeMix)))) return -1;
+  if ((c.found & kSdCapital) && a.coreLetters < 3 && !a.leadingCapital) return -1;
+  if (c.user) return 0;
+  int sum = 0;
+  if (f & kLrCaseDoubt) sum += 330;
+  if (!c.found) sum += 1000;
+  if (a.coreLetters < 4) sum += 20;
+  if (f & kLrWildcard) sum += 500;
+  if (f & kLrMixed) sum += 500;
+  if (f & kLrCapitalForm) sum += 250;
+  if (f & kLrInserted) sum += 160;
+  if ((c.found & kSdOneChar) && a.n == 1) sum += 100;
+  if (f & kLrNotAllowed) sum = 200;
+  if (extra > 0) sum += 250 * extra;
+  return sum;
+}
+
+// Scores the candidate of the current path against the best so far:
+// kLexPerfect when it cannot be beaten.
+int32_t LexCandidateAccept(Verify& v, int32_t ends) {
+  LexMatchState& c = v.cand;
+  c.found = ends < 0 ? 0 : static_cast<uint32_t>(ends);
+  c.user = ends < 0 ? 0u - static_cast<uint32_t>(ends) : 0;
+  Analysis a;
+  if (!LexCandidateAnalyse(v, c.found, &a)) return 0;
+  const int flags = LexCandidateFlags(v, a, &c.found);
+  if (flags < 0) return 0;
+  c.resultFlags = static_cast<uint16_t>(flags);
+  const int errors = LexCaseErrors(a);
+  const int penalty = LexPenalty(c, a, errors > 0 ? errors - 1 : 0);
+  if (penalty < 0) return 0;
+  c.coreLetters = static_cast<uint8_t>(std::min(a.coreLetters, 255));
+  c.coreFirst = static_cast<uint8_t>(a.coreFirst);
+  c.coreLast = static_cast<uint8_t>(std::max(a.coreLast, 0));
+  std::memcpy(c.text, a.text, sizeof c.text);
+  LexMatchState& b = v.best;
+  const int64_t total = int64_t{c.cost} + penalty, bestTotal = int64_t{b.cost} + b.penalty;
+  if (c.found & kSdRejectedForm) {
+    const int64_t fc = c.firstChoiceCost;
+    if (!(b.found & ~kSdRejectedForm) && !b.user && total < bestTotal && c.cost < fc + 2000 &&
+        c.cost < fc + 330 * int64_t{a.coreLetters}) {
+      const int16_t start = v.work.penalty;
+      b = c;
+      b.penalty = static_cast<int16_t>(start + penalty);
+    }
+    return 0;
+  }
+  c.hash = LexCandidateHash(a);
+  if ((b.found || b.user) && b.hash != c.hash && !(c.resultFlags & kLrCaseDoubt)) {
+    c.resultFlags |= kLrRival;
+    b.resultFlags |= kLrRival;
+  }
+  if (total < bestTotal || (c.user && !b.user)) {
+    b = c;
+    b.penalty = static_cast<int16_t>(penalty);
+    if (c.cost == c.firstChoiceCost && penalty == 0) return kLexPerfect;
+  }
+  return 0;
+}
+
+// ---- The search
+
+// Walks one reading's text from pos; false when the lexicon has no path.
+bool LexTryStep(const char* text, LexPos* pos, const LexiconBody* body) {
+  LexPos p = *pos;
+  for (const char* t = text; *t; ++t) {
+    const auto ch = static_cast<uint8_t>(*t);
+    if (ch == kCodeNothing || ch == kCodeSoftHyphen) continue;
+    if (LexStepChar(ch, &p, body)) continue;
+    char letter = 0;
+    if (!CharExtraTest(ch, kExtraHasMark) || !CharMarkPartGet(ch, &letter) ||
+        !LexStepChar(static_cast<uint8_t>(letter), &p, body))
+      return false;
+  }
+  *pos = p;
+  return true;
+}
+
+int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
+  const int bestConf = v.bestConf[i];
+  for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next) {
+    if (!(g->kind & kKindEligible)) continue;
+    if (--v.steps <= 0) {
+      ProgressEvent(kEvWorkTick);
+      v.steps = kStepTick;
+    }
+    if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
+    LexPos next = pos;
+    if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body)) continue;
+    const auto add = static_cast<uint32_t>(bestConf - g->confidence);
+    v.cand.path[i] = g;
+    v.cand.cost += add;
+    int32_t r = 0;
+    if (v.cand.cost <= int64_t{v.best.cost} + v.best.penalty || v.baseCore < 4) {
+      if (i + 1 < v.count) {
+        r = LexSearch(v, i + 1, next);
+      } else if (const int32_t ends = LexWordEndFlags(next, v.body)) {
+        const bool scored = v.languageLexicon ||
+                            (v.baseCore >= 2 && (static_cast<uint32_t>(ends) & kSdNoLanguageHit)) ||
+                            (ends < 0 && ((0u - static_cast<uint32_t>(ends)) & v.set->flags));
+        if (scored) r = LexCandidateAccept(v, ends);
+      }
+    }
+    v.cand.cost -= add;
+    v.cand.path[i] = nullptr;
+    if (r == kLexPerfect) return r;
+  }
+  return 0;
+}
+
+// One lexicon from one root: the best replaces the working state when it
+// is perfect or holds a found set.
+void LexSearchOne(Verify& v, const LexCursor* cursor, const LexPos& root, bool pruning) {
+  if (!cursor || !cursor->lexicon) return;
+  v.body = cursor->lexicon;
+  v.pruning = pruning;
+  v.best = v.work;
+  v.best.found = v.best.user = 0;
+  v.cand = v.work;
+  v.cand.cost = 0;
+  std::fill(std::begin(v.cand.path), std::end(v.cand.path), nullptr);
+  v.steps = kStepTick;
+  const int32_t r = v.count > 0 ? LexSearch(v, 0, root) : 0;
+  if (r == kLexPerfect || v.best.found) v.work = v.best;
+}
+
+uint32_t LexSearchAll(Verify& v) {
+  for (const LexCursor* cursor : v.set->cursors) LexSearchOne(v, cursor, cursor->root0, false);
+  if (!v.work.found && v.atSign)
+    if (const LexCursor* at = LexCursorFind(kLexAtSign)) LexSearchOne(v, at, at->root0, true);
+  if (!v.work.found && v.mode == 2 && (v.work.allowed & kSdRejectedForm))
+    for (const LexCursor* cursor : v.set->cursors)
+      if (cursor->hasSecond && !v.work.found && !v.work.user) LexSearchOne(v, cursor, cursor->root1, true);
+  if (!v.languageLexicon && !v.work.found) v.work.found = v.work.hash = 1;
+  return v.work.found;
+}
+
+// ---- The comma rule: a word ending in '.' or ',' before a word that
+// goes on the sentence reads ','.
+
+bool LexCommaTest(const Verify& v, const WordChunk* next) {
+  const uint32_t nextResult = next->lexiconResult;
+  if ((v.work.found & kSdCommaBefore) && (nextResult & kSdCommaAfter)) return true;
+  const WordChunk* after = next->next;
+  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kLpFound | kLpDoubtful)) &&
+      (after->lexiconResult & kSdCommaThird))
+    return true;
+  const Guess* first = next->chunks ? next->chunks->firstGuess : nullptr;
+  return QFieldGet(kQCommaRule) != 0 && v.work.found == kSdCommon && nextResult == kSdCommon &&
+         v.work.coreLetters >= 3 && first && Is(static_cast<uint8_t>(first->text[0]), kCcLower);
+}
+
+// 0 when the next word is neither found nor doubtful, 1 when a ',' reading
+// was added and taken into the path, -1 otherwise (also when the rule does
+// not apply).
+int LexCommaRule(Verify& v, bool apply) {
+  if (v.count < 2) return -1;
+  Schunk* last = v.chunks[v.count - 1];
+  const char lead = last->firstGuess ? last->firstGuess->text[0] : 0;
+  const WordChunk* next = v.word->next;
+  if ((lead != '.' && lead != ',') || !next) return -1;
+  if (!(next->pipelineFlags & (kLpFound | kLpDoubtful))) return 0;
+  if (!next->lexiconResult || !LexCommaTest(v, next)) return -1;
+  if (!apply) return 1;  // a copy's readings are not added to
+  Guess* comma = GuessAdd(last, ",", nullptr, last->firstGuess->confidence + 1, kTagComma, kSourcesComma);
+  if (!comma) return -1;
+  comma->kind |= kKindEligible;
+  v.work.path[v.count - 1] = comma;
+  v.alternatives = true;
+  return 1;
+}
+
+// ---- Writing the result
+
+void LexApplyPath(Verify& v) {
+  const bool turkish = StateVarGet(kStateShapeCodePage) == kCodePageTurkish;
+  for (int i = 0; i < v.count; ++i) {
+    Guess* chosen = v.work.path[i];
+    Schunk* chunk = v.chunks[i];
+    if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
+    const auto code = static_cast<uint8_t>(chosen->text[0]);
+    for (Guess* g = chunk->firstGuess; g && g != chosen; g = g->next) {
+      const auto other = static_cast<uint8_t>(g->text[0]);
+      if (turkish && ((code == 'I' && other == kCodeCapitalYDot) || (code == kCodeCapitalYDot && other == 'I')))
+        continue;
+      g->confidence = static_cast<uint16_t>(std::max(chosen->confidence - 1, 0));
+    }
+    GuessUnlink(chunk, chosen);
+    chosen->next = chunk->firstGuess;
+    chunk->firstGuess = chosen;
+  }
+}
+
+const Guess* PathOrBest(const Verify& v, int i) {
+  return v.work.path[i] ? v.work.path[i] : v.chunks[i]->firstGuess;
+}
+
+uint32_t LexSuspectClass(const Verify& v, uint16_t flags, bool found) {
+  int letters = 0, digits = 0, upper = 0, lower = 0;
+  for (int i = 0; i < v.count; ++i)
+    if (const Guess* g = PathOrBest(v, i))
+      for (const char* p = g->text; *p; ++p) {
+        const auto ch = static_cast<uint8_t>(*p);
+        letters += Is(ch, kCcLetter);
+        digits += Is(ch, kCcDigit);
+        upper += Is(ch, kCcUpper);
+        lower += Is(ch, kCcLower);
+      }
+  uint32_t mask = 0;
+  if ((flags & kLrMixed) && !found) mask |= letters > digits ? kCcDigit : digits > letters ? kCcLetter : kCcAlnum;
+  if (flags & kLrCaseDoubt) mask |= lower > upper ? kCcUpper : upper > lower ? kCcLower : kCcLetter;
+  return mask;
+}
+
+bool HasClass(const Guess* g, uint32_t mask) {
+  for (const char* p = g ? g->text : ""; *p; ++p)
+    if (Is(static_cast<uint8_t>(*p), mask)) return true;
+  return false;
+}
+
+// Marks the chunks whose readings the word's doubt points at for another
+// recognition: whether any was marked.
+bool LexMarkChunks(Verify& v) {
+  const uint16_t flags = v.word->lexiconFlags;
+  const bool found = v.work.found || v.work.user;
+  if ((flags & kLrNoReading) || v.word->passCount >= kMarkPassLimit || v.work.user) return false;
+  bool marked = false;
+  if (flags & (kLrCaseDoubt | kLrMixed)) {
+    const uint32_t mask = LexSuspectClass(v, flags, found);
+    for (int i = 0; i < v.count && mask; ++i)
+      if (v.chunks[i] != &v.spare && HasClass(PathOrBest(v, i), mask)) {
+        v.chunks[i]->flags |= kChunkRecognizeAgain;
+        marked = true;
+      }
+  }
+  if (!found)
+    for (int i = 1; i < v.count; ++i) {
+      const Guess* open = PathOrBest(v, i - 1);
+      const Guess* close = PathOrBest(v, i);
+      if (v.chunks[i] != &v.spare && open && close && !std::strcmp(open->text, "(") &&
+          !std::strcmp(close->text, ")")) {
+        v.chunks[i]->flags |= kChunkJoinBrackets;
+        marked = true;
+      }
+    }
+  if (marked) v.word->wordFlags |= kWordRecognizeAgain;
+  return marked;
+}
+
+int LexClassify(Verify& v) {
+  LexMatchState& w = v.work;
+  if (!(w.found & kSdDoubt) && ((w.nextResult & kNextDropsNotAllowed) || (w.previousResult & kPreviousDropsNotAllowed)))
+    w.resultFlags &= static_cast<uint16_t>(~kLrNotAllowed);
+  if (!w.found && !w.user) return 0;
+  if (w.coreLetters < 2 && w.cost != w.firstChoiceCost && v.mode != 2) return 1;
+  if (v.mode == 0) {
+    uint16_t f = w.resultFlags;
+    if (w.coreLetters >= 4) f &= static_cast<uint16_t>(~(kLrMixed | kLrAttributeMix));
+    return f || (w.found & kSdDoubt) ? 1 : 2;
+  }
+  if (v.mode == 2) return 2;
+  return (w.resultFlags & kLrCaseDoubt) ? 1 : 2;
+}
+
+void LexWriteResult(Verify& v, int cls, bool apply, int comma) {
+  WordChunk* word = v.word;
+  const LexMatchState& w = v.work;
+  if (cls == 1) {
+    word->lexiconResult = w.found;
+    word->pipelineFlags |= kLpDoubtful;
+  } else if (cls == 2) {
+    word->rule = w.hash;
+    word->lexiconResult = w.user ? 0u - w.user : w.found;
+    if ((w.found & ~kSdRejectedForm) || w.user) word->pipelineFlags |= kLpFound;
+    if (w.found & kSdDoubt) word->pipelineFlags |= kLpFoundCase;
+    word->lexiconFlags = w.resultFlags;
+    word->pipelineFlags &= ~kLpDoubtful;
+    if (apply && v.alternatives) LexApplyPath(v);
+    if (comma == 0) word->pipelineFlags |= kLpCommaZero;
+    else word->pipelineFlags &= ~kLpCommaZero;
+  }
+}
+
+// A word of a dotted leader is a lexicon word of its repeated mark.
+void LexLeaderWord(WordChunk* word) {
+  word->pipelineFlags |= kLpVerified | kLpFound;
+  Schunk* first = word->chunks;
+  Guess* mark = first->firstGuess;
+  while (mark && !Is(static_cast<uint8_t>(mark->text[0]), kCcRepeatMark)) mark = mark->next;
+  if (!mark || mark == first->firstGuess) return;
+  const int d = first->firstGuess->confidence - mark->confidence + 1;
+  for (Guess* g = first->firstGuess; g != mark; g = g->next)
+    g->confidence = static_cast<uint16_t>(std::max(g->confidence - d, 0));
+  GuessSort(first);
+}
+
+}  // namespace
+
+int LexVerifyWord(WordChunk* word, int mode, bool apply) {
+  word->pipelineFlags = (word->pipelineFlags & ~(kLpFound | kLpFoundCase | kLpDoubtful)) | kLpVerified;
+  word->lexiconResult = 0;
+  word->lexiconFlags = LexWordScan(word);
+  Verify v{};
+  v.word = word;
+  v.mode = mode;
+  v.set = LexSetCurrent();
+  if (!v.set || (word->lexiconFlags & kLrNoReading)) return 0;
+  v.languageLexicon = StateVarGet(kStateLanguageLexicon) != 0;
+  const int region = LangCurrentRegion();
+  const bool strict = RegionPropGet(region, kRpStrictness) == kStrictRegion;
+  LexMatchInit(v, strict);
+  if (!LexPrepareReadings(v, strict)) return 0;
+  if (mode == 0 && LexAtLineBreakHyphen(word)) return 0;
+  LexMatchBase(v);
+  if (mode == 2) LexCompoundSplit(v);
+  LexSearchAll(v);
+  const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;
+  LexWriteResult(v, LexClassify(v), apply, comma);
+  return apply ? (LexMarkChunks(v) ? 1 : 0) : (v.spareLinked ? 1 : 0);
+}
+
+void LexCheckWord(WordChunk** word, int mode) {
+  WordChunk* w = *word;
+  if (!w) return;
+  if ((w->wordFlags & kWordDotted) && w->chunks && w->chunks->firstGuess) {
+    LexLeaderWord(w);
+    return;
+  }
+  LexVerifyWord(w, mode, true);
+}
+
+int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags, uint32_t* hash) {
+  if (StateVarGet(kStateLanguageLexicon) == 0) return 0;
+  if (result) *result = 0;
+  if (resultFlags) *resultFlags = 0;
+  if (hash) *hash = 0;
+  size_t chunks = 0, readings = 0;
+  for (const Schunk* c = word->chunks; c; c = c->next, ++chunks)
+    for (const Guess* g = c->firstGuess; g; g = g->next) ++readings;
+  std::vector<Schunk> chunkCopy(chunks);
+  std::vector<Guess> guessCopy(readings);
+  WordChunk copy = *word;
+  copy.chunks = chunks ? chunkCopy.data() : nullptr;
+  size_t ci = 0, gi = 0;
+  for (const Schunk* c = word->chunks; c; c = c->next, ++ci) {
+    Schunk& to = chunkCopy[ci];
+    to = *c;
+    to.next = ci + 1 < chunks ? &chunkCopy[ci + 1] : nullptr;
+    to.firstGuess = c->firstGuess ? &guessCopy[gi] : nullptr;
+    for (const Guess* g = c->firstGuess; g; g = g->next, ++gi) {
+      guessCopy[gi] = *g;
+      guessCopy[gi].next = g->next ? &guessCopy[gi + 1] : nullptr;
+    }
+  }
+  LexVerifyWord(&copy, mode, false);
+  if (result) *result = copy.lexiconResult;
+  if (resultFlags) *resultFlags = copy.lexiconFlags;
+  if (hash) *hash = static_cast<uint32_t>(copy.rule);
+  return static_cast<int>(copy.pipelineFlags);
+}
+
+}  // namespace tvk

@@ -1,0 +1,65 @@
+// Word verification inside lang/: the search state of one candidate, the
+// result flags a candidate earns, and the verifier the published checks
+// (lang_services.h) run. Only lang/ and the lexicon tests include this.
+#pragma once
+
+#include <cstdint>
+
+#include "tvk/chunk.h"
+
+namespace tvk {
+
+inline constexpr int kLexMaxChunks = 64;
+inline constexpr int kLexMaxText = 64;
+inline constexpr int32_t kLexPerfect = -9876;  // a first-choice word with no penalty ends a search
+
+// Result flags of a candidate (and of the word after verification).
+enum LexResultBits : uint16_t {
+  kLrNoReading = 0x1,
+  kLrScanned = 0x2,
+  kLrCaseDoubt = 0x4,
+  kLrRival = 0x8,
+  kLrNotAllowed = 0x20,
+  kLrCapitalForm = 0x40,
+  kLrMixed = 0x80,
+  kLrInserted = 0x100,
+  kLrStrictReject = 0x200,
+  kLrAttributeMix = 0x400,
+  kLrWildcard = 0x8000,
+};
+
+// Pipeline flags verification sets on a word.
+enum LexPipeBits : uint32_t {
+  kLpFound = 0x80,
+  kLpFoundCase = 0x200,
+  kLpVerified = 0x2,
+  kLpDoubtful = 0x2000,
+  kLpCommaZero = 0x20000,
+};
+
+struct LexMatchState {
+  Guess* path[kLexMaxChunks];
+  char text[kLexMaxText + 1];
+  uint32_t cost;
+  uint32_t allowed;
+  uint32_t setFlags;
+  uint32_t found;
+  uint32_t user;
+  uint32_t previousResult, nextResult;
+  uint32_t hash;
+  uint16_t firstChoiceCost;
+  int16_t penalty;
+  uint32_t flags;  // kLmStrict
+  uint16_t resultFlags;
+  int8_t depth;
+  uint8_t coreLetters;
+  uint8_t coreFirst, coreLast;
+};
+
+// Verifies the word (mode 0 first pass, 1 later, 2 last); with apply the
+// found word's readings move to the front. Writes the word's lexicon
+// fields; answers, with apply, whether chunks were marked for another
+// recognition, else whether a compound split was tried (mode 2).
+int LexVerifyWord(WordChunk* word, int mode, bool apply);
+
+}  // namespace tvk

@@ -1,0 +1,248 @@
+// Lexicon and case fixes of finished words: lexicon-confirmed substitutions
+// first, then the votes over runs of letters and digits, the "O"/"0" runs
+// and the letters after an apostrophe.
+#include "recog/word_lex_fixes.h"
+
+#include <cstring>
+#include <vector>
+
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "lang/lang_services.h"
+#include "recog/guesses.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kSettingLexFixes = 17;
+constexpr uint32_t kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800;
+constexpr int kCloseSpread = 200;
+constexpr int kCasePartnerFloor = 501;
+constexpr int kTagPrefer = 12, kTagVy = 7;
+constexpr uint16_t kSourcePreferred = 512;
+constexpr uint32_t kPipeFound = 0x80;
+constexpr uint32_t kResultRejectedForm = 0x80000;
+constexpr int kModeLastPass = 2;
+constexpr int kPartsBaseLetter = 2;
+constexpr int kSeparatorChar = 0;  // the language's decimal separator
+
+bool Is(uint8_t c, uint32_t mask) { return CharClassTest(c, mask) != 0; }
+
+bool TextOfClass(const char* text, uint32_t mask) {
+  if (!*text) return false;
+  for (const char* p = text; *p; ++p)
+    if (!Is(static_cast<uint8_t>(*p), mask)) return false;
+  return true;
+}
+
+const char* BestText(const Schunk* c) { return c && c->firstGuess ? c->firstGuess->text : ""; }
+
+std::vector<Schunk*> Chunks(WordChunk* word) {
+  std::vector<Schunk*> chunks;
+  for (Schunk* c = word->chunks; c; c = c->next) chunks.push_back(c);
+  return chunks;
+}
+
+// The lexicon confirms the word as it reads now: it is then checked for real.
+int LexConfirm(WordChunk* word) {
+  uint32_t result = 0;
+  const int flags = LexVerifyWordCopy(word, kModeLastPass, &result, nullptr, nullptr);
+  if (!(flags & kPipeFound) || (result & kResultRejectedForm)) return 0;
+  LexCheckWord(&word, kModeLastPass);
+  return 1;
+}
+
+Guess* FindReading(Schunk* c, const char* text) {
+  for (Guess* g = c->firstGuess; g; g = g->next)
+    if (!std::strcmp(g->text, text)) return g;
+  return nullptr;
+}
+
+int WordVyFix(WordChunk* word) {
+  bool added = false;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    const Guess* v = FindReading(c, "v");
+    if (!v || FindReading(c, "y")) continue;
+    const uint16_t sources = v->sources;
+    const uint8_t attributes[2] = {v->attributes[0], v->attributes[1]};
+    added = GuessAdd(c, "y", attributes, v->confidence * 9 / 10, kTagVy, sources) || added;
+  }
+  return added ? LexConfirm(word) : 0;
+}
+
+int WordAccentFix(WordChunk* word) {
+  int result = 0;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    if (!c->firstGuess) continue;
+    char* text = c->firstGuess->text;  // stays this reading's text when a check reorders
+    for (size_t i = 0; text[i]; ++i) {
+      const auto ch = static_cast<uint8_t>(text[i]);
+      char part[8] = {};
+      int width = 0, counter = 0;
+      if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kPartsBaseLetter, part, &width, &counter) != 1 || !part[0])
+        continue;
+      text[i] = part[0];
+      result = LexConfirm(word);
+      if (!result) text[i] = static_cast<char>(ch);
+    }
+  }
+  return result;
+}
+
+// A run of chunks [first, last) whose best readings are letters and digits.
+struct Run {
+  std::vector<Schunk*>* chunks;
+  size_t first, last;
+};
+
+// The case a lone digit before an apostrophe and a letter stands for: the
+// letter's class, or 0.
+uint32_t LoneDigitCase(const Run& r) {
+  const std::vector<Schunk*>& c = *r.chunks;
+  if (r.last - r.first != 1 || r.last + 1 >= c.size() || !ChunkHasClass(c[r.first], kCcDigit)) return 0;
+  if (std::strcmp(BestText(c[r.last]), "'")) return 0;
+  const auto letter = static_cast<uint8_t>(BestText(c[r.last + 1])[0]);
+  return Is(letter, kCcUpper) ? kCcUpper : Is(letter, kCcLower) ? kCcLower : 0;
+}
+
+void WordRunCaseVote(const Run& r) {
+  const std::vector<Schunk*>& c = *r.chunks;
+  const int n = static_cast<int>(r.last - r.first);
+  int digits = 0, upper = 0, lower = 0;
+  bool otherUpper = false;
+  for (size_t i = r.first + 1; i < r.last; ++i) otherUpper = otherUpper || ChunkHasClass(c[i], kCcUpper);
+  for (size_t i = r.first; i < r.last; ++i) {
+    digits += ChunkHasClass(c[i], kCcDigit);
+    upper += ChunkHasClass(c[i], kCcUpper) && (i != r.first || otherUpper);
+    lower += ChunkHasClass(c[i], kCcLower);
+  }
+  if (const uint32_t lone = LoneDigitCase(r)) {
+    digits = 0;
+    (lone == kCcUpper ? upper : lower) = 1;
+  }
+  for (size_t i = r.first; i < r.last; ++i) {
+    Schunk* chunk = c[i];
+    if (lower > upper + digits) {
+      ChunkPreferClass(i == r.first || 2 * lower <= n ? kCcLetter : kCcLower, chunk);
+    } else if (upper + lower > digits) {
+      if (ChunkHasClass(chunk, kCcDigit)) continue;
+      if (upper <= lower) {
+        ChunkPreferClass(kCcLetter, chunk);
+      } else if (!ChunkPreferClass(kCcUpper, chunk)) {
+        ChunkPreferClass(kCcDigit, chunk);
+      }
+    } else if (digits > 0) {
+      const bool rareLower = upper > 0 && lower > 0 && lower < upper && TextOfClass(BestText(chunk), kCcLower);
+      if (!ChunkHasClass(chunk, kCcLetter) || rareLower) ChunkPreferClass(kCcDigit, chunk);
+    }
+  }
+}
+
+// The trailing "0"s of the first reading ending in "0", when some reading
+// ends in "O"; else 0.
+int ChunkOhZeroCount(const Schunk* c) {
+  const Guess* zero = nullptr;
+  bool oh = false;
+  for (const Guess* g = c->firstGuess; g; g = g->next) {
+    const size_t n = std::strlen(g->text);
+    if (!n) continue;
+    if (!zero && g->text[n - 1] == '0') zero = g;
+    oh = oh || g->text[n - 1] == 'O';
+  }
+  if (!zero || !oh) return 0;
+  int count = 0;
+  for (size_t n = std::strlen(zero->text); n > 0 && zero->text[n - 1] == '0'; --n) ++count;
+  return count;
+}
+
+int WordDigitRuns(std::vector<Schunk*>& c) {
+  const auto separator = static_cast<char>(LangSpecialChar(kSeparatorChar));
+  int changed = 0;
+  for (size_t i = 0; i < c.size();) {
+    const char* best = BestText(c[i]);
+    const bool isSeparator = separator && best[0] == separator && !best[1];
+    if (!TextOfClass(best, kCcDigit) && !isSeparator && !ChunkOhZeroCount(c[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i + 1;
+    while (end < c.size() && ChunkOhZeroCount(c[end])) ++end;
+    if (end - i - 1 > 1) {
+      for (size_t k = isSeparator ? i + 1 : i; k < end; ++k) ChunkPreferClass(kCcDigit, c[k]);
+      ++changed;
+    }
+    i = end;
+  }
+  return changed;
+}
+
+void WordApostropheLetters(std::vector<Schunk*>& c) {
+  for (size_t a = 0; a < c.size(); ++a) {
+    if (std::strcmp(BestText(c[a]), "'")) continue;
+    bool letterAfter = false, fits = true;
+    for (size_t i = c.size(); i-- > a + 1;) {
+      const char* best = BestText(c[i]);
+      if (TextOfClass(best, kCcDigit)) {
+        fits = fits && letterAfter;
+      } else if (TextOfClass(best, kCcLetter)) {
+        letterAfter = true;
+      } else {
+        fits = false;
+      }
+    }
+    if (!fits) continue;
+    for (size_t i = a + 1; i < c.size(); ++i)
+      if (TextOfClass(BestText(c[i]), kCcDigit)) ChunkPreferClass(kCcLetter, c[i]);
+  }
+}
+
+}  // namespace
+
+int ChunkHasClass(const Schunk* chunk, uint32_t mask) {
+  const Guess* best = chunk->firstGuess;
+  if (!best || !TextOfClass(best->text, mask)) return 0;
+  for (const Guess* g = best->next; g; g = g->next)
+    if (best->confidence - g->confidence <= kCloseSpread && !TextOfClass(g->text, mask)) return 0;
+  return 1;
+}
+
+int ChunkPreferClass(uint32_t mask, Schunk* chunk) {
+  Guess* best = chunk->firstGuess;
+  if (!best) return 0;
+  if (TextOfClass(best->text, mask)) return 1;
+  Guess* taken = best->next;
+  while (taken && !TextOfClass(taken->text, mask)) taken = taken->next;
+  if (!taken) return 0;
+  const auto b = static_cast<uint8_t>(best->text[0]);
+  if (StateVarGet(kStateLexiconLoaded) && best->confidence >= kCasePartnerFloor && GuessIsSingle(best) &&
+      GuessIsSingle(taken) && Is(b, kCcLetter) && CharPartnerGet(b) == static_cast<uint8_t>(taken->text[0]))
+    return 0;
+  GuessSetConf(taken, best->confidence, kTagPrefer, kSourcePreferred);
+  GuessUnlink(chunk, taken);
+  taken->next = chunk->firstGuess;
+  chunk->firstGuess = taken;
+  return 1;
+}
+
+void WordCaseFixes(WordChunk* word) {
+  std::vector<Schunk*> c = Chunks(word);
+  for (const Schunk* chunk : c)
+    if (!chunk->firstGuess) return;
+  for (size_t i = 0; i < c.size();) {
+    size_t end = i;
+    while (end < c.size() && TextOfClass(BestText(c[end]), kCcAlnum)) ++end;
+    if (end > i) WordRunCaseVote(Run{&c, i, end});
+    i = end + 1;
+  }
+  WordDigitRuns(c);
+  WordApostropheLetters(c);
+}
+
+void WordLexFixes(WordChunk* word) {
+  if (!word || SettingGet(kSettingLexFixes) == 0) return;
+  if (StateVarGet(kStateLexiconLoaded) && (WordVyFix(word) || WordAccentFix(word))) return;
+  WordCaseFixes(word);
+}
+
+}  // namespace tvk

@@ -1,0 +1,26 @@
+// Lexicon and case fixes of a word about to be released: substitutions
+// that the lexicon confirms ("v" read as "y", a foreign letter read as its
+// base letter) and, failing those, the case and digit votes within runs of
+// letters and digits. A best reading changes only by moving another reading
+// of its chunk to the front, or by adding one that the lexicon confirms.
+#pragma once
+
+#include <cstdint>
+
+#include "tvk/chunk.h"
+
+namespace tvk {
+
+// All fixes of the word, in order; nothing when setting 17 is 0.
+void WordLexFixes(WordChunk* word);
+// The case and digit votes alone; nothing when a chunk has no reading.
+void WordCaseFixes(WordChunk* word);
+// 1 when the best reading is of the class afterwards: a later reading of
+// the class moves to the front with the best confidence (with a lexicon
+// active, not a mere case change of a letter read at 501 or more).
+int ChunkPreferClass(uint32_t mask, Schunk* chunk);
+// 1 when the best reading's characters are all of the class and no reading
+// outside it comes within 200 of its confidence.
+int ChunkHasClass(const Schunk* chunk, uint32_t mask);
+
+}  // namespace tvk

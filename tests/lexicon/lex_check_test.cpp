@@ -1,0 +1,269 @@
+// Word verification over real word records and the committed language
+// data: a found word's readings move to the front, near-misses and case
+// errors stay doubtful, words that cannot be checked keep only the verified
+// flag, and the copy check leaves its word untouched.
+#include <algorithm>
+#include <cstring>
+#include <random>
+
+#include "core/state_vars.h"
+#include "lang/lex_check.h"
+#include "recog/words.h"
+#include "core/streams.h"
+#include "lang/lang_data.h"
+#include "tests/lexicon/lex_word_fixture.h"
+#include "tools/langgen/lexicon_compiler.h"
+
+namespace tvk::lextest {
+namespace {
+
+class LexCheck : public LexWordTest {};
+
+TEST_F(LexCheck, TheLanguageDataHoldsTheWordsTheCasesUse) {
+  LoadData(true);
+  for (const char* w : {"house", "House", "HOUSE", "a"}) EXPECT_GT(LexLookupString(0, w), 0) << w;
+  for (const char* w : {"honse", "xqzvw"}) EXPECT_EQ(LexLookupString(0, w), 0) << w;
+}
+
+// A word whose right reading ranks second in a chunk is found, and with it
+// that reading becomes the chunk's best; the readings it passed sit just
+// below it.
+TEST_F(LexCheck, AWordWhoseRightReadingRanksSecondIsReordered) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}});
+  ASSERT_EQ(Best(word), "honse");
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(Best(word), "house");
+  const Schunk* third = word->chunks->next->next;
+  EXPECT_EQ(third->firstGuess->confidence, 850);
+  EXPECT_STREQ(third->firstGuess->next->text, "n");
+  EXPECT_EQ(third->firstGuess->next->confidence, 849);
+  EXPECT_EQ(word->pipelineFlags & (kLpVerified | kLpFound | kLpDoubtful), kLpVerified | kLpFound);
+  EXPECT_GT(static_cast<int32_t>(word->lexiconResult), 0);
+  EXPECT_NE(word->rule, 0u) << "the candidate's hash";
+}
+
+struct WordCase {
+  const char* name;
+  std::vector<Readings> chunks;
+  int mode;
+  uint32_t pipeline;    // of 0x2, 0x80, 0x2000
+  bool found;           // lexicon result non-zero
+  const char* bestAfter;
+};
+
+// The classes of the result, case by case.
+TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
+  LoadData(true);
+  const WordCase cases[] = {
+      {"first choices spell a word", {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, 0,
+       kLpVerified | kLpFound, true, "house"},
+      {"a capital at the start", {{{"H", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, 0,
+       kLpVerified | kLpFound, true, "House"},
+      {"all capitals", {{{"H", 900}}, {{"O", 900}}, {{"U", 900}}, {{"S", 900}}, {{"E", 900}}}, 0,
+       kLpVerified | kLpFound, true, "HOUSE"},
+      {"capitals inside a word are doubtful", {{{"h", 900}}, {{"O", 900}}, {{"U", 900}}, {{"s", 900}}, {{"e", 900}}},
+       0, kLpVerified | kLpDoubtful, true, "hOUse"},
+      {"a one-letter word from a second reading is doubtful", {{{"%", 900}, {"a", 800}}}, 0,
+       kLpVerified | kLpDoubtful, true, "%"},
+      {"no path spells a word", {{{"x", 900}}, {{"q", 900}}, {{"z", 900}}, {{"v", 900}}, {{"w", 900}}}, 0,
+       kLpVerified, false, "xqzvw"},
+      {"a chunk without readings", {{{"h", 900}}, {}, {{"u", 900}}}, 0, kLpVerified, false, "h_u"},
+      {"a later pass applies a doubtful case too", {{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}},
+                                                   {{"s", 910}}, {{"e", 870}}}, 2, kLpVerified | kLpFound, true,
+       "house"},
+  };
+  for (const WordCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    LexCheckWord(&word, c.mode);
+    EXPECT_EQ(word->pipelineFlags & (kLpVerified | kLpFound | kLpDoubtful), c.pipeline);
+    EXPECT_EQ(word->lexiconResult != 0, c.found);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->pipelineFlags, kLpVerified);
+  EXPECT_EQ(word->lexiconResult, 0u);
+}
+
+TEST_F(LexCheck, WithoutALanguageLexiconEveryWordCountsAsFound) {
+  LoadData(false);
+  ASSERT_EQ(StateVarGet(kStateLexiconLoaded), 0);
+  WordChunk* word = Word({{{"x", 900}}, {{"q", 900}}, {{"z", 900}}});
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->lexiconResult, 1u);
+  EXPECT_EQ(word->rule, 1u);
+  EXPECT_TRUE(word->pipelineFlags & kLpFound);
+  uint32_t result = 7;
+  EXPECT_EQ(LexVerifyWordCopy(word, 0, &result, nullptr, nullptr), 0) << "the copy check needs a language lexicon";
+  EXPECT_EQ(result, 7u) << "outputs untouched";
+}
+
+TEST_F(LexCheck, TheCopyCheckLeavesItsWordUntouched) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}});
+  word->pipelineFlags = 0x51;
+  const WordChunk before = *word;
+  const std::string readings = Dump(word);
+  uint32_t result = 0, hash = 0;
+  uint16_t flags = 0;
+  const int pipeline = LexVerifyWordCopy(word, 2, &result, &flags, &hash);
+  EXPECT_EQ(std::memcmp(&before, word, sizeof before), 0);
+  EXPECT_EQ(Dump(word), readings);
+  EXPECT_EQ(pipeline & (kLpVerified | kLpFound), static_cast<int>(kLpVerified | kLpFound));
+  EXPECT_EQ(pipeline & 0x51, 0x51);
+  EXPECT_GT(static_cast<int32_t>(result), 0);
+  EXPECT_NE(hash, 0u);
+  // The same word checked for real gets the same answer.
+  LexCheckWord(&word, 2);
+  EXPECT_EQ(word->lexiconResult, result);
+  EXPECT_EQ(word->lexiconFlags, flags);
+  EXPECT_EQ(word->rule, hash);
+}
+
+TEST_F(LexCheck, ADottedLeaderTakesItsRepeatedMark) {
+  LoadData(true);
+  WordChunk* word = Word({{{",", 900}, {".", 700}}, {{".", 900}}});
+  word->wordFlags |= kWordDottedLeader;
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->pipelineFlags, kLpVerified | kLpFound);
+  EXPECT_STREQ(word->chunks->firstGuess->text, ".");
+  EXPECT_EQ(word->chunks->firstGuess->next->confidence, 699);
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+class LexComma : public LexWordTest {
+ protected:
+  // Lexicon 1 replaced by one that holds these words (sub-dictionary 0).
+  void LanguageWords(std::initializer_list<const char*> words) {
+    langgen::LexiconWords list;
+    for (const char* w : words) list[w] = langgen::kLexCommon;
+    const langgen::CaseFold fold = langgen::CaseFoldBuild(langtest::Table());
+    std::vector<uint8_t> body, at;
+    std::string error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile(list, fold, &body, &error)) << error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile({{"@", 1}}, fold, &at, &error)) << error;
+    std::vector<uint8_t> section = langgen::SectionMLanguage(1, body, at, {}).bytes();
+    MemoryStream m;
+    m.Setup(section.data(), section.size(), section.size(), 0);
+    ASSERT_EQ(LexSectionRead(false, &m.Callbacks()), 0);
+    LangCurrentReset();
+    LangUseWordRegion(kRegionPage, Box{0, 40, 0, 200});
+  }
+  static void Link(WordChunk* a, WordChunk* b) {
+    a->next = b;
+    b->previous = a;
+  }
+};
+
+// A found word ending in '.' before a found lower-case word reads ','; one
+// before a word that no lexicon holds is marked instead.
+TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
+  LoadData(true);
+  LanguageWords({"house", "house.", "house,", "home"});
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* next = Word({{{"h", 900}}, {{"o", 900}}, {{"m", 900}}, {{"e", 900}}});
+  Link(word, next);
+  LexCheckWord(&next, 0);
+  ASSERT_EQ(next->lexiconResult, 1u);
+  LexCheckWord(&word, 1);
+  EXPECT_EQ(Best(word), "house,");
+  EXPECT_EQ(word->pipelineFlags & kLpCommaZero, 0u);
+  word->next = nullptr;
+  next->previous = nullptr;
+
+  WordChunk* ends = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* unknown = Word({{{"x", 900}}, {{"q", 900}}, {{"z", 900}}});
+  Link(ends, unknown);
+  LexCheckWord(&unknown, 0);
+  LexCheckWord(&ends, 1);
+  EXPECT_EQ(Best(ends), "house.");
+  EXPECT_TRUE(ends->pipelineFlags & kLpCommaZero);
+  ends->next = nullptr;
+  unknown->previous = nullptr;
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// Every reading of every chunk, sorted, so that reordering compares equal.
+std::vector<std::string> ReadingSet(const WordChunk* word) {
+  std::vector<std::string> all;
+  int i = 0;
+  for (const Schunk* c = word->chunks; c; c = c->next, ++i)
+    for (const Guess* g = c->firstGuess; g; g = g->next) all.push_back(std::to_string(i) + g->text);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+// Random words (long ones, many readings, texts of several characters,
+// punctuation, empty chunks) over the real data: verification only ever
+// reorders readings, keeps each list in descending order at its front and
+// answers within the search bounds.
+TEST_F(LexCheck, RandomWordsOnlyReorderTheirReadings) {
+  LoadData(true);
+  std::mt19937 rng(106);
+  const char* texts[] = {"a", "e", "o", "n", "u", "s", "t", "h", "r", "l", "1", "0", "O", "I", "-", ".", ",",
+                         "'", "(", ")", "rn", "fi", "@", "M", "\xAD", "\xE9", "v", "y"};
+  for (int round = 0; round < 300; ++round) {
+    const int chunks = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 70 : 9));
+    std::vector<Readings> spec(static_cast<size_t>(chunks));
+    for (Readings& r : spec) {
+      const int n = static_cast<int>(rng() % (round % 7 == 0 ? 9 : 4));
+      for (int k = 0; k < n; ++k) r.push_back({texts[rng() % std::size(texts)], static_cast<int>(rng() % 1001)});
+    }
+    WordChunk* word = Word(spec);
+    const auto before = ReadingSet(word);
+    uint32_t result = 0;
+    LexVerifyWordCopy(word, static_cast<int>(round % 3), &result, nullptr, nullptr);
+    LexCheckWord(&word, static_cast<int>(round % 3));
+    EXPECT_TRUE(word->pipelineFlags & kLpVerified);
+    EXPECT_EQ(ReadingSet(word), before) << "round " << round;
+    for (const Schunk* c = word->chunks; c; c = c->next) {
+      if (!c->firstGuess || !c->firstGuess->next) continue;
+      EXPECT_GE(c->firstGuess->confidence + 1, c->firstGuess->next->confidence) << "round " << round;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// In the last pass a capitalised compound is searched with a soft hyphen
+// between its halves too; the word's own chunks stay as they were.
+TEST_F(LexCheck, ALastPassTriesACompoundSplit) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "houseboat"), 0);
+  std::vector<Readings> chunks;
+  for (char c : std::string("HouseBoat")) chunks.push_back({{std::string(1, c), 900}});
+  WordChunk* word = Word(chunks);
+  const auto before = ReadingSet(word);
+  EXPECT_EQ(LexVerifyWord(word, 2, false), 1) << "the spare chunk was linked in";
+  EXPECT_EQ(ReadingSet(word), before);
+  EXPECT_EQ(WordChunkCount(word), 9);
+  EXPECT_GT(static_cast<int32_t>(word->lexiconResult), 0);
+  for (const char* other : {"Houseboat", "HouseBOat", "HoBoat"}) {
+    std::vector<Readings> c;
+    for (char ch : std::string(other)) c.push_back({{std::string(1, ch), 900}});
+    EXPECT_EQ(LexVerifyWord(Word(c), 2, false), 0) << other;
+  }
+}
+
+}  // namespace
+}  // namespace tvk::lextest

@@ -15,7 +15,6 @@ namespace {
 
 enum StepFlags : uint32_t {
   kStepLexVerified = 0x2,
-  kStepRefLines = 0x4,
   kStepFont = 0x8,
   kStepSplitJoin = 0x10,
   kStepUpDown = 0x40,
@@ -28,12 +27,6 @@ void Mark(WordChunk** word, uint32_t bits) {
 }
 
 }  // namespace
-
-void WordRefLines(WordChunk** word, int) {
-  if (!*word) return;
-  Mark(word, kStepRefLines);
-  (*word)->baseline = (*word)->box.bottom;
-}
 
 void WordSplitJoin(WordChunk** word, int) { Mark(word, kStepSplitJoin); }
 void UpDownTest(WordChunk** word, int) { Mark(word, kStepUpDown); }

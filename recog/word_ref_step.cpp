@@ -21,6 +21,8 @@ namespace {
 constexpr int kSettingVariant = 16;
 constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
+constexpr int kCodeBullet = 149;
+constexpr uint16_t kWordLeader = 0x100;
 
 bool ExactBands() { return SettingGet(kSettingVariant) == kVariantExactBands; }
 
@@ -140,6 +142,22 @@ void WordRefApply(WordChunk* w, int threshold, const WordRefRecord& record) {
   }
 }
 
+void WordDotBullet(WordChunk* w) {
+  Schunk* k = w->chunks;
+  if (!k || k->next || !k->firstGuess || (w->wordFlags & kWordLeader) || !w->previous || !w->next) return;
+  const Guess* g = k->firstGuess;
+  const int code = GuessIsSingle(g) ? static_cast<unsigned char>(g->text[0]) : 0;
+  if (code != '.' && code != kCodeBullet) return;
+  const int h = w->box.bottom - w->box.top + 1;
+  if (4 * h <= 3 * RecogPageValues().minCharHeight) return;
+  for (const WordChunk* n : {w->previous, w->next}) {
+    const int nh = n->box.bottom - n->box.top + 1;
+    if (2 * nh <= 3 * h || nh >= 3 * h) return;
+  }
+  GuessSetChar(k->firstGuess, kCodeBullet);
+  w->pipelineFlags |= kPipeFinal | kPipeLexConfirmed;
+}
+
 void WordRefLines(WordChunk** word, int mode) {
   WordChunk* w = *word;
   if (!w) return;
@@ -162,6 +180,7 @@ void WordRefLines(WordChunk** word, int mode) {
   }
   ReadingPosCheckPartial(w->chunks, w->box.bottom - w->box.top + 1, TypicalHeight(w), LineWordCount(w),
                          ChecksFor(w, kRefThreshold[m], record));
+  WordDotBullet(w);
   if (m != kLastMode) return;
   WordRefRecord borrowed;
   if (BorrowRecord(w, &borrowed))

@@ -16,6 +16,7 @@ enum RefStepPipeBits : uint32_t {
   kPipeLexConfirmed = 0x80,
   kPipeNumeric = 0x200,
   kPipeLexFlags = 0x280,
+  kPipeFinal = 0x1000,
   kPipeContinues = 0x4000,
   kPipeCapsOnly = 0x80000,
 };
@@ -26,5 +27,9 @@ RefWordView WordRefView(WordChunk* word);
 // lines settled; a lexicon-confirmed word whose best readings change loses
 // its lexicon result and confirmation.
 void WordRefApply(WordChunk* word, int threshold, const WordRefRecord& record);
+// A lone dot clearly smaller than both neighbour words (more than 1.5 and
+// less than 3 times its height) but not a speck is read as a bullet, and
+// the word is final and confirmed.
+void WordDotBullet(WordChunk* word);
 
 }  // namespace tvk

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recog/recog_services.h"
 #include "recog/word_ref_step.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
@@ -126,6 +127,36 @@ TEST_F(WordRefStep, AContinuedWordKeepsOnlyCapitalsOnItsFullHeightChunk) {
   EXPECT_TRUE(slot->pipelineFlags & kPipeRefSettled);
   EXPECT_EQ(w.At(0), (Readings{"O:700", "oc:600"}));
   EXPECT_EQ(w.At(1), (Readings{"c:800", "C:700"}));
+}
+
+TEST_F(WordRefStep, ALoneDotBetweenTallerWordsBecomesABullet) {
+  struct Case {
+    const char* why;
+    const char* read;
+    int dotHeight, previousHeight, nextHeight, minCharHeight;
+    bool bullet;
+  } cases[] = {
+      {"twice as high on both sides", ".", 10, 20, 20, 8, true},
+      {"already a bullet", "\x95", 10, 20, 20, 8, true},
+      {"a neighbour only 1.5 times as high", ".", 10, 15, 20, 8, false},
+      {"a neighbour 3 times as high", ".", 10, 20, 30, 8, false},
+      {"a speck below 3/4 of the smallest characters", ".", 6, 12, 12, 8, false},
+      {"a comma", ",", 10, 20, 20, 8, false},
+  };
+  for (const Case& c : cases) {
+    StepWord dot({{50, 120 - c.dotHeight + 1, 120, {{c.read, 800}}}});
+    WordChunk previous{}, next{};
+    previous.box = Box{static_cast<int16_t>(120 - c.previousHeight + 1), 120, 0, 40};
+    next.box = Box{static_cast<int16_t>(120 - c.nextHeight + 1), 120, 70, 110};
+    WordChunk* w = dot.Word();
+    w->previous = &previous;
+    w->next = &next;
+    RecogPageValues().minCharHeight = c.minCharHeight;
+    WordDotBullet(w);
+    RecogPageValues().minCharHeight = 0;
+    EXPECT_EQ(dot.At(0)[0], c.bullet ? std::string("\x95:800") : std::string(c.read) + ":800") << c.why;
+    EXPECT_EQ((w->pipelineFlags & 0x1080) == 0x1080, c.bullet) << c.why;
+  }
 }
 
 }  // namespace

@@ -3,15 +3,19 @@
 #include "recog/word_ref_step.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "recog/char_fixes.h"
 #include "lang/charset.h"
 #include "lang/lang_services.h"
 #include "recog/guesses.h"
 #include "recog/position_checks.h"
 #include "recog/recog_services.h"
+#include "recog/span_walk.h"
 #include "recog/word_steps.h"
 
 namespace tvk {
@@ -23,6 +27,10 @@ constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
 constexpr uint16_t kWordLeader = 0x100;
+constexpr int kVarCodePage = 23;
+constexpr int kCodePageGreek = 1253;
+constexpr int kTagDotlessI = 31;
+constexpr uint16_t kKindDotlessI = 8;
 
 bool ExactBands() { return SettingGet(kSettingVariant) == kVariantExactBands; }
 
@@ -113,7 +121,46 @@ bool BorrowRecord(WordChunk* w, WordRefRecord* record) {
   return WordRefBorrow(boxes, self, RecogPageValues().xResolution, build, record);
 }
 
+// Ink of each chunk row (top to bottom) over all its members' spans.
+std::vector<uint16_t> ChunkRowInk(const Schunk* k) {
+  std::vector<uint16_t> ink(static_cast<size_t>(std::max(k->box.bottom - k->box.top + 1, 0)), 0);
+  for (const Comb* c = k->firstComb; c; c = c->next) {
+    if (!c->fragment) continue;
+    SpanChainWalk(c->fragment, false, [&](const RowSpan& s) {
+      if (s.row > k->box.bottom) return false;
+      if (s.row >= k->box.top) ink[static_cast<size_t>(s.row - k->box.top)] += static_cast<uint16_t>(s.last - s.first + 1);
+      return true;
+    });
+  }
+  return ink;
+}
+
+// The first reading of one character other than "i": the stem reading
+// that decides whether the chunk is a candidate.
+bool StemReading(const Schunk* k) {
+  for (const Guess* g = k->firstGuess; g; g = g->next) {
+    if (!GuessIsSingle(g) || g->text[0] == 'i') continue;
+    return strchr("Il1|", g->text[0]) != nullptr;
+  }
+  return false;
+}
+
 }  // namespace
+
+void DotlessIFix(WordChunk* w, const WordRefRecord& record) {
+  if (StateVarGet(kVarCodePage) == kCodePageGreek) return;
+  if (!record.band[kBandCap].count || !record.band[kBandX].count || !record.band[kBandBaseline].count) return;
+  for (Schunk* k = w->chunks; k; k = k->next) {
+    if (!k->firstComb || !StemReading(k) || !strcmp(k->firstGuess->text, "i")) continue;
+    const std::vector<uint16_t> ink = ChunkRowInk(k);
+    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.right - k->box.left + 1, k->strokeWidth, ink.data(), record))
+      continue;
+    const Guess* model = GuessFindText(k, "i");
+    if (!model) model = k->firstGuess;
+    Guess* added = GuessAdd(k, "i", model->attributes, k->firstGuess->confidence + 1, kTagDotlessI, model->sources);
+    if (added) added->kind |= kKindDotlessI;
+  }
+}
 
 RefWordView WordRefView(WordChunk* w) {
   RefWordView v{};
@@ -170,6 +217,7 @@ void WordRefLines(WordChunk** word, int mode) {
   WordRefRecord record;
   const bool settled = WordRefRecordBuild(WordRefView(w), true, RefNeighbourVotes{0, 0}, ExactBands(), &record);
   if (record.band[kBandBaseline].count) w->baseline = record.band[kBandBaseline].line;
+  if (!(w->pipelineFlags & (kPipeRefSettled | kPipeLexConfirmed))) DotlessIFix(w, record);
   if (settled) {
     WordRefApply(w, kRefThreshold[m], record);
     return;

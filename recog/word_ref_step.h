@@ -27,6 +27,10 @@ RefWordView WordRefView(WordChunk* word);
 // lines settled; a lexicon-confirmed word whose best readings change loses
 // its lexicon result and confirmation.
 void WordRefApply(WordChunk* word, int threshold, const WordRefRecord& record);
+// Adds an "i" reading, one better than the best, to each stem read "I",
+// "l", "1" or "|" that has a separate dot above a gap at x-height; needs a
+// record with cap, x-height and baseline samples.
+void DotlessIFix(WordChunk* word, const WordRefRecord& record);
 // A lone dot clearly smaller than both neighbour words (more than 1.5 and
 // less than 3 times its height) but not a speck is read as a bullet, and
 // the word is final and confirmed.

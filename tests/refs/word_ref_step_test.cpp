@@ -159,5 +159,30 @@ TEST_F(WordRefStep, ALoneDotBetweenTallerWordsBecomesABullet) {
   }
 }
 
+TEST_F(WordRefStep, AStemWithADotAboveAGapAlsoReadsI) {
+  // From row 100: a dot of four rows, a gap at x-height, a stem down to the baseline; the
+  // same stem descending below the baseline and descender middle is no i.
+  for (bool descends : {false, true}) {
+    std::vector<std::string> rows(4, "###");
+    rows.resize(9, "...");
+    rows.resize(descends ? 50 : 41, "###");
+    TestChunk stem(3, 1, 1, 0);
+    stem.Draw(rows);
+    stem.chunk.strokeWidth = 3;
+    stem.Add("l", 700);
+    WordChunk w{};
+    w.chunks = &stem.chunk;
+    WordRefRecord r;
+    RefRecordReset(&r);
+    for (auto [band, line] : {std::pair{kBandCap, 100}, {kBandX, 110}, {kBandBaseline, 140}, {kBandDescender, 150}}) {
+      r.band[band].line = static_cast<int16_t>(line);
+      r.band[band].count = 1;
+    }
+    DotlessIFix(&w, r);
+    w.chunks = nullptr;
+    EXPECT_EQ(stem.Readings(), descends ? Readings{"l:700"} : (Readings{"i:701", "l:700"})) << descends;
+  }
+}
+
 }  // namespace
 }  // namespace tvk

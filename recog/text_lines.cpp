@@ -7,6 +7,7 @@
 #include "recog/text_lines.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "core/errors.h"
 #include "core/memory.h"
@@ -221,10 +222,28 @@ void PageWordDeliver(WordChunk** word, WordChunk** current) {
   (*word)->next = (*word)->previous = nullptr;
 }
 
+namespace {
+
+// The zone whose first line may go out now. Zones go out one after another
+// in list order: while an earlier zone still has lines or words to come (its
+// words may wait in the pipeline for a later pass), a later zone's ready
+// line waits for it.
+int ZoneReadyInTurn() {
+  bool blocked = false;
+  return ForEachZone([&](int zone) {
+    if (blocked) return false;
+    if (ZoneLineReady(zone)) return true;
+    if (ZoneFirstLine(zone) || ZoneHasPending(zone, INT16_MAX)) blocked = true;
+    return false;
+  });
+}
+
+}  // namespace
+
 int LineTakeNext(WordChunk** first, int* zone, void* argument) {
   *first = nullptr;
   *zone = 0;
-  int taken = ForEachZone(ZoneLineReady);
+  int taken = ZoneReadyInTurn();
   if (!taken && !g.hasPending) {
     while (true) {
       WordChunk* w = nullptr;
@@ -240,12 +259,9 @@ int LineTakeNext(WordChunk** first, int* zone, void* argument) {
         continue;
       }
       if (s >= 0 && w) {
-        const int z = w->zoneId;
         LineAddWord(w);
-        if (ZoneLineReady(z)) {
-          taken = z;
-          break;
-        }
+        taken = ZoneReadyInTurn();
+        if (taken) break;
         continue;
       }
       if (s >= 0) continue;

@@ -16,7 +16,6 @@ namespace tvk {
 namespace {
 
 enum StepFlags : uint32_t {
-  kStepRefLines = 0x4,
   kStepFont = 0x8,
   kStepSplitJoin = 0x10,
   kStepUpDown = 0x40,
@@ -35,12 +34,6 @@ void Mark(WordChunk** word, uint32_t bits) {
 }
 
 }  // namespace
-
-void WordRefLines(WordChunk** word, int) {
-  if (!*word) return;
-  Mark(word, kStepRefLines);
-  (*word)->baseline = (*word)->box.bottom;
-}
 
 // Splits the word at word spaces left inside it; the joins are not built.
 void WordSplitJoin(WordChunk** word, int mode) {

@@ -175,6 +175,12 @@ void ChunkWord(WordChunk** slot, int mode) {
   (*slot)->pipelineFlags |= kPipeChunked;
 }
 void SpacingStats(WordChunk*, WordChunk*, SpacingRec*) {}
+// The reference-line rows settle every word on its bottom row.
+void WordRefLines(WordChunk** slot, int) {
+  if (!*slot) return;
+  (*slot)->pipelineFlags |= 0x4;
+  (*slot)->baseline = (*slot)->box.bottom;
+}
 
 // ---- Script
 

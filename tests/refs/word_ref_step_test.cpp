@@ -1,0 +1,188 @@
+// The word pipeline's reference-line step on whole words: their lines are
+// measured, readings that do not fit them go, and the step's flags and
+// reference row tell the pipeline what happened.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "recog/recog_services.h"
+#include "recog/word_ref_step.h"
+#include "recog/word_steps.h"
+#include "recog/words.h"
+#include "tests/refs/english_fixture.h"
+#include "tests/refs/test_chunks.h"
+
+namespace tvk {
+namespace {
+
+using testing_chunks::TestChunk;
+using Readings = std::vector<std::string>;
+using WordRefStep = EnglishActive;
+
+struct Letter {
+  int left, top, bottom;
+  std::vector<std::pair<const char*, int>> readings;
+};
+
+// A word without a line, its chunks given as columns, rows and readings.
+class StepWord {
+ public:
+  StepWord(std::initializer_list<Letter> letters, uint32_t pipelineFlags = kPipeChunked) {
+    word_.box = Box{kRowNone, 0, kRowNone, 0};
+    word_.pipelineFlags = pipelineFlags;
+    for (const Letter& l : letters) {
+      chunks_.push_back(std::make_unique<TestChunk>(10, l.bottom - l.top + 1, 1, 0));
+      Schunk& k = chunks_.back()->chunk;
+      k.box = Box{static_cast<int16_t>(l.top), static_cast<int16_t>(l.bottom), static_cast<int16_t>(l.left),
+                  static_cast<int16_t>(l.left + 9)};
+      for (auto [text, conf] : l.readings) chunks_.back()->Add(text, conf);
+      if (chunks_.size() > 1) chunks_[chunks_.size() - 2]->chunk.next = &k;
+      word_.box.left = std::min(word_.box.left, k.box.left);
+      word_.box.top = std::min(word_.box.top, k.box.top);
+      word_.box.right = std::max(word_.box.right, k.box.right);
+      word_.box.bottom = std::max(word_.box.bottom, k.box.bottom);
+    }
+    word_.chunks = &chunks_.front()->chunk;
+  }
+  ~StepWord() { word_.chunks = nullptr; }
+  WordChunk* Word() { return &word_; }
+  Readings At(size_t i) const { return chunks_[i]->Readings(); }
+
+ private:
+  WordChunk word_{};
+  std::vector<std::unique_ptr<TestChunk>> chunks_;
+};
+
+TEST_F(WordRefStep, SettledWordsKeepOnlyReadingsThatFitTheirLines) {
+  struct Case {
+    const char* why;
+    StepWord word;
+    size_t chunk;
+    Readings want;
+    int referenceRow;
+  };
+  Case cases[] = {
+      {"all x-height: the capital twins go",
+       StepWord({{0, 100, 120, {{"o", 700}, {"O", 800}}},
+                 {12, 100, 120, {{"n", 800}}},
+                 {24, 100, 120, {{"c", 700}, {"C", 800}}},
+                 {36, 100, 120, {{"e", 800}}}}),
+       0, {"o:700"}, 120},
+      {"capitals and small letters: a small reading on a capital's height goes",
+       StepWord({{0, 90, 120, {{"N", 800}}},
+                 {12, 100, 120, {{"o", 800}, {"O", 600}}},
+                 {24, 92, 120, {{"t", 800}}},
+                 {36, 100, 120, {{"e", 800}}},
+                 {48, 90, 120, {{"O", 700}, {"o", 750}}}}),
+       4, {"O:700"}, 120},
+  };
+  for (Case& c : cases) {
+    WordChunk* w = c.word.Word();
+    WordChunk* slot = w;
+    WordRefLines(&slot, 0);
+    EXPECT_TRUE(w->pipelineFlags & kPipeRefSettled) << c.why;
+    EXPECT_EQ(w->baseline, c.referenceRow) << c.why;
+    EXPECT_EQ(c.word.At(c.chunk), c.want) << c.why;
+  }
+}
+
+TEST_F(WordRefStep, AConfirmedWordWhoseReadingsChangeIsVerifiedAgain) {
+  for (bool changes : {true, false}) {
+    StepWord once({{0, 100, 120, {{changes ? "O" : "o", 800}, {"o", 700}}},
+                   {12, 100, 120, {{"n", 800}}},
+                   {24, 100, 120, {{"c", 800}}},
+                   {36, 100, 120, {{"e", 800}}}},
+                  uint32_t{kPipeChunked} | kPipeLexChecked | kPipeLexConfirmed | kPipeNumeric);
+    WordChunk* w = once.Word();
+    w->lexiconResult = 5;
+    WordRefApply(w, kRefThreshold[0], [&] {
+      WordRefRecord r;
+      WordRefRecordBuild(WordRefView(w), true, {0, 0}, false, &r);
+      return r;
+    }());
+    EXPECT_EQ(w->lexiconResult, changes ? 0u : 5u) << changes;
+    EXPECT_EQ(w->pipelineFlags & kPipeLexFlags, changes ? 0u : kPipeLexFlags) << changes;
+    EXPECT_TRUE(w->pipelineFlags & kPipeRefSettled);
+  }
+}
+
+TEST_F(WordRefStep, AnUnsettledWordWaitsForTheLastMode) {
+  // A lone period settles no lines; only the last mode gives up on it.
+  for (int mode : {0, 1, 2}) {
+    StepWord dot({{0, 116, 120, {{".", 800}}}});
+    WordChunk* w = dot.Word();
+    WordRefLines(&w, mode);
+    EXPECT_EQ((w->pipelineFlags & kPipeRefSettled) != 0, mode == 2) << mode;
+    EXPECT_EQ(dot.At(0), (Readings{".:800"})) << mode;
+  }
+}
+
+TEST_F(WordRefStep, AContinuedWordKeepsOnlyCapitalsOnItsFullHeightChunk) {
+  StepWord w({{0, 100, 120, {{"o", 800}, {"O", 700}, {"oc", 600}}}, {12, 100, 120, {{"c", 800}, {"C", 700}}}},
+             uint32_t{kPipeChunked} | kPipeContinues);
+  WordChunk* slot = w.Word();
+  WordRefLines(&slot, 0);
+  EXPECT_TRUE(slot->pipelineFlags & kPipeRefSettled);
+  EXPECT_EQ(w.At(0), (Readings{"O:700", "oc:600"}));
+  EXPECT_EQ(w.At(1), (Readings{"c:800", "C:700"}));
+}
+
+TEST_F(WordRefStep, ALoneDotBetweenTallerWordsBecomesABullet) {
+  struct Case {
+    const char* why;
+    const char* read;
+    int dotHeight, previousHeight, nextHeight, minCharHeight;
+    bool bullet;
+  } cases[] = {
+      {"twice as high on both sides", ".", 10, 20, 20, 8, true},
+      {"already a bullet", "\x95", 10, 20, 20, 8, true},
+      {"a neighbour only 1.5 times as high", ".", 10, 15, 20, 8, false},
+      {"a neighbour 3 times as high", ".", 10, 20, 30, 8, false},
+      {"a speck below 3/4 of the smallest characters", ".", 6, 12, 12, 8, false},
+      {"a comma", ",", 10, 20, 20, 8, false},
+  };
+  for (const Case& c : cases) {
+    StepWord dot({{50, 120 - c.dotHeight + 1, 120, {{c.read, 800}}}});
+    WordChunk previous{}, next{};
+    previous.box = Box{static_cast<int16_t>(120 - c.previousHeight + 1), 120, 0, 40};
+    next.box = Box{static_cast<int16_t>(120 - c.nextHeight + 1), 120, 70, 110};
+    WordChunk* w = dot.Word();
+    w->previous = &previous;
+    w->next = &next;
+    RecogPageValues().minCharHeight = c.minCharHeight;
+    WordDotBullet(w);
+    RecogPageValues().minCharHeight = 0;
+    EXPECT_EQ(dot.At(0)[0], c.bullet ? std::string("\x95:800") : std::string(c.read) + ":800") << c.why;
+    EXPECT_EQ((w->pipelineFlags & 0x1080) == 0x1080, c.bullet) << c.why;
+  }
+}
+
+TEST_F(WordRefStep, AStemWithADotAboveAGapAlsoReadsI) {
+  // From row 100: a dot of four rows, a gap at x-height, a stem down to the baseline; the
+  // same stem descending below the baseline and descender middle is no i.
+  for (bool descends : {false, true}) {
+    std::vector<std::string> rows(4, "###");
+    rows.resize(9, "...");
+    rows.resize(descends ? 50 : 41, "###");
+    TestChunk stem(3, 1, 1, 0);
+    stem.Draw(rows);
+    stem.chunk.strokeWidth = 3;
+    stem.Add("l", 700);
+    WordChunk w{};
+    w.chunks = &stem.chunk;
+    WordRefRecord r;
+    RefRecordReset(&r);
+    for (auto [band, line] : {std::pair{kBandCap, 100}, {kBandX, 110}, {kBandBaseline, 140}, {kBandDescender, 150}}) {
+      r.band[band].line = static_cast<int16_t>(line);
+      r.band[band].count = 1;
+    }
+    DotlessIFix(&w, r);
+    w.chunks = nullptr;
+    EXPECT_EQ(stem.Readings(), descends ? Readings{"l:700"} : (Readings{"i:701", "l:700"})) << descends;
+  }
+}
+
+}  // namespace
+}  // namespace tvk

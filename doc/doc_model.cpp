@@ -16,7 +16,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSettingDefaultFormat = 25;
 constexpr uint16_t kPageSlopeFlat = 3810;
 
 DocRecord g_doc{};
@@ -25,7 +24,7 @@ DocFont g_fonts[kFontCount];
 
 void DocRecordReset() {
   g_doc = DocRecord{};
-  g_doc.outputFormat = static_cast<uint16_t>(SettingGet(kSettingDefaultFormat));
+  g_doc.outputFormat = static_cast<uint16_t>(SettingGet(kSettingOutputFormat));
 }
 
 template <typename T, typename Fn>

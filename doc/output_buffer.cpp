@@ -21,9 +21,6 @@ namespace tvk {
 namespace {
 
 constexpr int kGuardOutput = 16;
-constexpr int kStateCurrentRegion = 8;
-constexpr int kStatePage = 7;
-constexpr int kSettingDefaultFormat = 25;
 constexpr int kSettingHeadersFirst = 19;
 constexpr int32_t kRegionFinished = 0x8000;
 constexpr int kErrOutputBuffer = 6;
@@ -47,7 +44,7 @@ bool BufferReady() {
 // contents are recognised, be finished.
 int ProducingCheck() {
   if (!(StateWord() & kStProducing)) return kOk;
-  const int region = StateVarGet(kStateCurrentRegion);
+  const int region = StateVarGet(kStatePagePart);
   if (region <= 0) return kErrState;
   if (RegionIsRecognizable(region) && !(RegionPropGet(region, kRpFlags) & kRegionFinished)) return kErrState;
   return kOk;
@@ -171,7 +168,7 @@ int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectio
   }
   if (int r = OutFormatSelect(format); r != 0) return r;
   DocCurrentPage().number = static_cast<uint16_t>(page > 0 ? page : 0);
-  StateVarSet(kStatePage, page);
+  StateVarSet(kStatePageNumber, page);
   return OutWriteAndDrain(out, selectionCount, selection);
 }
 
@@ -188,7 +185,7 @@ void OutputCancel() {
 
 int OutputReset() {
   BufferDestroy();
-  Doc().outputFormat = static_cast<uint16_t>(SettingGet(kSettingDefaultFormat));
+  Doc().outputFormat = static_cast<uint16_t>(SettingGet(kSettingOutputFormat));
   return kOk;
 }
 

@@ -26,7 +26,6 @@ enum RegionProp : int {
   kPropString17 = 17,
   kPropString18 = 18,
 };
-constexpr int kStateCodePage = 23;
 constexpr int kTypeTableCell = 18;
 constexpr int32_t kPageClass = 83;
 constexpr int32_t kFlatSlope = 3810;
@@ -72,7 +71,7 @@ void EmitZone(int slot, int32_t order) {
   PlyxArgInt(RegionPropGet(slot, kPropHostGroup) == 1 ? 1 : 0);
   PlyxReceive(PlyxCmd());
   PlyxCmdBegin('O');
-  PlyxArgInt(StateVarGet(kStateCodePage));
+  PlyxArgInt(StateVarGet(kStateShapeCodePage));
   PlyxReceive(PlyxCmd());
 }
 

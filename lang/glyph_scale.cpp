@@ -14,7 +14,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kStateRasterPath = 17;
 constexpr int kPatternEntries = 65536;
 
 uint8_t* g_patternTable;
@@ -71,7 +70,7 @@ int PatternTableBuild() {
   PatternTableFree();
   g_patternTable = static_cast<uint8_t*>(LangAlloc(kPatternEntries));
   if (!g_patternTable) return kErrNoMemory;
-  const bool swapped = StateVarGet(kStateRasterPath) == 1;
+  const bool swapped = StateVarGet(kStateRasterCodePath) == 1;
   g_patternBigEndian = swapped;
   for (int v = 0; v < kPatternEntries; ++v) {
     const int index = swapped ? (v & 255) << 8 | v >> 8 : v;

@@ -23,9 +23,7 @@ namespace tvk {
 namespace {
 
 // Settings and state variables the classifier reads.
-constexpr int kSettingImageMode = 16;
 constexpr int kSettingClassifierTables = 17;
-constexpr int kStateLexiconsLoaded = 24;
 constexpr int kImageModeLowResolution = 3;
 
 constexpr int kTreeRootWeight = 100000;
@@ -393,7 +391,7 @@ int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, Pas
   const bool smallText = TemplateSmallTextTest(m, word, p.glyphHeight);
   int mm = mode;
   if (!smallText && p.dbl) mm += 2;
-  if (smallText && (!word || StateVarGet(kStateLexiconsLoaded) != 0)) mm += 3;
+  if (smallText && (!word || StateVarGet(kStateLexiconLoaded) != 0)) mm += 3;
   if (m->small) {
     TemplateWalkClass(list, 1, mm, m, p);
     if (smallText) {

@@ -15,9 +15,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kVarLexiconLoaded = 24;
-constexpr int kVarCodePage = 23;
-constexpr int kSettingVariant = 16;
 constexpr int kVariantBrokenPrint = 3;
 constexpr int kCodePageCyrillic = 1251;
 constexpr uint32_t kClassDigit = 0x2000;
@@ -26,7 +23,7 @@ constexpr uint32_t kModeFlag[3] = {kChunkCellMode0, kChunkCellMode1, kChunkCellM
 
 int AcceptanceLevel(bool lexicon, int mode) {
   if (!lexicon) return 700;
-  if (SettingGet(kSettingVariant) != kVariantBrokenPrint) return 400;
+  if (SettingGet(kSettingImageMode) != kVariantBrokenPrint) return 400;
   static constexpr int kBrokenPrintLevel[3] = {250, 400, 200};
   return kBrokenPrintLevel[mode];
 }
@@ -42,7 +39,7 @@ bool NeedsCell(const WordChunk* word, const Schunk* chunk, int mode, int singleS
     return true;
   if ((f & kChunkRecheck) && grid == 0) return true;
   const bool doubtful = (f & kChunkDoubtful) || (word && (word->pipelineFlags & kPipeRecognize));
-  return doubtful && SettingGet(kSettingVariant) != kVariantBrokenPrint && !PageBrokenPrintMark();
+  return doubtful && SettingGet(kSettingImageMode) != kVariantBrokenPrint && !PageBrokenPrintMark();
 }
 
 bool BeginsCe(const Guess* g) { return g->text[0] == 'c' || g->text[0] == 'e'; }
@@ -51,7 +48,7 @@ bool BeginsCe(const Guess* g) { return g->text[0] == 'c' || g->text[0] == 'e'; }
 
 int SchunkScore(WordChunk* word, Schunk* chunk, int mode, int singleShape) {
   if (mode < 0 || mode > 2) mode = 0;
-  const bool lexicon = StateVarGet(kVarLexiconLoaded) != 0;
+  const bool lexicon = StateVarGet(kStateLexiconLoaded) != 0;
   SchunkStrokeWidth(chunk);
   const int level = AcceptanceLevel(lexicon, mode);
   int best = SchunkBestConf(chunk);
@@ -71,7 +68,7 @@ int SchunkScore(WordChunk* word, Schunk* chunk, int mode, int singleShape) {
   if (NetDigitApplies(chunk)) NetDigitRescore(chunk);
   BhFix(chunk);
   int c = PeriodCommaFix(chunk);
-  if (StateVarGet(kVarCodePage) == kCodePageCyrillic) {
+  if (StateVarGet(kStateShapeCodePage) == kCodePageCyrillic) {
     NetAccentClassify(chunk);
     if (chunk->firstGuess) c = SchunkBestConf(chunk);
   }

@@ -29,7 +29,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSettingVariant = 16;
 constexpr int kVariantBrokenPrint = 3;
 constexpr int kMaxGroup = 5;
 constexpr int kGoodConfidence = 180;
@@ -121,7 +120,7 @@ void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor) {
   const int g = s.gap, w = s.width, h = s.height;
   switch (mode) {
     case 0:
-      if (SettingGet(kSettingVariant) == kVariantBrokenPrint) cursor->maxGap = g >> 1;
+      if (SettingGet(kSettingImageMode) == kVariantBrokenPrint) cursor->maxGap = g >> 1;
       else cursor->maxGap = h < g_limits.largeText ? 0 : -4;
       cursor->maxWidth = w + (w >> 1);
       break;

@@ -22,7 +22,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSettingVariant = 16;
 constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
@@ -32,7 +31,7 @@ constexpr int kCodePageGreek = 1253;
 constexpr int kTagDotlessI = 31;
 constexpr uint16_t kKindDotlessI = 8;
 
-bool ExactBands() { return SettingGet(kSettingVariant) == kVariantExactBands; }
+bool ExactBands() { return SettingGet(kSettingImageMode) == kVariantExactBands; }
 
 int TypicalHeight(const WordChunk* w) {
   return w->line && w->line->spacing.height > 0 ? w->line->spacing.height : w->box.bottom - w->box.top + 1;

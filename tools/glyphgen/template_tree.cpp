@@ -14,6 +14,9 @@ namespace tvkglyph {
 namespace {
 
 constexpr int kMeansRounds = 6;
+// A class of at most this many leaves' worth of nodes is scanned linearly:
+// the search's few leaves would cover most of it anyway.
+constexpr int kLinearLeaves = 8;
 constexpr int kCellScale = 127;  // per-cell weights span 0..kCellScale
 
 using Cells = std::vector<uint8_t>;
@@ -180,7 +183,7 @@ void AppendNode(const TemplateTree& tree, int index, std::vector<uint8_t>& out) 
 }  // namespace
 
 TemplateTree BuildTemplateTree(const std::vector<tvk::TemplateNode>& nodes, const TreeConfig& config) {
-  if (nodes.empty()) return {};
+  if (nodes.empty() || static_cast<int>(nodes.size()) <= kLinearLeaves * config.leafSize) return {};
   std::vector<Cells> cells;
   for (const tvk::TemplateNode& n : nodes) cells.push_back(CellsOf(n.glyph));
   Builder b{cells, config, {}};

@@ -32,7 +32,8 @@ struct TreeNode {
   std::vector<uint16_t> nodes;   // leaf: template node numbers
 };
 
-// Index 0 is the root; empty for a class without nodes.
+// Index 0 is the root; empty for a class without nodes or too small to
+// gain from a tree (at most 8 leaves' worth of nodes).
 struct TemplateTree {
   std::vector<TreeNode> nodes;
 };

@@ -51,7 +51,30 @@ TEST(TemplateDistance, RowsGiveTheBlockwiseScoresAndStopOnlyAtTheLimit) {
   }
 }
 
-using TemplateFastScan = TemplatesTest;
+class TemplateFastScan : public TemplatesTest {
+ protected:
+  // A random blob: a filled box of assorted size with holes (percent).
+  Schunk RandomBlob(std::mt19937& rng, unsigned holes) {
+    const int w = 2 + static_cast<int>(rng() % 40), h = 2 + static_cast<int>(rng() % 50);
+    CharLabelImage* im = Solid(w, h);
+    for (int i = 0; i < w * h; ++i)
+      if (rng() % 100 < holes) im->pixels[i] = 0;
+    Schunk chunk{};
+    chunk.box = Box{0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1)};
+    chunk.image = im;
+    return chunk;
+  }
+  // Sets the classes' trees aside (linear scans) or puts them back.
+  void TreesAside(bool aside) {
+    for (int k = 0; k < kTemplateClasses; ++k) {
+      if (aside) roots_[k] = TemplateClassGet(k)->root;
+      TemplateClassGet(k)->root = aside ? nullptr : roots_[k];
+    }
+  }
+
+ private:
+  ProtoTreeNode* roots_[kTemplateClasses] = {};
+};
 
 // Every candidate of both passes as (code, confidence, distance, class, node).
 using CandKey = std::tuple<int, int, int, int, int>;
@@ -72,20 +95,9 @@ TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
   for (const bool trees : {true, false}) {
     std::mt19937 rng(3);
     int withCandidates = 0;
-    ProtoTreeNode* roots[kTemplateClasses];
-    for (int k = 0; k < kTemplateClasses; ++k) {
-      roots[k] = TemplateClassGet(k)->root;
-      if (!trees) TemplateClassGet(k)->root = nullptr;
-    }
+    if (!trees) TreesAside(true);
     for (int trial = 0; trial < 60; ++trial) {
-      // Random blobs: a filled box with holes, of assorted sizes.
-      const int w = 2 + static_cast<int>(rng() % 40), h = 2 + static_cast<int>(rng() % 50);
-      CharLabelImage* im = Solid(w, h);
-      for (int i = 0; i < w * h; ++i)
-        if (rng() % 100 < 35) im->pixels[i] = 0;
-      Schunk chunk{};
-      chunk.box = Box{0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1)};
-      chunk.image = im;
+      Schunk chunk = RandomBlob(rng, 35);
       const std::vector<CandKey> fast = Classify(&chunk);
       std::pair<uint64_t*, uint16_t*> saved[kTemplateClasses];
       for (int k = 0; k < kTemplateClasses; ++k) {
@@ -99,10 +111,10 @@ TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
         TemplateClassGet(k)->rows = saved[k].first;
         TemplateClassGet(k)->aspectNodes = saved[k].second;
       }
-      ASSERT_EQ(fast, table) << w << " x " << h << (trees ? " (trees)" : " (linear)");
+      ASSERT_EQ(fast, table) << chunk.box.right + 1 << " x " << chunk.box.bottom + 1 << (trees ? " (trees)" : " (linear)");
       withCandidates += !fast.empty();
     }
-    for (int k = 0; k < kTemplateClasses; ++k) TemplateClassGet(k)->root = roots[k];
+    if (!trees) TreesAside(false);
     EXPECT_GT(withCandidates, trees ? 5 : 10);
   }
 }
@@ -163,31 +175,21 @@ std::vector<std::tuple<int, int, int>> NaivePassOne(Schunk* chunk) {
 }
 
 TEST_F(TemplateFastScan, FirstPassEqualsTheNaiveClassifier) {
-  ProtoTreeNode* roots[kTemplateClasses];
-  for (int k = 0; k < kTemplateClasses; ++k) {
-    roots[k] = TemplateClassGet(k)->root;
-    TemplateClassGet(k)->root = nullptr;
-  }
+  TreesAside(true);
   std::mt19937 rng(5);
   int withCandidates = 0;
   for (int trial = 0; trial < 80; ++trial) {
-    const int w = 2 + static_cast<int>(rng() % 40), h = 2 + static_cast<int>(rng() % 50);
-    CharLabelImage* im = Solid(w, h);
-    for (int i = 0; i < w * h; ++i)
-      if (rng() % 100 < 30) im->pixels[i] = 0;
-    Schunk chunk{};
-    chunk.box = Box{0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1)};
-    chunk.image = im;
+    Schunk chunk = RandomBlob(rng, 30);
     TemplateCandList list;
     TemplateClassifyInLine(&list, &chunk, nullptr, 0);
     std::vector<std::tuple<int, int, int>> engine;
     for (const TemplateCand* c = list.first; c; c = c->next)
       engine.emplace_back(c->code & kTemplateCodeMask, c->confidence, c->nodeNumber);
     TemplateCandListClear(&list);
-    ASSERT_EQ(engine, NaivePassOne(&chunk)) << w << " x " << h;
+    ASSERT_EQ(engine, NaivePassOne(&chunk)) << chunk.box.right + 1 << " x " << chunk.box.bottom + 1;
     withCandidates += engine.size() > 1;
   }
-  for (int k = 0; k < kTemplateClasses; ++k) TemplateClassGet(k)->root = roots[k];
+  TreesAside(false);
   EXPECT_GT(withCandidates, 10);
 }
 

@@ -13,6 +13,7 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
+#include "recog/cell_recognize.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 
@@ -25,7 +26,9 @@ constexpr uint32_t kCcTrailing = 0x2, kCcUpper = 0x800, kCcLower = 0x1000, kCcLe
                    kCcAlnum = 0x3800, kCcGreekAccentable = 0x80000;
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
-constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24;
+constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25;
+constexpr uint16_t kSourceGapFill = 256;
+constexpr uint16_t kKindFilteredReading = 0x800;
 constexpr uint16_t kSourcePreferred = 512;
 constexpr uint32_t kPipeFound = 0x80;
 constexpr uint32_t kResultRejectedForm = 0x80000;
@@ -33,6 +36,11 @@ constexpr int kModeLastPass = 2;
 constexpr int kPartsBaseLetter = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
+constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
+constexpr int kGapMinPositions = 4;
+constexpr int kGapCandidates = 5;
+constexpr int kGapMinScore = 160;
+constexpr uint8_t kLookupLanguages = 1;
 constexpr int kCodePageGreek = 1253;
 // The stand-alone accents of the Greek code page: tonos and dialytika tonos.
 constexpr uint8_t kGreekTonos = 0xB4, kGreekDialytikaTonos = 0xA1;
@@ -148,6 +156,53 @@ int WordAccentFix(WordChunk* word) {
     }
   }
   return result;
+}
+
+// The word's best readings with its one unread chunk (the gap) as a
+// placeholder position: false for no gap, a second gap, more than 64
+// characters before the last chunk or fewer than four positions.
+struct GapText {
+  char text[kGapTextBefore + kGuessTextBytes + 1];
+  size_t gapAt;
+  Schunk* gap;
+};
+bool GapTextBuild(WordChunk* word, GapText* t) {
+  size_t n = 0;
+  t->gap = nullptr;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    if (n > kGapTextBefore) return false;
+    if (!c->firstGuess) {
+      if (t->gap) return false;
+      t->gap = c;
+      t->gapAt = n;
+      t->text[n++] = ' ';
+      continue;
+    }
+    for (const char* p = c->firstGuess->text; *p; ++p) t->text[n++] = *p;
+  }
+  t->text[n] = 0;
+  return t->gap && n >= kGapMinPositions;
+}
+
+int WordGapFill(WordChunk* word, const uint8_t* fill) {
+  if (word->pipelineFlags & kPipeFound) return 0;
+  GapText t;
+  if (!GapTextBuild(word, &t)) return 0;
+  const auto upper = [&](size_t i) { return i != t.gapAt && Is(static_cast<uint8_t>(t.text[i]), kCcUpper); };
+  const bool capitals = (t.text[t.gapAt + 1] && upper(t.gapAt + 1)) || (upper(0) && upper(1));
+  for (const uint8_t* f = fill; *f; ++f) {
+    const auto c = static_cast<uint8_t>(capitals && CharPartnerGet(*f) ? CharPartnerGet(*f) : *f);
+    t.text[t.gapAt] = static_cast<char>(c);
+    if (!LexLookupString(kLookupLanguages, t.text)) continue;
+    const uint8_t only[2] = {c, 0};
+    if (CellRecognizeByTemplates(t.gap, word, kGapCandidates, only) >= kGapMinScore) {
+      const char text[2] = {static_cast<char>(c), 0};
+      GuessAdd(t.gap, text, nullptr, 0, kTagGapFill, kSourceGapFill);
+      return 1;
+    }
+    GuessRemoveKind(t.gap, kKindFilteredReading);
+  }
+  return 0;
 }
 
 // A run of chunks [first, last) whose best readings are letters and digits.
@@ -377,8 +432,9 @@ void WordCaseFixes(WordChunk* word) {
 
 void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingLexFixes) == 0) return;
-  if (StateVarGet(kStateLexiconLoaded) &&
-      (WordPairSubstitute(word) || WordVyFix(word) || WordAccentFix(word)))
+  const uint8_t* fill = CharFillList();
+  if (StateVarGet(kStateLexiconLoaded) && (WordPairSubstitute(word) || WordVyFix(word) || WordAccentFix(word) ||
+                                           (fill && *fill && WordGapFill(word, fill))))
     return;
   WordCaseFixes(word);
 }

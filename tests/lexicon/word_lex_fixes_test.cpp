@@ -1,12 +1,16 @@
 // The fixes of finished words over real word records: the case and digit
 // votes within runs, the "O"/"0" runs after a digit or separator, letters
 // after an apostrophe, the pair and "v"/"y" substitutions the lexicon
-// confirms, and the Greek accent and capital fixes over a made-up set.
+// confirms, the gap fill over a stand-in template classifier, and the Greek
+// accent and capital fixes over a made-up set.
 #include "recog/word_lex_fixes.h"
 
 #include <algorithm>
+#include <map>
 
+#include "core/memory.h"
 #include "core/prop_tables.h"
+#include "recog/cell_recognize.h"
 #include "tests/lexicon/lex_word_fixture.h"
 
 namespace tvk::lextest {
@@ -226,6 +230,106 @@ TEST_F(GreekFixes, CapitalsDropTheirAccentsInWordsOfTwoOrMoreChunks) {
   WordChunk* fixed = Word({{{kTonos, 700}}, {{"a", 900}}, {{kCapitalAAcute, 900}}});
   WordCaseFixes(fixed);
   EXPECT_EQ(Best(fixed), kAAcute + "A");
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// What the stand-in template-chunk classifier was asked and answers: a
+// score for each code it is restricted to.
+struct GapClassifier {
+  std::map<int, int> scores;
+  std::string asked;
+} g_gap;
+
+int GapClassify(TemplateCandList* list, Schunk*, const WordChunk*, int, const TemplateFilter* filter) {
+  TemplateCand** tail = &list->first;
+  for (int i = 0; filter && i < filter->count; ++i) {
+    const int code = filter->codes[i];
+    g_gap.asked.push_back(static_cast<char>(code));
+    if (!g_gap.scores.count(code)) continue;
+    auto* c = static_cast<TemplateCand*>(MemAlloc(sizeof(TemplateCand)));
+    *c = TemplateCand{};
+    c->code = static_cast<uint16_t>(code);
+    c->confidence = static_cast<uint16_t>(g_gap.scores[code]);
+    *tail = c;
+    tail = &c->next;
+  }
+  *tail = nullptr;
+  return list->first ? list->first->confidence : 0;
+}
+
+class GapFill : public WordFixes {
+ protected:
+  void SetUp() override {
+    WordFixes::SetUp();
+    LoadData(true);
+    CellChunkClassifierSet(GapClassify);
+  }
+  void TearDown() override {
+    CellChunkClassifierSet(nullptr);
+    g_gap = GapClassifier{};
+    WordFixes::TearDown();
+  }
+  WordChunk* Spelled(const std::string& text) {
+    std::vector<Readings> chunks;
+    for (char c : text) chunks.push_back(c == '_' ? Readings{} : Readings{{std::string(1, c), 900}});
+    return Word(chunks);
+  }
+};
+
+struct GapCase {
+  const char* name;
+  std::string word;
+  std::map<int, int> scores;
+  std::string bestAfter;
+  std::string asked;  // the codes the classifier was restricted to, in order
+};
+
+// The fill characters are tried in the language's order; one that makes a
+// lexicon word is classified on the gap chunk alone and kept at 160 or more.
+TEST_F(GapFill, TheFirstFillCharacterTheLexiconAndTheTemplatesAcceptFillsTheGap) {
+  const uint8_t* fill = CharFillList();
+  ASSERT_NE(fill, nullptr);
+  // The naive reference: the fill characters that spell a word in the gap.
+  const auto words = [&](std::string text, bool capitals) {
+    std::string found;
+    const size_t at = text.find('_');
+    for (const uint8_t* f = fill; *f; ++f) {
+      text[at] = static_cast<char>(capitals ? CharPartnerGet(*f) : *f);
+      if (LexLookupString(0, text.c_str())) found.push_back(text[at]);
+    }
+    return found;
+  };
+  const std::string lower = words("ho_se", false), upper = words("HO_SE", true);
+  ASSERT_NE(lower.find('r'), std::string::npos);
+  ASSERT_LT(lower.find('r'), lower.find('u'));
+  const GapCase cases[] = {
+      {"a lexicon word the templates reject is passed over", "ho_se", {{'r', 100}, {'u', 300}}, "house",
+       lower.substr(0, lower.find('u') + 1)},
+      {"the first accepted one wins", "ho_se", {{'r', 300}, {'u', 300}}, "horse", lower.substr(0, lower.find('r') + 1)},
+      {"a capital after the gap asks for capitals", "HO_SE", {{'R', 100}, {'U', 300}}, "HOUSE",
+       upper.substr(0, upper.find('U') + 1)},
+      {"nothing the templates accept", "ho_se", {{'u', 120}}, "ho_se", lower},
+      {"two gaps", "h__se", {{'o', 900}, {'u', 900}}, "h__se", ""},
+      {"fewer than four positions", "h_s", {{'a', 900}}, "h_s", ""},
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_gap = GapClassifier{c.scores, ""};
+    WordChunk* word = Spelled(c.word);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter) << "an unread chunk stays unread: rejected fills are removed again";
+    EXPECT_EQ(g_gap.asked, c.asked);
+  }
+  g_gap = GapClassifier{{{'u', 900}}, ""};
+  WordChunk* found = Spelled("ho_se");
+  found->pipelineFlags |= 0x80;
+  WordLexFixes(found);
+  EXPECT_EQ(Best(found), "ho_se") << "a word the lexicon accepted is left alone";
 }
 
 }  // namespace

@@ -362,3 +362,53 @@ TEST_F(LexCheck, AnInsertedMReadsAsATrademark) {
 
 }  // namespace
 }  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// Random words whose readings may ask for a wildcard next chunk or be
+// inserted: besides reordering, a check only ever adds the wildcard
+// reading, and only to a chunk right after one that asked for it.
+TEST_F(LexCheck, RandomWordsWithWildcardsOnlyGainWildcardReadings) {
+  LoadData(true);
+  std::mt19937 rng(1060);
+  const char* texts[] = {"a", "e", "o", "n", "u", "s", "t", "h", "r", "1", ".", ",", "'", "x"};
+  int wildcards = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int chunks = 1 + static_cast<int>(rng() % 9);
+    std::vector<Readings> spec(static_cast<size_t>(chunks));
+    for (Readings& r : spec)
+      for (int k = static_cast<int>(rng() % 4); k > 0; --k)
+        r.push_back({texts[rng() % std::size(texts)], static_cast<int>(rng() % 1001)});
+    WordChunk* word = Word(spec);
+    std::vector<bool> asks;
+    for (Schunk* c = word->chunks; c; c = c->next) {
+      bool any = false;
+      for (Guess* g = c->firstGuess; g; g = g->next) {
+        if (rng() % 4 == 0) g->sources |= 0x200;
+        if (rng() % 6 == 0) g->kind |= 0x2;
+        any = any || (g->sources & 0x200);
+      }
+      asks.push_back(any);
+    }
+    const auto before = ReadingSet(word);
+    LexCheckWord(&word, static_cast<int>(round % 3));
+    std::vector<std::string> after;
+    int i = 0;
+    for (const Schunk* c = word->chunks; c; c = c->next, ++i)
+      for (const Guess* g = c->firstGuess; g; g = g->next) {
+        if (g->text[0] == 1 && !g->text[1]) {
+          EXPECT_TRUE(i > 0 && asks[static_cast<size_t>(i - 1)]) << "round " << round;
+          ++wildcards;
+          continue;
+        }
+        after.push_back(std::to_string(i) + g->text);
+      }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "round " << round;
+  }
+  EXPECT_GT(wildcards, 0) << "some words were found through a wildcard";
+}
+
+}  // namespace
+}  // namespace tvk::lextest

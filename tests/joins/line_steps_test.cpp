@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,59 @@ TEST(LinePass, TwoSingleQuotesInOneReadingBecomeADoubleQuote) {
     QuoteNormalise(w, lines[0]->spacing.width);
     EXPECT_EQ(WordText(w), "\x93Yes");
   });
+}
+
+// A raised ring, a slash and a ring on the baseline are one percent sign;
+// hyphens become a long dash when they touch or one is a dash wide.
+TEST(LinePass, PercentAndDashes) {
+  struct MarkCase {
+    const char* name;
+    const char* line;
+    const char* word;
+    std::function<void(WordChunk*)> prepare;
+    int width;  // the long-dash width (0: the line's character width)
+    std::string expected;
+  };
+  const auto touching = [](WordChunk* w) {
+    Schunk* first = w->chunks->next;
+    first->next->box.left = static_cast<int16_t>(first->box.right + 1);
+  };
+  // Set tight, as a percent sign's pieces are: each ring reaches over the
+  // slash by a few columns.
+  const auto tight = [](WordChunk* w) {
+    Schunk* ring = w->chunks;
+    Schunk* slash = ring->next;
+    Schunk* last = slash->next;
+    ring->box.left = static_cast<int16_t>(ring->box.left + (slash->box.left + 2 - ring->box.right));
+    ring->box.right = static_cast<int16_t>(slash->box.left + 2);
+    last->box.left = static_cast<int16_t>(slash->box.right - 2);
+  };
+  const std::vector<MarkCase> cases = {
+      {"a raised degree, a slash and a ring set tight", "50 \xC2\xB0/o off", "\xB0/o", tight, 0, "%"},
+      {"the same marks apart stay", "50 \xC2\xB0/o off", "\xB0/o", nullptr, 0, "\xB0/o"},
+      {"two hyphens apart stay", "a--b and", "a--b", nullptr, 0, "a--b"},
+      {"touching hyphens become a long dash", "a--b and", "a--b", touching, 0, "a\x97" "b"},
+      {"a hyphen as wide as a letter reads a long dash", "a-b and", "a-b", nullptr, 1, "a\x97" "b"},
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* w = FindWord(lines[0], c.word);
+      ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
+      if (c.prepare) c.prepare(w);
+      const int members = [w] {
+        int n = 0;
+        for (const Schunk* k = w->chunks; k; k = k->next) n += k->memberCount;
+        return n;
+      }();
+      PercentMerge(w, lines[0]);
+      DashNormalise(w, c.width ? c.width : lines[0]->spacing.width);
+      EXPECT_EQ(WordText(w), c.expected);
+      int after = 0;
+      for (const Schunk* k = w->chunks; k; k = k->next) after += k->memberCount;
+      EXPECT_EQ(after, members) << "no member fragment is lost";
+    });
+  }
 }
 
 // A hyphen ending a line becomes the soft hyphen unless the lexicon

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "lang/lang_services.h"
+#include "raster/count_vectors.h"
 #include "recog/font_table.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
@@ -116,13 +117,6 @@ bool MajorityFirstClass(const WordChunk* w, uint32_t mask) {
   return 2 * hits > n;
 }
 
-void BoxJoin(Box* a, const Box& b) {
-  a->top = std::min(a->top, b.top);
-  a->bottom = std::max(a->bottom, b.bottom);
-  a->left = std::min(a->left, b.left);
-  a->right = std::max(a->right, b.right);
-}
-
 // The fields a tentative join changes, saved so that it can be undone.
 struct Saved {
   Box box;
@@ -159,7 +153,7 @@ struct Direction {
   Schunk* Theirs(const WordChunk* n) const { return forward ? n->chunks : LastChunkOf(n); }
   // Tentative join: the candidate's chain is linked on its side.
   Pending Link(WordChunk* w, WordChunk* n) const {
-    BoxJoin(&w->box, n->box);
+    BoxUnion(&w->box, n->box);
     w->wordFlags |= n->wordFlags;
     Pending p{n, nullptr};
     if (forward) {

@@ -405,6 +405,8 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
             return 0;
           }
           if (r < 0) break;
+          // A join may have freed the word's old successor.
+          next = BufferNext(w);
         }
         w = next;
       }

@@ -18,6 +18,7 @@
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
 #include "recog/word_splits.h"
+#include "recog/word_steps.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -163,6 +164,31 @@ TEST(WordBoundaries, SplitAndJoinCases) {
       EXPECT_EQ(fragments, chunks);
     });
   }
+}
+
+// The pipeline step as a whole: it marks the word done, mends a wrong cut
+// and leaves a leader word alone.
+TEST(WordBoundaries, TheSplitAndJoinStep) {
+  WithRenderedLines({{"understanding of it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    for (WordChunk* w = line->firstWord; w; w = w->next) w->pipelineFlags &= ~kPipeUnreleased;
+    CutAfter(line->firstWord, "under");
+    line->lastWord->pipelineFlags &= ~kPipeUnreleased;
+    WordChunk* w = line->firstWord;
+    WordSplitJoin(&w, 1);
+    EXPECT_EQ(w, line->firstWord);
+    EXPECT_NE(w->pipelineFlags & 0x10, 0u);
+    const Texts texts = LineTexts(line);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "of");
+    EXPECT_EQ(texts[2], "it");
+    WordChunk* leader = line->lastWord;
+    leader->wordFlags |= kWordDottedLeader;
+    leader->pipelineFlags |= 0x10;  // the step's own mark
+    const std::string before = WordSnapshot(leader);
+    WordSplitJoin(&leader, 1);
+    EXPECT_EQ(WordSnapshot(leader), before);
+  });
 }
 
 // A refused join leaves both words exactly as they were.

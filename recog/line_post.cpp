@@ -145,7 +145,7 @@ void QuoteNormalise(WordChunk* w, int reach) {
       continue;
     }
     bool absorbed = false;
-    for (int i = 0; g->text[i] && !absorbed;) {
+    for (int i = 0; !absorbed && g->text[i];) {
       int ch = CharCode(g->text[i]);
       if (CharClassTest(ch, kClassLetterOrDigit)) {
         seen = true;

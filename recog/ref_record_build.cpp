@@ -117,8 +117,34 @@ void RefMarkOffLine(WordLetterStatsRec* s, uint16_t c, Schunk* k, Guess* g) {
   }
 }
 
-bool WordRefRecordBuild(const RefWordView& w, bool own, const RefNeighbourVotes& votes,
-                        bool exactBands, WordRefRecord* record) {
+RefNeighbourVotes RefNeighbourVote(const RefWordView& w, const WordRefRecord& record) {
+  const RefBand& tops = record.band[kBandTops];
+  const RefBand& bottoms = record.band[kBandBottoms];
+  const auto within = [](const RefBand& b, int row) { return b.count && row >= b.lowest && row <= b.highest; };
+  RefNeighbourVotes v{0, 0};
+  for (const Schunk* first : w.neighbours) {
+    for (const Schunk* k = first; k && !v.topClass; k = k->next) {
+      const int code = k->firstGuess ? Single(k->firstGuess) : 0;
+      if (!code) continue;
+      const int top = CharPosGet(code, kPosTopMask);
+      if ((top == kPosTopCap || top == kPosTopX) && within(tops, ChunkTopRow(k, code))) v.topClass = top;
+    }
+    if (v.topClass) break;
+  }
+  for (const Schunk* first : w.neighbours) {
+    for (const Schunk* k = first; k && !v.bottomClass; k = k->next) {
+      const int code = k->firstGuess ? Single(k->firstGuess) : 0;
+      if (!code || CharClassTest(code, kClassPunctuation)) continue;
+      const int bottom = CharPosGet(code, kPosBottomMask);
+      if ((bottom == kPosBottomBaseline || bottom == kPosBottomDescender) && within(bottoms, k->box.bottom))
+        v.bottomClass = bottom;
+    }
+    if (v.bottomClass) break;
+  }
+  return v;
+}
+
+bool WordRefRecordBuild(const RefWordView& w, bool own, bool exactBands, WordRefRecord* record) {
   RefRecordReset(record);
   const int minTall = w.typicalHeight - w.typicalHeight / 8 - 1;
   WordLetterStatsRec stats = WordLetterStats(w);
@@ -157,7 +183,7 @@ bool WordRefRecordBuild(const RefWordView& w, bool own, const RefNeighbourVotes&
     if ((cls & kPosBottomAny) == kPosBottomBaseline) RefBandAddBottom(record, kBandBaseline, bottom, h);
     if ((cls & kPosBottomAny) == kPosBottomDescender) RefBandAddBottom(record, kBandDescender, bottom, h);
   }
-  return RefRecordSettle(record, usableClass, own, votes, exactBands);
+  return RefRecordSettle(record, usableClass, own, RefNeighbourVote(w, *record), exactBands);
 }
 
 }  // namespace tvk

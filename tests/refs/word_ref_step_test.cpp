@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recog/char_fixes.h"
 #include "recog/position_checks.h"
 #include "recog/recog_services.h"
 #include "recog/word_ref_step.h"
@@ -30,7 +31,9 @@ struct Letter {
 // A word without a line, its chunks given as columns, rows and readings.
 class StepWord {
  public:
-  StepWord(std::initializer_list<Letter> letters, uint32_t pipelineFlags = kPipeChunked) {
+  StepWord(std::initializer_list<Letter> letters, uint32_t pipelineFlags = kPipeChunked)
+      : StepWord(std::vector<Letter>(letters), pipelineFlags) {}
+  StepWord(const std::vector<Letter>& letters, uint32_t pipelineFlags = kPipeChunked) {
     word_.box = Box{kRowNone, 0, kRowNone, 0};
     word_.pipelineFlags = pipelineFlags;
     for (const Letter& l : letters) {
@@ -241,6 +244,38 @@ TEST_F(WordRefStep, AStemWithADotAboveAGapAlsoReadsI) {
     DotlessIFix(&w, r);
     w.chunks = nullptr;
     EXPECT_EQ(stem.Readings(), descends ? Readings{"l:700"} : (Readings{"i:701", "l:700"})) << descends;
+  }
+}
+
+TEST_F(WordRefStep, AWordOfLowerCaseLettersMayHoldAnI) {
+  // Each character is a chunk's best reading; '~' a chunk without readings.
+  struct Case {
+    const char* why;
+    const char* text;
+    uint32_t lexiconResult;
+    int want;
+  } cases[] = {
+      {"lower-case letters", "river", 1, 1},
+      {"an I followed by a lower-case letter", "rIver", 1, 1},
+      {"an I at the end", "verI", 1, 1},
+      {"a capital first", "River", 1, 0},
+      {"a hyphen before any I", "ri-ver", 1, 0},
+      {"a hyphen after an I and a lower-case letter", "rIv-er", 1, 1},
+      {"a chunk without readings", "ri~er", 1, 0},
+      {"another lexicon result", "river", 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Letter> letters;
+    std::vector<std::string> texts;
+    for (const char* p = c.text; *p; ++p) texts.emplace_back(1, *p);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Letter l{static_cast<int>(12 * i), 100, 120, {}};
+      if (texts[i] != "~") l.readings.push_back({texts[i].c_str(), 800});
+      letters.push_back(l);
+    }
+    StepWord word(letters);
+    word.Word()->lexiconResult = c.lexiconResult;
+    EXPECT_EQ(WordClassRunTest(word.Word()), c.want) << c.why;
   }
 }
 

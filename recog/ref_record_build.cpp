@@ -118,29 +118,30 @@ void RefMarkOffLine(WordLetterStatsRec* s, uint16_t c, Schunk* k, Guess* g) {
 }
 
 RefNeighbourVotes RefNeighbourVote(const RefWordView& w, const WordRefRecord& record) {
+  // The first vote over the chunks of the neighbours in order (previous
+  // word first) that read one character.
+  const auto first = [&w](auto vote) {
+    for (const Schunk* chunks : w.neighbours)
+      for (const Schunk* k = chunks; k; k = k->next)
+        if (const int code = k->firstGuess ? Single(k->firstGuess) : 0)
+          if (const int v = vote(k, code)) return v;
+    return 0;
+  };
+  const auto within = [](const RefBand& b, int row) { return b.count && row >= b.lowest && row <= b.highest; };
   const RefBand& tops = record.band[kBandTops];
   const RefBand& bottoms = record.band[kBandBottoms];
-  const auto within = [](const RefBand& b, int row) { return b.count && row >= b.lowest && row <= b.highest; };
-  RefNeighbourVotes v{0, 0};
-  for (const Schunk* first : w.neighbours) {
-    for (const Schunk* k = first; k && !v.topClass; k = k->next) {
-      const int code = k->firstGuess ? Single(k->firstGuess) : 0;
-      if (!code) continue;
-      const int top = CharPosGet(code, kPosTopMask);
-      if ((top == kPosTopCap || top == kPosTopX) && within(tops, ChunkTopRow(k, code))) v.topClass = top;
-    }
-    if (v.topClass) break;
-  }
-  for (const Schunk* first : w.neighbours) {
-    for (const Schunk* k = first; k && !v.bottomClass; k = k->next) {
-      const int code = k->firstGuess ? Single(k->firstGuess) : 0;
-      if (!code || CharClassTest(code, kClassPunctuation)) continue;
-      const int bottom = CharPosGet(code, kPosBottomMask);
-      if ((bottom == kPosBottomBaseline || bottom == kPosBottomDescender) && within(bottoms, k->box.bottom))
-        v.bottomClass = bottom;
-    }
-    if (v.bottomClass) break;
-  }
+  RefNeighbourVotes v;
+  v.topClass = first([&](const Schunk* k, int code) {
+    const int top = CharPosGet(code, kPosTopMask);
+    return (top == kPosTopCap || top == kPosTopX) && within(tops, ChunkTopRow(k, code)) ? top : 0;
+  });
+  v.bottomClass = first([&](const Schunk* k, int code) {
+    const int bottom = CharPosGet(code, kPosBottomMask);
+    return (bottom == kPosBottomBaseline || bottom == kPosBottomDescender) &&
+                   !CharClassTest(code, kClassPunctuation) && within(bottoms, k->box.bottom)
+               ? bottom
+               : 0;
+  });
   return v;
 }
 

@@ -1,5 +1,5 @@
 // Stand-ins for the services chunk scoring calls before their owners
-// provide them: no grid match, no networks, no glyph templates and no
+// provide them: no networks, no glyph templates and no
 // broken-print mark.
 #include "recog/reading_standins.h"
 
@@ -10,7 +10,6 @@
 
 namespace tvk {
 
-int GridMatchTry(Schunk*, WordChunk*, int, int) { return 0; }
 int NetGroupApplies(const Schunk*) { return 0; }
 void NetGroupRescore(Schunk*) {}
 int NetDigitApplies(const Schunk*) { return 0; }

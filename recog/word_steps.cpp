@@ -1,7 +1,7 @@
 // The later word steps as the word stream runs them now (the lexicon check
-// is lang/'s): every step sets its own pipeline flag and nothing else, so that a word is chunked, leaves
-// after its first pass and keeps its readings; the word value is the
-// weakest chunk's confidence.
+// is lang/'s, the finish gate word_finish.cpp's): every step sets its own
+// pipeline flag and nothing else and keeps the word's readings; the word
+// value is the weakest chunk's confidence.
 #include "recog/word_steps.h"
 
 #include <algorithm>
@@ -31,8 +31,6 @@ void WordFontStep(WordChunk** word, int) {
   (*word)->fontId = 0;
   Mark(word, kStepFont);
 }
-
-int WordFinishGate(WordChunk* word, int) { return word && (word->pipelineFlags & kPipeChunked) ? 1 : 0; }
 
 void LineConfidenceNet(TextLine*) {}
 

@@ -1,11 +1,16 @@
-// Word edge and chunk boundary cuts.
+// Candidate cuts of a word: the word edges, the boundaries between its
+// chunks, and paths found by a dynamic programme across wide doubtful
+// chunks; then measured (ink crossed, white corridor), sorted and merged.
 #include "recog/cut_generation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/memory.h"
 #include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
 #include "recog/span_walk.h"
+#include "recog/words.h"
 
 namespace tvk {
 
@@ -123,6 +128,320 @@ bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, 
   cut.path = path;
   *out = cut;
   return true;
+}
+
+// ---- Path machinery
+
+namespace {
+
+constexpr int kEnterInk = 30;    // entering ink from background; also a row's cost unit
+constexpr int kStrokeCorner = 7;
+constexpr int kPathBase = 850;   // strength of a path that costs nothing
+constexpr int kUnreadLimit = 700;
+constexpr int kWeakRead = 401;
+constexpr int kMaxCuts = 10, kMinCuts = 3;
+constexpr int kTallWordRows = 150;
+constexpr int kDpMargin = 2;
+// Costs of the moves from the left neighbour, straight above and from the
+// right neighbour: [ink][slant].
+constexpr int kMoveCost[2][2][3] = {{{4, 0, 3}, {4, 0, 1}}, {{15, 10, 14}, {15, 10, 11}}};
+constexpr int kDiscouragedBackground = 10, kBlocked = 100;
+
+bool InkAt(const CharLabelImage& image, int x, int y) {
+  return x >= 0 && y >= 0 && x < image.width && y < image.height && image.pixels[y * image.width + x] != 0;
+}
+
+// White-gap bonus of a background pixel: how tightly ink closes in on both
+// sides within the band (3 on a side that reaches the band's end).
+int WhiteGapBonus(const CharLabelImage& image, int x, int y, int first, int last) {
+  auto side = [&](int step) {
+    int n = 1;
+    for (int c = x + step;; c += step) {
+      if (c < first || c > last) return 3;
+      if (InkAt(image, c, y)) return n;
+      if (++n > 2) return 2;
+    }
+  };
+  const int r = side(1), l = side(-1);
+  if (r == 3 && l == 3) return 0;
+  if (r == 3 || l == 3) return 1;
+  static constexpr int kBonus[2][2] = {{6, 4}, {3, 2}};  // [r - 1][l - 1]
+  return kBonus[r - 1][l - 1];
+}
+
+void DpFirstRow(const CharLabelImage& image, DpState* st) {
+  for (int x = 0; x < st->width; ++x) {
+    const bool margin = x < st->margin || x >= st->width - st->margin;
+    st->previousCost[x] = margin ? kEnterInk * st->rows : (InkAt(image, st->first + x, 0) ? kEnterInk : 0);
+    st->previousDrift[x] = 0;
+    st->moves[x] = 0;
+  }
+}
+
+struct DpLimits {
+  int left, right;  // drift limits (exclusive)
+  bool slant, inkAvoid, bonus;
+};
+
+void DpRow(const CharLabelImage& image, int y, const std::vector<int>& marks, const DpLimits& lim, DpState* st) {
+  const int last = st->first + st->width - 1;
+  for (int x = 0; x < st->width; ++x) {
+    if (x < st->margin || x >= st->width - st->margin) {
+      st->cost[x] = kEnterInk * st->rows;
+      st->drift[x] = 0;
+      st->moves[y * st->width + x] = 0;
+      continue;
+    }
+    const int col = st->first + x;
+    const bool ink = InkAt(image, col, y);
+    int t[3];
+    std::copy(std::begin(kMoveCost[ink][lim.slant]), std::end(kMoveCost[ink][lim.slant]), t);
+    const int mark = marks[x];
+    if (mark > 0) t[0] = t[1] = t[2] = 0;
+    else if (mark == kCutMarkDiscouraged) t[0] = t[1] = t[2] = ink ? kBlocked : kDiscouragedBackground;
+    else if (mark == kCutMarkForbidden) t[0] = t[1] = t[2] = kBlocked;
+    if (ink && lim.inkAvoid) t[0] = t[1] = t[2] = kBlocked;
+    int cand[3];
+    for (int d = -1; d <= 1; ++d) {
+      int c = st->previousCost[x + d] + t[d + 1];
+      const bool predInk = InkAt(image, col + d, y - 1);
+      if (ink && !predInk) c += kEnterInk;
+      if (!ink && d != 0 && InkAt(image, col, y - 1) && !predInk && InkAt(image, col + d, y)) c += kStrokeCorner;
+      cand[d + 1] = c;
+    }
+    // Straight is the default; a step from the left drifts right, one from
+    // the right drifts left, each within its limit.
+    int best = cand[1], move = 0, drift = st->previousDrift[x];
+    if (cand[0] < best && st->previousDrift[x - 1] + 1 < lim.right) {
+      best = cand[0], move = -1, drift = st->previousDrift[x - 1] + 1;
+    }
+    if (cand[2] < best && -(st->previousDrift[x + 1] - 1) < lim.left) {
+      best = cand[2], move = 1, drift = st->previousDrift[x + 1] - 1;
+    }
+    if (!ink && lim.bonus) best -= WhiteGapBonus(image, col, y, st->first, last);
+    st->cost[x] = best;
+    st->drift[x] = drift;
+    st->moves[y * st->width + x] = static_cast<int8_t>(move);
+  }
+  std::swap(st->cost, st->previousCost);
+  std::swap(st->drift, st->previousDrift);
+}
+
+// The column the path ending at column x started from, and the path.
+int PathTrace(const DpState& st, int x, std::vector<int>* path) {
+  if (path) path->assign(st.rows, 0);
+  for (int y = st.rows - 1; y >= 0; --y) {
+    if (path) (*path)[y] = x;
+    if (y > 0) x += st.moves[y * st.width + x];
+  }
+  return x;
+}
+
+}  // namespace
+
+int LastInkRow(const CharLabelImage& image, int from, int to) {
+  from = std::max(from, 0);
+  to = std::min<int>(to, image.width - 1);
+  for (int y = image.height - 1; y >= 0; --y)
+    for (int x = from; x <= to; ++x)
+      if (image.pixels[y * image.width + x]) return y + 1;
+  return 1;
+}
+
+int PathCostLimit(int rows, const EvalCtx& ctx, double factor) {
+  int c = static_cast<int>(std::lround(10.0 * rows * factor));
+  if (ctx.meanStroke > 0) c = std::min(c, static_cast<int>(std::lround(10.0 * ctx.meanStroke * 2.3)));
+  if (ctx.touchingClass > 1 || ctx.brokenClass < 2) return kEnterInk + c;
+  if (ctx.brokenClass == 2) return kEnterInk + 3 * c / 4;
+  return kEnterInk + c / 2;
+}
+
+bool DpRun(const EvalCtx& ctx, int first, int last, int rows, int margin, int half, const std::vector<int>& marks,
+           DpState* st) {
+  const CharLabelImage& image = *ctx.image;
+  st->first = first;
+  st->width = last - first + 1;
+  st->rows = std::min<int>(rows, image.height);
+  st->margin = margin;
+  if (st->width < 2 * margin + 1 || st->rows < 1 || static_cast<int>(marks.size()) < st->width) return false;
+  DpLimits lim{};
+  lim.slant = (ctx.flags & kEvalSlant) != 0;
+  lim.inkAvoid = (ctx.flags & kEvalInkAvoiding) != 0;
+  lim.left = lim.slant ? std::max(half / 2, 1) : half;
+  lim.right = lim.slant ? 5 * half / 2 : half;
+  lim.bonus = !(image.height > kTallWordRows && image.height > RecogLimitsGet().yResolution / 2);
+  const size_t w = static_cast<size_t>(st->width);
+  st->cost.assign(w, 0);
+  st->previousCost.assign(w, 0);
+  st->drift.assign(w, 0);
+  st->previousDrift.assign(w, 0);
+  st->moves.assign(w * static_cast<size_t>(st->rows), 0);
+  st->flags.assign(w, 0);
+  DpFirstRow(image, st);
+  for (int y = 1; y < st->rows; ++y) DpRow(image, y, marks, lim, st);
+  return true;
+}
+
+bool PathBest(DpState* st, int exclusion, int* cost, std::vector<int>* path) {
+  const std::vector<int>& final = st->previousCost;
+  while (true) {
+    int best = -1;
+    for (int x = st->margin; x < st->width - st->margin; ++x)
+      if (!(st->flags[x] & kDpCovered) && (best < 0 || final[x] <= final[best])) best = x;
+    if (best < 0) return false;
+    const int start = PathTrace(*st, best, nullptr);
+    if (st->flags[start] & kDpStartUsed) {
+      st->flags[best] |= kDpCovered;  // the same path again, ending elsewhere
+      continue;
+    }
+    st->flags[start] |= kDpStartUsed;
+    for (int x = std::max(0, best - exclusion); x <= std::min(st->width - 1, best + exclusion); ++x)
+      st->flags[x] |= kDpCovered;
+    *cost = final[best];
+    PathTrace(*st, best, path);
+    return true;
+  }
+}
+
+void CutMeasure(SegCut* cut, int reach, const EvalCtx& ctx) {
+  if (!cut->path) return;
+  const CharLabelImage& image = *ctx.image;
+  const int w = image.width;
+  int ink = 0, crossings = 0, left = 0, right = w;
+  bool previousInk = false;
+  for (int y = 0; y < image.height; ++y) {
+    const int x = cut->path[y];
+    bool onInk = InkAt(image, x, y);
+    if (!onInk && y > 0 && x != cut->path[y - 1] && InkAt(image, x, y - 1) && InkAt(image, cut->path[y - 1], y))
+      onInk = true;  // a diagonal step between two touching strokes
+    if (onInk) {
+      ++ink;
+      if (y == 0 || !previousInk) ++crossings;
+      left = std::max(left, x);
+      right = std::min(right, x);
+    } else {
+      const int leftLimit = std::max(x - reach, 0), rightLimit = std::min(x + reach, w) - 1;
+      int l = x - 1;
+      while (l > leftLimit && !InkAt(image, l, y)) --l;
+      int r = x + 1;
+      while (r < rightLimit && !InkAt(image, r, y)) ++r;
+      left = std::max(left, std::max(l, leftLimit));
+      right = std::min(right, std::min(r, rightLimit));
+    }
+    previousInk = onInk;
+  }
+  cut->ink = static_cast<int16_t>(ink);
+  cut->crossings = static_cast<int16_t>(crossings);
+  cut->leftColumn = static_cast<int16_t>(left);
+  cut->rightColumn = static_cast<int16_t>(right);
+  cut->column = static_cast<int16_t>((left + right) / 2);
+}
+
+int CutsSortMerge(int first, int count, EvalCtx* ctx) {
+  SegCut* cuts = ctx->cuts + first;
+  const int rows = ctx->image->height;
+  std::stable_sort(cuts, cuts + count, [rows](const SegCut& a, const SegCut& b) {
+    if (a.column != b.column) return a.column < b.column;
+    return a.path && b.path && a.path[rows - 1] < b.path[rows - 1];
+  });
+  // Two paths through the same ink with only background between them are
+  // one cut.
+  auto sameCut = [&](const SegCut& a, const SegCut& b) {
+    if (a.ink == 0 || a.ink != b.ink || !a.path || !b.path) return false;
+    for (int y = 0; y < rows; ++y) {
+      const int lo = std::min(a.path[y], b.path[y]), hi = std::max(a.path[y], b.path[y]);
+      for (int x = lo + 1; x < hi; ++x)
+        if (InkAt(*ctx->image, x, y)) return false;
+    }
+    return true;
+  };
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (kept > 0 && sameCut(cuts[kept - 1], cuts[i])) {
+      SegCut& stay = cuts[kept - 1];
+      if (cuts[i].strength > stay.strength) std::swap(stay, cuts[i]);
+      MemFree(cuts[i].path);
+      cuts[i].path = nullptr;
+      continue;
+    }
+    if (kept != i) cuts[kept] = cuts[i];
+    ++kept;
+  }
+  return kept;
+}
+
+int CutsInChunk(const Box& box, int half, EvalCtx* ctx) {
+  const Box& word = ctx->word->box;
+  const int first = std::max(box.left - word.left + half - 2, 0);
+  const int last = std::min<int>(box.right - word.left - half + 2, ctx->image->width - 1);
+  if (last - first + 1 < 2 * kDpMargin + 1) return 0;
+  const int rows = LastInkRow(*ctx->image, first, last);
+  const int limit = PathCostLimit(rows, *ctx, 0.35);
+  const std::vector<int> marks(static_cast<size_t>(last - first + 1), 0);
+  DpState st;
+  if (!DpRun(*ctx, first, last, rows, kDpMargin, half, marks, &st)) return 0;
+  const int height = ctx->image->height;
+  int added = 0;
+  std::vector<int> path;
+  int cost = 0;
+  while (ctx->cutCount < ctx->cutCapacity && PathBest(&st, half, &cost, &path) && cost <= limit) {
+    auto* cols = static_cast<int16_t*>(MemAlloc(sizeof(int16_t) * height));
+    if (!cols) return -1;
+    for (int y = 0; y < height; ++y) cols[y] = static_cast<int16_t>(first + path[std::min(y, st.rows - 1)]);
+    SegCut cut{};
+    cut.strength = static_cast<int16_t>(kPathBase - kPathBase * std::max(cost, 0) / limit);
+    cut.sourceChunk = -1;
+    cut.path = cols;
+    cut.column = cut.leftColumn = cut.rightColumn = cols[height - 1];
+    ctx->cuts[ctx->cutCount++] = cut;
+    ++added;
+  }
+  return added;
+}
+
+bool CutGenerate(EvalCtx* ctx) {
+  const int width = ctx->image->width;
+  const int s = ctx->meanStroke;
+  const int wideW = std::max(2 * s, ctx->typicalWidth);
+  const int wide = std::max(static_cast<int>(0.6 * wideW), RecogLimitsGet().largeWidth);
+  const int half = std::max((wide + 1) / 2, 1);
+  const int gap = std::max(ctx->typicalGap, 3), gap2 = std::max(gap / 2, 2);
+  const int n = ctx->ownCount;
+  ctx->cutCapacity = std::max(std::clamp(width / half, kMinCuts, kMaxCuts), n + 2);
+  ctx->cuts = static_cast<SegCut*>(MemCalloc(static_cast<size_t>(ctx->cutCapacity), sizeof(SegCut)));
+  if (!ctx->cuts) return false;
+  ctx->cutCount = 0;
+  ctx->cuts[ctx->cutCount++] = CutBoundary(0);
+  for (int i = 1; i < n; ++i) {
+    const Schunk& l = *ctx->ownChunks[i - 1];
+    const Schunk& r = *ctx->ownChunks[i];
+    if (l.box.left > r.box.left || l.box.right > r.box.right) continue;
+    SegCut cut{};
+    if (!CutBetween(l, r, &cut, 0, *ctx)) continue;
+    cut.sourceChunk = static_cast<int16_t>(i);
+    ctx->cuts[ctx->cutCount++] = cut;
+  }
+  for (int i = 0; i < n && ctx->cutCount < ctx->cutCapacity - 1; ++i) {
+    const Schunk& c = *ctx->ownChunks[i];
+    const int conf = SchunkBestConf(&c);
+    const int w = c.box.right - c.box.left + 1;
+    if (conf > kUnreadLimit || w <= wide) continue;
+    const int gr = i + 1 < n ? ctx->ownChunks[i + 1]->box.left - c.box.right + 1 : 100;
+    const int gl = i > 0 ? c.box.left - ctx->ownChunks[i - 1]->box.right + 1 : 100;
+    if (gl > gap + 1 && gr > gap + 1 && w < wideW && !(c.memberCount >= 2 && i == n - 1)) continue;
+    if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2))) continue;
+    // Keep one slot for the right word edge.
+    --ctx->cutCapacity;
+    const int made = CutsInChunk(c.box, half, ctx);
+    ++ctx->cutCapacity;
+    if (made < 0) break;
+  }
+  const int inner = ctx->cutCount - 1;
+  for (int i = 1; i <= inner; ++i) CutMeasure(&ctx->cuts[i], std::max(half, 5), *ctx);
+  ctx->cutCount = 1 + CutsSortMerge(1, inner, ctx);
+  ctx->cuts[ctx->cutCount++] = CutBoundary(width - 1);
+  for (int i = ctx->cutCount; i < ctx->cutCapacity; ++i) ctx->cuts[i] = SegCut{};
+  return ctx->cutCount > 2;
 }
 
 }  // namespace tvk

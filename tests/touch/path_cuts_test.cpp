@@ -1,0 +1,401 @@
+// Path cuts and the evaluator's search: the dynamic programme finds the
+// cheapest path (checked against an exhaustive search over every path),
+// cuts are measured and merged, wide weak chunks get path cuts and strong
+// ones never do, cells take the ink between their cuts, and a touching
+// pair read as one weak character comes back as its two letters.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/memory.h"
+#include "recog/chunks.h"
+#include "recog/cut_generation.h"
+#include "recog/evaluator_search.h"
+#include "recog/evaluator_sequences.h"
+#include "recog/fragments.h"
+#include "recog/guesses.h"
+#include "recog/word_chunking.h"
+#include "recog/words.h"
+#include "words/words_fixture.h"
+
+namespace tvk {
+namespace {
+
+using Picture = std::vector<std::string>;
+
+// Exhaustive reference of the path cost: every path of one column per row
+// (steps of -1, 0, +1) over the inner columns, costed by the rules of the
+// cut finder written out directly: move costs by pixel, 30 for entering
+// ink from background, 7 for a diagonal corner under ink, minus the
+// white-gap bonus of each background pixel.
+struct BruteForce {
+  const Picture& pic;
+  int first, last;  // inner columns
+  bool Ink(int x, int y) const {
+    return y >= 0 && x >= 0 && x < static_cast<int>(pic[0].size()) && pic[y][x] == '#';
+  }
+  int Bonus(int x, int y) const {
+    auto side = [&](int step) {
+      int n = 1;
+      for (int c = x + step;; c += step) {
+        if (c < first - 1 || c > last + 1) return 3;  // the band includes the margins
+        if (Ink(c, y)) return n;
+        if (++n > 2) return 2;
+      }
+    };
+    const int r = side(1), l = side(-1);
+    if (r == 3 && l == 3) return 0;
+    if (r == 3 || l == 3) return 1;
+    const int table[2][2] = {{6, 4}, {3, 2}};
+    return table[r - 1][l - 1];
+  }
+  int Step(int from, int x, int y) const {
+    const int d = from - x;  // predecessor offset
+    const bool ink = Ink(x, y);
+    const int move[2][3] = {{4, 0, 3}, {15, 10, 14}};
+    int c = move[ink][d + 1];
+    if (ink && !Ink(from, y - 1)) c += 30;
+    if (!ink && d != 0 && Ink(x, y - 1) && !Ink(from, y - 1) && Ink(x + d, y)) c += 7;
+    if (!ink) c -= Bonus(x, y);
+    return c;
+  }
+  int Cost(const std::vector<int>& path) const {
+    int c = Ink(path[0], 0) ? 30 : 0;
+    for (size_t y = 1; y < path.size(); ++y) c += Step(path[y - 1], path[y], static_cast<int>(y));
+    return c;
+  }
+  int Best() const {
+    int best = INT_MAX;
+    std::vector<int> path(pic.size());
+    std::function<void(size_t)> walk = [&](size_t y) {
+      if (y == pic.size()) {
+        best = std::min(best, Cost(path));
+        return;
+      }
+      for (int x = first; x <= last; ++x) {
+        if (y > 0 && std::abs(x - path[y - 1]) > 1) continue;
+        path[y] = x;
+        walk(y + 1);
+      }
+    };
+    walk(0);
+    return best;
+  }
+};
+
+class PathCutTest : public WordsTest {
+ protected:
+  void SetUp() override {
+    WordsTest::SetUp();
+    word_ = WordNew();
+    ASSERT_NE(word_, nullptr);
+    ctx_.word = word_;
+  }
+  void TearDown() override {
+    CharImgFree(&ctx_.image);
+    for (int i = 0; i < ctx_.cutCount && ctx_.cuts; ++i) MemFree(ctx_.cuts[i].path);
+    MemFree(ctx_.cuts);
+    WordFree(word_);
+    EXPECT_EQ(LiveRecords(), 0);
+    WordsTest::TearDown();
+  }
+  // The context's label image and word box from a picture at the page's
+  // top left.
+  void ImageOf(const Picture& pic) {
+    CharImgFree(&ctx_.image);
+    const int w = static_cast<int>(pic[0].size()), h = static_cast<int>(pic.size());
+    ASSERT_EQ(CharImgNew(&ctx_.image, w, h), 0);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) ctx_.image->pixels[y * w + x] = pic[y][x] == '#' ? 1 : 0;
+    word_->box = {0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1)};
+  }
+  // Room for n cuts, each with a straight path at its column.
+  void StraightCuts(const std::vector<std::pair<int, int>>& columnAndStrength) {
+    const int rows = ctx_.image->height;
+    ctx_.cutCapacity = static_cast<int>(columnAndStrength.size());
+    ctx_.cuts = static_cast<SegCut*>(MemCalloc(columnAndStrength.size(), sizeof(SegCut)));
+    for (const auto& [column, strength] : columnAndStrength) {
+      SegCut& cut = ctx_.cuts[ctx_.cutCount++];
+      cut.path = static_cast<int16_t*>(MemAlloc(sizeof(int16_t) * rows));
+      std::fill(cut.path, cut.path + rows, static_cast<int16_t>(column));
+      cut.strength = static_cast<int16_t>(strength);
+      cut.column = static_cast<int16_t>(column);
+      cut.sourceChunk = -1;
+    }
+  }
+  WordChunk* word_ = nullptr;
+  EvalCtx ctx_{};
+};
+
+TEST_F(PathCutTest, CheapestPathMatchesExhaustiveSearch) {
+  const struct {
+    const char* name;
+    Picture pic;
+  } cases[] = {
+      {"bridge_between_stems", {"##.####.##", "##.####.##", "##......##", "##......##", "##......##", "##......##"}},
+      {"touching_arch", {"###..#####", "####.#####", "##########", "###....###", "###....###", "###....###"}},
+      {"diagonal_gap", {"###.......", ".###......", "..###.....", "...###....", "....###...", ".....###.."}},
+      {"solid_ink", {"##########", "##########", "##########", "##########"}},
+      {"blank", {"..........", "..........", ".........."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ImageOf(c.pic);
+    const int w = static_cast<int>(c.pic[0].size());
+    DpState st;
+    ASSERT_TRUE(DpRun(ctx_, 0, w - 1, static_cast<int>(c.pic.size()), 1, 100, std::vector<int>(w, 0), &st));
+    int cost = 0;
+    std::vector<int> path;
+    ASSERT_TRUE(PathBest(&st, 1, &cost, &path));
+    const BruteForce reference{c.pic, 1, w - 2};
+    EXPECT_EQ(cost, reference.Best());
+    EXPECT_EQ(reference.Cost(path), cost) << "the traced path costs what was reported";
+  }
+}
+
+TEST_F(PathCutTest, DriftLimitsBoundTheSlantOfAPath) {
+  // The only white way down leans right by one column a row.
+  ImageOf({"#.########", "##.#######", "###.######", "####.#####", "#####.####", "######.###"});
+  for (bool slant : {false, true}) {
+    SCOPED_TRACE(slant);
+    ctx_.flags = slant ? kEvalSlant : 0;
+    DpState st;
+    ASSERT_TRUE(DpRun(ctx_, 0, 9, 6, 1, 3, std::vector<int>(10, 0), &st));
+    int cost = 0;
+    std::vector<int> path;
+    ASSERT_TRUE(PathBest(&st, 1, &cost, &path));
+    // Half 3: straight text allows a drift of 2, slanted text 6 to the
+    // right (and none to the left).
+    const int drift = path.back() - path.front();
+    if (slant) {
+      EXPECT_EQ(path, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    } else {
+      EXPECT_LE(drift, 2);
+    }
+  }
+}
+
+TEST_F(PathCutTest, MeasureFindsInkCrossingsAndCorridor) {
+  ImageOf({"##.....##", "##.....##", "#########", "##.....##", "#########", "##.....##"});
+  StraightCuts({{4, 850}});
+  CutMeasure(&ctx_.cuts[0], 5, ctx_);
+  EXPECT_EQ(ctx_.cuts[0].ink, 2);
+  EXPECT_EQ(ctx_.cuts[0].crossings, 2);
+  EXPECT_LE(ctx_.cuts[0].rightColumn, ctx_.cuts[0].leftColumn) << "a path through ink has no corridor";
+  ImageOf({"##.....##", "##.....##", "##.....##"});
+  CutMeasure(&ctx_.cuts[0], 5, ctx_);
+  EXPECT_EQ(ctx_.cuts[0].ink, 0);
+  EXPECT_EQ(ctx_.cuts[0].leftColumn, 1);
+  EXPECT_EQ(ctx_.cuts[0].rightColumn, 7);
+  EXPECT_EQ(ctx_.cuts[0].column, 4);
+  // Reach 2: the ink lies beyond it on both sides.
+  CutMeasure(&ctx_.cuts[0], 2, ctx_);
+  EXPECT_EQ(ctx_.cuts[0].leftColumn, 2);
+  EXPECT_EQ(ctx_.cuts[0].rightColumn, 5);
+}
+
+TEST_F(PathCutTest, SortMergeKeepsTheStrongerOfTwoPathsThroughTheSameInk) {
+  // A bar in the top row: paths at 4 and 5 cross it with nothing between
+  // them; the path at 8 crosses nothing; the path at 1 crosses the stem.
+  ImageOf({"#..####...", "#.........", "#........."});
+  StraightCuts({{8, 600}, {5, 700}, {4, 500}, {1, 400}});
+  for (int i = 0; i < ctx_.cutCount; ++i) CutMeasure(&ctx_.cuts[i], 3, ctx_);
+  ctx_.cutCount = CutsSortMerge(0, ctx_.cutCount, &ctx_);
+  ASSERT_EQ(ctx_.cutCount, 3);
+  std::vector<int> strengths;
+  for (int i = 0; i < ctx_.cutCount; ++i) strengths.push_back(ctx_.cuts[i].strength);
+  EXPECT_EQ(strengths, (std::vector<int>{400, 700, 600}));
+}
+
+// Words of fragments, evaluated end to end with the tests' classifier.
+class EvalWordTest : public WordsTest {
+ protected:
+  void SetUp() override {
+    WordsTest::SetUp();
+    word_ = WordNew();
+    ASSERT_NE(word_, nullptr);
+  }
+  void TearDown() override {
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    for (Fragment* f = word_->fragments; f;) {
+      Fragment* next = f->next;
+      FragmentFree(f);
+      f = next;
+    }
+    word_->fragments = nullptr;
+    WordFree(word_);
+    EXPECT_EQ(LiveRecords(), 0);
+    EXPECT_EQ(LiveFragments(), 0);
+    WordsTest::TearDown();
+  }
+  // One fragment drawn at the page's top left, one chunk of it read as
+  // text at conf, the word's box the fragment's.
+  Schunk* WordOf(const Picture& pic, const char* text, int conf) {
+    word_->fragments = FragmentDraw(0, 0, pic);
+    word_->box = word_->fragments->box;
+    Schunk* chunk = SchunkFromFragment(word_->fragments);
+    chunk->memberCount = 1;
+    chunk->strokeWidth = 3;
+    GuessAdd(chunk, text, nullptr, conf, 0, 1);
+    word_->chunks = chunk;
+    return chunk;
+  }
+  std::string Texts() const {
+    std::string s;
+    for (const Schunk* c = word_->chunks; c; c = c->next) s += std::string(c->firstGuess ? c->firstGuess->text : "-");
+    return s;
+  }
+  WordChunk* word_ = nullptr;
+};
+
+// "rn" drawn touching: an r (stem and arm) whose arm runs into the n.
+const Picture kTouchingRn = {
+    "#####################",
+    "#####################",
+    "###.........###...###",
+    "###.........###...###",
+    "###.........###...###",
+    "###.........###...###",
+    "###.........###...###",
+    "###.........###...###",
+    "###.........###...###",
+    "###.........###...###",
+};
+
+TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
+  for (int conf : {750, 300}) {
+    SCOPED_TRACE(conf);
+    WordOf(kTouchingRn, "m", conf);
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(EvalWordPrepare(ctx));
+    const bool inner = CutGenerate(ctx);
+    EXPECT_EQ(inner, conf < 700);
+    EXPECT_EQ(ctx->cuts[0].strength, 1000);
+    EXPECT_EQ(ctx->cuts[ctx->cutCount - 1].strength, 1000);
+    if (inner) {
+      // The one path goes down the white between r's stem and the n,
+      // through the arm where it joins the n.
+      ASSERT_EQ(ctx->cutCount, 3);
+      const SegCut& cut = ctx->cuts[1];
+      ASSERT_NE(cut.path, nullptr);
+      EXPECT_EQ(cut.crossings, 1);
+      EXPECT_EQ(cut.ink, 2);
+      for (int y = 2; y < 10; ++y) EXPECT_TRUE(cut.path[y] >= 3 && cut.path[y] <= 11) << y;
+      EXPECT_GT(cut.strength, 0);
+      EXPECT_LE(cut.strength, 850);
+    }
+    EvalApply(word_, ctx);
+    EvalContextFree(ctx);
+    EXPECT_EQ(Texts(), "m");
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    FragmentFree(word_->fragments);
+    word_->fragments = nullptr;
+  }
+}
+
+TEST_F(EvalWordTest, CellsTakeTheInkBetweenTheirCuts) {
+  WordOf(kTouchingRn, "m", 100);
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  ASSERT_TRUE(EvalWordPrepare(ctx));
+  ASSERT_TRUE(CutGenerate(ctx));
+  SegCell* left = EvalCellAdd(ctx, 0, 1, nullptr);
+  SegCell* right = EvalCellAdd(ctx, 1, 2, nullptr);
+  Schunk* l = CellChunkBuild(*ctx, *left);
+  Schunk* r = CellChunkBuild(*ctx, *right);
+  ASSERT_NE(l, nullptr);
+  ASSERT_NE(r, nullptr);
+  // Every ink pixel of the word lies in one cell or, on the path, in both.
+  const SegCut& cut = ctx->cuts[1];
+  int both = 0;
+  for (int y = 0; y < 10; ++y) both += kTouchingRn[y][cut.path[y]] == '#';
+  EXPECT_EQ(static_cast<int>(l->pixelCount + r->pixelCount), static_cast<int>(word_->fragments->pixelCount) + both);
+  EXPECT_EQ(l->box.left, 0);
+  EXPECT_EQ(r->box.right, 20);
+  EXPECT_TRUE(SchunkTestFlags(l, kChunkCutRightInk));
+  EXPECT_TRUE(SchunkTestFlags(r, kChunkCutLeftInk));
+  EXPECT_TRUE(SchunkTestFlags(l, kChunkEvalMode1));
+  EXPECT_EQ(l->memberCount, 1);
+  SchunkFree(l);
+  SchunkFree(r);
+  EvalApply(word_, ctx);
+  EvalContextFree(ctx);
+}
+
+TEST_F(EvalWordTest, TouchingPairReadAsOneWeakCharacterComesBackAsTwoLetters) {
+  struct Case {
+    const char* name;
+    int partConf;  // what the halves read at; the whole reads "m" at 100
+    const char* want;
+  } cases[] = {
+      {"halves_read_well", 900, "rn"},
+      {"halves_read_worse", 50, "m"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fake().classify = [&c](TemplateCandList* list, const Schunk* chunk) {
+      const int w = chunk->box.right - chunk->box.left + 1;
+      if (w > 15) CandidatesSet(list, {{'m', 100}});
+      else CandidatesSet(list, {{chunk->box.left < 5 ? 'r' : 'n', c.partConf}});
+    };
+    Schunk* own = WordOf(kTouchingRn, "m", 100);
+    EvalChunking(word_, 1);
+    EXPECT_EQ(Texts(), c.want);
+    EXPECT_TRUE(word_->pipelineFlags & kPipeNoEvaluator) << "mode 1 evaluates a word once";
+    for (const Schunk* chunk = word_->chunks; chunk; chunk = chunk->next)
+      EXPECT_TRUE(SchunkTestFlags(chunk, kChunkEvalChosen));
+    if (std::string(c.want) == "m") {
+      EXPECT_EQ(word_->chunks, own) << "the greedy chunk itself comes back";
+    }
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    FragmentFree(word_->fragments);
+    word_->fragments = nullptr;
+    word_->pipelineFlags = 0;
+  }
+}
+
+TEST_F(EvalWordTest, EvaluatorGate) {
+  struct Case {
+    const char* name;
+    std::vector<int> confs;  // -1: a chunk without readings
+    uint32_t chunkFlags, wordFlags;
+    int mode;
+    bool want;
+  } cases[] = {
+      {"all_read_well", {800, 600, 700}, 0, 0, 1, false},
+      {"one_unread_chunk", {800, -1, 700}, 0, 0, 1, true},
+      {"one_very_weak_chunk", {800, 170, 700}, 0, 0, 1, true},
+      {"two_weak_neighbours", {800, 240, 240}, 0, 0, 1, true},
+      {"two_weak_apart", {240, 800, 240}, 0, 0, 1, false},
+      {"already_evaluated", {800, 100}, 0, kPipeNoEvaluator, 1, false},
+      {"waits_for_lexicon_reread", {800, 100}, kChunkLexRecognize, 0, 1, false},
+      {"mode_2_always", {800, 800}, 0, kPipeNoEvaluator, 2, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Schunk** tail = &word_->chunks;
+    for (int conf : c.confs) {
+      Schunk* chunk = SchunkInit(SchunkNew());
+      chunk->box = {0, 9, 0, 9};
+      if (conf >= 0) GuessAdd(chunk, "a", nullptr, conf, 0, 1);
+      SchunkCharImageAlloc(chunk, 10, 10);
+      chunk->flags = c.chunkFlags;
+      *tail = chunk;
+      tail = &chunk->next;
+    }
+    word_->pipelineFlags = c.wordFlags;
+    EXPECT_EQ(ChunkUseEvaluatorTest(word_, c.mode), c.want);
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+  }
+}
+
+}  // namespace
+}  // namespace tvk

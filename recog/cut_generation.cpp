@@ -7,8 +7,12 @@
 #include <cmath>
 
 #include "core/memory.h"
+#include "recog/chunk_scoring.h"
+#include "recog/chunks.h"
+#include "recog/evaluator_measures.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
+#include "recog/reading_standins.h"
 #include "recog/span_walk.h"
 #include "recog/words.h"
 
@@ -370,14 +374,103 @@ int CutsSortMerge(int first, int count, EvalCtx* ctx) {
   return kept;
 }
 
-int CutsInChunk(const Box& box, int half, EvalCtx* ctx) {
+ColumnProfiles ColumnProfilesOf(const CharLabelImage& image, int from, int to) {
+  ColumnProfiles p;
+  const int n = std::max(0, to - from + 1);
+  p.top.assign(n, -1);
+  p.bottom.assign(n, -1);
+  p.ink.assign(n, -1);
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+      if (image.pixels[y * image.width + from + i]) {
+        if (p.top[i] < 0) p.top[i] = y;
+        p.bottom[i] = y;
+        ++count;
+      }
+    if (count) p.ink[i] = count;
+  }
+  ProfileSmooth(&p.top);
+  ProfileSmooth(&p.bottom);
+  ProfileSmooth(&p.ink);
+  return p;
+}
+
+void ProfileSmooth(std::vector<int>* profile) {
+  const std::vector<int> v = *profile;
+  const int n = static_cast<int>(v.size());
+  for (int x = 0; x < n; ++x) {
+    if (v[x] < 0) continue;
+    int sum = 0, count = 0;
+    for (int k = std::max(0, x - 1); k <= std::min(n - 1, x + 1); ++k)
+      if (v[k] > 0) sum += v[k], ++count;
+    (*profile)[x] = count ? (2 * sum + count) / (2 * count) : 0;
+  }
+}
+
+std::vector<int> ProfileCurvature(const std::vector<int>& p) {
+  constexpr int kReach = 3;  // half the window of 7
+  const int n = static_cast<int>(p.size());
+  std::vector<int> c(n, 0);
+  for (int x = kReach; x + kReach < n; ++x) {
+    bool known = true;
+    for (int k = x - kReach; k <= x + kReach; ++k) known = known && p[k] >= 0;
+    const int before = p[x] - p[x - kReach], after = p[x + kReach] - p[x];
+    if (known && ((before > 0 && after < 0) || (before < 0 && after > 0))) c[x] = p[x - kReach] - 2 * p[x] + p[x + kReach];
+  }
+  return c;
+}
+
+std::vector<int> CutColumnsMark(const EvalCtx& ctx, int from, int to, const Box& box) {
+  const int n = std::max(0, to - from + 1);
+  std::vector<int> marks(n, 0);
+  if (n == 0) return marks;
+  const ColumnProfiles p = ColumnProfilesOf(*ctx.image, from, to);
+  std::vector<int> top = ProfileCurvature(p.top);
+  const std::vector<int> bottom = ProfileCurvature(p.bottom), ink = ProfileCurvature(p.ink);
+  for (int& v : top) v = -v;  // a top that dips between two letters curves up
+  for (int x = 0; x < n; ++x)
+    if (p.ink[x] > 0 && ink[x] > 0 && bottom[x] > 0 && top[x] > 0) marks[x] = ink[x] + bottom[x] + top[x];
+  // One preferred column per run of marks: the strongest.
+  for (int x = 0; x < n;) {
+    if (marks[x] <= 0) {
+      ++x;
+      continue;
+    }
+    int end = x, best = x;
+    while (end < n && marks[end] > 0) {
+      if (marks[end] > marks[best]) best = end;
+      ++end;
+    }
+    for (int k = x; k < end; ++k)
+      if (k != best) marks[k] = 0;
+    x = end;
+  }
+  const int exclusion = 5 * ctx.meanStroke / 2;
+  const bool tall = box.bottom - box.top > box.right - box.left;
+  for (int x = 0; x < n; ++x)
+    if (tall || x < exclusion || x >= n - exclusion) marks[x] = 0;
+  if (!(ctx.flags & kEvalSlant))
+    for (int x = 0; x < n; ++x)
+      if (top[x] < 0 || bottom[x] < 0 || ink[x] < 0) marks[x] = kCutMarkDiscouraged;
+  return marks;
+}
+
+int CutsInChunk(const Box& box, int half, int insideCount, EvalCtx* ctx) {
   const Box& word = ctx->word->box;
   const int first = std::max(box.left - word.left + half - 2, 0);
   const int last = std::min<int>(box.right - word.left - half + 2, ctx->image->width - 1);
   if (last - first + 1 < 2 * kDpMargin + 1) return 0;
   const int rows = LastInkRow(*ctx->image, first, last);
   const int limit = PathCostLimit(rows, *ctx, 0.35);
-  const std::vector<int> marks(static_cast<size_t>(last - first + 1), 0);
+  std::vector<int> marks = CutColumnsMark(*ctx, first, last, box);
+  // The columns of the fragment boundary cuts just made are not cut again.
+  for (int i = ctx->cutCount - insideCount; i < ctx->cutCount; ++i) {
+    const int16_t* path = ctx->cuts[i].path;
+    if (!path) continue;
+    const auto [lo, hi] = std::minmax_element(path, path + ctx->image->height);
+    for (int x = std::max(*lo - 1, first); x <= std::min(*hi + 1, last); ++x) marks[x - first] = kCutMarkForbidden;
+  }
   DpState st;
   if (!DpRun(*ctx, first, last, rows, kDpMargin, half, marks, &st)) return 0;
   const int height = ctx->image->height;
@@ -395,6 +488,92 @@ int CutsInChunk(const Box& box, int half, EvalCtx* ctx) {
     cut.column = cut.leftColumn = cut.rightColumn = cols[height - 1];
     ctx->cuts[ctx->cutCount++] = cut;
     ++added;
+  }
+  return added;
+}
+
+namespace {
+
+// Rows (columns) two boxes share, clipped to the chunk's box.
+int Overlap(int a0, int a1, int b0, int b1, int c0, int c1) {
+  return std::max(0, std::min({a1, b1, c1}) - std::max({a0, b0, c0}) + 1);
+}
+
+Box ClippedTo(const Box& b, const Box& c) {
+  return {std::max(b.top, c.top), std::min(b.bottom, c.bottom), std::max(b.left, c.left),
+          std::min(b.right, c.right)};
+}
+
+// A scratch chunk of one fragment, scored alone; the caller frees it.
+Schunk* ScratchChunk(Fragment* f, const Box& clip, EvalCtx* ctx) {
+  Schunk* chunk = SchunkFromFragment(f);
+  if (!chunk) return nullptr;
+  chunk->memberCount = 1;
+  chunk->box = ClippedTo(f->box, clip);
+  SchunkScore(ctx->word, chunk, 2, 1);
+  ChunkPositionCheck(*ctx, chunk);
+  return chunk;
+}
+
+}  // namespace
+
+int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
+  constexpr int kMaxParts = 3;
+  constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
+  constexpr int kMinVertical = 41, kMaxHorizontal = 49;
+  if (chunk.memberCount > kMaxParts) return 0;
+  const int s = ctx->meanStroke;
+  const int minSide = std::max(2, s - 1);
+  const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
+  std::vector<Fragment*> parts;
+  for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxParts; m = m->next) {
+    Fragment* f = m->fragment;
+    if (!f || (f->status & kFragSetAside)) continue;
+    if (f->box.bottom - f->box.top + 1 < minSide || f->box.right - f->box.left + 1 < minSide) continue;
+    parts.push_back(f);
+  }
+  if (parts.size() < 2) return 0;
+  std::stable_sort(parts.begin(), parts.end(), [](const Fragment* a, const Fragment* b) {
+    return a->box.left + a->box.right < b->box.left + b->box.right;
+  });
+  if (std::none_of(parts.begin(), parts.end(), [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
+    return 0;
+  const Box& cb = chunk.box;
+  const int chunkHeight = cb.bottom - cb.top + 1;
+  const bool slantUnbroken = (ctx->flags & kEvalSlant) && ctx->brokenClass == 0;
+  int added = 0;
+  for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i) {
+    const Fragment* p = parts[i];
+    const Fragment* q = parts[i + 1];
+    const bool smallP = p->pixelCount <= smallPixels, smallQ = q->pixelCount <= smallPixels;
+    if (smallP && smallQ) continue;
+    if (i == 0 && smallP && p->box.bottom == cb.bottom && p->box.left == cb.left) continue;
+    if (smallQ && q->box.left >= p->box.left && q->box.right <= p->box.right &&
+        q->box.bottom <= p->box.top + kMarkDrop * chunkHeight / 10)
+      continue;  // a mark on top of P
+    const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
+    const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
+    const int vertical = rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
+    const int horizontal = cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+    if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
+        !slantUnbroken)
+      continue;
+    const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
+    if ((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right)) continue;
+    Schunk* left = ScratchChunk(const_cast<Fragment*>(p), cb, ctx);
+    Schunk* right = left ? ScratchChunk(const_cast<Fragment*>(q), cb, ctx) : nullptr;
+    bool wanted = left && right;
+    if (wanted) {
+      const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
+      wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) || (ctx->flags & kEvalSlant);
+    }
+    SegCut cut{};
+    if (wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx)) {
+      ctx->cuts[ctx->cutCount++] = cut;
+      ++added;
+    }
+    if (left) SchunkFree(left);
+    if (right) SchunkFree(right);
   }
   return added;
 }
@@ -432,7 +611,9 @@ bool CutGenerate(EvalCtx* ctx) {
     if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2))) continue;
     // Keep one slot for the right word edge.
     --ctx->cutCapacity;
-    const int made = CutsInChunk(c.box, half, ctx);
+    const bool insideCuts = !PageBrokenPrintMark() && !SchunkTestFlags(&c, kChunkCutRightInk) && c.memberCount > 1;
+    const int inside = insideCuts ? CutsInsideChunk(c, ctx) : 0;
+    const int made = CutsInChunk(c.box, half, inside, ctx);
     ++ctx->cutCapacity;
     if (made < 0) break;
   }

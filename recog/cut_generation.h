@@ -54,6 +54,25 @@ struct DpState {
 };
 enum DpColumnBits : uint8_t { kDpStartUsed = 1, kDpCovered = 2 };
 
+// Per column of a band of the label image: the first and last ink rows
+// and the ink count, -1 where the column has no ink; smoothed.
+struct ColumnProfiles {
+  std::vector<int> top, bottom, ink;
+};
+ColumnProfiles ColumnProfilesOf(const CharLabelImage& image, int from, int to);
+// Window 3: each value of 0 or more becomes the rounded mean of the
+// positive values around it (0 when there are none).
+void ProfileSmooth(std::vector<int>* profile);
+// p[x - 3] - 2p[x] + p[x + 3] where the profile turns at x and is known
+// over the window of 7; 0 elsewhere.
+std::vector<int> ProfileCurvature(const std::vector<int>& profile);
+// Cut marks of the band from..to of a chunk's box: preferred columns
+// where ink, bottom and top all curve towards a junction (the strongest
+// of each run, none near the band's ends or in a chunk taller than wide),
+// discouraged columns where a profile curves the other way (unless the
+// text is slanted).
+std::vector<int> CutColumnsMark(const EvalCtx& ctx, int from, int to, const Box& box);
+
 // The number (from 1) of the lowest image row with ink in columns
 // from..to; 1 when there is none.
 int LastInkRow(const CharLabelImage& image, int from, int to);
@@ -80,8 +99,12 @@ void CutMeasure(SegCut* cut, int reach, const EvalCtx& ctx);
 int CutsSortMerge(int first, int count, EvalCtx* ctx);
 // Path cuts through one wide chunk (page box), appended to the context's
 // cuts while the capacity allows; half is half the widest single
-// character. Answers the number added, -1 when memory fails.
-int CutsInChunk(const Box& box, int half, EvalCtx* ctx);
+// character, and the columns of the last insideCount cuts are not cut
+// again. Answers the number added, -1 when memory fails.
+int CutsInChunk(const Box& box, int half, int insideCount, EvalCtx* ctx);
+// Cuts between the large fragments of a chunk of at most three that stand
+// side by side and each read plausibly alone; answers the number added.
+int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx);
 // Fills the context's cut array: word edges, chunk boundaries and path
 // cuts through wide doubtful chunks, measured, sorted and merged. True when
 // any inner cut exists. The context needs its label image.

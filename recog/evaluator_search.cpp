@@ -273,7 +273,8 @@ bool EvalWordPrepare(EvalCtx* ctx) {
   if (width < 1 || height < 1 || CharImgNew(&ctx->image, width, height) != 0 ||
       CharImgRenderFragments(box, nullptr, ctx->image, n, ctx->frags) != 0)
     return false;
-  // Typical sizes from the line's spacing, or from the word itself.
+  EvalStats(ctx);
+  // The word's own chunks stand in for a line without spacing figures.
   int strokeSum = 0, strokes = 0, widthSum = 0;
   for (int i = 0; i < ctx->ownCount; ++i) {
     const Schunk* c = ctx->ownChunks[i];
@@ -281,12 +282,6 @@ bool EvalWordPrepare(EvalCtx* ctx) {
     if (c->strokeWidth >= 1) strokeSum += c->strokeWidth, ++strokes;
   }
   ctx->meanStroke = strokes ? (strokeSum + strokes / 2) / strokes : 0;
-  if (word->line) {
-    ctx->typicalGap = word->line->spacing.gap;
-    ctx->typicalWidth = word->line->spacing.width;
-    ctx->typicalHeight = word->line->spacing.height;
-    ctx->heightMeasure = word->line->measures.heightMeasure;
-  }
   if (ctx->typicalWidth <= 0) ctx->typicalWidth = ctx->ownCount ? widthSum / ctx->ownCount : width;
   if (ctx->typicalHeight <= 0) ctx->typicalHeight = height;
   const int s = ctx->meanStroke;

@@ -210,6 +210,22 @@ TEST_F(PathCutTest, SortMergeKeepsTheStrongerOfTwoPathsThroughTheSameInk) {
   EXPECT_EQ(strengths, (std::vector<int>{400, 700, 600}));
 }
 
+TEST(ColumnProfiles, SmoothingAndCurvature) {
+  std::vector<int> p = {-1, 2, 4, 0, -1};
+  ProfileSmooth(&p);
+  EXPECT_EQ(p, (std::vector<int>{-1, 3, 3, 4, -1})) << "columns without ink stay -1";
+  const struct {
+    const char* name;
+    std::vector<int> profile, want;
+  } cases[] = {
+      {"valley_turns", {5, 4, 3, 2, 3, 4, 5}, {0, 0, 0, 6, 0, 0, 0}},
+      {"slope_does_not_turn", {1, 2, 3, 4, 5, 6, 7}, {0, 0, 0, 0, 0, 0, 0}},
+      {"unknown_column_in_window", {5, 4, 3, 2, 3, 4, -1}, {0, 0, 0, 0, 0, 0, 0}},
+      {"peak_curves_down", {0, 1, 2, 3, 2, 1, 0}, {0, 0, 0, -6, 0, 0, 0}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ProfileCurvature(c.profile), c.want) << c.name;
+}
+
 // Words of fragments, evaluated end to end with the tests' classifier.
 class EvalWordTest : public WordsTest {
  protected:
@@ -358,6 +374,43 @@ TEST_F(EvalWordTest, TouchingPairReadAsOneWeakCharacterComesBackAsTwoLetters) {
     FragmentFree(word_->fragments);
     word_->fragments = nullptr;
     word_->pipelineFlags = 0;
+  }
+}
+
+TEST_F(EvalWordTest, FragmentsSideBySideInOneChunkGetACutWhenEachReadsAlone) {
+  for (int conf : {800, 100}) {
+    SCOPED_TRACE(conf);
+    Fake().classify = [conf](TemplateCandList* list, const Schunk*) { CandidatesSet(list, {{'o', conf}}); };
+    // Two blocks overlapping by two columns: 20% of the wider one.
+    Fragment* p = FragmentRect(0, 0, 9, 9);
+    Fragment* q = FragmentRect(0, 8, 9, 17);
+    word_->fragments = ChainOf({p, q});
+    word_->box = {0, 9, 0, 17};
+    Schunk* chunk = SchunkFromFragment(p);
+    SchunkAddFragment(chunk, q);
+    chunk->memberCount = 2;
+    word_->chunks = chunk;
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    ASSERT_NE(ctx, nullptr);
+    ctx->meanStroke = 2;
+    ASSERT_TRUE(EvalWordPrepare(ctx));
+    ctx->meanStroke = 2;
+    ctx->cutCapacity = 4;
+    ctx->cuts = static_cast<SegCut*>(MemCalloc(4, sizeof(SegCut)));
+    const int made = CutsInsideChunk(*chunk, ctx);
+    EXPECT_EQ(made, conf > 700 ? 1 : 0);
+    if (made) {
+      ASSERT_NE(ctx->cuts[0].path, nullptr);
+      EXPECT_GE(ctx->cuts[0].strength, 850);
+    }
+    ctx->cutCount = made;
+    EvalApply(word_, ctx);
+    EvalContextFree(ctx);
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    FragmentFree(p);
+    FragmentFree(q);
+    word_->fragments = nullptr;
   }
 }
 

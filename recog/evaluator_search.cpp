@@ -204,33 +204,190 @@ void TaskScoreCell(Search* s, size_t at) {
   if (s->decisionPending && s->readSinceDecision > 0) PushDecide(s, kDecidePriority);
 }
 
-// Refines the weakest cells of the best sequence: reads them again in
-// mode 2 and queues their halves and the merges with their neighbours.
-void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, const std::vector<int>& confs) {
+int CellConfOrScore(Search* s, SegCell* cell) {
+  if (!cell) return 0;
+  if (!(cell->flags & kCellScored)) {
+    ++s->readSinceDecision;
+    return CellScore(s->ctx, cell, s->ctx->mode);
+  }
+  return SchunkBestConf(cell->chunk);
+}
+
+int CutSpan(const EvalCtx& ctx, int i, int j) { return ctx.cuts[j].leftColumn - ctx.cuts[i].rightColumn; }
+
+// The best split of the span between cuts i and j into two cells: the
+// smaller of the two parts' confidences, the inner cuts tried in order of
+// the left part's promise; a second pass splits wide parts again.
+int SpanBestSplit(Search* s, int i, int j, int depth = 0) {
+  constexpr int kMaxIntervals = 15, kGoodSplit = 700, kFairSplit = 400;
+  const EvalCtx& ctx = *s->ctx;
+  if (j - i > kMaxIntervals || j - i < 2) return 0;
+  std::vector<int> inner;
+  for (int m = i + 1; m < j; ++m) inner.push_back(m);
+  std::stable_sort(inner.begin(), inner.end(), [&](int a, int b) {
+    const SegCell* ca = CellFind(ctx, i, a);
+    const SegCell* cb = CellFind(ctx, i, b);
+    return ca && cb && ca->score > cb->score;
+  });
+  int best = 0;
+  for (int pass = 0; pass < 2 && best < kGoodSplit; ++pass) {
+    if (pass == 1 && (best >= kFairSplit || depth > 0)) break;
+    for (int m : inner) {
+      SegCell* left = CellFind(ctx, i, m);
+      const int l = CellConfOrScore(s, left);
+      if ((!left || l == 0) && best > s->decide.threshold) continue;
+      SegCell* right = CellFind(ctx, m, j);
+      int r = CellConfOrScore(s, right);
+      if (pass == 1 && j - m > 1 && CutSpan(ctx, m, j) >= ctx.typicalWidth)
+        r = std::max(r, SpanBestSplit(s, m, j, depth + 1));
+      best = std::max(best, std::min(l, r));
+      if (best >= kGoodSplit) break;
+    }
+  }
+  return best;
+}
+
+// Inserts a cut after cut i: measured, the cells' cut indices moved, and
+// the new cells around it made and queued. False when memory fails.
+bool CutsInsert(Search* s, int i, const SegCut& cut) {
+  EvalCtx& ctx = *s->ctx;
+  if (ctx.cutCount == ctx.cutCapacity) {
+    const int capacity = ctx.cutCapacity + 4;
+    auto* grown = static_cast<SegCut*>(MemCalloc(static_cast<size_t>(capacity), sizeof(SegCut)));
+    if (!grown) return false;
+    std::copy(ctx.cuts, ctx.cuts + ctx.cutCount, grown);
+    MemFree(ctx.cuts);
+    ctx.cuts = grown;
+    ctx.cutCapacity = capacity;
+  }
+  std::copy_backward(ctx.cuts + i + 1, ctx.cuts + ctx.cutCount, ctx.cuts + ctx.cutCount + 1);
+  ctx.cuts[i + 1] = cut;
+  ++ctx.cutCount;
+  CutMeasure(&ctx.cuts[i + 1], 5, ctx);
+  for (SegCell* cell = ctx.cells; cell; cell = cell->next) {
+    if (cell->leftCut > i) ++cell->leftCut;
+    if (cell->rightCut > i) ++cell->rightCut;
+  }
+  s->marks.insert(s->marks.begin() + i + 1, 0);
+  const int w0 = ctx.typicalWidth, added = i + 1;
+  const int narrow = std::max(static_cast<int>(0.2 * w0), ctx.bigFragWidth);
+  auto weak = [&](int c) { return ctx.cuts[c].strength >= 0 && ctx.cuts[c].strength < kStrongCut; };
+  auto make = [&](int a, int b) {
+    const int width = ctx.cuts[b].leftColumn - ctx.cuts[a].rightColumn + 1;
+    if (width < narrow && (weak(a) || weak(b))) return;
+    if (!CellFind(ctx, a, b)) PushUnscored(s, CellNew(&ctx, a, b, width, nullptr));
+  };
+  for (int b = added + 1; b < ctx.cutCount && CutSpan(ctx, added, b) <= 2 * w0; ++b) make(added, b);
+  for (int a = added - 1; a >= 0 && CutSpan(ctx, a, added) <= 2 * w0; --a) make(a, added);
+  return true;
+}
+
+// A new path cut between cuts i and j for a weak cell; true when one was
+// made.
+bool CellRecut(Search* s, int i, int j, double factor) {
+  EvalCtx& ctx = *s->ctx;
+  if (SegCell* cell = CellFind(ctx, i, j)) cell->flags |= kCellSkipWeakest;
+  const int first = ctx.cuts[i].rightColumn, last = ctx.cuts[j].leftColumn;
+  const int band = last - first + 1;
+  if (band < 3) return false;
+  const int rows = LastInkRow(*ctx.image, first, last);
+  const int margin = std::max(1, std::min({static_cast<int>(0.2 * (ctx.typicalWidth + 2)), band / 2 - 1,
+                                           ctx.meanStroke - 1}));
+  DpState st;
+  const std::vector<int> marks(static_cast<size_t>(band), 0);
+  if (!DpRun(ctx, first, last, rows, margin, std::max(1, band / 2), marks, &st)) return false;
+  int cost = 0;
+  std::vector<int> path;
+  const int limit = PathCostLimit(rows, ctx, factor);
+  if (!PathBest(&st, std::max(1, ctx.typicalWidth / 5), &cost, &path) || cost > limit) return false;
+  const int height = ctx.image->height;
+  auto* cols = static_cast<int16_t*>(MemAlloc(sizeof(int16_t) * height));
+  if (!cols) return false;
+  for (int y = 0; y < height; ++y) cols[y] = static_cast<int16_t>(first + path[std::min(y, st.rows - 1)]);
+  SegCut cut{};
+  cut.strength = static_cast<int16_t>(850 - 850 * std::max(cost, 0) / limit);
+  cut.sourceChunk = -1;
+  cut.path = cols;
+  if (CutsInsert(s, i, cut)) return true;
+  MemFree(cols);
+  return false;
+}
+
+// Refines up to two of the weakest cells of the best sequence: reads them
+// again in mode 2, tries their splits, merges with weak neighbours, and as
+// a last resort cuts them anew. Queues what it finds worth reading.
+void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<int> confs) {
   EvalCtx& ctx = *s->ctx;
   const int n = static_cast<int>(cells.size());
-  std::vector<bool> refined(n, false);
+  const int threshold = s->decide.threshold, sum = s->decide.sum, w0 = ctx.typicalWidth;
+  const int wide = std::max(static_cast<int>(0.3 * w0), ctx.bigFragWidth);
+  const double factor = ctx.touchingClass > 0 ? 0.5 : 0.35;
+  const bool recutAllowed = !(ctx.flags & kEvalNoRefine);
+  const SegCell* previous = s->lastRefined;
+  bool work = false;
   for (int round = 0; round < kRefineCells; ++round) {
     int weakest = -1;
     for (int k = n - 1; k >= 0; --k) {
-      if (refined[k] || cells[k] == s->lastRefined || (cells[k]->flags & kCellSkipWeakest)) continue;
+      if (cells[k] == s->lastRefined || (cells[k]->flags & kCellSkipWeakest)) continue;
       if (weakest < 0 || confs[k] < confs[weakest]) weakest = k;
     }
-    if (weakest < 0 || confs[weakest] >= kRefineWeak || confs[weakest] > s->decide.threshold) return;
-    refined[weakest] = true;
+    if (weakest < 0) break;
+    const int c = confs[weakest];
+    if (c == 1000 || c >= kRefineWeak || c > threshold || (c > 0 && previous && SchunkBestConf(previous->chunk) == 0))
+      break;
     SegCell* cell = cells[weakest];
-    s->lastRefined = cell;
+    s->lastRefined = previous = cell;
     const int i = cell->leftCut, j = cell->rightCut;
-    if (!(cell->flags & kCellScoredMode2)) CellScore(&ctx, cell, 2);
-    for (int m = i + 1; m < j; ++m) {
-      PushUnscored(s, CellFind(ctx, i, m));
-      PushUnscored(s, CellFind(ctx, m, j));
+    if (!(cell->flags & kCellScored) && CellScore(&ctx, cell, ctx.mode) > threshold) {
+      work = true;
+      continue;
     }
-    if (weakest > 0 && confs[weakest - 1] < s->decide.sum)
-      PushUnscored(s, CellFind(ctx, cells[weakest - 1]->leftCut, j));
-    if (weakest + 1 < n && confs[weakest + 1] < s->decide.sum)
-      PushUnscored(s, CellFind(ctx, i, cells[weakest + 1]->rightCut));
+    bool queued = false;
+    const bool neighboursGood = (weakest == 0 || confs[weakest - 1] > threshold) &&
+                                (weakest + 1 == n || confs[weakest + 1] > threshold);
+    if (!(cell->flags & kCellScoredMode2) && neighboursGood) {
+      CellScore(&ctx, cell, 2);
+      queued = true;
+    }
+    int best = 0;
+    if (j - i > 1) {
+      if (!(cell->flags & kCellScoredMode2)) best = CellScore(&ctx, cell, 2);
+      if (!(cell->flags & kCellSplitSearched)) {
+        const int split = SpanBestSplit(s, i, j);
+        if (split > threshold) cell->flags |= kCellSplitSearched, queued = true;
+        best = std::max(best, split);
+      }
+    }
+    if (best < kRefineWeak) {
+      auto merge = [&](int a, int b) {
+        SegCell* merged = CellFind(ctx, a, b);
+        if (!merged) return;
+        PushUnscored(s, merged);
+        if (!(merged->flags & kCellSplitSearched)) {
+          merged->flags |= kCellSplitSearched;
+          best = std::max(best, SpanBestSplit(s, a, b));
+        }
+      };
+      if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j);
+      if (weakest + 1 < n && confs[weakest + 1] < sum) merge(i, cells[weakest + 1]->rightCut);
+    }
+    if (recutAllowed && !queued && best < threshold && j - i <= 2) {
+      int a = -1, b = -1;
+      if (j - i == 1) {
+        if (c <= threshold && CutSpan(ctx, i, j) > wide) a = i, b = j;
+      } else if (CutSpan(ctx, i, i + 1) > wide && CutSpan(ctx, i, i + 1) > CutSpan(ctx, i + 1, j)) {
+        a = i, b = i + 1;
+      } else if (CutSpan(ctx, i + 1, j) > wide) {
+        a = i + 1, b = j;
+      }
+      if (a >= 0 && CellRecut(s, a, b, factor)) {
+        SpanBestSplit(s, cell->leftCut, cell->rightCut);
+        cell->flags |= kCellSplitSearched;
+      }
+    }
+    work = true;
   }
+  if (work) PushDecide(s, kDecidePriority);
 }
 
 // Judges the best sequence; true ends the search.

@@ -377,6 +377,39 @@ TEST_F(EvalWordTest, TouchingPairReadAsOneWeakCharacterComesBackAsTwoLetters) {
   }
 }
 
+TEST_F(EvalWordTest, SearchOverWeakCellsEndsAndLosesNoInk) {
+  // Everything reads badly: the decisions refine (re-reading, splitting,
+  // cutting anew) until the passes run out.
+  Fake().classify = [](TemplateCandList* list, const Schunk*) { CandidatesSet(list, {{'x', 120}}); };
+  const Picture wide = {
+      "##############################", "##############################", "###.....####.....####.....####",
+      "###.....####.....####.....####", "###.....####.....####.....####", "###.....####.....####.....####",
+      "###.....####.....####.....####", "###.....####.....####.....####",
+  };
+  WordOf(wide, "m", 120);
+  EvalChunking(word_, 2);
+  EXPECT_LT(Fake().classifyCalls, 400);
+  ASSERT_NE(word_->chunks, nullptr);
+  // The chosen chunks together hold every ink pixel of the word.
+  CharLabelImage* covered = nullptr;
+  ASSERT_EQ(CharImgNew(&covered, 30, 8), 0);
+  for (const Schunk* c = word_->chunks; c; c = c->next) {
+    EXPECT_TRUE(SchunkTestFlags(c, kChunkEvalChosen));
+    if (!c->image) {
+      for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 30; ++x) covered->pixels[y * 30 + x] |= wide[y][x] == '#';
+      continue;
+    }
+    for (int y = 0; y < c->image->height; ++y)
+      for (int x = 0; x < c->image->width; ++x)
+        if (c->image->pixels[y * c->image->width + x])
+          covered->pixels[(c->box.top + y) * 30 + c->box.left + x] = 1;
+  }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 30; ++x) EXPECT_EQ(covered->pixels[y * 30 + x], wide[y][x] == '#' ? 1 : 0) << x << "," << y;
+  CharImgFree(&covered);
+}
+
 TEST_F(EvalWordTest, FragmentsSideBySideInOneChunkGetACutWhenEachReadsAlone) {
   for (int conf : {800, 100}) {
     SCOPED_TRACE(conf);

@@ -7,9 +7,11 @@
 #include "recog/evaluator_search.h"
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "core/memory.h"
+#include "core/prop_tables.h"
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunk_scoring.h"
@@ -38,8 +40,9 @@ constexpr int kRefineWeak = 400;
 constexpr int kMaxTasks = 4000;  // a bound on the agenda's work per word
 constexpr int kStrokeCapFactor = 10;
 constexpr int kMaxLabels = kCharImgMaxLabel;
+constexpr int kImageModeBrokenPrint = 3;
 
-enum TaskKind { kTaskScore = 0, kTaskDecide = 2 };
+enum TaskKind { kTaskScore = 0, kTaskDropSmall = 1, kTaskDecide = 2 };
 
 struct Task {
   int priority;
@@ -85,13 +88,13 @@ int ChunkAfterCut(const EvalCtx& ctx, int cut) {
   return ctx.cuts[cut].path && ctx.cuts[cut].sourceChunk <= 0 ? -1 : ctx.cuts[cut].sourceChunk;
 }
 
-void Push(Search* s, SegCell* cell, int priority) {
+void Push(Search* s, SegCell* cell, int priority, int kind = kTaskScore) {
   for (Task& t : s->agenda)
-    if (t.kind == kTaskScore && t.cell == cell) {
+    if (t.kind == kind && t.cell == cell) {
       t.priority = std::max(t.priority, priority);
       return;
     }
-  s->agenda.push_back({priority, kTaskScore, cell, s->added++});
+  s->agenda.push_back({priority, kind, cell, s->added++});
 }
 
 void PushDecide(Search* s, int priority) {
@@ -313,6 +316,78 @@ bool CellRecut(Search* s, int i, int j, double factor) {
   return false;
 }
 
+// Per label of a cell chunk's image: pixel count and box (image rows and
+// columns).
+struct LabelStats {
+  int pixels = 0;
+  int top = INT16_MAX, bottom = -1, left = INT16_MAX, right = -1;
+};
+
+std::vector<LabelStats> LabelsOf(const CharLabelImage& image) {
+  std::vector<LabelStats> labels(kMaxLabels + 1);
+  for (int y = 0; y < image.height; ++y)
+    for (int x = 0; x < image.width; ++x)
+      if (const uint8_t v = image.pixels[y * image.width + x]) {
+        LabelStats& l = labels[v];
+        ++l.pixels;
+        l.top = std::min(l.top, y), l.bottom = std::max(l.bottom, y);
+        l.left = std::min(l.left, x), l.right = std::max(l.right, x);
+      }
+  return labels;
+}
+
+// Whether the cell's chunk holds a fragment small enough to be a speck
+// beside the character (a reading without a character group, a fragment
+// under 2s² pixels); marks the cell tested.
+bool SmallFragTest(const EvalCtx& ctx, SegCell* cell) {
+  cell->flags |= kCellSmallTested;
+  const Schunk* chunk = cell->chunk;
+  if (!chunk || !chunk->image || chunk->memberCount < 2 || CharGroupGet(FirstCode(chunk)) != 0) return false;
+  const int limit = 2 * ctx.meanStroke * ctx.meanStroke;
+  for (const LabelStats& l : LabelsOf(*chunk->image))
+    if (l.pixels > 0 && l.pixels < limit) return true;
+  return false;
+}
+
+// Removes small fragments outside the largest one's box from the cell's
+// chunk and reads it again.
+void TaskDropSmall(Search* s, SegCell* cell) {
+  EvalCtx& ctx = *s->ctx;
+  Schunk* chunk = cell->chunk;
+  const int t = ctx.meanStroke * ctx.meanStroke / 2;
+  if (!chunk || !chunk->image || t < 1) return;
+  std::vector<LabelStats> labels = LabelsOf(*chunk->image);
+  const auto largest = std::max_element(labels.begin(), labels.end(),
+                                        [](const LabelStats& a, const LabelStats& b) { return a.pixels < b.pixels; });
+  if (largest->pixels < 4 * t) return;
+  const int limit = ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeBrokenPrint ? t : 2 * t;
+  CharLabelImage& image = *chunk->image;
+  int dropped = 0;
+  for (size_t v = 1; v < labels.size(); ++v) {
+    const LabelStats& l = labels[v];
+    const bool outside = l.bottom < largest->top || l.top > largest->bottom || l.right < largest->left ||
+                         l.left > largest->right;
+    if (l.pixels == 0 || l.pixels >= limit || !outside) continue;
+    for (int y = l.top; y <= l.bottom; ++y)
+      for (int x = l.left; x <= l.right; ++x)
+        if (image.pixels[y * image.width + x] == v) image.pixels[y * image.width + x] = 0;
+    chunk->pixelCount -= static_cast<uint32_t>(l.pixels);
+    ++dropped;
+  }
+  if (!dropped) return;
+  int top = 0, left = 0;
+  CharImgInkBox(&image, &top, &left);
+  chunk->box = {static_cast<int16_t>(chunk->box.top + top), static_cast<int16_t>(chunk->box.top + top + image.height - 1),
+                static_cast<int16_t>(chunk->box.left + left),
+                static_cast<int16_t>(chunk->box.left + left + image.width - 1)};
+  chunk->memberCount = static_cast<int16_t>(chunk->memberCount - dropped);
+  SchunkSetFlags(chunk, kChunkRecheck);
+  GuessFreeAll(chunk);
+  cell->flags &= static_cast<uint16_t>(~kCellScored);
+  CellScore(&ctx, cell, ctx.mode);
+  ++s->readSinceDecision;
+}
+
 // Refines up to two of the weakest cells of the best sequence: reads them
 // again in mode 2, tries their splits, merges with weak neighbours, and as
 // a last resort cuts them anew. Queues what it finds worth reading.
@@ -347,6 +422,10 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
                                 (weakest + 1 == n || confs[weakest + 1] > threshold);
     if (!(cell->flags & kCellScoredMode2) && neighboursGood) {
       CellScore(&ctx, cell, 2);
+      queued = true;
+    }
+    if (!(ctx.flags & kEvalNoRefine) && !(cell->flags & kCellSmallTested) && SmallFragTest(ctx, cell)) {
+      Push(s, cell, kUrgent, kTaskDropSmall);
       queued = true;
     }
     int best = 0;
@@ -566,6 +645,11 @@ void EvalSegment(EvalCtx* ctx) {
     const size_t at = Pop(s);
     if (s.agenda[at].kind == kTaskDecide) {
       if (TaskDecide(&s, at)) return;
+    } else if (s.agenda[at].kind == kTaskDropSmall) {
+      SegCell* cell = s.agenda[at].cell;
+      s.agenda.erase(s.agenda.begin() + static_cast<long>(at));
+      TaskDropSmall(&s, cell);
+      if (s.decisionPending) PushDecide(&s, kDecidePriority);
     } else {
       TaskScoreCell(&s, at);
     }

@@ -377,6 +377,32 @@ TEST_F(EvalWordTest, TouchingPairReadAsOneWeakCharacterComesBackAsTwoLetters) {
   }
 }
 
+TEST_F(EvalWordTest, SpeckBesideAWeakCellIsDroppedAndTheCellReadAgain) {
+  // A 2 x 2 speck left of a touching "rn"; a cell holding the speck reads
+  // badly.
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    const int w = chunk->box.right - chunk->box.left + 1;
+    if (chunk->box.left < 3) CandidatesSet(list, {{'r', 150}});
+    else if (w > 15) CandidatesSet(list, {{'m', 100}});
+    else CandidatesSet(list, {{chunk->box.left < 8 ? 'r' : 'n', 900}});
+  };
+  Fragment* speck = FragmentRect(8, 0, 9, 1);
+  Fragment* rn = FragmentDraw(0, 3, kTouchingRn);
+  word_->fragments = ChainOf({speck, rn});
+  word_->box = {0, 9, 0, 23};
+  Schunk* chunk = SchunkFromFragment(speck);
+  SchunkAddFragment(chunk, rn);
+  chunk->memberCount = 2;
+  chunk->strokeWidth = 3;
+  GuessAdd(chunk, "m", nullptr, 100, 0, 1);
+  word_->chunks = chunk;
+  EvalChunking(word_, 1);
+  EXPECT_EQ(Texts(), "rn");
+  ASSERT_NE(word_->chunks, nullptr);
+  EXPECT_EQ(word_->chunks->box.left, 3) << "the speck left the cell";
+  EXPECT_EQ(word_->chunks->memberCount, 1);
+}
+
 TEST_F(EvalWordTest, SearchOverWeakCellsEndsAndLosesNoInk) {
   // Everything reads badly: the decisions refine (re-reading, splitting,
   // cutting anew) until the passes run out.

@@ -64,7 +64,7 @@ class Plan(unittest.TestCase):
         self.assertNotEqual(self.pages, evalset.plan(self.rows, self.prose, seed=evalset.SEED + 1))
 
 
-def read_pbm(path):
+def read_pbm_rows(path):
     """(width, rows, list of rows as integers, leftmost pixel in the top bit)."""
     data = read(path)
     fields, pos = [], 0
@@ -96,7 +96,7 @@ def runs_of(bits, width):
 
 def components_by_band(path):
     """Naive 8-connected component count of each band of rows with ink."""
-    width, rows, bits = read_pbm(path)
+    width, rows, bits = read_pbm_rows(path)
     counts, r = [], 0
     while r < rows:
         if not bits[r]:

@@ -481,7 +481,15 @@ bool TaskDecide(Search* s, size_t at) {
   const std::vector<SegCell*> cells = KBestTrace(table, 0);
   std::vector<int> confs;
   for (const SegCell* cell : cells) confs.push_back(SchunkBestConf(cell->chunk));
-  switch (DecideOnSequence(confs, best.average, ctx.meanConf, &s->decide, nullptr, nullptr)) {
+  struct Asked {
+    EvalCtx* ctx;
+    const std::vector<SegCell*>* cells;
+  } asked{&ctx, &cells};
+  const auto lexicon = [](void* arg) {
+    const auto* a = static_cast<const Asked*>(arg);
+    return LexPathCheck(a->ctx->word, *a->cells, a->ctx->mode);
+  };
+  switch (DecideOnSequence(confs, best.average, ctx.meanConf, &s->decide, lexicon, &asked)) {
     case Decision::kRefine:
       RefineWeakCells(s, cells, confs);
       return false;

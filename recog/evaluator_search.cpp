@@ -177,6 +177,33 @@ bool PathReachTest(Search* s, const SegCell& cell) {
   return false;
 }
 
+// A cell whose reading asks to be joined with its neighbour (a join mark
+// of the classifier): when the cut on that side runs through ink the
+// reading is void, and the cell reaching one interval further is queued.
+void CellJoinFollow(Search* s, SegCell* cell) {
+  constexpr uint16_t kJoinSources = 22;
+  Schunk* chunk = cell->chunk;
+  if (!chunk || !chunk->firstGuess || !SchunkTestFlags(chunk, kChunkJoinNext | kChunkJoinPrevious)) return;
+  const EvalCtx& ctx = *s->ctx;
+  const RefBand& x = ctx.record.band[kBandX];
+  if (x.count && chunk->box.top < x.upperLimit && NarrowReading(chunk)) {
+    SchunkClearFlags(chunk, kChunkJoinNext | kChunkJoinPrevious);
+    return;
+  }
+  const bool next = SchunkTestFlags(chunk, kChunkJoinNext);
+  const int side = next ? cell->rightCut : cell->leftCut;
+  if (ctx.cuts[side].path && ctx.cuts[side].ink > 0) GuessSetConf(chunk->firstGuess, 0, 0, kJoinSources);
+  if (next && cell->rightCut + 1 < ctx.cutCount) PushUnscored(s, CellFind(ctx, cell->leftCut, cell->rightCut + 1));
+  if (!next && cell->leftCut > 0) PushUnscored(s, CellFind(ctx, cell->leftCut - 1, cell->rightCut));
+}
+
+// Recognises the cell and follows a join mark it may carry.
+int ScoreCell(Search* s, SegCell* cell, int mode) {
+  CellScore(s->ctx, cell, mode);
+  CellJoinFollow(s, cell);
+  return SchunkBestConf(cell->chunk);
+}
+
 void TaskScoreCell(Search* s, size_t at) {
   EvalCtx& ctx = *s->ctx;
   const bool anyCell = s->agenda[at].cell == nullptr;
@@ -185,7 +212,7 @@ void TaskScoreCell(Search* s, size_t at) {
     s->agenda.erase(s->agenda.begin() + static_cast<long>(at));
     return;
   }
-  const int c = CellScore(&ctx, cell, ctx.mode);
+  const int c = ScoreCell(s, cell, ctx.mode);
   ++s->readSinceDecision;
   CellNeighbourWeigh(ctx, *cell, c);
   if (c > 0 && c < kReadWell && cell->rightCut - cell->leftCut == 2 && cell->chunk &&
@@ -195,7 +222,7 @@ void TaskScoreCell(Search* s, size_t at) {
     const uint16_t done = ctx.mode == 1 ? kCellScoredMode1 : kCellScoredMode2;
     for (SegCell* x = ctx.cells; x; x = x->next)
       if ((x->flags & kCellScored) && !(x->flags & done) && SchunkBestConf(x->chunk) < kReadWell)
-        CellScore(&ctx, x, ctx.mode);
+        ScoreCell(s, x, ctx.mode);
     s->decisionPending = true;
     PushDecide(s, kDecidePriority);
   }
@@ -211,7 +238,7 @@ int CellConfOrScore(Search* s, SegCell* cell) {
   if (!cell) return 0;
   if (!(cell->flags & kCellScored)) {
     ++s->readSinceDecision;
-    return CellScore(s->ctx, cell, s->ctx->mode);
+    return ScoreCell(s, cell, s->ctx->mode);
   }
   return SchunkBestConf(cell->chunk);
 }
@@ -384,7 +411,7 @@ void TaskDropSmall(Search* s, SegCell* cell) {
   SchunkSetFlags(chunk, kChunkRecheck);
   GuessFreeAll(chunk);
   cell->flags &= static_cast<uint16_t>(~kCellScored);
-  CellScore(&ctx, cell, ctx.mode);
+  ScoreCell(s, cell, ctx.mode);
   ++s->readSinceDecision;
 }
 
@@ -413,7 +440,7 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
     SegCell* cell = cells[weakest];
     s->lastRefined = previous = cell;
     const int i = cell->leftCut, j = cell->rightCut;
-    if (!(cell->flags & kCellScored) && CellScore(&ctx, cell, ctx.mode) > threshold) {
+    if (!(cell->flags & kCellScored) && ScoreCell(s, cell, ctx.mode) > threshold) {
       work = true;
       continue;
     }
@@ -421,7 +448,7 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
     const bool neighboursGood = (weakest == 0 || confs[weakest - 1] > threshold) &&
                                 (weakest + 1 == n || confs[weakest + 1] > threshold);
     if (!(cell->flags & kCellScoredMode2) && neighboursGood) {
-      CellScore(&ctx, cell, 2);
+      ScoreCell(s, cell, 2);
       queued = true;
     }
     if (!(ctx.flags & kEvalNoRefine) && !(cell->flags & kCellSmallTested) && SmallFragTest(ctx, cell)) {
@@ -430,7 +457,7 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
     }
     int best = 0;
     if (j - i > 1) {
-      if (!(cell->flags & kCellScoredMode2)) best = CellScore(&ctx, cell, 2);
+      if (!(cell->flags & kCellScoredMode2)) best = ScoreCell(s, cell, 2);
       if (!(cell->flags & kCellSplitSearched)) {
         const int split = SpanBestSplit(s, i, j);
         if (split > threshold) cell->flags |= kCellSplitSearched, queued = true;

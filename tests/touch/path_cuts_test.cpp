@@ -377,6 +377,30 @@ TEST_F(EvalWordTest, TouchingPairReadAsOneWeakCharacterComesBackAsTwoLetters) {
   }
 }
 
+TEST_F(EvalWordTest, JoinMarkAcrossAnInkedCutVoidsTheHalfAndKeepsTheWhole) {
+  // The left half reads "r" but its classifier also proposes joining it
+  // with what follows (join mark 4); the cut to its right runs through the
+  // touching arm.
+  for (bool joinMark : {false, true}) {
+    SCOPED_TRACE(joinMark);
+    Fake().classify = [joinMark](TemplateCandList* list, const Schunk* chunk) {
+      const int w = chunk->box.right - chunk->box.left + 1;
+      if (w > 15) CandidatesSet(list, {{'m', 300}});
+      else if (chunk->box.left >= 5) CandidatesSet(list, {{'n', 900}});
+      else if (joinMark) CandidatesSet(list, {{'r', 900}, {4, 850}});
+      else CandidatesSet(list, {{'r', 900}});
+    };
+    WordOf(kTouchingRn, "m", 100);
+    EvalChunking(word_, 1);
+    EXPECT_EQ(Texts(), joinMark ? "m" : "rn");
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    FragmentFree(word_->fragments);
+    word_->fragments = nullptr;
+    word_->pipelineFlags = 0;
+  }
+}
+
 TEST_F(EvalWordTest, SpeckBesideAWeakCellIsDroppedAndTheCellReadAgain) {
   // A 2 x 2 speck left of a touching "rn"; a cell holding the speck reads
   // badly.

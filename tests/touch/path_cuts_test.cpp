@@ -235,14 +235,7 @@ class EvalWordTest : public WordsTest {
     ASSERT_NE(word_, nullptr);
   }
   void TearDown() override {
-    SchunkFreeList(word_->chunks);
-    word_->chunks = nullptr;
-    for (Fragment* f = word_->fragments; f;) {
-      Fragment* next = f->next;
-      FragmentFree(f);
-      f = next;
-    }
-    word_->fragments = nullptr;
+    WordReset();
     WordFree(word_);
     EXPECT_EQ(LiveRecords(), 0);
     EXPECT_EQ(LiveFragments(), 0);
@@ -259,6 +252,16 @@ class EvalWordTest : public WordsTest {
     GuessAdd(chunk, text, nullptr, conf, 0, 1);
     word_->chunks = chunk;
     return chunk;
+  }
+  // Frees the word's chunks and fragments for the next case.
+  void WordReset() {
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+    while (Fragment* f = word_->fragments) {
+      word_->fragments = f->next;
+      FragmentFree(f);
+    }
+    word_->pipelineFlags = 0;
   }
   std::string Texts() const {
     std::string s;
@@ -308,10 +311,7 @@ TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
     EvalApply(word_, ctx);
     EvalContextFree(ctx);
     EXPECT_EQ(Texts(), "m");
-    SchunkFreeList(word_->chunks);
-    word_->chunks = nullptr;
-    FragmentFree(word_->fragments);
-    word_->fragments = nullptr;
+    WordReset();
   }
 }
 
@@ -369,11 +369,7 @@ TEST_F(EvalWordTest, TouchingPairReadAsOneWeakCharacterComesBackAsTwoLetters) {
     if (std::string(c.want) == "m") {
       EXPECT_EQ(word_->chunks, own) << "the greedy chunk itself comes back";
     }
-    SchunkFreeList(word_->chunks);
-    word_->chunks = nullptr;
-    FragmentFree(word_->fragments);
-    word_->fragments = nullptr;
-    word_->pipelineFlags = 0;
+    WordReset();
   }
 }
 
@@ -393,11 +389,7 @@ TEST_F(EvalWordTest, JoinMarkAcrossAnInkedCutVoidsTheHalfAndKeepsTheWhole) {
     WordOf(kTouchingRn, "m", 100);
     EvalChunking(word_, 1);
     EXPECT_EQ(Texts(), joinMark ? "m" : "rn");
-    SchunkFreeList(word_->chunks);
-    word_->chunks = nullptr;
-    FragmentFree(word_->fragments);
-    word_->fragments = nullptr;
-    word_->pipelineFlags = 0;
+    WordReset();
   }
 }
 
@@ -489,11 +481,7 @@ TEST_F(EvalWordTest, FragmentsSideBySideInOneChunkGetACutWhenEachReadsAlone) {
     ctx->cutCount = made;
     EvalApply(word_, ctx);
     EvalContextFree(ctx);
-    SchunkFreeList(word_->chunks);
-    word_->chunks = nullptr;
-    FragmentFree(p);
-    FragmentFree(q);
-    word_->fragments = nullptr;
+    WordReset();
   }
 }
 

@@ -285,6 +285,54 @@ const Picture kTouchingRn = {
     "###.........###...###",
 };
 
+TEST_F(EvalWordTest, WordCutListsOfTouchingAndSpacedPairs) {
+  const std::string arm(11, '#'), stem = "####.......", top = "....##########", body(14, '#');
+  const struct {
+    const char* name;
+    Picture left, right;
+    int rightLeft;  // the right letter's first column
+    int conf;       // both letters' readings
+    int wantStrength;
+    std::vector<int> wantPath;
+  } cases[] = {
+      // An "r" whose arm runs into an "n" that reaches in under it.
+      {"touching_pair_bends", {arm, arm, stem, stem, stem, stem, stem, stem, stem, stem},
+       {top, top, body, body, body, body, body, body, body, body}, 6, 800, 900, {9, 9, 5, 5, 5, 5, 5, 5, 5, 5}},
+      // Five columns apart with a typical width of 20: unit 5.
+      {"spaced_pair_straight", Picture(10, std::string(10, '#')), Picture(10, std::string(11, '#')), 15, 600, 950,
+       std::vector<int>(10, 12)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fragment* l = FragmentDraw(0, 0, c.left);
+    Fragment* r = FragmentDraw(0, c.rightLeft, c.right);
+    word_->fragments = ChainOf({l, r});
+    word_->box = {0, 9, 0, static_cast<int16_t>(r->box.right)};
+    Schunk* a = SchunkFromFragment(l);
+    Schunk* b = SchunkFromFragment(r);
+    for (Schunk* chunk : {a, b}) {
+      chunk->memberCount = 1;
+      GuessAdd(chunk, "r", nullptr, c.conf, 0, 1);
+    }
+    a->next = b;
+    word_->chunks = a;
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(EvalWordPrepare(ctx));
+    ctx->typicalWidth = 20;
+    ctx->typicalGap = 0;
+    CutGenerate(ctx);
+    std::vector<int> strengths;
+    for (int i = 0; i < ctx->cutCount; ++i) strengths.push_back(ctx->cuts[i].strength);
+    EXPECT_EQ(strengths, (std::vector<int>{1000, c.wantStrength, 1000})) << "narrow chunks get no path cuts";
+    ASSERT_EQ(ctx->cutCount, 3);
+    EXPECT_EQ(std::vector<int>(ctx->cuts[1].path, ctx->cuts[1].path + 10), c.wantPath);
+    EvalApply(word_, ctx);
+    EvalContextFree(ctx);
+    WordReset();
+  }
+}
+
 TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
   for (int conf : {750, 300}) {
     SCOPED_TRACE(conf);

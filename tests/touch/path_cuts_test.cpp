@@ -7,6 +7,7 @@
 
 #include <climits>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -253,6 +254,34 @@ class EvalWordTest : public WordsTest {
     word_->chunks = chunk;
     return chunk;
   }
+  // The word's chunks, each chosen, hold exactly the ink of the picture
+  // (drawn at the page's top left).
+  void ExpectInkKept(const Picture& pic) {
+    const int w = static_cast<int>(pic[0].size()), h = static_cast<int>(pic.size());
+    std::vector<int> covered(static_cast<size_t>(w * h), 0);
+    for (Schunk* c = word_->chunks; c; c = c->next) {
+      EXPECT_TRUE(SchunkTestFlags(c, kChunkEvalChosen));
+      CharLabelImage* rendered = nullptr;
+      const CharLabelImage* image = c->image;
+      if (!image) {
+        ASSERT_EQ(CharImgNew(&rendered, 1, 1), 0);
+        ASSERT_EQ(CharImgRender(c, rendered), 0);
+        image = rendered;
+      }
+      for (int y = 0; y < image->height; ++y)
+        for (int x = 0; x < image->width; ++x)
+          if (image->pixels[y * image->width + x]) covered[(c->box.top + y) * w + c->box.left + x] = 1;
+      CharImgFree(&rendered);
+    }
+    int lost = 0, added = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        lost += pic[y][x] == '#' && !covered[y * w + x];
+        added += pic[y][x] != '#' && covered[y * w + x];
+      }
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(added, 0);
+  }
   // Frees the word's chunks and fragments for the next case.
   void WordReset() {
     SchunkFreeList(word_->chunks);
@@ -480,24 +509,54 @@ TEST_F(EvalWordTest, SearchOverWeakCellsEndsAndLosesNoInk) {
   EvalChunking(word_, 2);
   EXPECT_LT(Fake().classifyCalls, 400);
   ASSERT_NE(word_->chunks, nullptr);
-  // The chosen chunks together hold every ink pixel of the word.
-  CharLabelImage* covered = nullptr;
-  ASSERT_EQ(CharImgNew(&covered, 30, 8), 0);
-  for (const Schunk* c = word_->chunks; c; c = c->next) {
-    EXPECT_TRUE(SchunkTestFlags(c, kChunkEvalChosen));
-    if (!c->image) {
-      for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 30; ++x) covered->pixels[y * 30 + x] |= wide[y][x] == '#';
-      continue;
+  ExpectInkKept(wide);
+}
+
+TEST_F(EvalWordTest, RandomWordsKeepTheirInkWhateverTheReadings) {
+  std::mt19937 rng(20261227);
+  auto pick = [&rng](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    const unsigned h = 2654435761u * static_cast<unsigned>(chunk->box.left * 131 + chunk->box.right * 17 +
+                                                           chunk->box.top * 7 + chunk->box.bottom);
+    CandidatesSet(list, {{"amnrx"[h % 5], static_cast<int>(h >> 8) % 1000}});
+  };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int h = pick(10, 16);
+    int left = 0;
+    std::vector<Fragment*> frags;
+    Picture pic(h, std::string(80, '.'));
+    for (int k = pick(2, 5); k > 0; --k) {
+      // A letter-like block, touching or overlapping its neighbour at times.
+      const int w = pick(3, 12), top = pick(0, h / 3), bottom = pick(top + 3, h - 1);
+      Picture blob(bottom - top + 1, std::string(w, '#'));
+      for (int y = 2; y < static_cast<int>(blob.size()) && w > 6; ++y) blob[y].replace(3, w - 6, w - 6, '.');
+      frags.push_back(FragmentDraw(top, left, blob));
+      for (int y = 0; y < static_cast<int>(blob.size()); ++y)
+        for (int x = 0; x < w; ++x)
+          if (blob[y][x] == '#') pic[top + y][left + x] = '#';
+      left += w + pick(-2, 2);
+      left = std::max(left, 0);
     }
-    for (int y = 0; y < c->image->height; ++y)
-      for (int x = 0; x < c->image->width; ++x)
-        if (c->image->pixels[y * c->image->width + x])
-          covered->pixels[(c->box.top + y) * 30 + c->box.left + x] = 1;
+    std::stable_sort(frags.begin(), frags.end(), [](const Fragment* a, const Fragment* b) { return a->box.left < b->box.left; });
+    word_->fragments = ChainOf(frags);
+    word_->box = frags[0]->box;
+    Schunk** tail = &word_->chunks;
+    for (Fragment* f : frags) {
+      word_->box.top = std::min(word_->box.top, f->box.top);
+      word_->box.bottom = std::max(word_->box.bottom, f->box.bottom);
+      word_->box.right = std::max(word_->box.right, f->box.right);
+      Schunk* chunk = SchunkFromFragment(f);
+      chunk->memberCount = 1;
+      chunk->strokeWidth = 3;
+      GuessAdd(chunk, "x", nullptr, pick(0, 999), 0, 1);
+      *tail = chunk;
+      tail = &chunk->next;
+    }
+    EvalChunking(word_, 1 + round % 2);
+    ExpectInkKept(pic);
+    WordReset();
   }
-  for (int y = 0; y < 8; ++y)
-    for (int x = 0; x < 30; ++x) EXPECT_EQ(covered->pixels[y * 30 + x], wide[y][x] == '#' ? 1 : 0) << x << "," << y;
-  CharImgFree(&covered);
 }
 
 TEST_F(EvalWordTest, FragmentsSideBySideInOneChunkGetACutWhenEachReadsAlone) {

@@ -559,6 +559,22 @@ TEST_F(EvalWordTest, RandomWordsKeepTheirInkWhateverTheReadings) {
   }
 }
 
+TEST_F(EvalWordTest, WordWithMoreFragmentsThanLabelsKeepsItsChunk) {
+  // A label image numbers 255 fragments; a cell of such a word would lose
+  // the ink of the others, so the word is not evaluated.
+  std::vector<Fragment*> frags;
+  for (int i = 0; i < 256; ++i) frags.push_back(FragmentRect(0, 2 * i, 9, 2 * i));
+  word_->fragments = ChainOf(frags);
+  word_->box = {0, 9, 0, 2 * 255};
+  Schunk* chunk = SchunkFromFragment(frags[0]);
+  for (size_t i = 1; i < frags.size(); ++i) SchunkAddFragment(chunk, frags[i]);
+  GuessAdd(chunk, "x", nullptr, 50, 0, 1);
+  word_->chunks = chunk;
+  EvalChunking(word_, 2);
+  EXPECT_EQ(word_->chunks, chunk);
+  EXPECT_EQ(chunk->next, nullptr);
+}
+
 TEST_F(EvalWordTest, FragmentsSideBySideInOneChunkGetACutWhenEachReadsAlone) {
   for (int conf : {800, 100}) {
     SCOPED_TRACE(conf);

@@ -415,6 +415,37 @@ void TaskDropSmall(Search* s, SegCell* cell) {
   ++s->readSinceDecision;
 }
 
+// Widens the span between cuts i and j over neighbouring cuts that are no
+// real gap (a path through ink, or with broken print a corridor narrower
+// than the typical gap) while it stays within the widest cell; the cell
+// over the widened span is read and split-searched. Answers its best value.
+int CellWiden(Search* s, int i, int j) {
+  EvalCtx& ctx = *s->ctx;
+  const double widest = EvalWideFactor(ctx.mode) * ctx.typicalWidth;
+  auto realGap = [&](int c) {
+    const SegCut& cut = ctx.cuts[c];
+    if (ctx.brokenClass >= 2) return cut.rightColumn - cut.leftColumn >= ctx.typicalGap;
+    return cut.ink <= 0;
+  };
+  int a = i, b = j;
+  while (a > 0 && !realGap(a) && CutSpan(ctx, a - 1, b) <= widest) --a;
+  while (b + 1 < ctx.cutCount && !realGap(b) && CutSpan(ctx, a, b + 1) <= widest) ++b;
+  if (a == i && b == j) return 0;
+  SegCell* cell = CellFind(ctx, a, b);
+  int best = 0;
+  if (!cell) {
+    cell = CellNew(&ctx, a, b, ctx.cuts[b].leftColumn - ctx.cuts[a].rightColumn + 1, nullptr);
+    if (!cell) return 0;
+  } else {
+    best = CellConfOrScore(s, cell);
+  }
+  if (!(cell->flags & kCellSplitSearched)) {
+    cell->flags |= kCellSplitSearched;
+    best = std::max(best, SpanBestSplit(s, a, b));
+  }
+  return best;
+}
+
 // Refines up to two of the weakest cells of the best sequence: reads them
 // again in mode 2, tries their splits, merges with weak neighbours, and as
 // a last resort cuts them anew. Queues what it finds worth reading.
@@ -477,6 +508,7 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
       if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j);
       if (weakest + 1 < n && confs[weakest + 1] < sum) merge(i, cells[weakest + 1]->rightCut);
     }
+    if (best < kRefineWeak) best = std::max(best, CellWiden(s, i, j));
     if (recutAllowed && !queued && best < threshold && j - i <= 2) {
       int a = -1, b = -1;
       if (j - i == 1) {

@@ -110,6 +110,8 @@ void EvalContextFree(EvalCtx* ctx) {
     if (!SchunkTestFlags(ctx->ownChunks[i], kChunkEvalChosen)) SchunkFree(ctx->ownChunks[i]);
   for (int i = 0; i < ctx->cutCount && ctx->cuts; ++i) MemFree(ctx->cuts[i].path);
   MemFree(ctx->cuts);
+  CharImgFree(&ctx->image);
+  MemFree(ctx->frags);
   MemFree(ctx);
 }
 

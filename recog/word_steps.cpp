@@ -64,9 +64,9 @@ void WordFontStep(WordChunk** word, int) {
 int WordFinishGate(WordChunk* word, int) { return word && (word->pipelineFlags & kPipeChunked) ? 1 : 0; }
 
 void LinePost(TextLine*, int) {}
-void LineConfidenceNet(TextLine*) {}
 
 uint16_t WordConfidence(const WordChunk* word) {
+  if (word->confidence) return word->confidence;
   int lowest = -1;
   for (const Schunk* c = word->chunks; c; c = c->next)
     if (c->firstGuess) lowest = lowest < 0 ? SchunkBestConf(c) : std::min(lowest, SchunkBestConf(c));

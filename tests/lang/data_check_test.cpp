@@ -102,7 +102,7 @@ TEST_F(DataLoad, TheEnglishSetAnswersAsTheTableSays) {
 }
 
 // The scaled sum of the bootstrap line-confidence networks, computed from
-// the loaded layer by the fixed-point rule, rises with input 1 (the
+// the loaded layer by the fixed-point rule, rises with input 0 (the
 // reading's confidence, 0..512) over the whole range.
 TEST_F(DataLoad, TheBootstrapNetworksRiseWithTheReadingConfidence) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
@@ -112,13 +112,13 @@ TEST_F(DataLoad, TheBootstrapNetworksRiseWithTheReadingConfidence) {
     const NetLayer& l = net->layers[0];
     int previous = -1 << 20;
     for (int x = 0; x <= 512; x += 8) {
-      const int32_t sum = l.biases[0] * 512 + l.weights[1] * x;
+      const int32_t sum = l.biases[0] * 512 + l.weights[0] * x;
       const int s = (sum * l.scale / 6) >> 15;
       EXPECT_GT(s, previous) << x;
       previous = s;
     }
     EXPECT_LT((l.biases[0] * 512 * l.scale / 6) >> 15, -200) << "no confidence: low";
-    EXPECT_GT(((l.biases[0] * 512 + l.weights[1] * 512) * l.scale / 6) >> 15, 200) << "full: high";
+    EXPECT_GT(((l.biases[0] * 512 + l.weights[0] * 512) * l.scale / 6) >> 15, 200) << "full: high";
   }
 }
 

@@ -20,10 +20,10 @@ constexpr uint32_t kTemplateVersion = 5;
 
 // The bootstrap line-confidence network: 33 reading features and 28 word
 // features (from offset 33) in, one output rising with feature 1, the
-// reading's confidence (inputs 0..512): s = (x1 - 258) * 127 * 1560 / 6 / 2^15.
+// reading's confidence (inputs 0..512): s = (x0 - 258) * 127 * 1560 / 6 / 2^15.
 constexpr int kMainInputs = 61;
 constexpr int kMainSelector = 33;
-constexpr int kConfidenceInput = 1;
+constexpr int kConfidenceInput = 0;  // reading feature 1 sits at position 0
 constexpr int8_t kConfidenceWeight = 127;
 constexpr int8_t kConfidenceBias = -64;
 constexpr uint16_t kConfidenceScale = 1560;

@@ -34,6 +34,9 @@ constexpr int kCallerConf = 0;
 constexpr uint32_t kClassPunctuation = 0x4000;
 constexpr int kShapeNarrow = 0x200;
 
+ConfSampleReceiver g_receiver = nullptr;
+void* g_receiverArgument = nullptr;
+
 int32_t YesNo(uint32_t bits) { return bits ? kConfYes : kConfNo; }
 
 template <size_t N>
@@ -55,9 +58,10 @@ NeuralNet* MainNet() {
 }
 
 // The network's confidence 1..999 for reading g (its own when the pass fails).
-int NetConfidence(NeuralNet* net, const Schunk* chunk, const Guess* g) {
+int NetConfidence(NeuralNet* net, const Schunk* chunk, const Guess* g, bool shown = false) {
   int32_t* in = NetTablesGet().mainInput;
   ConfReadingFeatures(chunk, g, in);
+  if (shown && g_receiver) g_receiver(g_receiverArgument, chunk, g, in, net->inputCount);
   if (NetForward(in, net, true) != 0) return g->confidence;
   return net->output[0] + kConfidenceOffset;
 }
@@ -77,7 +81,7 @@ int CalibrateBest(NeuralNet* net, const Schunk* chunk) {
   if (g->sources & kSourceHost) c = kHostConfirmed;
   else if (Placeholder(g)) return c;
   else if ((g->sources & kSourceZeroed) && g->confidence == 0) c = 1;
-  else if (net) c = NetConfidence(net, chunk, g);
+  else if (net) c = NetConfidence(net, chunk, g, true);
   GuessSetConf(g, c, kCallerConf, 0);
   return c;
 }
@@ -130,9 +134,14 @@ void ConfReadingFeatures(const Schunk* chunk, const Guess* g, int32_t* out) {
   *out = YesNo(chunk->memberCount >= 2);
 }
 
-void LineConfidenceNet(TextLine* line) {
+void ConfSampleReceiverSet(ConfSampleReceiver receiver, void* argument) {
+  g_receiver = receiver;
+  g_receiverArgument = argument;
+}
+
+void LineConfidenceNet(WordChunk* firstWord) {
   NeuralNet* net = MainNet();
-  for (WordChunk* w = line ? line->firstWord : nullptr; w; w = w->next) {
+  for (WordChunk* w = firstWord; w; w = w->next) {
     if (SkippedLeader(w)) continue;
     WriteWordFeatures(net, w);
     int lowest = -1;

@@ -20,10 +20,18 @@ void ConfWordFeatures(const WordChunk* word, int32_t* out);
 // The 33 features of reading g of chunk c.
 void ConfReadingFeatures(const Schunk* chunk, const Guess* g, int32_t* out);
 
-// Calibrates the best reading of every chunk of the line's words and sets
-// each word's confidence to the lowest of its chunks (1 for a chunk without
-// a reading); the confidences stand where no usable network is loaded.
-void LineConfidenceNet(TextLine* line);
+// Calibrates the best reading of every chunk of a line's words (the chain
+// from its first word, as the line hands them out) and sets each word's
+// confidence to the lowest of its chunks (1 for a chunk without a reading);
+// the confidences stand where no usable network is loaded.
+void LineConfidenceNet(WordChunk* firstWord);
+
+// A receiver that the network trainer installs to see each best reading
+// the line pass scores, with the network's input vector (count entries)
+// before the pass; null for none.
+using ConfSampleReceiver = void (*)(void* argument, const Schunk* chunk, const Guess* reading,
+                                    const int32_t* inputs, int count);
+void ConfSampleReceiverSet(ConfSampleReceiver receiver, void* argument);
 
 // 1 when a chunk of the word is doubtful: no readings, a placeholder while
 // the lexicon result is not negative, or a calibrated best reading at or

@@ -348,7 +348,7 @@ int PageNextWord(WordChunk** word, int* zone) {
     g.line = first->line;
     g.word = first;
     g.zone = given;
-    LineConfidenceNet(g.line);
+    LineConfidenceNet(first);
   }
   if (!g.word) {
     g.lastStatus = kPageLineEnd;

@@ -86,11 +86,10 @@ class LineConfidenceTest : public langtest::LangTest {
     }
     return &w;
   }
-  TextLine* Line() {
-    line_.firstWord = &words_.front();
+  // The words chained as a line hands them out.
+  WordChunk* Line() {
     for (size_t i = 0; i + 1 < words_.size(); ++i) words_[i].next = &words_[i + 1];
-    line_.lastWord = &words_.back();
-    return &line_;
+    return &words_.front();
   }
   std::vector<Schunk> chunks_;
   std::vector<WordChunk> words_ = [] {
@@ -98,7 +97,6 @@ class LineConfidenceTest : public langtest::LangTest {
     v.reserve(4);
     return v;
   }();
-  TextLine line_{};
 };
 
 TEST_F(LineConfidenceTest, BestReadingsAreCalibratedAndTheWordTakesTheLowest) {

@@ -134,20 +134,28 @@ ByteWriter SectionC() {
   return w;
 }
 
-ByteWriter SectionN(const std::vector<uint8_t>* trained) {
+// Main networks 1 and 2: the trained pair, or the bootstrap network twice.
+void MainNets(ByteWriter& w, const std::vector<uint8_t>* mainNets) {
+  if (mainNets && !mainNets->empty()) {
+    w.Bytes(mainNets->data(), mainNets->size());
+    return;
+  }
+  MainNet(w);
+  MainNet(w);
+}
+
+ByteWriter SectionN(const std::vector<uint8_t>* trained, const std::vector<uint8_t>* mainNets) {
   ByteWriter w;
   if (trained && trained->size() > kTrainedNetHeader) {
     w.U16(kNetVersionTrained);
     w.U32(0);  // not used
     w.Bytes(trained->data(), kTrainedNetHeader);
-    MainNet(w);
-    MainNet(w);
+    MainNets(w, mainNets);
     w.Bytes(trained->data() + kTrainedNetHeader, trained->size() - kTrainedNetHeader);
     return w;
   }
   w.U16(kNetVersionMainOnly);
-  MainNet(w);
-  MainNet(w);
+  MainNets(w, mainNets);
   return w;
 }
 
@@ -164,14 +172,15 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained) {
 
 WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates,
-                           const std::vector<uint8_t>* trainedNets) {
+                           const std::vector<uint8_t>* trainedNets,
+                           const std::vector<uint8_t>* mainNets) {
   WrittenFile out{"latin1.shp", {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 124u, static_cast<uint32_t>('V'), 0u, static_cast<uint32_t>(codePage)})
     file.Word(v);
   WriteSection(file, out, 's', SectionS(table, false));
   WriteSection(file, out, 'c', SectionC());
-  WriteSection(file, out, 'n', SectionN(trainedNets));
+  WriteSection(file, out, 'n', SectionN(trainedNets, mainNets));
   WriteSection(file, out, 't', SectionT(trainedTemplates));
   WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();

@@ -147,5 +147,35 @@ TEST_F(ChunkNetsTest, AnAccentAnswerBlendsAndAddsReadings) {
   });
 }
 
+// Letters and their accented forms, each read as its base letter at 600
+// with every other member of its row behind it at 560: where the group
+// network applies, the readings stay in descending order, the re-scored
+// ones carry the network's source, and it mends more than it spoils.
+TEST_F(ChunkNetsTest, GroupRescoreOrdersTheMembersOfAnAccentGroup) {
+  if (!CharsetGroupAnyGet()) GTEST_SKIP() << "the shape file's set has no group members";
+  int applied = 0, mended = 0, spoiled = 0;
+  const std::string letters = "e\xe9\xe8\xea\xeb" "a\xe0\xe1\xe2\xe4" "o\xf3\xf4\xf6" "u\xfa\xfc";
+  EachGlyph(letters, 12, [&](int code, Schunk* chunk) {
+    const int id = CharGroupGet(code);
+    const uint8_t* row = id ? CharGroupRow(id) : nullptr;
+    if (!row) return;
+    std::vector<Reading> readings = {{std::string(1, static_cast<char>(row[0])), 600}};
+    for (int i = 1; i <= 15; ++i)
+      if (row[i] && CharPresenceTable()[row[i]]) readings.push_back({std::string(1, static_cast<char>(row[i])), 560});
+    Set(chunk, readings);
+    if (!NetGroupApplies(chunk)) return;
+    ++applied;
+    const int best = NetGroupRescore(chunk);
+    ASSERT_NE(chunk->firstGuess, nullptr);
+    EXPECT_EQ(best, chunk->firstGuess->confidence);
+    for (const Guess* g = chunk->firstGuess; g->next; g = g->next) EXPECT_GE(g->confidence, g->next->confidence);
+    const bool right = static_cast<uint8_t>(chunk->firstGuess->text[0]) == code;
+    mended += right && code != row[0];
+    spoiled += !right && code == row[0];
+  });
+  EXPECT_GT(applied, 0);
+  EXPECT_GE(mended, spoiled) << applied << " applied";
+}
+
 }  // namespace
 }  // namespace tvk::nettest

@@ -14,7 +14,8 @@ chance that the reading is right; the engine's answer 500 + the output's
 activation (about 500 + 502 tanh z) is then about 1000 x that chance.
 FILE receives both networks in section 'n' network format, 61 inputs,
 word features from position 33. The output's bias is then lowered until
-held-out readings at 900 or more are wrong at most 0.5% of the time."""
+readings of dev-tier pages (tuning only, never trained on) at 900 or more
+are wrong at most 0.5% of the time."""
 
 import argparse
 import difflib
@@ -34,18 +35,19 @@ WORDS = "/usr/share/dict/american-english"
 INPUTS, SELECTOR, HIDDEN = 61, 33, 16
 RESOLUTIONS = (300, 200)            # network 1, network 2
 PAGES_PER_RESOLUTION = 24
+TUNING_PAGES = 10                   # dev-tier pages per resolution for the bias
 PAGE_WORDS = 420
 POINTS = (8, 9, 10, 11, 12)
-MAX_HIGH_ERROR = 0.005  # held-out readings at 900 or more
+MAX_HIGH_ERROR = 0.005  # tuning readings at 900 or more
 PUNCTUATION = [",", ".", ";", ":", "?", "!", "'s", ")", "\""]
 
 
-def train_faces():
+def tier_faces(wanted):
     faces = []
     with open(TIERS) as f:
         rows = [line.strip().split(",") for line in f if line.strip() and not line.startswith("#")]
     for group, family, tier, package, licence, style, path in rows[1:]:
-        if tier == "train" and style == "regular" and os.path.exists(path):
+        if tier == wanted and style == "regular" and os.path.exists(path):
             faces.append(path)
     return faces
 
@@ -74,14 +76,14 @@ def page_text(rng, words):
     return paragraphs
 
 
-def render(pagegen, work, seed):
-    """The pages (path, dpi, truth path) per resolution."""
+def render(pagegen, work, seed, tier, count):
+    """The pages (path, dpi, truth path) per resolution in the tier's fonts."""
     rng = random.Random(seed)
-    words, faces = word_list(), train_faces()
+    words, faces = word_list(), tier_faces(tier)
     pages = {dpi: [] for dpi in RESOLUTIONS}
     for dpi in RESOLUTIONS:
-        for n in range(PAGES_PER_RESOLUTION):
-            base = os.path.join(work, f"conf-{dpi}-{n:02d}")
+        for n in range(count):
+            base = os.path.join(work, f"conf-{tier}-{dpi}-{n:02d}")
             with open(base + ".para", "w") as f:
                 f.write("\n".join(page_text(rng, words)) + "\n")
             args = [pagegen, "--dpi", str(dpi), "--page", "8.5x11", "--margin", "1", "--font", rng.choice(faces),
@@ -130,8 +132,8 @@ def label(samples, truth_path):
     return ok
 
 
-def dataset(samples_bin, data, work, bases, dpi):
-    out = os.path.join(work, f"conf-{dpi}.txt")
+def dataset(samples_bin, data, work, bases, dpi, tier):
+    out = os.path.join(work, f"conf-{tier}-{dpi}.txt")
     subprocess.run([samples_bin, "--data", data, "--out", out] + [f"{b}.pbm@{dpi}" for b in bases], check=True)
     xs, ys, confs = [], [], []
     for base, samples in zip(bases, read_samples(out)):
@@ -168,7 +170,7 @@ def high_error(layers, x, y):
 
 def stricter(layers, x, y):
     """Lowers the output's bias step by step until readings at 900 or more
-    are wrong at most MAX_HIGH_ERROR of the time on held-out readings."""
+    are wrong at most MAX_HIGH_ERROR of the time on the tuning readings."""
     last = layers[-1]
     for down in range(0, 256):
         biases = np.maximum(last.biases - down, -128)
@@ -186,17 +188,27 @@ def main():
     p.add_argument("--work", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--seed", type=int, default=11)
+    p.add_argument("--measure-test", action="store_true",
+                   help="also report on test-tier pages (measured only, after the networks are fixed)")
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    pages = render(args.pagegen, args.work, args.seed)
+    pages = render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION)
+    tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES)
+    held = render(args.pagegen, args.work, args.seed + 2, "test", TUNING_PAGES) if args.measure_test else None
     section = b""
     for k, dpi in enumerate(RESOLUTIONS):
-        x, y, conf = dataset(args.samples, args.data, args.work, pages[dpi], dpi)
-        held = np.arange(len(y)) % 5 == 4   # a fifth of the readings held out
-        layers = fit(x[~held], y[~held], seed=k + 1)
-        layers = stricter(layers, x[held], y[held])
-        report(f"network {k + 1} ({dpi} dpi), template confidences, held out", conf[held], y[held])
-        report(f"network {k + 1} ({dpi} dpi), calibrated, held out", calibrated(layers, x[held]), y[held])
+        x, y, conf = dataset(args.samples, args.data, args.work, pages[dpi], dpi, "train")
+        tx, ty, tconf = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev")
+        layers = fit(x, y, seed=k + 1)
+        report(f"network {k + 1} ({dpi} dpi), train-tier fit", calibrated(layers, x), y)
+        report(f"network {k + 1} ({dpi} dpi), dev-tier template confidences", tconf, ty)
+        report(f"network {k + 1} ({dpi} dpi), dev-tier calibrated", calibrated(layers, tx), ty)
+        layers = stricter(layers, tx, ty)
+        report(f"network {k + 1} ({dpi} dpi), dev-tier calibrated, bias tuned", calibrated(layers, tx), ty)
+        if held:
+            hx, hy, hconf = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test")
+            report(f"network {k + 1} ({dpi} dpi), test-tier template confidences", hconf, hy)
+            report(f"network {k + 1} ({dpi} dpi), test-tier calibrated", calibrated(layers, hx), hy)
         section += nets.write_network(layers, [0], selector=SELECTOR)
     with open(args.out, "wb") as f:
         f.write(section)

@@ -13,7 +13,10 @@
 // that text recognition calls.
 #include "lang/char_features.h"
 #include "lang/char_image.h"
+#include "lang/net_accent.h"
+#include "lang/net_digit.h"
 #include "lang/net_forward.h"
+#include "lang/net_group.h"
 #include "lang/template_classify.h"
 
 namespace tvk {

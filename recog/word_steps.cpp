@@ -32,9 +32,9 @@ void WordFontStep(WordChunk** word, int) {
   Mark(word, kStepFont);
 }
 
-void LineConfidenceNet(TextLine*) {}
 
 uint16_t WordConfidence(const WordChunk* word) {
+  if (word->confidence) return word->confidence;
   int lowest = -1;
   for (const Schunk* c = word->chunks; c; c = c->next)
     if (c->firstGuess) lowest = lowest < 0 ? SchunkBestConf(c) : std::min(lowest, SchunkBestConf(c));

@@ -23,10 +23,9 @@ void UpDownTest(WordChunk** word, int mode);
 void WordFontStep(WordChunk** word, int mode);
 // Post-processing of a line about to be handed out (recog/line_post.h).
 void LinePost(TextLine* line, int status);
-// The confidence pass over a line's words: the confidences stand.
-void LineConfidenceNet(TextLine* line);
-// The word value sent with a word: the lowest best confidence of its
-// chunks, at least 1; 65535 when no chunk has a reading.
+// The word value sent with a word: the confidence the line pass gave it;
+// before that pass the lowest best confidence of its chunks, at least 1;
+// 65535 when no chunk has a reading.
 uint16_t WordConfidence(const WordChunk* word);
 
 }  // namespace tvk

@@ -1,7 +1,7 @@
 // The later word steps as the word stream runs them now (the lexicon check
-// is lang/'s): every step sets its own pipeline flag and nothing else, so that a word is chunked, leaves
-// after its first pass and keeps its readings; the word value is the
-// weakest chunk's confidence.
+// is lang/'s, the finish gate word_finish.cpp's): every step sets its own
+// pipeline flag and nothing else and keeps the word's readings; the word
+// value is the weakest chunk's confidence.
 #include "recog/word_steps.h"
 
 #include <algorithm>
@@ -32,11 +32,9 @@ void WordFontStep(WordChunk** word, int) {
   Mark(word, kStepFont);
 }
 
-int WordFinishGate(WordChunk* word, int) { return word && (word->pipelineFlags & kPipeChunked) ? 1 : 0; }
-
-void LineConfidenceNet(TextLine*) {}
 
 uint16_t WordConfidence(const WordChunk* word) {
+  if (word->confidence) return word->confidence;
   int lowest = -1;
   for (const Schunk* c = word->chunks; c; c = c->next)
     if (c->firstGuess) lowest = lowest < 0 ? SchunkBestConf(c) : std::min(lowest, SchunkBestConf(c));

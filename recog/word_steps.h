@@ -21,14 +21,11 @@ void WordSplitJoin(WordChunk** word, int mode);
 void UpDownTest(WordChunk** word, int mode);
 // Row 8: font 0 for every word, font done (0x8).
 void WordFontStep(WordChunk** word, int mode);
-// 1 when the word is finished: once it is chunked (pipeline flag 0x1).
-int WordFinishGate(WordChunk* word, int mode);
 // Post-processing of a line about to be handed out (recog/line_post.h).
 void LinePost(TextLine* line, int status);
-// The confidence pass over a line's words: the confidences stand.
-void LineConfidenceNet(TextLine* line);
-// The word value sent with a word: the lowest best confidence of its
-// chunks, at least 1; 65535 when no chunk has a reading.
+// The word value sent with a word: the confidence the line pass gave it;
+// before that pass the lowest best confidence of its chunks, at least 1;
+// 65535 when no chunk has a reading.
 uint16_t WordConfidence(const WordChunk* word);
 
 }  // namespace tvk

@@ -7,6 +7,7 @@
 #include "blocks/block_set.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "pageprep/pageprep_services.h"
 #include "recog/recog_services.h"
 
 namespace tvk {

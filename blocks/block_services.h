@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "blocks/block_stats.h"
-#include "pageprep/pageprep_services.h"
+#include "core/strip_iter.h"
 
 namespace tvk {
 

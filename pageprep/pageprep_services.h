@@ -14,17 +14,6 @@ namespace tvk {
 
 struct PagePart;
 
-// A strip-reader region iterator: fetch(argument, &handle) stores the next
-// region's handle (0 when there is none) and returns it. The argument is the
-// iterator itself, which must stay in place while it is walked. An iterator
-// without fetch yields nothing.
-struct StripIter {
-  int (*fetch)(void* argument, int* handle);
-  void* argument;
-  int region;                // the one region still to yield
-  RegionIterState position;  // the list walk's own position
-};
-
 int ImageLibInit();
 void ImageLibQuit();
 // Processor option (init parameter 6): 0 detect, 48879 classifiers only, else off.
@@ -53,11 +42,6 @@ int PreprocessRun(PagePart* part);
 void RulesSetThresholds();
 int RuleSegmentCountV();
 int RuleSegmentCountH();
-// With on set, an iterator over the ordered user-zone list 3520 from its
-// start, skipping regions of type 18; otherwise one that yields nothing.
-void StripIterList(int on, StripIter* iterator);
-// An iterator that yields the region once.
-void StripIterRegion(StripIter* iterator, int region);
 
 // Region registry.
 // The regions' run lists and cached block objects become stale.

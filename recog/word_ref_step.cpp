@@ -10,7 +10,7 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "recog/char_fixes.h"
-#include "lang/charset.h"
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/guesses.h"
 #include "recog/position_checks.h"

@@ -15,6 +15,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
+#include "raster/img_decode.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
 
@@ -33,6 +34,7 @@ constexpr int32_t kImageModeLowRes = 3;
 constexpr uint32_t kPreprocessClears = kPartRecognised | kPartRecognisedNow;
 
 PageImageState g_page;
+DecodeTarget g_decode;  // the input decoder's view of the part being read
 
 size_t RoundUp32(int32_t v) { return (static_cast<size_t>(v) + 31) / 32 * 32; }
 
@@ -117,7 +119,7 @@ int PagePartsBuild() {
   b.depth = g_page.depth;
   b.decoderPhase = kImgPhaseFirst;
   b.bytesToRead = static_cast<int32_t>(g_page.partBytes);
-  g_page.decode = DecodeTarget{b.start, b.start, b.start, nullptr, b.bytesToRead, 0, b.bytesPerRow,
+  g_decode = DecodeTarget{b.start, b.start, b.start, nullptr, b.bytesToRead, 0, b.bytesPerRow,
                                static_cast<uint16_t>(b.width), 0, kImgPhaseFirst, b.depth};
   g_page.partCount = 1;
   g_page.bytesLeft = g_page.pageBytes;
@@ -141,7 +143,7 @@ int AcqReadRecords(PagePart* part, const StreamCallbacks* in) {
 // Decodes rows of the input into the part; bytes written or a negative code.
 int AcqReadRows(PagePart* part, const StreamCallbacks* in) {
   if (g_page.depth == 0) return AcqReadRecords(part, in);
-  DecodeTarget& t = g_page.decode;
+  DecodeTarget& t = g_decode;
   const int r = ImgDecodeRows(&t, g_page.inputFormat, g_page.inputBytesPerRow, &g_page.stripRowsLeft, in,
                               g_page.inputFlag, g_page.acqPool);
   part->decoderBuffer = t.state;
@@ -167,10 +169,10 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
   const size_t rowsIn = static_cast<size_t>(part->writePos - g_page.builtIn.start) / g_page.bytesPerRow;
   g_page.bytesLeft -= std::min(got, g_page.bytesLeft);
   if (*finished) {
-    if (atEnd) ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
+    if (atEnd) ImgDecodeClose(&g_decode, g_page.inputFormat, g_page.acqPool);
     g_page.bytesLeft = 0;
     g_page.declaredRows = static_cast<int32_t>(rowsIn);
-    part->decoderPhase = g_page.decode.phase;
+    part->decoderPhase = g_decode.phase;
     *status |= kStatusInputEnded;
   }
   part->bytesToRead = static_cast<int32_t>(std::min(static_cast<size_t>(part->bytesToRead), g_page.bytesLeft));
@@ -178,7 +180,7 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
 }
 
 int AcqFail(int code) {
-  ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
+  ImgDecodeClose(&g_decode, g_page.inputFormat, g_page.acqPool);
   AcqReset();
   PoolReset(g_page.acqPool);
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageAcquired | kStAcquiring));
@@ -218,6 +220,7 @@ void AcqStateClear() {
   PageBufferFree();
   const int imagePool = g_page.imagePool, acqPool = g_page.acqPool;
   g_page = PageImageState{};
+  g_decode = DecodeTarget{};
   g_page.imagePool = imagePool;
   g_page.acqPool = acqPool;
   PoolReset(acqPool);

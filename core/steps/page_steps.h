@@ -10,7 +10,6 @@
 
 #include <cstdint>
 
-#include "raster/img_decode.h"
 #include "tvk/streams.h"
 
 namespace tvk {
@@ -58,7 +57,6 @@ struct PageImageState {
   size_t pageBytes, partBytes, availableBytes, marginBytes, extraBytes;
   size_t bytesLeft;  // of the page still to acquire
   int32_t partCount;
-  DecodeTarget decode;  // the input decoder's view of the part being read
   PagePart builtIn;  // its flags are the state's flags word
   PagePart* first;
   PagePart* current;

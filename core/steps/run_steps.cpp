@@ -12,6 +12,7 @@
 #include "core/state_vars.h"
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
+#include "pageprep/pageprep_services.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "core/steps/page_steps.h"
-#include "pageprep/pageprep_services.h"
+#include "core/strip_iter.h"
 
 namespace tvk {
 

@@ -19,6 +19,8 @@ struct DocPageVars {
 };
 // Set by the page steps before recognition runs.
 void DocPageVarsSet(const DocPageVars& vars);
+// The values last set (zero before any), which the producer's unit
+// conversions read.
 const DocPageVars& DocPageVarsGet();
 
 // Creates the formatting pools and resets the document, the page, the
@@ -36,7 +38,10 @@ void DocModelReset(int mode);
 int PlyxBeginDocument();
 // Sends the page end when a page is open and forgets the zone entries.
 int PlyxProducerReset();
+// Forgets the zone entries without freeing them (start: there are none),
+// clears the command being built and resets the producer.
 void PlyxProducerInit();
+// Marks no page open, so that no page end is sent for it.
 void PlyxPageOpenClear();
 // 0 for -1, 0, 1 and 2, else -100; changes nothing.
 int PlyxQueueModeSet(int mode);
@@ -45,6 +50,7 @@ void OutputListsFree();
 // Producer loop of one page: -6 when the word stream ends or the abort bit
 // stopped it, -7 or -8 as the source ended the page.
 int PlyxEmitPage();
+// Frees the producer's zone entries of the page.
 void PlyxProducerFreeZones();
 // Resets the producer and discards the model unless output is being made;
 // then the running write or format stops.

@@ -9,7 +9,9 @@
 namespace tvk {
 
 // The process's imaging-library context, made on first use with class-0 and
-// class-1 entries over MemAlloc, MemCalloc and MemFree (resizing is refused).
+// class-1 entries over MemAlloc, MemCalloc, MemRealloc and MemFree: a resize
+// keeps the block's contents up to the smaller size, or answers null and
+// leaves the block as it was.
 IpsContext* RastIpsContext();
 
 // The raster code path: 1 bitmaps rest in byte order and are converted to

@@ -14,11 +14,24 @@ int EngineInit(int count, const PropRecord* records);
 // Stops the engine and releases everything it holds, whatever state it is
 // in; answers the guard's result (-120 when it was not ready).
 int EngineQuit();
+// API step (kGuardPageOpen): begins the document's output and opens a
+// page with working resolution 0. 0, the guard's refusal or the document
+// start's code.
 int PageOpen();
+// API step (kGuardPageClose): drops the page's regions, model, output and
+// acquisition and trims idle pools; loaded language data and its code page
+// stay. 0 or the guard's refusal.
 int PageClose();
+// API step (kGuardDocumentClose): frees the document's page preparation
+// data, block objects, acquisition, model and output. 0 or the guard's
+// refusal.
 int DocumentClose();
 
+// Engine start of the recognition modules: fragment pools, the adaptive
+// dictionary, ModulesInitChain, word alignment and the held lists. 0.
 int EngineModulesInit();
+// The recognition pools and word pipeline (recog_services.h) in order: 0,
+// or the first failing step's code.
 int ModulesInitChain();
 
 }  // namespace tvk

@@ -12,6 +12,7 @@
 #include "raster/rast_ops.h"
 #include "raster/rast_stats.h"
 #include "tvk/ipsmorph.h"
+#include "tvk/words.h"
 
 namespace tvk {
 namespace {
@@ -48,14 +49,6 @@ RastImage* SameShape(const RastImage* image) {
 void ToWords(RastImage* image, bool swap) {
   if (swap) RastSwapOrder(image);
 }
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 // Whitens the margins and the row padding after the image width of a
 // bitmap held in word order (first pixel in a word's high bit).

@@ -11,19 +11,12 @@
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
 #include "tvk/ipslib.h"
+#include "tvk/words.h"
 
 namespace tvk {
 namespace {
 
 constexpr int32_t kU16Max = 65535;
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 size_t BufferBytes(const RastImage* image) { return size_t{image->rows} * image->stride; }
 

@@ -11,17 +11,10 @@
 #include "raster/rast_context.h"
 #include "raster/row_tables.h"
 #include "tvk/ipsfill.h"
+#include "tvk/words.h"
 
 namespace tvk {
 namespace {
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 template <int kOp>
 inline uint32_t Combine(uint32_t d, uint32_t s) {

@@ -17,6 +17,7 @@
 #include "doc/plyx_command.h"
 #include "doc/plyx_receiver.h"
 #include "tests/doc/fake_word_source.h"
+#include "tests/support/engine_fixture.h"
 
 namespace doctest {
 
@@ -31,11 +32,11 @@ inline void Send(char letter, std::initializer_list<int32_t> args) {
   tvk::PlyxReceive(tvk::PlyxCmd());
 }
 
-class DocTest : public ::testing::Test {
+class DocTest : public tvk::testbench::StartedEngineTest {
  protected:
   void SetUp() override {
-    tvk::EngineQuit();
-    ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
+    StartedEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     const tvk::PropRecord module[] = {{26, 3, 0, nullptr}, {28, 1, 0, nullptr}, {30, 1, 0, nullptr},
                                       {31, 1, 0, nullptr}};
     tvk::SettingsSet(4, module);
@@ -47,7 +48,7 @@ class DocTest : public ::testing::Test {
   void TearDown() override {
     tvk::PlyxWordSourceSet(nullptr);
     tvk::PageClose();
-    tvk::EngineQuit();
+    StartedEngineTest::TearDown();
   }
 
   // A host zone region with its order value; answers its slot.

@@ -11,6 +11,7 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
+#include "tests/support/engine_fixture.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -19,17 +20,17 @@ namespace {
 std::vector<int> g_events;
 void Record(int event) { g_events.push_back(event); }
 
-class Hooks : public ::testing::Test {
+class Hooks : public testbench::StartedEngineTest {
  protected:
   void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
+    StartedEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     g_events.clear();
     ProgressHandlerSet(Record);
   }
   void TearDown() override {
     ProgressHandlerSet(nullptr);
-    EngineQuit();
+    StartedEngineTest::TearDown();
   }
 };
 

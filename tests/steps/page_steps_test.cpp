@@ -14,7 +14,7 @@
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "tvk/defines.h"
-#include "tests/support/open_page_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/steps/run_steps.h"
 #include "lang/lang_services.h"
 #include "tvk/defines.h"
-#include "tests/support/open_page_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {

@@ -8,6 +8,8 @@
 // and then 'E', so that a reader that takes characters from 'Y' records
 // sees it. Punctuation held back at the end of an underlined run is written
 // with its own 'q' and 'Y' after the closing 'U'.
+#include <algorithm>
+
 #include "core/memory.h"
 #include "doc/doc_helpers.h"
 #include "doc/fuzzy_average.h"
@@ -53,12 +55,13 @@ void FontAt(int32_t position) {
   }
 }
 
-bool ConfidenceWritten(int conf) {
-  return W().confidences && W().confLower <= conf && conf <= W().confUpper;
-}
+// The confidence written for a character: held to the configured range, so a
+// character outside it (1000 against an upper bound of 999) still gets its
+// own 'q' instead of taking over the previous character's confidence.
+int ConfidenceInRange(int conf) { return std::min(std::max(conf, W().confLower), W().confUpper); }
 
 void PutCharRecords(const DocChar& c, bool withConfidence) {
-  if (withConfidence && ConfidenceWritten(c.confidence)) PlyxPutRecord('q', {PInt(c.confidence)});
+  if (withConfidence && W().confidences) PlyxPutRecord('q', {PInt(ConfidenceInRange(c.confidence))});
   if (W().charBoxes) PlyxPutRecord('Y', {PInt(c.left), PInt(c.top), PInt(c.right), PInt(c.bottom)});
 }
 

@@ -1,7 +1,9 @@
-// Field and record parsing of PLYX text. Strings run from after their
-// opening quote to the next ';' or ']' and keep what stands before the first
-// quote among those bytes; integers add every byte up to ';' or ']' as a
-// digit. Every read is bounded by the cursor's end.
+// Field and record parsing of PLYX text. A string keeps what stands between
+// its opening quote and the first quote after it; its field runs on past the
+// closing quote (a doubled quote stands for one inside the string) to the
+// next ';' or ']', so a ';', ']' or '[' written inside a string is never
+// taken for a separator or a record. Integers add every byte up to ';' or
+// ']' as a digit. Every read is bounded by the cursor's end.
 #include "module/plyx_fields.h"
 
 #include <algorithm>
@@ -37,9 +39,22 @@ const uint8_t* NextTerminator(const uint8_t* from, const uint8_t* end) {
   return std::find_if(from, end, IsTerminator);
 }
 
+// The closing quote of a string whose text starts at from: the first quote
+// that is not doubled; end when the text ends inside the string.
+const uint8_t* ClosingQuote(const uint8_t* from, const uint8_t* end) {
+  for (const uint8_t* p = std::find(from, end, '"'); p != end; p = std::find(p + 2, end, '"')) {
+    if (p + 1 == end || p[1] != '"') return p;
+    if (p + 2 >= end) return end;
+  }
+  return end;
+}
+
 ptrdiff_t ParseString(PlyxCursor& c, PlyxField& f) {
   const uint8_t* start = c.pos + 1;  // the opening quote is skipped
-  const uint8_t* stop = NextTerminator(start, c.end);
+  const bool quoted = *c.pos == '"';
+  const uint8_t* close = quoted ? ClosingQuote(start, c.end) : start;
+  if (close == c.end) return -1;
+  const uint8_t* stop = NextTerminator(close, c.end);
   if (stop == c.end) return -1;
   const uint8_t* quote = std::find(start, stop, '"');
   const size_t keep = std::min(static_cast<size_t>(quote - start), kStringKeep);

@@ -43,6 +43,7 @@ struct CellState {
   bool evalPass = false;
   int offset = 0;
   CellClassifier classifier = nullptr;
+  CellChunkClassifier chunkClassifier = nullptr;
 } g_cell;
 
 // Reference heights by code: 127 means none.
@@ -114,6 +115,7 @@ struct CellAdder {
 void CellConfOffsetSet(int offset) { g_cell.offset = static_cast<int16_t>(offset); }
 void CellEvalPassSet(bool on) { g_cell.evalPass = on; }
 void CellClassifierSet(CellClassifier classifier) { g_cell.classifier = classifier; }
+void CellChunkClassifierSet(CellChunkClassifier classifier) { g_cell.chunkClassifier = classifier; }
 
 int CaseByHeight(int relativeHeight, int code) {
   if (code < 0 || code >= kCharCodes) return 1;
@@ -162,6 +164,27 @@ int CellRecognize(Schunk* chunk, WordChunk* word, int mode) {
   if (!list.first) return 0;
   const int threshold = std::min(std::max(c - g_cell.offset, 0), c / 5);
   return CellToGuesses(chunk, &list, threshold, nullptr);
+}
+
+namespace {
+int ChunkClassifyDefault(TemplateCandList* list, Schunk* chunk, const WordChunk* word, int maxCandidates,
+                         const TemplateFilter* filter) {
+  return TemplateClassifyChunk(list, chunk, word, maxCandidates, filter, false);
+}
+}  // namespace
+
+int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCandidates, const uint8_t* filter) {
+  g_cell.firstInWord = source && chunk->box.left == source->box.left;
+  // The classifier takes 16-bit codes; a filter names each code once at most.
+  uint16_t codes[256];
+  int count = 0;
+  for (const uint8_t* p = filter; p && *p && count < 256; ++p) codes[count++] = *p;
+  const TemplateFilter templateFilter{0, codes, count};
+  TemplateCandList list{};
+  (g_cell.chunkClassifier ? g_cell.chunkClassifier : ChunkClassifyDefault)(
+      &list, chunk, source, maxCandidates, filter ? &templateFilter : nullptr);
+  if (!list.first) return 0;
+  return CellToGuesses(chunk, &list, 0, filter);
 }
 
 int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const uint8_t* filter) {

@@ -77,6 +77,21 @@ TEST_F(DocRoad, TheTitleOfTheDocumentIsWrittenWithItsQuotesDoubled) {
   EXPECT_NE(Write(1).find("\r\n[d;\"A \"\"quoted\"\" title\"]\r\n"), std::string::npos);
 }
 
+// A character whose confidence lies outside the written range gets its own
+// 'q', held to the range; otherwise a reader would give it the previous
+// character's confidence.
+TEST_F(DocRoad, EveryCharacterCarriesAConfidenceWithinTheRange) {
+  const int zone = AddZone({100, 200, 1100, 400}, 0);
+  FakeWordSource source({{zone, {{{{"ab", 700}, {"cd", 1000}}, 279, 120}}}});
+  const std::string text = Road(source);
+  const int upper = tvk::SettingGet(13);
+  ASSERT_LT(upper, 1000);
+  std::vector<int> written;
+  for (size_t at = text.find("[q;"); at != std::string::npos; at = text.find("[q;", at + 1))
+    written.push_back(std::atoi(text.c_str() + at + 3));
+  EXPECT_EQ(written, (std::vector<int>{700, 700, upper, upper}));
+}
+
 TEST_F(DocRoad, FormatOneBeforeFormattingIsRefusedAndWritesNothing) {
   const int zone = AddZone({100, 200, 1100, 400}, 0);
   FakeWordSource source({{zone, {{{{"ab", 900}}, 279, 120}}}});

@@ -24,6 +24,15 @@ def dejavu_page(columns, paragraphs, degradation):
                             columns=columns, condition="degraded", paragraphs=paragraphs, degradation=degradation)
 
 
+def read_pbm(path):
+    """Width, rows and a pixel reader (1 = black) of a binary PBM file."""
+    data = read(path)
+    magic, width, rows, raster = data.split(maxsplit=3)
+    assert magic == b"P4"
+    width, rows, stride = int(width), int(rows), (int(width) + 7) // 8
+    return width, rows, lambda x, y: (raster[y * stride + x // 8] >> (7 - x % 8)) & 1
+
+
 def digests(directory):
     return {name: hashlib.sha256(read(os.path.join(directory, name))).hexdigest()
             for name in sorted(os.listdir(directory)) if name.endswith((".pbm", ".txt"))}
@@ -67,6 +76,22 @@ class Rendering(unittest.TestCase):
                 runs.append(digests(out))
         self.assertEqual(len(runs[0]), 2 * len(chosen))
         self.assertEqual(runs[0], runs[1])
+
+    def test_column_zones_split_the_page_in_its_gutters(self):
+        spec = dejavu_page(2, [0], {})
+        spec.dpi, spec.condition = 300, "clean"
+        prose = ["Each column of the page is a zone of its own in the order it is read. " * 60]
+        with tempfile.TemporaryDirectory() as out:
+            self.assertIsNone(evalset.render_page(PAGEGEN, spec, prose, out))
+            width, rows, bits = read_pbm(os.path.join(out, "p.pbm"))
+        (l0, t0, r0, b0), (l1, t1, r1, b1) = spec.column_zones()
+        self.assertEqual(r0 + 1, l1)
+        self.assertTrue(0 <= l0 and r1 < width and 0 <= t0 and b0 < rows)
+        ink = [sum(bits(x, y) for y in range(rows)) for x in range(width)]
+        self.assertEqual(ink[r0] + ink[l1], 0)  # nothing crosses the gutter's middle
+        self.assertEqual(sum(ink[:l0]) + sum(ink[r1 + 1:]), 0)
+        self.assertGreater(sum(ink[l0:r0 + 1]), 0)
+        self.assertGreater(sum(ink[l1:r1 + 1]), 0)
 
     def test_another_seed_degrades_otherwise(self):
         prose = ["Speckles and noise follow the seed. " * 20]

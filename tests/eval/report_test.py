@@ -26,10 +26,20 @@ class Report(unittest.TestCase):
                    page("c", "dev", 200, "degraded", "abcd", "abcd", "abcd")]
         text = report.render(results, ["header"], with_reference=True)
         # 90 of 100 characters right over both pages; a mean of the pages would say 50.
-        self.assertIn("| test 300 clean | 2 | 100 | 2 | 90.0 | 90.0 | 50.0 | 50.0 | 1.00 | 4.0 | 100.0 |",
+        self.assertIn("| test 300 clean | 2 | 100 | 2 | 90.0 | 90.0 | 50.0 | 50.0 | 1.00 | 90.0 | 4.0 | 100.0 |",
                       set_row(text, "test 300 clean"))
         self.assertIn("at least 95%: 90.0% (not met).", text)
         self.assertNotIn("| peer |", text)  # empty sets are left out
+
+    def test_zoned_figures_take_the_zoned_run_of_two_column_pages(self):
+        one = page("one", "test", 300, "clean", "x" * 50, "x" * 40)
+        two = page("two", "test", 300, "clean", "y" * 50, "")
+        two.zoned_score = score_page("y" * 50, "y" * 50)
+        text = report.render([one, two], ["header"], with_reference=False)
+        # 40 + 50 of 100 with zones, against 40 of 100 read whole.
+        self.assertIn("| 40.0 | 40.0 | 0.0 | 0.0 | 1.00 | 90.0 |", set_row(text, "test 300 clean"))
+        self.assertIn("| one | Font | 10 | 300 | 1 | clean | 50 |", text)
+        self.assertIn("| 1.00 | 100.0 | 4.0 |", next(l for l in text.splitlines() if l.startswith("| two |")))
 
     def test_missing_reference_and_failed_pages_are_shown(self):
         failed = page("f", "peer", 300, "peer", "text", "")

@@ -98,17 +98,18 @@ const std::vector<Fixture>& Fixtures() {
            {48, 35, 4, 2, 9, 0, kHyphen, 0, 2, 20, 0, 0, 0},
            {60, 35, 4, 2, 9, 0, kHyphen, 0, 2, 20, 0, 0, kLW},
        }},
-      // Strings end at ';' or ']' and keep what precedes the first quote:
-      // the underlined "_" leader becomes 3 spaces before b; """_" is an
-      // empty leader string, so a real leader after b (no bitmap: no dots,
-      // but a gap 49 - 40 > 5 before c); font 2's name "Odd]name" ends the
-      // record at ']', so font 2 has no point size (0) and no bold style.
+      // Strings run to their closing quote and keep what precedes the first
+      // quote: the underlined "_" leader becomes 3 spaces before b; """_" is
+      // an empty leader string, so a real leader after b (no bitmap: no
+      // dots, but a gap 49 - 40 > 5 before c); the zone string "[x" starts
+      // no record, and font 2's name "Odd]name" does not end its record, so
+      // d is bold (0x08) at 14 points.
       {"strings", false,
        {
            {2, 10, 8, 11, 11, 0, C('a'), 0, 0, 0, 0, 12, kW},
            {32, 10, 8, 11, 11, 3, C('b'), 0, 0, 0, 0x80, 12, kW},
            {52, 10, 8, 11, 11, 1, C('c'), 0, 0, 0, 0, 12, 0},
-           {62, 10, 8, 11, 11, 0, C('d'), 0, 0, 0, 0, 0, kLW},
+           {62, 10, 8, 11, 11, 0, C('d'), 0, 0, 0, 0x08, 14, kLW},
        }},
       // 32-bit limits: values land in the 16-bit record fields modulo 2^16
       // (order 2147483647 -> 0xFFFF, x 65536 -> 0, y -1 -> 65535, widths

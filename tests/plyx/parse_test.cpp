@@ -22,8 +22,10 @@ TEST(PlyxParseField, FieldsByType) {
   } cases[] = {
       {"\"ab\"\"c\";", tvk::kFieldString, 7, 0, "ab"},  // doubled quote ends the value
       {"\"\";", tvk::kFieldString, 2, 0, ""},
-      {"\"x]y\";", tvk::kFieldString, 2, 0, "x"},  // ']' ends the field
-      {"\"a;b\"]", tvk::kFieldString, 2, 0, "a"},
+      {"\"x]y\";", tvk::kFieldString, 5, 0, "x]y"},  // separators inside a string are text
+      {"\"a;b\"]", tvk::kFieldString, 5, 0, "a;b"},
+      {"\"[g;1]\";", tvk::kFieldString, 7, 0, "[g;1]"},
+      {"\"a\"\"b;c\"]", tvk::kFieldString, 8, 0, "a"},
       {"-2147483648]", tvk::kFieldInteger, 11, INT32_MIN, ""},
       {"2147483647;", tvk::kFieldInteger, 10, INT32_MAX, ""},
       {"0000000000000042;", tvk::kFieldInteger, 16, 42, ""},
@@ -33,6 +35,8 @@ TEST(PlyxParseField, FieldsByType) {
       {"x;", tvk::kFieldNone, 0, 0, ""},
       // the text ends inside the field, or the integer does not fit
       {"\"abc", tvk::kFieldString, -1, 0, ""},
+      {"\"ab;c]", tvk::kFieldString, -1, 0, ""},
+      {"\"ab\"\"", tvk::kFieldString, -1, 0, ""},
       {"123", tvk::kFieldInteger, -1, 0, ""},
       {"2147483648;", tvk::kFieldInteger, -1, 0, ""},
       {"-2147483649;", tvk::kFieldInteger, -1, 0, ""},
@@ -100,6 +104,8 @@ TEST(PlyxReadResults, MalformedTextsEndTheParseWithTheRecordsReadSoFar) {
       {"'g' ends the scan", "[g;0;0;0;0;0;R][Y;6;1;9;20]b", 1},
       {"'Z' ends the scan", "[Z[Y;6;1;9;20]b", 1},
       {"'[' as a character byte, then '[' as a letter", "[Y;6;1;9;20][[[Y;11;1;14;20]c", 3},
+      {"a zone string holding a record does not end the scan",
+       "[t;2;0;0;0;C;\"[g;1]\";\"\";\"\";0;0;0;0;0;0;0;0;0][Y;6;1;9;20]b", 2},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ReadExact(kHead + c.tail).size(), c.records) << c.why;

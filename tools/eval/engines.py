@@ -40,13 +40,20 @@ def run_measured(cmd, env=None, timeout=TIMEOUT_S):
     return Run(out.decode("utf-8", "replace"), seconds, max_rss, status, err.decode("utf-8", "replace").strip())
 
 
-def tarvisk_command(tarvisk, pages, dpi):
+def tarvisk_command(tarvisk, pages, dpi, zones_file=None):
     """The command that recognises pages (one or many) with tarvisk."""
-    return [tarvisk, "--quiet", "--lang", "english", "--dpi", str(dpi)] + list(pages)
+    zones = ["--zones", zones_file] if zones_file else []
+    return [tarvisk, "--quiet", "--lang", "english", "--dpi", str(dpi)] + zones + list(pages)
 
 
-def run_tarvisk(tarvisk, page, dpi):
-    return run_measured(tarvisk_command(tarvisk, [page], dpi))
+def run_tarvisk(tarvisk, page, dpi, zones=None):
+    """Runs tarvisk on one page; zones, when given, are the boxes a host hands over, in reading order."""
+    if not zones:
+        return run_measured(tarvisk_command(tarvisk, [page], dpi))
+    with tempfile.NamedTemporaryFile("w", suffix=".zones") as f:
+        f.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones))
+        f.flush()
+        return run_measured(tarvisk_command(tarvisk, [page], dpi, f.name))
 
 
 def find_tesseract():

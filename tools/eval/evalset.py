@@ -18,6 +18,9 @@ EVAL_TIERS = ("dev", "test")
 PAGE_CHARS = 3000
 POINTS = (9, 9.5, 10, 10.5, 11, 11.5, 12)
 EXTRA_PAGES = ((200, "clean"), (300, "degraded"), (200, "degraded"))
+PAGE_INCHES = (8.5, 11)
+MARGIN_INCHES = 1
+GUTTER_INCHES = 0.25
 PROSE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose.txt")
 
 
@@ -34,8 +37,23 @@ class PageSpec:
     paragraphs: list
     degradation: dict = field(default_factory=dict)  # pagegen option -> value
 
+    def column_zones(self):
+        """The column boxes (left, top, right, bottom) a host that zones the
+        page would hand over, from the page layout of pagegen_args: each
+        column reaches into the middle of its gutters and margins."""
+        width, rows = round(PAGE_INCHES[0] * self.dpi), round(PAGE_INCHES[1] * self.dpi)
+        margin, gutter = round(MARGIN_INCHES * self.dpi), round(GUTTER_INCHES * self.dpi)
+        column = (width - 2 * margin - gutter * (self.columns - 1)) // self.columns
+        # Column k starts at margin + k * (column + gutter); neighbours meet in the gutter's middle.
+        starts = [margin + k * (column + gutter) for k in range(self.columns)]
+        splits = [start + column + gutter // 2 for start in starts[:-1]]
+        lefts = [max(0, margin // 2)] + splits
+        rights = [split - 1 for split in splits] + [min(width - 1, starts[-1] + column + margin // 2)]
+        return [(left, margin // 2, right, rows - margin // 2) for left, right in zip(lefts, rights)]
+
     def pagegen_args(self):
-        args = ["--dpi", str(self.dpi), "--page", "8.5x11", "--margin", "1", "--font", self.font,
+        args = ["--dpi", str(self.dpi), "--page", f"{PAGE_INCHES[0]}x{PAGE_INCHES[1]}", "--margin",
+                str(MARGIN_INCHES), "--gutter", str(GUTTER_INCHES), "--font", self.font,
                 "--points", str(self.points), "--columns", str(self.columns), "--wrap"]
         for option, value in sorted(self.degradation.items()):
             args += [f"--{option}", str(value)]

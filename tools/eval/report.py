@@ -21,6 +21,11 @@ class PageResult:
     our_score: Score
     ref: object    # engines.Run or None
     ref_score: Score
+    zoned_score: object = None  # Score of the run with column zones, or None for one-column pages
+
+    def zoned(self):
+        """The score with the page's columns zoned; the page's own for one-column pages."""
+        return self.zoned_score if self.zoned_score is not None else self.our_score
 
 
 def _set_predicates():
@@ -55,20 +60,21 @@ def _table(header, rows):
 
 
 def set_scores(results):
-    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB) per non-empty set."""
+    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB, zoned Score) per non-empty set."""
     out = []
     for label, member in _set_predicates():
         pages = [p for p in results if member(p)]
         if not pages:
             continue
-        ours, ref = Score.empty(), Score.empty()
+        ours, ref, zoned = Score.empty(), Score.empty(), Score.empty()
         for p in pages:
             ours.add(p.our_score)
             ref.add(p.ref_score)
+            zoned.add(p.zoned())
         ref_runs = [p.ref for p in pages if p.ref]
         out.append((label, pages, ours, sum(p.ours.seconds for p in pages) / len(pages), ref,
                     sum(r.seconds for r in ref_runs) / len(ref_runs) if ref_runs else None,
-                    max(p.ours.max_rss_kb for p in pages)))
+                    max(p.ours.max_rss_kb for p in pages), zoned))
     return out
 
 
@@ -77,8 +83,9 @@ def render(results, header_lines, with_reference):
     ref_head = [f"tess. {m}" for m in metric] if with_reference else []
     set_rows = []
     target = None
-    for label, pages, ours, secs, ref, ref_secs, peak in set_scores(results):
-        row = [label, len(pages), ours.chars.total, ours.words.total] + _figures(ours, secs) + [f"{peak / 1024:.1f}"]
+    for label, pages, ours, secs, ref, ref_secs, peak, zoned in set_scores(results):
+        row = [label, len(pages), ours.chars.total, ours.words.total] + _figures(ours, secs)
+        row += [_pct(zoned.chars_folded), f"{peak / 1024:.1f}"]
         if with_reference:
             row += _figures(ref, ref_secs or 0.0)
         set_rows.append(row)
@@ -88,16 +95,17 @@ def render(results, header_lines, with_reference):
     for p in results:
         status = "" if p.ours.status == 0 else f" (failed, status {p.ours.status})"
         row = [p.name + status, p.font, p.points, p.dpi, p.columns, p.condition, p.our_score.chars.total]
-        row += _figures(p.our_score, p.ours.seconds) + [f"{p.ours.max_rss_kb / 1024:.1f}"]
+        row += _figures(p.our_score, p.ours.seconds)
+        row += [_pct(p.zoned_score.chars_folded) if p.zoned_score else "-", f"{p.ours.max_rss_kb / 1024:.1f}"]
         if with_reference:
             row += _figures(p.ref_score, p.ref.seconds) if p.ref else ["-"] * 5
         page_rows.append(row)
     verdict = "no such pages" if target is None else (
         f"{target:.1f}% ({'met' if target >= TARGET_FOLDED_CHAR else 'not met'})")
     parts = ["# Accuracy report", "", *header_lines, "", "## Sets", "",
-             _table(["set", "pages", "chars", "words"] + metric + ["peak MB"] + ref_head, set_rows), "",
+             _table(["set", "pages", "chars", "words"] + metric + ["zoned", "peak MB"] + ref_head, set_rows), "",
              f"Held-out target: case-folded character accuracy on the clean 300-dpi pages of test "
              f"families at least {TARGET_FOLDED_CHAR:.0f}%: {verdict}.", "", "## Pages", "",
-             _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["peak MB"] + ref_head,
+             _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["zoned", "peak MB"] + ref_head,
                     page_rows), ""]
     return "\n".join(parts)

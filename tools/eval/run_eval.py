@@ -54,17 +54,25 @@ def read_text(path):
         return f.read()
 
 
-def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract):
+def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None):
     ours = engines.run_tarvisk(tarvisk, image, dpi)
     if ours.status != 0:
         print(f"eval: {name}: tarvisk failed with status {ours.status}: {ours.error}", file=sys.stderr)
+    zoned_score = None
+    if zones:
+        zoned = engines.run_tarvisk(tarvisk, image, dpi, zones)
+        if zoned.status != 0:
+            print(f"eval: {name}: tarvisk with zones failed with status {zoned.status}: {zoned.error}",
+                  file=sys.stderr)
+        zoned_score = score_page(truth, zoned.text if zoned.status == 0 else "")
     ref = engines.run_tesseract(tesseract, image, dpi) if tesseract else None
     if ref and ref.status != 0:
         print(f"eval: {name}: tesseract failed with status {ref.status}: {ref.error}", file=sys.stderr)
     # A failed run counts as a page with no text.
     our_score = score_page(truth, ours.text if ours.status == 0 else "")
     ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
-    return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score)
+    return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score,
+                             zoned_score)
 
 
 def source_revision():
@@ -108,13 +116,14 @@ def main():
         print("eval: tesseract with English data is not installed; no reference figures", file=sys.stderr)
 
     work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
-             os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt")) for s in specs]
-    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth) for name, image, truth, dpi in peers]
+             os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt"),
+             s.column_zones() if s.columns > 1 else None) for s in specs]
+    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None) for name, image, truth, dpi in peers]
     results = []
-    for i, (name, tier, font, points, dpi, columns, condition, image, truth) in enumerate(work, 1):
+    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones) in enumerate(work, 1):
         print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
         results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
-                               tarvisk, tesseract))
+                               tarvisk, tesseract, zones))
 
     header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
@@ -122,6 +131,8 @@ def main():
               f"{evalset.PAGE_CHARS} characters or what the page holds; {len(peers)} peer pages from {args.peer}.",
               "Accuracy: 100 x (n - edit distance) / n over the truth's n characters or words, whitespace folded; "
               "\"folded\" compares lower-cased text. Seconds are wall-clock per page, including start-up.",
+              "\"zoned\": folded character accuracy when each column of a two-column page is handed over as a "
+              "zone, in reading order, as a host that zones its pages does (one-column pages as read whole).",
               f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
               if tesseract else "Reference: Tesseract not installed."]
     text = report.render(results, header, tesseract is not None)

@@ -4,6 +4,7 @@
 // are byte-swapped into word order around the library's kernels.
 #pragma once
 
+#include "raster/rast_status.h"
 #include "tvk/ipslib.h"
 
 namespace tvk {
@@ -16,7 +17,7 @@ IpsContext* RastIpsContext();
 
 // The raster code path: 1 bitmaps rest in byte order and are converted to
 // word order around kernels, 0 they already lie in word order; any other
-// value is unsupported and makes the operations that must choose fail (-8).
+// value is unsupported and makes the operations that must choose fail (kRastKernelFailed).
 int RastCodePath();
 
 }  // namespace tvk

@@ -10,6 +10,7 @@
 #include "core/lifetime_pools.h"
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
+#include "raster/rast_status.h"
 #include "tvk/ipslib.h"
 #include "tvk/words.h"
 
@@ -335,7 +336,7 @@ void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int3
 int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
                  RastImage* destination, int32_t dx, int32_t dy, int32_t op) {
   const int path = RastCodePath();
-  if (path != 0 && path != 1) return -8;
+  if (path != 0 && path != 1) return kRastKernelFailed;
   // Cut away what lies before either image, then what lies beyond either.
   if (x < 0) { w += x; dx -= x; x = 0; }
   if (y < 0) { h += y; dy -= y; y = 0; }

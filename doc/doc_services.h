@@ -24,7 +24,7 @@ void DocPageVarsSet(const DocPageVars& vars);
 const DocPageVars& DocPageVarsGet();
 
 // Creates the formatting pools and resets the document, the page, the
-// analysis' lists, the receiver and the font table. 0 or -130.
+// analysis' lists, the receiver and the font table. 0 or kErrNoMemory.
 int DocModelInit();
 // Frees everything the current page owns and clears its page-level values.
 void DocModelFree();
@@ -43,7 +43,7 @@ int PlyxProducerReset();
 void PlyxProducerInit();
 // Marks no page open, so that no page end is sent for it.
 void PlyxPageOpenClear();
-// 0 for -1, 0, 1 and 2, else -100; changes nothing.
+// 0 for -1, 0, 1 and 2, else kErrInvalidArgument; changes nothing.
 int PlyxQueueModeSet(int mode);
 // Frees the writers' side lists (none are kept yet).
 void OutputListsFree();
@@ -57,12 +57,12 @@ void PlyxProducerFreeZones();
 void OutputCancel();
 // Destroys the output buffer; the format code comes back from setting 25.
 int OutputReset();
-// Formats the current page; -120 when refused.
+// Formats the current page; kErrState when refused.
 int DocumentFormat();
 // Writes the page in the output format through the stream: the bytes
-// written; -590 when nothing was produced or output was aborted, -120
-// when the format needs DocumentFormat first, -100 for a bad format,
-// -1040 for format 102 on a page not in code page 1252. selection: count
+// written; kErrOutput when nothing was produced or output was aborted, kErrState
+// when the format needs DocumentFormat first, kErrInvalidArgument for a bad format,
+// kErrCodePage for format 102 on a page not in code page 1252. selection: count
 // entries of {id, kind 1 zone or 2 area}, or null for the whole page.
 int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount,
                   const int* selection);

@@ -24,19 +24,19 @@ struct WordChunk;
 
 // Creates the language pools, the lexicon owner, the section-c table, the
 // language map, the filter map and the language sets (default set 1).
-// 0 or -130.
+// 0 or kErrNoMemory.
 int LangDataInit();
 // Engine stop: frees every section's data and every owner LangDataInit made.
 void LangDataDone();
 // Frees every loaded shape and language section, clears state variable 23
 // and state bit 0x800. 0, or the API guard's refusal.
 int LangDataUnload(int mode);
-// Loads a shape file: its code page, or -320 malformed, -1040 another code
-// page than the loaded shape set, -1090 a shape file already loaded (also
-// after a failed one, until LangDataUnload), -120 refused by the guard.
+// Loads a shape file: its code page, or kErrLanguageFile malformed, kErrCodePage another code
+// page than the loaded shape set, kErrShapeLoaded a shape file already loaded (also
+// after a failed one, until LangDataUnload), kErrState refused by the guard.
 int ShpFileLoad(const StreamCallbacks* in);
-// Loads a language file: its language number, or -320 malformed (also
-// when a section failed), -1040 another code page (except language 47).
+// Loads a language file: its language number, or kErrLanguageFile malformed (also
+// when a section failed), kErrCodePage another code page (except language 47).
 int LngFileLoad(const StreamCallbacks* in);
 
 // ---- Combinations and regions ------------------------------------------------
@@ -49,7 +49,7 @@ int LangComboCopy(int32_t id, int32_t* out, int capacity);
 // Every language number ever placed in a combination, in first order.
 int LangKnownList(int32_t* out, int capacity);
 // The languages of the region's language set: their count, the property
-// lookup's negative code, or -320 when the set or combination is missing.
+// lookup's negative code, or kErrLanguageFile when the set or combination is missing.
 int RegionLanguagesGet(int region, int32_t* out, int capacity);
 // Makes the word's region (zone, or its child holding the box) current and
 // selects its character set and lexicons when its language set differs.
@@ -74,8 +74,8 @@ struct LangSetRecord {
   int32_t type;
   uint32_t value;
 };
-// A new set of the records: its id (from 1 up), -101 for a type outside
-// 1..4 (nothing registered), -120 before LangDataInit.
+// A new set of the records: its id (from 1 up), kErrPropertyId for a type outside
+// 1..4 (nothing registered), kErrState before LangDataInit.
 int LangSetCreate(int count, const LangSetRecord* records, uint32_t modeWord);
 // LangSetCreate with lexicon mode 1, from property-style records {type, value}.
 int LangSetNew(int count, const PropRecord* records);
@@ -84,19 +84,19 @@ bool LangSetExists(int32_t set);
 // The set's (type, value) pairs: types 1, then 3, then 2, then the type-4
 // value; answers the pair count (pairs beyond capacity are not written).
 int LangSetItems(int32_t set, LangSetRecord* pairs, int capacity, uint32_t* modeWord);
-// The values of one type: their count, or -100 for a type outside 1..4.
+// The values of one type: their count, or kErrInvalidArgument for a type outside 1..4.
 int LangSetValues(int32_t set, int type, uint32_t* values, int capacity);
 // The region's character filter into buffer (258 bytes, zero-terminated):
 // its length; without a filter the region's set id (or its lookup's
-// negative code); -120 before LangDataInit.
+// negative code); kErrState before LangDataInit.
 int RegionCharFilterGet(int region, uint8_t* buffer);
 
 // ---- "CharSetTable.chr" --------------------------------------------------------
 
 inline constexpr int kCharSetTableRows = 90;
 inline constexpr int kCharSetListBytes = 257;  // a list: 255 codes, terminator
-// 0; -1100 malformed (header, or a field that does not fit the table);
-// -1110 already loaded; -1 no memory. Data ending inside a record's first
+// 0; kErrCharSetTable malformed (header, or a field that does not fit the table);
+// kErrCharSetLoaded already loaded; -1 no memory. Data ending inside a record's first
 // list answers 0 without marking the table loaded.
 int CharSetTableLoad(const StreamCallbacks* in);
 // Row n's two lists (257-byte buffers); empty strings for a row outside

@@ -70,7 +70,7 @@ void RegionRunsValidMark();
 bool RegionRunsValid();
 // The region preparation pass: nothing while the run lists are valid; in
 // rectangle shape mode drops the regions' slot-30 run lists (page masks keep
-// theirs) so that readers build them from the rectangles. 0, -250 or -800.
+// theirs) so that readers build them from the rectangles. kOk, kErrOutlinePaint or kErrPageInParts.
 int ZoneMapPaintRegions();
 // The declared page's size, to which region run lists are clipped.
 void PageFrameSet(int32_t width, int32_t rows);

@@ -174,6 +174,13 @@ int32_t QFieldGet(int index);
 // separator, 2..5 the opening and closing single and double quotes.
 int LangSpecialChar(int index);
 
+// ---- Section 'c' ----------------------------------------------------------------
+
+// The language's character pairs (section-'c' entries of one character
+// each, in file order): up to capacity copied as {first, second}; answers
+// how many there are.
+int LangCharPairs(uint8_t (*pairs)[2], int capacity);
+
 // ---- Lexicons and the adaptive dictionary (page hooks) -------------------------
 
 // The lexicon check's workspace: made at engine start, freed at engine

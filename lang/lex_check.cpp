@@ -29,7 +29,7 @@ constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
 
 // Reading kind bits.
-constexpr uint16_t kKindEligible = 0x1, kKindInserted = 0x6, kKindRival = 0x10, kKindWildcard = 0x200,
+constexpr uint16_t kKindEligible = 0x1, kKindInserted = 0x6, kKindInsertedMark = 0x2, kKindRival = 0x10, kKindWildcard = 0x200,
                    kKindCapitalOnly = 0x400;
 
 // Sub-dictionary bits the scoring interprets.
@@ -53,6 +53,9 @@ constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
 constexpr uint16_t kSourcesComma = 5;
 constexpr int kTagComma = 0;
+constexpr uint16_t kSourceWildcardNext = 0x200;  // the next chunk reads as anything
+constexpr uint16_t kSourcesWildcard = 15;
+constexpr int kTagWildcard = 0;
 
 bool Is(uint8_t c, uint32_t mask) { return CharClassTest(c, mask) != 0; }
 
@@ -74,6 +77,8 @@ struct Verify {
   Schunk spare;
   Guess spareNothing, spareHyphen;
   bool spareLinked;
+  // The reading a wildcard chunk takes: it spells nothing.
+  Guess wildcard;
 };
 
 uint32_t Positive(int32_t v) { return v > 0 ? static_cast<uint32_t>(v) : 0; }
@@ -140,6 +145,11 @@ bool LexPrepareReadings(Verify& v, bool strict) {
     }
   }
   for (int i = 0; i < v.count; ++i) v.alternatives = v.alternatives || counts[i] > 1;
+  // A reading that makes the next chunk a wildcard offers that chunk another
+  // reading too, so a path through it is written back.
+  for (int i = 0; i + 1 < v.count; ++i)
+    for (const Guess* g = v.chunks[i]->firstGuess; g; g = g->next)
+      v.alternatives = v.alternatives || (g->sources & kSourceWildcardNext);
   return true;
 }
 
@@ -259,12 +269,19 @@ struct Analysis {
   int coreFirst = 0, coreLast = -1, coreLetters = 0;
 };
 
+// An inserted reading holding an 'M' stands for a trademark sign.
+void LexTrademarkText(Guess* g) {
+  if (std::strchr(g->text, 'M')) GuessSetText(g, "TM");
+  else if (std::strchr(g->text, 'm')) GuessSetText(g, "tm");
+}
+
 // The candidate's text and letter statistics; false when it is rejected.
 bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
   bool letterSinceBreak = false, sawHyphen = false;
   for (int i = 0; i < v.count; ++i) {
-    const Guess* g = v.cand.path[i];
+    Guess* g = v.cand.path[i];
     if (!g) continue;
+    if (a->inserted == 0 && (g->kind & kKindInsertedMark)) LexTrademarkText(g);
     a->wildcard = a->wildcard || (g->kind & kKindWildcard);
     const bool insertedReading = g->kind & kKindInserted;
     for (const char* p = g->text; *p && a->n < kLexMaxText; ++p) {
@@ -473,10 +490,14 @@ int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
     const auto add = static_cast<uint32_t>(bestConf - g->confidence);
     v.cand.path[i] = g;
     v.cand.cost += add;
+    // After a reading that asks for it, the next chunk reads as the wildcard:
+    // it spells nothing and costs nothing.
+    int last = i;
+    if ((g->sources & kSourceWildcardNext) && i + 1 < v.count) v.cand.path[++last] = &v.wildcard;
     int32_t r = 0;
     if (v.cand.cost <= int64_t{v.best.cost} + v.best.penalty || v.baseCore < 4) {
-      if (i + 1 < v.count) {
-        r = LexSearch(v, i + 1, next);
+      if (last + 1 < v.count) {
+        r = LexSearch(v, last + 1, next);
       } else if (const int32_t ends = LexWordEndFlags(next, v.body)) {
         const bool scored = v.languageLexicon ||
                             (v.baseCore >= 2 && (static_cast<uint32_t>(ends) & kSdNoLanguageHit)) ||
@@ -485,7 +506,7 @@ int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
       }
     }
     v.cand.cost -= add;
-    v.cand.path[i] = nullptr;
+    for (int k = i; k <= last; ++k) v.cand.path[k] = nullptr;
     if (r == kLexPerfect) return r;
   }
   return 0;
@@ -561,6 +582,11 @@ void LexApplyPath(Verify& v) {
     Guess* chosen = v.work.path[i];
     Schunk* chunk = v.chunks[i];
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
+    if (chosen == &v.wildcard) {
+      if (Guess* g = GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))
+        g->kind |= kKindWildcard;
+      continue;
+    }
     const auto code = static_cast<uint8_t>(chosen->text[0]);
     for (Guess* g = chunk->firstGuess; g && g != chosen; g = g->next) {
       const auto other = static_cast<uint8_t>(g->text[0]);
@@ -689,6 +715,8 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply) {
   v.set = LexSetCurrent();
   if (!v.set || (word->lexiconFlags & kLrNoReading)) return 0;
   v.languageLexicon = StateVarGet(kStateLanguageLexicon) != 0;
+  v.wildcard.text[0] = static_cast<char>(kCodeNothing);
+  v.wildcard.kind = kKindEligible | kKindWildcard;
   const int region = LangCurrentRegion();
   const bool strict = RegionPropGet(region, kRpStrictness) == kStrictRegion;
   LexMatchInit(v, strict);

@@ -1,6 +1,7 @@
 // Section 'c': weighted pairs of strings, gathered over every shape and
-// language file of a selection into one engine-wide table. No recognition
-// step consults the table; the reader keeps the file in step.
+// language file of a selection into one engine-wide table. Its entries of
+// one character each are the language's character pairs, which the word
+// fixes apply across chunk boundaries.
 #include <cstring>
 #include <string>
 #include <vector>
@@ -75,5 +76,19 @@ int LangCSectionRead(const StreamCallbacks* in) {
 }
 
 int LangCTableSize() { return g_table ? static_cast<int>(g_table->size()) : 0; }
+
+int LangCharPairs(uint8_t (*pairs)[2], int capacity) {
+  if (!g_table) return 0;
+  int n = 0;
+  for (const LangCEntry& e : *g_table) {
+    if (e.first.size() != 1 || e.second.size() != 1) continue;
+    if (n < capacity) {
+      pairs[n][0] = static_cast<uint8_t>(e.first[0]);
+      pairs[n][1] = static_cast<uint8_t>(e.second[0]);
+    }
+    ++n;
+  }
+  return n;
+}
 
 }  // namespace tvk

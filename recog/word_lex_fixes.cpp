@@ -1,14 +1,20 @@
 // Lexicon and case fixes of finished words: lexicon-confirmed substitutions
-// first, then the votes over runs of letters and digits, the "O"/"0" runs
-// and the letters after an apostrophe.
+// first (a letter moved across a chunk boundary, "v" read as "y", a foreign
+// letter read as its base letter), then the votes over runs of letters and
+// digits, the "O"/"0" runs, the letters after an apostrophe and, in the
+// Greek code page, the accents joined to their letters and capitals without
+// accents.
 #include "recog/word_lex_fixes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
+#include "recog/cell_recognize.h"
+#include "recog/chunks.h"
 #include "recog/guesses.h"
 
 namespace tvk {
@@ -16,16 +22,29 @@ namespace tvk {
 namespace {
 
 constexpr int kSettingLexFixes = 17;
-constexpr uint32_t kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800;
+constexpr uint32_t kCcTrailing = 0x2, kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000,
+                   kCcAlnum = 0x3800, kCcGreekAccentable = 0x80000;
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
-constexpr int kTagPrefer = 12, kTagVy = 7;
+constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25;
+constexpr uint16_t kSourceGapFill = 256;
+constexpr uint16_t kKindFilteredReading = 0x800;
 constexpr uint16_t kSourcePreferred = 512;
 constexpr uint32_t kPipeFound = 0x80;
 constexpr uint32_t kResultRejectedForm = 0x80000;
 constexpr int kModeLastPass = 2;
 constexpr int kPartsBaseLetter = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
+constexpr int kMaxPairs = 64;
+constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
+constexpr int kGapMinPositions = 4;
+constexpr int kGapCandidates = 5;
+constexpr int kGapMinScore = 160;
+constexpr uint8_t kLookupLanguages = 1;
+constexpr int kCodePageGreek = 1253;
+// The stand-alone accents of the Greek code page: tonos and dialytika tonos.
+constexpr uint8_t kGreekTonos = 0xB4, kGreekDialytikaTonos = 0xA1;
+constexpr int kGroupAccentedForm = 13;  // group row position of a letter's accented form
 
 bool Is(uint8_t c, uint32_t mask) { return CharClassTest(c, mask) != 0; }
 
@@ -59,6 +78,55 @@ Guess* FindReading(Schunk* c, const char* text) {
   return nullptr;
 }
 
+int OneBelow(const Guess* g) { return std::max(g->confidence - 1, 0); }
+
+// The readings of a chunk as they stand (adding to the chunk leaves it alone).
+std::vector<Guess*> Readings(Schunk* c) {
+  std::vector<Guess*> all;
+  for (Guess* g = c->firstGuess; g; g = g->next) all.push_back(g);
+  return all;
+}
+
+// Moves the pair's first character from the end of each left reading that
+// ends with it (and keeps a character) to the front of each right reading
+// that begins with the pair's second. Whether a reading was added.
+bool PairMove(Schunk* left, Schunk* right, const uint8_t pair[2]) {
+  const auto first = static_cast<char>(pair[0]), second = static_cast<char>(pair[1]);
+  bool added = false;
+  const std::vector<Guess*> rights = Readings(right);
+  for (Guess* l : Readings(left)) {
+    const size_t n = std::strlen(l->text);
+    if (n < 2 || l->text[n - 1] != first) continue;
+    char shortened[kGuessTextBytes] = {};
+    std::memcpy(shortened, l->text, n - 1);
+    for (Guess* r : rights) {
+      const size_t m = std::strlen(r->text);
+      if (r->text[0] != second || m + 1 >= kGuessTextBytes) continue;
+      char longer[kGuessTextBytes] = {first};
+      std::memcpy(longer + 1, r->text, m);
+      const bool leftAdded = GuessAdd(left, shortened, l->attributes, OneBelow(l), kTagPair, l->sources);
+      const bool rightAdded = GuessAdd(right, longer, r->attributes, OneBelow(r), kTagPair, r->sources);
+      added = added || leftAdded || rightAdded;
+    }
+  }
+  return added;
+}
+
+int WordPairSubstitute(WordChunk* word) {
+  std::vector<Schunk*> c = Chunks(word);
+  if (c.size() < 2 || (c.size() == 2 && TextOfClass(BestText(c[1]), kCcTrailing))) return 0;
+  uint8_t pairs[kMaxPairs][2];
+  const int n = std::min(LangCharPairs(pairs, kMaxPairs), kMaxPairs);
+  bool added = false;
+  for (size_t i = 0; i + 1 < c.size(); ++i)
+    for (int p = 0; p < n; ++p) {
+      const bool inBeforeG = pairs[p][0] == 'i' && pairs[p][1] == 'n' && i + 2 < c.size() &&
+                             !std::strcmp(BestText(c[i + 2]), "g");
+      if (!inBeforeG) added = PairMove(c[i], c[i + 1], pairs[p]) || added;
+    }
+  return added ? LexConfirm(word) : 0;
+}
+
 int WordVyFix(WordChunk* word) {
   bool added = false;
   for (Schunk* c = word->chunks; c; c = c->next) {
@@ -88,6 +156,53 @@ int WordAccentFix(WordChunk* word) {
     }
   }
   return result;
+}
+
+// The word's best readings with its one unread chunk (the gap) as a
+// placeholder position: false for no gap, a second gap, more than 64
+// characters before the last chunk or fewer than four positions.
+struct GapText {
+  char text[kGapTextBefore + kGuessTextBytes + 1];
+  size_t gapAt;
+  Schunk* gap;
+};
+bool GapTextBuild(WordChunk* word, GapText* t) {
+  size_t n = 0;
+  t->gap = nullptr;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    if (n > kGapTextBefore) return false;
+    if (!c->firstGuess) {
+      if (t->gap) return false;
+      t->gap = c;
+      t->gapAt = n;
+      t->text[n++] = ' ';
+      continue;
+    }
+    for (const char* p = c->firstGuess->text; *p; ++p) t->text[n++] = *p;
+  }
+  t->text[n] = 0;
+  return t->gap && n >= kGapMinPositions;
+}
+
+int WordGapFill(WordChunk* word, const uint8_t* fill) {
+  if (word->pipelineFlags & kPipeFound) return 0;
+  GapText t;
+  if (!GapTextBuild(word, &t)) return 0;
+  const auto upper = [&](size_t i) { return i != t.gapAt && Is(static_cast<uint8_t>(t.text[i]), kCcUpper); };
+  const bool capitals = (t.text[t.gapAt + 1] && upper(t.gapAt + 1)) || (upper(0) && upper(1));
+  for (const uint8_t* f = fill; *f; ++f) {
+    const auto c = static_cast<uint8_t>(capitals && CharPartnerGet(*f) ? CharPartnerGet(*f) : *f);
+    t.text[t.gapAt] = static_cast<char>(c);
+    if (!LexLookupString(kLookupLanguages, t.text)) continue;
+    const uint8_t only[2] = {c, 0};
+    if (CellRecognizeByTemplates(t.gap, word, kGapCandidates, only) >= kGapMinScore) {
+      const char text[2] = {static_cast<char>(c), 0};
+      GuessAdd(t.gap, text, nullptr, 0, kTagGapFill, kSourceGapFill);
+      return 1;
+    }
+    GuessRemoveKind(t.gap, kKindFilteredReading);
+  }
+  return 0;
 }
 
 // A run of chunks [first, last) whose best readings are letters and digits.
@@ -197,7 +312,79 @@ void WordApostropheLetters(std::vector<Schunk*>& c) {
   }
 }
 
+bool IsGreekAccent(uint8_t c) { return c == kGreekTonos || c == kGreekDialytikaTonos; }
+
+bool IsAccentChunk(const Schunk* c) {
+  const auto first = static_cast<uint8_t>(BestText(c)[0]);
+  return IsGreekAccent(first) || first == '\'';
+}
+
+// The accented form of a letter that has one (group row position 13), else 0.
+int AccentedForm(uint8_t letter) {
+  if (!Is(letter, kCcGreekAccentable)) return 0;
+  const uint8_t* row = CharGroupRow(CharGroupGet(letter));
+  return row ? row[kGroupAccentedForm] : 0;
+}
+
+// The reading's text with its first character replaced by code.
+void ReplaceFirst(Guess* g, int code, const char* rest) {
+  char text[kGuessTextBytes] = {static_cast<char>(code)};
+  std::strncpy(text + 1, rest, kGuessTextBytes - 2);
+  GuessSetText(g, text);
+}
+
+// The accent at the end of a word goes onto the first letter of the next.
+int AccentJoinNextWord(WordChunk* word, Schunk* accent) {
+  const WordChunk* next = word->next;
+  Guess* g = next && next->chunks ? next->chunks->firstGuess : nullptr;
+  const auto letter = static_cast<uint8_t>(g ? g->text[0] : 0);
+  const int accented = g && !IsGreekAccent(letter) ? AccentedForm(letter) : 0;
+  if (!accented) return 0;
+  ReplaceFirst(g, accented, g->text + 1);
+  Schunk** link = &word->chunks;
+  while (*link != accent) link = &(*link)->next;
+  *link = nullptr;
+  SchunkFree(accent);
+  return 2;
+}
+
 }  // namespace
+
+int WordGreekAccentJoin(WordChunk* word) {
+  Schunk* c = word->chunks;
+  while (c && !c->firstGuess) c = c->next;
+  if (!c || !IsAccentChunk(c)) return 0;
+  for (; c; c = c->next) {
+    if (!IsAccentChunk(c)) continue;
+    Schunk* after = c->next;
+    if (!after) return AccentJoinNextWord(word, c);
+    if (!after->firstGuess || IsAccentChunk(after)) continue;
+    const Guess* letter = after->firstGuess;
+    const int accented = AccentedForm(static_cast<uint8_t>(letter->text[0]));
+    if (!accented) return 0;
+    ReplaceFirst(c->firstGuess, accented, letter->text + 1);
+    GuessSetConf(c->firstGuess, letter->confidence, kTagGreekAccent, 0);
+    c->next = after->next;
+    SchunkFree(after);
+    return 1;
+  }
+  return 0;
+}
+
+int WordGreekUpperMap(WordChunk* word) {
+  if (!word || !word->chunks || !word->chunks->next) return 0;
+  int changed = 0;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    Guess* g = c->firstGuess;
+    if (!g || !GuessIsSingle(g)) continue;
+    const auto letter = static_cast<uint8_t>(g->text[0]);
+    const int group = Is(letter, kCcUpper) ? CharGroupGet(letter) : 0;
+    if (group == 0 || group == letter) continue;
+    GuessSetChar(g, group);
+    changed = 1;
+  }
+  return changed;
+}
 
 int ChunkHasClass(const Schunk* chunk, uint32_t mask) {
   const Guess* best = chunk->firstGuess;
@@ -237,11 +424,18 @@ void WordCaseFixes(WordChunk* word) {
   }
   WordDigitRuns(c);
   WordApostropheLetters(c);
+  if (StateVarGet(kStateShapeCodePage) == kCodePageGreek) {
+    WordGreekAccentJoin(word);
+    WordGreekUpperMap(word);
+  }
 }
 
 void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingLexFixes) == 0) return;
-  if (StateVarGet(kStateLexiconLoaded) && (WordVyFix(word) || WordAccentFix(word))) return;
+  const uint8_t* fill = CharFillList();
+  if (StateVarGet(kStateLexiconLoaded) && (WordPairSubstitute(word) || WordVyFix(word) || WordAccentFix(word) ||
+                                           (fill && *fill && WordGapFill(word, fill))))
+    return;
   WordCaseFixes(word);
 }
 

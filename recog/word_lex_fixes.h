@@ -1,7 +1,8 @@
 // Lexicon and case fixes of a word about to be released: substitutions
-// that the lexicon confirms ("v" read as "y", a foreign letter read as its
-// base letter) and, failing those, the case and digit votes within runs of
-// letters and digits. A best reading changes only by moving another reading
+// that the lexicon confirms (a letter moved across a chunk boundary, "v"
+// read as "y", a foreign letter read as its base letter) and, failing
+// those, the case and digit votes within runs of letters and digits and
+// the Greek accent and capital fixes. A best reading changes only by moving another reading
 // of its chunk to the front, or by adding one that the lexicon confirms.
 #pragma once
 
@@ -13,6 +14,15 @@ namespace tvk {
 
 // All fixes of the word, in order; nothing when setting 17 is 0.
 void WordLexFixes(WordChunk* word);
+// Code page 1253: every upper-case letter of a word of two or more chunks
+// that has a group code reads as that code (capitals drop their accents).
+// 1 when a reading changed.
+int WordGreekUpperMap(WordChunk* word);
+// Code page 1253: joins the first stand-alone accent of a word that starts
+// with one to the letter after it (1; the letter's chunk is freed) or, at
+// the word's end, to the next word's first letter (2; the accent's chunk is
+// freed). 0 when nothing was joined.
+int WordGreekAccentJoin(WordChunk* word);
 // The case and digit votes alone; nothing when a chunk has no reading.
 void WordCaseFixes(WordChunk* word);
 // 1 when the best reading is of the class afterwards: a later reading of

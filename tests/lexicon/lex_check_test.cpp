@@ -267,3 +267,148 @@ TEST_F(LexCheck, ALastPassTriesACompoundSplit) {
 
 }  // namespace
 }  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+constexpr uint16_t kResultInserted = 0x100, kResultWildcard = 0x8000;
+
+// A word read with its trailing stop is the word: found with the word's
+// classes, the stop outside its core; before a lower-case word of the
+// committed lexicon the stop reads as a comma.
+TEST_F(LexComma, AStopAfterACommittedWordIsFoundAndTheCommaRuleFires) {
+  LoadData(true);
+  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* next = Word({{{"i", 900}}, {{"s", 900}}});
+  LexCheckWord(&word, 0);
+  EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpFound);
+  EXPECT_EQ(word->lexiconResult, static_cast<uint32_t>(LexLookupString(0, "house")));
+  EXPECT_EQ(Best(word), "house.");
+  Link(word, next);
+  LexCheckWord(&next, 0);
+  ASSERT_EQ(next->lexiconResult, 1u);
+  LexCheckWord(&word, 1);
+  EXPECT_EQ(Best(word), "house,");
+  EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpCommaZero), kLpFound);
+  word->next = nullptr;
+  next->previous = nullptr;
+}
+
+// After a reading whose sources ask for it, the next chunk stands for any
+// character: the word is found through it with the wildcard flag and
+// penalty, and applying it gives that chunk the wildcard reading.
+TEST_F(LexCheck, AReadingCanMakeTheNextChunkAWildcard) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "hose"), 0);
+  ASSERT_EQ(LexLookupString(0, "hoxse"), 0);
+  const std::vector<Readings> chunks = {{{"h", 900}}, {{"o", 900}}, {{"x", 700}}, {{"s", 900}}, {{"e", 900}}};
+  WordChunk* plain = Word(chunks);
+  LexCheckWord(&plain, 2);
+  EXPECT_EQ(plain->lexiconResult, 0u) << "without the request no path spells a word";
+
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE(mode);
+    WordChunk* word = Word(chunks);
+    word->chunks->next->firstGuess->sources |= 0x200;
+    LexCheckWord(&word, mode);
+    EXPECT_EQ(word->lexiconResult, static_cast<uint32_t>(LexLookupString(0, "hose")));
+    const Guess* third = word->chunks->next->next->firstGuess;
+    if (mode == 0) {
+      EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpDoubtful) << "a wildcard word is doubtful";
+      EXPECT_STREQ(third->text, "x");
+      continue;
+    }
+    EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpFound);
+    EXPECT_TRUE(word->lexiconFlags & kResultWildcard);
+    EXPECT_EQ(third->text[0], 1) << "the wildcard reading";
+    EXPECT_EQ(third->confidence, 701);
+    EXPECT_EQ(third->kind & 0x200, 0x200);
+    EXPECT_EQ(third->sources, 15);
+    EXPECT_STREQ(third->next->text, "x");
+  }
+}
+
+struct TrademarkCase {
+  const char* name;
+  std::vector<const char*> inserted;  // inserted readings after "house"
+  std::vector<const char*> after;     // their texts after the check
+};
+
+// Inserted readings are not walked; one holding 'M' (or 'm') stands for a
+// trademark sign while it is the first inserted reading of the candidate.
+TEST_F(LexCheck, AnInsertedMReadsAsATrademark) {
+  LoadData(true);
+  const TrademarkCase cases[] = {
+      {"capital M", {"M"}, {"TM"}},
+      {"small m", {"m"}, {"tm"}},
+      {"only the first inserted reading", {"M", "M"}, {"TM", "M"}},
+      {"no M", {"x"}, {"x"}},
+  };
+  for (const TrademarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Readings> chunks = {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}};
+    for (const char* t : c.inserted) chunks.push_back({{t, 900}});
+    WordChunk* word = Word(chunks);
+    Schunk* first = word->chunks;
+    for (int i = 0; i < 5; ++i) first = first->next;
+    for (Schunk* s = first; s; s = s->next) s->firstGuess->kind |= 0x2;
+    LexCheckWord(&word, 2);
+    EXPECT_TRUE(word->pipelineFlags & kLpFound);
+    EXPECT_TRUE(word->lexiconFlags & kResultInserted);
+    size_t i = 0;
+    for (const Schunk* s = first; s; s = s->next, ++i) EXPECT_STREQ(s->firstGuess->text, c.after[i]);
+  }
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// Random words whose readings may ask for a wildcard next chunk or be
+// inserted: besides reordering, a check only ever adds the wildcard
+// reading, and only to a chunk right after one that asked for it.
+TEST_F(LexCheck, RandomWordsWithWildcardsOnlyGainWildcardReadings) {
+  LoadData(true);
+  std::mt19937 rng(1060);
+  const char* texts[] = {"a", "e", "o", "n", "u", "s", "t", "h", "r", "1", ".", ",", "'", "x"};
+  int wildcards = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int chunks = 1 + static_cast<int>(rng() % 9);
+    std::vector<Readings> spec(static_cast<size_t>(chunks));
+    for (Readings& r : spec)
+      for (int k = static_cast<int>(rng() % 4); k > 0; --k)
+        r.push_back({texts[rng() % std::size(texts)], static_cast<int>(rng() % 1001)});
+    WordChunk* word = Word(spec);
+    std::vector<bool> asks;
+    for (Schunk* c = word->chunks; c; c = c->next) {
+      bool any = false;
+      for (Guess* g = c->firstGuess; g; g = g->next) {
+        if (rng() % 4 == 0) g->sources |= 0x200;
+        if (rng() % 6 == 0) g->kind |= 0x2;
+        any = any || (g->sources & 0x200);
+      }
+      asks.push_back(any);
+    }
+    const auto before = ReadingSet(word);
+    LexCheckWord(&word, static_cast<int>(round % 3));
+    std::vector<std::string> after;
+    int i = 0;
+    for (const Schunk* c = word->chunks; c; c = c->next, ++i)
+      for (const Guess* g = c->firstGuess; g; g = g->next) {
+        if (g->text[0] == 1 && !g->text[1]) {
+          EXPECT_TRUE(i > 0 && asks[static_cast<size_t>(i - 1)]) << "round " << round;
+          ++wildcards;
+          continue;
+        }
+        after.push_back(std::to_string(i) + g->text);
+      }
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(after, before) << "round " << round;
+  }
+  EXPECT_GT(wildcards, 0) << "some words were found through a wildcard";
+}
+
+}  // namespace
+}  // namespace tvk::lextest

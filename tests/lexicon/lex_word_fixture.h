@@ -28,10 +28,14 @@ class LexWordTest : public langtest::LangTest {
   // The committed data (the language file too when asked), the page's
   // languages English, its lexicons current.
   void LoadData(bool language) {
+    LoadFiles(DataFile("latin1.shp"), language ? DataFile("english.lng") : langtest::Bytes{});
+  }
+  // These shape and language files (none when empty), language 1.
+  void LoadFiles(const langtest::Bytes& shape, const langtest::Bytes& language) {
     ASSERT_EQ(LoadBytes(CharSetTableLoad, DataFile("CharSetTable.chr")), 0);
-    ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
-    if (language) {
-      ASSERT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), 1);
+    ASSERT_GT(LoadBytes(ShpFileLoad, shape), 0);
+    if (!language.empty()) {
+      ASSERT_EQ(LoadBytes(LngFileLoad, language), 1);
     }
     const int32_t english = 1;
     const LangSetRecord records[] = {{kLangSetCombination, static_cast<uint32_t>(LangComboRegister(1, &english))}};

@@ -1,7 +1,8 @@
 // The committed lexicons (make data-check): loaded with the data files,
 // walked whole through the engine's walker and held against the word
-// lists they were compiled from; every listed word is found, random
-// non-words and one-letter mutations are not.
+// lists they were compiled from (each word also with a trailing full stop
+// and comma); every listed word is found, random non-words and one-letter
+// mutations are not.
 #include <fstream>
 #include <random>
 #include <set>
@@ -49,7 +50,8 @@ TEST_F(LexiconData, TheLoadedLexiconsAreThoseOfTheFiles) {
 TEST_F(LexiconData, EnumerationGivesBackExactlyTheCompiledWords) {
   const auto canonical = [&](int c) { return fold_.fold[c] == c; };
   const auto english = Enumerate(LexCursorFind(1)->lexicon, canonical);
-  std::map<std::string, int32_t> expected(lex_.words.begin(), lex_.words.end());
+  const langgen::LexiconWords withStops = langgen::WithTrailingStops(lex_.words);
+  std::map<std::string, int32_t> expected(withStops.begin(), withStops.end());
   RecordProperty("words", static_cast<int>(expected.size()));
   RecordProperty("exact_forms", static_cast<int>(lex_.exactForms.size()));
   RecordProperty("dropped_lines", static_cast<int>(lex_.dropped));
@@ -73,6 +75,18 @@ TEST_F(LexiconData, EveryListedWordIsFoundInItsOwnSpelling) {
   EXPECT_GT(converted, american_.size() * 99 / 100);
   for (const std::string& w : lex_.exactForms)
     EXPECT_TRUE(WordListFind(reinterpret_cast<const uint8_t*>(w.data()), w.size())) << w;
+  // A word with its trailing stop has the word's classes; other punctuation
+  // or a leading stop is not a word.
+  for (const char* w : {"house", "colour", "Paris", "McDonald"}) {
+    std::string folded = w;
+    for (char& c : folded) c = static_cast<char>(fold_.fold[static_cast<uint8_t>(c)]);
+    const int32_t bits = LexLookupString(0, folded.c_str());
+    ASSERT_GT(bits, 0) << w;
+    EXPECT_EQ(LexLookupString(0, (folded + ".").c_str()), bits) << w;
+    EXPECT_EQ(LexLookupString(0, (folded + ",").c_str()), bits) << w;
+    for (const std::string& other : {folded + ";", folded + "..", "." + folded, folded + ".,"})
+      EXPECT_EQ(LexLookupString(0, other.c_str()), 0) << other;
+  }
   EXPECT_EQ(LexLookupString(0, "colour"), static_cast<int32_t>(langgen::kLexBritish));
   EXPECT_EQ(LexLookupString(0, "color"), static_cast<int32_t>(langgen::kLexCommon));
 }

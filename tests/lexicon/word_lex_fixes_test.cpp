@@ -1,9 +1,16 @@
 // The fixes of finished words over real word records: the case and digit
 // votes within runs, the "O"/"0" runs after a digit or separator, letters
-// after an apostrophe, and the "v"/"y" substitution the lexicon confirms.
+// after an apostrophe, the pair and "v"/"y" substitutions the lexicon
+// confirms, the gap fill over a stand-in template classifier, and the Greek
+// accent and capital fixes over a made-up set.
 #include "recog/word_lex_fixes.h"
 
+#include <algorithm>
+#include <map>
+
+#include "core/memory.h"
 #include "core/prop_tables.h"
+#include "recog/cell_recognize.h"
 #include "tests/lexicon/lex_word_fixture.h"
 
 namespace tvk::lextest {
@@ -80,6 +87,249 @@ TEST_F(WordFixes, SettingSeventeenOffLeavesWordsAlone) {
   WordChunk* word = Word({{{"h", 400}}, {{"O", 450}, {"o", 420}}, {{"u", 400}}, {{"s", 400}}, {{"e", 400}}});
   WordLexFixes(word);
   EXPECT_EQ(Best(word), "hOuse");
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// A letter that ends one chunk and belongs to the next: the pair table of
+// the committed language file moves it across the boundary, and the
+// lexicon confirms the word that the moved readings spell.
+TEST_F(WordFixes, APairLetterMovesAcrossAChunkBoundary) {
+  LoadData(true);
+  uint8_t pairs[64][2];
+  const int n = LangCharPairs(pairs, 64);
+  ASSERT_GT(n, 0);
+  EXPECT_TRUE(std::any_of(pairs, pairs + n, [](const uint8_t* p) { return p[0] == 'r' && p[1] == 'n'; }));
+  const FixCase cases[] = {
+      {"r moves from 'ur' to 'n'", {{{"s", 900}}, {{"ur", 900}}, {{"n", 900}}}, "sun"},
+      {"i moves from 'ai' to 'n'", {{{"b", 900}}, {{"ai", 900}}, {{"n", 900}}, {{"k", 900}}}, "bank"},
+      {"not the pair i, n before g", {{{"b", 900}}, {{"ai", 900}}, {{"n", 900}}, {{"g", 900}}}, "baing"},
+      {"no pair at the boundary", {{{"s", 900}}, {{"ux", 900}}, {{"n", 900}}}, "suxn"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    LexCheckWord(&word, 2);
+    ASSERT_EQ(word->pipelineFlags & 0x80, 0u) << "not a word as read";
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+  // The readings added: the shortened left and the lengthened right, each
+  // one below the reading it comes from; the confirmed path leads.
+  WordChunk* word = Word({{{"s", 900}}, {{"ur", 900}}, {{"n", 800}}});
+  WordLexFixes(word);
+  const Schunk* left = word->chunks->next;
+  const Schunk* right = left->next;
+  EXPECT_STREQ(left->firstGuess->text, "u");
+  EXPECT_EQ(left->firstGuess->confidence, 899);
+  EXPECT_STREQ(left->firstGuess->next->text, "ur");
+  EXPECT_STREQ(right->firstGuess->text, "n");
+  ASSERT_NE(right->firstGuess->next, nullptr);
+  EXPECT_STREQ(right->firstGuess->next->text, "rn");
+  EXPECT_EQ(right->firstGuess->next->confidence, 799);
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+constexpr int kGreek = 1253;
+const std::string kTonos = "\xB4", kAAcute = "\xE1", kCapitalAAcute = "\xC1";
+
+// Code page 1253 over a character set made for the test: 'a' is a letter
+// with an accented form (a-acute at position 13 of its group row), and the
+// capital A-acute belongs to the group of 'A'.
+class GreekFixes : public LexWordTest {
+ protected:
+  void SetUp() override {
+    LexWordTest::SetUp();
+    langgen::AttributeTable t = langtest::Table();
+    t.rows[97].classFlags |= 0x80000;
+    t.rows[97].groupId = 97;
+    for (langgen::GroupRow& g : t.groups)
+      if (g[0] == 97) g[13] = 0xE1;
+    const langgen::CaseFold fold = langgen::CaseFoldBuild(t);
+    std::vector<uint8_t> body, at, roman;
+    std::string error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile({{"ab", 1}}, fold, &body, &error)) << error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile({{"@", 1}}, fold, &at, &error)) << error;
+    ASSERT_TRUE(langgen::LexiconBodyCompile(langgen::RomanNumerals(), fold, &roman, &error)) << error;
+    const langgen::LanguageConfig config{1, kGreek, "etaoin", {46, 58, 145, 146, 147, 148, 0, 1}};
+    LoadFiles(langgen::ShapeFileWrite(t, kGreek, langgen::SectionMShape(roman)).bytes,
+              langgen::LanguageFileWrite(t, config, "greek.lng", langgen::SectionMLanguage(1, body, at, {})).bytes);
+    ASSERT_EQ(StateVarGet(kStateShapeCodePage), kGreek);
+    ASSERT_TRUE(CharClassTest('a', 0x80000));
+  }
+};
+
+struct JoinCase {
+  const char* name;
+  std::vector<Readings> chunks;
+  int result;
+  std::string bestAfter;
+  int joinedConfidence;  // of the accent chunk's reading after a join
+};
+
+TEST_F(GreekFixes, AnAccentJoinsTheLetterAfterIt) {
+  const JoinCase cases[] = {
+      {"accent then letter", {{{kTonos, 700}}, {{"a", 900}}, {{"b", 900}}}, 1, kAAcute + "b", 900},
+      {"an apostrophe counts as an accent", {{{"'", 700}}, {{"a", 800}}}, 1, kAAcute, 800},
+      {"the rest of the letter's reading stays", {{{kTonos, 700}}, {{"ab", 850}}}, 1, kAAcute + "b", 850},
+      {"a later accent after a run of accents", {{{kTonos, 700}}, {{"'", 600}}, {{"a", 900}}}, 1,
+       kTonos + kAAcute, 0},
+      {"the first read chunk is no accent", {{{"b", 900}}, {{kTonos, 700}}, {{"a", 900}}}, 0, "b" + kTonos + "a", 0},
+      {"an unread chunk breaks the succession", {{{kTonos, 700}}, {}, {{"a", 900}}}, 0, kTonos + "_a", 0},
+      {"a letter without an accented form", {{{kTonos, 700}}, {{"b", 900}}}, 0, kTonos + "b", 0},
+  };
+  for (const JoinCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    const int chunks = WordChunkCount(word);
+    EXPECT_EQ(WordGreekAccentJoin(word), c.result);
+    EXPECT_EQ(Best(word), c.bestAfter);
+    EXPECT_EQ(WordChunkCount(word), chunks - (c.result == 1 ? 1 : 0));
+    if (c.joinedConfidence) {
+      EXPECT_EQ(word->chunks->firstGuess->confidence, c.joinedConfidence);
+    }
+  }
+}
+
+TEST_F(GreekFixes, AnAccentEndingAWordJoinsTheNextWordsFirstLetter) {
+  WordChunk* word = Word({{{kTonos, 700}}});
+  WordChunk* next = Word({{{"a", 900}}, {{"b", 900}}});
+  word->next = next;
+  EXPECT_EQ(WordGreekAccentJoin(word), 2);
+  EXPECT_EQ(word->chunks, nullptr) << "the accent left its word";
+  EXPECT_EQ(Best(next), kAAcute + "b");
+  EXPECT_EQ(next->chunks->firstGuess->confidence, 900);
+
+  WordChunk* two = Word({{{"'", 700}}, {{kTonos, 700}}});
+  WordChunk* other = Word({{{"b", 900}}});
+  two->next = other;
+  EXPECT_EQ(WordGreekAccentJoin(two), 0) << "the next word's letter has no accented form";
+  EXPECT_EQ(Best(two), "'" + kTonos);
+  WordChunk* last = Word({{{kTonos, 700}}});
+  EXPECT_EQ(WordGreekAccentJoin(last), 0) << "no next word";
+  word->next = two->next = nullptr;
+}
+
+TEST_F(GreekFixes, CapitalsDropTheirAccentsInWordsOfTwoOrMoreChunks) {
+  WordChunk* word = Word({{{kCapitalAAcute, 900}}, {{"B", 900}}, {{kAAcute, 900}}});
+  EXPECT_EQ(WordGreekUpperMap(word), 1);
+  EXPECT_EQ(Best(word), "AB" + kAAcute) << "a small letter keeps its accent";
+  WordChunk* alone = Word({{{kCapitalAAcute, 900}}});
+  EXPECT_EQ(WordGreekUpperMap(alone), 0);
+  EXPECT_EQ(Best(alone), kCapitalAAcute);
+  // The case fixes run both in this code page.
+  WordChunk* fixed = Word({{{kTonos, 700}}, {{"a", 900}}, {{kCapitalAAcute, 900}}});
+  WordCaseFixes(fixed);
+  EXPECT_EQ(Best(fixed), kAAcute + "A");
+}
+
+}  // namespace
+}  // namespace tvk::lextest
+
+namespace tvk::lextest {
+namespace {
+
+// What the stand-in template-chunk classifier was asked and answers: a
+// score for each code it is restricted to.
+struct GapClassifier {
+  std::map<int, int> scores;
+  std::string asked;
+} g_gap;
+
+int GapClassify(TemplateCandList* list, Schunk*, const WordChunk*, int, const TemplateFilter* filter) {
+  TemplateCand** tail = &list->first;
+  for (int i = 0; filter && i < filter->count; ++i) {
+    const int code = filter->codes[i];
+    g_gap.asked.push_back(static_cast<char>(code));
+    if (!g_gap.scores.count(code)) continue;
+    auto* c = static_cast<TemplateCand*>(MemAlloc(sizeof(TemplateCand)));
+    *c = TemplateCand{};
+    c->code = static_cast<uint16_t>(code);
+    c->confidence = static_cast<uint16_t>(g_gap.scores[code]);
+    *tail = c;
+    tail = &c->next;
+  }
+  *tail = nullptr;
+  return list->first ? list->first->confidence : 0;
+}
+
+class GapFill : public WordFixes {
+ protected:
+  void SetUp() override {
+    WordFixes::SetUp();
+    LoadData(true);
+    CellChunkClassifierSet(GapClassify);
+  }
+  void TearDown() override {
+    CellChunkClassifierSet(nullptr);
+    g_gap = GapClassifier{};
+    WordFixes::TearDown();
+  }
+  WordChunk* Spelled(const std::string& text) {
+    std::vector<Readings> chunks;
+    for (char c : text) chunks.push_back(c == '_' ? Readings{} : Readings{{std::string(1, c), 900}});
+    return Word(chunks);
+  }
+};
+
+struct GapCase {
+  const char* name;
+  std::string word;
+  std::map<int, int> scores;
+  std::string bestAfter;
+  std::string asked;  // the codes the classifier was restricted to, in order
+};
+
+// The fill characters are tried in the language's order; one that makes a
+// lexicon word is classified on the gap chunk alone and kept at 160 or more.
+TEST_F(GapFill, TheFirstFillCharacterTheLexiconAndTheTemplatesAcceptFillsTheGap) {
+  const uint8_t* fill = CharFillList();
+  ASSERT_NE(fill, nullptr);
+  // The naive reference: the fill characters that spell a word in the gap.
+  const auto words = [&](std::string text, bool capitals) {
+    std::string found;
+    const size_t at = text.find('_');
+    for (const uint8_t* f = fill; *f; ++f) {
+      text[at] = static_cast<char>(capitals ? CharPartnerGet(*f) : *f);
+      if (LexLookupString(0, text.c_str())) found.push_back(text[at]);
+    }
+    return found;
+  };
+  const std::string lower = words("ho_se", false), upper = words("HO_SE", true);
+  ASSERT_NE(lower.find('r'), std::string::npos);
+  ASSERT_LT(lower.find('r'), lower.find('u'));
+  const GapCase cases[] = {
+      {"a lexicon word the templates reject is passed over", "ho_se", {{'r', 100}, {'u', 300}}, "house",
+       lower.substr(0, lower.find('u') + 1)},
+      {"the first accepted one wins", "ho_se", {{'r', 300}, {'u', 300}}, "horse", lower.substr(0, lower.find('r') + 1)},
+      {"a capital after the gap asks for capitals", "HO_SE", {{'R', 100}, {'U', 300}}, "HOUSE",
+       upper.substr(0, upper.find('U') + 1)},
+      {"nothing the templates accept", "ho_se", {{'u', 120}}, "ho_se", lower},
+      {"two gaps", "h__se", {{'o', 900}, {'u', 900}}, "h__se", ""},
+      {"fewer than four positions", "h_s", {{'a', 900}}, "h_s", ""},
+  };
+  for (const GapCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    g_gap = GapClassifier{c.scores, ""};
+    WordChunk* word = Spelled(c.word);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter) << "an unread chunk stays unread: rejected fills are removed again";
+    EXPECT_EQ(g_gap.asked, c.asked);
+  }
+  g_gap = GapClassifier{{{'u', 900}}, ""};
+  WordChunk* found = Spelled("ho_se");
+  found->pipelineFlags |= 0x80;
+  WordLexFixes(found);
+  EXPECT_EQ(Best(found), "ho_se") << "a word the lexicon accepted is left alone";
 }
 
 }  // namespace

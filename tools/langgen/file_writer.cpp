@@ -126,11 +126,18 @@ ByteWriter SectionQ(const std::vector<int32_t>& fields) {
   return w;
 }
 
-ByteWriter SectionC() {
+ByteWriter SectionC(const std::vector<CRecord>& records) {
   ByteWriter w;
   w.U32(0);  // reserved
-  w.U32(0);  // no records
+  w.U32(static_cast<uint32_t>(records.size()));
   w.U16(1);  // divisor
+  for (const CRecord& r : records) {
+    for (const std::string* text : {&r.first, &r.second}) {
+      w.U8(static_cast<uint32_t>(text->size()));
+      w.Bytes(text->data(), text->size());
+    }
+    w.U16(static_cast<uint16_t>(r.value));
+  }
   return w;
 }
 
@@ -179,12 +186,14 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const Byte
 }
 
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
-                              const std::string& name, const ByteWriter& sectionM) {
+                              const std::string& name, const ByteWriter& sectionM,
+                              const ByteWriter* sectionC) {
   WrittenFile out{name, {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 125u, static_cast<uint32_t>('S'), 0u, static_cast<uint32_t>(config.codePage),
                      static_cast<uint32_t>(config.language)})
     file.Word(v);
+  if (sectionC) WriteSection(file, out, 'c', *sectionC);
   WriteSection(file, out, 's', SectionS(table, true));
   WriteSection(file, out, 'f', SectionF(config.fill));
   WriteSection(file, out, 'q', SectionQ(config.q));

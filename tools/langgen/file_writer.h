@@ -49,7 +49,12 @@ struct WrittenFile {
 ByteWriter SectionS(const AttributeTable& table, bool english);
 ByteWriter SectionF(const std::string& fill);
 ByteWriter SectionQ(const std::vector<int32_t>& fields);
-ByteWriter SectionC();
+// One record of section 'c': two strings and a weight (value over divisor 1).
+struct CRecord {
+  std::string first, second;
+  int16_t value;
+};
+ByteWriter SectionC(const std::vector<CRecord>& records = {});
 // Section 'n': the bootstrap main networks (version 101), or with the
 // trainer's part (tools/nettrain) version 3 with every network kind.
 ByteWriter SectionN(const std::vector<uint8_t>* trained = nullptr);
@@ -60,9 +65,11 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained = nullptr);
 WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates = nullptr,
                            const std::vector<uint8_t>* trainedNets = nullptr);
-// A language file: header {0, 125, 'S', 0, code page, language}, then s, f, q, m.
+// A language file: header {0, 125, 'S', 0, code page, language}, then c
+// when given, s, f, q, m.
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
-                              const std::string& name, const ByteWriter& sectionM);
+                              const std::string& name, const ByteWriter& sectionM,
+                              const ByteWriter* sectionC = nullptr);
 // "CharSetTable.chr" with its header only (no language needs a row yet).
 WrittenFile CharSetTableWrite();
 

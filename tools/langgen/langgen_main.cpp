@@ -152,9 +152,35 @@ constexpr const char* kWordListLicence =
     "(see /usr/share/doc/<package>/copyright)";
 
 struct Lexicons {
-  tvk::langgen::ByteWriter shape, english;
+  tvk::langgen::ByteWriter shape, english, pairs;
   std::string manifest;
 };
+
+constexpr const char* kPairTable = "english-pairs.txt";
+
+// The language's character pairs: "first second weight" a line, each
+// character one code-page byte; '#' starts a comment line.
+bool CharPairsRead(const std::string& path, std::vector<tvk::langgen::CRecord>* out, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = "cannot read " + path;
+    return false;
+  }
+  int lineNo = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++lineNo;
+    if (line.empty() || line[0] == '#') continue;
+    char first = 0, second = 0;
+    int weight = 0, used = 0;
+    if (std::sscanf(line.c_str(), " %c %c %d %n", &first, &second, &weight, &used) != 3 ||
+        static_cast<size_t>(used) != line.size() || weight < -32768 || weight > 32767) {
+      *error = path + ":" + std::to_string(lineNo) + ": not \"first second weight\"";
+      return false;
+    }
+    out->push_back({std::string(1, first), std::string(1, second), static_cast<int16_t>(weight)});
+  }
+  return true;
+}
 
 bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, int language, Lexicons* out,
                    std::string* error) {
@@ -174,10 +200,13 @@ bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, 
   }
   const EnglishLexicon words = EnglishLexiconBuild(lists[0], lists[1], fold);
   std::vector<uint8_t> body, atSign, roman;
-  if (!LexiconBodyCompile(words.words, fold, &body, error) ||
+  if (!LexiconBodyCompile(WithTrailingStops(words.words), fold, &body, error) ||
       !LexiconBodyCompile({{"@", kLexCommon}}, fold, &atSign, error) ||
       !LexiconBodyCompile(RomanNumerals(), fold, &roman, error))
     return false;
+  std::vector<CRecord> pairs;
+  if (!CharPairsRead(o.tables + "/" + kPairTable, &pairs, error)) return false;
+  out->pairs = SectionC(pairs);
   out->shape = SectionMShape(roman);
   out->english = SectionMLanguage(static_cast<uint32_t>(language), body, atSign, words.exactForms);
   return true;
@@ -211,14 +240,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
     return 1;
   }
-  std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt"};
+  std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt", kPairTable};
   const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
   if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<uint8_t> nets = ReadFile(o.tables + "/" + kTrainedNets);
   if (!nets.empty()) sources.push_back(kTrainedNets);
   const std::vector<WrittenFile> files = {
       tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets),
-      tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english),
+      tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english, &lex.pairs),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)
     if (!WriteFile(o.out + "/" + f.name, f.bytes)) {

@@ -43,6 +43,9 @@ struct EnglishLexicon {
 // The classes of the American and British lists (one word per line).
 EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
                                    const std::vector<std::string>& british, const CaseFold& fold);
+// The words again, each followed by a full stop and by a comma with the
+// word's classes, so that a word read with its trailing stop is found.
+LexiconWords WithTrailingStops(const LexiconWords& words);
 // Roman numerals 1..3999, the shape file's lexicon.
 LexiconWords RomanNumerals();
 

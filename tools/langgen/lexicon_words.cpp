@@ -1,6 +1,6 @@
 // The words of the lexicons: UTF-8 word lists to case-folded code-page
-// words with their sub-dictionary classes, and the Roman numerals of the
-// shape file's lexicon.
+// words with their sub-dictionary classes, their forms with a trailing
+// stop, and the Roman numerals of the shape file's lexicon.
 #include <algorithm>
 
 #include "tools/langgen/lexicon_compiler.h"
@@ -109,6 +109,13 @@ EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
   });
   lex.exactForms.erase(std::unique(lex.exactForms.begin(), lex.exactForms.end()), lex.exactForms.end());
   return lex;
+}
+
+LexiconWords WithTrailingStops(const LexiconWords& words) {
+  LexiconWords out = words;
+  for (const auto& [word, bits] : words)
+    for (const char stop : {'.', ','}) out.emplace(word + stop, bits);
+  return out;
 }
 
 LexiconWords RomanNumerals() {

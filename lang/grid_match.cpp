@@ -18,7 +18,6 @@ namespace {
 constexpr int kDefaultDpi = 300;
 constexpr int kInitScaleFactor = 23;
 constexpr int kFar = 100000;
-constexpr int kSettingGridStrict = 64;  // non-zero: far matches score a quarter
 constexpr int kImageModeLowRes = 3;
 
 GridCellSize g_cells{5, 5};

@@ -57,7 +57,7 @@ class DocTest : public tvk::testbench::StartedEngineTest {
     tvk::PointList outline{2, tvk::RectI16{r.left, r.top, r.right, r.bottom}, points};
     const tvk::PropRecord props[3] = {{tvk::kRpKind, tvk::kRegionKindUserZone, 0, nullptr},
                                       {tvk::kRpHostZoneIndex, order, 0, nullptr},
-                                      {tvk::kRpHostGroup, 0, 0, nullptr}};
+                                      {tvk::kRpInversion, 0, 0, nullptr}};
     return tvk::RegionPropsSet(tvk::kRegionNew, 3, props, &outline);
   }
 

@@ -37,10 +37,12 @@ class DocTest : public tvk::testbench::StartedEngineTest {
   void SetUp() override {
     StartedEngineTest::SetUp();
     if (HasFatalFailure()) return;
-    const tvk::PropRecord module[] = {{26, 3, 0, nullptr}, {28, 1, 0, nullptr}, {30, 1, 0, nullptr},
-                                      {31, 1, 0, nullptr}};
+    const tvk::PropRecord module[] = {{tvk::kSettingLineEnds, 3, 0, nullptr},
+                                      {tvk::kSettingModulePath, 1, 0, nullptr},
+                                      {tvk::kSettingCharBoxes, 1, 0, nullptr},
+                                      {tvk::kSettingPixelUnits, 1, 0, nullptr}};
     tvk::SettingsSet(4, module);
-    tvk::StateVarSet(23, 1252);
+    tvk::StateVarSet(tvk::kStateShapeCodePage, 1252);
     ASSERT_EQ(tvk::PageOpen(), 0);
     // 254 dpi: one pixel is one unit of 1/254 inch.
     tvk::DocPageVarsSet(tvk::DocPageVars{254, 254, 2540, 3300, 0, 0});

@@ -34,8 +34,13 @@ check-sanitize: setup
 # generator and writes data/MANIFEST.json; the same package versions give
 # byte-identical files.
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
+# The line-confidence networks learn from the engine's readings of pages
+# through the data written first; the data is then written again with them.
+LANGGEN = $(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
+	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
+	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
 data: setup $(BUILD)/CMakeCache.txt
-	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples
+	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples tvk-confsamples tarvisk-pagegen
 	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --out tools/langgen/tables/latin1-templates.t
 	mkdir -p $(BUILD)/nettrain
 	for tier in train dev; do $(BUILD)/tools/nettrain/tvk-netsamples --tier $$tier \
@@ -43,9 +48,11 @@ data: setup $(BUILD)/CMakeCache.txt
 	  --out $(BUILD)/nettrain/$$tier.txt || exit 1; done
 	/usr/bin/python3 tools/nettrain/train_nets.py all --train $(BUILD)/nettrain/train.txt \
 	  --dev $(BUILD)/nettrain/dev.txt --out $(BUILD)/nettrain/nets --section tools/langgen/tables/latin1-nets.n
-	$(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
-	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
-	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
+	$(LANGGEN)
+	/usr/bin/python3 tools/nettrain/train_conf.py --pagegen $(BUILD)/tools/pagegen/tarvisk-pagegen \
+	  --samples $(BUILD)/tools/nettrain/tvk-confsamples --data data --work $(BUILD)/nettrain/conf \
+	  --out tools/langgen/tables/latin1-main-nets.n
+	$(LANGGEN)
 
 # Loads data/ through the engine's own loaders and checks it (also part of check).
 data-check: build

@@ -108,6 +108,7 @@ enum SettingId : int {
   kSettingSkewThreshold = 8,       // deskew above it
   kSettingSkewMeasure = 9,
   kSettingRecognition = 10,        // set and read by recognition
+  kSettingDoubtLimit = 11,         // the word doubt test's limit; 0 turns the test off
   kSettingImageMode = 16,          // 2 on declaration, 3 below 230 dpi at preprocessing
   kSettingForceOutSerial = 15,     // words of a serial up to it leave the word pipeline at once
   kSettingFullRecognition = 17,    // 0: cell recognition by the templates alone, the classifier's
@@ -125,6 +126,7 @@ enum SettingId : int {
   kSettingPixelUnits = 31,         // word boxes of the PLYX producer and zone lines in pixels;
                                    // 1 on the module's path
   kSettingKeepEmptyZones = 36,     // 1: zones without characters stay on the page
+  kSettingQuoteFirst = 44,         // 44..47: the opening and closing single and double quotes
   kSettingTitle = 50,              // the document title when the PLYX text gives none
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
 };

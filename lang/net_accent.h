@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lang/neural_net.h"
+#include "tvk/chunk.h"
 
 namespace tvk {
 
@@ -29,5 +30,10 @@ int NetAccentBuild(NeuralNet** net, int32_t** inputs);
 
 // An output activation a (-499..499) as a confidence 0..998.
 int NetAccentScore(int32_t a);
+
+// Re-scores a chunk whose best reading is one of the Cyrillic letters 200,
+// 205, 207, 232, 237, 239 by the built-in network, blending its scores into
+// the single-character readings: 0, or -130 when memory runs out.
+int NetAccentClassify(Schunk* chunk);
 
 }  // namespace tvk

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lang/neural_net.h"
+#include "tvk/chunk.h"
 
 namespace tvk {
 
@@ -19,5 +20,14 @@ NetDigitPick NetDigitBest(const NeuralNet& net);
 // `first`: the code is present and differs, scores 300 or more and leads
 // the runner-up by 200 (300 when the first reading is '7').
 bool NetDigitDecides(const NeuralNet& net, const NetDigitPick& pick, int first);
+
+// Whether the digit network re-scores the chunk: it is loaded, the best
+// reading is one digit at 700 or less, and no later reading begins with a
+// character of extra bit 0x40.
+int NetDigitApplies(const Schunk* chunk);
+// Runs the digit network on the chunk's label image; when its pick
+// decides, that code's reading (added when missing) takes the best
+// confidence plus 2. Answers the chunk's best confidence.
+int NetDigitRescore(Schunk* chunk);
 
 }  // namespace tvk

@@ -5,9 +5,13 @@
 #include "lang/net_group.h"
 
 #include <algorithm>
+#include <vector>
 
+#include "lang/char_net_inputs.h"
 #include "lang/lang_services.h"
+#include "lang/net_chunk.h"
 #include "lang/net_forward.h"
+#include "recog/recog_services.h"
 
 namespace tvk {
 
@@ -16,6 +20,17 @@ namespace {
 constexpr int kPosAcute = 1, kPosGrave = 2, kPos3 = 3, kPosCircumflex = 4, kPosDot = 6,
               kPosCaron = 9, kPos12 = 12, kPos13 = 13, kPos15 = 15;
 constexpr int kLastPosition = 15;
+constexpr int kGroupMembers = 15;        // members of a group row after its id
+constexpr uint16_t kSourceGroupNet = 0x80;
+constexpr uint32_t kClassPunctuation = 0x4000;
+constexpr int kCodeTab = 5, kCodeLineFeed = 10;  // never decide
+constexpr int kMaxLag = 300;             // behind the best reading
+constexpr int kMinBest = 200;
+constexpr int kDropBelow = 100;
+constexpr int kDropLag = 250;
+constexpr int kOwnGroupDivisor = 6000, kOtherGroupDivisor = 10000;
+constexpr int kAddedLead = 2;
+constexpr int kCallerGroupNet = 0;
 
 void Raise(uint16_t* score, int to, int from) { score[to] = std::max(score[to], score[from]); }
 
@@ -23,6 +38,50 @@ bool PlainIPresent() {
   const uint8_t* present = CharPresenceTable();
   return present && present['i'] && !CharIsForeignLatin('i');
 }
+
+int SingleCode(const Guess* g) { return GuessIsSingle(g) ? static_cast<uint8_t>(g->text[0]) : -1; }
+
+// Whether the row holds a member other than code that the active set has
+// and does not mark foreign.
+bool HasOtherMember(const uint8_t* row, int code) {
+  const uint8_t* present = CharPresenceTable();
+  for (int i = 1; i <= kGroupMembers; ++i) {
+    const int m = row[i];
+    if (m && m != code && present && present[m] && !CharIsForeignLatin(m)) return true;
+  }
+  return false;
+}
+
+struct GroupMember {
+  Guess* guess;
+  const uint8_t* row;
+  int position;
+};
+
+// Every single-character reading with a group, in list order.
+std::vector<GroupMember> GroupMembers(const Schunk* chunk) {
+  std::vector<GroupMember> members;
+  for (Guess* g = chunk->firstGuess; g; g = g->next) {
+    const int code = SingleCode(g);
+    const int id = code < 0 ? 0 : CharGroupGet(code);
+    const uint8_t* row = id ? CharGroupRow(id) : nullptr;
+    if (row) members.push_back({g, row, CharGroupIndexGet(code)});
+  }
+  return members;
+}
+
+// The scores of the accent part's positions: false when the part, its
+// features or the forward pass cannot be had.
+bool AccentScores(Schunk* chunk, uint16_t* score) {
+  const NetTables& t = NetTablesGet();
+  CharLabelImage* accent = CharImgAccentPart(NetChunkImage(chunk));
+  const bool ok = accent && NetFeatureInputs(accent, t.netInput) && NetForward(t.netInput, t.group, true) == 0;
+  CharImgFree(&accent);
+  if (ok) NetGroupScores(*t.group, score);
+  return ok;
+}
+
+int Capped(int confidence) { return std::min(confidence, kNetScoreMax); }
 
 }  // namespace
 
@@ -59,6 +118,60 @@ int NetGroupBestPosition(uint16_t* score, const uint8_t* flags, int group, int* 
     score[kPosDot] = score[kPos12];
   }
   return p;
+}
+
+int NetGroupApplies(const Schunk* chunk) {
+  const Guess* first = chunk->firstGuess;
+  if (!first || !CharsetGroupAnyGet() || !NetTablesGet().group) return 0;
+  if (SingleCode(first) >= 0 && CharClassTest(SingleCode(first), kClassPunctuation)) return 0;
+  for (const Guess* g = first; g; g = g->next) {
+    const int code = SingleCode(g);
+    if (code < 0 || (g->sources & kSourceGroupNet)) continue;
+    if (chunk->memberCount == 1 && code == 'i') continue;
+    if (chunk->memberCount == 1 && code == '/') return 0;
+    const int id = CharGroupGet(code);
+    const uint8_t* row = id ? CharGroupRow(id) : nullptr;
+    if (!row || !HasOtherMember(row, code) || code == kCodeTab || code == kCodeLineFeed) continue;
+    return first->confidence - g->confidence <= kMaxLag;
+  }
+  return 0;
+}
+
+int NetGroupRescore(Schunk* chunk) {
+  const NetTables& t = NetTablesGet();
+  if (!chunk->firstGuess || !t.group || !t.netInput || !CharPositionFlags()) return SchunkBestConf(chunk);
+  const std::vector<GroupMember> members = GroupMembers(chunk);
+  uint16_t score[kNetGroupPositions];
+  if (members.empty() || !AccentScores(chunk, score)) return SchunkBestConf(chunk);
+  const uint8_t* flags = CharPositionFlags();
+  const uint8_t* row = members.front().row;
+  const int group = row[0], first = members.front().guess->confidence;
+  NetGroupScoreMerge(score, flags, group);
+  int best = 0;
+  const int p = NetGroupBestPosition(score, flags, group, &best);
+  if (best < kMinBest || p == 0) return SchunkBestConf(chunk);
+  bool matched = false;
+  for (const GroupMember& m : members) {
+    const int sq = m.position < kNetGroupPositions ? score[m.position] : 0;
+    Guess* g = m.guess;
+    if (sq < kDropBelow || (p != kPosDot && best - kDropLag > sq)) {
+      GuessSetConf(g, 0, kCallerGroupNet, kSourceGroupNet);
+    } else if (m.position == p && m.row == row) {
+      GuessSetConf(g, Capped(first + first * sq / kOwnGroupDivisor), kCallerGroupNet, kSourceGroupNet);
+      matched = true;
+    } else if (m.position == p) {
+      GuessSetConf(g, Capped(g->confidence + g->confidence * sq / kOtherGroupDivisor), kCallerGroupNet,
+                   kSourceGroupNet);
+    }
+  }
+  const uint8_t* present = CharPresenceTable();
+  if (!matched && row[p] && present && present[row[p]]) {
+    const char text[2] = {static_cast<char>(row[p]), 0};
+    GuessAdd(chunk, text, chunk->firstGuess->attributes, Capped(first + kAddedLead), kCallerGroupNet,
+             kSourceGroupNet);
+  }
+  GuessSort(chunk);
+  return SchunkBestConf(chunk);
 }
 
 }  // namespace tvk

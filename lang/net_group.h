@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lang/neural_net.h"
+#include "tvk/chunk.h"
 
 namespace tvk {
 
@@ -26,5 +27,14 @@ void NetGroupScoreMerge(uint16_t* score, const uint8_t* flags, int group);
 // at position 0 first), its score in *best. In the group of 'i' position 12
 // answers as position 6 and gives it its score.
 int NetGroupBestPosition(uint16_t* score, const uint8_t* flags, int group, int* best);
+
+// Whether the group network re-scores the chunk: it is loaded, the active
+// set has group members, and the first counted reading of a group with
+// another usable member lies within 300 of the best reading.
+int NetGroupApplies(const Schunk* chunk);
+// Re-scores the members of the chunk's accent group from its accent part
+// and adds the best position's member when no reading matched; answers the
+// chunk's best confidence (the readings unchanged when nothing applies).
+int NetGroupRescore(Schunk* chunk);
 
 }  // namespace tvk

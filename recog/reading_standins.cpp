@@ -1,6 +1,5 @@
 // Stand-ins for the services chunk scoring calls before their owners
-// provide them: no grid match, no networks, no glyph templates and no
-// broken-print mark.
+// provide them: no glyph templates and no broken-print mark.
 #include "recog/reading_standins.h"
 
 #include <cstdlib>
@@ -10,12 +9,6 @@
 
 namespace tvk {
 
-int GridMatchTry(Schunk*, WordChunk*, int, int) { return 0; }
-int NetGroupApplies(const Schunk*) { return 0; }
-void NetGroupRescore(Schunk*) {}
-int NetDigitApplies(const Schunk*) { return 0; }
-void NetDigitRescore(Schunk*) {}
-void NetAccentClassify(Schunk*) {}
 // Chunk templates are single heap blocks of the grid matcher.
 void MpdTemplateFree(void* gridTemplate) { std::free(gridTemplate); }
 int PageBrokenPrintMark() { return 0; }

@@ -17,6 +17,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/line_assembly.h"
+#include "recog/line_confidence.h"
 #include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/span_pool.h"
@@ -347,7 +348,7 @@ int PageNextWord(WordChunk** word, int* zone) {
     g.line = first->line;
     g.word = first;
     g.zone = given;
-    LineConfidenceNet(g.line);
+    LineConfidenceNet(first);
   }
   if (!g.word) {
     g.lastStatus = kPageLineEnd;

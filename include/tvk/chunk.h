@@ -124,6 +124,7 @@ struct WordChunk {
   uint32_t lexiconResult;
   uint16_t lexiconFlags;
   uintptr_t rule;
+  uint16_t confidence;        // lowest calibrated chunk confidence, 0 before the line pass
 };
 
 // The scalar measures a block line carries (copied from the block's

@@ -4,6 +4,7 @@
 // every class query exactly as the attribute table says.
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "lang/lang_services.h"
 #include "lang/neural_net.h"
@@ -101,24 +102,28 @@ TEST_F(DataLoad, TheEnglishSetAnswersAsTheTableSays) {
   EXPECT_EQ(QFieldGet(7), 1);
 }
 
-// The scaled sum of the bootstrap line-confidence networks, computed from
-// the loaded layer by the fixed-point rule, rises with input 1 (the
-// reading's confidence, 0..512) over the whole range.
-TEST_F(DataLoad, TheBootstrapNetworksRiseWithTheReadingConfidence) {
+// The line-confidence networks hold the 33 reading features and the 28
+// word features from their selector, and answer higher for a reading the
+// engine gave 1000 than for the same reading at 0 (an 'r' of a 200-dpi
+// page; positions 0 and 3 carry the confidence, 0..512).
+TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
-  for (const NeuralNet* net : {NetTablesGet().main1, NetTablesGet().main2}) {
+  constexpr int32_t kReading[61] = {476, 128, 112, 476, 80, 460, 51, 51, 51, 51, 51, 51, 51, 460, 51, 51,
+                                    51,  51,  51,  51,  51, 51,  460, 460, 51, 51, 51, 51, 51, 51, 51, 51,
+                                    51,  51,  51,  51,  460, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51,
+                                    460, 51,  51,  51,  51,  51, 51, 51, 51, 460, 51, 51, 51};
+  for (NeuralNet* net : {NetTablesGet().main1, NetTablesGet().main2}) {
     ASSERT_NE(net, nullptr);
-    ASSERT_EQ(net->layerCount, 1);
-    const NetLayer& l = net->layers[0];
-    int previous = -1 << 20;
-    for (int x = 0; x <= 512; x += 8) {
-      const int32_t sum = l.biases[0] * 512 + l.weights[1] * x;
-      const int s = (sum * l.scale / 6) >> 15;
-      EXPECT_GT(s, previous) << x;
-      previous = s;
-    }
-    EXPECT_LT((l.biases[0] * 512 * l.scale / 6) >> 15, -200) << "no confidence: low";
-    EXPECT_GT(((l.biases[0] * 512 + l.weights[1] * 512) * l.scale / 6) >> 15, 200) << "full: high";
+    ASSERT_EQ(net->inputCount, 61);
+    EXPECT_EQ(net->selector, 33);
+    std::vector<int32_t> in(kReading, kReading + 61);
+    in.resize(64);
+    auto answer = [&](int confidence) {
+      in[0] = in[3] = confidence * 512 / 1000;
+      EXPECT_EQ(NetForward(in.data(), net, true), 0);
+      return 500 + net->output[0];
+    };
+    EXPECT_GT(answer(1000), answer(0) + 100);
   }
 }
 

@@ -47,7 +47,6 @@ TEST_F(NetSection, MainNetworksInThePaddedLayout) {
   const NetLayer& l = t.main1->layers[0];
   EXPECT_EQ(l.rowStride, 64);
   EXPECT_EQ(reinterpret_cast<uintptr_t>(l.weights) % 8, 0u);
-  EXPECT_EQ(l.weights[1], 127) << "the reading confidence's weight";
   EXPECT_EQ(l.weights[61], 0) << "padding is zero";
   ASSERT_NE(t.group, nullptr) << "the trained networks follow the main ones (version 3)";
   EXPECT_NE(t.digit, nullptr);

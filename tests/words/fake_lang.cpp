@@ -53,11 +53,6 @@ void FakeLang::Refresh() {
 }
 
 int GridMatchTry(Schunk*, WordChunk*, int, int) { return g_fake.grid; }
-int NetGroupApplies(const Schunk*) { return 0; }
-void NetGroupRescore(Schunk*) {}
-int NetDigitApplies(const Schunk*) { return 0; }
-void NetDigitRescore(Schunk*) {}
-void NetAccentClassify(Schunk*) {}
 void MpdTemplateFree(void*) {}
 int PageBrokenPrintMark() { return 0; }
 int CharAltFix(Schunk* chunk, bool) { return SchunkBestConf(chunk); }

@@ -20,10 +20,10 @@ constexpr uint32_t kTemplateVersion = 5;
 
 // The bootstrap line-confidence network: 33 reading features and 28 word
 // features (from offset 33) in, one output rising with feature 1, the
-// reading's confidence (inputs 0..512): s = (x1 - 258) * 127 * 1560 / 6 / 2^15.
+// reading's confidence (inputs 0..512): s = (x0 - 258) * 127 * 1560 / 6 / 2^15.
 constexpr int kMainInputs = 61;
 constexpr int kMainSelector = 33;
-constexpr int kConfidenceInput = 1;
+constexpr int kConfidenceInput = 0;  // reading feature 1 sits at position 0
 constexpr int8_t kConfidenceWeight = 127;
 constexpr int8_t kConfidenceBias = -64;
 constexpr uint16_t kConfidenceScale = 1560;
@@ -141,20 +141,28 @@ ByteWriter SectionC(const std::vector<CRecord>& records) {
   return w;
 }
 
-ByteWriter SectionN(const std::vector<uint8_t>* trained) {
+// Main networks 1 and 2: the trained pair, or the bootstrap network twice.
+void MainNets(ByteWriter& w, const std::vector<uint8_t>* mainNets) {
+  if (mainNets && !mainNets->empty()) {
+    w.Bytes(mainNets->data(), mainNets->size());
+    return;
+  }
+  MainNet(w);
+  MainNet(w);
+}
+
+ByteWriter SectionN(const std::vector<uint8_t>* trained, const std::vector<uint8_t>* mainNets) {
   ByteWriter w;
   if (trained && trained->size() > kTrainedNetHeader) {
     w.U16(kNetVersionTrained);
     w.U32(0);  // not used
     w.Bytes(trained->data(), kTrainedNetHeader);
-    MainNet(w);
-    MainNet(w);
+    MainNets(w, mainNets);
     w.Bytes(trained->data() + kTrainedNetHeader, trained->size() - kTrainedNetHeader);
     return w;
   }
   w.U16(kNetVersionMainOnly);
-  MainNet(w);
-  MainNet(w);
+  MainNets(w, mainNets);
   return w;
 }
 
@@ -171,14 +179,15 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained) {
 
 WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates,
-                           const std::vector<uint8_t>* trainedNets) {
+                           const std::vector<uint8_t>* trainedNets,
+                           const std::vector<uint8_t>* mainNets) {
   WrittenFile out{"latin1.shp", {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 124u, static_cast<uint32_t>('V'), 0u, static_cast<uint32_t>(codePage)})
     file.Word(v);
   WriteSection(file, out, 's', SectionS(table, false));
   WriteSection(file, out, 'c', SectionC());
-  WriteSection(file, out, 'n', SectionN(trainedNets));
+  WriteSection(file, out, 'n', SectionN(trainedNets, mainNets));
   WriteSection(file, out, 't', SectionT(trainedTemplates));
   WriteSection(file, out, 'm', sectionM);
   out.bytes = file.bytes();

@@ -55,16 +55,19 @@ struct CRecord {
   int16_t value;
 };
 ByteWriter SectionC(const std::vector<CRecord>& records = {});
-// Section 'n': the bootstrap main networks (version 101), or with the
-// trainer's part (tools/nettrain) version 3 with every network kind.
-ByteWriter SectionN(const std::vector<uint8_t>* trained = nullptr);
+// Section 'n': the main networks (the trained pair when given, else the
+// bootstrap ones) alone (version 101), or with the trainer's part
+// (tools/nettrain) version 3 with every network kind.
+ByteWriter SectionN(const std::vector<uint8_t>* trained = nullptr,
+                    const std::vector<uint8_t>* mainNets = nullptr);
 // Section 't': the trained body when given, else a section without entries.
 ByteWriter SectionT(const std::vector<uint8_t>* trained = nullptr);
 
 // "latin1.shp": header {0, 124, 'V', 0, code page}, then s, c, n, t, m.
 WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates = nullptr,
-                           const std::vector<uint8_t>* trainedNets = nullptr);
+                           const std::vector<uint8_t>* trainedNets = nullptr,
+                           const std::vector<uint8_t>* mainNets = nullptr);
 // A language file: header {0, 125, 'S', 0, code page, language}, then c
 // when given, s, f, q, m.
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,

@@ -77,9 +77,12 @@ constexpr const char* kTierTable = "tools/fonts/tiers.csv";
 // The trained networks (written by tools/nettrain/train_nets.py from samples
 // of the train-tier fonts classified by those templates).
 constexpr const char* kTrainedNets = "latin1-nets.n";
+// The trained line-confidence networks (tools/nettrain/train_conf.py, from
+// the engine's readings of train-tier pages).
+constexpr const char* kTrainedMainNets = "latin1-main-nets.n";
 
 std::string SourceLicence(const std::string& name) {
-  if (name == kTrainedNets) return "trained by tools/nettrain from the train-tier fonts";
+  if (name == kTrainedNets || name == kTrainedMainNets) return "trained by tools/nettrain from the train-tier fonts";
   return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
                                    : "the project's own reviewed table";
 }
@@ -245,8 +248,10 @@ int main(int argc, char** argv) {
   if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<uint8_t> nets = ReadFile(o.tables + "/" + kTrainedNets);
   if (!nets.empty()) sources.push_back(kTrainedNets);
+  const std::vector<uint8_t> mainNets = ReadFile(o.tables + "/" + kTrainedMainNets);
+  if (!mainNets.empty()) sources.push_back(kTrainedMainNets);
   const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets),
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets, &mainNets),
       tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english, &lex.pairs),
       tvk::langgen::CharSetTableWrite()};
   for (const WrittenFile& f : files)

@@ -1,0 +1,219 @@
+#!/usr/bin/python3
+"""Trains the two line-confidence networks (main networks 1 and 2 of
+section 'n') on the engine's own output: pages of the train-tier fonts are
+rendered from word-list text, run through the word stream by
+tvk-confsamples, and every best reading the line pass scores is labelled
+right or wrong by aligning the readings with the page's truth. Network 1
+learns from 300-dpi pages, network 2 (setting 16 = 3, below 230 dpi) from
+200-dpi pages.
+
+    train_conf.py --pagegen BIN --samples BIN --data DIR --work DIR --out FILE [--seed N]
+
+The output z of the last layer is trained so that (1 + tanh z) / 2 is the
+chance that the reading is right; the engine's answer 500 + the output's
+activation (about 500 + 502 tanh z) is then about 1000 x that chance.
+FILE receives both networks in section 'n' network format, 61 inputs,
+word features from position 33. The output's bias is then lowered until
+readings of dev-tier pages (tuning only, never trained on) at 900 or more
+are wrong at most 0.5% of the time."""
+
+import argparse
+import difflib
+import os
+import random
+import subprocess
+import sys
+
+import numpy as np
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import nets  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TIERS = os.path.join(HERE, "..", "fonts", "tiers.csv")
+WORDS = "/usr/share/dict/american-english"
+INPUTS, SELECTOR, HIDDEN = 61, 33, 16
+RESOLUTIONS = (300, 200)            # network 1, network 2
+PAGES_PER_RESOLUTION = 24
+TUNING_PAGES = 10                   # dev-tier pages per resolution for the bias
+PAGE_WORDS = 420
+POINTS = (8, 9, 10, 11, 12)
+MAX_HIGH_ERROR = 0.005  # tuning readings at 900 or more
+PUNCTUATION = [",", ".", ";", ":", "?", "!", "'s", ")", "\""]
+
+
+def tier_faces(wanted):
+    faces = []
+    with open(TIERS) as f:
+        rows = [line.strip().split(",") for line in f if line.strip() and not line.startswith("#")]
+    for group, family, tier, package, licence, style, path in rows[1:]:
+        if tier == wanted and style == "regular" and os.path.exists(path):
+            faces.append(path)
+    return faces
+
+
+def word_list():
+    with open(WORDS, encoding="utf-8") as f:
+        return [w.strip() for w in f if w.strip().isascii() and w.strip().isalpha()]
+
+
+def page_text(rng, words):
+    """Paragraphs of word-list words with some punctuation, capitals and numbers."""
+    paragraphs = []
+    for _ in range(6):
+        out = []
+        for _ in range(PAGE_WORDS // 6):
+            w = rng.choice(words)
+            r = rng.random()
+            if r < 0.05:
+                w = str(rng.randrange(1, 100000))
+            elif r < 0.15:
+                w = w.capitalize()
+            if rng.random() < 0.12:
+                w += rng.choice(PUNCTUATION)
+            out.append(w)
+        paragraphs.append(" ".join(out))
+    return paragraphs
+
+
+def render(pagegen, work, seed, tier, count):
+    """The pages (path, dpi, truth path) per resolution in the tier's fonts."""
+    rng = random.Random(seed)
+    words, faces = word_list(), tier_faces(tier)
+    pages = {dpi: [] for dpi in RESOLUTIONS}
+    for dpi in RESOLUTIONS:
+        for n in range(count):
+            base = os.path.join(work, f"conf-{tier}-{dpi}-{n:02d}")
+            with open(base + ".para", "w") as f:
+                f.write("\n".join(page_text(rng, words)) + "\n")
+            args = [pagegen, "--dpi", str(dpi), "--page", "8.5x11", "--margin", "1", "--font", rng.choice(faces),
+                    "--points", str(rng.choice(POINTS)), "--columns", "1", "--wrap", "--text", base + ".para",
+                    "--truth", base + ".txt", "-o", base + ".pbm"]
+            if n % 3 == 2:
+                args += ["--blur", str(round(rng.uniform(0.3, 0.9) * dpi / 300, 3)), "--threshold",
+                         str(round(rng.uniform(0.42, 0.58), 3)), "--noise", str(round(rng.uniform(0, 0.04), 3)),
+                         "--seed", str(rng.randrange(1 << 31))]
+            subprocess.run(args, check=True, capture_output=True)
+            pages[dpi].append(base)
+    return pages
+
+
+def read_samples(path):
+    """Per page: list of (text, confidence, inputs)."""
+    per_page, current = [], None
+    with open(path) as f:
+        for line in f:
+            parts = line.split()
+            if parts[0] == "page":
+                current = []
+                per_page.append(current)
+                continue
+            text = bytes.fromhex(parts[0]).decode("cp1252", errors="replace")
+            current.append((text, int(parts[1]), [int(v) for v in parts[2:]]))
+    return per_page
+
+
+def label(samples, truth_path):
+    """1 for each sample whose characters all lie in runs matching the truth."""
+    with open(truth_path, encoding="utf-8") as f:
+        want = [c for c in f.read() if not c.isspace()]
+    got, owner = [], []
+    for k, (text, _, _) in enumerate(samples):
+        for c in text:
+            if not c.isspace():
+                got.append(c)
+                owner.append(k)
+    right = np.zeros(len(got), dtype=bool)
+    for b in difflib.SequenceMatcher(None, got, want, autojunk=False).get_matching_blocks():
+        right[b.a:b.a + b.size] = True
+    ok = np.ones(len(samples), dtype=bool)
+    for k, r in zip(owner, right):
+        ok[k] &= r
+    return ok
+
+
+def dataset(samples_bin, data, work, bases, dpi, tier):
+    out = os.path.join(work, f"conf-{tier}-{dpi}.txt")
+    subprocess.run([samples_bin, "--data", data, "--out", out] + [f"{b}.pbm@{dpi}" for b in bases], check=True)
+    xs, ys, confs = [], [], []
+    for base, samples in zip(bases, read_samples(out)):
+        if not samples:
+            continue
+        ys.append(label(samples, base + ".txt"))
+        xs.append(np.array([s[2] for s in samples], dtype=np.int64))
+        confs.append(np.array([s[1] for s in samples]))
+    return np.concatenate(xs), np.concatenate(ys), np.concatenate(confs)
+
+
+def calibrated(layers, x):
+    return 500 + nets.int_forward(layers, x)[-1][1][:, 0]
+
+
+def report(name, conf, right):
+    high = conf >= 900
+    print(f"{name}: {len(conf)} readings, {100 * np.mean(~right):.1f}% wrong; at 900 or more: "
+          f"{high.sum()} readings, {100 * np.mean(~right[high]) if high.any() else 0:.2f}% wrong")
+
+
+def fit(x, y, seed):
+    """A 61-16-1 network whose last z halves the trained logit: (1 + tanh z) / 2 = sigmoid(2z)."""
+    layers = nets.train(x, y[:, None].astype(np.float64), hidden=HIDDEN, epochs=40, qat_epochs=4, seed=seed)
+    last = layers[-1]
+    layers[-1] = nets.IntLayer(last.weights, last.biases, max(1, last.scale // 2))
+    return layers
+
+
+def high_error(layers, x, y):
+    high = calibrated(layers, x) >= 900
+    return np.mean(~y[high]) if high.any() else 0.0
+
+
+def stricter(layers, x, y):
+    """Lowers the output's bias step by step until readings at 900 or more
+    are wrong at most MAX_HIGH_ERROR of the time on the tuning readings."""
+    last = layers[-1]
+    for down in range(0, 256):
+        biases = np.maximum(last.biases - down, -128)
+        trial = layers[:-1] + [nets.IntLayer(last.weights, biases, last.scale)]
+        if high_error(trial, x, y) <= MAX_HIGH_ERROR or biases.max() == -128:
+            return trial
+    return layers
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument("--pagegen", required=True)
+    p.add_argument("--samples", required=True)
+    p.add_argument("--data", required=True, help="language data the pages are read with")
+    p.add_argument("--work", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--seed", type=int, default=11)
+    p.add_argument("--measure-test", action="store_true",
+                   help="also report on test-tier pages (measured only, after the networks are fixed)")
+    args = p.parse_args()
+    os.makedirs(args.work, exist_ok=True)
+    pages = render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION)
+    tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES)
+    held = render(args.pagegen, args.work, args.seed + 2, "test", TUNING_PAGES) if args.measure_test else None
+    section = b""
+    for k, dpi in enumerate(RESOLUTIONS):
+        x, y, conf = dataset(args.samples, args.data, args.work, pages[dpi], dpi, "train")
+        tx, ty, tconf = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev")
+        layers = fit(x, y, seed=k + 1)
+        report(f"network {k + 1} ({dpi} dpi), train-tier fit", calibrated(layers, x), y)
+        report(f"network {k + 1} ({dpi} dpi), dev-tier template confidences", tconf, ty)
+        report(f"network {k + 1} ({dpi} dpi), dev-tier calibrated", calibrated(layers, tx), ty)
+        layers = stricter(layers, tx, ty)
+        report(f"network {k + 1} ({dpi} dpi), dev-tier calibrated, bias tuned", calibrated(layers, tx), ty)
+        if held:
+            hx, hy, hconf = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test")
+            report(f"network {k + 1} ({dpi} dpi), test-tier template confidences", hconf, hy)
+            report(f"network {k + 1} ({dpi} dpi), test-tier calibrated", calibrated(layers, hx), hy)
+        section += nets.write_network(layers, [0], selector=SELECTOR)
+    with open(args.out, "wb") as f:
+        f.write(section)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -152,7 +152,9 @@ void PageModulesReset(int mode) {
 }
 
 void RecCountersClear() {
-  for (int id : {2, 3, 4, 5, 31, 6, 14}) StateVarSet(id, 0);
+  for (int id : {kStateRecogWords, kStateRecogWordPasses, kStateRecogCount4, kStateRecogCount5, kStateRecogSum,
+                 kStateRecogMaximum, kStateUpsideDownVote})
+    StateVarSet(id, 0);
 }
 
 EngineCode RecognizeUnit(int region, int mode) {

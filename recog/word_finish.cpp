@@ -58,7 +58,7 @@ constexpr int kConfidentAt = 600;
 constexpr int kRivalBand = 200, kRivalCap = 200, kGridRivalBand = 20;
 constexpr int kPlaceholderRivalAt = 200;
 constexpr int kFeedConfidentAbove = 170, kFeedLeadAtLeast = 81;
-constexpr int kFeedLexicon = 1, kFeedEstimateOnly = 3, kFeedEstimateNoGaps = 4;
+constexpr int kFeedLexicon = 1, kFeedHost = 2, kFeedEstimateOnly = 3, kFeedEstimateNoGaps = 4;
 
 bool IsPlaceholder(const Guess* g) { return g->text[0] == kPlaceholder; }
 bool HasPlaceholder(const Guess* g) { return std::memchr(g->text, kPlaceholder, kGuessTextBytes - 1) != nullptr; }
@@ -141,6 +141,16 @@ bool DropMarkedReadings(WordChunk* w) {
   }
   if (dropped) w->pipelineFlags &= ~kFfRequeue;
   return dropped;
+}
+
+// The lexicon confirms the word's letters but not their accents, so an
+// accented reading is taught on its own confidence only: a wrong accent
+// learnt from a confirmed word would misread every later glyph of that shape.
+bool AccentVouched(const Guess* g, int feedMode) {
+  if (feedMode == kFeedHost || g->confidence >= kConfidentAt) return true;
+  for (int i = 0; i < kGuessTextBytes - 1 && g->text[i]; ++i)
+    if (CharIsForeignLatin(static_cast<uint8_t>(g->text[i]))) return false;
+  return true;
 }
 
 void FeedFinished(WordChunk* w) { WordMpdFeed(w, w->rule ? kFeedLexicon : 0); }
@@ -230,7 +240,8 @@ void WordMpdFeed(WordChunk* w, int feedMode) {
       g->kind |= kKindFedEstimate;
       fed = true;
     }
-    if (!(g->kind & kKindFedGlyph) && feedMode != kFeedEstimateOnly && feedMode != kFeedEstimateNoGaps) {
+    if (!(g->kind & kKindFedGlyph) && feedMode != kFeedEstimateOnly && feedMode != kFeedEstimateNoGaps &&
+        AccentVouched(g, feedMode)) {
       FeedGlyph(w, c, g, feedMode, WordTag(w));
       fed = true;
     }

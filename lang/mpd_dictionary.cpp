@@ -8,6 +8,7 @@
 
 #include "lang/char_image.h"
 #include "lang/grid_match.h"
+#include "lang/lang_services.h"
 #include "lang/mpd_pools.h"
 #include "raster/count_vectors.h"
 
@@ -16,6 +17,7 @@ namespace tvk {
 namespace {
 
 constexpr int kSoftHyphen = 173;
+constexpr uint32_t kTaggedClasses = 0x180C;  // letters and classes 0x4, 0x8
 constexpr int kCompareLimit = 300;
 constexpr int kCandidates = 3;
 constexpr int kNearDistance = 81;
@@ -392,6 +394,8 @@ void MpdMatchGlyph(Schunk* c, Guess* g, int mode, int32_t tag) {
   if (w > GridGlyphWidthLimit() || w >= kMaxGlyphWidth || h - 1 > GridGlyphHeightLimit()) return;
   const bool soft = static_cast<uint8_t>(g->text[0]) == kSoftHyphen;
   if (soft) g->text[0] = '-';
+  // In mode 1 only letters and the word-forming classes keep the word's tag.
+  if (mode == 1 && !CharClassTest(static_cast<uint8_t>(g->text[0]), kTaggedClasses)) tag = 0;
   ++g_sequence;
   MpdEntry* linked = static_cast<MpdEntry*>(g->entry);
   MpdAlter* a = nullptr;

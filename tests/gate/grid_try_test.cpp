@@ -41,6 +41,33 @@ TEST_F(GridTry, LaterOccurrenceReadsFromTheDictionary) {
   EXPECT_EQ(Reading(other, "o"), nullptr);
 }
 
+// In mode 1 a reading keeps its word's tag only when its character is a
+// letter or may stand inside a word or is a hyphen; an exclamation mark or a
+// bracket is learnt untagged. Other modes take the label's own tag rules.
+TEST_F(GridTry, ModeOneTagsOnlyWordCharacters) {
+  struct Case {
+    const std::vector<std::string>& shape;
+    const char* reading;
+    int mode;
+    int32_t labelTag;
+  } cases[] = {
+      {kRing, "o", 1, 3},
+      {kStem, "l", 1, 3},
+      {kBar, "-", 1, 3},    // a hyphen stands inside words
+      {kStem, "!", 1, 0},
+      {kHook, ")", 1, 0},
+      {kRing, "(", 2, -1},  // a mode-2 label is conflicting whatever its character
+  };
+  int left = 100;
+  for (const Case& c : cases) {
+    Schunk* chunk = Chunk(c.shape, {{c.reading, 800}}, left += 300);
+    MpdMatchGlyph(chunk, chunk->firstGuess, c.mode, 3);
+    auto* e = static_cast<MpdEntry*>(chunk->firstGuess->entry);
+    ASSERT_NE(e, nullptr) << c.reading;
+    EXPECT_EQ(e->labels->wordTag, c.labelTag) << c.reading;
+  }
+}
+
 TEST_F(GridTry, WithoutALexiconTheScaleLoosens) {
   Schunk* c = Chunk(kRing, {{"o", 800}});
   ASSERT_EQ(StateVarGet(kStateLexiconLoaded), 1);

@@ -86,7 +86,7 @@ TEST_F(MpdDictionary, LearnsThenMatchesARepeatedGlyph) {
   EXPECT_TRUE(again.guess.sources & kGuessFromDictionary);
   EXPECT_EQ(e->hits, 1);
   EXPECT_EQ(e->labels->mode1Confirms, 2u);
-  EXPECT_EQ(e->labels->wordTag, -1);  // two words with different tags
+  EXPECT_EQ(e->labels->wordTag, 0);  // without character data no reading is a letter: untagged
   EXPECT_EQ(MpdContextTable()[0].liveLabels, 1);
 }
 

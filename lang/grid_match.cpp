@@ -7,9 +7,12 @@
 #include <cstring>
 
 #include "core/prop_tables.h"
+#include "core/state_vars.h"
 #include "lang/char_image.h"
 #include "lang/mpd_dictionary.h"
 #include "lang/mpd_pools.h"
+#include "raster/count_vectors.h"
+#include "recog/recog_services.h"  // the page height, span chains
 
 namespace tvk {
 
@@ -20,10 +23,22 @@ constexpr int kInitScaleFactor = 23;
 constexpr int kFar = 100000;
 constexpr int kSettingGridStrict = 64;  // non-zero: far matches score a quarter
 constexpr int kImageModeLowRes = 3;
+constexpr int kNoLexiconScaleFactor = 18;
+constexpr int kRepeatScaleFactor = 1;
+// Exact-repeat statistics: a page of many identical glyphs in its lower
+// half (a table of repeated marks) tightens the distance scale.
+constexpr int kRepeatInkBelow = 310, kRepeatMinHeight = 10, kRepeatMinHits = 10;
+constexpr int kRepeatRatio1024 = 300;
 
 GridCellSize g_cells{5, 5};
 int g_xDpi = kDefaultDpi, g_yDpi = kDefaultDpi;
 int g_scale = 1;
+
+struct RepeatStats {
+  int hits = 0, tries = 0;
+  bool enabled = true, triggered = false;
+  int rowLimit = 0;
+} g_repeats;
 
 struct QuarterBox {
   int top, bottom, left, right;
@@ -76,7 +91,11 @@ void GridMatchCellsInit() {
 }
 
 void GridMatchInit() { g_scale = GridMatchLimitScale(kInitScaleFactor); }
-void GridMatchPageReset() {}
+// A scale tightened by a page's repeats does not outlive its run.
+void GridMatchPageReset() {
+  if (g_repeats.triggered) GridMatchInit();
+  g_repeats = {.rowLimit = RecogPageValues().pageHeight / 2};
+}
 
 int GridGlyphWidthLimit() { return g_cells.width * 100 - 1; }
 int GridGlyphHeightLimit() { return g_cells.height * 100 - 1; }
@@ -94,9 +113,57 @@ bool GridBigGlyph(int32_t width, int32_t height) {
   return int64_t{width} * height >= ux * uy && 2 * width >= ux && 2 * height >= uy;
 }
 
+namespace {
+
+// Pixel box of one part: its cells from (top, left), clipped to the chunk.
+struct PartArea {
+  int top, left;             // the part's own top-left pixel (cell 0 before mirroring)
+  int y0, y1, x0, x1;        // counted rows and columns, inclusive
+};
+
+int32_t GridCellCountsFromImage(const CharLabelImage& img, const Box& box, const PartArea& a, GridPart& p) {
+  int32_t ink = 0;
+  const int y1 = std::min<int>(a.y1, box.top + img.height - 1), x1 = std::min<int>(a.x1, box.left + img.width - 1);
+  for (int y = a.y0; y <= y1; ++y)
+    for (int x = a.x0; x <= x1; ++x) {
+      if (!img.pixels[size_t(y - box.top) * img.width + (x - box.left)]) continue;
+      ++p.cells[((y - a.top) / g_cells.height) * p.columns + (x - a.left) / g_cells.width];
+      ++ink;
+    }
+  return ink;
+}
+
+// Each member's spans inside the part add their covered length to the
+// cells they cross; top parts walk a fragment down from its first span,
+// bottom parts up from its last, and stop outside the part.
+int32_t GridCellCountsFromSpans(const Schunk& chunk, const PartArea& a, bool bottom, GridPart& p) {
+  int32_t ink = 0;
+  for (const Comb* m = chunk.firstComb; m; m = m->next) {
+    const Fragment* f = m->fragment;
+    if (!f || f->box.bottom < a.y0 || f->box.top > a.y1 || f->box.right < a.x0 || f->box.left > a.x1) continue;
+    SpanChainWalk(f, bottom, [&](const RowSpan& s) {
+      if (bottom ? s.row < a.y0 : s.row > a.y1) return false;
+      if (s.row < a.y0 || s.row > a.y1) return true;
+      const int from = std::max<int>(s.first, a.x0), to = std::min<int>(s.last, a.x1);
+      int16_t* row = p.cells + ((s.row - a.top) / g_cells.height) * p.columns;
+      for (int x = from; x <= to;) {
+        const int column = (x - a.left) / g_cells.width;
+        const int end = std::min(to, a.left + (column + 1) * g_cells.width - 1);
+        row[column] = static_cast<int16_t>(row[column] + end - x + 1);
+        ink += end - x + 1;
+        x = end + 1;
+      }
+      return true;
+    });
+  }
+  return ink;
+}
+
+}  // namespace
+
 GridTemplate* GridMatchReduce(const Schunk& chunk, uint32_t documentFlag) {
-  const CharLabelImage* img = chunk.image;
-  if (!img || !img->pixels) return nullptr;
+  const CharLabelImage* img = chunk.image && chunk.image->pixels ? chunk.image : nullptr;
+  if (!img && !chunk.firstComb) return nullptr;
   QuarterBox q[kGridParts];
   BoxQuarters(chunk.box, q);
   int rows[kGridParts], cols[kGridParts], cells = 0;
@@ -115,19 +182,14 @@ GridTemplate* GridMatchReduce(const Schunk& chunk, uint32_t documentFlag) {
     p = {static_cast<uint16_t>(rows[i]), static_cast<uint16_t>(cols[i]), cell};
     cell += rows[i] * cols[i];
     const bool right = i & 1, bottom = i & 2;
-    const int top = bottom ? q[i].bottom - rows[i] * g_cells.height + 1 : q[i].top;
-    const int left = right ? q[i].right - cols[i] * g_cells.width + 1 : q[i].left;
-    for (int y = std::max<int>(top, chunk.box.top); y < top + rows[i] * g_cells.height; ++y) {
-      const int iy = y - chunk.box.top;
-      if (y > chunk.box.bottom || iy >= img->height) break;
-      for (int x = std::max<int>(left, chunk.box.left); x < left + cols[i] * g_cells.width; ++x) {
-        const int ix = x - chunk.box.left;
-        if (x > chunk.box.right || ix >= img->width) break;
-        if (!img->pixels[size_t(iy) * img->width + ix]) continue;
-        ++p.cells[((y - top) / g_cells.height) * p.columns + (x - left) / g_cells.width];
-        ++ink;
-      }
-    }
+    PartArea a;
+    a.top = bottom ? q[i].bottom - rows[i] * g_cells.height + 1 : q[i].top;
+    a.left = right ? q[i].right - cols[i] * g_cells.width + 1 : q[i].left;
+    a.y0 = std::max<int>(a.top, chunk.box.top);
+    a.y1 = std::min<int>(a.top + rows[i] * g_cells.height - 1, chunk.box.bottom);
+    a.x0 = std::max<int>(a.left, chunk.box.left);
+    a.x1 = std::min<int>(a.left + cols[i] * g_cells.width - 1, chunk.box.right);
+    ink += img ? GridCellCountsFromImage(*img, chunk.box, a, p) : GridCellCountsFromSpans(chunk, a, bottom, p);
     GridPartMirror(p, right, bottom);
   }
   const int64_t area = int64_t{g_cells.width} * g_cells.height * std::max(cells, 1);
@@ -177,6 +239,70 @@ int32_t GridProfileDistance(const GridPart& a, const GridPart& b, int mode, int3
   return sum;
 }
 
+namespace {
+
+constexpr int kSameLabelBand = 80;
+constexpr uint16_t kKindFedGlyph = 8;
+
+struct Slot {
+  MpdEntry* entry;
+  int32_t distance;
+  uint32_t key;
+};
+
+// Sum over the entry's labels of their first attribute and characters, so
+// that entries of the same readings share a key.
+uint32_t GridLabelKey(const MpdEntry& e) {
+  uint32_t key = 0;
+  for (const MpdAlter* a = e.labels; a; a = a->next) {
+    key += static_cast<uint32_t>(static_cast<int8_t>(a->attributes[0]) + 256) * 65536u;
+    for (int i = 0; i < kGuessTextBytes - 1 && a->text[i]; ++i) key += 4096u + static_cast<uint8_t>(a->text[i]);
+  }
+  return key;
+}
+
+// The largest distance an entry of this key may have to be kept: against a
+// kept entry of the same readings, the one with hits wins within 80.
+int32_t SlotBound(const Slot* slots, int filled, uint32_t key, const MpdEntry& e, int32_t worst) {
+  int i = 0;
+  while (i < filled && slots[i].key != key) ++i;
+  if (i == filled) return worst;
+  const int32_t di = slots[i].distance;
+  const bool keptHit = slots[i].entry->hits > 0, newHit = e.hits > 0;
+  int32_t bound;
+  if (!keptHit && newHit)
+    bound = std::min(i == filled - 1 ? worst : slots[i + 1].distance, di + kSameLabelBand) - 1;
+  else if (keptHit && !newHit)
+    bound = di - kSameLabelBand;
+  else
+    bound = di - 1;
+  return std::max(bound, 0);
+}
+
+// True when a reading of the chunk that taught the dictionary is linked to
+// the entry: the chunk would only find itself.
+bool ChunkTaughtEntry(const Schunk& chunk, const MpdEntry* e) {
+  for (const Guess* g = chunk.firstGuess; g; g = g->next)
+    if ((g->kind & kKindFedGlyph) && g->entry == e) return true;
+  return false;
+}
+
+void SlotInsert(Slot* slots, int k, const Slot& s) {
+  int i = 0;
+  while (i < k && slots[i].distance < s.distance) ++i;
+  if (i == k) return;
+  if (i > 0 && slots[i - 1].entry && slots[i - 1].key == s.key) {
+    slots[i - 1] = s;
+    return;
+  }
+  int j = i;
+  while (j < k - 1 && !(slots[j].entry && slots[j].key == s.key)) ++j;
+  for (int m = j; m > i; --m) slots[m] = slots[m - 1];
+  slots[i] = s;
+}
+
+}  // namespace
+
 int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries,
                      int32_t* distances) {
   const MpdContext* ctx = MpdCurrentGet();
@@ -186,11 +312,9 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
     return 0;
   if (!chunk->gridTemplate) chunk->gridTemplate = GridMatchReduce(*chunk, 0);
   const auto* t = static_cast<const GridTemplate*>(chunk->gridTemplate);
-  if (!t) return 0;
-  for (int i = 0; i < k; ++i) {
-    entries[i] = nullptr;
-    distances[i] = kFar;
-  }
+  if (!t || k < 1 || k > kGridMaxCandidates) return 0;
+  Slot slots[kGridMaxCandidates];
+  for (int i = 0; i < k; ++i) slots[i] = {nullptr, kFar, 0};
   int largest = 0;
   for (const GridPart& p : t->parts) largest = std::max(largest, p.rows * p.columns);
   const int64_t partLimit = (int64_t{largest} * limit * 3 / 2) / std::max(scale, 1);
@@ -199,6 +323,7 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
   const int tol = GridBigGlyph(w, h) ? 45 : 80;
   const int b0 = w / 4, bLow = (w - dw) / 4, bHigh = std::min(kMpdBuckets - 1, (w + dw) / 4);
   int32_t worst = limit;
+  int filled = 0;
   for (int step = 0; b0 - step >= bLow || b0 + step <= bHigh; ++step)
     for (int side = 0; side < (step ? 2 : 1); ++side) {
       const int b = side ? b0 - step : b0 + step;
@@ -208,6 +333,8 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
         if (!et || std::abs(e->height - h) > dh || std::abs(e->width - w) > dw ||
             std::abs(et->inkMeasure - t->inkMeasure) > tol)
           continue;
+        const uint32_t key = GridLabelKey(*e);
+        const int32_t bound = SlotBound(slots, filled, key, *e, worst);
         int64_t sum = 0, n = 0;
         int32_t d = 0;
         bool rejected = false;
@@ -217,25 +344,21 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
           sum += s;
           n += cnt;
           d = n ? static_cast<int32_t>((n / 2 + int64_t{scale} * sum) / n) : 0;
-          rejected = s > partLimit || d > worst;
+          rejected = s > partLimit || d > bound;
         }
-        if (rejected) continue;
-        if (d == worst && entries[k - 1] && e->hits <= entries[k - 1]->hits) continue;
-        int i = 0;
-        while (i < k && distances[i] < d) ++i;
-        if (i == k) continue;
-        for (int j = k - 1; j > i; --j) {
-          entries[j] = entries[j - 1];
-          distances[j] = distances[j - 1];
-        }
-        entries[i] = e;
-        distances[i] = d;
-        if (entries[k - 1]) worst = distances[k - 1];
+        if (rejected || (sum == 0 && ChunkTaughtEntry(*chunk, e))) continue;
+        if (d == worst && slots[k - 1].entry && e->hits <= slots[k - 1].entry->hits) continue;
+        SlotInsert(slots, k, {e, d, key});
+        filled = 0;
+        while (filled < k && slots[filled].entry) ++filled;
+        if (slots[k - 1].entry) worst = slots[k - 1].distance;
       }
     }
-  int found = 0;
-  while (found < k && entries[found]) ++found;
-  return found;
+  for (int i = 0; i < k; ++i) {
+    entries[i] = slots[i].entry;
+    distances[i] = slots[i].distance;
+  }
+  return filled;
 }
 
 // Highest score the label's record allows.
@@ -256,6 +379,37 @@ int GridMatchScore(int32_t d, const MpdAlter& a, int floor) {
   if (SettingGet(kSettingGridStrict) != 0 && !lowRes && d >= 81) v /= 4;
   v = std::min<int64_t>(v, GridAlterCap(a));
   return static_cast<int>(std::max<int64_t>(floor, std::clamp<int64_t>(v, 0, top)));
+}
+
+bool GridMatchLabelKnown(const Guess* g) {
+  const auto* e = static_cast<const MpdEntry*>(g->entry);
+  if (!e) return false;
+  for (const MpdAlter* a = e->labels; a; a = a->next)
+    if (a->attributes[0] == g->attributes[0] && a->attributes[1] == g->attributes[1] &&
+        std::strncmp(a->text, g->text, kGuessTextBytes - 1) == 0)
+      return true;
+  return false;
+}
+
+int GridMatchTryScale() {
+  if (StateVarGet(kStateLexiconLoaded) == 0 && !g_repeats.triggered)
+    g_scale = GridMatchLimitScale(kNoLexiconScaleFactor);
+  return g_scale;
+}
+
+void GridRepeatStatsCount(const Schunk& chunk, int32_t bestDistance) {
+  if (SettingGet(kSettingGridStrict) != 0 || !g_repeats.enabled) return;
+  const auto* t = static_cast<const GridTemplate*>(chunk.gridTemplate);
+  ++g_repeats.tries;
+  const int h = chunk.box.bottom - chunk.box.top + 1;
+  if (bestDistance == 0 && t && t->inkMeasure < kRepeatInkBelow && h > kRepeatMinHeight &&
+      !BoxMidOutsideLimits(&chunk.box) && chunk.box.bottom > g_repeats.rowLimit)
+    ++g_repeats.hits;
+  if (g_repeats.hits > kRepeatMinHits && g_repeats.hits * 1024 / g_repeats.tries > kRepeatRatio1024) {
+    g_scale = GridMatchLimitScale(kRepeatScaleFactor);
+    g_repeats.enabled = false;
+    g_repeats.triggered = true;
+  }
 }
 
 }  // namespace tvk

@@ -49,8 +49,9 @@ int GridMatchScaleGet();
 // True when a w × h glyph counts as big (full product, no 16-bit wrap).
 bool GridBigGlyph(int32_t width, int32_t height);
 
-// A new template of the chunk (label image inside the chunk box), or null
-// when memory runs out; documentFlag picks the owner.
+// A new template of the chunk, counted from its label image inside the
+// chunk box or, without one, from its members' row spans; null when the
+// chunk has neither or memory runs out. documentFlag picks the owner.
 GridTemplate* GridMatchReduce(const Schunk& chunk, uint32_t documentFlag);
 // Copies a template (same layout) with a new owner flag; null on failure.
 GridTemplate* GridTemplateCopy(const GridTemplate& from, uint32_t documentFlag);
@@ -59,9 +60,19 @@ void GridTemplateFree(GridTemplate* t);
 // Sum of squared cell differences of glyph part a against entry part b;
 // *count gets the number of cells added.
 int32_t GridProfileDistance(const GridPart& a, const GridPart& b, int mode, int32_t* count);
-// Up to k nearest entries of the current dictionary context, best first.
+inline constexpr int kGridMaxCandidates = 8;
+// Up to k (at most 8) nearest entries of the current dictionary context,
+// best first; of entries with the same readings the nearer is kept, one
+// that has matched before winning within 80.
 int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries,
                      int32_t* distances);
+
+// Distance scale for a grid-matcher try: the looser factor without a
+// lexicon, unless exact repeats have tightened it for the page.
+int GridMatchTryScale();
+// Counts a try that found candidates in the page's exact-repeat statistics;
+// enough repeats in the lower half of the page tighten the scale.
+void GridRepeatStatsCount(const Schunk& chunk, int32_t bestDistance);
 
 struct MpdAlter;
 // Confidence of a dictionary reading at grid distance d: between the floor

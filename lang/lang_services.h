@@ -220,6 +220,22 @@ void MpdCurrentSet(MpdContext* context);
 
 void GridMatchCellsInit();
 void GridMatchInit();
+// Per recognition run: clears the exact-repeat statistics.
 void GridMatchPageReset();
+// Adds the labels of the chunk's nearest dictionary entries as readings
+// (source 0x10, linked to their entry); floor is the lowest confidence a
+// reading gets. The highest confidence added, 0 when nothing matched.
+int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode);
+// True when the reading's dictionary entry has a label of its text and
+// attributes.
+bool GridMatchLabelKnown(const Guess* g);
+// Looks the chunk up and confirms or learns the guess's reading; mode 1
+// and 2 are confirmations by the lexicon and the host, tag the word's.
+void MpdMatchGlyph(Schunk* chunk, Guess* guess, int mode, int32_t wordTag);
+// Matches the chunk and the following chunks of one cut glyph as a single
+// glyph when their readings are short (two characters in all).
+void MpdMatchChunkRun(Schunk* chunk, int mode, int32_t wordTag);
+// Labels the current context has learnt (0 without a context).
+uint32_t MpdLearnedGlyphs();
 
 }  // namespace tvk

@@ -6,8 +6,10 @@
 #include <cstring>
 #include <iterator>
 
+#include "lang/char_image.h"
 #include "lang/grid_match.h"
 #include "lang/mpd_pools.h"
+#include "raster/count_vectors.h"
 
 namespace tvk {
 
@@ -18,6 +20,8 @@ constexpr int kCompareLimit = 300;
 constexpr int kCandidates = 3;
 constexpr int kNearDistance = 81;
 constexpr int kMaxGlyphWidth = 400;
+constexpr int kRunTextLimit = 3;  // a run holds fewer characters than this
+constexpr int kTextChars = kGuessTextBytes - 1;
 
 MpdContext g_mpd[kMpdContexts];
 MpdContext* g_current;
@@ -217,6 +221,42 @@ void MpdPromote() {
           PromoteEntry(p);
 }
 
+// Text and attributes of the glyph that chunks [first, end) form together:
+// their texts in order, the attributes of the first reading that has both.
+void MergedReading(const Schunk* first, const Schunk* end, Guess* g) {
+  int n = 0, lowest = 1000;
+  for (const Schunk* x = first; x != end; x = x->next) {
+    const Guess& r = *x->firstGuess;
+    for (int i = 0; i < kTextChars && r.text[i] && n < kTextChars; ++i) g->text[n++] = r.text[i];
+    if ((!g->attributes[0] || !g->attributes[1]) && r.attributes[0] && r.attributes[1])
+      std::memcpy(g->attributes, r.attributes, 2);
+    lowest = std::min<int>(lowest, r.confidence);
+  }
+  g->confidence = static_cast<uint16_t>(lowest);
+}
+
+// Label image over the union of the members' boxes: 1 wherever a member
+// has ink. False when the image cannot be had.
+bool MergedImage(const Schunk* first, const Schunk* end, Schunk* out) {
+  Box box = first->box;
+  for (const Schunk* x = first->next; x != end; x = x->next) BoxUnion(&box, x->box);
+  const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  if (CharImgNew(&out->image, w, h) != 0) return false;
+  out->box = box;
+  CharLabelImage& img = *out->image;
+  std::fill(img.pixels, img.pixels + size_t(w) * h, uint8_t{0});
+  for (const Schunk* x = first; x != end; x = x->next) {
+    const CharLabelImage& m = *x->image;
+    const int mw = std::min<int>(m.width, x->box.right - x->box.left + 1);
+    const int mh = std::min<int>(m.height, x->box.bottom - x->box.top + 1);
+    for (int y = 0; y < mh; ++y)
+      for (int c = 0; c < mw; ++c)
+        if (m.pixels[size_t(y) * m.width + c])
+          img.pixels[size_t(y + x->box.top - box.top) * w + (c + x->box.left - box.left)] = 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 MpdContext* MpdContextTable() { return g_mpd; }
@@ -385,6 +425,29 @@ void MpdMatchGlyph(Schunk* c, Guess* g, int mode, int32_t tag) {
   }
   if (soft) g->text[0] = static_cast<char>(kSoftHyphen);
 }
+
+void MpdMatchChunkRun(Schunk* c, int mode, int32_t tag) {
+  const Schunk* end = c;
+  int taken = 0, chars = 0;
+  while (end && end->image && end->image->pixels && end->firstGuess) {
+    const int len = static_cast<int>(strnlen(end->firstGuess->text, kTextChars));
+    if (chars + len >= kRunTextLimit) break;
+    chars += len;
+    ++taken;
+    const bool cutThroughInk = end->flags & kChunkCutRightInk;
+    end = end->next;
+    if (!cutThroughInk) break;
+  }
+  if (taken < 2) return;
+  Schunk merged{};
+  Guess g{};
+  MergedReading(c, end, &g);
+  if (MergedImage(c, end, &merged)) MpdMatchGlyph(&merged, &g, mode, tag);
+  GridTemplateFree(static_cast<GridTemplate*>(merged.gridTemplate));
+  CharImgFree(&merged.image);
+}
+
+uint32_t MpdLearnedGlyphs() { return g_current ? g_current->labelTotal : 0; }
 
 void MpdPageCommit() {
   if (MpdEntryTotal() == 0) return;

@@ -37,8 +37,6 @@ inline constexpr int kMpdEntryCap = 800;
 inline constexpr uint16_t kGuessFromDictionary = 0x10;  // guess source bit
 inline constexpr int kMpdNewScale = 750;
 
-// Looks the chunk up and confirms or learns the guess's reading.
-void MpdMatchGlyph(Schunk* chunk, Guess* guess, int mode, int32_t wordTag);
 // Recomputes the label's confidence from its counts.
 void MpdAlterConfidence(MpdAlter* a);
 // Confirms a label with a guess confidence.

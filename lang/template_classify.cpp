@@ -136,18 +136,16 @@ bool TemplateSmallTextTest(const ProtoMatcher* m, const WordChunk* word, int gly
 
 // ---- Candidates ------------------------------------------------------------
 
-void TemplateCandAdd(TemplateCandList* list, const TemplateNode* node, int number, int classId, int d,
-                     int confidence) {
-  auto* c = static_cast<TemplateCand*>(MemCalloc(1, sizeof(TemplateCand)));
-  if (!c) return;
-  c->node = node;
-  c->code = node->glyph.code;
-  c->confidence = static_cast<uint16_t>(confidence);
-  c->distance = static_cast<uint16_t>(d);
-  c->classId = static_cast<uint16_t>(classId);
-  c->nodeNumber = static_cast<uint16_t>(number);
-  c->next = list->first;
-  list->first = c;
+// The candidates of the current pass in the order they were found, after
+// the list's earlier candidates in reverse list order: reversed, the list
+// that adding each candidate at the list's head builds. Finishing works
+// here and allocates list entries for the survivors only.
+std::vector<TemplateCand> g_pending;
+
+void TemplateCandAdd(const TemplateNode* node, int number, int classId, int d, int confidence) {
+  g_pending.push_back(TemplateCand{nullptr, node, node->glyph.code, static_cast<uint16_t>(confidence),
+                                   static_cast<uint16_t>(d), static_cast<uint16_t>(classId),
+                                   static_cast<uint16_t>(number), 0});
 }
 
 int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
@@ -189,7 +187,7 @@ inline int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, i
 }
 
 // aspectKnown: the node comes from the glyph's aspect list.
-inline __attribute__((always_inline)) void TemplateNodeTry(TemplateCandList* list, const GlyphRecord& glyph,
+inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& glyph,
                                                            int number, const PassContext& p, bool aspectKnown) {
   const TemplateNode* node = &g_walk.cls->nodes[number];
   const int code = node->glyph.code & kTemplateCodeMask;
@@ -200,25 +198,23 @@ inline __attribute__((always_inline)) void TemplateNodeTry(TemplateCandList* lis
   const int d = g_walk.rows
                     ? TemplateRowsDistance(g_walk.cls->rows + kTemplateRows * number, g_walk.glyphRows, limit)
                     : TemplateDistance(node->glyph, glyph, limit);
-  if (d < limit) TemplateCandAdd(list, node, number, g_walk.classId, d, PassConfidence(d, node, p));
+  if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
 // The scans come in a population-count build for processors that have the
 // instruction.
-__attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(TemplateCandList* list,
-                                                                             const GlyphRecord& glyph,
+__attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(const GlyphRecord& glyph,
                                                                              const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
   if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
     const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
-    for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(list, glyph, numbers[i], p, true);
+    for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(glyph, numbers[i], p, true);
     return;
   }
-  for (int i = 0; i < c->nodeCount; ++i) TemplateNodeTry(list, glyph, i, p, false);
+  for (int i = 0; i < c->nodeCount; ++i) TemplateNodeTry(glyph, i, p, false);
 }
 
-__attribute__((target_clones("popcnt", "default"))) void TemplateLeafScan(TemplateCandList* list,
-                                                                           const ProtoTreeNode* leaf,
+__attribute__((target_clones("popcnt", "default"))) void TemplateLeafScan(const ProtoTreeNode* leaf,
                                                                            const GlyphRecord& glyph,
                                                                            const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
@@ -226,7 +222,7 @@ __attribute__((target_clones("popcnt", "default"))) void TemplateLeafScan(Templa
     const int number = leaf->nodes[i];
     if (c->visitMarks[number] == c->visitGeneration) continue;
     c->visitMarks[number] = c->visitGeneration;
-    TemplateNodeTry(list, glyph, number, p, false);
+    TemplateNodeTry(glyph, number, p, false);
   }
 }
 
@@ -274,7 +270,7 @@ const ProtoTreeNode* ProtoTreeNextLeaf(const ProtoMatcher* m) {
   return nullptr;
 }
 
-void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatcher* m, const PassContext& p) {
+void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext& p) {
   TemplateClass* c = TemplateClassGet(classId);
   if (!c || c->nodeCount == 0 || !m->packed) return;
   g_walk.active = CharActiveTable();
@@ -288,7 +284,7 @@ void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatch
   g_walk.rows = c->rows && PatternTableScoresBigEndian();
   if (g_walk.rows) TemplateRowsPack(glyph, g_walk.glyphRows);
   if (!c->root || mode > 5) {
-    TemplateLinearScan(list, glyph, p);
+    TemplateLinearScan(glyph, p);
     return;
   }
   c->root->weight = kTreeRootWeight;
@@ -300,83 +296,80 @@ void TemplateWalkClass(TemplateCandList* list, int classId, int mode, ProtoMatch
   if (!leaf) return;
   const int maxLeaves = (TablesFull() ? kLeavesFull : kLeavesPlain)[mode];
   const int cutoff = (leaf->weight * kLeafFraction[mode]) >> 9;
-  TemplateLeafScan(list, leaf, glyph, p);
+  TemplateLeafScan(leaf, glyph, p);
   for (int scanned = 1; scanned < maxLeaves; ++scanned) {
     leaf = ProtoTreeNextLeaf(m);
     if (!leaf || leaf->weight < cutoff) break;
-    TemplateLeafScan(list, leaf, glyph, p);
+    TemplateLeafScan(leaf, glyph, p);
   }
   g_walk.search = nullptr;
 }
 
 // ---- Finishing -------------------------------------------------------------
 
-// Descending confidence, equal confidences in reverse list order: the
-// order repeated selection of the smallest gives, in n log n.
-void TemplateCandSort(TemplateCandList* list) {
-  std::vector<TemplateCand*> v;
-  for (TemplateCand* c = list->first; c; c = c->next) v.push_back(c);
-  std::reverse(v.begin(), v.end());
-  std::stable_sort(v.begin(), v.end(),
-                   [](const TemplateCand* a, const TemplateCand* b) { return a->confidence > b->confidence; });
-  TemplateCand** tail = &list->first;
-  for (TemplateCand* c : v) {
-    *tail = c;
-    tail = &c->next;
-  }
-  *tail = nullptr;
-}
+// Order key of pending candidate i: descending keys give descending
+// confidence with equal confidences in reverse list order (the order
+// repeated selection of the smallest gives); keys are distinct and never 0.
+inline uint64_t TemplateCandKey(uint32_t i) { return uint64_t{g_pending[i].confidence} << 32 | ~i; }
 
-template <typename Pred>
-void TemplateCandRemoveIf(TemplateCandList* list, Pred drop) {
-  for (TemplateCand** l = &list->first; *l;) {
-    if (drop(*l)) {
-      TemplateCand* c = *l;
-      *l = c->next;
-      MemFree(c);
-    } else {
-      l = &(*l)->next;
-    }
+// Moves the list's candidates to the front of the pending store.
+void TemplateCandTakeList(TemplateCandList* list) {
+  std::vector<TemplateCand> earlier;
+  while (TemplateCand* c = list->first) {
+    list->first = c->next;
+    earlier.push_back(*c);
+    MemFree(c);
   }
+  g_pending.insert(g_pending.begin(), earlier.rbegin(), earlier.rend());
 }
 
 void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
-  if (list->first && list->first->next) {
+  TemplateCandTakeList(list);
+  if (g_pending.size() >= 2) {
     int g = 16;
-    for (const TemplateCand* c = list->first; c; c = c->next)
-      g = std::min(g, std::abs(p.aspectClass - NodeAspect(c->node)));
+    for (const TemplateCand& c : g_pending) g = std::min(g, std::abs(p.aspectClass - NodeAspect(c.node)));
     if (g <= 3 && p.lineFlag) g = 3;
-    for (TemplateCand* c = list->first; c; c = c->next) {
-      const int D = std::abs(p.aspectClass - NodeAspect(c->node));
-      const int t = std::max(g, (c->node->shape >> 5) & 3);
-      if (D > t) c->confidence = static_cast<uint16_t>(c->confidence * kAspectPenalty[std::min(D - t, 7)] / 1000);
+    for (TemplateCand& c : g_pending) {
+      const int D = std::abs(p.aspectClass - NodeAspect(c.node));
+      const int t = std::max(g, (c.node->shape >> 5) & 3);
+      if (D > t) c.confidence = static_cast<uint16_t>(c.confidence * kAspectPenalty[std::min(D - t, 7)] / 1000);
     }
   }
-  TemplateCandSort(list);
-  const int minHeight = std::max(6, RecogPageValues().minCharHeight);
-  if (p.glyphHeight < minHeight) {
-    TemplateCandRemoveIf(list, [&](const TemplateCand* c) {
-      const int code = c->code & kTemplateCodeMask;
-      return CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-');
-    });
+  // Sorting, then keeping the first candidate and each later one of a code
+  // not yet kept with at least half the first one's confidence, keeps per
+  // code its largest key when that confidence is high enough: found here
+  // in one sweep, and only the kept candidates are sorted.
+  static uint64_t codeKey[kTemplateCodeMask + 1];
+  static std::vector<int> codes;
+  codes.clear();
+  const bool small = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
+  int best = 0;
+  for (uint32_t i = 0; i < g_pending.size(); ++i) {
+    const int code = g_pending[i].code & kTemplateCodeMask;
+    if (small && (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-')))
+      continue;
+    if (!codeKey[code]) codes.push_back(code);
+    codeKey[code] = std::max(codeKey[code], TemplateCandKey(i));
+    best = std::max<int>(best, g_pending[i].confidence);
   }
-  const int best = list->first ? list->first->confidence : 0;
   g_acceptFloor = std::max(160, p.big ? best / 2 : best / 4);
-  if (!list->first) return;
-  const TemplateCand* head = list->first;
-  bool seen[512] = {};
-  seen[head->code & kTemplateCodeMask] = true;
-  for (TemplateCand** l = &list->first->next; *l;) {
-    const int code = (*l)->code & kTemplateCodeMask;
-    if (seen[code] || (*l)->confidence < head->confidence / 2) {
-      TemplateCand* c = *l;
-      *l = c->next;
-      MemFree(c);
-    } else {
-      seen[code] = true;
-      l = &(*l)->next;
-    }
+  static std::vector<uint64_t> kept;
+  kept.clear();
+  for (const int code : codes) {
+    if (static_cast<int>(codeKey[code] >> 32) >= best / 2) kept.push_back(codeKey[code]);
+    codeKey[code] = 0;
   }
+  std::sort(kept.begin(), kept.end(), std::greater<>());
+  TemplateCand** tail = &list->first;
+  for (const uint64_t key : kept) {
+    auto* c = static_cast<TemplateCand*>(MemCalloc(1, sizeof(TemplateCand)));
+    if (!c) break;
+    *c = g_pending[~static_cast<uint32_t>(key)];
+    c->next = nullptr;
+    *tail = c;
+    tail = &c->next;
+  }
+  g_pending.clear();
 }
 
 // ---- Passes ----------------------------------------------------------------
@@ -385,6 +378,7 @@ void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
 template <typename Prepare>
 int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, PassContext p, Prepare prepare) {
   ProtoMatcher* m = ProtoMatcherGet();
+  g_pending.clear();
   if (!m || !prepare(m, p)) return 0;
   list->slant = m->slant;
   p.aspectClass = m->aspect / 16;
@@ -393,14 +387,14 @@ int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, Pas
   if (!smallText && p.dbl) mm += 2;
   if (smallText && (!word || StateVarGet(kStateLexiconLoaded) != 0)) mm += 3;
   if (m->small) {
-    TemplateWalkClass(list, 1, mm, m, p);
+    TemplateWalkClass(1, mm, m, p);
     if (smallText) {
-      TemplateWalkClass(list, 0, mm, m, p);
-      TemplateWalkClass(list, 2, mm, m, p);
+      TemplateWalkClass(0, mm, m, p);
+      TemplateWalkClass(2, mm, m, p);
     }
   } else {
-    TemplateWalkClass(list, 0, mm, m, p);
-    if (ImageModeLow()) TemplateWalkClass(list, 2, mm, m, p);
+    TemplateWalkClass(0, mm, m, p);
+    if (ImageModeLow()) TemplateWalkClass(2, mm, m, p);
   }
   TemplateCandFinish(list, p);
   ProtoReleaseGlyph(m);

@@ -154,12 +154,6 @@ void TemplateClassClear(TemplateClass* c) {
   *c = TemplateClass{};
 }
 
-bool TemplateAspectFits(int glyphAspect, uint8_t shape) {
-  int t = 3;
-  if (glyphAspect >= 3 && glyphAspect <= 13) t = 5 - ((shape & kShapeNarrowBit) ? 1 : 0);
-  const int tolerance = std::max(t, (shape >> 4) & 7);
-  return std::abs(glyphAspect - (shape & kShapeAspectMask)) <= tolerance;
-}
 
 void TemplateVisitNext(TemplateClass* c) {
   if (++c->visitGeneration == 0) {

@@ -13,7 +13,9 @@
 // u8 threshold and u8 shape byte. Visit marks are not stored.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 
 #include "lang/proto_match.h"
 #include "tvk/streams.h"
@@ -37,7 +39,12 @@ inline constexpr int kTemplateAspectClasses = 16;
 // True when a glyph of aspect class 0..15 fits a node's shape byte: within
 // 3, or 5 (4 with the narrow bit) for glyph classes 3..13, or the node's
 // extra tolerance when larger.
-bool TemplateAspectFits(int glyphAspect, uint8_t shape);
+inline bool TemplateAspectFits(int glyphAspect, uint8_t shape) {
+  int t = 3;
+  if (glyphAspect >= 3 && glyphAspect <= 13) t = 5 - ((shape & kShapeNarrowBit) ? 1 : 0);
+  const int tolerance = std::max(t, (shape >> 4) & 7);
+  return std::abs(glyphAspect - (shape & kShapeAspectMask)) <= tolerance;
+}
 
 struct TemplateNode {
   GlyphRecord glyph;  // code and packed bitmap

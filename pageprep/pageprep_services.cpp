@@ -3,10 +3,24 @@
 // nothing to release.
 #include "pageprep/pageprep_services.h"
 
+#include <deque>
+
 #include "core/lifetime_pools.h"
 #include "core/progress.h"
+#include "tvk/row_span.h"
 
 namespace tvk {
+
+namespace {
+
+// The rule segments the page's line building records (until page
+// preparation measures rules itself); a deque keeps the records in place.
+struct RuleSegments {
+  std::deque<RuleSegment> horizontal;
+  int vertical = 0;
+} g_rules;
+
+}  // namespace
 
 int ImageLibInit() { return PPCreatePools(); }
 void ImageLibQuit() { PPDestroyPools(); }
@@ -14,7 +28,10 @@ void CpuOptionSet(int) {}
 int RegionRunsSlotInit() { return 0; }
 int PageAuxRecordClear() { return 0; }
 void PageAuxRecordFree() {}
-void RuleSegmentsFree() {}
+void RuleSegmentsFree() {
+  g_rules.horizontal.clear();
+  g_rules.vertical = 0;
+}
 void RuleBoxesFree() {}
 void PagePrepFreeAll() {}
 void PagePrepPageEnd() {}
@@ -28,10 +45,24 @@ bool ImageSetupSucceeded() { return false; }
 void ImageSetupSucceededClear() {}
 int PreprocessRun(PagePart*) { return 0; }
 void RulesSetThresholds() {}
-int RuleSegmentCountV() { return 0; }
-int RuleSegmentCountH() { return 0; }
+int RuleSegmentCountV() { return g_rules.vertical; }
+int RuleSegmentCountH() { return static_cast<int>(g_rules.horizontal.size()); }
+RuleSegment* RuleSegmentFirstH() { return g_rules.horizontal.empty() ? nullptr : &g_rules.horizontal.front(); }
+
+void RuleSegmentAdd(const Fragment* f, int orientation) {
+  if (!f) return;
+  if (orientation != 0) {
+    ++g_rules.vertical;
+    return;
+  }
+  const int16_t row = static_cast<int16_t>((f->box.top + f->box.bottom) / 2);
+  g_rules.horizontal.push_back(RuleSegment{nullptr, f->box.left, row, f->box.right, row,
+                                           static_cast<int16_t>(f->box.bottom - f->box.top + 1), 0});
+  if (g_rules.horizontal.size() > 1) g_rules.horizontal[g_rules.horizontal.size() - 2].next = &g_rules.horizontal.back();
+}
 uint32_t RegionRunsExtent() { return 0; }
 void RegionImageStatsRefresh() {}
+int RegionImageStatsTotal() { return -1; }
 int InvertedMaskBoxTest(const Fragment*) { return 0; }
 
 int PipelineAbortArmed() {

@@ -90,10 +90,29 @@ RunList* RegionRunList(int handle, bool* owned, int* shift);
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();
 void RegionImageStatsRefresh();
+// A page statistic of the image set-up; -1 until the set-up measures one.
+int RegionImageStatsTotal();
+
+// One horizontal rule segment of the page: its left column x1 at row y1,
+// right column x2 at row y2, thickness and flags (2: no text decoration;
+// 0x1000: recognition used it as an underline or fill-in rule).
+struct RuleSegment {
+  RuleSegment* next;
+  int16_t x1, y1, x2, y2;
+  int16_t thickness;
+  uint16_t flags;
+};
+inline constexpr uint16_t kRuleNotText = 2;
+inline constexpr uint16_t kRuleUsed = 0x1000;
+// The page's horizontal rule segments in the order recorded, null for none.
+RuleSegment* RuleSegmentFirstH();
+struct Fragment;
+// Records the fragment as a rule segment of the page (orientation 0
+// horizontal, 1 vertical) through its box's middle row or column.
+void RuleSegmentAdd(const Fragment* fragment, int orientation);
 
 // 1 when fewer than a quarter of the fragment's pixels lie in the page's
 // inverted-areas mask (page masks are not built yet: 0).
-struct Fragment;
 int InvertedMaskBoxTest(const Fragment* fragment);
 
 // Pipeline services of the raster layer's long loops.

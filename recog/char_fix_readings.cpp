@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lang/charset.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
 #include "recog/recog_services.h"
@@ -176,6 +177,19 @@ int BhFix(Schunk* chunk) {
   else if (RoundRightTest(lowest.data(), w, ht, s))
     GuessPreferOver(chunk, b, h, 'b', kCallerBh);
   return entry;
+}
+
+int WordClassRunTest(const WordChunk* w) {
+  constexpr uint32_t kLexiconResultWord = 1;
+  if (w->lexiconResult != kLexiconResultWord) return 0;
+  std::vector<RunChar> chars;
+  for (const Schunk* k = w->chunks; k; k = k->next) {
+    const int code = k->firstGuess ? static_cast<unsigned char>(k->firstGuess->text[0]) : 0;
+    chars.push_back(code == 'I'                                ? RunChar::kCapitalI
+                    : code && CharClassTest(code, kClassLower) ? RunChar::kLower
+                                                               : RunChar::kOther);
+  }
+  return ClassRunHolds(chars.data(), static_cast<int>(chars.size())) ? 1 : 0;
 }
 
 }  // namespace tvk

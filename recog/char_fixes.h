@@ -87,6 +87,11 @@ enum class RunChar { kLower, kCapitalI, kOther };
 // an "I" is followed by a lower-case letter, or that ends without another
 // character.
 bool ClassRunHolds(const RunChar* chars, int n);
+// 1 for a word that reads as lower-case letters allowing "I" among them
+// (ClassRunHolds on the first character of each chunk's best reading; a
+// chunk without readings counts as another character), only when its
+// lexicon result is 1; else 0.
+int WordClassRunTest(const WordChunk* word);
 
 // ---- the fixes on a chunk's readings -------------------------------------------
 

@@ -5,6 +5,7 @@
 #include "core/memory.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/ref_profile.h"
 
 #include <algorithm>
 
@@ -38,7 +39,7 @@ EvalCtx* EvalContextBuild(WordChunk* word, int mode) {
   ctx->touchingClass = ctx->brokenClass = 1;
   ctx->meanConf = 400;
   ctx->referenceHeight = 1;
-  RefRecordReset(&ctx->record);
+  WordProfileLines(word, &ctx->record);
   for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next) ctx->ownChunks[ctx->ownCount++] = chunk;
   word->chunks = nullptr;
   return ctx;
@@ -109,6 +110,8 @@ void EvalContextFree(EvalCtx* ctx) {
     if (!SchunkTestFlags(ctx->ownChunks[i], kChunkEvalChosen)) SchunkFree(ctx->ownChunks[i]);
   for (int i = 0; i < ctx->cutCount && ctx->cuts; ++i) MemFree(ctx->cuts[i].path);
   MemFree(ctx->cuts);
+  CharImgFree(&ctx->image);
+  MemFree(ctx->frags);
   MemFree(ctx);
 }
 

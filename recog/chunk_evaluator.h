@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "lang/char_image.h"
 #include "recog/ref_lines.h"
 #include "tvk/chunk.h"
 
@@ -21,6 +22,7 @@ struct SegCut {
   int16_t sourceChunk;              // chunk boundary it came from, -1 for none
   int16_t column;                   // middle of the corridor, the sort key
   int16_t* path;                    // one column per image row, owned; null for the word edges
+  int16_t ink;                      // ink pixels the path passes through
 };
 
 enum SegCellFlagBits : uint16_t {
@@ -63,8 +65,13 @@ struct EvalCtx {
   int codePage;              // of the active character set
   int bigFragWidth;          // the line builder's big-fragment width
   WordRefRecord record;      // the word's reference bands
-  int cutCount;
-  SegCut* cuts;              // cutCount entries, owned
+  int cutCount, cutCapacity;
+  SegCut* cuts;              // cutCount entries (cutCapacity allocated), owned
+  // The word's label image (columns and rows from the word box's top
+  // left; 0 background, else the 1-based index into frags), owned.
+  CharLabelImage* image;
+  int fragCount;
+  Fragment** frags;          // the word's fragments by horizontal centre, owned array
   SegCell* cells;            // owned list
   // The word's chunks taken over at build time, in order; an array so that
   // relinking the chosen chunks cannot lose any of them.

@@ -1,11 +1,20 @@
-// Word edge and chunk boundary cuts.
+// Candidate cuts of a word: the word edges, the boundaries between its
+// chunks, and paths found by a dynamic programme across wide doubtful
+// chunks; then measured (ink crossed, white corridor), sorted and merged.
 #include "recog/cut_generation.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/memory.h"
+#include "recog/chunk_scoring.h"
+#include "recog/chunks.h"
+#include "recog/evaluator_measures.h"
 #include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
+#include "recog/reading_standins.h"
 #include "recog/span_walk.h"
+#include "recog/words.h"
 
 namespace tvk {
 
@@ -123,6 +132,497 @@ bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, 
   cut.path = path;
   *out = cut;
   return true;
+}
+
+// ---- Path machinery
+
+namespace {
+
+constexpr int kEnterInk = 30;    // entering ink from background; also a row's cost unit
+constexpr int kStrokeCorner = 7;
+constexpr int kPathBase = 850;   // strength of a path that costs nothing
+constexpr int kUnreadLimit = 700;
+constexpr int kWeakRead = 401;
+constexpr int kMaxCuts = 10, kMinCuts = 3;
+constexpr int kTallWordRows = 150;
+constexpr int kDpMargin = 2;
+// Costs of the moves from the left neighbour, straight above and from the
+// right neighbour: [ink][slant].
+constexpr int kMoveCost[2][2][3] = {{{4, 0, 3}, {4, 0, 1}}, {{15, 10, 14}, {15, 10, 11}}};
+constexpr int kDiscouragedBackground = 10, kBlocked = 100;
+
+bool InkAt(const CharLabelImage& image, int x, int y) {
+  return x >= 0 && y >= 0 && x < image.width && y < image.height && image.pixels[y * image.width + x] != 0;
+}
+
+// White-gap bonus of a background pixel: how tightly ink closes in on both
+// sides within the band (3 on a side that reaches the band's end).
+int WhiteGapBonus(const CharLabelImage& image, int x, int y, int first, int last) {
+  auto side = [&](int step) {
+    int n = 1;
+    for (int c = x + step;; c += step) {
+      if (c < first || c > last) return 3;
+      if (InkAt(image, c, y)) return n;
+      if (++n > 2) return 2;
+    }
+  };
+  const int r = side(1), l = side(-1);
+  if (r == 3 && l == 3) return 0;
+  if (r == 3 || l == 3) return 1;
+  static constexpr int kBonus[2][2] = {{6, 4}, {3, 2}};  // [r - 1][l - 1]
+  return kBonus[r - 1][l - 1];
+}
+
+void DpFirstRow(const CharLabelImage& image, DpState* st) {
+  for (int x = 0; x < st->width; ++x) {
+    const bool margin = x < st->margin || x >= st->width - st->margin;
+    st->previousCost[x] = margin ? kEnterInk * st->rows : (InkAt(image, st->first + x, 0) ? kEnterInk : 0);
+    st->previousDrift[x] = 0;
+    st->moves[x] = 0;
+  }
+}
+
+struct DpLimits {
+  int left, right;  // drift limits (exclusive)
+  bool slant, inkAvoid, bonus;
+};
+
+void DpRow(const CharLabelImage& image, int y, const std::vector<int>& marks, const DpLimits& lim, DpState* st) {
+  const int last = st->first + st->width - 1;
+  for (int x = 0; x < st->width; ++x) {
+    if (x < st->margin || x >= st->width - st->margin) {
+      st->cost[x] = kEnterInk * st->rows;
+      st->drift[x] = 0;
+      st->moves[y * st->width + x] = 0;
+      continue;
+    }
+    const int col = st->first + x;
+    const bool ink = InkAt(image, col, y);
+    int t[3];
+    std::copy(std::begin(kMoveCost[ink][lim.slant]), std::end(kMoveCost[ink][lim.slant]), t);
+    const int mark = marks[x];
+    if (mark > 0) t[0] = t[1] = t[2] = 0;
+    else if (mark == kCutMarkDiscouraged) t[0] = t[1] = t[2] = ink ? kBlocked : kDiscouragedBackground;
+    else if (mark == kCutMarkForbidden) t[0] = t[1] = t[2] = kBlocked;
+    if (ink && lim.inkAvoid) t[0] = t[1] = t[2] = kBlocked;
+    int cand[3];
+    for (int d = -1; d <= 1; ++d) {
+      int c = st->previousCost[x + d] + t[d + 1];
+      const bool predInk = InkAt(image, col + d, y - 1);
+      if (ink && !predInk) c += kEnterInk;
+      if (!ink && d != 0 && InkAt(image, col, y - 1) && !predInk && InkAt(image, col + d, y)) c += kStrokeCorner;
+      cand[d + 1] = c;
+    }
+    // Straight is the default; a step from the left drifts right, one from
+    // the right drifts left, each within its limit.
+    int best = cand[1], move = 0, drift = st->previousDrift[x];
+    if (cand[0] < best && st->previousDrift[x - 1] + 1 < lim.right) {
+      best = cand[0], move = -1, drift = st->previousDrift[x - 1] + 1;
+    }
+    if (cand[2] < best && -(st->previousDrift[x + 1] - 1) < lim.left) {
+      best = cand[2], move = 1, drift = st->previousDrift[x + 1] - 1;
+    }
+    if (!ink && lim.bonus) best -= WhiteGapBonus(image, col, y, st->first, last);
+    st->cost[x] = best;
+    st->drift[x] = drift;
+    st->moves[y * st->width + x] = static_cast<int8_t>(move);
+  }
+  std::swap(st->cost, st->previousCost);
+  std::swap(st->drift, st->previousDrift);
+}
+
+// The column the path ending at column x started from, and the path.
+int PathTrace(const DpState& st, int x, std::vector<int>* path) {
+  if (path) path->assign(st.rows, 0);
+  for (int y = st.rows - 1; y >= 0; --y) {
+    if (path) (*path)[y] = x;
+    if (y > 0) x += st.moves[y * st.width + x];
+  }
+  return x;
+}
+
+}  // namespace
+
+int LastInkRow(const CharLabelImage& image, int from, int to) {
+  from = std::max(from, 0);
+  to = std::min<int>(to, image.width - 1);
+  for (int y = image.height - 1; y >= 0; --y)
+    for (int x = from; x <= to; ++x)
+      if (image.pixels[y * image.width + x]) return y + 1;
+  return 1;
+}
+
+int PathCostLimit(int rows, const EvalCtx& ctx, double factor) {
+  int c = static_cast<int>(std::lround(10.0 * rows * factor));
+  if (ctx.meanStroke > 0) c = std::min(c, static_cast<int>(std::lround(10.0 * ctx.meanStroke * 2.3)));
+  if (ctx.touchingClass > 1 || ctx.brokenClass < 2) return kEnterInk + c;
+  if (ctx.brokenClass == 2) return kEnterInk + 3 * c / 4;
+  return kEnterInk + c / 2;
+}
+
+bool DpRun(const EvalCtx& ctx, int first, int last, int rows, int margin, int half, const std::vector<int>& marks,
+           DpState* st) {
+  const CharLabelImage& image = *ctx.image;
+  st->first = first;
+  st->width = last - first + 1;
+  st->rows = std::min<int>(rows, image.height);
+  st->margin = margin;
+  if (st->width < 2 * margin + 1 || st->rows < 1 || static_cast<int>(marks.size()) < st->width) return false;
+  DpLimits lim{};
+  lim.slant = (ctx.flags & kEvalSlant) != 0;
+  lim.inkAvoid = (ctx.flags & kEvalInkAvoiding) != 0;
+  lim.left = lim.slant ? std::max(half / 2, 1) : half;
+  lim.right = lim.slant ? 5 * half / 2 : half;
+  lim.bonus = !(image.height > kTallWordRows && image.height > RecogLimitsGet().yResolution / 2);
+  const size_t w = static_cast<size_t>(st->width);
+  st->cost.assign(w, 0);
+  st->previousCost.assign(w, 0);
+  st->drift.assign(w, 0);
+  st->previousDrift.assign(w, 0);
+  st->moves.assign(w * static_cast<size_t>(st->rows), 0);
+  st->flags.assign(w, 0);
+  DpFirstRow(image, st);
+  for (int y = 1; y < st->rows; ++y) DpRow(image, y, marks, lim, st);
+  return true;
+}
+
+bool PathBest(DpState* st, int exclusion, int* cost, std::vector<int>* path) {
+  const std::vector<int>& final = st->previousCost;
+  while (true) {
+    int best = -1;
+    for (int x = st->margin; x < st->width - st->margin; ++x)
+      if (!(st->flags[x] & kDpCovered) && (best < 0 || final[x] <= final[best])) best = x;
+    if (best < 0) return false;
+    const int start = PathTrace(*st, best, nullptr);
+    if (st->flags[start] & kDpStartUsed) {
+      st->flags[best] |= kDpCovered;  // the same path again, ending elsewhere
+      continue;
+    }
+    st->flags[start] |= kDpStartUsed;
+    for (int x = std::max(0, best - exclusion); x <= std::min(st->width - 1, best + exclusion); ++x)
+      st->flags[x] |= kDpCovered;
+    *cost = final[best];
+    PathTrace(*st, best, path);
+    return true;
+  }
+}
+
+void CutMeasure(SegCut* cut, int reach, const EvalCtx& ctx) {
+  if (!cut->path) return;
+  const CharLabelImage& image = *ctx.image;
+  const int w = image.width;
+  int ink = 0, crossings = 0, left = 0, right = w;
+  bool previousInk = false;
+  for (int y = 0; y < image.height; ++y) {
+    const int x = cut->path[y];
+    bool onInk = InkAt(image, x, y);
+    if (!onInk && y > 0 && x != cut->path[y - 1] && InkAt(image, x, y - 1) && InkAt(image, cut->path[y - 1], y))
+      onInk = true;  // a diagonal step between two touching strokes
+    if (onInk) {
+      ++ink;
+      if (y == 0 || !previousInk) ++crossings;
+      left = std::max(left, x);
+      right = std::min(right, x);
+    } else {
+      const int leftLimit = std::max(x - reach, 0), rightLimit = std::min(x + reach, w) - 1;
+      int l = x - 1;
+      while (l > leftLimit && !InkAt(image, l, y)) --l;
+      int r = x + 1;
+      while (r < rightLimit && !InkAt(image, r, y)) ++r;
+      left = std::max(left, std::max(l, leftLimit));
+      right = std::min(right, std::min(r, rightLimit));
+    }
+    previousInk = onInk;
+  }
+  cut->ink = static_cast<int16_t>(ink);
+  cut->crossings = static_cast<int16_t>(crossings);
+  cut->leftColumn = static_cast<int16_t>(left);
+  cut->rightColumn = static_cast<int16_t>(right);
+  cut->column = static_cast<int16_t>((left + right) / 2);
+}
+
+int CutsSortMerge(int first, int count, EvalCtx* ctx) {
+  SegCut* cuts = ctx->cuts + first;
+  const int rows = ctx->image->height;
+  std::stable_sort(cuts, cuts + count, [rows](const SegCut& a, const SegCut& b) {
+    if (a.column != b.column) return a.column < b.column;
+    return a.path && b.path && a.path[rows - 1] < b.path[rows - 1];
+  });
+  // Two paths through the same ink with only background between them are
+  // one cut.
+  auto sameCut = [&](const SegCut& a, const SegCut& b) {
+    if (a.ink == 0 || a.ink != b.ink || !a.path || !b.path) return false;
+    for (int y = 0; y < rows; ++y) {
+      const int lo = std::min(a.path[y], b.path[y]), hi = std::max(a.path[y], b.path[y]);
+      for (int x = lo + 1; x < hi; ++x)
+        if (InkAt(*ctx->image, x, y)) return false;
+    }
+    return true;
+  };
+  int kept = 0;
+  for (int i = 0; i < count; ++i) {
+    if (kept > 0 && sameCut(cuts[kept - 1], cuts[i])) {
+      SegCut& stay = cuts[kept - 1];
+      if (cuts[i].strength > stay.strength) std::swap(stay, cuts[i]);
+      MemFree(cuts[i].path);
+      cuts[i].path = nullptr;
+      continue;
+    }
+    if (kept != i) cuts[kept] = cuts[i];
+    ++kept;
+  }
+  return kept;
+}
+
+ColumnProfiles ColumnProfilesOf(const CharLabelImage& image, int from, int to) {
+  ColumnProfiles p;
+  const int n = std::max(0, to - from + 1);
+  p.top.assign(n, -1);
+  p.bottom.assign(n, -1);
+  p.ink.assign(n, -1);
+  for (int i = 0; i < n; ++i) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y)
+      if (image.pixels[y * image.width + from + i]) {
+        if (p.top[i] < 0) p.top[i] = y;
+        p.bottom[i] = y;
+        ++count;
+      }
+    if (count) p.ink[i] = count;
+  }
+  ProfileSmooth(&p.top);
+  ProfileSmooth(&p.bottom);
+  ProfileSmooth(&p.ink);
+  return p;
+}
+
+void ProfileSmooth(std::vector<int>* profile) {
+  const std::vector<int> v = *profile;
+  const int n = static_cast<int>(v.size());
+  for (int x = 0; x < n; ++x) {
+    if (v[x] < 0) continue;
+    int sum = 0, count = 0;
+    for (int k = std::max(0, x - 1); k <= std::min(n - 1, x + 1); ++k)
+      if (v[k] > 0) sum += v[k], ++count;
+    (*profile)[x] = count ? (2 * sum + count) / (2 * count) : 0;
+  }
+}
+
+std::vector<int> ProfileCurvature(const std::vector<int>& p) {
+  constexpr int kReach = 3;  // half the window of 7
+  const int n = static_cast<int>(p.size());
+  std::vector<int> c(n, 0);
+  for (int x = kReach; x + kReach < n; ++x) {
+    bool known = true;
+    for (int k = x - kReach; k <= x + kReach; ++k) known = known && p[k] >= 0;
+    const int before = p[x] - p[x - kReach], after = p[x + kReach] - p[x];
+    if (known && ((before > 0 && after < 0) || (before < 0 && after > 0))) c[x] = p[x - kReach] - 2 * p[x] + p[x + kReach];
+  }
+  return c;
+}
+
+std::vector<int> CutColumnsMark(const EvalCtx& ctx, int from, int to, const Box& box) {
+  const int n = std::max(0, to - from + 1);
+  std::vector<int> marks(n, 0);
+  if (n == 0) return marks;
+  const ColumnProfiles p = ColumnProfilesOf(*ctx.image, from, to);
+  std::vector<int> top = ProfileCurvature(p.top);
+  const std::vector<int> bottom = ProfileCurvature(p.bottom), ink = ProfileCurvature(p.ink);
+  for (int& v : top) v = -v;  // a top that dips between two letters curves up
+  for (int x = 0; x < n; ++x)
+    if (p.ink[x] > 0 && ink[x] > 0 && bottom[x] > 0 && top[x] > 0) marks[x] = ink[x] + bottom[x] + top[x];
+  // One preferred column per run of marks: the strongest.
+  for (int x = 0; x < n;) {
+    if (marks[x] <= 0) {
+      ++x;
+      continue;
+    }
+    int end = x, best = x;
+    while (end < n && marks[end] > 0) {
+      if (marks[end] > marks[best]) best = end;
+      ++end;
+    }
+    for (int k = x; k < end; ++k)
+      if (k != best) marks[k] = 0;
+    x = end;
+  }
+  const int exclusion = 5 * ctx.meanStroke / 2;
+  const bool tall = box.bottom - box.top > box.right - box.left;
+  for (int x = 0; x < n; ++x)
+    if (tall || x < exclusion || x >= n - exclusion) marks[x] = 0;
+  if (!(ctx.flags & kEvalSlant))
+    for (int x = 0; x < n; ++x)
+      if (top[x] < 0 || bottom[x] < 0 || ink[x] < 0) marks[x] = kCutMarkDiscouraged;
+  return marks;
+}
+
+int CutsInChunk(const Box& box, int half, int insideCount, EvalCtx* ctx) {
+  const Box& word = ctx->word->box;
+  const int first = std::max(box.left - word.left + half - 2, 0);
+  const int last = std::min<int>(box.right - word.left - half + 2, ctx->image->width - 1);
+  if (last - first + 1 < 2 * kDpMargin + 1) return 0;
+  const int rows = LastInkRow(*ctx->image, first, last);
+  const int limit = PathCostLimit(rows, *ctx, 0.35);
+  std::vector<int> marks = CutColumnsMark(*ctx, first, last, box);
+  // The columns of the fragment boundary cuts just made are not cut again.
+  for (int i = ctx->cutCount - insideCount; i < ctx->cutCount; ++i) {
+    const int16_t* path = ctx->cuts[i].path;
+    if (!path) continue;
+    const auto [lo, hi] = std::minmax_element(path, path + ctx->image->height);
+    for (int x = std::max(*lo - 1, first); x <= std::min(*hi + 1, last); ++x) marks[x - first] = kCutMarkForbidden;
+  }
+  DpState st;
+  if (!DpRun(*ctx, first, last, rows, kDpMargin, half, marks, &st)) return 0;
+  const int height = ctx->image->height;
+  int added = 0;
+  std::vector<int> path;
+  int cost = 0;
+  while (ctx->cutCount < ctx->cutCapacity && PathBest(&st, half, &cost, &path) && cost <= limit) {
+    auto* cols = static_cast<int16_t*>(MemAlloc(sizeof(int16_t) * height));
+    if (!cols) return -1;
+    for (int y = 0; y < height; ++y) cols[y] = static_cast<int16_t>(first + path[std::min(y, st.rows - 1)]);
+    SegCut cut{};
+    cut.strength = static_cast<int16_t>(kPathBase - kPathBase * std::max(cost, 0) / limit);
+    cut.sourceChunk = -1;
+    cut.path = cols;
+    cut.column = cut.leftColumn = cut.rightColumn = cols[height - 1];
+    ctx->cuts[ctx->cutCount++] = cut;
+    ++added;
+  }
+  return added;
+}
+
+namespace {
+
+// Rows (columns) two boxes share, clipped to the chunk's box.
+int Overlap(int a0, int a1, int b0, int b1, int c0, int c1) {
+  return std::max(0, std::min({a1, b1, c1}) - std::max({a0, b0, c0}) + 1);
+}
+
+Box ClippedTo(const Box& b, const Box& c) {
+  return {std::max(b.top, c.top), std::min(b.bottom, c.bottom), std::max(b.left, c.left),
+          std::min(b.right, c.right)};
+}
+
+// A scratch chunk of one fragment, scored alone; the caller frees it.
+Schunk* ScratchChunk(Fragment* f, const Box& clip, EvalCtx* ctx) {
+  Schunk* chunk = SchunkFromFragment(f);
+  if (!chunk) return nullptr;
+  chunk->memberCount = 1;
+  chunk->box = ClippedTo(f->box, clip);
+  SchunkScore(ctx->word, chunk, 2, 1);
+  ChunkPositionCheck(*ctx, chunk);
+  return chunk;
+}
+
+}  // namespace
+
+int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
+  constexpr int kMaxParts = 3;
+  constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
+  constexpr int kMinVertical = 41, kMaxHorizontal = 49;
+  if (chunk.memberCount > kMaxParts) return 0;
+  const int s = ctx->meanStroke;
+  const int minSide = std::max(2, s - 1);
+  const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
+  std::vector<Fragment*> parts;
+  for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxParts; m = m->next) {
+    Fragment* f = m->fragment;
+    if (!f || (f->status & kFragSetAside)) continue;
+    if (f->box.bottom - f->box.top + 1 < minSide || f->box.right - f->box.left + 1 < minSide) continue;
+    parts.push_back(f);
+  }
+  if (parts.size() < 2) return 0;
+  std::stable_sort(parts.begin(), parts.end(), [](const Fragment* a, const Fragment* b) {
+    return a->box.left + a->box.right < b->box.left + b->box.right;
+  });
+  if (std::none_of(parts.begin(), parts.end(), [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
+    return 0;
+  const Box& cb = chunk.box;
+  const int chunkHeight = cb.bottom - cb.top + 1;
+  const bool slantUnbroken = (ctx->flags & kEvalSlant) && ctx->brokenClass == 0;
+  int added = 0;
+  for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i) {
+    const Fragment* p = parts[i];
+    const Fragment* q = parts[i + 1];
+    const bool smallP = p->pixelCount <= smallPixels, smallQ = q->pixelCount <= smallPixels;
+    if (smallP && smallQ) continue;
+    if (i == 0 && smallP && p->box.bottom == cb.bottom && p->box.left == cb.left) continue;
+    if (smallQ && q->box.left >= p->box.left && q->box.right <= p->box.right &&
+        q->box.bottom <= p->box.top + kMarkDrop * chunkHeight / 10)
+      continue;  // a mark on top of P
+    const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
+    const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
+    const int vertical = rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
+    const int horizontal = cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+    if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
+        !slantUnbroken)
+      continue;
+    const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
+    if ((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right)) continue;
+    Schunk* left = ScratchChunk(const_cast<Fragment*>(p), cb, ctx);
+    Schunk* right = left ? ScratchChunk(const_cast<Fragment*>(q), cb, ctx) : nullptr;
+    bool wanted = left && right;
+    if (wanted) {
+      const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
+      wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) || (ctx->flags & kEvalSlant);
+    }
+    SegCut cut{};
+    if (wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx)) {
+      ctx->cuts[ctx->cutCount++] = cut;
+      ++added;
+    }
+    if (left) SchunkFree(left);
+    if (right) SchunkFree(right);
+  }
+  return added;
+}
+
+bool CutGenerate(EvalCtx* ctx) {
+  const int width = ctx->image->width;
+  const int s = ctx->meanStroke;
+  const int wideW = std::max(2 * s, ctx->typicalWidth);
+  const int wide = std::max(static_cast<int>(0.6 * wideW), RecogLimitsGet().largeWidth);
+  const int half = std::max((wide + 1) / 2, 1);
+  const int gap = std::max(ctx->typicalGap, 3), gap2 = std::max(gap / 2, 2);
+  const int n = ctx->ownCount;
+  ctx->cutCapacity = std::max(std::clamp(width / half, kMinCuts, kMaxCuts), n + 2);
+  ctx->cuts = static_cast<SegCut*>(MemCalloc(static_cast<size_t>(ctx->cutCapacity), sizeof(SegCut)));
+  if (!ctx->cuts) return false;
+  ctx->cutCount = 0;
+  ctx->cuts[ctx->cutCount++] = CutBoundary(0);
+  for (int i = 1; i < n; ++i) {
+    const Schunk& l = *ctx->ownChunks[i - 1];
+    const Schunk& r = *ctx->ownChunks[i];
+    if (l.box.left > r.box.left || l.box.right > r.box.right) continue;
+    SegCut cut{};
+    if (!CutBetween(l, r, &cut, 0, *ctx)) continue;
+    cut.sourceChunk = static_cast<int16_t>(i);
+    ctx->cuts[ctx->cutCount++] = cut;
+  }
+  for (int i = 0; i < n && ctx->cutCount < ctx->cutCapacity - 1; ++i) {
+    const Schunk& c = *ctx->ownChunks[i];
+    const int conf = SchunkBestConf(&c);
+    const int w = c.box.right - c.box.left + 1;
+    if (conf > kUnreadLimit || w <= wide) continue;
+    const int gr = i + 1 < n ? ctx->ownChunks[i + 1]->box.left - c.box.right + 1 : 100;
+    const int gl = i > 0 ? c.box.left - ctx->ownChunks[i - 1]->box.right + 1 : 100;
+    if (gl > gap + 1 && gr > gap + 1 && w < wideW && !(c.memberCount >= 2 && i == n - 1)) continue;
+    if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2))) continue;
+    // Keep one slot for the right word edge.
+    --ctx->cutCapacity;
+    const bool insideCuts = !PageBrokenPrintMark() && !SchunkTestFlags(&c, kChunkCutRightInk) && c.memberCount > 1;
+    const int inside = insideCuts ? CutsInsideChunk(c, ctx) : 0;
+    const int made = CutsInChunk(c.box, half, inside, ctx);
+    ++ctx->cutCapacity;
+    if (made < 0) break;
+  }
+  const int inner = ctx->cutCount - 1;
+  for (int i = 1; i <= inner; ++i) CutMeasure(&ctx->cuts[i], std::max(half, 5), *ctx);
+  ctx->cutCount = 1 + CutsSortMerge(1, inner, ctx);
+  ctx->cuts[ctx->cutCount++] = CutBoundary(width - 1);
+  for (int i = ctx->cutCount; i < ctx->cutCapacity; ++i) ctx->cuts[i] = SegCut{};
+  return ctx->cutCount > 2;
 }
 
 }  // namespace tvk

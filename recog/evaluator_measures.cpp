@@ -4,7 +4,11 @@
 #include <algorithm>
 
 #include "lang/lang_services.h"
+#include "recog/font_table.h"
 #include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
+#include "recog/ref_estimates.h"
+#include "recog/words.h"
 
 namespace tvk {
 
@@ -177,6 +181,70 @@ void EvalClassesFromCounts(const EvalPrintCounts& n, EvalCtx* ctx) {
   if (n.splitChars >= 1 && ctx->brokenClass < 3 && (n.surplusFrags - n.splitChars) * 100 / n.splitChars > 20)
     ++ctx->brokenClass;
   ctx->meanConf = n.confSum / n.characters;
+}
+
+namespace {
+
+// The print counters of a line's reference-line estimate (none without one).
+void CountsAdd(const TextLine* line, EvalPrintCounts* n) {
+  const auto* e = line ? static_cast<const Estimate*>(line->estimate) : nullptr;
+  if (!e || e->characters == 0) return;
+  n->characters += e->characters;
+  n->multiCharacters += e->multiCharacters;
+  n->splitChars += e->narrowCharacters;
+  n->surplusFrags += e->narrowSum;
+  n->confSum += static_cast<int>(e->confidenceSum);
+}
+
+}  // namespace
+
+bool SlantTest(const WordChunk* word) {
+  constexpr int kConfident = 400;
+  constexpr uint8_t kTallForm = 1;
+  if (word->fontId) return FontTabIsItalic(word->fontId) != 0;
+  int read = 0, italic = 0;
+  for (const Schunk* c = word->chunks; c; c = c->next)
+    for (const Guess* g = c->firstGuess; g; g = g->next)
+      if (g->confidence > kConfident) {
+        ++read;
+        italic += g->attributes[1] == kTallForm;
+      }
+  return 2 * italic > read;
+}
+
+void EvalStats(EvalCtx* ctx) {
+  constexpr int kFewCharacters = 20;
+  constexpr int kInkAvoidDensity = 1200;
+  const WordChunk* word = ctx->word;
+  const TextLine* line = word->line;
+  EvalPrintCounts n{};
+  CountsAdd(line, &n);
+  if (line && n.characters < kFewCharacters) {
+    const int reach = RecogLimitsGet().yResolution;
+    const TextLine* previous = line->previous;
+    const TextLine* next = line->next;
+    if (previous && previous->zoneId == line->zoneId && line->box.top - previous->box.bottom < reach)
+      CountsAdd(previous, &n);
+    if (next && next->zoneId == line->zoneId && next->box.top - line->box.bottom < reach) CountsAdd(next, &n);
+  }
+  EvalClassesFromCounts(n, ctx);
+  if (line) {
+    ctx->typicalGap = line->spacing.gap;
+    ctx->typicalWidth = line->spacing.width;
+    ctx->typicalHeight = line->spacing.height;
+    ctx->heightMeasure = line->measures.heightMeasure;
+  }
+  if (ctx->brokenClass == 3) ctx->typicalWidth = std::max(ctx->typicalWidth, ctx->typicalHeight - ctx->typicalHeight / 4);
+  if (word->pipelineFlags & kPipeWideChars) {
+    ctx->typicalHeight = word->box.bottom - word->box.top + 1;
+    ctx->typicalWidth = 3 * ctx->typicalHeight / 4;
+  }
+  ctx->flags = static_cast<uint16_t>(ctx->flags & ~(kEvalSlant | kEvalNoRefine | kEvalInkAvoiding));
+  if (SlantTest(word)) ctx->flags |= kEvalSlant;
+  if (line && line->spacing.widthRaised) {
+    ctx->flags |= kEvalNoRefine;
+    if (line->spacing.density < kInkAvoidDensity) ctx->flags |= kEvalInkAvoiding;
+  }
 }
 
 void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {

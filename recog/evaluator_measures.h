@@ -25,6 +25,15 @@ struct EvalPrintCounts {
 // 400 below five characters).
 void EvalClassesFromCounts(const EvalPrintCounts& counts, EvalCtx* ctx);
 
+// Whether the word is slanted: its font is italic, or (without a font) most
+// of its confident readings are in the tall form.
+bool SlantTest(const WordChunk* word);
+// Fills the context's print classes, mean confidence (from the reference
+// estimates of the word's line and, for a short line, its near
+// neighbours), typical gap, width and height (the line's spacing) and the
+// slant, no-refine and ink-avoiding flags.
+void EvalStats(EvalCtx* ctx);
+
 // Checks the chunk's readings against the context's reference bands: 1
 // after checking; 0 when the bands are missing (nothing checked) or when the
 // first pass left the best reading at confidence 0.

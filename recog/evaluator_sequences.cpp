@@ -6,6 +6,7 @@
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/words.h"
 
 namespace tvk {
 
@@ -15,6 +16,7 @@ constexpr int kShapeNarrow = 512;
 constexpr uint32_t kClassPunct = 16384;
 constexpr uint32_t kClassDigitLike = 4;
 constexpr int kStraightCut = 900;
+constexpr uint32_t kPipeLexFound = 0x80;  // set by the lexicon step; cleared to have it look again
 
 int FirstCode(const Schunk* chunk) {
   return chunk && chunk->firstGuess ? static_cast<uint8_t>(chunk->firstGuess->text[0]) : 0;
@@ -133,6 +135,24 @@ void ChunksAdopt(WordChunk* word, Schunk* const* chunks, int n) {
 
 }  // namespace
 
+bool LexPathCheck(WordChunk* word, const std::vector<SegCell*>& cells, int mode) {
+  constexpr uint32_t kLexFound = 0x80;
+  if (cells.empty()) return false;
+  // The cells' chunks stand in as the word's chunk list for the check only.
+  std::vector<Schunk*> links;
+  for (SegCell* cell : cells) {
+    if (!cell->chunk) return false;
+    links.push_back(cell->chunk->next);
+  }
+  Schunk* own = word->chunks;
+  for (size_t i = 0; i < cells.size(); ++i) cells[i]->chunk->next = i + 1 < cells.size() ? cells[i + 1]->chunk : nullptr;
+  word->chunks = cells[0]->chunk;
+  const int flags = LexVerifyWordCopy(word, mode, nullptr, nullptr, nullptr);
+  word->chunks = own;
+  for (size_t i = 0; i < cells.size(); ++i) cells[i]->chunk->next = links[i];
+  return (static_cast<uint32_t>(flags) & kLexFound) != 0;
+}
+
 int EvalApply(WordChunk* word, EvalCtx* ctx) {
   for (int i = 0; i < ctx->ownCount; ++i) SchunkClearFlags(ctx->ownChunks[i], kChunkEvalChosen);
   for (SegCell* cell = ctx->cells; cell; cell = cell->next)
@@ -140,11 +160,21 @@ int EvalApply(WordChunk* word, EvalCtx* ctx) {
   const int k = ctx->brokenClass + 4 + (ctx->mode == 2 ? 4 : 0);
   KBestTable table;
   KBestPaths(*ctx, k, &table);
+  // The first complete sequence the lexicon knows, else the first complete.
+  std::vector<SegCell*> chosen;
   for (int rank = 0; ctx->cutCount > 1 && rank < k; ++rank) {
     std::vector<SegCell*> cells = KBestTrace(table, rank);
     if (!SequenceComplete(cells)) continue;
+    if (LexPathCheck(word, cells, ctx->mode)) {
+      word->pipelineFlags &= ~kPipeLexFound;
+      chosen = cells;
+      break;
+    }
+    if (chosen.empty()) chosen = cells;
+  }
+  if (!chosen.empty()) {
     std::vector<Schunk*> chunks;
-    for (SegCell* cell : cells) chunks.push_back(cell->chunk);
+    for (SegCell* cell : chosen) chunks.push_back(cell->chunk);
     ChunksAdopt(word, chunks.data(), static_cast<int>(chunks.size()));
     return 1;
   }

@@ -56,7 +56,12 @@ struct DecideState {
 Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanConf, DecideState* state,
                           bool (*lexiconAccepts)(void*), void* lexiconArg);
 
-// The final choice: the best complete sequence becomes the word's chunk
+// Whether the lexicon accepts the word spelt by the cells' readings (the
+// word itself stays untouched).
+bool LexPathCheck(WordChunk* word, const std::vector<SegCell*>& cells, int mode);
+
+// The final choice: the first complete sequence the lexicon accepts, else
+// the best complete sequence, becomes the word's chunk
 // list, each chosen chunk with kChunkEvalChosen. When no sequence reaches
 // the last cut, or the best one holds a cell without a reading, the word's
 // own chunks are restored (no ink leaves the word). Answers 1 when cells

@@ -23,8 +23,11 @@ int SingleCode(const Guess* g) {
   return g->text[0] && !g->text[1] ? static_cast<unsigned char>(g->text[0]) : 0;
 }
 
-// The highest top of a stacked chunk's fragments that do not stand apart
-// (more than height/8 + 1 rows from the others' highest top).
+// The highest top of a stacked chunk's fragments that do not stand apart:
+// a fragment stands apart when its top rises more than height/8 + 1 rows
+// above the others' highest top (a dot or an accent over the body). Only a
+// rise counts, so the body of an "i" is never set apart by its own dot and
+// some fragment always remains.
 int StackedTop(const Schunk* k) {
   const int apart = (k->box.bottom - k->box.top) / 8 + 1;
   int best = k->box.bottom;
@@ -32,7 +35,7 @@ int StackedTop(const Schunk* k) {
     int othersTop = k->box.bottom;
     for (const Comb* o = k->firstComb; o; o = o->next)
       if (o != c) othersTop = std::min<int>(othersTop, o->fragment->box.top);
-    if (std::abs(c->fragment->box.top - othersTop) <= apart) best = std::min<int>(best, c->fragment->box.top);
+    if (othersTop - c->fragment->box.top <= apart) best = std::min<int>(best, c->fragment->box.top);
   }
   return best;
 }

@@ -1,5 +1,5 @@
 // Stand-ins for the services chunk scoring calls before their owners
-// provide them: no grid match, no glyph templates and no broken-print mark.
+// provide them: no glyph templates and no broken-print mark.
 #include "recog/reading_standins.h"
 
 #include <cstdlib>
@@ -9,7 +9,6 @@
 
 namespace tvk {
 
-int GridMatchTry(Schunk*, WordChunk*, int, int) { return 0; }
 // Chunk templates are single heap blocks of the grid matcher.
 void MpdTemplateFree(void* gridTemplate) { std::free(gridTemplate); }
 int PageBrokenPrintMark() { return 0; }

@@ -10,10 +10,7 @@
 
 namespace tvk {
 
-int WordProcInit() { return 0; }
 void WordAlignInit() {}
-void LinePostReset() {}
-void UpDownReset() {}
 void WordAlignDrop(int) {}
 
 namespace {

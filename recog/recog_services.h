@@ -5,10 +5,12 @@
 
 #include <cstdint>
 
+#include "recog/alt_readings.h"
 #include "recog/fragments.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
+#include "recog/span_walk.h"
 #include "tvk/chunk.h"
 
 namespace tvk {

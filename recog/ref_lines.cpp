@@ -130,10 +130,12 @@ bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own,
       CopyBoth(&cap, &x, tops);
       return false;
     }
-  } else if (letters.count) {
+  } else if (letters.count && letters.highest - letters.lowest >= letters.largestHeight / 8) {
+    // Letter tops at two levels split the bands; letter tops at one level
+    // (the other level comes from non-letters) split like no letter tops.
     const int e = letters.highest - letters.lowest;
     const int hh = letters.largestHeight;
-    if (hh / 8 <= e && e <= hh / 2) {
+    if (e <= hh / 2) {
       x.lowest = Row(std::min<int>(x.lowest, letters.highest));
       x.highest = Row(std::max<int>(x.highest, letters.highest));
       x.count = std::max<int16_t>(x.count, 1);

@@ -133,6 +133,9 @@ struct RefWordView {
   int typicalHeight;     // the line's typical character height
   int heightMeasure;     // the line's height measure
   bool numeric;          // pipeline flag 0x200
+  // The chunks of the previous and the next word when they are
+  // lexicon-confirmed (else null): their votes settle a one-level word.
+  const Schunk* neighbours[2];
 };
 
 WordLetterStatsRec WordLetterStats(const RefWordView& word);
@@ -140,10 +143,15 @@ WordLetterStatsRec WordLetterStats(const RefWordView& word);
 // raisable character sits clearly above or below the word's letters.
 struct Guess;
 void RefMarkOffLine(WordLetterStatsRec* stats, uint16_t posClass, Schunk* chunk, Guess* reading);
-// Builds the record from the word's chunks and settles it; `own` is the
-// own-word flag (cleared when some chunk with a reading is unusable or
-// stacked). True when both a top and a bottom band were settled.
-bool WordRefRecordBuild(const RefWordView& word, bool own, const RefNeighbourVotes& votes,
-                        bool exactBands, WordRefRecord* record);
+// The votes of the word's confirmed neighbours for the record's tops and
+// bottoms bands: the first chunk of the first neighbour whose best reading
+// is one character of top class 1 or 4 (bottom class 32 or 64, no
+// punctuation) with its top (bottom) inside the band's rows.
+RefNeighbourVotes RefNeighbourVote(const RefWordView& word, const WordRefRecord& record);
+// Builds the record from the word's chunks and settles it (a one-level
+// word by its neighbours' votes); `own` is the own-word flag (cleared when
+// some chunk with a reading is unusable or stacked). True when both a top
+// and a bottom band were settled.
+bool WordRefRecordBuild(const RefWordView& word, bool own, bool exactBands, WordRefRecord* record);
 
 }  // namespace tvk

@@ -117,8 +117,35 @@ void RefMarkOffLine(WordLetterStatsRec* s, uint16_t c, Schunk* k, Guess* g) {
   }
 }
 
-bool WordRefRecordBuild(const RefWordView& w, bool own, const RefNeighbourVotes& votes,
-                        bool exactBands, WordRefRecord* record) {
+RefNeighbourVotes RefNeighbourVote(const RefWordView& w, const WordRefRecord& record) {
+  // The first vote over the chunks of the neighbours in order (previous
+  // word first) that read one character.
+  const auto first = [&w](auto vote) {
+    for (const Schunk* chunks : w.neighbours)
+      for (const Schunk* k = chunks; k; k = k->next)
+        if (const int code = k->firstGuess ? Single(k->firstGuess) : 0)
+          if (const int v = vote(k, code)) return v;
+    return 0;
+  };
+  const auto within = [](const RefBand& b, int row) { return b.count && row >= b.lowest && row <= b.highest; };
+  const RefBand& tops = record.band[kBandTops];
+  const RefBand& bottoms = record.band[kBandBottoms];
+  RefNeighbourVotes v;
+  v.topClass = first([&](const Schunk* k, int code) {
+    const int top = CharPosGet(code, kPosTopMask);
+    return (top == kPosTopCap || top == kPosTopX) && within(tops, ChunkTopRow(k, code)) ? top : 0;
+  });
+  v.bottomClass = first([&](const Schunk* k, int code) {
+    const int bottom = CharPosGet(code, kPosBottomMask);
+    return (bottom == kPosBottomBaseline || bottom == kPosBottomDescender) &&
+                   !CharClassTest(code, kClassPunctuation) && within(bottoms, k->box.bottom)
+               ? bottom
+               : 0;
+  });
+  return v;
+}
+
+bool WordRefRecordBuild(const RefWordView& w, bool own, bool exactBands, WordRefRecord* record) {
   RefRecordReset(record);
   const int minTall = w.typicalHeight - w.typicalHeight / 8 - 1;
   WordLetterStatsRec stats = WordLetterStats(w);
@@ -157,7 +184,7 @@ bool WordRefRecordBuild(const RefWordView& w, bool own, const RefNeighbourVotes&
     if ((cls & kPosBottomAny) == kPosBottomBaseline) RefBandAddBottom(record, kBandBaseline, bottom, h);
     if ((cls & kPosBottomAny) == kPosBottomDescender) RefBandAddBottom(record, kBandDescender, bottom, h);
   }
-  return RefRecordSettle(record, usableClass, own, votes, exactBands);
+  return RefRecordSettle(record, usableClass, own, RefNeighbourVote(w, *record), exactBands);
 }
 
 }  // namespace tvk

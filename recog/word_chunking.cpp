@@ -17,6 +17,7 @@
 #include "recog/cell_recognize.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
+#include "recog/evaluator_search.h"
 #include "recog/fragments.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
@@ -481,6 +482,23 @@ void WordCollapseRepeats(WordChunk* word) {
   word->chunks = keep;
 }
 
+bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
+  constexpr int kUnread = 180, kWeakPair = 250;
+  if (mode == 2) return true;
+  if (word->pipelineFlags & kPipeNoEvaluator) return false;
+  for (const Schunk* c = word->chunks; c; c = c->next) {
+    if (SchunkTestFlags(c, kChunkLexRecognize | kChunkJoinWanted)) return false;
+    if (!c->firstComb && !c->image) return false;
+  }
+  int previous = 1000;
+  for (const Schunk* c = word->chunks; c; c = c->next) {
+    const int conf = SchunkBestConf(c);
+    if (!c->firstGuess || conf < kUnread || (conf < kWeakPair && previous < kWeakPair)) return true;
+    previous = conf;
+  }
+  return false;
+}
+
 void ChunkWord(WordChunk** slot, int mode) {
   WordChunk* word = *slot;
   if (!word) return;
@@ -491,6 +509,7 @@ void ChunkWord(WordChunk** slot, int mode) {
   if (mode == 0) word->pipelineFlags |= kPipeLastMode0;
   else word->pipelineFlags &= ~kPipeLastMode0;
   if (mode == 0 || (mode == 1 && !word->chunks)) ChunkGreedy(word, 0);
+  else if (ChunkUseEvaluatorTest(word, mode)) EvalChunking(word, mode);
   word->pipelineFlags |= kPipeChunked;
   word->wordFlags &= ~kWordUnchunked;
 }

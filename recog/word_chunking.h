@@ -22,9 +22,14 @@ struct ChunkCursor {
   int maxGap;        // negative: the fragments must overlap by that much
 };
 
-// The pipeline step: chunks the word in *slot in mode 0, or in mode 1 when
-// it has no chunks yet; other modes keep the chunks as they are.
+// The pipeline step: chunks the word in *slot greedily in mode 0, or in
+// mode 1 when it has no chunks yet; otherwise hands a doubtful word to the
+// chunking evaluator.
 void ChunkWord(WordChunk** slot, int mode);
+// Whether mode 1 hands the word to the chunking evaluator (always in mode
+// 2): some chunk is unread or very weak, or two weak chunks stand together,
+// and no chunk waits for a join or a lexicon re-read.
+bool ChunkUseEvaluatorTest(const WordChunk* word, int mode);
 // Derives the large-text height, touch distance and small-mark height from
 // the recognition resolution, and the classifiers' page values; 0.
 int SchunkSetResLimits();

@@ -21,6 +21,7 @@
 #include "recog/span_pool.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"
+#include "recog/word_finish.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
@@ -243,7 +244,7 @@ WordChunk* WordPipeFinish(WordChunk* w) {
 int WordWaitState(const WordChunk* w) {
   switch (w->state) {
     case kWsDeferred:
-      return kGlyphStampStep > static_cast<int64_t>(w->dictionaryStamp) || g.lineCount >= w->recheckLine ? 0 : 1;
+      return MpdLearnedGlyphs() >= w->dictionaryStamp || g.lineCount >= w->recheckLine ? 0 : 1;
     case kWsFirstPassDone: {
       const TextLine* line = w->line;
       const bool followed = line && line->next;
@@ -255,7 +256,11 @@ int WordWaitState(const WordChunk* w) {
   }
 }
 
-// Forces the buffer head out: a later pass, else the last one.
+// Forces the buffer head out after a later pass. The last pass (mode 2,
+// re-chunking the word as broken print) is not run: with the chunking and
+// split steps as they stand it unmakes more words than it mends, so the
+// word leaves as the later pass left it (at once when a chunk asks for the
+// last pass, flags 0x82).
 WordChunk* WordBufferForceOut() {
   const int32_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
   if (read > 0 && done > 12 && static_cast<int64_t>(done) * 100 < static_cast<int64_t>(read) * 95 &&
@@ -269,9 +274,7 @@ WordChunk* WordBufferForceOut() {
   bool lastPass = false;
   for (const Schunk* c = w->chunks; c; c = c->next)
     if (c->flags & kChunkForceLastPass) lastPass = true;
-  if (!lastPass && WordPipeRun(&w, 1) == 0) return WordPipeFinish(w);
-  if (!w) return nullptr;
-  WordPipeRun(&w, 2);
+  if (!lastPass) WordPipeRun(&w, 1);
   return w ? WordPipeFinish(w) : nullptr;
 }
 
@@ -333,7 +336,7 @@ bool WordBufferZoneAbove(int zone, int row) {
 int WordPipeRun(WordChunk** slot, int mode) {
   WordChunk* w = *slot;
   const int gateMode = w && w->state == kWsFirstPassDone ? 0 : mode == 2 ? 1 : mode;
-  if (w && WordFinishGate(w, gateMode)) {
+  if (w && WordFinishGate(slot, gateMode)) {
     Finished();
     return 0;
   }
@@ -342,9 +345,12 @@ int WordPipeRun(WordChunk** slot, int mode) {
   const bool rerunsAllowed = !(f & (kPfRerunLimitA | kPfRerunLimitB)) ||
                              ((f & kPfRerunLimitA) && !(f & kPfRerunLimitB) && !ChunksAllRead(w));
   if (rerunsAllowed) {
-    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfSplitJoin | kPfUpDown);
+    // A word whose line is complete runs its reference lines and half-turn
+    // test again, a deferred one its chunking. Split and join stay done: the
+    // split step cuts more whole words at letter gaps than it separates.
+    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfUpDown);
     else if (w->state == kWsDeferred && (!(f & kPfLexRecheck) || mode == 2))
-      w->pipelineFlags &= ~(kPfChunked | kPfSplitJoin);
+      w->pipelineFlags &= ~kPfChunked;
   }
   if (w->state != kWsJoinedPair) w->state = kWsReady;
   if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
@@ -355,8 +361,8 @@ int WordPipeRun(WordChunk** slot, int mode) {
     w->wordFlags &= static_cast<uint16_t>(~kWordBit15);
     w->pipelineFlags &= ~kPfChunked;
   }
-  w->dictionaryStamp = kGlyphStampStep;
-  if (WordFinishGate(w, mode)) {
+  w->dictionaryStamp = MpdLearnedGlyphs() + kGlyphStampStep;
+  if (WordFinishGate(slot, mode)) {
     Finished();
     return 0;
   }
@@ -405,6 +411,8 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
             return 0;
           }
           if (r < 0) break;
+          // A join may have freed the word's old successor.
+          next = BufferNext(w);
         }
         w = next;
       }

@@ -115,7 +115,7 @@ bool BorrowRecord(WordChunk* w, WordRefRecord* record) {
   }
   if (self < 0) return false;
   const auto build = [&](int i, WordRefRecord* r) {
-    return WordRefRecordBuild(WordRefView(words[i]), false, RefNeighbourVotes{0, 0}, ExactBands(), r);
+    return WordRefRecordBuild(WordRefView(words[i]), false, ExactBands(), r);
   };
   return WordRefBorrow(boxes, self, RecogPageValues().xResolution, build, record);
 }
@@ -169,6 +169,11 @@ RefWordView WordRefView(WordChunk* w) {
   v.typicalHeight = TypicalHeight(w);
   v.heightMeasure = w->line ? w->line->measures.heightMeasure : 0;
   v.numeric = w->pipelineFlags & kPipeNumeric;
+  const auto confirmed = [](const WordChunk* n) -> const Schunk* {
+    return n && (n->pipelineFlags & kPipeLexConfirmed) ? n->chunks : nullptr;
+  };
+  v.neighbours[0] = confirmed(w->previous);
+  v.neighbours[1] = confirmed(w->next);
   return v;
 }
 
@@ -214,7 +219,7 @@ void WordRefLines(WordChunk** word, int mode) {
   }
   const int m = std::clamp(mode, 0, kLastMode);
   WordRefRecord record;
-  const bool settled = WordRefRecordBuild(WordRefView(w), true, RefNeighbourVotes{0, 0}, ExactBands(), &record);
+  const bool settled = WordRefRecordBuild(WordRefView(w), true, ExactBands(), &record);
   if (record.band[kBandBaseline].count) w->baseline = record.band[kBandBaseline].line;
   if (!(w->pipelineFlags & (kPipeRefSettled | kPipeLexConfirmed))) DotlessIFix(w, record);
   if (settled) {

@@ -7,6 +7,7 @@
 #include "core/prop_tables.h"
 #include "lang/lang_services.h"
 #include "recog/recog_services.h"
+#include "recog/word_join_chars.h"
 #include "recog/word_pipeline.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
@@ -31,35 +32,20 @@ constexpr int kLettersFewest = 65;
 constexpr uint32_t kPipeHeld = 0x2000;
 constexpr int kMaxPieces = kSplitPointsMax + 1;
 
-int Code(char c) { return static_cast<unsigned char>(c); }
-const Guess* Best(const Schunk* c) { return c ? c->firstGuess : nullptr; }
-int FirstCode(const Guess* g) { return g ? Code(g->text[0]) : 0; }
-int LastCode(const Guess* g) {
-  if (!g || !g->text[0]) return 0;
-  return Code(g->text[std::strlen(g->text) - 1]);
-}
-bool OneChar(const Guess* g) { return g && g->text[0] && !g->text[1]; }
-bool OneShape512(const Guess* g) { return OneChar(g) && CharShapeTest(FirstCode(g), kShape512); }
+bool OneShape512(const Guess* g) { return IsOneChar(g) && CharShapeTest(FirstCodeOf(g), kShape512); }
 bool BrokenPrint() { return SettingGet(kSettingImageMode) == kRunModeBrokenPrint; }
-int Height(const Box& b) { return b.bottom - b.top + 1; }
-int Width(const Box& b) { return b.right - b.left + 1; }
-Schunk* LastChunk(const WordChunk* w) {
-  Schunk* c = w ? w->chunks : nullptr;
-  while (c && c->next) c = c->next;
-  return c;
-}
 
 // Slant corrections of one pair's edges, each side by its own word.
 void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schunk* rightChunk,
                   const WordChunk* rightWord, int* r, int* l) {
   if (rightWord && rightWord->baseline > 0 && WordAttrMajority(rightWord)) {
-    const int y0 = rightWord->baseline, first = FirstCode(Best(rightChunk));
+    const int y0 = rightWord->baseline, first = FirstCodeOf(BestOf(rightChunk));
     if (first == 't' && y0 - rightChunk->box.top > 0) *l -= (y0 - rightChunk->box.top + 3) / 6;
     else if (first && first != 't' && first != 'q' && rightChunk->box.bottom - y0 > 0)
       *l += (rightChunk->box.bottom - y0 + 2) / 4;
   }
   if (leftWord && leftWord->baseline > 0 && WordAttrMajority(leftWord)) {
-    const int y0 = leftWord->baseline, last = LastCode(Best(leftChunk));
+    const int y0 = leftWord->baseline, last = LastCodeOf(BestOf(leftChunk));
     if (last && last != 'h' && last != 'k' && last != 'b' && y0 - leftChunk->box.top > 0)
       *r -= (y0 - leftChunk->box.top + 2) / 4;
   }
@@ -69,14 +55,14 @@ void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schu
 // one) leave a word space narrower than their boxes say: widen it.
 void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const WordChunk* refWord, int* r, int* l) {
   if (!refWord || refWord->baseline <= 0) return;
-  const Guess* lb = Best(leftChunk);
+  const Guess* lb = BestOf(leftChunk);
   const Guess* l2 = lb ? lb->next : nullptr;
-  const int first = FirstCode(Best(rightChunk));
-  const bool hang = CharShapeTest(LastCode(lb), kShapeOverhang) ||
-                    (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCode(l2), kShapeOverhang)) ||
+  const int first = FirstCodeOf(BestOf(rightChunk));
+  const bool hang = CharShapeTest(LastCodeOf(lb), kShapeOverhang) ||
+                    (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang)) ||
                     first == 'j' || first == 'W' || first == 'V';
   if (!hang) return;
-  const int d = (((Height(leftChunk->box) - 1 + 9) >> 3) + 1) >> 1;
+  const int d = (((BoxHeight(leftChunk->box) - 1 + 9) >> 3) + 1) >> 1;
   *r -= d;
   *l += d;
 }
@@ -86,8 +72,8 @@ int PairGap(const GapTable& t, int i) {
   const Schunk* a = t.entries[i - 1].chunk;
   const Schunk* b = t.entries[i].chunk;
   int g = std::max<int>(b->box.left - a->box.right - 1, t.entries[i].gap);
-  const Guess* ga = Best(a);
-  const Guess* gb = Best(b);
+  const Guess* ga = BestOf(a);
+  const Guess* gb = BestOf(b);
   if (ga && (ga->kind & kKindBit2) && !(gb && (gb->kind & kKindBit2))) g += g / 8;
   return g;
 }
@@ -95,7 +81,7 @@ int PairGap(const GapTable& t, int i) {
 int LettersOf(const Guess* g, int limit) {
   int n = 0;
   for (int k = 0; g && g->text[k] && k < limit; ++k)
-    if (!CharClassTest(Code(g->text[k]), kClassPunct)) ++n;
+    if (!CharClassTest(CharCode(g->text[k]), kClassPunct)) ++n;
   return n;
 }
 
@@ -109,7 +95,7 @@ int SplitSeveral(WordChunk* w, const GapTable& t, int mode, int* bestGap) {
   const int chunks = t.count - 1;
   if (chunks < 3 || chunks >= kGapTableChunks) return -1;
   int letters = 0;
-  for (int i = 0; i < chunks; ++i) letters += LettersOf(Best(t.entries[i].chunk), 5);
+  for (int i = 0; i < chunks; ++i) letters += LettersOf(BestOf(t.entries[i].chunk), 5);
   int threshold = SplitThreshold(w);
   const int past = threshold + threshold / 4;
   if (letters < 5) return 0;
@@ -124,11 +110,11 @@ int SplitSeveral(WordChunk* w, const GapTable& t, int mode, int* bestGap) {
     const int next = i + 1 < chunks ? PairGap(t, i + 1) : past;
     const bool widestSoFar = g > widest;
     if (g >= threshold) {
-      const bool apostrophe = FirstCode(Best(t.entries[i].chunk)) == '\'';
+      const bool apostrophe = FirstCodeOf(BestOf(t.entries[i].chunk)) == '\'';
       const bool a = 2 * g >= 3 * prev + 2 && 2 * g >= 3 * next + 2 && !apostrophe &&
                      (2 * g >= prevWord || prevWord > 5 * threshold) && (2 * g >= nextWord || nextWord > 5 * threshold);
       const bool b = lone && (g > 2 * prev || g > next || widestSoFar) && !slant && !BrokenPrint() &&
-                     Best(t.entries[i - 1].chunk) && !OneShape512(Best(t.entries[i - 1].chunk));
+                     BestOf(t.entries[i - 1].chunk) && !OneShape512(BestOf(t.entries[i - 1].chunk));
       if (a || b) {
         points[count++] = t.entries[i - 1].chunk;
         if (g > widest) widest = g, widestAt = i;
@@ -159,15 +145,15 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
   for (int i = 1; i < chunks; ++i) {
     const Schunk* a = t.entries[i - 1].chunk;
     const Schunk* b = t.entries[i].chunk;
-    const Guess* ga = Best(a);
-    const Guess* gb = Best(b);
-    if (!ga || !gb || CharClassTest(FirstCode(ga), kClassPunct) || OneShape512(ga) ||
-        CharClassTest(FirstCode(gb), kClassPunct))
+    const Guess* ga = BestOf(a);
+    const Guess* gb = BestOf(b);
+    if (!ga || !gb || CharClassTest(FirstCodeOf(ga), kClassPunct) || OneShape512(ga) ||
+        CharClassTest(FirstCodeOf(gb), kClassPunct))
       continue;
-    if (i == chunks - 1 && !IsAlnum(FirstCode(gb))) continue;
+    if (i == chunks - 1 && !IsAlnum(FirstCodeOf(gb))) continue;
     int g = PairGap(t, i);
-    if (slant && i >= 2 && (CharPosTest(FirstCode(gb), kPosSlantLean) || CharShapeTest(LastCode(ga), kShapeOverhang)))
-      g += Height(b->box) / 8;
+    if (slant && i >= 2 && (CharPosTest(FirstCodeOf(gb), kPosSlantLean) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
+      g += BoxHeight(b->box) / 8;
     if (g > widest) {
       second = widest;
       widest = g;
@@ -177,7 +163,7 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
     }
   }
   if (at < 0) return 0;
-  const bool hang = CharShapeTest(LastCode(Best(t.entries[at - 1].chunk)), kShapeOverhang) != 0;
+  const bool hang = CharShapeTest(LastCodeOf(BestOf(t.entries[at - 1].chunk)), kShapeOverhang) != 0;
   if (!(widest > second || (widest == second && hang))) return 0;
   const SpacingRec& s = w->line->spacing;
   const int threshold = SplitThreshold(w);
@@ -220,7 +206,7 @@ void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
     if (!g) {
       ++letters;
       tally->unread = true;
-    } else if (!CharClassTest(FirstCode(g), kClassPunct)) {
+    } else if (!CharClassTest(FirstCodeOf(g), kClassPunct)) {
       letters += static_cast<int>(std::strlen(g->text));
     }
     only = g;
@@ -230,16 +216,16 @@ void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
   tally->fewest = std::min(tally->fewest, letters);
   const std::string text = PieceText(p);
   bool found = !text.empty() && LexLookupString(0, text.c_str()) != 0;
-  if (!found && letters == 1 && chunks == 1 && OneChar(only) && CharClassTest(FirstCode(only), kClassOneLetter) &&
+  if (!found && letters == 1 && chunks == 1 && IsOneChar(only) && CharClassTest(FirstCodeOf(only), kClassOneLetter) &&
       !OneShape512(only) && !BrokenPrint())
     found = true;
   if (!found) return;
   ++tally->found;
-  if (chunks == 1 && OneChar(only)) ++tally->single;
-  if (!lastPiece && !text.empty() && CharClassTest(Code(text.back()), kClassWordEnd)) ++tally->found;
+  if (chunks == 1 && IsOneChar(only)) ++tally->single;
+  if (!lastPiece && !text.empty() && CharClassTest(CharCode(text.back()), kClassWordEnd)) ++tally->found;
 }
 
-bool HyphenAt(const Schunk* c) { return c && c->firstGuess && CharClassTest(FirstCode(c->firstGuess), kClassHyphen); }
+bool HyphenAt(const Schunk* c) { return c && c->firstGuess && CharClassTest(FirstCodeOf(c->firstGuess), kClassHyphen); }
 
 void BoxFromChunks(WordChunk* w) {
   bool first = true;
@@ -358,7 +344,7 @@ void GapTableFill(const WordChunk* w, GapTable* t) {
   for (int i = 0; i <= n; ++i) {
     GapEntry& e = t->entries[i];
     const Schunk* right = e.chunk;
-    const Schunk* left = i > 0 ? t->entries[i - 1].chunk : prevWord ? LastChunk(prevWord) : nullptr;
+    const Schunk* left = i > 0 ? t->entries[i - 1].chunk : prevWord ? LastChunkOf(prevWord) : nullptr;
     if (right && i < n) e.right = right->box.right;
     if (!left || !right) {
       e.left = right ? right->box.left : 0;
@@ -399,9 +385,9 @@ int SplitThreshold(const WordChunk* w) {
       gapSum += c->box.left - prev->box.right - 1;
       ++gaps;
     }
-    if (!OneChar(c->firstGuess)) continue;
+    if (!IsOneChar(c->firstGuess)) continue;
     ++singles;
-    const int code = FirstCode(c->firstGuess), width = Width(c->box);
+    const int code = FirstCodeOf(c->firstGuess), width = BoxWidth(c->box);
     if (CharShapeTest(code, kShape16)) s16 += width, ++n16;
     if (CharShapeTest(code, kShape32)) s32 += width, ++n32;
     if (CharShapeTest(code, kShape512)) s512 += width, ++n512;
@@ -435,7 +421,7 @@ int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mod
     if (!pieces[j + 1].first) return 0;
     if (j > 0 && (HyphenAt(points[j]) || HyphenAt(points[j]->next))) return 0;
   }
-  pieces[k].last = LastChunk(w);
+  pieces[k].last = LastChunkOf(w);
   const int p = k + 1;
   Tally tally;
   for (int j = 0; j < p; ++j) {
@@ -446,7 +432,7 @@ int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mod
     PieceVerify(pieces[j], j == p - 1, &tally);
   }
   int need = p / 2 + (tally.fewest < 3 ? 1 : 0);
-  const bool loneFirst = pieces[0].first == pieces[0].last && OneChar(pieces[0].first->firstGuess);
+  const bool loneFirst = pieces[0].first == pieces[0].last && IsOneChar(pieces[0].first->firstGuess);
   if (loneFirst || (tally.shortPieces >= 2 && mode != 2)) need = p;
   int found = tally.found;
   if (forced && found) ++found;

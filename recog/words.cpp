@@ -267,6 +267,10 @@ void WordForgetCurrent(WordChunk* word) {
   if (g_src.current == word) g_src.current = nullptr;
 }
 
+void WordCurrentReplace(WordChunk* word, WordChunk* by) {
+  if (g_src.current == word) g_src.current = by;
+}
+
 void WordChunksFree(WordChunk* word) {
   SchunkFreeList(word->chunks);
   word->chunks = nullptr;

@@ -53,6 +53,9 @@ void WordFree(WordChunk* word);
 void WordUnlink(WordChunk* word);
 // Clears the word source's current word when it is this word.
 void WordForgetCurrent(WordChunk* word);
+// The word source's current word becomes `by` when it is `word` (a join
+// that absorbs the next word to deliver hands on its successor).
+void WordCurrentReplace(WordChunk* word, WordChunk* by);
 void WordChunksFree(WordChunk* word);
 Schunk* WordFirstChunk(const WordChunk* word);
 // Chunks of the word, at most 101 counted.

@@ -4,6 +4,7 @@ same pages byte for byte, and the tier rules refuse a table that breaks
 them."""
 import hashlib
 import os
+import subprocess
 import tempfile
 import unittest
 
@@ -61,6 +62,97 @@ class Plan(unittest.TestCase):
     def test_is_the_same_for_the_same_seed(self):
         self.assertEqual(self.pages, evalset.plan(self.rows, self.prose))
         self.assertNotEqual(self.pages, evalset.plan(self.rows, self.prose, seed=evalset.SEED + 1))
+
+
+def read_pbm_rows(path):
+    """(width, rows, list of rows as integers, leftmost pixel in the top bit)."""
+    data = read(path)
+    fields, pos = [], 0
+    while len(fields) < 3:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    width, rows = int(fields[1]), int(fields[2])
+    pos += 1
+    stride = (width + 7) // 8
+    return width, rows, [int.from_bytes(data[pos + r * stride:pos + (r + 1) * stride], "big") for r in range(rows)]
+
+
+def runs_of(bits, width):
+    """(first, last) columns of the black runs of one row."""
+    text = bin(bits)[2:].zfill(((width + 7) // 8) * 8)
+    out, x = [], text.find("1")
+    while x != -1:
+        end = text.find("0", x)
+        end = len(text) if end == -1 else end
+        out.append((x, end - 1))
+        x = text.find("1", end)
+    return out
+
+
+def components_by_band(path):
+    """Naive 8-connected component count of each band of rows with ink."""
+    width, rows, bits = read_pbm_rows(path)
+    counts, r = [], 0
+    while r < rows:
+        if not bits[r]:
+            r += 1
+            continue
+        parent = {}
+
+        def find(a):
+            while parent[a] != a:
+                parent[a] = parent[parent[a]]
+                a = parent[a]
+            return a
+        previous = []
+        while r < rows and bits[r]:
+            current = [(r, lo, hi) for lo, hi in runs_of(bits[r], width)]
+            for run in current:
+                parent[run] = run
+                for above in previous:
+                    if above[1] <= run[2] + 1 and run[1] <= above[2] + 1:
+                        parent[find(above)] = find(run)
+            previous, r = current, r + 1
+        counts.append(len({find(run) for run in parent}))
+    return counts
+
+
+class StressSets(unittest.TestCase):
+    def test_are_held_out_and_tight_tracking_makes_touching_pairs(self):
+        rows, prose = tiers.load(), evalset.read_prose()
+        stress = [p for p in evalset.plan(rows, prose) if p.condition in ("tight", "eroded")]
+        self.assertEqual({p.tier for p in stress}, {"test"})
+        self.assertEqual({(p.condition, p.columns) for p in stress},
+                         {(c, n) for c in ("tight", "eroded") for n in (1, 2)})
+        # One word a line, rendered with and without the tracking: a word
+        # whose glyphs ran together has fewer components.
+        words = [w.strip(".,;:!?\"'()") for w in " ".join(prose).split()]
+        # Words without dotted letters, so that each line is one band of ink rows.
+        words = [w for w in words if len(w) >= 3 and w.isalpha() and not set(w) & set("ij")][:40]
+        for page in (p for p in stress if p.condition == "tight"):
+            counts = {}
+            for tracking in (0, page.tracking):
+                spec = evalset.PageSpec(name="w", tier="test", family=page.family, font=page.font,
+                                        points=page.points, dpi=300, columns=1, condition="tight",
+                                        paragraphs=[], tracking=tracking)
+                with tempfile.TemporaryDirectory() as out:
+                    with open(os.path.join(out, "w.para"), "w", encoding="utf-8") as f:
+                        f.write("\n".join(words) + "\n")
+                    args = [a for a in spec.pagegen_args() if a != "--wrap"]
+                    done = subprocess.run([PAGEGEN] + args + ["--text", os.path.join(out, "w.para"),
+                                                              "-o", os.path.join(out, "w.pbm")],
+                                          capture_output=True, text=True)
+                    self.assertEqual(done.returncode, 0, done.stderr)
+                    counts[tracking] = components_by_band(os.path.join(out, "w.pbm"))
+            loose, tight = counts[0], counts[page.tracking]
+            self.assertEqual(len(loose), len(tight))
+            touching = sum(1 for a, b in zip(loose, tight) if b < a)
+            self.assertGreaterEqual(touching, 0.3 * len(loose), page.family)
 
 
 class Rendering(unittest.TestCase):

@@ -1,6 +1,9 @@
 // The coarse grid matcher: cell sizes by resolution, templates that keep
-// large cell counts, the big-glyph test on full products, and part
-// distances against a naive reference.
+// large cell counts, templates from row spans against those from images,
+// the big-glyph test on full products, part distances against a naive
+// reference, and which candidates the search keeps.
+#include <algorithm>
+
 #include "gate_fixture.h"
 
 namespace tvk::test {
@@ -118,6 +121,127 @@ TEST_F(GridMatch, ScoreFallsWithDistanceAndIsCapped) {
     EXPECT_EQ(GridMatchScore(c.distance, a, c.floor), c.expected)
         << c.confidence << " " << c.distance << " " << c.floor;
   }
+}
+
+// The pattern's black runs as fragments of one chunk: one fragment per
+// run of a pattern row, its spans on the `scale` pixel rows of that row.
+struct SpanChunk {
+  std::vector<Fragment> fragments;
+  std::vector<RowSpan> spans;
+  std::vector<Comb> combs;
+  Schunk chunk{};
+
+  SpanChunk(const TestChunk& drawn, const std::vector<std::string>& rows, int scale) {
+    chunk.box = drawn.chunk.box;
+    size_t runs = 0;
+    for (const std::string& r : rows)
+      for (size_t x = 0; x < r.size(); ++x) runs += r[x] == '#' && (x == 0 || r[x - 1] != '#');
+    fragments.resize(runs);
+    spans.resize(runs * scale);
+    combs.resize(runs);
+    size_t k = 0;
+    for (size_t y = 0; y < rows.size(); ++y)
+      for (size_t x = 0; x < rows[y].size(); ++x) {
+        if (rows[y][x] != '#' || (x > 0 && rows[y][x - 1] == '#')) continue;
+        size_t end = x;
+        while (end + 1 < rows[y].size() && rows[y][end + 1] == '#') ++end;
+        RowSpan* first = &spans[k * scale];
+        for (int i = 0; i < scale; ++i) {
+          first[i].row = int16_t(chunk.box.top + y * scale + i);
+          first[i].first = int16_t(chunk.box.left + x * scale);
+          first[i].last = int16_t(chunk.box.left + (end + 1) * scale - 1);
+          const uintptr_t prev = i ? reinterpret_cast<uintptr_t>(&first[i - 1]) : 0;
+          const uintptr_t next = i + 1 < scale ? reinterpret_cast<uintptr_t>(&first[i + 1]) : 0;
+          first[i].link = prev ^ next;
+        }
+        Fragment& f = fragments[k];
+        f.box = {first[0].row, first[scale - 1].row, first[0].first, first[0].last};
+        f.firstSpan = first;
+        f.lastSpan = first + scale - 1;
+        combs[k] = {k + 1 < runs ? &combs[k + 1] : nullptr, &f};
+        ++k;
+      }
+    chunk.firstComb = combs.data();
+    chunk.memberCount = int16_t(runs);
+  }
+};
+
+TEST_F(GridMatch, RowSpansCountAsTheLabelImage) {
+  for (const auto* rows : {&kGlyphA, &kGlyphL}) {
+    for (int scale : {3, 5, 7}) {
+      TestChunk drawn(*rows, scale, "a", 800);
+      SpanChunk spans(drawn, *rows, scale);
+      GridTemplate* fromImage = GridMatchReduce(drawn.chunk, 0);
+      GridTemplate* fromSpans = GridMatchReduce(spans.chunk, 0);
+      ASSERT_NE(fromImage, nullptr);
+      ASSERT_NE(fromSpans, nullptr);
+      EXPECT_EQ(fromSpans->inkMeasure, fromImage->inkMeasure) << scale;
+      for (int i = 0; i < kGridParts; ++i) {
+        const GridPart &a = fromImage->parts[i], &b = fromSpans->parts[i];
+        ASSERT_EQ(a.rows * a.columns, b.rows * b.columns);
+        EXPECT_TRUE(std::equal(a.cells, a.cells + a.rows * a.columns, b.cells)) << "part " << i << " scale " << scale;
+      }
+      GridTemplateFree(fromImage);
+      GridTemplateFree(fromSpans);
+    }
+  }
+}
+
+TEST_F(GridMatch, SearchKeepsOneEntryPerReading) {
+  struct Case {
+    const char* name;
+    bool exactFirst;               // which "a" entry the search meets first
+    uint16_t exactHits, nearHits;
+    bool exactKept;
+  } cases[] = {
+      {"neither matched before: the nearer stands", false, 0, 0, true},
+      {"an unmatched entry must be 80 nearer than a matched one", true, 1, 0, true},
+      {"a matched entry within 80 beats a nearer unmatched one", true, 0, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Select(300);
+    // The near shape lacks three pixels of the crossbar; another reading
+    // of the exact shape has a key of its own.
+    TestChunk nearA(kGlyphA, 5, "a", 800), exactA(kGlyphA, 5, "a", 800), o(kGlyphA, 5, "e", 800);
+    for (int x : {6, 12, 18}) nearA.pixels[size_t(16) * 30 + x] = 0;
+    TestChunk& first = c.exactFirst ? exactA : nearA;
+    TestChunk& second = c.exactFirst ? nearA : exactA;
+    MpdLearn(&first.chunk, &first.guess, 1, 0);
+    MpdLearn(&second.chunk, &second.guess, 1, 0);
+    MpdEntry* other = MpdLearn(&o.chunk, &o.guess, 1, 0);
+    auto* e = static_cast<MpdEntry*>(exactA.guess.entry);
+    auto* n = static_cast<MpdEntry*>(nearA.guess.entry);
+    ASSERT_TRUE(n && e && other);
+    e->hits = c.exactHits;
+    n->hits = c.nearHits;
+    TestChunk query(kGlyphA, 5, "a", 700, 400);
+    MpdEntry* found[3];
+    int32_t d[3];
+    const int k = GridMatchCompare(&query.chunk, 300, 3, GridMatchScaleGet(), found, d);
+    std::vector<MpdEntry*> kept(found, found + k);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), e) + std::count(kept.begin(), kept.end(), n), 1)
+        << "one entry of the reading a";
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), c.exactKept ? e : n), 1);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), other), 1) << "another reading keeps its own slot";
+    if (!c.exactKept) {
+      const int32_t dn = d[std::find(kept.begin(), kept.end(), n) - kept.begin()];
+      EXPECT_GT(dn, 0) << "kept although farther";
+      EXPECT_LT(dn, 80);
+    }
+  }
+}
+
+TEST_F(GridMatch, ChunkDoesNotFindTheEntryItTaught) {
+  TestChunk a(kGlyphA, 5, "a", 800);
+  MpdMatchGlyph(&a.chunk, &a.guess, 1, 0);
+  TestChunk same(kGlyphA, 5, "a", 800);
+  same.guess.entry = a.guess.entry;
+  MpdEntry* found[3];
+  int32_t d[3];
+  EXPECT_EQ(GridMatchCompare(&same.chunk, 300, 3, GridMatchScaleGet(), found, d), 1) << "a link alone";
+  same.guess.kind = 8;  // this reading taught the entry
+  EXPECT_EQ(GridMatchCompare(&same.chunk, 300, 3, GridMatchScaleGet(), found, d), 0);
 }
 
 }  // namespace

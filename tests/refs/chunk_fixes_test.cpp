@@ -195,7 +195,7 @@ class TestWord {
     }
   }
   RefWordView View(int typicalHeight = 30) {
-    RefWordView v{&chunks_.front()->chunk, kRowNone, 0, typicalHeight, 4, false};
+    RefWordView v{&chunks_.front()->chunk, kRowNone, 0, typicalHeight, 4, false, {nullptr, nullptr}};
     for (auto& c : chunks_) {
       v.top = std::min(v.top, c->chunk.box.top);
       v.bottom = std::max(v.bottom, c->chunk.box.bottom);
@@ -212,7 +212,7 @@ TEST_F(WordRecords, CapitalsAndSmallLettersSettleTwoLevels) {
   TestWord hello({{90, 120, {{"H", 800}}}, {100, 120, {{"e", 800}}}, {90, 120, {{"l", 800}}},
                   {100, 120, {{"o", 800}}}});
   WordRefRecord r;
-  ASSERT_TRUE(WordRefRecordBuild(hello.View(), true, {0, 0}, false, &r));
+  ASSERT_TRUE(WordRefRecordBuild(hello.View(), true, false, &r));
   EXPECT_EQ(r.band[kBandCap].line, 90);
   EXPECT_EQ(r.band[kBandX].line, 100);
   EXPECT_EQ(r.band[kBandBaseline].line, 120);
@@ -232,7 +232,7 @@ TEST_F(WordRecords, AnAllXHeightWordRulesOutItsCapitalReadings) {
   TestWord once({{100, 120, {{"o", 800}, {"O", 700}}}, {100, 120, {{"n", 800}}},
                  {100, 120, {{"c", 800}, {"C", 650}}}, {100, 120, {{"e", 800}}}});
   WordRefRecord r;
-  ASSERT_TRUE(WordRefRecordBuild(once.View(20), true, {0, 0}, false, &r));
+  ASSERT_TRUE(WordRefRecordBuild(once.View(20), true, false, &r));
   EXPECT_TRUE(r.band[kBandCap].excluded);
   EXPECT_EQ(r.band[kBandX].count, 4);
   ReadingPosCheck(&once[0].chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
@@ -246,7 +246,7 @@ TEST_F(WordRecords, AShortMarkWithoutFullHeightClassesIsNotUsed) {
   // to the letter.
   TestWord w({{100, 120, {{"a", 800}}}, {116, 120, {{".", 800}}}});
   WordRefRecord r;
-  WordRefRecordBuild(w.View(), true, {0, 0}, false, &r);
+  WordRefRecordBuild(w.View(), true, false, &r);
   EXPECT_EQ(r.band[kBandTops].count, 1);
   EXPECT_EQ(r.band[kBandBottoms].count, 1);
 }

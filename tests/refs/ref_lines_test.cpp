@@ -122,6 +122,21 @@ TEST(RefLines, CaseVotesSettleAOneLevelWord) {
   }
 }
 
+TEST(RefLines, TwoLevelsWithLetterTopsAtOneLevelSplitAtTheExtremes) {
+  // "of" with its o read as an ordinal sign as well: both chunks read both
+  // ways, and only the f is a letter, so the letter tops cannot split the
+  // levels; the tops band's outer rows do.
+  WordRefRecord r;
+  const uint16_t cls = Feed(&r, {{kEither, 100, 120}, {kEither, 88, 120}});
+  r.band[kBandLetterTops] = r.band[kBandCap];  // fresh: no samples yet
+  RefBandAddTop(&r.band[kBandLetterTops], 88, 32);
+  EXPECT_TRUE(RefSettleTops(&r, cls, 4, true, 0));
+  EXPECT_EQ(r.band[kBandCap].lowest, 88);
+  EXPECT_EQ(r.band[kBandCap].highest, 88);
+  EXPECT_EQ(r.band[kBandX].lowest, 100);
+  EXPECT_EQ(r.band[kBandX].highest, 100);
+}
+
 TEST(RefLines, MultiCharacterClassesCombine) {
   const uint16_t xi[] = {kSmall, kPosTopCap | kPosTopX | kPosBottomBaseline};
   EXPECT_EQ(PosClassCombine(xi, 2), kPosTopCap | kPosTopX | kPosBottomBaseline);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "recog/char_fixes.h"
+#include "recog/position_checks.h"
 #include "recog/recog_services.h"
 #include "recog/word_ref_step.h"
 #include "recog/word_steps.h"
@@ -29,7 +31,9 @@ struct Letter {
 // A word without a line, its chunks given as columns, rows and readings.
 class StepWord {
  public:
-  StepWord(std::initializer_list<Letter> letters, uint32_t pipelineFlags = kPipeChunked) {
+  StepWord(std::initializer_list<Letter> letters, uint32_t pipelineFlags = kPipeChunked)
+      : StepWord(std::vector<Letter>(letters), pipelineFlags) {}
+  StepWord(const std::vector<Letter>& letters, uint32_t pipelineFlags = kPipeChunked) {
     word_.box = Box{kRowNone, 0, kRowNone, 0};
     word_.pipelineFlags = pipelineFlags;
     for (const Letter& l : letters) {
@@ -88,6 +92,65 @@ TEST_F(WordRefStep, SettledWordsKeepOnlyReadingsThatFitTheirLines) {
   }
 }
 
+TEST_F(WordRefStep, AStackedLettersTopIsItsBodyNotWhatRisesAboveIt) {
+  // Fragments as (top row, bottom row); the chunk spans them all.
+  struct Case {
+    const char* why;
+    std::vector<std::pair<int, int>> fragments;
+    int want;
+  } cases[] = {
+      {"an i: the dot rises above the stem", {{100, 104}, {110, 140}}, 110},
+      {"the dot listed after the stem", {{110, 140}, {100, 104}}, 110},
+      {"two strokes whose tops lie within an eighth", {{103, 140}, {100, 140}}, 100},
+      {"an accent over a body of two strokes", {{100, 104}, {112, 140}, {113, 140}}, 112},
+  };
+  for (const Case& c : cases) {
+    std::vector<Fragment> fragments(c.fragments.size());
+    std::vector<Comb> combs(c.fragments.size());
+    Schunk k{};
+    k.box = Box{kRowNone, 0, 0, 9};
+    for (size_t i = 0; i < fragments.size(); ++i) {
+      fragments[i].box = Box{static_cast<int16_t>(c.fragments[i].first), static_cast<int16_t>(c.fragments[i].second), 0, 9};
+      combs[i].fragment = &fragments[i];
+      combs[i].next = i + 1 < combs.size() ? &combs[i + 1] : nullptr;
+      k.box.top = std::min(k.box.top, fragments[i].box.top);
+      k.box.bottom = std::max(k.box.bottom, fragments[i].box.bottom);
+    }
+    k.firstComb = combs.data();
+    k.flags = kRefChunkStacked;
+    EXPECT_EQ(ChunkTopRow(&k, 'i'), c.want) << c.why;
+    EXPECT_EQ(ChunkTopRow(&k, '.'), k.box.top) << c.why << ": not a letter";
+  }
+}
+
+TEST_F(WordRefStep, AOneLevelWordOfTwinsTakesItsConfirmedNeighboursVote) {
+  // "os" at one level: every chunk reads both cases, so only a confirmed
+  // neighbour's one-class letter whose top lies in the word's top rows decides.
+  struct Case {
+    const char* why;
+    const char* neighbourText;
+    int neighbourTop;
+    bool confirmed, onTheRight;
+    Readings want;  // the first chunk's readings afterwards
+  } cases[] = {
+      {"a confirmed e on the left at x-height", "e", 100, true, false, {"o:700"}},
+      {"a confirmed e on the right at x-height", "e", 100, true, true, {"o:700"}},
+      {"a confirmed capital at the same top", "N", 100, true, false, {"O:800"}},
+      {"an unconfirmed neighbour gives no vote", "e", 100, false, false, {"O:800", "o:700"}},
+      {"a letter whose top lies outside the rows gives none", "e", 96, true, false, {"O:800", "o:700"}},
+  };
+  for (const Case& c : cases) {
+    StepWord word({{100, 100, 120, {{"O", 800}, {"o", 700}}}, {112, 100, 120, {{"s", 800}, {"S", 790}}}});
+    StepWord neighbour({{c.onTheRight ? 140 : 60, c.neighbourTop, 120, {{c.neighbourText, 800}}}},
+                       uint32_t{kPipeChunked} | (c.confirmed ? uint32_t{kPipeLexConfirmed} : 0u));
+    WordChunk* w = word.Word();
+    (c.onTheRight ? w->next : w->previous) = neighbour.Word();
+    WordRefLines(&w, 0);
+    EXPECT_EQ(word.At(0), c.want) << c.why;
+    EXPECT_EQ((w->pipelineFlags & kPipeRefSettled) != 0, c.want.size() == 1) << c.why;
+  }
+}
+
 TEST_F(WordRefStep, AConfirmedWordWhoseReadingsChangeIsVerifiedAgain) {
   for (bool changes : {true, false}) {
     StepWord once({{0, 100, 120, {{changes ? "O" : "o", 800}, {"o", 700}}},
@@ -99,7 +162,7 @@ TEST_F(WordRefStep, AConfirmedWordWhoseReadingsChangeIsVerifiedAgain) {
     w->lexiconResult = 5;
     WordRefApply(w, kRefThreshold[0], [&] {
       WordRefRecord r;
-      WordRefRecordBuild(WordRefView(w), true, {0, 0}, false, &r);
+      WordRefRecordBuild(WordRefView(w), true, false, &r);
       return r;
     }());
     EXPECT_EQ(w->lexiconResult, changes ? 0u : 5u) << changes;
@@ -181,6 +244,38 @@ TEST_F(WordRefStep, AStemWithADotAboveAGapAlsoReadsI) {
     DotlessIFix(&w, r);
     w.chunks = nullptr;
     EXPECT_EQ(stem.Readings(), descends ? Readings{"l:700"} : (Readings{"i:701", "l:700"})) << descends;
+  }
+}
+
+TEST_F(WordRefStep, AWordOfLowerCaseLettersMayHoldAnI) {
+  // Each character is a chunk's best reading; '~' a chunk without readings.
+  struct Case {
+    const char* why;
+    const char* text;
+    uint32_t lexiconResult;
+    int want;
+  } cases[] = {
+      {"lower-case letters", "river", 1, 1},
+      {"an I followed by a lower-case letter", "rIver", 1, 1},
+      {"an I at the end", "verI", 1, 1},
+      {"a capital first", "River", 1, 0},
+      {"a hyphen before any I", "ri-ver", 1, 0},
+      {"a hyphen after an I and a lower-case letter", "rIv-er", 1, 1},
+      {"a chunk without readings", "ri~er", 1, 0},
+      {"another lexicon result", "river", 2, 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<Letter> letters;
+    std::vector<std::string> texts;
+    for (const char* p = c.text; *p; ++p) texts.emplace_back(1, *p);
+    for (size_t i = 0; i < texts.size(); ++i) {
+      Letter l{static_cast<int>(12 * i), 100, 120, {}};
+      if (texts[i] != "~") l.readings.push_back({texts[i].c_str(), 800});
+      letters.push_back(l);
+    }
+    StepWord word(letters);
+    word.Word()->lexiconResult = c.lexiconResult;
+    EXPECT_EQ(WordClassRunTest(word.Word()), c.want) << c.why;
   }
 }
 

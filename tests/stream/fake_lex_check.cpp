@@ -1,6 +1,7 @@
 // Test-only stand-in of the lexicon step for the stream tests, whose
 // readings are the plain-heap doubles of fake_words.cpp: it marks the word
-// verified (0x2). Removed together with fake_words.cpp.
+// verified (0x2), and the release fixes change nothing. Removed together
+// with fake_words.cpp.
 #include "lang/lang_services.h"
 #include "tvk/chunk.h"
 
@@ -9,5 +10,7 @@ namespace tvk {
 void LexCheckWord(WordChunk** word, int) {
   if (*word) (*word)->pipelineFlags |= 0x2;
 }
+
+void WordLexFixes(WordChunk*) {}
 
 }  // namespace tvk

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
@@ -64,6 +65,20 @@ TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted)
   WordDiscard(w);
   EXPECT_EQ(StateVarGet(kStateRecogWords), 1) << "the blank word is not counted";
   EXPECT_EQ(StateVarGet(kStateRecogWordPasses), 1);
+  EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
+}
+
+TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndLeavesWithoutTheLastPass) {
+  const int a = AddZone(1, 0, 400);
+  fakewords::QueueLine(a, 100, 130, {{10, "zq"}}, 300);
+  WordChunk* w = nullptr;
+  ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0) << "forced out at the end of input";
+  EXPECT_EQ(fakewords::LastChunkMode(), 1) << "re-chunked in a later pass, never in the last";
+  EXPECT_EQ(w->passCount, 3) << "the first pass, one when its line is complete, one when forced out";
+  EXPECT_TRUE(w->chunks->flags & kChunkRescoreMode1) << "its chunks are marked doubtful";
+  EXPECT_EQ(std::string(w->chunks->firstGuess->text) + w->chunks->next->firstGuess->text, "zq");
+  EXPECT_EQ(w->pipelineFlags & kPfSplitJoin, kPfSplitJoin) << "split and join are not run again";
+  WordDiscard(w);
   EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
 }
 

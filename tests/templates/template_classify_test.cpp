@@ -198,6 +198,20 @@ TEST_F(TemplateClassifyTest, SecondPassAddsLoweredCandidatesAndFinishesTheWholeL
   EXPECT_EQ(Codes(), "eo");
   EXPECT_EQ(list_.first->confidence, 557);
   EXPECT_EQ(list_.first->next->confidence, (557 - 60) * 840 / 1000);
+
+  // Two equal first-pass candidates change places in the second finishing
+  // (equal confidences end in reverse list order); the list still ends
+  // after them.
+  SectionBuilder tie;
+  tie.U32(5).U32(1).U32(0).U8(0).U8(0).U16(2);
+  node(tie, 'e', 4, 0x70 | 8);
+  node(tie, 'o', 0, 0x70 | 8);
+  ASSERT_EQ(Load(tie.bytes), 0);
+  TemplateCandListClear(&list_);
+  EXPECT_EQ(TemplateClassify(&list_, SolidChunk(30, 30), nullptr, 0), 557);
+  ASSERT_NE(list_.first->next, nullptr);
+  EXPECT_EQ(list_.first->next->next, nullptr);
+  EXPECT_EQ(Codes(), "oe");
 }
 
 TEST_F(TemplateClassifyTest, TinyGlyphsKeepOnlyPeriodsAndHyphens) {

@@ -62,7 +62,7 @@ class EvaluatorTest : public WordsTest {
     cutsOwned_.reset(ctx->cuts);
     for (size_t i = 0; i < strengths.size(); ++i)
       ctx->cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i),
-                      static_cast<int16_t>(strengths[i]), 0, -1, static_cast<int16_t>(10 * i), nullptr};
+                      static_cast<int16_t>(strengths[i]), 0, -1, static_cast<int16_t>(10 * i), nullptr, 0};
   }
   // A mode-1 context over the word's chunks with typical width 10 and
   // those cuts; null when the build fails.

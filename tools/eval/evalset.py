@@ -18,6 +18,14 @@ EVAL_TIERS = ("dev", "test")
 PAGE_CHARS = 3000
 POINTS = (9, 9.5, 10, 10.5, 11, 11.5, 12)
 EXTRA_PAGES = ((200, "clean"), (300, "degraded"), (200, "degraded"))
+# Touching and broken print, in the test tier only: tracking tight enough
+# that neighbouring glyphs run into each other, and strokes thinned by a
+# high threshold until some break. Planned from a seed of their own, so the
+# pages above stay the same.
+STRESS_SEED = SEED + 1
+STRESS_TIER = "test"
+STRESS_PAGES = (("tight", {"tracking": -0.07}),
+                ("eroded", {"blur": 0.7, "threshold": 0.74, "noise": 0.02}))
 PAGE_INCHES = (8.5, 11)
 MARGIN_INCHES = 1
 GUTTER_INCHES = 0.25
@@ -33,9 +41,10 @@ class PageSpec:
     points: float
     dpi: int
     columns: int
-    condition: str  # clean or degraded
+    condition: str  # clean, degraded, tight or eroded
     paragraphs: list
     degradation: dict = field(default_factory=dict)  # pagegen option -> value
+    tracking: float = 0  # ems between glyphs
 
     def column_zones(self):
         """The column boxes (left, top, right, bottom) a host that zones the
@@ -55,6 +64,8 @@ class PageSpec:
         args = ["--dpi", str(self.dpi), "--page", f"{PAGE_INCHES[0]}x{PAGE_INCHES[1]}", "--margin",
                 str(MARGIN_INCHES), "--gutter", str(GUTTER_INCHES), "--font", self.font,
                 "--points", str(self.points), "--columns", str(self.columns), "--wrap"]
+        if self.tracking:
+            args += ["--tracking", str(self.tracking)]
         for option, value in sorted(self.degradation.items()):
             args += [f"--{option}", str(value)]
         return args
@@ -117,6 +128,26 @@ def plan(rows, prose, seed=SEED):
                 family=family, font=path, points=rng.choice(POINTS), dpi=dpi, columns=columns,
                 condition=condition, paragraphs=_text(rng, prose),
                 degradation=_degradation(rng, dpi) if condition == "degraded" else {}))
+    return pages + _stress_plan(rows, prose, len(pages))
+
+
+def _stress_plan(rows, prose, numbered):
+    """The touching and broken pages: two of each, in one and two columns."""
+    rng = random.Random(STRESS_SEED)
+    faces = regular_faces(rows, STRESS_TIER)
+    pages = []
+    for condition, options in STRESS_PAGES:
+        for columns in (1, 2):
+            family, path = rng.choice(faces)
+            degradation = {k: v for k, v in options.items() if k != "tracking"}
+            if degradation:
+                degradation["seed"] = rng.randrange(1 << 32)
+            n = numbered + len(pages) + 1
+            pages.append(PageSpec(
+                name=f"{STRESS_TIER}-{n:02d}-{_slug(family)}-300-{condition}-{columns}col", tier=STRESS_TIER,
+                family=family, font=path, points=rng.choice(POINTS), dpi=300, columns=columns,
+                condition=condition, paragraphs=_text(rng, prose), degradation=degradation,
+                tracking=options.get("tracking", 0)))
     return pages
 
 

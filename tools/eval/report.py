@@ -33,7 +33,7 @@ def _set_predicates():
     for tier in ("dev", "test"):
         sets.append((tier, lambda p, t=tier: p.tier == t))
         for dpi in (300, 200):
-            for cond in ("clean", "degraded"):
+            for cond in ("clean", "degraded", "tight", "eroded"):
                 sets.append((f"{tier} {dpi} {cond}",
                              lambda p, t=tier, d=dpi, c=cond: p.tier == t and p.dpi == d and p.condition == c))
     sets.append(("peer", lambda p: p.tier == "peer"))

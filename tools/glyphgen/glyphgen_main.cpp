@@ -137,7 +137,17 @@ int main(int argc, char** argv) {
   config.seed = seed;
   TemplateSet set = TrainTemplates(samples, config);
   if (tree.leafSize > 0)
-    for (int k = 0; k < 3; ++k) set.trees[k] = BuildTemplateTree(set.classes[k], tree);
+    for (int k = 0; k < 3; ++k) {
+      set.trees[k] = BuildTemplateTree(set.classes[k], tree);
+      std::vector<TreeSample> routed;
+      for (const TrainSample& s : samples)
+        if (s.templateClass == k) routed.push_back(TreeSample{s.code, s.aspectClass, s.glyph});
+      const int added = AugmentTreeLeaves(set.trees[k], set.classes[k], routed);
+      size_t entries = 0;
+      for (const TreeNode& n : set.trees[k].nodes) entries += n.nodes.size();
+      std::fprintf(stderr, "class %d: tree of %zu nodes listing %zu entries, %d of them added for the samples\n", k,
+                   set.trees[k].nodes.size(), entries, added);
+    }
   const std::vector<uint8_t> bytes = TemplateSectionBytes(set);
   std::ofstream file(out, std::ios::binary);
   file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

@@ -21,7 +21,7 @@ struct TrainSample {
 };
 
 struct TrainConfig {
-  int maxNodes[3] = {40, 20, 30};  // per code and class
+  int maxNodes[3] = {90, 20, 30};  // per code and class
   int minMembers = 3;              // smaller clusters are dropped (while others remain)
   int joinRadius = 10;             // distance within which a sample joins a cluster
   int minThreshold = 75;           // lowest node threshold

@@ -7,12 +7,16 @@
 #include <cmath>
 
 #include "lang/proto_match.h"
+#include "lang/template_classify.h"
 
 namespace tvkglyph {
 
 namespace {
 
 constexpr int kMeansRounds = 6;
+// A class of at most this many leaves' worth of nodes is scanned linearly:
+// the search's few leaves would cover most of it anyway.
+constexpr int kLinearLeaves = 8;
 constexpr int kCellScale = 127;  // per-cell weights span 0..kCellScale
 
 using Cells = std::vector<uint8_t>;
@@ -179,7 +183,7 @@ void AppendNode(const TemplateTree& tree, int index, std::vector<uint8_t>& out) 
 }  // namespace
 
 TemplateTree BuildTemplateTree(const std::vector<tvk::TemplateNode>& nodes, const TreeConfig& config) {
-  if (nodes.empty()) return {};
+  if (nodes.empty() || static_cast<int>(nodes.size()) <= kLinearLeaves * config.leafSize) return {};
   std::vector<Cells> cells;
   for (const tvk::TemplateNode& n : nodes) cells.push_back(CellsOf(n.glyph));
   Builder b{cells, config, {}};
@@ -187,6 +191,91 @@ TemplateTree BuildTemplateTree(const std::vector<tvk::TemplateNode>& nodes, cons
   for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<int>(i);
   b.Build(all, 0, config.maxTreeNodes);
   return std::move(b.tree);
+}
+
+namespace {
+
+// The classifier's search in mode 0: root weight, the least share a branch
+// needs, leaves scanned and the fraction (per 512) of the first leaf's
+// weight that later leaves need.
+constexpr int kRootWeight = 100000, kMinShare = 101, kSearchLeaves = 5, kLeafFraction = 51;
+
+// Share (0..1024) of an inner node's first child for a glyph of score d.
+int FirstShare(const TreeNode& n, int64_t d) {
+  const int64_t s = std::clamp<int64_t>(500 + (static_cast<int64_t>(n.a) - d) * 500 / std::max(1, n.b), 0, 1000);
+  return static_cast<int>(s * s * 1024 / ((1000 - s) * (1000 - s) + s * s));
+}
+
+// The leaves the classifier scans for a glyph, in scan order.
+std::vector<int> SearchLeaves(const TemplateTree& tree, const Cells& glyph) {
+  std::vector<std::pair<int, int>> list = {{0, kRootWeight}};  // node, weight; heaviest first
+  std::vector<int> leaves;
+  int cutoff = 0;
+  while (!list.empty() && static_cast<int>(leaves.size()) < kSearchLeaves) {
+    const auto [index, weight] = list.front();
+    list.erase(list.begin());
+    const TreeNode& n = tree.nodes[index];
+    if (n.leaf) {
+      if (leaves.empty()) cutoff = (weight * kLeafFraction) >> 9;
+      else if (weight < cutoff) break;
+      leaves.push_back(index);
+      continue;
+    }
+    const int p = FirstShare(n, Score(glyph, n.cellMap));
+    const int children[2] = {n.first, n.second}, shares[2] = {p, 1024 - p};
+    for (int k = 0; k < 2; ++k) {
+      if (shares[k] < kMinShare) continue;
+      const int w = static_cast<int>((static_cast<int64_t>(weight) * shares[k]) >> 10);
+      auto at = list.begin();
+      while (at != list.end() && at->second > w) ++at;
+      list.insert(at, {children[k], w});
+    }
+  }
+  return leaves;
+}
+
+// The node of the sample's code a linear scan ranks first, or -1; byCode
+// lists the node numbers of each code.
+int BestOwnNode(const std::vector<tvk::TemplateNode>& nodes, const std::vector<std::vector<int>>& byCode,
+                const TreeSample& s) {
+  int best = -1, bestConfidence = -1;
+  if (s.code < 0 || s.code >= static_cast<int>(byCode.size())) return -1;
+  for (const int i : byCode[s.code]) {
+    const tvk::TemplateNode& n = nodes[i];
+    if (!tvk::TemplateAspectFits(s.aspectClass, n.shape)) continue;
+    const int d = tvk::ProtoBlockDistance(&n.glyph, &s.glyph);
+    if (d >= n.threshold) continue;
+    if (const int c = tvk::TemplateConfidence(d, n.threshold, 0); c > bestConfidence) {
+      bestConfidence = c;
+      best = i;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+int AugmentTreeLeaves(TemplateTree& tree, const std::vector<tvk::TemplateNode>& nodes,
+                      const std::vector<TreeSample>& samples) {
+  if (tree.nodes.empty()) return 0;
+  std::vector<std::vector<int>> byCode(tvk::kTemplateCodeMask + 1);
+  for (size_t i = 0; i < nodes.size(); ++i) byCode[nodes[i].glyph.code & tvk::kTemplateCodeMask].push_back(static_cast<int>(i));
+  int added = 0;
+  for (const TreeSample& s : samples) {
+    const int own = BestOwnNode(nodes, byCode, s);
+    if (own < 0) continue;
+    const std::vector<int> leaves = SearchLeaves(tree, CellsOf(s.glyph));
+    if (leaves.empty()) continue;
+    bool reached = false;
+    for (int leaf : leaves) {
+      const std::vector<uint16_t>& listed = tree.nodes[leaf].nodes;
+      reached = reached || std::find(listed.begin(), listed.end(), own) != listed.end();
+    }
+    if (reached) continue;
+    tree.nodes[leaves[0]].nodes.push_back(static_cast<uint16_t>(own));
+    ++added;
+  }
+  return added;
 }
 
 void AppendTemplateTree(const TemplateTree& tree, std::vector<uint8_t>& out) {

@@ -13,13 +13,14 @@
 namespace tvkglyph {
 
 struct TreeConfig {
-  // A set this small becomes a leaf; 0 trains no trees (linear scans, as
-  // the committed templates: on the dev fonts a tree of leaves of 64 costs
-  // about 4 points of top-1 for a threefold speed-up).
-  int leafSize = 0;
+  // A set this small becomes a leaf; 0 trains no trees (linear scans).
+  // With the leaves augmented by the training samples, the committed trees
+  // cost the dev fonts about 0.2 points of top-1 against a linear scan of
+  // the same nodes for a fourfold speed-up.
+  int leafSize = 48;
   int maxDepth = 24;
   int maxTreeNodes = tvk::kTemplateMaxPrototypes;
-  double margin = 0.15;   // overlap either side of a split, as a share of the scores' 10-90 % spread
+  double margin = 0.1;    // overlap either side of a split, as a share of the scores' 10-90 % spread
 };
 
 struct TreeNode {
@@ -31,12 +32,29 @@ struct TreeNode {
   std::vector<uint16_t> nodes;   // leaf: template node numbers
 };
 
-// Index 0 is the root; empty for a class without nodes.
+// Index 0 is the root; empty for a class without nodes or too small to
+// gain from a tree (at most 8 leaves' worth of nodes).
 struct TemplateTree {
   std::vector<TreeNode> nodes;
 };
 
 TemplateTree BuildTemplateTree(const std::vector<tvk::TemplateNode>& nodes, const TreeConfig& config);
+
+// A training glyph as the tree search sees it: its code, aspect class and
+// packed bitmap.
+struct TreeSample {
+  int code = 0;
+  int aspectClass = 0;
+  tvk::GlyphRecord glyph{};
+};
+
+// Routes every sample through the tree as the classifier's best-first
+// search does in mode 0 (at most 5 leaves, the later ones within 51/512 of
+// the first one's weight) and, where none of the leaves reached lists the
+// node of the sample's code that a linear scan would rank first for it,
+// adds that node to the first leaf reached. The number of nodes added.
+int AugmentTreeLeaves(TemplateTree& tree, const std::vector<tvk::TemplateNode>& nodes,
+                      const std::vector<TreeSample>& samples);
 // Appends the tree in pre-order as section 't' stores it.
 void AppendTemplateTree(const TemplateTree& tree, std::vector<uint8_t>& out);
 

@@ -132,15 +132,24 @@ class PageFont {
   int32_t ascender_ = 0, lineHeight_ = 1, linesPerColumn_ = 0, columnWidth_ = 0;
 };
 
+// The layout's tracking in 26.6 pixels.
+FT_Pos TrackingOf(const PageLayout& layout) {
+  return static_cast<FT_Pos>(std::lround(layout.tracking * layout.points * layout.dpi / 72.0 * 64));
+}
+
 // Places each glyph of a line whose pen starts at x: place(slot, left, top)
-// gets the rendered glyph and its bitmap's page position. False with a
+// gets the rendered glyph and its bitmap's page position; tracking (26.6
+// pixels) is added between two glyphs that are not spaces. False with a
 // reason when a character has no glyph or cannot be rendered.
 template <class Canvas, class Place>
-bool WalkLine(FT_Face face, const std::vector<char32_t>& text, int32_t x, int32_t baseline, Place place,
-              std::string& error) {
+bool WalkLine(FT_Face face, const std::vector<char32_t>& text, int32_t x, int32_t baseline, FT_Pos tracking,
+              Place place, std::string& error) {
   FT_Pos pen = static_cast<FT_Pos>(x) * 64;
   FT_UInt previous = 0;
+  char32_t last = U' ';
   for (char32_t c : text) {
+    if (c != U' ' && last != U' ') pen += tracking;
+    last = c;
     const FT_UInt index = FT_Get_Char_Index(face, c);
     if (c < 0x20 || index == 0) {
       error = "no glyph for " + Hex(c) + " in the font";
@@ -179,7 +188,7 @@ bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32
     }
     canvas.Blit(glyph, x, y);
   };
-  if (!WalkLine<Canvas>(face, text, left, baseline, place, error)) return false;
+  if (!WalkLine<Canvas>(face, text, left, baseline, TrackingOf(layout), place, error)) return false;
   if (!fits) error = "text does not fit inside the margins";
   return fits;
 }
@@ -208,18 +217,19 @@ bool RenderLines(const PageLayout& layout, const std::vector<std::string>& lines
 
 // The right edge of a line's ink when its pen starts at 0.
 template <class Canvas>
-bool LineRight(FT_Face face, const std::string& line, int32_t& right, std::string& error) {
+bool LineRight(FT_Face face, const PageLayout& layout, const std::string& line, int32_t& right,
+               std::string& error) {
   right = 0;
   auto place = [&](const FT_Bitmap& glyph, int32_t x, int32_t) {
     if (glyph.width) right = std::max(right, x + static_cast<int32_t>(glyph.width));
   };
-  return WalkLine<Canvas>(face, DecodeUtf8(line), 0, 0, place, error);
+  return WalkLine<Canvas>(face, DecodeUtf8(line), 0, 0, TrackingOf(layout), place, error);
 }
 
 // Greedy breaking of one paragraph at spaces into lines of at most width.
 template <class Canvas>
-bool WrapParagraph(FT_Face face, int32_t width, const std::string& paragraph, std::vector<std::string>& lines,
-                   std::string& error) {
+bool WrapParagraph(FT_Face face, const PageLayout& layout, int32_t width, const std::string& paragraph,
+                   std::vector<std::string>& lines, std::string& error) {
   std::string line;
   size_t start = 0;
   while (start <= paragraph.size()) {
@@ -230,12 +240,12 @@ bool WrapParagraph(FT_Face face, int32_t width, const std::string& paragraph, st
     if (word.empty()) continue;
     const std::string candidate = line.empty() ? word : line + ' ' + word;
     int32_t right = 0;
-    if (!LineRight<Canvas>(face, candidate, right, error)) return false;
+    if (!LineRight<Canvas>(face, layout, candidate, right, error)) return false;
     if (right <= width) {
       line = candidate;
       continue;
     }
-    if (line.empty() || (!LineRight<Canvas>(face, word, right, error) || right > width)) {
+    if (line.empty() || (!LineRight<Canvas>(face, layout, word, right, error) || right > width)) {
       if (error.empty()) error = "the word \"" + word + "\" is wider than a column";
       return false;
     }
@@ -255,7 +265,7 @@ bool WrapAll(const PageLayout& layout, const std::vector<std::string>& paragraph
   lines.clear();
   for (const std::string& paragraph : paragraphs) {
     if (lines.size() >= capacity) break;
-    if (!WrapParagraph<Canvas>(font.face(), font.ColumnWidth(), paragraph, lines, error)) return false;
+    if (!WrapParagraph<Canvas>(font.face(), layout, font.ColumnWidth(), paragraph, lines, error)) return false;
   }
   if (lines.size() > capacity) lines.resize(capacity);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -18,6 +18,7 @@ struct PageLayout {
   int32_t columns = 1;   // lines flow into the next column when one is full
   int32_t gutter = 0;    // pixels between columns
   double points = 12;
+  double tracking = 0;  // ems added between two non-space glyphs (negative: tighter)
   std::string fontFile;
 };
 

@@ -32,6 +32,7 @@ struct Settings {
   double pageHeightIn = 11;
   double marginIn = 1;
   double points = 12;
+  double tracking = 0;  // ems between glyphs
   int columns = 1;
   double gutterIn = 0.25;
   bool wrap = false;
@@ -102,6 +103,8 @@ std::string ParseArgs(int argc, char** argv, Settings& s) {
       ok = ParsePage(value, s.pageWidthIn, s.pageHeightIn) && s.pageWidthIn <= 100 && s.pageHeightIn <= 100;
     } else if (name == "--points") {
       ok = ParseNumber(value, s.points) && s.points <= 500;
+    } else if (name == "--tracking") {
+      ok = ParseSigned(value, s.tracking) && std::fabs(s.tracking) <= 0.5;
     } else if (name == "--margin") {
       ok = ParseNumber(value, s.marginIn, true) && s.marginIn <= 50;
     } else if (name == "--columns") {
@@ -136,6 +139,7 @@ PageLayout LayoutOf(const Settings& s) {
   l.columns = s.columns;
   l.gutter = static_cast<int32_t>(std::lround(s.gutterIn * s.dpi));
   l.points = s.points;
+  l.tracking = s.tracking;
   l.fontFile = s.font;
   return l;
 }
@@ -181,7 +185,7 @@ int main(int argc, char** argv) {
   if (std::string e = ParseArgs(argc, argv, s); !e.empty()) {
     std::fprintf(stderr,
                  "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
-                 "[--points P] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] [--truth FILE] [--text FILE] "
+                 "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] [--truth FILE] [--text FILE] "
                  "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
                  "[--seed N]\n",
                  e.c_str());

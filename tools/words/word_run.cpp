@@ -99,15 +99,16 @@ WordRecord ReadWord(tvk::WordChunk* word) {
   return record;
 }
 
-// Every raw line waiting in the queue is read and freed.
-void ReadQueuedLines(WordsResult* result) {
+// Every raw line waiting in the queue is read, and freed unless kept.
+void ReadQueuedLines(WordsResult* result, std::vector<tvk::TextLine*>* kept) {
   tvk::TextLine* line = nullptr;
   while (tvk::WordIterNextLine(&line, nullptr) == 0) {
     if (line->zoneId) tvk::CharsetSelectForRegion(line->zoneId);
     LineRecord record{line->zoneId, line->box, {}};
     for (tvk::WordChunk* w = line->firstWord; w; w = w->next) record.words.push_back(ReadWord(w));
     result->lines.push_back(std::move(record));
-    tvk::LineFree(line);
+    if (kept) kept->push_back(line);
+    else tvk::LineFree(line);
   }
 }
 
@@ -125,8 +126,9 @@ bool LanguageLoad(const std::string& dataDir, std::string& error) {
 }
 
 WordsResult WordsRun(tvkblocks::Engine& engine, const tvkblocks::Page& page,
-                     const std::vector<tvkblocks::ZoneBox>& zones) {
+                     const std::vector<tvkblocks::ZoneBox>& zones, const LinesVisitor& visit) {
   WordsResult result;
+  std::vector<tvk::TextLine*> kept;
   tvkblocks::RunResult blocks;
   int r = engine.Open(page, zones, &blocks);
   if (r == 0) {
@@ -135,10 +137,12 @@ WordsResult WordsRun(tvkblocks::Engine& engine, const tvkblocks::Page& page,
   }
   while (r == 0) {
     const int code = tvk::BlockCursorPull();
-    ReadQueuedLines(&result);
+    ReadQueuedLines(&result, visit ? &kept : nullptr);
     if (code == tvk::kCursorDone) break;
     if (code == tvk::kCursorShort && (tvk::StateWord() & tvk::kStAbort)) r = code;
   }
+  if (visit) visit(kept);
+  for (tvk::TextLine* line : kept) tvk::LineFree(line);
   tvk::WordIterReset();
   engine.Close(&blocks);
   result.status = r;

@@ -5,11 +5,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "tools/blocks/block_run.h"
 #include "tvk/types.h"
+
+namespace tvk {
+struct TextLine;
+}
 
 namespace tvkwords {
 
@@ -46,8 +51,12 @@ struct WordsResult {
 // last; false with a reason.
 bool LanguageLoad(const std::string& dataDir, std::string& error);
 
+// Sees every raw line of the page, its words read, before the lines are
+// freed and the page is closed; it may change the lines' words.
+using LinesVisitor = std::function<void(const std::vector<tvk::TextLine*>& lines)>;
+
 // Runs the page (zones as for tarvisk-blocks) and reads every line.
 WordsResult WordsRun(tvkblocks::Engine& engine, const tvkblocks::Page& page,
-                     const std::vector<tvkblocks::ZoneBox>& zones);
+                     const std::vector<tvkblocks::ZoneBox>& zones, const LinesVisitor& visit = {});
 
 }  // namespace tvkwords

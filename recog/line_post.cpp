@@ -1,0 +1,284 @@
+// The line pass. Every rewrite works on the chunks' best readings in
+// place; chunks that two marks merge into are joined with their members,
+// so no ink leaves the word.
+#include "recog/line_post.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "doc/doc_services.h"
+#include "lang/lang_services.h"
+#include "raster/count_vectors.h"
+#include "recog/chunk_scoring.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+#include "recog/word_join_chars.h"
+#include "recog/word_underlines.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kDegree = 176, kLongDash = 151, kSoftHyphen = 173;
+constexpr int kLowSingle = 130, kLowDouble = 132, kOpenSingle = 145, kCloseSingle = 146;
+constexpr int kOpenDouble = 147, kCloseDouble = 148, kGuillemetOpen = 171, kGuillemetClose = 187;
+constexpr int kPercentConf = 500;
+constexpr int kPlaceholder = 1;
+constexpr uint32_t kClassLetterOrDigit = 0x3800, kClassLetters = 0x1800, kClassDigit = 0x2000;
+constexpr uint32_t kPipeFound = 0x80, kPipeContinues = 0x4000;
+constexpr int kSettingQuoteFirst = 44;
+constexpr int kCodePageCyrillic = 1251, kCodePageGreek = 1253;
+constexpr int kCharCodes = 277;
+
+int CodePage() { return StateVarGet(kStateShapeCodePage); }
+
+bool Present(int code) {
+  const uint8_t* table = CharPresenceTable();
+  return table && code >= 0 && code < kCharCodes && table[code];
+}
+
+bool IsRing(const Guess* g) {
+  if (!IsOneChar(g)) return false;
+  const int c = FirstCodeOf(g);
+  if (c == '0' || c == 'o' || c == 'O' || c == kDegree || c == 'a') return true;
+  if (CodePage() == kCodePageCyrillic) return c == 206 || c == 238;
+  if (CodePage() == kCodePageGreek) return c == 207 || c == 239 || c == 243;
+  return false;
+}
+
+bool Unread(const Guess* g) { return !g || (IsOneChar(g) && FirstCodeOf(g) == kPlaceholder); }
+
+int ColumnOverlap(const Box& a, const Box& b) { return std::min(a.right, b.right) - std::max(a.left, b.left) + 1; }
+
+bool PercentTriple(const Schunk* a, const Schunk* m, const Schunk* c, int h) {
+  if (!m->firstGuess || FirstCodeOf(m->firstGuess) != '/' || !c) return false;
+  const int low = (h + 1) / 2 + (h + 1) / 4;
+  if (BoxHeight(a->box) >= low || BoxHeight(c->box) >= low) return false;
+  if (!(a->box.top < c->box.top && a->box.bottom < c->box.bottom)) return false;
+  if (m->box.top - a->box.top >= 3 || c->box.bottom - m->box.bottom >= 3) return false;
+  if (ColumnOverlap(a->box, m->box) <= 1 || ColumnOverlap(c->box, m->box) <= 1) return false;
+  const Guess* ga = a->firstGuess;
+  const Guess* gc = c->firstGuess;
+  return (IsRing(ga) && IsRing(gc)) || (IsRing(ga) && Unread(gc)) || (IsRing(gc) && Unread(ga)) ||
+         (IsOneChar(ga) && FirstCodeOf(ga) == kDegree);
+}
+
+// b's members, box and counts go to a; b is freed.
+void ChunkAbsorb(Schunk* a, Schunk* b) {
+  BoxUnion(&a->box, b->box);
+  a->memberCount = static_cast<int16_t>(a->memberCount + b->memberCount);
+  a->pixelCount += b->pixelCount;
+  Comb** tail = &a->firstComb;
+  while (*tail) tail = &(*tail)->next;
+  *tail = b->firstComb;
+  b->firstComb = nullptr;
+  SchunkFree(b);
+}
+
+// ---- Quotes
+
+struct Quotes {
+  int open1, close1, open2, close2;
+};
+
+int QuoteSetting(int offset) {
+  const char* s = SettingGetPtr(kSettingQuoteFirst + offset);
+  return s && s[0] ? CharCode(s[0]) : LangSpecialChar(2 + offset);
+}
+
+// The code two equal neighbours merge into, 0 when they stay.
+int PairCode(int p, int ch, const Quotes& q) {
+  if (p == q.open1 && ch == q.open1) return q.open2;
+  if (p == q.close1 && ch == q.close1) return q.close2;
+  if (p == '>' && ch == '>' && Present(kGuillemetClose)) return kGuillemetClose;
+  if (p == '<' && ch == '<' && Present(kGuillemetOpen)) return kGuillemetOpen;
+  if (p == kLowSingle && ch == kLowSingle && Present(kLowDouble)) return kLowDouble;
+  if (CodePage() == kCodePageCyrillic && (ch == 'I' || ch == 'i')) {
+    if (p == 220) return 219;
+    if (p == 252) return 251;
+  }
+  return 0;
+}
+
+void RemoveCharAt(Guess* g, int i) { std::memmove(g->text + i, g->text + i + 1, std::strlen(g->text + i)); }
+
+}  // namespace
+
+void PercentMerge(WordChunk* w, const TextLine* line) {
+  const int h = line->box.bottom - line->box.top;
+  for (bool merged = true; merged;) {
+    merged = false;
+    Schunk** link = &w->chunks;
+    for (Schunk* a = w->chunks; a && a->next && a->next->next; link = &a->next, a = a->next) {
+      Schunk* m = a->next;
+      Schunk* c = m->next;
+      if (!PercentTriple(a, m, c, h)) continue;
+      Schunk* percent = SchunkNew();
+      if (!percent) return;
+      SchunkReset(percent);
+      percent->memberCount = 0;
+      percent->next = c->next;
+      for (Schunk* part : {a, m, c}) ChunkAbsorb(percent, part);
+      *link = percent;
+      GuessAdd(percent, "%", nullptr, kPercentConf, 0, 0);
+      SchunkScore(w, percent, 0, 1);
+      merged = true;
+      break;
+    }
+  }
+}
+
+void QuoteNormalise(WordChunk* w, int reach) {
+  Quotes q{QuoteSetting(0), QuoteSetting(1), QuoteSetting(2), QuoteSetting(3)};
+  bool seen = false;  // a letter or digit came before
+  int p = 0;
+  Schunk* previous = nullptr;
+  for (Schunk* c = w->chunks; c;) {
+    Guess* g = c->firstGuess;
+    if (!g) {
+      p = 0;
+      previous = c;
+      c = c->next;
+      continue;
+    }
+    bool absorbed = false;
+    for (int i = 0; !absorbed && g->text[i];) {
+      int ch = CharCode(g->text[i]);
+      if (CharClassTest(ch, kClassLetterOrDigit)) {
+        seen = true;
+        p = ch;
+        ++i;
+        continue;
+      }
+      const bool single = ch == q.close1 || ch == q.open1 || ch == kCloseSingle || ch == kOpenSingle || ch == '\'' ||
+                          (ch == ',' && !seen && q.open2 == kLowDouble);
+      const bool dbl = ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
+      if (!seen && w->baseline > 0 && (single || dbl)) {
+        if (q.open1 == kLowSingle && c->box.bottom < w->baseline) {
+          if (Present(kOpenSingle)) q.open1 = kOpenSingle;
+          if (Present(kOpenDouble)) q.open2 = kOpenDouble;
+        } else if (q.open1 == kOpenSingle && c->box.bottom > w->baseline) {
+          if (Present(kLowSingle)) q.open1 = kLowSingle;
+          if (Present(kLowDouble)) q.open2 = kLowDouble;
+        }
+      }
+      if (ch == kLowSingle && p && p != ',' && p != kLowSingle) ch = ',';
+      else if (single) ch = seen ? q.close1 : q.open1;
+      else if (dbl) ch = seen ? q.close2 : q.open2;
+      g->text[i] = static_cast<char>(ch);
+      const int merged = p ? PairCode(p, ch, q) : 0;
+      if (merged && i > 0) {
+        g->text[i - 1] = static_cast<char>(merged);
+        RemoveCharAt(g, i);
+        p = merged;
+        continue;
+      }
+      if (merged && i == 0 && previous && previous->firstGuess && c->box.left - previous->box.right < reach) {
+        Guess* pg = previous->firstGuess;
+        pg->text[std::strlen(pg->text) - 1] = static_cast<char>(merged);
+        RemoveCharAt(g, 0);
+        p = merged;
+        if (!g->text[0]) {
+          // The chunk read only the second mark: it joins the first.
+          previous->next = c->next;
+          ChunkAbsorb(previous, c);
+          c = previous;
+          absorbed = true;
+        }
+        continue;
+      }
+      p = ch;
+      ++i;
+    }
+    previous = c;
+    c = c->next;
+  }
+}
+
+void DashNormalise(WordChunk* w, int width) {
+  Schunk* remembered = nullptr;
+  Schunk* before = nullptr;
+  for (Schunk* c = w->chunks; c;) {
+    Schunk* next = c->next;
+    Guess* g = c->firstGuess;
+    if (!g || g->text[0] != '-') {
+      before = c;
+      c = next;
+      continue;
+    }
+    if (!g->text[1]) {
+      if (BoxWidth(c->box) >= width) GuessSetChar(g, kLongDash);
+      if (remembered && remembered->box.right >= c->box.left - 1) {
+        if (before) before->next = next;
+        ChunkAbsorb(remembered, c);
+        GuessSetChar(remembered->firstGuess, kLongDash);
+        c = next;
+        continue;
+      }
+      if (!remembered) remembered = c;
+    } else if (g->text[1] == '-' && !g->text[2]) {
+      GuessSetChar(g, kLongDash);
+    } else {
+      remembered = nullptr;
+    }
+    before = c;
+    c = next;
+  }
+}
+
+void LineEndSoftHyphen(TextLine* line) {
+  WordChunk* last = line->lastWord;
+  if (!last || !last->chunks) return;
+  int letters = 0;
+  const Schunk* end = nullptr;
+  for (const Schunk* c = last->chunks; c; c = c->next) {
+    const int first = FirstCodeOf(BestOf(c));
+    if (CharClassTest(first, kClassDigit)) return;
+    if (CharClassTest(first, kClassLetters)) ++letters;
+    end = c;
+  }
+  Guess* g = end ? end->firstGuess : nullptr;
+  if (!letters || !g || LastCodeOf(g) != '-') return;
+  const TextLine* next = line->next;
+  const bool confirmed = (last->pipelineFlags & kPipeFound) &&
+                         (!next || (next->firstWord && (next->firstWord->pipelineFlags & kPipeFound)));
+  if (!confirmed) g->text[std::strlen(g->text) - 1] = static_cast<char>(kSoftHyphen);
+}
+
+void LineRunFont(TextLine* line) {
+  WordChunk* first = line->firstWord;
+  while (first && !(first->pipelineFlags & kPipeContinues)) first = first->next;
+  if (!first) return;
+  WordChunk* after = first;
+  while (after && (after->pipelineFlags & kPipeContinues)) after = after->next;
+  for (const WordChunk* w = first; w != after; w = w->next)
+    for (const Schunk* c = w->chunks; c; c = c->next)
+      for (const char* t = c->firstGuess ? c->firstGuess->text : ""; *t; ++t)
+        if (CharClassTest(CharCode(*t), kClassLetterOrDigit)) return;
+  const uint16_t font = after ? after->fontId : 0;
+  for (WordChunk* w = first; w != after; w = w->next) {
+    w->pipelineFlags &= ~kPipeContinues;
+    w->fontId = font;
+  }
+}
+
+void LinePostReset() { UnderlinePageRange(DocPageVarsGet().width); }
+
+void LinePost(TextLine* line, int) {
+  if (!line) return;
+  const int w = line->spacing.width;
+  for (WordChunk* word = line->firstWord; word; word = word->next) {
+    PercentMerge(word, line);
+    QuoteNormalise(word, w / 4 + w / 2);
+    DashNormalise(word, w);
+    WordUnderline(word);
+  }
+  LineEndSoftHyphen(line);
+  LineRules(line);
+  LineRunFont(line);
+}
+
+}  // namespace tvk

@@ -1,0 +1,321 @@
+// The finish gate of the word pipeline and the dictionary feed of finished
+// words. A word leaves when its five step bits are set, its chunks read
+// with confidence and the lexicon either confirmed it or is not needed;
+// otherwise it waits for another pass. Confident characters teach the
+// adaptive glyph dictionary and the line's reference-line estimate.
+#include "recog/word_finish.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
+#include "lang/lang_services.h"
+#include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
+#include "recog/recog_services.h"
+#include "recog/ref_estimates.h"
+#include "recog/word_lex_fixes.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+// Pipeline flags the gate reads and writes.
+enum FinishFlags : uint32_t {
+  kFfChunked = 0x1,
+  kFfSteps = 0x1F,          // chunked, verified, reference lines, font, split and join
+  kFfConfirmed = 0x80,      // the lexicon found the word
+  kFfStepsConfirmed = 0x9F,
+  kFfFinalSet = 0x97,       // what a final word counts as done
+  kFfFoundCase = 0x200,
+  kFfLexFound = kFfConfirmed | kFfFoundCase,
+  kFfRequeue = 0x281,       // taken back when a reading is dropped
+  kFfKeepDoubt = 0x800,
+  kFfFinal = 0x1000,
+  kFfHeldBack = 0x2000,
+  kFfNoEstimate = 0x4000,
+  kFfNoFeed = 0x10000,
+  kFfCommaZero = 0x20000,
+};
+
+constexpr uint32_t kChunkDoubt = kChunkRescoreMode1;  // 0x2000: read again in later passes
+constexpr uint32_t kLexResultForm = 0x80000;
+constexpr uint32_t kLexResultNoFeed = 0x600000;
+constexpr uint16_t kLexSecondResplit = 8;
+
+constexpr uint16_t kKindFedGlyph = 8, kKindFedEstimate = 0x40, kKindDropAtFinish = 0x100;
+constexpr uint16_t kSourceNoFeed = 2, kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
+constexpr uint16_t kSourcesVouched = 0x1820;
+
+constexpr uint32_t kClassLetterDigit = 0x180C, kClassLetterOrDigit = 0x3800;
+constexpr uint32_t kClassHyphen = 8, kClassStandalone = 0x20;
+constexpr int kSoftHyphen = 173;
+constexpr char kPlaceholder = 1;
+
+constexpr int kConfidentAt = 600;
+constexpr int kRivalBand = 200, kRivalCap = 200, kGridRivalBand = 20;
+constexpr int kPlaceholderRivalAt = 200;
+constexpr int kFeedConfidentAbove = 170, kFeedLeadAtLeast = 81;
+constexpr int kFeedLexicon = 1, kFeedEstimateOnly = 3, kFeedEstimateNoGaps = 4;
+
+bool IsPlaceholder(const Guess* g) { return g->text[0] == kPlaceholder; }
+bool HasPlaceholder(const Guess* g) { return std::memchr(g->text, kPlaceholder, kGuessTextBytes - 1) != nullptr; }
+bool LexiconLoaded() { return StateVarGet(kStateLexiconLoaded) != 0; }
+Estimate* LineEstimate(const WordChunk* w) {
+  return w->line ? static_cast<Estimate*>(w->line->estimate) : nullptr;
+}
+int32_t WordTag(const WordChunk* w) { return static_cast<int32_t>(w->rule); }
+bool LexFormConfirmed(const WordChunk* w) {
+  return static_cast<int32_t>(w->lexiconResult) >= 1 && (w->lexiconResult & kLexResultForm);
+}
+int TextLength(const Guess* g) { return static_cast<int>(strnlen(g->text, kGuessTextBytes - 1)); }
+
+bool ChunkIsSmall(const WordChunk* w, const Schunk* c, bool allPlaceholders) {
+  const TextLine* line = w->line;
+  if (line && allPlaceholders && line->firstWord == w && line->lastWord == w) {
+    if (line->previous) line = line->previous;
+    else if (line->next) line = line->next;
+  }
+  const int h = c->box.bottom - c->box.top + 1, wd = c->box.right - c->box.left + 1;
+  if (line && line->spacing.height > 0 && line->spacing.width > 0) {
+    const int typicalW = line->spacing.width;
+    return 2 * (h + 1) <= line->spacing.height && wd + 1 <= typicalW - typicalW / 4;
+  }
+  const PageValues& page = RecogPageValues();
+  return h <= page.yResolution / 64 && 4 * wd <= 3 * (page.xResolution / 32);
+}
+
+void DropReading(Schunk* c, Guess* g) {
+  GuessUnlink(c, g);
+  GuessFree(g);
+}
+
+// A word the dictionary may learn from: not barred, not a rejected form, and
+// with a telling character (or a single one).
+bool WordMpdEligible(const WordChunk* w) {
+  if ((w->pipelineFlags & kFfNoFeed) || (w->lexiconResult & kLexResultNoFeed)) return false;
+  int characters = 0;
+  bool telling = false;
+  for (const Schunk* c = w->chunks; c; c = c->next) {
+    if (!c->firstGuess) continue;
+    const Guess* g = c->firstGuess;
+    for (int i = 0; i < kGuessTextBytes - 1 && g->text[i]; ++i) {
+      ++characters;
+      const int code = static_cast<uint8_t>(g->text[i]);
+      if (!std::strchr("ilI1", code) && CharClassTest(code, kClassLetterOrDigit)) telling = true;
+    }
+  }
+  return telling || characters == 1;
+}
+
+// The dictionary half of a feed: character statistics, the glyph and, for
+// a glyph cut through ink, the run it starts.
+void FeedGlyph(WordChunk* w, Schunk* c, Guess* g, int mode, int32_t tag) {
+  if (Estimate* e = LineEstimate(w)) EstimateCharStats(c, g, e);
+  MpdMatchGlyph(c, g, mode, tag);
+  g->kind |= kKindFedGlyph;
+  if (c->flags & kChunkCutRightInk) MpdMatchChunkRun(c, mode, tag);
+}
+
+// 1 when the word's last chunk is unread or ends in a hyphen.
+bool EndsOpen(const WordChunk* w) {
+  const Schunk* last = w->chunks;
+  while (last->next) last = last->next;
+  const Guess* g = last->firstGuess;
+  if (!g) return true;
+  const int n = TextLength(g);
+  return n > 0 && CharClassTest(static_cast<uint8_t>(g->text[n - 1]), kClassHyphen);
+}
+
+// Drops best readings marked for dropping; true when one went.
+bool DropMarkedReadings(WordChunk* w) {
+  bool dropped = false;
+  for (Schunk* c = w->chunks; c; c = c->next) {
+    Guess* g = c->firstGuess;
+    if (!g || !(g->kind & kKindDropAtFinish)) continue;
+    DropReading(c, g);
+    c->flags |= kChunkNoGridMatch;
+    dropped = true;
+  }
+  if (dropped) w->pipelineFlags &= ~kFfRequeue;
+  return dropped;
+}
+
+void FeedFinished(WordChunk* w) { WordMpdFeed(w, w->rule ? kFeedLexicon : 0); }
+
+}  // namespace
+
+int ChunkConfidence(const Schunk* c, int mode) {
+  const Guess* best = c->firstGuess;
+  if (!best) return 0;
+  int b = best->confidence;
+  const Guess* second = best->next;
+  if (second && best->confidence - second->confidence <= kRivalBand &&
+      std::strncmp(second->text, best->text, kGuessTextBytes - 1) != 0)
+    b = std::min(b, kRivalCap);
+  if (best->sources & kSourceGridKnown)
+    for (const Guess* r = best->next; r; r = r->next)
+      if ((r->sources & kSourceGridKnown) && best->confidence - r->confidence <= kGridRivalBand &&
+          (mode == 2 || GridMatchLabelKnown(r))) {
+        b = std::min(b, kRivalCap);
+        break;
+      }
+  return b;
+}
+
+int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
+  const bool confirmed = (w->pipelineFlags & kFfConfirmed) && !(w->lexiconFlags & kLexSecondResplit);
+  bool all = true;
+  for (Schunk* c = w->chunks; c; c = c->next) {
+    c->flags |= kChunkDoubt;
+    const Guess* best = c->firstGuess;
+    bool sure;
+    if (!best) {
+      sure = false;
+    } else if (!IsPlaceholder(best)) {
+      sure = !(mode == 2 && !(best->sources & kSourcesVouched)) &&
+             (ChunkConfidence(c, mode) >= kConfidentAt || confirmed);
+    } else if (ChunkIsSmall(w, c, allPlaceholders)) {
+      sure = true;
+    } else if (mode == 2) {
+      sure = false;
+    } else {
+      const Guess* third = best->next ? best->next->next : nullptr;
+      sure = !(third && (third->sources & kSourceGridSure) && third->confidence >= kPlaceholderRivalAt);
+      if (!sure) DropReading(c, c->firstGuess);
+    }
+    if (sure) c->flags &= ~kChunkDoubt;
+    all = all && sure;
+  }
+  return all ? 1 : 0;
+}
+
+int WordDoubtLift(WordChunk* w, int mode) {
+  bool counted = false;
+  for (Schunk* c = w->chunks; c; c = c->next) {
+    if (!(c->flags & kChunkDoubt)) continue;
+    const Guess* best = c->firstGuess;
+    if (!best) {
+      counted = true;
+      continue;
+    }
+    const int code = static_cast<uint8_t>(best->text[0]);
+    if (!CharClassTest(code, kClassLetterDigit) && code != kSoftHyphen &&
+        !CharClassTest(code, kClassStandalone) && c->next) {
+      counted = true;
+      continue;
+    }
+    // Glyph templates of the page are not kept, so an unvouched reading of
+    // the last pass finds no template that would lift its doubt.
+    if (mode == 2 && !(best->sources & kSourcesVouched)) continue;
+    c->flags &= ~kChunkDoubt;
+  }
+  if (mode == 2 && counted) w->pipelineFlags &= ~kFfConfirmed;
+  return counted ? 1 : 0;
+}
+
+void WordMpdFeed(WordChunk* w, int feedMode) {
+  if (!WordMpdEligible(w)) return;
+  Estimate* e = LineEstimate(w);
+  const bool leader = w->wordFlags & kWordDottedLeader;
+  bool fed = false;
+  for (Schunk* c = w->chunks; c; c = c->next) {
+    Guess* g = c->firstGuess;
+    if (!g || HasPlaceholder(g) || (g->sources & kSourceNoFeed)) continue;
+    if (!(g->kind & kKindFedEstimate) && e && !(w->pipelineFlags & kFfNoEstimate)) {
+      EstimateAddChunk(w, c, e);
+      if (leader) EstimateLeaderSlope(w, e);
+      g->kind |= kKindFedEstimate;
+      fed = true;
+    }
+    if (!(g->kind & kKindFedGlyph) && feedMode != kFeedEstimateOnly && feedMode != kFeedEstimateNoGaps) {
+      FeedGlyph(w, c, g, feedMode, WordTag(w));
+      fed = true;
+    }
+  }
+  // Gaps go in once per new sample, so a word checked again adds none twice.
+  if (feedMode != kFeedEstimateNoGaps && fed && e && !leader) EstimateAddWordGaps(w, e);
+}
+
+void WordMpdFeedConfident(WordChunk* w) {
+  if (!WordMpdEligible(w)) return;
+  for (Schunk* c = w->chunks; c; c = c->next) {
+    Guess* g = c->firstGuess;
+    if (!g || HasPlaceholder(g) || (g->sources & kSourceNoFeed) || (g->kind & kKindFedGlyph)) continue;
+    if (g->confidence <= kFeedConfidentAbove) continue;
+    if (g->next && g->confidence - g->next->confidence < kFeedLeadAtLeast) continue;
+    FeedGlyph(w, c, g, 0, 0);
+  }
+}
+
+int WordFinishCheck(WordChunk* w, int mode) {
+  if (!w->chunks) return 0;
+  bool allPlaceholders = true;
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    if (c->firstGuess && !IsPlaceholder(c->firstGuess)) allPlaceholders = false;
+  uint32_t& f = w->pipelineFlags;
+  bool doubtful = false;
+  if ((f & kFfFinal) && !allPlaceholders) {
+    f |= kFfFinalSet;
+  } else if (WordChunksConfident(w, allPlaceholders, mode)) {
+    if (f & kFfFinal) f |= kFfFinalSet;
+  } else {
+    doubtful = true;
+  }
+  if ((w->lexiconFlags & kLexSecondResplit) && mode != 2) f &= ~kFfLexFound;
+  if (mode == 2 && !(f & kFfLexFound)) WordLexFixes(w);
+  if (!(f & kFfChunked)) return 0;
+
+  WordMpdFeed(w, kFeedEstimateOnly);
+  if (mode != 2 && (f & kFfLexFound) && DropMarkedReadings(w)) return 0;
+
+  if (w->line && w->line->lastWord == w) {
+    WordMpdFeed(w, kFeedEstimateNoGaps);
+    const int width = w->box.right - w->box.left + 1;
+    if (mode != 2 && 2 * width > 3 * RecogLimitsGet().largeWidth && EndsOpen(w)) return 0;
+  }
+  if (mode == 0) {
+    if (!LineEstimate(w)) return 0;
+    if (f & kFfFoundCase) {
+      WordMpdFeed(w, 0);
+      return 0;
+    }
+    if ((f & kFfStepsConfirmed) != kFfStepsConfirmed) return 0;
+  }
+  // A confirmed word waits for its font before it teaches the dictionary.
+  if ((f & kFfConfirmed) && !(f & kFfFinal) && !(f & kPipeFont)) {
+    FeedFinished(w);
+    return 0;
+  }
+  if ((f & kFfSteps) != kFfSteps) return 0;
+
+  const bool leader = w->wordFlags & kWordDottedLeader;
+  if ((f & kFfStepsConfirmed) == kFfStepsConfirmed || leader) {
+    FeedFinished(w);
+  } else if (!LexiconLoaded() && mode != 2) {
+    WordMpdFeedConfident(w);
+  } else if (mode == 2 && LexFormConfirmed(w)) {
+    WordMpdFeedConfident(w);
+  }
+  if (f & kFfHeldBack) return 0;
+  if (leader) return 1;
+  if (doubtful && !(f & kFfConfirmed) && !LexFormConfirmed(w)) return 0;
+  if ((f & kFfConfirmed) && doubtful && WordDoubtLift(w, mode) && LexiconLoaded()) {
+    if (mode == 2 || !(f & kFfKeepDoubt)) return 0;
+  }
+  if (!(f & kFfConfirmed) && (f & kFfKeepDoubt)) return 0;
+  if (!((f & kFfLexFound) || mode == 2) || !LexiconLoaded()) WordLexFixes(w);
+  if (!(f & kFfCommaZero)) return 1;
+  f &= ~kFfLexFound;
+  f |= kFfHeldBack;
+  return 0;
+}
+
+int WordFinishGate(WordChunk** word, int mode) {
+  // Host verification of doubtful words is not offered: the decision stands.
+  return *word ? WordFinishCheck(*word, mode) : 0;
+}
+
+}  // namespace tvk

@@ -1,0 +1,82 @@
+// The split-and-join step of the word pipeline (rows 3 and 6): splits the
+// word at word spaces left inside it, joins it with neighbours across
+// letter spaces, settles leader rows, letters or digits, lexicon runs over
+// two words and hyphenated line ends, and last makes noise words literal.
+#include "core/progress.h"
+#include "lang/lang_services.h"
+#include "recog/word_join_fixes.h"
+#include "recog/word_join_walk.h"
+#include "recog/word_noise.h"
+#include "recog/word_splits.h"
+#include "recog/word_steps.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr uint32_t kStepSplitJoin = 0x10;
+constexpr uint32_t kSplitBlockers = 0x2C080;
+constexpr uint32_t kLexResultConfirmed = 0xA0;
+constexpr uint32_t kPipeSplitHeld = 0x2000;
+constexpr uint32_t kLexResultResplit = 8;
+constexpr uint16_t kLexSecondResplit = 128;
+constexpr uint32_t kPipeReRef = 0x80, kPipeDigitsWord = 0x200, kPipeAmbiguous = 0x400;
+constexpr uint32_t kPipeContinues = 0x4000, kPipeContinued = 0x8000;
+constexpr uint32_t kNoNoiseTest = 0xC880;
+constexpr int kTraceWordEvent = 1;
+
+bool SplitWanted(const WordChunk* w) {
+  const uint32_t r = w->lexiconResult;
+  const bool unconfirmed = !(w->pipelineFlags & kSplitBlockers) && (r < 1 || !(r & kLexResultConfirmed));
+  const bool resplit =
+      (w->pipelineFlags & kPipeSplitHeld) && r == kLexResultResplit && w->lexiconFlags == kLexSecondResplit;
+  return unconfirmed || resplit;
+}
+
+void Joins(WordChunk* w, int mode) {
+  const uint32_t p = w->pipelineFlags;
+  if ((w->wordFlags & kWordSplit) || (p & (kPipeContinues | kPipeContinued))) return;
+  if ((p & kPipeReRef) && !(p & kPipeDigitsWord)) return;
+  const int sides = WordJoinSides(w);
+  JoinLimits limits;
+  WordJoinLimits(w, &limits);
+  if (!(sides & kJoinNoNext)) WordJoinForward(w, &limits, mode);
+  if (!(sides & kJoinNoPrevious)) WordJoinBackward(w, &limits, mode);
+}
+
+void Corrections(WordChunk* w, int mode) {
+  if (!w->chunks) return;
+  const uint32_t p = w->pipelineFlags;
+  if ((p & kPipeAmbiguous) && !(p & kPipeReRef)) WordClassDecide(w);
+  if (w->pipelineFlags & kPipeContinues) WordLexContinue(w, mode);
+  if (!(w->pipelineFlags & (kPipeContinues | kPipeContinued))) WordHyphenJoin(w, mode);
+  if (!(w->pipelineFlags & kNoNoiseTest) && WordNoiseTest(w, mode)) WordMakeLiteral(w);
+}
+
+}  // namespace
+
+void WordSplitJoin(WordChunk** word, int mode) {
+  WordChunk* w = *word;
+  if (!w || !w->chunks || !w->line) return;
+  if (w->line->lastWord && (w->line->lastWord->pipelineFlags & kPipeUnreleased)) return;
+  w->pipelineFlags |= kStepSplitJoin;
+  bool tried = false, split = false;
+  if (!(w->wordFlags & kWordDottedLeader)) {
+    static GapTable table;
+    GapTableFill(w, &table);
+    if (SplitWanted(w)) {
+      int best = -1;
+      tried = true;
+      TraceWord(kTraceWordEvent, w->box);
+      split = WordSplit(w, table, mode, &best) != 0;
+      TraceWord(kTraceWordEvent, w->box);
+    }
+    if (mode >= 1 && w->line->firstWord == w) LineSpacingKind(w);
+    if (!split) Joins(w, mode);
+    Corrections(w, mode);
+  }
+  if (tried) TraceWord(kTraceWordEvent, w->box);
+}
+
+}  // namespace tvk

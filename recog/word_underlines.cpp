@@ -1,0 +1,217 @@
+// Underlines and fill-in rules. Zones are taken at the page's horizontal
+// range (their boxes are not consulted), so a rule is text decoration when
+// it lies under the line's words rather than across the whole page.
+#include "recog/word_underlines.h"
+
+#include <algorithm>
+
+#include "doc/doc_services.h"
+#include "pageprep/pageprep_services.h"
+#include "raster/count_vectors.h"
+#include "recog/chunks.h"
+#include "recog/word_join.h"
+#include "recog/word_join_chars.h"
+#include "recog/words.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kZoneIdLimit = 2499;
+constexpr int kUnderscoreConf = 400;
+constexpr uint16_t kSourceRule = 0x100;
+constexpr uint32_t kPipeDigitsWord = 0x200;
+constexpr uint16_t kStatusSingle = 0x100;
+constexpr int kUnderscoresMax = 100;
+
+struct {
+  int left = 0, right = 0;
+} g_range;
+
+bool Underlined(const WordChunk* w) { return w && (w->wordFlags & kWordUnderlined); }
+bool Linked(const WordChunk* w, const RuleSegment* r) { return w && w->rule == reinterpret_cast<uintptr_t>(r); }
+
+void Link(WordChunk* w, RuleSegment* r) {
+  w->wordFlags |= kWordUnderlined;
+  w->rule = reinterpret_cast<uintptr_t>(r);
+  r->flags |= kRuleUsed;
+}
+
+int Bottom(const WordChunk* w, const TextLine* l) { return std::min(w->box.bottom, l->box.bottom); }
+
+// p takes q (either an underscore word): p's font stays when it has one.
+WordChunk* JoinInto(WordChunk* p, WordChunk* q) {
+  const uint16_t font = p->fontId;
+  WordJoinKeepFont(p, q);
+  if (font) p->fontId = font;
+  return p;
+}
+
+bool InDy(int dy, int low, int lim) { return low < dy && dy < lim; }
+
+}  // namespace
+
+void UnderlinePageRange(int width) {
+  g_range.left = 0;
+  g_range.right = width;
+}
+
+int RuleRowAt(const RuleSegment* r, int x) {
+  if (r->x2 == r->x1) return r->y1;
+  if (r->y1 <= r->y2) return r->y2 - (r->x2 - x) * (r->y2 - r->y1) / (r->x2 - r->x1);
+  return r->y1 - (x - r->x1) * (r->y1 - r->y2) / (r->x2 - r->x1);
+}
+
+int RuleRejected(const RuleSegment* r, const TextLine* l, int zone) {
+  const int zoneWidth = g_range.right - g_range.left, length = r->x2 - r->x1 + 1;
+  int words = 0, leftmost = 32767, rightmost = -32768;
+  for (const WordChunk* w = l->firstWord; w; w = w->next) {
+    if (w->zoneId != zone) continue;
+    words += BoxWidth(w->box);
+    leftmost = std::min<int>(leftmost, w->box.left);
+    rightmost = std::max<int>(rightmost, w->box.right);
+  }
+  if (r->x1 < g_range.left + zoneWidth / 4 && r->x2 > g_range.right - zoneWidth / 4) return 10 * words < 6 * length;
+  const int cw = l->spacing.width;
+  if (leftmost - r->x1 <= cw) return 0;
+  return r->x2 - rightmost > cw ? 1 : 0;
+}
+
+void WordUnderline(WordChunk* w) {
+  const TextLine* l = w->line;
+  if (!l || Underlined(w)) return;
+  const int16_t zone = static_cast<int16_t>(w->zoneId);
+  if (zone < 0 || zone > kZoneIdLimit) return;
+  const int xm = (w->box.left + w->box.right) / 2, lim = l->spacing.height * 5 / 8;
+  const int width = BoxWidth(w->box);
+  for (RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
+    if (!(r->x1 < xm && xm < r->x2) || (r->flags & kRuleNotText)) continue;
+    if (std::min(r->y1, r->y2) <= w->box.top) continue;
+    const int overlap = std::min<int>(r->x2, w->box.right) - std::max<int>(r->x1, w->box.left) + 1;
+    if (overlap < width - width / 4 || RuleRowAt(r, xm) - w->box.bottom > lim) continue;
+    if (RuleRejected(r, l, w->zoneId)) continue;
+    Link(w, r);
+    for (WordChunk* p = w->previous; p && p->box.right >= r->x1; p = p->previous) Link(p, r);
+    for (WordChunk* n = w->next; n && n->box.left <= r->x2; n = n->next) Link(n, r);
+    return;
+  }
+}
+
+WordChunk* UnderscoreWord(RuleSegment* r, WordChunk* a, WordChunk* b, uint16_t status) {
+  const WordChunk* owner = a ? a : b;
+  if (!owner || !owner->line) return nullptr;
+  const int start = std::max<int>(r->x1, a ? a->box.right + 1 : r->x1);
+  const int end = std::min<int>(r->x2, b ? b->box.left - 1 : r->x2);
+  const int half = r->thickness / 2;
+  const auto rows = [&](int x0, int x1, Box* box) {
+    const int y0 = RuleRowAt(r, x0), y1 = RuleRowAt(r, x1);
+    box->top = static_cast<int16_t>(std::min(y0, y1) - half);
+    box->bottom = static_cast<int16_t>(std::max(y0, y1) + half);
+    if (box->top == box->bottom) box->top = static_cast<int16_t>(box->bottom - 1);
+  };
+  TextLine* line = owner->line;
+  const int cw = line->spacing.space / 2 + line->spacing.width, extent = end - start;
+  if (a && b ? extent < std::min(cw / 2, b->box.left - a->box.right) : extent < cw / 2) return nullptr;
+  const int n = status == kStatusSingle || cw < 1 ? 1 : (extent + cw / 2) / cw;
+  if (n < 1 || n > kUnderscoresMax) return nullptr;
+  WordChunk* u = WordNew();
+  if (!u) return nullptr;
+  u->box.left = static_cast<int16_t>(start);
+  u->box.right = static_cast<int16_t>(end);
+  rows(start, end, &u->box);
+  u->rule = reinterpret_cast<uintptr_t>(r);
+  u->line = line;
+  u->pipelineFlags = owner->pipelineFlags;
+  u->zoneId = owner->zoneId;
+  u->fontId = owner->fontId;
+  u->wordFlags = status;
+  Schunk** tail = &u->chunks;
+  const int step = n == 1 ? extent : cw;
+  for (int i = 1; i <= n; ++i) {
+    Schunk* c = SchunkNew();
+    if (!c) break;
+    SchunkReset(c);
+    c->memberCount = 0;
+    c->box.left = static_cast<int16_t>(start + (i - 1) * step);
+    c->box.right = static_cast<int16_t>(start + i * step);
+    rows(c->box.left, c->box.right, &c->box);
+    if (Guess* g = GuessPrependSet(c, "_", kUnderscoreConf)) g->sources = kSourceRule;
+    *tail = c;
+    tail = &c->next;
+  }
+  u->previous = a;
+  u->next = b;
+  if (a) a->next = u;
+  else line->firstWord = u;
+  if (b) b->previous = u;
+  else line->lastWord = u;
+  BoxUnion(&line->box, u->box);
+  r->flags |= kRuleUsed;
+  return u;
+}
+
+void LineRules(TextLine* l) {
+  const int lim = l->spacing.height * 5 / 8, low = -(lim / 4), half = l->spacing.width / 2;
+  const int cw = l->spacing.width;
+  for (RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
+    if ((r->flags & kRuleNotText) || !(r->y1 > l->box.top && r->y1 < l->box.bottom + lim)) continue;
+    WordChunk* p = nullptr;
+    for (WordChunk* w = l->firstWord; w;) {
+      const int prevRight = p ? p->box.right : 0;
+      WordChunk* next = w->next;
+      const int bp = p ? Bottom(p, l) : Bottom(w, l);
+      const int dy = RuleRowAt(r, (prevRight + w->box.left) / 2) - (Bottom(w, l) + bp) / 2;
+      const bool skip = RuleRejected(r, l, w->zoneId) || (!Linked(w, r) && !Linked(p, r) && !InDy(dy, low, lim)) ||
+                        !(r->x1 < w->box.left && r->x2 > prevRight);
+      if (skip) {
+        p = w;
+        w = next;
+        continue;
+      }
+      const int lg = r->x1 - prevRight, rg = w->box.left - r->x2;
+      if (rg < half && lg >= half) {
+        if (p && w->box.left - prevRight < 3 * cw && !Underlined(w) && !Underlined(p)) {
+          if (WordChunk* u = UnderscoreWord(r, p, w, 0)) {
+            JoinInto(p, u);
+            JoinInto(p, w);
+            w = p->next;
+            continue;
+          }
+        } else {
+          UnderscoreWord(r, p, w, kStatusSingle);
+        }
+      } else if (rg >= half && lg < half && p && (Underlined(p) || (p->pipelineFlags & kPipeDigitsWord))) {
+        Link(p, r);
+      } else if (rg < half && (Underlined(w) || (w->pipelineFlags & kPipeDigitsWord))) {
+        Link(w, r);
+      } else if (lg > -half && rg > -half) {
+        if (WordChunk* u = UnderscoreWord(r, p, w, 0)) {
+          if (p && lg < half) {
+            JoinInto(p, u);
+          } else if (rg < half) {
+            JoinInto(u, w);
+            p = u;
+            w = u->next;
+            continue;
+          } else {
+            p = u;
+          }
+        }
+      }
+      p = w;
+      w = next;
+    }
+    WordChunk* last = l->lastWord;
+    if (!last || r->x2 - last->box.right <= half || RuleRejected(r, l, last->zoneId)) continue;
+    const int dy = RuleRowAt(r, last->box.right) - Bottom(last, l);
+    if (!InDy(dy, low, lim)) continue;
+    const int lg = r->x1 - last->box.right;
+    if (lg < half && (Underlined(last) || (last->pipelineFlags & kPipeDigitsWord))) {
+      Link(last, r);
+    } else if (lg > -half) {
+      if (WordChunk* u = UnderscoreWord(r, last, nullptr, 0); u && lg < half) JoinInto(last, u);
+    }
+  }
+}
+
+}  // namespace tvk

@@ -1,0 +1,298 @@
+// Word boundaries on rendered lines: the split step takes words that were
+// run together apart at their word spaces, the join walks put pieces of one
+// word back together across letter spaces and leave word spaces alone, a
+// lone closing bracket attaches to its word, rows of marks become leader
+// words, and a hyphenated line end joins its other half only when the
+// lexicon knows the whole, with every reading restored when it does not.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "joins/rendered_lines.h"
+#include "recog/chunks.h"
+#include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
+#include "recog/word_join.h"
+#include "recog/word_join_fixes.h"
+#include "recog/word_join_walk.h"
+#include "recog/word_splits.h"
+#include "recog/word_steps.h"
+#include "recog/words.h"
+
+namespace tvk {
+namespace {
+
+using Texts = std::vector<std::string>;
+
+bool Names(const Schunk* c, const Fragment* f) {
+  for (const Comb* m = c->firstComb; m; m = m->next)
+    if (m->fragment == f) return true;
+  return false;
+}
+
+// Cuts the word after the chunks that read `head`: the rest becomes the
+// next word of the line with the fragments its chunks name (what a wrong
+// cut of line building leaves).
+WordChunk* CutAfter(WordChunk* w, const std::string& head) {
+  Schunk* last = w->chunks;
+  std::string read = last->firstGuess->text;
+  while (read.size() < head.size() && last->next) {
+    last = last->next;
+    read += last->firstGuess->text;
+  }
+  EXPECT_EQ(read, head);
+  WordChunk* rest = WordNew();
+  rest->line = w->line;
+  rest->zoneId = w->zoneId;
+  rest->pipelineFlags = w->pipelineFlags;
+  rest->chunks = last->next;
+  last->next = nullptr;
+  Fragment** keep = &w->fragments;
+  Fragment** moved = &rest->fragments;
+  for (Fragment* f = w->fragments; f;) {
+    Fragment* next = f->next;
+    f->next = nullptr;
+    bool theirs = false;
+    for (const Schunk* c = rest->chunks; c && !theirs; c = c->next) theirs = Names(c, f);
+    Fragment**& to = theirs ? moved : keep;
+    *to = f;
+    to = &f->next;
+    f = next;
+  }
+  const auto boxOf = [](WordChunk* x) {
+    x->box = x->chunks->box;
+    for (const Schunk* c = x->chunks; c; c = c->next) {
+      x->box.left = std::min(x->box.left, c->box.left);
+      x->box.right = std::max(x->box.right, c->box.right);
+      x->box.top = std::min(x->box.top, c->box.top);
+      x->box.bottom = std::max(x->box.bottom, c->box.bottom);
+    }
+  };
+  boxOf(w);
+  boxOf(rest);
+  rest->next = w->next;
+  rest->previous = w;
+  if (w->next) w->next->previous = rest;
+  else w->line->lastWord = rest;
+  w->next = rest;
+  return rest;
+}
+
+// Joins every word of the line into its first (the line as one word).
+void JoinAll(TextLine* line) {
+  WordChunk* first = line->firstWord;
+  while (first->next) WordJoinWithNeighbour(first, first->next);
+}
+
+void JoinForward(WordChunk* w, int mode) {
+  JoinLimits limits;
+  WordJoinLimits(w, &limits);
+  WordJoinForward(w, &limits, mode);
+}
+
+void JoinBackward(WordChunk* w, int mode) {
+  JoinLimits limits;
+  WordJoinLimits(w, &limits);
+  WordJoinBackward(w, &limits, mode);
+}
+
+int Split(WordChunk* w, int mode) {
+  static GapTable table;
+  GapTableFill(w, &table);
+  int best = -1;
+  return WordSplit(w, table, mode, &best);
+}
+
+// Each case renders one line, breaks or fuses its words as a wrong line
+// building would, runs one step and expects the words of the line.
+struct BoundaryCase {
+  const char* name;
+  const char* line;
+  std::function<void(TextLine*)> step;
+  Texts words;
+};
+
+TEST(WordBoundaries, SplitAndJoinCases) {
+  const std::vector<BoundaryCase> cases = {
+      {"words run together split back at their word spaces", "of the cat",
+       [](TextLine* l) {
+         JoinAll(l);
+         EXPECT_EQ(LineTexts(l), (Texts{"ofthecat"}));
+         EXPECT_EQ(Split(l->firstWord, 1), 1);
+       },
+       {"of", "the", "cat"}},
+      {"a word cut at a letter space joins back", "understanding of it",
+       [](TextLine* l) {
+         CutAfter(l->firstWord, "under");
+         EXPECT_EQ(LineTexts(l), (Texts{"under", "standing", "of", "it"}));
+         JoinForward(l->firstWord, 1);
+       },
+       {"understanding", "of", "it"}},
+      {"the same cut joins from its second half", "understanding of it",
+       [](TextLine* l) { JoinBackward(CutAfter(l->firstWord, "under"), 1); }, {"understanding", "of", "it"}},
+      {"a lone word cut at every letter joins whole", "understanding",
+       [](TextLine* l) { JoinForward(l->firstWord, 1); }, {"understanding"}},
+      {"a word space joins when the lexicon knows the whole", "under standing of it",
+       [](TextLine* l) { JoinForward(l->firstWord, 1); }, {"understanding", "of", "it"}},
+      {"two words a word space apart stay two", "the cat sat on it",
+       [](TextLine* l) { JoinForward(l->firstWord, 1); }, {"the", "cat", "sat", "on", "it"}},
+      {"a closing bracket standing apart attaches to the word before it", "see )    next",
+       [](TextLine* l) { JoinBackward(FindWord(l, ")"), 1); }, {"see)", "next"}},
+  };
+  for (const BoundaryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      ASSERT_EQ(lines.size(), 1u);
+      TextLine* line = lines[0];
+      c.step(line);
+      // The lexicon may prefer another case of a joined word.
+      Texts folded = LineTexts(line);
+      for (std::string& t : folded)
+        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(folded, c.words);
+      // The line's links and every word's ink stay whole.
+      int fragments = 0, chunks = 0;
+      for (const WordChunk* w = line->firstWord; w; w = w->next) {
+        EXPECT_EQ(w->line, line);
+        if (w->next) EXPECT_EQ(w->next->previous, w);
+        else EXPECT_EQ(line->lastWord, w);
+        fragments += WordFragmentCount(w);
+        for (const Schunk* k = w->chunks; k; k = k->next) chunks += k->memberCount;
+      }
+      EXPECT_EQ(fragments, chunks);
+    });
+  }
+}
+
+// The pipeline step as a whole: it marks the word done, mends a wrong cut
+// and leaves a leader word alone.
+TEST(WordBoundaries, TheSplitAndJoinStep) {
+  WithRenderedLines({{"understanding of it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    for (WordChunk* w = line->firstWord; w; w = w->next) w->pipelineFlags &= ~kPipeUnreleased;
+    CutAfter(line->firstWord, "under");
+    line->lastWord->pipelineFlags &= ~kPipeUnreleased;
+    WordChunk* w = line->firstWord;
+    WordSplitJoin(&w, 1);
+    EXPECT_EQ(w, line->firstWord);
+    EXPECT_NE(w->pipelineFlags & 0x10, 0u);
+    const Texts texts = LineTexts(line);
+    ASSERT_EQ(texts.size(), 3u);
+    EXPECT_EQ(texts[1], "of");
+    EXPECT_EQ(texts[2], "it");
+    WordChunk* leader = line->lastWord;
+    leader->wordFlags |= kWordDottedLeader;
+    leader->pipelineFlags |= 0x10;  // the step's own mark
+    const std::string before = WordSnapshot(leader);
+    WordSplitJoin(&leader, 1);
+    EXPECT_EQ(WordSnapshot(leader), before);
+  });
+}
+
+// A refused join leaves both words exactly as they were.
+TEST(WordBoundaries, RefusedJoinUndoesEveryTentativeLink) {
+  WithRenderedLines({{"the cat sat"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    WordChunk* a = line->firstWord;
+    WordChunk* b = a->next;
+    const std::string before = WordSnapshot(a) + WordSnapshot(b);
+    // A word-space gap within the leader limit is tried and refused.
+    JoinLimits limits;
+    WordJoinLimits(a, &limits);
+    limits.join = 0;
+    limits.leader = 32767;
+    WordJoinForward(a, &limits, 1);
+    EXPECT_EQ(WordSnapshot(a) + WordSnapshot(b), before);
+    EXPECT_EQ(a->next, b);
+    EXPECT_EQ(line->lastWord, b->next);
+  });
+}
+
+// The spacing kind of a line: spaced single letters, else ordinary.
+TEST(WordBoundaries, LineSpacingKind) {
+  WithRenderedLines({{"S    P    A    C    E    D", "ordinary words here"}}, [](std::vector<TextLine*>& lines) {
+    EXPECT_EQ(LineTexts(lines[0]).size(), 6u);
+    LineSpacingKind(lines[0]->firstWord);
+    LineSpacingKind(lines[1]->firstWord);
+    EXPECT_EQ(lines[0]->spacing.pitchKind, kLineKindSpacedLetters);
+    EXPECT_EQ(lines[1]->spacing.pitchKind, kLineKindOrdinary);
+  });
+}
+
+struct LeaderCase {
+  const char* name;
+  const char* line;
+  uint16_t wordFlags;
+  int result;
+};
+
+// Three equal marks beside a large fragment are a leader row whose chunks
+// all read the mark; without the neighbourhood, or with a letter among
+// them, the word is no leader.
+TEST(WordBoundaries, LeaderRows) {
+  const std::vector<LeaderCase> cases = {
+      {"three stars beside a large fragment", "*** 27", kWordNearLarge, 1},
+      {"three stars on their own", "*** 27", 0, 0},
+      {"a letter between the stars", "*x* 27", kWordNearLarge, 0},
+  };
+  for (const LeaderCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* w = lines[0]->firstWord;
+      w->wordFlags = static_cast<uint16_t>((w->wordFlags & ~(kWordNearLarge | kWordLargeFragment)) | c.wordFlags);
+      EXPECT_EQ(WordIsLeader(w), c.result);
+      if (c.result) {
+        EXPECT_TRUE(w->wordFlags & 0x800);
+        EXPECT_EQ(WordText(w), "***");
+      }
+    });
+  }
+}
+
+// The first half of a hyphenated word ends one line, the second starts the
+// next: joined when the lexicon knows the whole, with the hyphen read as
+// the soft hyphen; otherwise every reading is as before.
+TEST(WordBoundaries, HyphenJoinAtALineEnd) {
+  struct HyphenCase {
+    const char* name;
+    Texts lines;
+    bool joined;
+  };
+  const std::vector<HyphenCase> cases = {
+      {"a known word", {"in recog-", "nition of"}, true},
+      {"no such word", {"in recog-", "zqxvw of"}, false},
+  };
+  for (const HyphenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({c.lines}, [&](std::vector<TextLine*>& lines) {
+      ASSERT_EQ(lines.size(), 2u);
+      WordChunk* a = lines[0]->lastWord;
+      WordChunk* b = lines[1]->firstWord;
+      // Rival hyphen readings of the last chunk, which a refusal must keep.
+      Schunk* k = a->chunks;
+      while (k->next) k = k->next;
+      GuessAdd(k, "~", nullptr, 300, 0, 1);
+      GuessAdd(k, "-", nullptr, 200, 0, 1);
+      const std::string before = WordSnapshot(a) + WordSnapshot(b);
+      const Box boxA = a->box, boxB = b->box;
+      WordHyphenJoin(a, 1);
+      EXPECT_EQ(a->box.left, boxA.left);
+      EXPECT_EQ(b->box.right, boxB.right);
+      EXPECT_EQ(k->next, nullptr);
+      if (c.joined) {
+        EXPECT_EQ(WordText(a), "recog\xAD");
+        EXPECT_EQ(a->state, 4);
+        EXPECT_EQ(b->state, 4);
+        EXPECT_EQ(a->lexiconResult, b->lexiconResult);
+        EXPECT_NE(a->pipelineFlags & 0x80, 0u);
+      } else {
+        EXPECT_EQ(WordSnapshot(a) + WordSnapshot(b), before);
+      }
+    });
+  }
+}
+
+}  // namespace
+}  // namespace tvk

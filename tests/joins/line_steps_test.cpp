@@ -1,0 +1,334 @@
+// The half-turn test, the line pass and the noise test on rendered lines:
+// an upright page votes upright and a turned one upside down, with every
+// word as it was after the turn; the row window follows each page; quotes
+// take the language's forms, hyphens at line ends become soft hyphens
+// unless both words are confirmed, rules under or between words mark
+// underlines or become underscore words, and specks are made literal while
+// list bullets stay.
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/state_vars.h"
+#include "doc/doc_services.h"
+#include "joins/rendered_lines.h"
+#include "pageprep/pageprep_services.h"
+#include "recog/chunks.h"
+#include "recog/fragments.h"
+#include "recog/guesses.h"
+#include "recog/line_post.h"
+#include "recog/upside_down.h"
+#include "recog/word_noise.h"
+#include "recog/word_underlines.h"
+#include "recog/words.h"
+
+namespace tvk {
+namespace {
+
+using Texts = std::vector<std::string>;
+constexpr const char* kPangram = "The quick brown fox jumps over the lazy dog";
+
+void VerdictClear() { StateVarSet(kStateUpsideDownVote, 0); }
+
+TEST(HalfTurn, TheVoteFollowsTheOrientationAndEveryWordIsRestored) {
+  struct TurnCase {
+    const char* name;
+    bool turned;
+    int verdict;
+  };
+  const std::vector<TurnCase> cases = {{"upright", false, 2}, {"upside down", true, -2}};
+  for (const TurnCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    RenderedPage page{{kPangram, kPangram}};
+    page.turned = c.turned;
+    WithRenderedLines(page, [&](std::vector<TextLine*>& lines) {
+      VerdictClear();
+      UpDownReset();
+      std::vector<std::string> before;
+      for (const TextLine* l : lines)
+        for (const WordChunk* w = l->firstWord; w; w = w->next) before.push_back(WordSnapshot(w));
+      for (TextLine* l : lines) {
+        WordChunk* w = l->firstWord;
+        UpDownTest(&w, 1);
+        EXPECT_EQ(w, l->firstWord);
+      }
+      EXPECT_EQ(StateVarGet(kStateUpsideDownVote), c.verdict);
+      size_t i = 0;
+      for (const TextLine* l : lines)
+        for (const WordChunk* w = l->firstWord; w; w = w->next, ++i) {
+          std::string now = WordSnapshot(w);
+          // Only the step's own mark is new.
+          ASSERT_LT(i, before.size());
+          EXPECT_TRUE(w == l->firstWord || now == before[i]);
+        }
+      VerdictClear();
+    });
+  }
+}
+
+TEST(HalfTurn, MarksOutsideTheRowsAndTheForcedVerdict) {
+  WithRenderedLines({{kPangram}}, [](std::vector<TextLine*>& lines) {
+    VerdictClear();
+    UpDownReset();
+    WordChunk* w = lines[0]->firstWord;
+    // A word of a zone outside the page's rows sets the mark, tests nothing.
+    w->wordFlags |= kWordOutsideRows;
+    UpDownTest(&w, 1);
+    EXPECT_NE(w->pipelineFlags & 0x40, 0u);
+    EXPECT_EQ(lines[0]->flags & 1, 0);
+    EXPECT_EQ(UpDownStateGet().vote, 0);
+    // In the last pass the sign of the vote decides at once, 0 upright.
+    w->wordFlags &= ~kWordOutsideRows;
+    UpDownTest(&w, 2);
+    EXPECT_EQ(StateVarGet(kStateUpsideDownVote), 2);
+    VerdictClear();
+  });
+}
+
+// The row window is taken for every page, so a later page of another
+// height is voted with its own margins.
+TEST(HalfTurn, TheRowWindowFollowsEachPage) {
+  struct WindowCase {
+    int height, dpi;
+    int16_t top, bottom;
+  };
+  const std::vector<WindowCase> cases = {
+      {3300, 300, 150, 3150},  // letter page: half an inch off either end
+      {1800, 300, 150, 1650},  // a shorter page later in the same run of the engine
+      {500, 300, 0, 500},      // under two inches: the whole page
+  };
+  for (const WindowCase& c : cases) {
+    SCOPED_TRACE(c.height);
+    DocPageVars page{};
+    page.height = c.height;
+    page.yResolution = page.xResolution = c.dpi;
+    DocPageVarsSet(page);
+    UpDownReset();
+    EXPECT_EQ(UpDownStateGet().windowTop, c.top);
+    EXPECT_EQ(UpDownStateGet().windowBottom, c.bottom);
+  }
+  // Image set-up keeps the window of the page.
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStImageSetup));
+  DocPageVars other{};
+  other.height = 900;
+  other.yResolution = 300;
+  DocPageVarsSet(other);
+  UpDownReset();
+  EXPECT_EQ(UpDownStateGet().windowBottom, 500);
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageSetup));
+}
+
+// Quotes take the language's opening and closing forms (English: 145 146
+// 147 148) by their place before or after the word's letters. The
+// classifier reads the straight marks of these fonts as middle dots, so
+// the marks' chunks are given the straight readings the page shows.
+TEST(LinePass, QuotesTakeTheLanguagesForms) {
+  struct QuoteCase {
+    const char* line;
+    std::vector<const char*> marks;  // the straight marks, left to right
+    std::string expected;
+  };
+  const std::vector<QuoteCase> cases = {
+      // Each straight double mark is two ticks: the two single marks merge.
+      {"\"Yes\" he said", {"'", "'", "'", "'"}, "\x93Yes\x94"},
+      {"he said 'no' then", {"'", "'"}, "\x91no\x92"},
+      {"we don't know", {"'"}, "don\x92t"},
+  };
+  for (const QuoteCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* w = nullptr;
+      for (WordChunk* x = lines[0]->firstWord; x && !w; x = x->next)
+        if (WordText(x).find('\xB7') != std::string::npos) w = x;
+      ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
+      size_t mark = 0;
+      for (Schunk* k = w->chunks; k; k = k->next)
+        if (k->firstGuess && static_cast<unsigned char>(k->firstGuess->text[0]) == 0xB7 && mark < c.marks.size())
+          GuessSetText(k->firstGuess, c.marks[mark++]);
+      ASSERT_EQ(mark, c.marks.size()) << WordText(w);
+      QuoteNormalise(w, lines[0]->spacing.width);
+      std::string text = WordText(w);
+      for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      std::string expected = c.expected;
+      for (char& ch : expected) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(text, expected);
+    });
+  }
+}
+
+TEST(LinePass, TwoSingleQuotesInOneReadingBecomeADoubleQuote) {
+  WithRenderedLines({{"he said Yes"}}, [](std::vector<TextLine*>& lines) {
+    WordChunk* w = FindWord(lines[0], "Yes");
+    ASSERT_NE(w, nullptr);
+    GuessSetText(w->chunks->firstGuess, "''Y");
+    QuoteNormalise(w, lines[0]->spacing.width);
+    EXPECT_EQ(WordText(w), "\x93Yes");
+  });
+}
+
+// A raised ring, a slash and a ring on the baseline are one percent sign;
+// hyphens become a long dash when they touch or one is a dash wide.
+TEST(LinePass, PercentAndDashes) {
+  struct MarkCase {
+    const char* name;
+    const char* line;
+    const char* word;
+    std::function<void(WordChunk*)> prepare;
+    int width;  // the long-dash width (0: the line's character width)
+    std::string expected;
+  };
+  const auto touching = [](WordChunk* w) {
+    Schunk* first = w->chunks->next;
+    first->next->box.left = static_cast<int16_t>(first->box.right + 1);
+  };
+  // Set tight, as a percent sign's pieces are: each ring reaches over the
+  // slash by a few columns.
+  const auto tight = [](WordChunk* w) {
+    Schunk* ring = w->chunks;
+    Schunk* slash = ring->next;
+    Schunk* last = slash->next;
+    ring->box.left = static_cast<int16_t>(ring->box.left + (slash->box.left + 2 - ring->box.right));
+    ring->box.right = static_cast<int16_t>(slash->box.left + 2);
+    last->box.left = static_cast<int16_t>(slash->box.right - 2);
+  };
+  const std::vector<MarkCase> cases = {
+      {"a raised degree, a slash and a ring set tight", "50 \xC2\xB0/o off", "\xB0/o", tight, 0, "%"},
+      {"the same marks apart stay", "50 \xC2\xB0/o off", "\xB0/o", nullptr, 0, "\xB0/o"},
+      {"two hyphens apart stay", "a--b and", "a--b", nullptr, 0, "a--b"},
+      {"touching hyphens become a long dash", "a--b and", "a--b", touching, 0, "a\x97" "b"},
+      {"a hyphen as wide as a letter reads a long dash", "a-b and", "a-b", nullptr, 1, "a\x97" "b"},
+  };
+  for (const MarkCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* w = FindWord(lines[0], c.word);
+      ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
+      if (c.prepare) c.prepare(w);
+      const int members = [w] {
+        int n = 0;
+        for (const Schunk* k = w->chunks; k; k = k->next) n += k->memberCount;
+        return n;
+      }();
+      PercentMerge(w, lines[0]);
+      DashNormalise(w, c.width ? c.width : lines[0]->spacing.width);
+      EXPECT_EQ(WordText(w), c.expected);
+      int after = 0;
+      for (const Schunk* k = w->chunks; k; k = k->next) after += k->memberCount;
+      EXPECT_EQ(after, members) << "no member fragment is lost";
+    });
+  }
+}
+
+// A hyphen ending a line becomes the soft hyphen unless the lexicon
+// confirmed the word and the next line's first word too.
+TEST(LinePass, LineEndHyphen) {
+  struct HyphenCase {
+    const char* name;
+    bool lastConfirmed, nextConfirmed;
+    int code;
+  };
+  const std::vector<HyphenCase> cases = {
+      {"both confirmed", true, true, '-'},
+      {"the next word unconfirmed", true, false, 173},
+      {"the last word unconfirmed", false, true, 173},
+  };
+  for (const HyphenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({{"a well-", "known fact"}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* last = lines[0]->lastWord;
+      if (c.lastConfirmed) last->pipelineFlags |= 0x80;
+      if (c.nextConfirmed) lines[1]->firstWord->pipelineFlags |= 0x80;
+      LineEndSoftHyphen(lines[0]);
+      const std::string text = WordText(last);
+      ASSERT_FALSE(text.empty());
+      EXPECT_EQ(static_cast<unsigned char>(text.back()), c.code) << text;
+    });
+  }
+}
+
+// A rule segment drawn from a rectangle of ink: its box's middle row.
+RuleSegment* Rule(int left, int right, int row, int thickness = 3) {
+  Fragment* f = FragmentAlloc();
+  *f = Fragment{};
+  f->box = Box{static_cast<int16_t>(row - thickness / 2), static_cast<int16_t>(row + thickness / 2),
+               static_cast<int16_t>(left), static_cast<int16_t>(right)};
+  RuleSegmentAdd(f, 0);
+  FragmentFree(f);
+  RuleSegment* r = RuleSegmentFirstH();
+  while (r->next) r = r->next;
+  return r;
+}
+
+TEST(Underlines, RulesUnderAndBetweenWords) {
+  struct RuleCase {
+    const char* name;
+    // The rule's columns and row from the first two words' boxes.
+    std::function<RuleSegment*(const WordChunk* a, const WordChunk* b)> rule;
+    Texts words;
+    std::vector<bool> underlined;
+  };
+  const std::vector<RuleCase> cases = {
+      {"a word-length underline marks only its word",
+       [](const WordChunk* a, const WordChunk*) { return Rule(a->box.left, a->box.right, a->box.bottom + 4); },
+       {"Name", "Date"}, {true, false}},
+      {"a rule from a blank up to the value joins label, blank and value",
+       [](const WordChunk* a, const WordChunk* b) {
+         return Rule(a->box.right + 14, b->box.left - 2, a->box.bottom);
+       },
+       {"Name__Date"}, {false}},
+      {"a rule across the whole page under little text is no underline",
+       [](const WordChunk* a, const WordChunk*) { return Rule(10, 2540, a->box.bottom + 4); },
+       {"Name", "Date"}, {false, false}},
+  };
+  for (const RuleCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WithRenderedLines({{"Name   Date"}}, [&](std::vector<TextLine*>& lines) {
+      UnderlinePageRange(2550);
+      TextLine* line = lines[0];
+      ASSERT_EQ(LineTexts(line), (Texts{"Name", "Date"}));
+      c.rule(line->firstWord, line->firstWord->next);
+      for (WordChunk* w = line->firstWord; w; w = w->next) WordUnderline(w);
+      LineRules(line);
+      Texts texts = LineTexts(line);
+      // Underscores: one or more, counted as one run.
+      for (std::string& t : texts) {
+        const size_t first = t.find('_');
+        if (first != std::string::npos) t.replace(first, t.find_last_of('_') - first + 1, "__");
+      }
+      EXPECT_EQ(texts, c.words);
+      std::vector<bool> marked;
+      for (const WordChunk* w = line->firstWord; w; w = w->next) marked.push_back((w->wordFlags & kWordUnderlined) != 0);
+      EXPECT_EQ(marked, c.underlined);
+      RuleSegmentsFree();
+    });
+  }
+}
+
+// A speck word is made literal; a bullet opening each line of a list stays
+// with its reading promoted.
+TEST(NoiseWords, SpecksAreLiteralAndBulletsStay) {
+  WithRenderedLines({{"\xE2\x80\xA2 First item", "\xE2\x80\xA2 Second item", "\xE2\x80\xA2 Third item"}},
+                    [](std::vector<TextLine*>& lines) {
+                      WordChunk* bullet = lines[1]->firstWord;
+                      ASSERT_EQ(WordText(bullet), "\x95");
+                      EXPECT_EQ(WordNoiseTest(bullet, 2), 0);
+                      EXPECT_EQ(bullet->chunks->firstGuess->confidence, 1000);
+                      EXPECT_EQ(bullet->pipelineFlags & 0x1080, 0x1080u);
+                      WordChunk* item = lines[1]->lastWord;
+                      EXPECT_EQ(WordNoiseTest(item, 2), 0);
+                      EXPECT_NE(item->wordFlags & kWordLargeFragment, 0);
+                      // The same bullet as a lone speck of status 128.
+                      bullet->wordFlags = static_cast<uint16_t>((bullet->wordFlags & ~kWordNearLarge) | 0x80);
+                      ASSERT_EQ(WordNoiseTest(bullet, 2), 1);
+                      WordMakeLiteral(bullet);
+                      EXPECT_EQ(bullet->chunks->firstGuess->text[0], 1);
+                      EXPECT_EQ(bullet->chunks->firstGuess->confidence, 1000);
+                      EXPECT_EQ(bullet->pipelineFlags & 0x109F, 0x109Fu);
+                    });
+}
+
+}  // namespace
+}  // namespace tvk

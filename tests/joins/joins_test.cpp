@@ -294,5 +294,65 @@ TEST(WordBoundaries, HyphenJoinAtALineEnd) {
   }
 }
 
+// Letters or digits: readings of the other kind leave every chunk once
+// the confident ones vote for one kind.
+TEST(WordBoundaries, LettersOrDigits) {
+  struct ClassCase {
+    const char* line;
+    const char* word;
+    bool digits;
+  };
+  const std::vector<ClassCase> cases = {{"in 2019 we", "2019", true}, {"the pen is", "pen", false}};
+  for (const ClassCase& c : cases) {
+    SCOPED_TRACE(c.line);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* w = FindWord(lines[0], c.word);
+      ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
+      // A look-alike of the other kind on every chunk, as "O" for "0".
+      for (Schunk* k = w->chunks; k; k = k->next) GuessAdd(k, c.digits ? "O" : "0", nullptr, 500, 0, 1);
+      WordClassDecide(w);
+      EXPECT_EQ((w->pipelineFlags & 0x280) == 0x280, c.digits);
+      for (const Schunk* k = w->chunks; k; k = k->next)
+        for (const Guess* g = k->firstGuess; g; g = g->next) {
+          const bool digit = g->text[0] >= '0' && g->text[0] <= '9';
+          const bool letter = std::isalpha(static_cast<unsigned char>(g->text[0])) != 0;
+          EXPECT_FALSE(c.digits ? letter : digit) << g->text;
+        }
+      EXPECT_EQ(WordText(w), c.word);
+    });
+  }
+}
+
+// A word marked to run on into the next is verified with it: both keep
+// the joined result when the lexicon knows the whole; otherwise the step
+// runs again later. Either way each keeps its own chunks.
+TEST(WordBoundaries, LexiconContinuation) {
+  struct ContinueCase {
+    const char* line;
+    bool known;
+  };
+  for (const ContinueCase& c : {ContinueCase{"some thing", true}, ContinueCase{"the cat", false}}) {
+    SCOPED_TRACE(c.line);
+    WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      WordChunk* w = lines[0]->firstWord;
+      WordChunk* n = w->next;
+      w->pipelineFlags |= 0x4000 | 0x10;
+      Schunk* last = w->chunks;
+      while (last->next) last = last->next;
+      WordLexContinue(w, 1);
+      EXPECT_EQ(last->next, nullptr);
+      if (c.known) {
+        EXPECT_EQ(w->pipelineFlags & 0xC081, 0xC081u);
+        EXPECT_EQ(n->pipelineFlags & 0x8081, 0x8081u);
+        EXPECT_EQ(n->pipelineFlags & 0x4000, 0u);
+        EXPECT_EQ(w->lexiconResult, n->lexiconResult);
+      } else {
+        EXPECT_EQ(w->pipelineFlags & 0x10, 0u);
+        EXPECT_EQ(n->pipelineFlags & 0x8000, 0u);
+      }
+    });
+  }
+}
+
 }  // namespace
 }  // namespace tvk

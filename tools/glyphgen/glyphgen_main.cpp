@@ -1,8 +1,9 @@
 // tarvisk-glyphgen: the glyph sample factory and template trainer. Renders
 // the character set in the fonts of one tier at the given resolutions and
 // sizes, degrades and cuts the lines, prepares every glyph with the
-// engine's own preparation, clusters the samples into template nodes and
-// writes section 't'.
+// engine's own preparation, clusters the samples into template nodes,
+// builds each class's prototype tree, routes the samples through it so
+// that the leaves each one reaches list its best node, and writes section 't'.
 //
 //   tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi 200,300,400]
 //                    [--pt 6,8,10,12,16,24] [--codes CHARS] [--lines N]

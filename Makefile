@@ -5,7 +5,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench eval clean data data-check
+.PHONY: all setup build demo check check-sanitize bench eval format clean data data-check
 
 all: build
 
@@ -69,6 +69,11 @@ bench: setup
 eval: build
 	@bash scripts/setup.sh eval
 	python3 tools/eval/run_eval.py --build $(BUILD) --jobs $(JOBS)
+
+# Lays out every C++ source of the tree by .clang-format, in place.
+format:
+	@bash scripts/setup.sh format
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

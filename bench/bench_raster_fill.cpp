@@ -22,7 +22,7 @@ void StartEngineMemory() {
     tvk::MemInit(6963200, 51200);
     tvk::PPCreatePools();
     tvk::StateVarsInit();
-    tvk::StateVarSet(17, 1);
+    tvk::StateVarSet(tvk::kStateRasterCodePath, 1);
     return true;
   }();
   (void)started;

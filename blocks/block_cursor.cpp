@@ -7,6 +7,7 @@
 #include "blocks/block_set.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "pageprep/pageprep_services.h"
 #include "recog/recog_services.h"
 
 namespace tvk {
@@ -224,7 +225,7 @@ int BlockCursorPull() {
   const int32_t free = RowSpanFreeCount();
   g_pull.shortResults = g_pull.shortResults > 0 && free <= g_pull.lastFree ? g_pull.shortResults + 1 : 1;
   g_pull.lastFree = free;
-  if (g_pull.shortResults >= kShortResultsToAbort) StateVarSet(1, static_cast<int32_t>(kStAbort));
+  if (g_pull.shortResults >= kShortResultsToAbort) StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
   return r;
 }
 

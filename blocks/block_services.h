@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "blocks/block_stats.h"
-#include "pageprep/pageprep_services.h"
+#include "core/strip_iter.h"
 
 namespace tvk {
 
@@ -18,14 +18,16 @@ int BlockDecompParamsInit(int32_t xResolution, int32_t yResolution);
 // the source destructor and answers its result.
 int PageSpanAllocatorCreate(const uint8_t* bits, int32_t stride, int32_t width, int32_t height,
                             int32_t xResolution, int32_t yResolution);
+// Destroys the page allocator, if any.
 void PageSpanAllocatorDestroy();
-// Sets properties 34 and 35 (the block set and the source) of every region,
-// or of one, to null.
+// Sets properties 34 and 35 (the block set and the source) of every region
+// to null; RegionObjectsClear of one region.
 void RegionObjectsClearAll();
 void RegionObjectsClear(int region);
 // The next request for a block set first discards every region's objects.
 void RegionObjectsInvalidate();
-// While suppressed the cursor keeps finished blocks and regions' objects.
+// While suppressed (from BlockCursorSuppressOn to BlockCursorSuppressOff)
+// the cursor keeps finished blocks and regions' objects.
 void BlockCursorSuppressOn();
 void BlockCursorSuppressOff();
 

@@ -14,7 +14,7 @@
 
 namespace tvk {
 
-enum RegionBlockProp : int { kRpBlockSet = 34, kRpSpanSource = 35, kRpInversion = 9 };
+enum RegionBlockProp : int { kRpBlockSet = 34, kRpSpanSource = 35 };
 
 // Eleven words from the page resolution (see BlockDecompParamsFill).
 struct BlockDecompParams {

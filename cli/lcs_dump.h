@@ -1,5 +1,5 @@
-// LCS2 dump of character records: "LCS2", a little-endian u32 record count,
-// the 36-byte records field by field in little-endian order, 16 zero bytes.
+// LCS2 dump of character records (the format: module/lcs_dump.h): "LCS2",
+// the record count, the 36-byte records, 16 zero bytes.
 #pragma once
 
 #include <string>

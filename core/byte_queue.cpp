@@ -2,6 +2,7 @@
 // only when the end is short of room and growing only when compaction is not
 // enough.
 #include "core/byte_queue.h"
+#include "core/container_status.h"
 
 #include <cstring>
 
@@ -50,7 +51,7 @@ ByteQueue* ByteQueueCreate(int32_t capacity, int32_t growth, ByteQueueAllocFn al
 }
 
 int32_t ByteQueueWrite(ByteQueue* queue, const void* data, int32_t size, int32_t count) {
-  if (queue == nullptr) return -1;
+  if (queue == nullptr) return kContainerRefused;
   if (size < 1 || count < 1) return 0;
   const int64_t n = static_cast<int64_t>(size) * count;
   const int64_t roomAtEnd = queue->capacity - (queue->write - queue->base);
@@ -81,7 +82,7 @@ int ByteQueuePutByte(ByteQueue* queue, int32_t value) {
 }
 
 int32_t ByteQueueRead(ByteQueue* queue, void* buffer, int32_t size, int32_t count) {
-  if (queue == nullptr) return -1;
+  if (queue == nullptr) return kContainerRefused;
   if (size < 1) return count;
   if (count < 1) return 0;
   const int32_t available = Unread(queue) / size;

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/container_status.h"
+
 namespace tvk {
 
 using ByteQueueAllocFn = void* (*)(size_t bytes);
@@ -30,12 +32,12 @@ struct ByteQueue {
 ByteQueue* ByteQueueCreate(int32_t capacity, int32_t growth, ByteQueueAllocFn allocate,
                            ByteQueueFreeFn free);
 // Appends count items of size bytes; returns the items written (fewer on a
-// full fixed queue, 0 when growing fails), -1 for a null queue.
+// full fixed queue, 0 when growing fails), kContainerRefused for a null queue.
 int32_t ByteQueueWrite(ByteQueue* queue, const void* data, int32_t size, int32_t count);
-// Writes the low byte of value; 0 or -1 unless it was written.
+// Writes the low byte of value; 0 or kContainerRefused unless it was written.
 int ByteQueuePutByte(ByteQueue* queue, int32_t value);
 // Copies out up to count whole items of size bytes; returns the items read,
-// -1 for a null queue; a size below 1 reads nothing and returns count.
+// kContainerRefused for a null queue; a size below 1 reads nothing and returns count.
 int32_t ByteQueueRead(ByteQueue* queue, void* buffer, int32_t size, int32_t count);
 // Frees the buffer (unless the growth step is negative) and the header.
 void ByteQueueDestroy(ByteQueue* queue);

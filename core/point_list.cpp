@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/container_status.h"
 #include "core/memory.h"
 
 namespace tvk {
@@ -221,7 +222,7 @@ int PolygonRemoveCollinear(PointList* list) {
   const int32_t n = list->count;
   if (n < 1) return 0;
   PointI16* kept = AllocPoints(n);
-  if (kept == nullptr) return -2;
+  if (kept == nullptr) return kContainerNoRoom;
   int32_t count = 0;
   for (int32_t i = 0; i < n; ++i) {
     const PointI16 pred = count > 0 ? kept[count - 1] : list->points[n - 1];
@@ -349,7 +350,7 @@ int32_t PolygonNotchTarget(PointI16 previous, PointI16 current, const PointI16* 
 int PolygonNormalize(const PointList* in, PointList* out, int32_t gapX, int32_t gapY) {
   const int32_t n = in->count;
   out->points = AllocPoints(n);
-  if (out->points == nullptr) return -2;
+  if (out->points == nullptr) return kContainerNoRoom;
   out->count = n;
   out->box = in->box;
   if (n < 4) {
@@ -360,11 +361,11 @@ int PolygonNormalize(const PointList* in, PointList* out, int32_t gapX, int32_t 
   for (int32_t i = 0; i < n; ++i) out->points[i] = in->points[(top + i) % n];
 
   PointI16* work = AllocPoints(n);
-  if (work == nullptr) return -2;
+  if (work == nullptr) return kContainerNoRoom;
   PointList pass{NotchPass(out->points, n, work, gapX, gapY), in->box, work};
   if (PolygonRemoveCollinear(&pass) != 0) {
     MemFree(work);
-    return -2;
+    return kContainerNoRoom;
   }
   PointListReverse(work, pass.count);
   Transpose(work, pass.count);
@@ -387,7 +388,7 @@ int PolygonJoin(const PointList* a, const PointList* b, PointList* out, bool byW
   const int32_t room = w->count + 9;
   out->points = AllocPoints(room);
   out->count = 0;
-  if (out->points == nullptr) return -2;
+  if (out->points == nullptr) return kContainerNoRoom;
 
   PointI16 corners[4];
   BoxOutline(box, corners);

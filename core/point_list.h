@@ -3,12 +3,13 @@
 // edge runs right, the right edge down, the bottom edge left, the left edge
 // up). Bounding box, area, containment, clean-up of redundant points, and the
 // two shape operations of zoning: notch filling and the join of two shapes.
-// Work and output arrays come from MemAlloc; -2 reports that one could not be
+// Work and output arrays come from MemAlloc; kContainerNoRoom reports that one could not be
 // had (the output is then incomplete and to be discarded).
 #pragma once
 
 #include <cstdint>
 
+#include "core/container_status.h"
 #include "tvk/types.h"
 
 namespace tvk {
@@ -33,7 +34,7 @@ bool PolygonInnerSideOrOn(PointI16 a, PointI16 b, PointI16 c);
 // c strictly on the inner side of a -> b; false for a zero-length edge.
 bool PolygonInnerSideStrict(PointI16 a, PointI16 b, PointI16 c);
 // Drops, in place, each point on the straight line between its neighbours;
-// the box is not touched. 0 or -2.
+// the box is not touched. 0 or kContainerNoRoom.
 int PolygonRemoveCollinear(PointList* list);
 // Smallest and largest y of the points on the box's right and left x
 // (minima start at 32767, maxima at 0).
@@ -52,11 +53,11 @@ int32_t PolygonRayHit(PointI16* point, PointI16 toward, const PointList* polygon
 int32_t PolygonNotchTarget(PointI16 previous, PointI16 current, const PointI16* points,
                            int32_t parity, int32_t n, int32_t gapX, int32_t gapY, int16_t* found);
 // out gets in's outline (new MemAlloc array, caller frees) with notches no
-// deeper than the gaps filled. 0 or -2.
+// deeper than the gaps filled. 0 or kContainerNoRoom.
 int PolygonNormalize(const PointList* in, PointList* out, int32_t gapX, int32_t gapY);
 // out gets the outline of the union of one polygon with the bounding box of
 // the other (the narrower one by width, or by height when byWidth is false,
-// gives its box). New MemAlloc array, caller frees. 0 or -2.
+// gives its box). New MemAlloc array, caller frees. 0 or kContainerNoRoom.
 int PolygonJoin(const PointList* a, const PointList* b, PointList* out, bool byWidth);
 
 }  // namespace tvk

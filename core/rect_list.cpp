@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/container_status.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
 
@@ -126,7 +127,7 @@ int RectListInit(RectList* list, int32_t capacity, bool owns) {
   *list = RectList{static_cast<uint16_t>(owns ? 1 : 0), 0, capacity, nullptr};
   if (owns && capacity > 0) {
     list->rects = AllocRects(capacity);
-    if (list->rects == nullptr) return -1;
+    if (list->rects == nullptr) return kContainerRefused;
   }
   return 0;
 }
@@ -162,7 +163,7 @@ int RectListCopy(const RectList* source, RectList* destination) {
     RectListClear(destination);
     if (n > 0) {
       destination->rects = AllocRects(n);
-      if (destination->rects == nullptr) return -1;
+      if (destination->rects == nullptr) return kContainerRefused;
     }
     destination->capacity = n;
     destination->owns = 1;
@@ -229,7 +230,7 @@ int RectListToPointList(RectList* list, PointList* pointList, bool copy) {
 }
 
 int RectListBounds(const RectList* list, RectI16* box) {
-  if (list == nullptr || list->count < 1 || list->rects == nullptr) return -1;
+  if (list == nullptr || list->count < 1 || list->rects == nullptr) return kContainerRefused;
   RectI16 b = list->rects[0];
   for (int32_t i = 1; i < list->count; ++i) {
     const RectI16& r = list->rects[i];

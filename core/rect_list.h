@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/container_status.h"
 #include "tvk/types.h"
 
 namespace tvk {
@@ -20,8 +21,8 @@ struct RectList {
 };
 
 // Life.
-// Count 0; an owning list with capacity > 0 gets an array (-1 when it cannot
-// be had); otherwise the array is null. 0 or -1.
+// Count 0; an owning list with capacity > 0 gets an array (kContainerRefused when it cannot
+// be had); otherwise the array is null. 0 or kContainerRefused.
 int RectListInit(RectList* list, int32_t capacity, bool owns);
 // Count and capacity 1; copy: an owned copy of *rect; else the list points
 // at the caller's rectangle without owning it.
@@ -31,7 +32,7 @@ int RectListClear(RectList* list);
 // Clears the list and frees its header; null does nothing.
 void RectListDestroy(RectList* list);
 // Copies source's rectangles into destination, replacing its array by an
-// owned one of source's count when it is not owned or too small. 0 or -1.
+// owned one of source's count when it is not owned or too small. 0 or kContainerRefused.
 int RectListCopy(const RectList* source, RectList* destination);
 // A new list (header and owned array) with a copy of the rectangles.
 RectList* RectListDup(const RectList* list);
@@ -48,7 +49,7 @@ RectList* RectListInflate(const RectList* list, int16_t dx, int16_t dy);
 int RectListToPointList(RectList* list, PointList* pointList, bool copy);
 
 // Queries.
-// Bounding box into *box; -1 for an empty list or one without array.
+// Bounding box into *box; kContainerRefused for an empty list or one without array.
 int RectListBounds(const RectList* list, RectI16* box);
 // Sum of the rectangles' pixel counts; 0 for an empty list.
 int64_t RectListArea(const RectList* list);

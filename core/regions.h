@@ -42,13 +42,15 @@ enum RegionPropId : int {
   kRpType = 2,
   kRpOrder = 3,
   kRpLanguageSet = 5,
+  kRpStrictness = 6,  // 2: the lexicon check is strict in the region
   kRpScaleA = 8,
-  kRpHostGroup = 9,
+  kRpInversion = 9,  // 1 marks an inverted zone
   kRpHostZoneIndex = 10,
   kRpScaleB = 11,
   kRpXDivisor = 12,
   kRpYDivisor = 13,
   kRpScale = 14,
+  kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
   kRpParent = 21,
   kRpFlags = 27,
   kRpChild = 28,

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/container_status.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
 #include "tvk/row_span.h"
@@ -98,7 +99,7 @@ int16_t Scaled(int value, int offset, int shift) {
 
 int RunListInitInPool(RunList* list, int32_t rows, int32_t runs, int32_t firstRow, int pool) {
   *list = RunList{0, 0, 0, nullptr, nullptr, pool != 0 ? pool : PPCurrent()};
-  if (rows < 1 || runs < 1) return -1;
+  if (rows < 1 || runs < 1) return kContainerRefused;
   auto* runArray =
       static_cast<Run*>(PoolAlloc(list->pool, static_cast<size_t>(runs) * sizeof(Run)));
   auto* starts = static_cast<uint16_t*>(
@@ -106,7 +107,7 @@ int RunListInitInPool(RunList* list, int32_t rows, int32_t runs, int32_t firstRo
   if (runArray == nullptr || starts == nullptr) {
     if (runArray != nullptr) PoolFree(list->pool, runArray);
     if (starts != nullptr) PoolFree(list->pool, starts);
-    return -1;
+    return kContainerRefused;
   }
   list->runs = runArray;
   list->rowStarts = starts;
@@ -283,7 +284,7 @@ void RunListScaleUp(RunList* list, int shift, int dx, int dy) {
 }
 
 int RunListUnion(const RunList* a, const RunList* b, RunList* out) {
-  if (a == nullptr || b == nullptr || out == nullptr) return -1;
+  if (a == nullptr || b == nullptr || out == nullptr) return kContainerRefused;
   const bool hasA = HasRows(a), hasB = HasRows(b);
   int32_t first = 0, last = -1;
   if (hasA || hasB) {
@@ -293,7 +294,7 @@ int RunListUnion(const RunList* a, const RunList* b, RunList* out) {
   }
   const int32_t rows = last - first + 1;
   if (RunListInit(out, rows, (hasA ? a->runCount : 0) + (hasB ? b->runCount : 0), first) != 0)
-    return -1;
+    return kContainerRefused;
   auto covers = [](const RunList* l, bool has, int32_t row) {
     return has && row >= l->firstRow && row < l->firstRow + l->rowCount;
   };
@@ -311,7 +312,7 @@ int RunListUnion(const RunList* a, const RunList* b, RunList* out) {
     if (written > kRunListMaxRuns) {
       RunListFree(out);
       out->rowCount = 0;
-      return -2;
+      return kContainerNoRoom;
     }
   }
   out->rowStarts[rows] = static_cast<uint16_t>(written);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/container_status.h"
 #include "core/rect_list.h"
 
 namespace tvk {
@@ -33,7 +34,7 @@ struct RunList {
 constexpr int32_t kRunListMaxRuns = 65535;
 
 // Makes the arrays for rows rows and runs runs in pool (0: the current
-// lifetime pool, whose handle is recorded). -1 for sizes below 1 or missing
+// lifetime pool, whose handle is recorded). kContainerRefused for sizes below 1 or missing
 // memory, leaving null arrays.
 int RunListInitInPool(RunList* list, int32_t rows, int32_t runs, int32_t firstRow, int pool);
 // RunListInitInPool in the current lifetime pool.
@@ -61,8 +62,8 @@ int32_t RunListRectCount(const RunList* list);
 // Each run becomes [(start + dx) << shift, ((end + dx) << shift) + 2^shift - 1]
 // (16-bit); the first row moves by dy; rows are not replicated.
 void RunListScaleUp(RunList* list, int shift, int dx, int dy);
-// out gets the row-by-row union of a and b. -1 for a null argument or when
-// out cannot be made; -2 when the union has more runs than row starts can
+// out gets the row-by-row union of a and b. kContainerRefused for a null argument or when
+// out cannot be made; kContainerNoRoom when the union has more runs than row starts can
 // index (out is then left empty).
 int RunListUnion(const RunList* a, const RunList* b, RunList* out);
 // Turns the list by 180 degrees within width columns and extent rows.

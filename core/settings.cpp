@@ -72,8 +72,8 @@ DocParamRecord& DocParams() { return g_docParams; }
 ResolutionRecord& Resolution() { return g_resolution; }
 
 void SettingsPush() {
-  g_docParams.field[14] = static_cast<int16_t>(SettingGet(kSettingDocParam15));
-  g_docParams.field[15] = static_cast<int16_t>(SettingGet(kSettingDocParam16));
+  g_docParams.field[14] = static_cast<int16_t>(SettingGet(kSettingCharSize));
+  g_docParams.field[15] = static_cast<int16_t>(SettingGet(kSettingLineHeight));
   g_resolution.word[2] = 0;
 }
 

@@ -19,10 +19,12 @@ struct DocPageVars {
 };
 // Set by the page steps before recognition runs.
 void DocPageVarsSet(const DocPageVars& vars);
+// The values last set (zero before any), which the producer's unit
+// conversions read.
 const DocPageVars& DocPageVarsGet();
 
 // Creates the formatting pools and resets the document, the page, the
-// analysis' lists, the receiver and the font table. 0 or -130.
+// analysis' lists, the receiver and the font table. 0 or kErrNoMemory.
 int DocModelInit();
 // Frees everything the current page owns and clears its page-level values.
 void DocModelFree();
@@ -36,27 +38,31 @@ void DocModelReset(int mode);
 int PlyxBeginDocument();
 // Sends the page end when a page is open and forgets the zone entries.
 int PlyxProducerReset();
+// Forgets the zone entries without freeing them (start: there are none),
+// clears the command being built and resets the producer.
 void PlyxProducerInit();
+// Marks no page open, so that no page end is sent for it.
 void PlyxPageOpenClear();
-// 0 for -1, 0, 1 and 2, else -100; changes nothing.
+// 0 for -1, 0, 1 and 2, else kErrInvalidArgument; changes nothing.
 int PlyxQueueModeSet(int mode);
 // Frees the writers' side lists (none are kept yet).
 void OutputListsFree();
 // Producer loop of one page: -6 when the word stream ends or the abort bit
 // stopped it, -7 or -8 as the source ended the page.
 int PlyxEmitPage();
+// Frees the producer's zone entries of the page.
 void PlyxProducerFreeZones();
 // Resets the producer and discards the model unless output is being made;
 // then the running write or format stops.
 void OutputCancel();
 // Destroys the output buffer; the format code comes back from setting 25.
 int OutputReset();
-// Formats the current page; -120 when refused.
+// Formats the current page; kErrState when refused.
 int DocumentFormat();
 // Writes the page in the output format through the stream: the bytes
-// written; -590 when nothing was produced or output was aborted, -120
-// when the format needs DocumentFormat first, -100 for a bad format,
-// -1040 for format 102 on a page not in code page 1252. selection: count
+// written; kErrOutput when nothing was produced or output was aborted, kErrState
+// when the format needs DocumentFormat first, kErrInvalidArgument for a bad format,
+// kErrCodePage for format 102 on a page not in code page 1252. selection: count
 // entries of {id, kind 1 zone or 2 area}, or null for the whole page.
 int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount,
                   const int* selection);

@@ -15,8 +15,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSettingHeadersFirst = 19;
-constexpr int kSettingKeepEmptyZones = 36;
 
 bool OutputAborted() { return StateWord() & kStOutputAbort; }
 

@@ -20,8 +20,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kGuardOutput = 16;
-constexpr int kSettingHeadersFirst = 19;
 constexpr int32_t kRegionFinished = 0x8000;
 constexpr int kErrOutputBuffer = 6;
 constexpr int32_t kBufferCapacity = 2000;
@@ -81,17 +79,17 @@ void OutDispatch(int selectionCount, const int* selection) {
 int Aborted(uint32_t bits) {
   DocModelClear();
   BufferDestroy();
-  StateVarSet(1, -static_cast<int32_t>(bits));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(bits));
   return kErrOutput;
 }
 
 int OutWriteAndDrain(const StreamCallbacks* stream, int selectionCount, const int* selection) {
   if (StateWord() & kStOutputAbort) return Aborted(kStOutputAbort);
-  StateVarSet(1, static_cast<int32_t>(kStWriting));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStWriting));
   if (StateWord() & kStOutputAbort) return Aborted(kStOutputAbort | kStWriting);
   OutDispatch(selectionCount, selection);
   const int r = OutDrain(stream);
-  StateVarSet(1, -static_cast<int32_t>(kStWriting));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStWriting));
   return r;
 }
 
@@ -136,25 +134,25 @@ int OutDrain(const StreamCallbacks* stream) {
 }
 
 int DocumentFormat() {
-  if (int g = ApiGuard(kGuardOutput); g != 0) return g;
+  if (int g = ApiGuard(kGuardDocumentWrite); g != 0) return g;
   if (int c = ProducingCheck(); c != 0) return c;
-  StateVarSet(1, static_cast<int32_t>(kStFormatting));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStFormatting));
   PlyxProducerReset();
   FaFinishPage(DocCurrentPage(), false);
-  StateVarSet(1, -static_cast<int32_t>(kStFormatting));
-  StateVarSet(1, static_cast<int32_t>(kStFormatted));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStFormatting));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStFormatted));
   return kOk;
 }
 
 int DocumentFormatBoundsOnly() {
-  if (int g = ApiGuard(kGuardOutput); g != 0) return g;
+  if (int g = ApiGuard(kGuardDocumentWrite); g != 0) return g;
   PlyxProducerReset();
   FaFinishPage(DocCurrentPage(), true);
   return kOk;
 }
 
 int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount, const int* selection) {
-  if (int g = ApiGuard(kGuardOutput); g != 0) return g;
+  if (int g = ApiGuard(kGuardDocumentWrite); g != 0) return g;
   if (int c = ProducingCheck(); c != 0) return c;
   const bool formatted = StateWord() & kStFormatted;
   if (format == kFormatTextFiltered) {
@@ -176,9 +174,9 @@ void OutputCancel() {
   if (!(StateWord() & (kStWriting | kStFormatting))) {
     PlyxProducerReset();
     DocModelClear();
-    StateVarSet(1, -static_cast<int32_t>(kStOutputAbort));
+    StateVarSet(kStateWordVar, -static_cast<int32_t>(kStOutputAbort));
   } else {
-    StateVarSet(1, static_cast<int32_t>(kStOutputAbort));
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStOutputAbort));
   }
   BufferDestroy();
 }

@@ -184,7 +184,7 @@ void PlyxProducerFreeZones() {
 
 int PlyxProducerReset() {
   if (Doc().pageOpen) PlyxEmitPageEnd();
-  StateVarSet(1, -static_cast<int32_t>(kStFormatted));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStFormatted));
   PlyxProducerLoopReset();
   g_page.recordNumber = 0;
   PlyxProducerFreeZones();

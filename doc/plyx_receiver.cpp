@@ -21,10 +21,6 @@ namespace {
 constexpr int kErrStructure = 12;
 constexpr int kErrCharArray = 13;
 constexpr int kErrHeader = 17;
-constexpr int kSettingTitle = 50;
-constexpr int kSettingPixelUnits = 31;
-constexpr int kSettingTwentyTwo = 22;
-constexpr int kSettingTwentyThree = 23;
 constexpr uint32_t kStLayoutModeZero = 0x80000;
 constexpr uint16_t kWriterHeaderBits = 0x0FFF;
 constexpr uint16_t kWriterPageBits = 0x000F;
@@ -119,7 +115,7 @@ void PageBegin(const PlyxCommand& r) {
   DocPage& p = DocCurrentPage();
   d.pageOpen = d.pageStarted = 1;
   d.writerFlags |= kWriterPageBits;
-  StateVarSet(1, -static_cast<int32_t>(kStFormatted));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStFormatted));
   p.number = static_cast<uint16_t>(r.Int(0));
   p.orientation = r.Int(1) == 'L' ? 'L' : 'P';
   p.classValue = static_cast<uint16_t>(r.Int(3));
@@ -135,8 +131,8 @@ void PageBegin(const PlyxCommand& r) {
     p.layoutModeValue = static_cast<uint16_t>(r.Int(5));
     // Only a record that carries the three switches sets them.
     if (r.count > 14) {
-      SettingSet(kSettingTwentyThree, r.Int(12) == 1);
-      SettingSet(kSettingTwentyTwo, r.Int(13) == 1);
+      SettingSet(kSettingSimpleLayout, r.Int(12) == 1);
+      SettingSet(kSettingSegmentationFlag, r.Int(13) == 1);
       SettingSet(kSettingPixelUnits, r.Int(14) == 2);
     }
   }

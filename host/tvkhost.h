@@ -83,7 +83,9 @@ TVKHOST_API int HostCharFromEngine(uint8_t engineChar, int32_t script, uint16_t*
 // Host code to one UTF-16 unit (0 when the code has none).
 TVKHOST_API int HostCharToUtf16(uint16_t hostCode, uint16_t* utf16);
 // Lexicon look-up of a zero-terminated UTF-16 word: on a hit *entry is set
-// and block[0] >= 3. HostLexiconResult then writes the result to *result.
+// and block[0] >= 3. HostLexiconResult then writes the entry's result to
+// result[1], the slot after the one passed (a caller passing &block[1]
+// reads block[2]); result[0] is left alone. Answers 0.
 TVKHOST_API int HostLexiconFind(HostLexicon lexicon, const uint16_t* word, int32_t block[20],
                                 void** entry, int a, int b);
 TVKHOST_API int HostLexiconResult(void* entry, int32_t* result);

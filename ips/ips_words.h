@@ -1,22 +1,19 @@
-// Helpers shared by the imaging kernels: 32-bit word access in the library's
-// row layout (the buffers carry no alignment promise, so words go through
-// memcpy, which compiles to plain moves) and the context's class-0 entries.
+// Helpers shared by the imaging kernels: word access in the library's row
+// layout (tvk/words.h), the high-bit masks and the context's class-0 entries.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
 #include "tvk/ipslib.h"
+#include "tvk/words.h"
 
 namespace tvk::ips {
 
-inline uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-inline void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
+using tvk::Load32;
+using tvk::Load64;
+using tvk::Store32;
+using tvk::Store64;
 
 // The mask of the k most significant bits of a word, 0 <= k <= 32.
 inline uint32_t HighBits(int k) { return k == 0 ? 0u : ~0u << (32 - k); }

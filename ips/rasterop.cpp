@@ -84,14 +84,6 @@ inline void MaskedWord(uint8_t* d, const uint8_t* s, int64_t k, uint32_t mask, c
   Store32(d + 4 * k, (r & mask) | (dw & ~mask));
 }
 
-uint64_t Load64(const uint8_t* p) {
-  uint64_t w;
-  std::memcpy(&w, p, 8);
-  return w;
-}
-
-void Store64(uint8_t* p, uint64_t w) { std::memcpy(p, &w, 8); }
-
 // Whole words 1 .. n of a shifted row, two per step. Destination word k is
 // source words k + lo and k + lo + 1 shifted left by l as one 64-bit pixel
 // stream; a pair of destination words is a 64-bit stream whose halves are

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "lang/char_classes.h"
+
 namespace tvk {
 
 inline constexpr int kCharCodes = 277;        // codes 0..276
@@ -20,15 +22,6 @@ inline constexpr int32_t kAsciiEnglish = 47;  // English of a Cyrillic selection
 inline constexpr int kFirstOwnCode = 6;       // codes below are the engine's marks
 inline constexpr int kLastByteCode = 255;
 
-// Class flags.
-enum CharClassBits : uint32_t {
-  kClassUpper = 0x800,
-  kClassLower = 0x1000,
-  kClassLetter = 0x1800,
-  kClassDigit = 0x2000,
-  kClassForeign = 0x20000,
-  kClassPresent = 0x40000,
-};
 // Component flags.
 enum CharPartBits : uint16_t { kPartTwoLetter = 0x20, kPartMark = 0x80, kPartUnusable = 0x1000 };
 inline constexpr uint16_t kShapeSpecial = 0x200;   // shape word: joins the special list

@@ -191,7 +191,7 @@ int CharSetTableLoad(const StreamCallbacks* in) {
     if (s == Step::kCut) return 0;
     if (s == Step::kEnd) break;
   }
-  StateVarSet(1, static_cast<int32_t>(kStCharSetLoaded));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStCharSetLoaded));
   return 0;
 }
 

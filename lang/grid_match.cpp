@@ -21,7 +21,6 @@ namespace {
 constexpr int kDefaultDpi = 300;
 constexpr int kInitScaleFactor = 23;
 constexpr int kFar = 100000;
-constexpr int kSettingGridStrict = 64;  // non-zero: far matches score a quarter
 constexpr int kImageModeLowRes = 3;
 constexpr int kNoLexiconScaleFactor = 18;
 constexpr int kRepeatScaleFactor = 1;

@@ -22,8 +22,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kGuardLoad = 1;
-constexpr int kGuardUnload = 47;
 
 constexpr int32_t kShapeMagic1 = 124, kShapeMagic2 = 'V';
 constexpr int32_t kLangMagic1 = 125, kLangMagic2 = 'S';
@@ -151,10 +149,10 @@ int LangDataInit() {
 }
 
 int LangDataUnload(int) {
-  if (int g = ApiGuard(kGuardUnload); g != 0) return g;
+  if (int g = ApiGuard(kGuardLanguageUnload); g != 0) return g;
   LangSectionsFree();
   StateVarSet(kStateShapeCodePage, 0);
-  StateVarSet(1, -static_cast<int32_t>(kStLanguageLoaded));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStLanguageLoaded));
   return 0;
 }
 
@@ -172,7 +170,7 @@ void LangDataDone() {
 }
 
 int ShpFileLoad(const StreamCallbacks* in) {
-  if (int g = ApiGuard(kGuardLoad); g != 0) return g;
+  if (int g = ApiGuard(kGuardLanguageLoad); g != 0) return g;
   if (StateWord() & kStLanguageLoaded) return kErrShapeLoaded;
   int32_t words[5];
   int result;
@@ -190,12 +188,12 @@ int ShpFileLoad(const StreamCallbacks* in) {
     }
   }
   // Set even after a failure: a second shape file waits for LangDataUnload.
-  StateVarSet(1, static_cast<int32_t>(kStLanguageLoaded));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStLanguageLoaded));
   return result;
 }
 
 int LngFileLoad(const StreamCallbacks* in) {
-  if (int g = ApiGuard(kGuardLoad); g != 0) return g;
+  if (int g = ApiGuard(kGuardLanguageLoad); g != 0) return g;
   int32_t words[6];
   if (!HeaderRead(in, 6, kLangMagic1, kLangMagic2, words)) return kErrLanguageFile;
   const int32_t codePage = words[4], language = words[5];

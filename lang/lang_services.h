@@ -27,19 +27,19 @@ struct WordChunk;
 
 // Creates the language pools, the lexicon owner, the section-c table, the
 // language map, the filter map and the language sets (default set 1).
-// 0 or -130.
+// 0 or kErrNoMemory.
 int LangDataInit();
 // Engine stop: frees every section's data and every owner LangDataInit made.
 void LangDataDone();
 // Frees every loaded shape and language section, clears state variable 23
 // and state bit 0x800. 0, or the API guard's refusal.
 int LangDataUnload(int mode);
-// Loads a shape file: its code page, or -320 malformed, -1040 another code
-// page than the loaded shape set, -1090 a shape file already loaded (also
-// after a failed one, until LangDataUnload), -120 refused by the guard.
+// Loads a shape file: its code page, or kErrLanguageFile malformed, kErrCodePage another code
+// page than the loaded shape set, kErrShapeLoaded a shape file already loaded (also
+// after a failed one, until LangDataUnload), kErrState refused by the guard.
 int ShpFileLoad(const StreamCallbacks* in);
-// Loads a language file: its language number, or -320 malformed (also
-// when a section failed), -1040 another code page (except language 47).
+// Loads a language file: its language number, or kErrLanguageFile malformed (also
+// when a section failed), kErrCodePage another code page (except language 47).
 int LngFileLoad(const StreamCallbacks* in);
 
 // ---- Combinations and regions ------------------------------------------------
@@ -52,7 +52,7 @@ int LangComboCopy(int32_t id, int32_t* out, int capacity);
 // Every language number ever placed in a combination, in first order.
 int LangKnownList(int32_t* out, int capacity);
 // The languages of the region's language set: their count, the property
-// lookup's negative code, or -320 when the set or combination is missing.
+// lookup's negative code, or kErrLanguageFile when the set or combination is missing.
 int RegionLanguagesGet(int region, int32_t* out, int capacity);
 // Makes the word's region (zone, or its child holding the box) current and
 // selects its character set and lexicons when its language set differs.
@@ -77,28 +77,29 @@ struct LangSetRecord {
   int32_t type;
   uint32_t value;
 };
-// A new set of the records: its id (from 1 up), -101 for a type outside
-// 1..4 (nothing registered), -120 before LangDataInit.
+// A new set of the records: its id (from 1 up), kErrPropertyId for a type outside
+// 1..4 (nothing registered), kErrState before LangDataInit.
 int LangSetCreate(int count, const LangSetRecord* records, uint32_t modeWord);
 // LangSetCreate with lexicon mode 1, from property-style records {type, value}.
 int LangSetNew(int count, const PropRecord* records);
+// True when the id names a registered language set.
 bool LangSetExists(int32_t set);
 // The set's (type, value) pairs: types 1, then 3, then 2, then the type-4
 // value; answers the pair count (pairs beyond capacity are not written).
 int LangSetItems(int32_t set, LangSetRecord* pairs, int capacity, uint32_t* modeWord);
-// The values of one type: their count, or -100 for a type outside 1..4.
+// The values of one type: their count, or kErrInvalidArgument for a type outside 1..4.
 int LangSetValues(int32_t set, int type, uint32_t* values, int capacity);
 // The region's character filter into buffer (258 bytes, zero-terminated):
 // its length; without a filter the region's set id (or its lookup's
-// negative code); -120 before LangDataInit.
+// negative code); kErrState before LangDataInit.
 int RegionCharFilterGet(int region, uint8_t* buffer);
 
 // ---- "CharSetTable.chr" --------------------------------------------------------
 
 inline constexpr int kCharSetTableRows = 90;
 inline constexpr int kCharSetListBytes = 257;  // a list: 255 codes, terminator
-// 0; -1100 malformed (header, or a field that does not fit the table);
-// -1110 already loaded; -1 no memory. Data ending inside a record's first
+// 0; kErrCharSetTable malformed (header, or a field that does not fit the table);
+// kErrCharSetLoaded already loaded; -1 no memory. Data ending inside a record's first
 // list answers 0 without marking the table loaded.
 int CharSetTableLoad(const StreamCallbacks* in);
 // Row n's two lists (257-byte buffers); empty strings for a row outside
@@ -113,23 +114,25 @@ void CharsetBuildFromTable();
 // Activates the set of the region's languages (merged and filtered as needed).
 void CharsetSelectForRegion(int region);
 
-// Class queries on the active set; codes outside 0..276 answer 0.
-// "Present": the presence table in use; "active": present or reachable.
-int CharPosTest(int code, int mask);       // present and position & mask
-int CharPosGet(int code, int mask);
-int CharShapeTest(int code, int mask);     // present and shape & mask
-int CharShapeGet(int code, int mask);
-int CharFontClassGet(int code);
-int CharClassTest(int code, uint32_t mask);  // active, with a record
-uint32_t CharClassGet(int code, uint32_t mask);
+// Class queries on the active set; codes outside 0..276, and codes without
+// a record, answer 0. "Present": in the presence table in use; "active":
+// present or reachable. Test forms answer 1 when a masked bit is set, Get
+// forms the masked field itself.
+int CharPosTest(int code, int mask);         // present: position & mask
+int CharPosGet(int code, int mask);          // present: position & mask
+int CharShapeTest(int code, int mask);       // present: shape & mask
+int CharShapeGet(int code, int mask);        // present: shape & mask
+int CharFontClassGet(int code);              // present: the font class
+int CharClassTest(int code, uint32_t mask);  // active: class flags (CharClassBits) & mask
+uint32_t CharClassGet(int code, uint32_t mask);  // active: class flags & mask
 // Present and foreign, or a letter below 128 on code page 1251 or 1253.
 int CharIsForeignLatin(int code);
-int CharEquivGet(int code);
-int CharWidthGet(int code);
-int CharExtraTest(int code, int mask);     // active and extra & mask
-int CharPartnerGet(int code);              // active
-int CharGroupGet(int code);
-int CharGroupIndexGet(int code);
+int CharEquivGet(int code);              // present: the equivalence class
+int CharWidthGet(int code);              // present: the width in units
+int CharExtraTest(int code, int mask);   // active: extra word & mask
+int CharPartnerGet(int code);            // active: the partner code
+int CharGroupGet(int code);              // present: the group row id
+int CharGroupIndexGet(int code);         // present: the position in its group row
 // The next component of an active code whose flags share a bit with mask
 // (mask 8: the next present code of the special list): 1 with the name
 // (up to 4 characters, zero-terminated) and its width units, or 0. The
@@ -143,21 +146,26 @@ int CharLigatureIdGet(const char* name);
 // The base set's group row (16 bytes: id, 15 members) with this id; the
 // first only when the id is present as a code.
 const uint8_t* CharGroupRow(int id);
+// The base set's group row with this id whether or not it is present;
+// null when there is none.
 const uint8_t* CharGroupRowFind(int id);
+// 1 when a present code other than 'i' of the active set sits in a group
+// row (CharsetGroupAnyGet), or one without the foreign bit does
+// (CharsetGroupFlagGet); 0 while no set is active.
 int CharsetGroupAnyGet();
 int CharsetGroupFlagGet();
 // The active set's tables (277 entries; null while no set is active).
-const uint8_t* CharPresenceTable();
-const uint8_t* CharActiveTable();
+const uint8_t* CharPresenceTable();  // the presence table in use
+const uint8_t* CharActiveTable();    // present or reachable codes
 const uint16_t* CharSpecialList();   // zero-terminated
 const uint8_t* CharPositionFlags();  // 16 entries
 const uint8_t* CharFillList();       // section 'f', zero-terminated or null
 // The shape file's group rows (count rows of 16 bytes) and its ligature
 // table (4-byte entries {first letter, second letter, code, 0}, ended by a
 // zero entry); null before a shape file's section 's'.
-int CharGroupRowCount();
-const uint8_t* CharGroupRows();
-const uint8_t* CharLigatureTable();
+int CharGroupRowCount();               // 0 before section 's'
+const uint8_t* CharGroupRows();        // the first row; the rows follow it
+const uint8_t* CharLigatureTable();    // the first entry
 
 // ---- Section 'q' ----------------------------------------------------------------
 
@@ -178,6 +186,8 @@ int LangCharPairs(uint8_t (*pairs)[2], int capacity);
 
 // ---- Lexicons and the adaptive dictionary (page hooks) -------------------------
 
+// The lexicon check's workspace: made at engine start, freed at engine
+// stop. The check keeps no shared workspace, so both do nothing.
 void LexWorkspaceCreate();
 void LexWorkspaceFree();
 // Makes the region's lexicons current: true when it has any.
@@ -195,10 +205,17 @@ void LexCheckWord(WordChunk** word, int mode);
 int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
                       uint32_t* hash);
 
+// Engine start: empties the dictionary contexts, sets the glyph grid's
+// cells from the current context's resolution (300 dpi without one) and
+// its scale limit. 0.
 int MpdCreatePools();
 // Empties the four dictionary contexts and clears the current one.
 void MpdReset();
+// A page's labels become the document's: prunes the current context's page
+// labels, caps the entry count (oldest first) and promotes the rest. Nothing
+// when the dictionary is empty.
 void MpdPageCommit();
+// Drops every label and entry the page added; the document's stay.
 void MpdPageDiscard();
 
 // One context of the adaptive glyph dictionary, keyed by image mode and
@@ -214,11 +231,17 @@ struct MpdContext {
   MpdEntry* buckets[kMpdBuckets];
 };
 inline constexpr int kMpdContexts = 4;
+// The kMpdContexts contexts, owned by the dictionary.
 MpdContext* MpdContextTable();
+// The context of the page being recognised (null before one is selected);
+// MpdCurrentSet takes one of MpdContextTable's entries or null.
 MpdContext* MpdCurrentGet();
 void MpdCurrentSet(MpdContext* context);
 
+// The glyph grid's cell size from the current context's resolution (300
+// dpi while there is none).
 void GridMatchCellsInit();
+// Resets the grid match's scale limit to its starting factor.
 void GridMatchInit();
 // Per recognition run: clears the exact-repeat statistics.
 void GridMatchPageReset();

@@ -46,7 +46,7 @@ constexpr uint32_t kAllowedLanguages = 0x7000FF;
 constexpr uint16_t kWordDotted = 0x100, kWordRecognizeAgain = 0x8000;
 constexpr uint32_t kChunkRecognizeAgain = 0x100000, kChunkJoinBrackets = 0x200000;
 constexpr uint32_t kLmStrict = 0x1;
-constexpr int kRpStrictness = 6, kStrictRegion = 2;
+constexpr int kStrictRegion = 2;
 constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
 constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
 constexpr int kCodePageTurkish = 1254;
@@ -714,7 +714,7 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply) {
   v.mode = mode;
   v.set = LexSetCurrent();
   if (!v.set || (word->lexiconFlags & kLrNoReading)) return 0;
-  v.languageLexicon = StateVarGet(kStateLanguageLexicon) != 0;
+  v.languageLexicon = StateVarGet(kStateLexiconLoaded) != 0;
   v.wildcard.text[0] = static_cast<char>(kCodeNothing);
   v.wildcard.kind = kKindEligible | kKindWildcard;
   const int region = LangCurrentRegion();
@@ -741,7 +741,7 @@ void LexCheckWord(WordChunk** word, int mode) {
 }
 
 int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags, uint32_t* hash) {
-  if (StateVarGet(kStateLanguageLexicon) == 0) return 0;
+  if (StateVarGet(kStateLexiconLoaded) == 0) return 0;
   if (result) *result = 0;
   if (resultFlags) *resultFlags = 0;
   if (hash) *hash = 0;

@@ -113,7 +113,7 @@ int LexLoadOne(int32_t id, const StreamCallbacks* in, SectionUndo* undo) {
   }
   g_lex.lexicons[id] = cursor;
   undo->loaded.push_back(id);
-  if (id == kLexShape) StateVarSet(kStateLanguageLexicon, 0);
+  if (id == kLexShape) StateVarSet(kStateLexiconLoaded, 0);
   return 0;
 }
 
@@ -126,7 +126,7 @@ bool AnyLanguageLexicon() {
 }  // namespace
 
 int LexSectionRead(bool shapeFile, const StreamCallbacks* in) {
-  StateVarSet(kStateLanguageLexicon, 1);
+  StateVarSet(kStateLexiconLoaded, 1);
   LexSetsDrop();
   const size_t textBefore = g_lex.text.size();
   SectionUndo undo;
@@ -145,7 +145,7 @@ int LexSectionRead(bool shapeFile, const StreamCallbacks* in) {
   for (auto& [id, cursor] : undo.replaced) g_lex.lexicons[id] = cursor;
   g_lex.text.resize(textBefore);
   WordIndexBuild();
-  StateVarSet(kStateLanguageLexicon, AnyLanguageLexicon() ? 1 : 0);
+  StateVarSet(kStateLexiconLoaded, AnyLanguageLexicon() ? 1 : 0);
   return kErrLanguageFile;
 }
 

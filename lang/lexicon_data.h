@@ -11,7 +11,6 @@
 
 namespace tvk {
 
-inline constexpr int kStateLanguageLexicon = 24;  // 1 while a language file's lexicons lead
 inline constexpr int32_t kLexShape = 48;
 inline constexpr int32_t kLexAtSign = 12;  // the last lexicon of a language file
 inline constexpr int32_t kLexCyrillicEnglish = 47;

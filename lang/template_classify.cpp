@@ -23,7 +23,6 @@ namespace tvk {
 namespace {
 
 // Settings and state variables the classifier reads.
-constexpr int kSettingClassifierTables = 17;
 constexpr int kImageModeLowResolution = 3;
 
 constexpr int kTreeRootWeight = 100000;
@@ -78,7 +77,7 @@ struct SavedGlyph {
   PassContext ctx;
 } g_saved;
 
-bool TablesFull() { return SettingGet(kSettingClassifierTables) != 0; }
+bool TablesFull() { return SettingGet(kSettingFullRecognition) != 0; }
 bool ImageModeLow() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
 // The networks' activation table entry i: trunc(502 tanh(3i / 512)), capped at 499.

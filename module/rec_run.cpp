@@ -73,7 +73,7 @@ bool ZonesToRegions(const CImage* image) {
     }
     const PropRecord props[3] = {{kRpKind, kRegionKindUserZone, 0, nullptr},
                                  {kRpHostZoneIndex, i, 0, nullptr},
-                                 {kRpHostGroup, 0, 0, nullptr}};
+                                 {kRpInversion, 0, 0, nullptr}};
     RegionAdd(kRegionNew, 3, props, &outline);
     HostMemFree(points);
     i = end;

@@ -14,23 +14,22 @@ namespace tvk {
 
 struct PagePart;
 
-// A strip-reader region iterator: fetch(argument, &handle) stores the next
-// region's handle (0 when there is none) and returns it. The argument is the
-// iterator itself, which must stay in place while it is walked. An iterator
-// without fetch yields nothing.
-struct StripIter {
-  int (*fetch)(void* argument, int* handle);
-  void* argument;
-  int region;                // the one region still to yield
-  RegionIterState position;  // the list walk's own position
-};
+// Page preparation is not built yet: where a service below says "nothing
+// yet" it answers as a page without preparation data would.
 
+// Engine start and stop of the imaging library: its lifetime pools
+// (core/lifetime_pools.h). ImageLibInit answers 0.
 int ImageLibInit();
 void ImageLibQuit();
 // Processor option (init parameter 6): 0 detect, 48879 classifiers only, else off.
 void CpuOptionSet(int option);
+// Engine start: the regions' run-list slot and the page's auxiliary
+// record; 0 (nothing to make yet).
 int RegionRunsSlotInit();
 int PageAuxRecordClear();
+// Releases of page preparation's data, at page end and engine stop: the
+// auxiliary record, the ruling segments and boxes, everything it holds,
+// the page's own data (nothing yet).
 void PageAuxRecordFree();
 void RuleSegmentsFree();
 void RuleBoxesFree();
@@ -38,36 +37,40 @@ void PagePrepFreeAll();
 void PagePrepPageEnd();
 
 // Page image steps.
+// A page is declared: page preparation's per-page start (nothing yet).
 void PagePrepPageStart();
+// Forgets the page's split into parts and frees its working masks
+// (nothing yet).
 void PageSplitReset();
 void PageWorkMasksFree();
 // (Re)creates the zone label map; non-zero when memory fails.
 int ZoneMapCreate();
+// Strip buffers for pages of n pixels on their longer side (nothing yet).
 void StripBufferAlloc(int n);
 // The image set-up pipeline on the page part; 0 or a negative code.
 int ImageSetupRun(PagePart* part, int32_t mode);
+// Whether the last image set-up produced a re-laid-out page (false until
+// the pipeline exists); ImageSetupSucceededClear forgets it.
 bool ImageSetupSucceeded();
 void ImageSetupSucceededClear();
 // Page preparation of the preprocessing step; 0 or a negative code.
 int PreprocessRun(PagePart* part);
+// The ruling detection's thresholds from the page resolution (nothing yet).
 void RulesSetThresholds();
+// The vertical and horizontal ruling segments found on the page (0 yet).
 int RuleSegmentCountV();
 int RuleSegmentCountH();
-// With on set, an iterator over the ordered user-zone list 3520 from its
-// start, skipping regions of type 18; otherwise one that yields nothing.
-void StripIterList(int on, StripIter* iterator);
-// An iterator that yields the region once.
-void StripIterRegion(StripIter* iterator, int region);
 
 // Region registry.
 // The regions' run lists and cached block objects become stale.
 void RegionShapesChanged();
-// The map-level run lists are valid (RegionRunsValidMark) or stale.
+// Marks the map-level run lists valid until the next RegionShapesChanged;
+// RegionRunsValid answers whether they are.
 void RegionRunsValidMark();
 bool RegionRunsValid();
 // The region preparation pass: nothing while the run lists are valid; in
 // rectangle shape mode drops the regions' slot-30 run lists (page masks keep
-// theirs) so that readers build them from the rectangles. 0, -250 or -800.
+// theirs) so that readers build them from the rectangles. kOk, kErrOutlinePaint or kErrPageInParts.
 int ZoneMapPaintRegions();
 // The declared page's size, to which region run lists are clipped.
 void PageFrameSet(int32_t width, int32_t rows);
@@ -89,6 +92,8 @@ RunList* RegionRunList(int handle, bool* owned, int* shift);
 // The label-map extent of the regions' run lists: width in the low 16
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();
+// The region registry's hook after a region changed: refreshes the page's
+// image statistics of the regions (nothing yet).
 void RegionImageStatsRefresh();
 // A page statistic of the image set-up; -1 until the set-up measures one.
 int RegionImageStatsTotal();
@@ -119,7 +124,8 @@ int InvertedMaskBoxTest(const Fragment* fragment);
 // Sends one work tick and answers whether the run should stop (not yet: 0).
 int PipelineAbortArmed();
 // Block callbacks of the imaging library's pools through the current
-// lifetime pool.
+// lifetime pool: a block of bytes (null when memory fails; relocatable is
+// ignored), and its release.
 void* CurrentPoolAllocCb(IpsContext* ctx, size_t bytes, int relocatable);
 void CurrentPoolFreeCb(IpsContext* ctx, void* block, size_t bytes);
 

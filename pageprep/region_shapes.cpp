@@ -16,7 +16,6 @@ namespace {
 
 constexpr int32_t kShapeRectangles = 2;
 constexpr int32_t kTypeOverlay = 20;
-constexpr int kRpBelowFlag = 19;
 constexpr int kRunListMapShift = 0;
 constexpr int32_t kLastCoordinate = 32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
 

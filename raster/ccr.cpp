@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "raster/rast_context.h"
 #include "raster/rast_runs.h"
+#include "raster/rast_status.h"
 #include "raster/run_feeders.h"
 #include "raster/shape_draw.h"
 #include "tvk/ipslib.h"
@@ -96,10 +97,10 @@ int CcrOnComponentRuns(IpsContext*, void* user, int32_t x, int32_t y, int32_t w,
   auto* list = static_cast<RunList*>(PoolAllocFixed(set->runInfoPool));
   if (!list) return 1;
   const int status = RunListFromRunInfo(list, chain, h, runs, y, set->variablePool);
-  if (status == kCcrNoMemory) return 1;
-  if (status == kCcrTooManyRuns) {
+  if (status == kRastNoMemory) return 1;
+  if (status == kRastTooManyRuns) {
     PoolFree(set->runInfoPool, list);
-    if (set->status == kCcrComplete) set->status = kCcrTooManyRuns;
+    if (set->status == kRastOk) set->status = kRastTooManyRuns;
     return 0;
   }
   c->runs = list;
@@ -125,8 +126,8 @@ int32_t CcrPoolCounterGet() { return poolCounter; }
 int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs,
                        int32_t firstRow, int pool) {
   *list = {0, 0, firstRow, nullptr, nullptr, pool};
-  if (runs > kRunListMaxRuns) return kCcrTooManyRuns;
-  if (RunListInitInPool(list, rows, runs, firstRow, pool) != 0) return kCcrNoMemory;
+  if (runs > kRunListMaxRuns) return kRastTooManyRuns;
+  if (RunListInitInPool(list, rows, runs, firstRow, pool) != 0) return kRastNoMemory;
   // The chain runs from the bottom row's rightmost run up to the top row's
   // leftmost, so the array fills from the back.
   int32_t index = runs - 1, row = rows - 1;
@@ -186,7 +187,7 @@ CcrSet* CcrExtract(RastImage* bitmap, const uint16_t* box, int32_t connectivity,
                                     CcrOnComponent, &result);
   if (swap) CcrSwapRows(bitmap, b[1], b[3]);
   // A stop by a callback here is always a failed allocation.
-  if (status == kIpsNoMemory || status == kIpsStopped) set->status = kCcrNoMemory;
+  if (status == kIpsNoMemory || status == kIpsStopped) set->status = kRastNoMemory;
   else if (status != kIpsOk) set->status = -8;
   return set;
 }
@@ -251,7 +252,7 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
   if (rows < 1 || firstImageRow < 0) return set;
   IpsLabeler* labeler = nullptr;
   if (IpsLabelerCreate(RastIpsContext(), &labeler, hooks.alloc, hooks.free) != kIpsOk) {
-    set->status = kCcrNoMemory;
+    set->status = kRastNoMemory;
     return set;
   }
   const int32_t top = bitmap->marginTop + static_cast<int32_t>(firstImageRow);
@@ -284,7 +285,7 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
   if (swap) CcrSwapRows(bitmap, top, top + static_cast<int32_t>(rows) - 1);
   IpsLabelerDestroy(RastIpsContext(), &labeler);
   if (status == kIpsStopped && rowResult == kIpsStopped) set->status = kCcrCancelled;
-  else if (status != kIpsOk) set->status = kCcrNoMemory;
+  else if (status != kIpsOk) set->status = kRastNoMemory;
   return set;
 }
 
@@ -309,7 +310,7 @@ void CcrFree(CcrSet* set) {
 }
 
 int CcrDrawComponent(const CcrComponent* component, RastImage* bitmap, int32_t mode) {
-  if (!component->runs) return -1;
+  if (!component->runs) return kRastBadArgument;
   if (mode == 1) return RastDrawRuns(component->runs, bitmap, component->x, component->y, 0, 0);
   return RastDrawRuns(component->runs, bitmap, bitmap->marginLeft, bitmap->marginTop, 0, 0);
 }

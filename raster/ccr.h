@@ -11,16 +11,15 @@
 
 #include "core/run_list.h"
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 #include "tvk/ipsruns.h"
 
 namespace tvk {
 
-// Set status: labelling completed; stopped without memory; cancelled; a
-// component had more runs than a RunList holds (its run info is null).
-inline constexpr int32_t kCcrComplete = 0;
-inline constexpr int32_t kCcrNoMemory = -2;
+// Set status: labelling completed (kRastOk); stopped without memory
+// (kRastNoMemory); cancelled; a component had more runs than a RunList
+// holds (kRastTooManyRuns; its run info is null).
 inline constexpr int32_t kCcrCancelled = 13;
-inline constexpr int32_t kCcrTooManyRuns = -4;
 
 struct CcrComponent {
   uint32_t index;                // the set's count when it was added
@@ -51,7 +50,7 @@ struct CcrSet {
   int32_t connectivity;      // 0: 4-connected, 1: 8-connected
   CcrFilterFn filter;
   uint32_t filterValue;
-  int32_t status;            // kCcrComplete, or why the set may be partial
+  int32_t status;            // kRastOk, or why the set may be partial
 };
 
 // Labels the inclusive box {x0, y0, x1, y1} (buffer coordinates; null: the
@@ -107,19 +106,19 @@ CcrSet* CcrExtractBitmapRuns(RastImage* bitmap, RastImage* mask, int32_t xShift,
 void CcrFree(CcrSet* set);
 // Draws the component's runs: mode 1 with its box corner at the bitmap's
 // first image pixel, otherwise at its own place in a bitmap with the
-// source's margins. 0, or -1 without run info.
+// source's margins. 0, or kRastBadArgument without run info.
 int CcrDrawComponent(const CcrComponent* component, RastImage* bitmap, int32_t mode);
 
 // Fills list with a labeller run chain (newest first) of a component of
-// rows rows starting at buffer row firstRow, arrays from pool. 0; -4 (list
-// left empty) for more than 65,535 runs; -2 without memory.
+// rows rows starting at buffer row firstRow, arrays from pool. 0; kRastTooManyRuns (list
+// left empty) for more than 65,535 runs; kRastNoMemory without memory.
 int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs,
                        int32_t firstRow, int pool);
 
 // Draws a labeller run chain (newest first) of a component of rows rows
 // starting at buffer row firstRow through a temporary RunList in the current
-// lifetime pool, placed and scaled as RastDrawRuns does. 0; -4 for more than
-// 65,535 runs and -2 without memory (nothing drawn).
+// lifetime pool, placed and scaled as RastDrawRuns does. 0; kRastTooManyRuns for more than
+// 65,535 runs and kRastNoMemory without memory (nothing drawn).
 int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs,
                    int32_t firstRow, int32_t originX, int32_t originY, int32_t xShift,
                    int32_t yShift);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/lifetime_pools.h"
+#include "raster/rast_status.h"
 #include "raster/row_tables.h"
 
 namespace tvk {
@@ -52,7 +53,7 @@ void U32VecClear(U32Vec* vector) {
 
 int RastColumnCounts(const RastImage* image, const RectI16& box, U32Vec* vector) {
   if (box.top < 0 || box.bottom < box.top || box.bottom >= image->height || box.left < 0)
-    return -1;
+    return kRastBadArgument;
   const int32_t x0 = box.left & ~7;
   const int32_t n = std::min<int32_t>(vector->count & ~7u, std::max(0, image->width - x0));
   for (int32_t y = box.top; y <= box.bottom; ++y) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 #include "tvk/types.h"
 
 namespace tvk {
@@ -24,7 +25,7 @@ void U32VecClear(U32Vec* vector);
 
 // For image rows box.top..bottom, adds 1 to element i for every black pixel
 // of column (box.left & ~7) + i, i below count & ~7 and inside the image.
-// 0, or -1 when the rows are empty or leave the image.
+// 0, or kRastBadArgument when the rows are empty or leave the image.
 int RastColumnCounts(const RastImage* image, const RectI16& box, U32Vec* vector);
 
 // out[i] = in[i] - the lower of the floors reached walking left and right

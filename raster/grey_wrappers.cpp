@@ -6,6 +6,7 @@
 
 #include "core/memory.h"
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "tvk/ipsgrey.h"
 
 namespace tvk {
@@ -48,12 +49,12 @@ int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t
                                       : nullptr;
   if (!kernel || bitmap->marginTop < 32 || bitmap->marginLeft < 32 || bitmap->marginRight < 32 ||
       bitmap->marginBottom < 32)
-    return -1;
+    return kRastBadArgument;
   const int32_t columns = ((bitmap->width + 31) & ~31) / factor + 64;
   const int32_t rows = bitmap->height / factor + 64;
   const int32_t bytesPerRow = (columns / 2 + 3) & ~3;
   auto* grey = static_cast<uint8_t*>(MemAlloc(static_cast<size_t>(bytesPerRow) * rows));
-  if (!grey) return -2;
+  if (!grey) return kRastNoMemory;
   std::memset(grey, 0xFF, static_cast<size_t>(bytesPerRow) * rows);
   // Factor 4 reads bytes as they lie; the others read words.
   const bool swap = RastCodePath() == 1 && factor != 4;
@@ -67,7 +68,7 @@ int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t
   bitmap->wordOrder = was;
   if (status != kIpsOk) {
     MemFree(grey);
-    return -8;
+    return kRastKernelFailed;
   }
   if (swap) IpsSwapRowBytes(RastIpsContext(), grey, bytesPerRow, rows);
   *pitch = bytesPerRow;

@@ -12,6 +12,7 @@
 
 #include "raster/pixmap.h"
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
@@ -19,8 +20,8 @@ namespace tvk {
 // to 32) / factor + 64 columns and height / factor + 64 rows at two pixels a
 // byte, pitch (columns / 2 + 3) & ~3 bytes; origin is its first image pixel
 // (32 rows and 16 bytes in). The bitmap needs margins of at least 32 and is
-// handed back in the order it came in. 0; -1 bad factor or margins; -2 no
-// memory; -8 kernel failure (nothing allocated is left).
+// handed back in the order it came in. 0; kRastBadArgument bad factor or margins; kRastNoMemory no
+// memory; kRastKernelFailed kernel failure (nothing allocated is left).
 int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t** origin,
                      int32_t factor);
 

@@ -11,12 +11,12 @@
 #include "raster/fax_encode.h"
 #include "raster/grey_wrappers.h"
 #include "raster/rast_image.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
 
 constexpr int64_t kMaxOutputSide = int64_t{1} << 24;
-constexpr int32_t kErrNoReader = -240, kErrMemory = -130, kErrNoStrip = -590, kErrShortWrite = -104;
 
 // Raw bytes: the padded row as it is.
 const CmprsSlots kSlotsRawBytes = {[](CmprsCoder*) {}, nullptr, nullptr, [](CmprsCoder*) {}, CodeWriterBytes};
@@ -250,9 +250,9 @@ int CmprsSetup(ZoneImgReader* r) {
 }
 
 int32_t CmprsWriteImage(ZoneImgReader* r) {
-  if (r == nullptr || !r->configured) return kErrNoReader;
+  if (r == nullptr || !r->configured) return kErrNoImageReader;
   ReleaseQueue(r);
-  if (r->stripsLeft <= 0) return kErrNoStrip;
+  if (r->stripsLeft <= 0) return kErrOutput;
   const int32_t rows = std::min(r->rowsPerStrip, r->outHeight - r->outRow);
   const bool grey = IsGrey(*r);
   int32_t firstRow = r->srcRow, sourceRows = 0;
@@ -271,12 +271,12 @@ int32_t CmprsWriteImage(ZoneImgReader* r) {
   }
   if (!ZoneImgReaderStripReserve(r, stripBytes)) {
     ZoneImgReaderDispose(r);
-    return kErrMemory;
+    return kErrNoMemory;
   }
   r->fillRow = firstRow;
   r->fillRows = sourceRows;
   ZoneImgReaderFill(r);
-  if (r->stripEnd == r->stripStart) return kErrNoStrip;
+  if (r->stripEnd == r->stripStart) return kErrOutput;
   --r->stripsLeft;
   r->outRow += rows;
   if (r->passThrough) {
@@ -292,24 +292,24 @@ int32_t CmprsWriteImage(ZoneImgReader* r) {
   FreeRowBuffers(r);
   if (!ok) {
     ReleaseQueue(r);
-    return kErrMemory;
+    return kErrNoMemory;
   }
   return static_cast<int32_t>(r->queue->write - r->queue->read);
 }
 
 int32_t CmprsDrain(ZoneImgReader* r, int32_t n, const StreamCallbacks* stream) {
-  if (r == nullptr || !r->configured) return kErrNoReader;
+  if (r == nullptr || !r->configured) return kErrNoImageReader;
   if (r->passThrough) {
     const int64_t left = r->stripEnd - r->readPos;
-    if (left <= 0) return kErrNoStrip;
+    if (left <= 0) return kErrOutput;
     const int64_t rows = std::min<int64_t>(n, left) / r->srcRowBytes;
     static const uint8_t kZeros[32] = {};
     for (int64_t y = 0; y < rows; ++y) {
       if (stream->write(r->readPos, 1, static_cast<size_t>(r->srcRowBytes), stream->handle) != r->srcRowBytes)
-        return kErrShortWrite;
+        return kErrShortIo;
       for (int32_t pad = r->padBytes; pad > 0; pad -= 32) {
         const int32_t k = std::min(pad, 32);
-        if (stream->write(kZeros, 1, static_cast<size_t>(k), stream->handle) != k) return kErrShortWrite;
+        if (stream->write(kZeros, 1, static_cast<size_t>(k), stream->handle) != k) return kErrShortIo;
       }
       r->readPos += r->srcRowBytes;
     }
@@ -317,14 +317,14 @@ int32_t CmprsDrain(ZoneImgReader* r, int32_t n, const StreamCallbacks* stream) {
   }
   if (r->queue == nullptr || r->queue->write == r->queue->read) {
     ReleaseQueue(r);
-    return kErrNoStrip;
+    return kErrOutput;
   }
   const int32_t count = std::min<int32_t>(std::max(n, 0), static_cast<int32_t>(r->queue->write - r->queue->read));
   const int written = stream->write(r->queue->read, 1, static_cast<size_t>(count), stream->handle);
   const int32_t done = std::clamp(written, 0, count);
   r->queue->read += done;
   if (r->queue->write == r->queue->read) ReleaseQueue(r);
-  return done < count ? kErrShortWrite : done;
+  return done < count ? kErrShortIo : done;
 }
 
 void CmprsTablesInit() {}

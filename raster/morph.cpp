@@ -11,7 +11,9 @@
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
 #include "raster/rast_stats.h"
+#include "raster/rast_status.h"
 #include "tvk/ipsmorph.h"
+#include "tvk/words.h"
 
 namespace tvk {
 namespace {
@@ -30,12 +32,12 @@ bool FastPathFits(const RastImage* source, const RastImage* destination) {
 
 // -1 for a null bitmap, -3 when the two differ in layout, else 0.
 int CheckPair(const RastImage* a, const RastImage* b) {
-  if (!a || !b) return -1;
+  if (!a || !b) return kRastBadArgument;
   return RastSameLayout(a, b) ? 0 : -3;
 }
 
 int CheckArgs(const RastImage* a, const RastImage* b, const Strel* element) {
-  if (!element || !element->cells) return -1;
+  if (!element || !element->cells) return kRastBadArgument;
   return CheckPair(a, b);
 }
 
@@ -48,14 +50,6 @@ RastImage* SameShape(const RastImage* image) {
 void ToWords(RastImage* image, bool swap) {
   if (swap) RastSwapOrder(image);
 }
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 // Whitens the margins and the row padding after the image width of a
 // bitmap held in word order (first pixel in a word's high bit).
@@ -102,7 +96,7 @@ int Fast(bool erode, RastImage* source, RastImage* destination, Strel* element) 
   RastImage* target = destination;
   if (destination == source) {
     target = SameShape(source);
-    if (!target) return -2;
+    if (!target) return kRastNoMemory;
   } else {
     RastClear(target);
   }
@@ -110,7 +104,7 @@ int Fast(bool erode, RastImage* source, RastImage* destination, Strel* element) 
   auto* cells = static_cast<uint8_t*>(MemAlloc(cellCount));
   if (!cells) {
     if (target != destination) RastFree(&target);
-    return -2;
+    return kRastNoMemory;
   }
   for (int32_t r = 0; r < element->rows; ++r)
     for (int32_t c = 0; c < element->columns; ++c)
@@ -153,12 +147,12 @@ bool CellBlit(bool erode, uint16_t cell, bool first, const RastImage* source,
 }
 
 int Portable(bool erode, RastImage* source, RastImage* destination, Strel* element) {
-  if (source == destination) return -1;
+  if (source == destination) return kRastBadArgument;
   const int32_t sign = erode ? -1 : 1;  // erosion reads p + offset, dilation p - offset
   bool any = false;
   if (element->separable == 1) {
     RastImage* temp = SameShape(source);
-    if (!temp) return -2;
+    if (!temp) return kRastNoMemory;
     const int32_t ay = element->anchorY, ax = element->anchorX;
     bool first = true;
     for (int32_t c = 0; c < element->columns; ++c)
@@ -192,10 +186,10 @@ int Swapped(MorphFn fn, RastImage* source, RastImage* destination, Strel* elemen
 
 int Generic(bool erode, RastImage* source, RastImage* destination, Strel* element) {
   const MorphFn slot = erode ? g_erodeSlot : g_dilateSlot;
-  if (!slot) return -1;
+  if (!slot) return kRastBadArgument;
   if (destination != source) return slot(source, destination, element);
   RastImage* temp = SameShape(source);
-  if (!temp) return -2;
+  if (!temp) return kRastNoMemory;
   const int result = slot(source, temp, element);
   if (result == 0) RastOp(temp, destination, 1);
   RastFree(&temp);
@@ -208,7 +202,7 @@ int Dispatch(bool erode, RastImage* source, RastImage* destination, Strel* eleme
   if (!FastPathFits(source, destination) || source == destination)
     return Generic(erode, source, destination, element);
   const int path = RastCodePath();
-  if (path != 0 && path != 1) return -8;
+  if (path != 0 && path != 1) return kRastKernelFailed;
   CompileOnDemand(element, erode);
   ToWords(source, path == 1);
   const int result = Fast(erode, source, destination, element);
@@ -283,7 +277,7 @@ ChainRun RunChain(bool erode, bool fast, RastImage* from, RastImage* other, int3
 // plain copy (done here), 0 to go on, or a negative result.
 int SegmentPrologue(RastImage* source, RastImage* destination, int32_t* n) {
   if (const int bad = CheckPair(source, destination); bad != 0) return bad;
-  if (*n < 1) return -1;
+  if (*n < 1) return kRastBadArgument;
   *n = std::min(*n, kMaxSegment);
   if (*n > 1) return 0;
   if (destination != source) RastOp(source, destination, 1);
@@ -307,7 +301,7 @@ int SegmentOne(bool erode, RastImage* source, RastImage* destination, int32_t n,
   RastImage* temp = nullptr;
   if (same || count >= 2) {
     temp = SameShape(source);
-    if (!temp) return -2;
+    if (!temp) return kRastNoMemory;
   }
   ToWords(source, swap);
   ChainRun run{};
@@ -367,7 +361,7 @@ int PaddedClose(RastImage* source, RastImage* destination, bool padRows, Op&& op
 
 int LineOp(int (*op)(RastImage*, RastImage*, Strel*), RastImage* source, RastImage* destination,
            int32_t n) {
-  if (n < 0) return -1;
+  if (n < 0) return kRastBadArgument;
   n = std::clamp(n, int32_t{1}, kMaxLine);
   Strel* line = StrelGetLine(n);
   while (!line && n > 1) line = StrelGetLine(--n);
@@ -387,7 +381,7 @@ int MorphSelectImpl() {
       g_dilateSlot = MorphDilatePortableSwapped;
       return 0;
     default:
-      return -8;
+      return kRastKernelFailed;
   }
 }
 
@@ -442,7 +436,7 @@ int MorphDilatePortableSwapped(RastImage* source, RastImage* destination, Strel*
 int MorphOpen(RastImage* source, RastImage* destination, Strel* element) {
   if (const int bad = CheckArgs(source, destination, element); bad != 0) return bad;
   RastImage* temp = SameShape(source);
-  if (!temp) return -2;
+  if (!temp) return kRastNoMemory;
   int result = 0;
   if (FastPathFits(source, destination)) {
     const int path = RastCodePath();
@@ -468,7 +462,7 @@ int MorphClose(RastImage* source, RastImage* destination, Strel* element) {
   if (const int bad = CheckArgs(source, destination, element); bad != 0) return bad;
   if (FastPathFits(source, destination)) {
     const int path = RastCodePath();
-    if (path != 0 && path != 1) return -8;
+    if (path != 0 && path != 1) return kRastKernelFailed;
     return PaddedClose(source, destination, true, [&](RastImage* first, RastImage* second) {
       if (CompileOnDemand(element, true)) CompileOnDemand(element, false);
       const int result = Fast(false, first, second, element);
@@ -476,7 +470,7 @@ int MorphClose(RastImage* source, RastImage* destination, Strel* element) {
     });
   }
   RastImage* temp = SameShape(source);
-  if (!temp) return -2;
+  if (!temp) return kRastNoMemory;
   int result = Generic(false, source, temp, element);
   if (result == 0) result = Generic(true, temp, destination, element);
   RastFree(&temp);
@@ -497,7 +491,7 @@ int MorphOpenN(RastImage* source, RastImage* destination, int32_t n) {
   if (mode < 0) return mode;
   const bool fast = mode == 1, swap = fast && RastCodePath() == 1;
   RastImage* temp = SameShape(source);
-  if (!temp) return -2;
+  if (!temp) return kRastNoMemory;
   ToWords(source, swap);
   if (destination != source) RastOp(source, destination, 1);
   const int result = SegmentPair(true, fast, destination, temp, n);
@@ -516,7 +510,7 @@ int MorphCloseN(RastImage* source, RastImage* destination, int32_t n) {
       return SegmentPair(false, true, first, second, n);
     });
   RastImage* temp = SameShape(source);
-  if (!temp) return -2;
+  if (!temp) return kRastNoMemory;
   if (destination != source) RastOp(source, destination, 1);
   const int result = SegmentPair(false, false, destination, temp, n);
   RastFree(&temp);

@@ -9,21 +9,22 @@
 // RastBlit and is reached through two generic slots that MorphSelectImpl
 // fills. Destination margins and row padding are white after every erosion
 // and dilation. Source and destination share width, height, margins and
-// stride; the destination may be the source. Results: 0, -1 bad argument
-// (null bitmap or element, unset slots, n out of range), -2 no memory,
-// -3 layouts differ, -8 a kernel failed or the raster code path is
-// unsupported.
+// stride; the destination may be the source. Results (raster/rast_status.h):
+// kRastOk, kRastBadArgument (null bitmap or element, unset slots, n out of
+// range), kRastNoMemory, kRastLayoutMismatch (layouts differ),
+// kRastKernelFailed (a kernel failed or the raster code path is unsupported).
 #pragma once
 
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 #include "raster/strel.h"
 
 namespace tvk {
 
 // Fills the two generic slots from the raster code path: 0 the portable
-// operations, 1 their byte-swapping wrappers. 0, or -8 (slots untouched)
+// operations, 1 their byte-swapping wrappers. 0, or kRastKernelFailed (slots untouched)
 // for any other path.
 int MorphSelectImpl();
 
@@ -40,7 +41,7 @@ int MorphDilateGeneric(RastImage* source, RastImage* destination, Strel* element
 
 // The library kernel over the buffers' interiors (32 in from every edge),
 // with the element's compiled code when it has some. Both bitmaps in word
-// order; every destination pixel outside the image area ends white. -1
+// order; every destination pixel outside the image area ends white. kRastBadArgument
 // when a margin is below 32.
 int MorphErodeFast(RastImage* source, RastImage* destination, Strel* element);
 int MorphDilateFast(RastImage* source, RastImage* destination, Strel* element);
@@ -63,7 +64,7 @@ int MorphOpen(RastImage* source, RastImage* destination, Strel* element);
 int MorphClose(RastImage* source, RastImage* destination, Strel* element);
 
 // By a horizontal segment of n pixels (1 .. 62; more counts as 62, less
-// than 1 is -1). rightAnchor starts the dilation chain with right-anchored
+// than 1 is kRastBadArgument). rightAnchor starts the dilation chain with right-anchored
 // steps. The first failure or 0.
 int MorphErodeN(RastImage* source, RastImage* destination, int32_t n);
 int MorphDilateN(RastImage* source, RastImage* destination, int32_t n, bool rightAnchor);
@@ -82,7 +83,7 @@ int MorphDilateStepsPortable(RastImage* first, RastImage* second, int32_t n, int
                              int* result);
 
 // By the vertical line of n pixels: 0 counts as 1, above 39 as 39, a
-// missing length as the next shorter line; negative n is -1. The result of
+// missing length as the next shorter line; negative n is kRastBadArgument. The result of
 // the operation called.
 int MorphErodeLine(RastImage* source, RastImage* destination, int32_t n);
 int MorphDilateLine(RastImage* source, RastImage* destination, int32_t n);

@@ -9,6 +9,7 @@
 #include "raster/morph.h"
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
+#include "raster/rast_status.h"
 #include "tvk/ipsmorph.h"
 
 namespace tvk {
@@ -20,7 +21,7 @@ struct Run {
 
 // -1 for a null bitmap, -3 when the two differ in layout, else 0.
 int CheckPair(const RastImage* a, const RastImage* b) {
-  if (!a || !b) return -1;
+  if (!a || !b) return kRastBadArgument;
   return RastSameLayout(a, b) ? 0 : -3;
 }
 
@@ -73,9 +74,9 @@ void SetSpan(RastImage* image, int32_t y, int32_t x0, int32_t x1) {
 template <typename Write>
 int ForEachRowRuns(const RastImage* source, RastImage* destination, int32_t n, Write&& write) {
   if (const int bad = CheckPair(source, destination); bad != 0) return bad;
-  if (n < 1) return -1;
+  if (n < 1) return kRastBadArgument;
   auto* runs = static_cast<Run*>(MemAlloc(sizeof(Run) * (size_t(source->width) / 2 + 1)));
-  if (!runs) return -2;
+  if (!runs) return kRastNoMemory;
   for (int32_t y = 0; y < source->height; ++y) {
     const int32_t count = RowRuns(source, y, runs);
     write(y, runs, count);
@@ -100,7 +101,7 @@ int RunFilterRange(bool vertical, RastImage* source, RastImage* destination, int
                    int outsideColour) {
   if (const int bad = CheckPair(source, destination); bad != 0) return bad;
   if (longestGap < 1 || (outsideColour != 0 && outsideColour != 1) || !RastHasFrame(source))
-    return -1;
+    return kRastBadArgument;
   const bool separate = destination != source;
   const bool sourceBack = source->wordOrder == 0;
   const bool destinationBack = separate && destination->wordOrder == 0;
@@ -157,7 +158,7 @@ constexpr FillStep kGroups[5][8] = {
 int RunFillStep(const FillStep& step, RastImage* image, RastImage* temp1, RastImage* temp2) {
   Strel* e[3] = {};
   for (int i = 0; i < 3; ++i)
-    if (step.elements[i] && !(e[i] = StrelSetGet(step.elements[i]))) return -1;
+    if (step.elements[i] && !(e[i] = StrelSetGet(step.elements[i]))) return kRastBadArgument;
   if (!e[1]) return MorphErodeOr(image, image, temp1, e[0]);
   if (!e[2]) return MorphErodeOr2(image, image, temp1, temp2, e[0], e[1]);
   return MorphErodeOr3(image, image, temp1, temp2, e[0], e[1], e[2]);

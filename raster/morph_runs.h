@@ -3,13 +3,14 @@
 // rows or columns through the imaging library's run-length filter, and the
 // iterated hit-or-miss fill with the 3 x 3 elements of the second
 // predefined set. Source and destination share width, height, margins and
-// stride. Results: 0, -1 bad argument, -2 no memory, -3 layouts differ,
-// -8 a kernel failed.
+// stride. Results: 0, kRastBadArgument, kRastNoMemory, kRastLayoutMismatch (layouts differ),
+// kRastKernelFailed (a kernel failed).
 #pragma once
 
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 #include "raster/strel.h"
 
 namespace tvk {

@@ -10,20 +10,14 @@
 #include "core/lifetime_pools.h"
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
+#include "raster/rast_status.h"
 #include "tvk/ipslib.h"
+#include "tvk/words.h"
 
 namespace tvk {
 namespace {
 
 constexpr int32_t kU16Max = 65535;
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 size_t BufferBytes(const RastImage* image) { return size_t{image->rows} * image->stride; }
 
@@ -342,7 +336,7 @@ void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int3
 int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
                  RastImage* destination, int32_t dx, int32_t dy, int32_t op) {
   const int path = RastCodePath();
-  if (path != 0 && path != 1) return -8;
+  if (path != 0 && path != 1) return kRastKernelFailed;
   // Cut away what lies before either image, then what lies beyond either.
   if (x < 0) { w += x; dx -= x; x = 0; }
   if (y < 0) { h += y; dy -= y; y = 0; }

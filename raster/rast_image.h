@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "raster/rast_status.h"
 #include "tvk/types.h"
 
 namespace tvk {
@@ -163,7 +164,7 @@ void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int3
 // unsupported code path, else 0.
 int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
                  RastImage* destination, int32_t dx, int32_t dy, int32_t op);
-// RastBlitRect with copy (24): 0, or -8 for an unsupported code path.
+// RastBlitRect with copy (24): 0, or kRastKernelFailed for an unsupported code path.
 int RastCopyRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
                  RastImage* destination, int32_t dx, int32_t dy);
 

@@ -9,19 +9,13 @@
 
 #include "core/memory.h"
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "raster/row_tables.h"
 #include "tvk/ipsfill.h"
+#include "tvk/words.h"
 
 namespace tvk {
 namespace {
-
-uint32_t Load32(const uint8_t* p) {
-  uint32_t w;
-  std::memcpy(&w, p, 4);
-  return w;
-}
-
-void Store32(uint8_t* p, uint32_t w) { std::memcpy(p, &w, 4); }
 
 template <int kOp>
 inline uint32_t Combine(uint32_t d, uint32_t s) {
@@ -108,7 +102,7 @@ int PassesUntilIdle(RastImage* seed, RastImage* mask, RastImage* output, int cod
 
 int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int code) {
   const int path = RastCodePath();
-  if (path != 0 && path != 1) return -8;
+  if (path != 0 && path != 1) return kRastKernelFailed;
   // The first pass overwrites the output, so it goes in unconverted unless it
   // is the seed or the mask; each distinct bitmap comes back converted once.
   RastImage* inputs[2] = {seed, mask};
@@ -132,14 +126,14 @@ int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int
 int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage* frame,
                       RastImage* reached, int backgroundCode) {
   const int path = RastCodePath();
-  if (path != 0 && path != 1) return -8;
+  if (path != 0 && path != 1) return kRastKernelFailed;
   RastOp(source, destination, 4);  // the background, margins white
   RastSetImageFrame(frame);
   if (path == 1) {
     RastSwapOrder(destination);
     RastSwapOrder(frame);
   }
-  if (PassesUntilIdle(frame, destination, reached, backgroundCode) != 0) return -8;
+  if (PassesUntilIdle(frame, destination, reached, backgroundCode) != 0) return kRastKernelFailed;
   if (path == 0) {
     RastOp(reached, destination, 4);
     return 0;
@@ -174,7 +168,7 @@ bool Push(FillStack* stack, int32_t row, int32_t left, int32_t right, int32_t di
 int FillComponent(RastImage* mask, RastImage* output, int32_t row, int32_t left, int32_t right,
                   bool eight) {
   FillStack stack{};
-  if (MorphFillStackAlloc(&stack) != 0) return -2;
+  if (MorphFillStackAlloc(&stack) != 0) return kRastNoMemory;
   const int32_t limit = mask->stride * 8, rows = mask->rows;
   bool ok = Push(&stack, row, left, right, 1, rows) && Push(&stack, row, left, right, -1, rows);
   while (ok && stack.count > 0) {
@@ -252,21 +246,21 @@ void RowWordsOp(const void* source, void* destination, int32_t count, int op) {
 }
 
 int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int code, int passes) {
-  if (!SameSize(seed, mask) || !SameSize(seed, output)) return -3;
-  if (code < 3 || code > 6 || passes < 1 || output == mask) return -1;
-  if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return -3;
+  if (!SameSize(seed, mask) || !SameSize(seed, output)) return kRastLayoutMismatch;
+  if (code < 3 || code > 6 || passes < 1 || output == mask) return kRastBadArgument;
+  if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return kRastLayoutMismatch;
   if ((code == 3 || code == 4) && RastHasFrame(seed))
     return ReconstructByPasses(seed, mask, output, code);
   return MorphReconstructPortable(seed, mask, output, code);
 }
 
 int MorphReconstructPortable(RastImage* seed, RastImage* mask, RastImage* output, int code) {
-  if (!SameSize(seed, mask) || !SameSize(seed, output)) return -3;
-  if (code < 3 || code > 6 || output == mask) return -1;
-  if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return -3;
+  if (!SameSize(seed, mask) || !SameSize(seed, output)) return kRastLayoutMismatch;
+  if (code < 3 || code > 6 || output == mask) return kRastBadArgument;
+  if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return kRastLayoutMismatch;
   if (output == seed) {  // the search needs the seed apart from a white output
     RastImage* copy = RastClone(seed, true);
-    if (!copy) return -2;
+    if (!copy) return kRastNoMemory;
     RastClear(output);
     const int result = MorphReconstructPortable(copy, mask, output, code);
     RastFree(&copy);
@@ -302,7 +296,7 @@ int MorphSeedFind(int32_t* column, int32_t* row, const RastImage* seed, const Ra
 }
 
 int MorphSeedFillRuns(int32_t column, int32_t row, RastImage* mask, RastImage* output, int code) {
-  if (mask->stride != output->stride || mask->rows != output->rows) return -3;
+  if (mask->stride != output->stride || mask->rows != output->rows) return kRastLayoutMismatch;
   const int32_t limit = mask->stride * 8;
   if (column < 0 || row < 0 || column >= limit || row >= mask->rows) return 0;
   uint8_t* m = BufferRow(mask, row);
@@ -339,7 +333,7 @@ int MorphFillStackAlloc(FillStack* stack) {
     }
   }
   *stack = {};
-  return -2;
+  return kRastNoMemory;
 }
 
 void MorphFillStackFree(FillStack* stack) {
@@ -348,8 +342,8 @@ void MorphFillStackFree(FillStack* stack) {
 }
 
 int MorphFillHoles(const RastImage* source, RastImage* destination, int code) {
-  if (code != 3 && code != 4) return -1;
-  if (!RastSameLayout(source, destination)) return -3;
+  if (code != 3 && code != 4) return kRastBadArgument;
+  if (!RastSameLayout(source, destination)) return kRastLayoutMismatch;
   RastImage* frame = RastClone(source, false);
   RastImage* reached = RastClone(source, false);
   int result = -2;

@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
@@ -37,8 +38,8 @@ void RowWordsOp(const void* source, void* destination, int32_t count, int op);
 
 // Reconstruction of the seed inside the mask into the output, repeated until
 // nothing changes (passes, at least 1, no longer bounds the work). The three
-// bitmaps must share size, margins and stride (-3 otherwise); -1 for a code
-// outside 3..6, passes below 1 or the mask as output; -2 no memory; -8 a
+// bitmaps must share size, margins and stride (kRastLayoutMismatch otherwise); kRastBadArgument for a code
+// outside 3..6, passes below 1 or the mask as output; kRastNoMemory; kRastKernelFailed a
 // library pass failed or an unsupported code path. Codes 3 and 4 on bitmaps
 // with margins of 32 or more take the library passes (output overwritten);
 // otherwise the portable fill adds to the output (expected white, unless it
@@ -52,7 +53,7 @@ int MorphReconstructPortable(RastImage* seed, RastImage* mask, RastImage* output
 int MorphSeedFind(int32_t* column, int32_t* row, const RastImage* seed, const RastImage* mask,
                   const RastImage* output, int code);
 // Fills one component (or run) from buffer pixel (column, row): each pixel
-// set in the output is cleared in the mask. 0, -2 no memory, -3 mask and
+// set in the output is cleared in the mask. 0, kRastNoMemory, kRastLayoutMismatch mask and
 // output differ in stride or rows.
 int MorphSeedFillRuns(int32_t column, int32_t row, RastImage* mask, RastImage* output, int code);
 
@@ -65,13 +66,13 @@ struct FillStack {
   FillSegment* base;
   int32_t count, capacity;
 };
-// Room for 5000 segments (fewer when memory is short, down to 500); -2 without.
+// Room for 5000 segments (fewer when memory is short, down to 500); kRastNoMemory without.
 int MorphFillStackAlloc(FillStack* stack);
 void MorphFillStackFree(FillStack* stack);
 
 // Destination = source with every hole (white region not reaching the image
-// border) filled; code 3 fills 4-connected, 4 8-connected holes. -1 bad code,
-// -3 sizes differ, -2 no memory; arguments are checked before anything is
+// border) filled; code 3 fills 4-connected, 4 8-connected holes. kRastBadArgument bad code,
+// kRastLayoutMismatch sizes differ, kRastNoMemory; arguments are checked before anything is
 // written. Source and destination may be the same bitmap.
 int MorphFillHoles(const RastImage* source, RastImage* destination, int code);
 // Sets the first and last image rows and columns black (byte order).

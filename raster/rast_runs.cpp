@@ -5,6 +5,7 @@
 
 #include "core/memory.h"
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "raster/shape_draw.h"
 #include "tvk/ipslib.h"
 #include "tvk/ipsruns.h"
@@ -31,13 +32,13 @@ int ToRunsInWordOrder(RastImage* bitmap, RunList* list) {
   uint32_t hist[2] = {0, 0};
   if (IpsRunHistH(ctx, bitmap->bits, bitmap->stride, bitmap->marginLeft, bitmap->marginTop,
                   bitmap->width, bitmap->height, hist, 2, 1, 1, 1, 1, 0) != kIpsOk)
-    return -2;
+    return kRastNoMemory;
   const uint32_t total = hist[1];
   if (total == 0) return RunListInit(list, 0, 0, 0), 0;
   if (total > static_cast<uint32_t>(kRunListMaxRuns) ||
       RunListInit(list, bitmap->height, static_cast<int32_t>(total), 0) != 0) {
     *list = {};
-    return -2;
+    return kRastNoMemory;
   }
   StoreRuns(ctx, bitmap, list);
   return 0;
@@ -57,7 +58,7 @@ int RastToRuns(RastImage* bitmap, RunList* list) {
 int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
                    int32_t destStride, int32_t rows, int32_t x0, int32_t x1, RunMapFn callback,
                    void* argument) {
-  if (x1 < x0) return -1;
+  if (x1 < x0) return kRastBadArgument;
   const int32_t capacity = x1 - x0 + 1;
   auto* pairs = static_cast<IpsRunPair*>(MemAlloc(sizeof(IpsRunPair) * capacity));
   if (!pairs) return -1;
@@ -80,7 +81,7 @@ int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destina
 }
 
 int RastMapRuns(RastImage* source, RastImage* destination, RunMapFn callback, void* argument) {
-  if (source->width != destination->width || source->height != destination->height) return -3;
+  if (source->width != destination->width || source->height != destination->height) return kRastLayoutMismatch;
   const uint32_t was = source->wordOrder;
   const int converted = RastToAsmOrder(source);
   const int status =

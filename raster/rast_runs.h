@@ -8,12 +8,13 @@
 
 #include "core/run_list.h"
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
 // Fills list (current lifetime pool) with the black runs of every image row,
 // image coordinates, one row-start entry per image row; a blank bitmap gives
-// 0 rows and 0 runs. 0; -2 (list left empty) without memory or when the runs
+// 0 rows and 0 runs. 0; kRastNoMemory (list left empty) without memory or when the runs
 // exceed what a RunList indexes. The bitmap is handed back in its order.
 int RastToRuns(RastImage* bitmap, RunList* list);
 

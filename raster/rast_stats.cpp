@@ -7,6 +7,7 @@
 
 #include "core/memory.h"
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "raster/row_tables.h"
 #include "raster/shape_draw.h"
 #include "tvk/ipslib.h"
@@ -190,7 +191,7 @@ uint32_t RowCountBlack(const RastImage* image, int32_t row) {
 }
 
 int RastRowCounts(const RastImage* image, const RectI16& box, uint32_t* out) {
-  if (box.top < 0 || box.bottom < box.top || box.bottom >= image->height) return -1;
+  if (box.top < 0 || box.bottom < box.top || box.bottom >= image->height) return kRastBadArgument;
   for (int32_t y = box.top; y <= box.bottom; ++y)
     out[y - box.top] = RowCountBlack(image, image->marginTop + y);
   return 0;
@@ -209,7 +210,7 @@ int32_t RastFirstInkRow(const RastImage* image) {
 int RastPasteAt32(const RastImage* small, RastImage* big, int32_t wx, int32_t by) {
   const int32_t bytes = ImageBytes(small);
   uint8_t* to = BlockAt(big, wx, by, bytes, small->height);
-  if (!to) return -1;
+  if (!to) return kRastBadArgument;
   for (int32_t y = 0; y < small->height; ++y)
     std::memcpy(to + static_cast<size_t>(y) * big->stride,
                 RastBufferRow(small, y) + small->marginLeft / 8, bytes);
@@ -219,7 +220,7 @@ int RastPasteAt32(const RastImage* small, RastImage* big, int32_t wx, int32_t by
 int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) {
   const int32_t bytes = ImageBytes(small);
   const uint8_t* from = BlockAt(big, wx, by, bytes, small->height);
-  if (!from) return -1;
+  if (!from) return kRastBadArgument;
   for (int32_t y = 0; y < small->height; ++y)
     std::memcpy(RastBufferRow(small, y) + small->marginLeft / 8,
                 from + static_cast<size_t>(y) * big->stride, bytes);
@@ -228,7 +229,7 @@ int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) 
 
 int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t rowStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
-  if (!RastHasFrame(image) || maxLength < 0) return -1;
+  if (!RastHasFrame(image) || maxLength < 0) return kRastBadArgument;
   RastWordOrderScope order(image);
   const IpsStatus status =
       IpsRunHistH(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32, image->width,
@@ -239,7 +240,7 @@ int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32
 
 int RastRunHistV(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t columnStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
-  if (!RastHasFrame(image) || maxLength < 0) return -1;
+  if (!RastHasFrame(image) || maxLength < 0) return kRastBadArgument;
   RastWordOrderScope order(image);
   const IpsStatus status =
       IpsRunHistV(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32, image->width,

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 #include "tvk/types.h"
 
 namespace tvk {
@@ -22,7 +23,7 @@ uint32_t RastCountBlack(const RastImage* image);
 // Black pixels of buffer row row over its full stride; 0 outside the buffer.
 uint32_t RowCountBlack(const RastImage* image, int32_t row);
 // out[i] = RowCountBlack of image row box.top + i, for rows top..bottom.
-// 0, or -1 when the rows are empty or leave the image.
+// 0, or kRastBadArgument when the rows are empty or leave the image.
 int RastRowCounts(const RastImage* image, const RectI16& box, uint32_t* out);
 // First image row with a black pixel in its image words; -1 when none.
 int32_t RastFirstInkRow(const RastImage* image);
@@ -31,17 +32,17 @@ int32_t RastFirstInkRow(const RastImage* image);
 
 // Copies the small bitmap's image words (stride less margin words) of every
 // image row into big at 32 * wx pixels, 32 * by rows from big's image origin.
-// 0, or -1 when the area leaves big's image rows or image words (stride
+// 0, or kRastBadArgument when the area leaves big's image rows or image words (stride
 // less margins) or a position is negative.
 int RastPasteAt32(const RastImage* small, RastImage* big, int32_t wx, int32_t by);
-// The reverse: fills small's image words from big at the same place. 0 or -1.
+// The reverse: fills small's image words from big at the same place. 0 or kRastBadArgument.
 int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by);
 
 // ---- Run-length histograms ----------------------------------------------------
 
 // IpsRunHistH (IpsRunHistV) over the image area with maxLength + 1 bins,
-// added into histogram; flags count as set only when 1. 0; -1 for margins
-// below 32 or maxLength below 0; -8 when the kernel fails.
+// added into histogram; flags count as set only when 1. 0; kRastBadArgument for margins
+// below 32 or maxLength below 0; kRastKernelFailed when the kernel fails.
 int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t rowStep,
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag);
 int RastRunHistV(RastImage* image, uint32_t* histogram, int32_t maxLength, int32_t columnStep,

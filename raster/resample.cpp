@@ -2,6 +2,7 @@
 #include "raster/resample.h"
 
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "tvk/ipslib.h"
 
 namespace tvk {
@@ -20,7 +21,7 @@ template <typename Kernel>
 int WithConversion(RastImage* source, RastImage* destination, int32_t rows, int convert,
                    Kernel kernel) {
   const int path = RastCodePath();
-  if (convert == 1 && path != 0 && path != 1) return -8;
+  if (convert == 1 && path != 0 && path != 1) return kRastKernelFailed;
   const bool swap = convert == 1 && path == 1;
   if (swap) RastSwapOrder(source);
   const IpsStatus status = kernel(RastIpsContext());
@@ -43,9 +44,9 @@ using ExpandKernel = IpsStatus (*)(IpsContext*, void*, int32_t, const void*, int
 
 int Expand(RastImage* source, RastImage* destination, int convert, int32_t factor,
            ExpandKernel kernel) {
-  if (!RastHasFrame(source) || !RastHasFrame(destination)) return -1;
+  if (!RastHasFrame(source) || !RastHasFrame(destination)) return kRastBadArgument;
   if (destination->width < factor * source->width || destination->height < factor * source->height)
-    return -3;
+    return kRastLayoutMismatch;
   return WithConversion(source, destination, factor * source->height, convert,
                         [&](IpsContext* ctx) {
     return kernel(ctx, FrameStart(destination), destination->stride, FrameStart(source),
@@ -56,7 +57,7 @@ int Expand(RastImage* source, RastImage* destination, int convert, int32_t facto
 }  // namespace
 
 int RastReduce2(RastImage* source, RastImage* destination, int32_t threshold, int convert) {
-  if (!ReductionFits(source, destination, 2)) return -3;
+  if (!ReductionFits(source, destination, 2)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce2(ctx, ImageStart(destination), destination->width, destination->height,
                       destination->stride, ImageStart(source), source->width, source->stride,
@@ -65,7 +66,7 @@ int RastReduce2(RastImage* source, RastImage* destination, int32_t threshold, in
 }
 
 int RastReduce4(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int convert) {
-  if (!ReductionFits(source, destination, 4)) return -3;
+  if (!ReductionFits(source, destination, 4)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce4(ctx, ImageStart(destination), destination->width, destination->height,
                       destination->stride, ImageStart(source), source->width, source->height,
@@ -75,7 +76,7 @@ int RastReduce4(RastImage* source, RastImage* destination, int32_t t1, int32_t t
 
 int RastReduce8(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3,
                 int convert) {
-  if (!ReductionFits(source, destination, 8)) return -3;
+  if (!ReductionFits(source, destination, 8)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce8(ctx, ImageStart(destination), destination->width, destination->height,
                       destination->stride, ImageStart(source), source->width, source->height,
@@ -85,7 +86,7 @@ int RastReduce8(RastImage* source, RastImage* destination, int32_t t1, int32_t t
 
 int RastReduce16(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3,
                  int32_t t4, int convert) {
-  if (!ReductionFits(source, destination, 16)) return -3;
+  if (!ReductionFits(source, destination, 16)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce16(ctx, ImageStart(destination), destination->width, destination->height,
                        destination->stride, ImageStart(source), source->width, source->height,

@@ -9,6 +9,7 @@
 #include "core/memory.h"
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
@@ -59,7 +60,7 @@ int BuildTables(bool swapped) {
   RowDoubleTable = static_cast<uint16_t*>(MemAllocPersistent(256 * sizeof(uint16_t)));
   if (!RowHalveOrTable || !RowHalveAndTable || !RowDoubleTable) {
     RowReduceTablesFree();
-    return -2;
+    return kRastNoMemory;
   }
   for (uint32_t k = 0; k < 65536; ++k) {
     const uint32_t index = swapped ? Swap16(k) : k;
@@ -123,12 +124,12 @@ int RowReduceTablesSelect() {
   const int path = RastCodePath();
   if (path == 0) chosenBuilder = RowReduceTablesBuildPlain;
   else if (path == 1) chosenBuilder = RowReduceTablesBuildSwapped;
-  else return -8;
+  else return kRastKernelFailed;
   return 0;
 }
 
 int RowReduceTablesBuild() {
-  if (!chosenBuilder) return -8;
+  if (!chosenBuilder) return kRastKernelFailed;
   const int result = chosenBuilder();
   tablesReady = result == 0;
   return result;
@@ -151,7 +152,7 @@ void RowReduceTablesFree() {
 
 int RastReduceRowPairs(const RastImage* source, RastImage* destination, int op) {
   if (RowWords(source) != RowWords(destination) || source->height < 2 * destination->height)
-    return -3;
+    return kRastLayoutMismatch;
   const int32_t words = RowWords(destination);
   for (int32_t i = 0; i < destination->height; ++i) {
     RowWordsOp(RastImageStart(source, 2 * i), RastImageStart(destination, i), words, 1);
@@ -161,9 +162,9 @@ int RastReduceRowPairs(const RastImage* source, RastImage* destination, int op) 
 }
 
 int RastHalveWidthByTable(const RastImage* source, RastImage* destination, int mode) {
-  if (mode != 2 && mode != 3) return -8;
+  if (mode != 2 && mode != 3) return kRastKernelFailed;
   const int32_t groups = RowWords(source) * 2;
-  if (source->height != destination->height || RowRoom(destination) < groups) return -3;
+  if (source->height != destination->height || RowRoom(destination) < groups) return kRastLayoutMismatch;
   const uint8_t* table = mode == 2 ? RowHalveOrTable : RowHalveAndTable;
   for (int32_t y = 0; y < source->height; ++y) {
     const uint8_t* s = RastImageStart(source, y);
@@ -179,7 +180,7 @@ int RastHalveWidthByTable(const RastImage* source, RastImage* destination, int m
 
 int RastDoubleRows(const RastImage* source, RastImage* destination) {
   if (RowWords(source) != RowWords(destination) || destination->height < 2 * source->height)
-    return -3;
+    return kRastLayoutMismatch;
   const size_t bytes = size_t(RowWords(source)) * 4;
   for (int32_t i = 0; i < source->height; ++i) {
     std::memcpy(RastImageStart(destination, 2 * i), RastImageStart(source, i), bytes);
@@ -190,7 +191,7 @@ int RastDoubleRows(const RastImage* source, RastImage* destination) {
 
 int RastDoubleWidthByTable(const RastImage* source, RastImage* destination) {
   const int32_t count = RowWords(destination) * 2;
-  if (source->height != destination->height || RowRoom(source) < count) return -3;
+  if (source->height != destination->height || RowRoom(source) < count) return kRastLayoutMismatch;
   for (int32_t y = 0; y < source->height; ++y)
     RowDoubleBits(RastImageStart(source, y), RastImageStart(destination, y), count);
   return 0;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
@@ -25,10 +26,10 @@ void BitTablesInit();
 extern uint8_t* RowHalveOrTable;
 extern uint8_t* RowHalveAndTable;
 extern uint16_t* RowDoubleTable;
-// Clears the tables and picks the builder for the code path; 0, or -8 for a
+// Clears the tables and picks the builder for the code path; 0, or kRastKernelFailed for a
 // path other than 0 and 1.
 int RowReduceTablesSelect();
-// Runs the chosen builder; 0 (tables ready), -2 no memory, -8 none chosen.
+// Runs the chosen builder; 0 (tables ready), kRastNoMemory, kRastKernelFailed none chosen.
 int RowReduceTablesBuild();
 int RowReduceTablesBuildPlain();
 int RowReduceTablesBuildSwapped();
@@ -38,16 +39,16 @@ void RowReduceTablesFree();
 
 // Table-driven resampling of byte-order image areas (tables must be ready).
 // Destination row i = source row 2i combined with row 2i + 1 by the RowWordsOp
-// code op; -3 when the rows differ in words or the source has fewer than
+// code op; kRastLayoutMismatch when the rows differ in words or the source has fewer than
 // twice the rows. 0.
 int RastReduceRowPairs(const RastImage* source, RastImage* destination, int op);
-// Halves each row through the OR (mode 2) or AND (mode 3) table; -8 other
-// mode, -3 heights differ or destination rows too short. 0.
+// Halves each row through the OR (mode 2) or AND (mode 3) table; kRastKernelFailed other
+// mode, kRastLayoutMismatch heights differ or destination rows too short. 0.
 int RastHalveWidthByTable(const RastImage* source, RastImage* destination, int mode);
-// Source row i into destination rows 2i and 2i + 1; -3 when the rows differ
+// Source row i into destination rows 2i and 2i + 1; kRastLayoutMismatch when the rows differ
 // in words or the destination has fewer than twice the rows. 0.
 int RastDoubleRows(const RastImage* source, RastImage* destination);
-// Doubles each row through RowDoubleTable; -3 heights differ or source rows
+// Doubles each row through RowDoubleTable; kRastLayoutMismatch heights differ or source rows
 // too short. 0.
 int RastDoubleWidthByTable(const RastImage* source, RastImage* destination);
 // Destination 16-bit unit i = RowDoubleTable[source byte i], for i < count.

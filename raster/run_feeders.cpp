@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "raster/row_tables.h"
 
 namespace tvk {
@@ -161,9 +162,9 @@ int RunReaderInitRows(const uint8_t* bits, int32_t stride, RunListCursor* cursor
                       int32_t order) {
   if (!bits || !cursor || !reader || !StrideFits(stride, order) || xShift < 0 || xShift > 15 ||
       yShift < 0 || yShift > 15 || cursor->row < 0 || (cursor->rowCount > 0 && (!cursor->rowStarts || !cursor->runs)))
-    return -1;
+    return kRastBadArgument;
   const int64_t firstRow = int64_t{cursor->firstRow} + cursor->row + yOffset;
-  if (firstRow < 0) return -1;
+  if (firstRow < 0) return kRastBadArgument;
   *reader = {cursor,
              bits + (firstRow << yShift) * stride,
              stride,
@@ -192,7 +193,7 @@ int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums,
                      IntHistogram* runs, IntHistogram* gaps, int32_t lo, int32_t hi) {
   if (!reader || !reader->cursor || !rowSums || !runs || !gaps || !rowSums->counts ||
       !runs->counts.counts || !gaps->counts.counts)
-    return -1;
+    return kRastBadArgument;
   int64_t sum = 0;
   ForEachWindow(*reader, [&](int32_t a, int32_t b) {
     int32_t previousLast = 0;
@@ -218,11 +219,11 @@ int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums,
 
 int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t y1, int32_t x0,
                        int32_t x1, int32_t columnOffset, RowWindowReader* reader, int32_t order) {
-  if (!bits || !reader || !StrideFits(stride, order) || (y1 >= y0 && y0 < 0)) return -1;
+  if (!bits || !reader || !StrideFits(stride, order) || (y1 >= y0 && y0 < 0)) return kRastBadArgument;
   x0 = std::max(x0, 0);
   x1 = static_cast<int32_t>(std::min<int64_t>(x1, int64_t{8} * stride - 1));
   if (x0 <= x1 && (int64_t{x0} + columnOffset < 0 || int64_t{x1} + columnOffset >= kIpsRunEnd))
-    return -1;
+    return kRastBadArgument;
   const int64_t first = y1 < y0 ? 0 : y0;
   *reader = {0, bits + first * stride, stride, order != 0, columnOffset, y0, y1, x0, x1};
   return 0;
@@ -238,7 +239,7 @@ IpsStatus RunFeedBitmapGaps(IpsContext* ctx, void* reader, IpsLabelRun* first, I
 }
 
 int RunReaderInitLabels(const LabelledRunTable* table, LabelRunReader* reader, int32_t label) {
-  if (!table || !reader || table->rowCount < 1 || !table->rows) return -1;
+  if (!table || !reader || table->rowCount < 1 || !table->rows) return kRastBadArgument;
   *reader = {table->rows[0].row, table->rows, table->rows + table->rowCount, label};
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "core/int_histogram.h"
 #include "raster/ccr.h"
+#include "raster/rast_status.h"
 #include "tvk/ipsruns.h"
 
 namespace tvk {
@@ -54,7 +55,7 @@ void CcrRowReaderAdvance(CcrRowReader* reader);
 
 // Reader over a raw buffer whose row 0 is bits: bitmap row ((firstRow +
 // cursor row + yOffset) << yShift) comes first; columns count from the
-// buffer's column 0. 0, or -1 for null pointers, a stride below 1 (or not
+// buffer's column 0. 0, or kRastBadArgument for null pointers, a stride below 1 (or not
 // a multiple of 4 in word order), shifts outside 0..15 or a first row
 // above row 0.
 int RunReaderInitRows(const uint8_t* bits, int32_t stride, RunListCursor* cursor, int32_t xShift,
@@ -72,7 +73,7 @@ IpsStatus RunFeedRunList(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsB
 // column - the last column of the window's previous such run + 1), the
 // window's first such run at 0 (clamped to the bins), and adds L to the
 // row's sum, which goes to rowSums at min(rowIndex, max index - 1). Totals
-// and highest bins follow. The reader advances. 0, or -1 for null pointers
+// and highest bins follow. The reader advances. 0, or kRastBadArgument for null pointers
 // or an empty histogram.
 int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums,
                      IntHistogram* runs, IntHistogram* gaps, int32_t lo, int32_t hi);
@@ -91,7 +92,7 @@ struct RowWindowReader {
   int32_t y0, y1, x0, x1;
 };
 
-// 0, or -1 for null pointers, a stride below 1 (not a multiple of 4 in word
+// 0, or kRastBadArgument for null pointers, a stride below 1 (not a multiple of 4 in word
 // order), negative rows or a window whose shifted columns leave 0 ..
 // kIpsRunEnd - 1.
 int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t y1, int32_t x0,
@@ -131,7 +132,7 @@ struct LabelRunReader {
   int32_t label;
 };
 
-// The reader starts at the table's first row. 0, or -1 for null pointers
+// The reader starts at the table's first row. 0, or kRastBadArgument for null pointers
 // or a table without rows.
 int RunReaderInitLabels(const LabelledRunTable* table, LabelRunReader* reader, int32_t label);
 // Row callback over a LabelRunReader: the runs of the label on the current

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/lifetime_pools.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 namespace {
@@ -171,7 +172,7 @@ uint32_t RunLongest(const uint16_t* runs, int32_t colour, uint32_t* start) {
 
 int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
                        RunProfHists** result) {
-  if (!result || !Usable(image)) return -1;
+  if (!result || !Usable(image)) return kRastBadArgument;
   const int32_t bytes = image->width / 8;
   RunProfHists* hists = AllocHists(limits, n, static_cast<uint32_t>(bytes) * 8 + 1);
   uint16_t* runs = hists ? RunProfRowAlloc(bytes) : nullptr;
@@ -190,7 +191,7 @@ int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
 
 int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n,
                        RunProfHists** result) {
-  if (!result || !Usable(image)) return -1;
+  if (!result || !Usable(image)) return kRastBadArgument;
   const int32_t rows = image->height;
   RunProfHists* hists = AllocHists(limits, n, static_cast<uint32_t>(rows) + 1);
   uint16_t* columns[8];

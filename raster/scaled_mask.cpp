@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
@@ -56,7 +57,7 @@ int RastApplyScaledMask(RastImage* bitmap, const RastImage* mask, int32_t xShift
                         bool skipBlank, RowWordsFn operation, void* argument) {
   if (!bitmap || !bitmap->bits || !operation || xShift < 0 || xShift > 15 || yShift < 0 ||
       yShift > 15)
-    return -1;
+    return kRastBadArgument;
   if (!mask || !mask->bits || bitmap->height < 1) return 0;
   const int32_t scale = 1 << xShift;
   const int32_t columns = std::min((bitmap->width + scale - 1) / scale, int32_t{mask->width});

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 
 namespace tvk {
 
@@ -19,7 +20,7 @@ void RowWordsAndNot(const uint32_t* mask, uint32_t* row, int32_t words, void* ar
 // that covers it (mask pixels beyond the bitmap's width are not used; rows
 // beyond the mask's height see a blank mask row). With skipBlank only the
 // words under the mask row's inked bytes are combined and rows under a
-// blank mask row stay unchanged. 0; -1 for a null bitmap or operation or
+// blank mask row stay unchanged. 0; kRastBadArgument for a null bitmap or operation or
 // bad shifts. A null mask does nothing.
 int RastApplyScaledMask(RastImage* bitmap, const RastImage* mask, int32_t xShift, int32_t yShift,
                         bool skipBlank, RowWordsFn operation, void* argument);

@@ -8,6 +8,7 @@
 
 #include "core/memory.h"
 #include "raster/rast_context.h"
+#include "raster/rast_status.h"
 #include "raster/row_tables.h"
 
 namespace tvk {
@@ -235,7 +236,7 @@ void RowWriterBitmap(RowWriter* writer, RastImage* bitmap) {
 int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
   if (map->type != 2 && map->type != 3) {
     *writer = {[](int32_t, int32_t, int32_t, RowWriter*) {}, -1, nullptr, nullptr, 0, label};
-    return -1;
+    return kRastBadArgument;
   }
   auto* data = static_cast<uint8_t*>(map->data);
   uint8_t* origin = data + 2 * (size_t(map->margin) * map->stride + map->margin);
@@ -246,7 +247,7 @@ int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
 int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift,
                     int32_t yShift, int32_t xOffset, int32_t yOffset, int32_t width,
                     int32_t height) {
-  if (!points || count < 1 || xShift < 0 || xShift > 15 || yShift < 0 || yShift > 15) return -1;
+  if (!points || count < 1 || xShift < 0 || xShift > 15 || yShift < 0 || yShift > 15) return kRastBadArgument;
   const Target t{writer, xShift, yShift, xOffset, yOffset, width, height};
   auto* edges = static_cast<Edge*>(MemCalloc(size_t(count) + 1, sizeof(Edge)));
   auto* active = static_cast<Edge**>(MemAlloc(size_t(count) * sizeof(Edge*)));
@@ -262,7 +263,7 @@ int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, in
 
 int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift, int32_t yShift,
                     int32_t xOffset, int32_t yOffset) {
-  if (!polygon) return -1;
+  if (!polygon) return kRastBadArgument;
   RowWriter writer;
   RowWriterBitmap(&writer, bitmap);
   return PolygonFillRows(polygon->points, polygon->count, &writer, xShift, yShift, xOffset,
@@ -271,7 +272,7 @@ int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift,
 
 int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
                        int32_t xShift, int32_t yShift, RunSpanFn span, void* argument) {
-  if (!list || (list->rowCount > 0 && !list->rowStarts)) return -1;
+  if (!list || (list->rowCount > 0 && !list->rowStarts)) return kRastBadArgument;
   for (int32_t i = 0; i < list->rowCount; ++i) {
     const int32_t r = list->firstRow + i;
     const int32_t y0 = ScaleLow(r, yShift) - originY, y1 = ScaleHigh(r, yShift) - originY;
@@ -317,7 +318,7 @@ int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t origi
   // Merged rows or columns overlap: count each pixel once through a row of marks.
   UnionCount u{&count, -1, nullptr, static_cast<uint8_t*>(MemCalloc(bitmap->stride, 1)), 0,
                swapped};
-  if (!u.marks) return -2;
+  if (!u.marks) return kRastNoMemory;
   RastRunsDrawScaled(list, bitmap, originX, originY, xShift, yShift, UnionCount::Span, &u);
   u.Flush();
   MemFree(u.marks);

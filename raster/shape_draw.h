@@ -13,6 +13,7 @@
 #include "core/run_list.h"
 #include "raster/pixmap.h"
 #include "raster/rast_image.h"
+#include "raster/rast_status.h"
 #include "tvk/types.h"
 
 namespace tvk {
@@ -37,7 +38,7 @@ struct RowWriter {
 };
 // Writers into a bitmap's image area (byte order) and into a 16-bit label
 // Pixmap storing label in cells x0 .. x1; for a map of another type than 2
-// or 3 the writer writes nothing and the result is -1, else 0.
+// or 3 the writer writes nothing and the result is kRastBadArgument, else 0.
 void RowWriterBitmap(RowWriter* writer, RastImage* bitmap);
 int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label);
 
@@ -50,7 +51,7 @@ int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label);
 int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift,
                     int32_t yShift, int32_t xOffset, int32_t yOffset, int32_t width,
                     int32_t height);
-// PolygonFillRows of the list into the bitmap; -1 for a null list.
+// PolygonFillRows of the list into the bitmap; kRastBadArgument for a null list.
 int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift, int32_t yShift,
                     int32_t xOffset, int32_t yOffset);
 
@@ -59,15 +60,15 @@ using RunSpanFn = void (*)(int32_t x0, int32_t x1, uint8_t* row, int32_t y, void
 // Calls span for every run of the list mapped to the bitmap: a shift s > 0
 // makes a list unit 2^s bitmap pixels, s < 0 merges 2^-s units into one;
 // the origin is subtracted after scaling; spans are clipped to the image and
-// runs wholly outside are skipped. 0, or -1 for a null list.
+// runs wholly outside are skipped. 0, or kRastBadArgument for a null list.
 int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
                        int32_t xShift, int32_t yShift, RunSpanFn span, void* argument);
 // Sets every run in the bitmap (word order when the bitmap is held so on code
-// path 1). 0, or -1 for a null list.
+// path 1). 0, or kRastBadArgument for a null list.
 int RastDrawRuns(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
                  int32_t xShift, int32_t yShift);
 // The number of black bitmap pixels under the runs, each counted once where
-// merging scales make runs overlap (0 for a null list, -2 without work memory).
+// merging scales make runs overlap (0 for a null list, kRastNoMemory without work memory).
 int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t originX,
                            int32_t originY, int32_t xShift, int32_t yShift);
 // Fills every rectangle of the list, scaled and shifted like the runs; 0.

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "raster/rast_status.h"
+
 namespace tvk {
 
 struct Strel {
@@ -57,7 +59,7 @@ int StrelRecompileAll();
 int StrelFreeCodeAll();
 
 // Lifecycle: StrelInit empties every predefined pointer; StrelBuildAll frees,
-// then builds and registers both sets (0, or -2 when an element cannot be
+// then builds and registers both sets (0, or kRastNoMemory when an element cannot be
 // allocated); StrelQuit frees both sets and empties the registry.
 int StrelInit();
 int StrelBuildAll();
@@ -81,7 +83,7 @@ Strel* StrelGetNamed(const char* name);
 Strel* StrelMakeTwoPoint(int index, int kind, int dilation, int erosion);
 Strel* StrelMakeLine(int n, int dilation, int erosion);
 
-// Build (0 or -2), free, reset (pointers emptied without freeing) and
+// Build (0 or kRastNoMemory), free, reset (pointers emptied without freeing) and
 // register the first set.
 int StrelBuildStd();
 void StrelStdFree();

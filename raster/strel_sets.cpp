@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/memory.h"
+#include "raster/rast_status.h"
 #include "raster/strel.h"
 
 namespace tvk {
@@ -193,7 +194,7 @@ int StrelBuildStd() {
   for (int k = 0; k < kNamedCount; ++k) {
     const Shape& s = kNamed[k];
     g_named[k] = MakeElement(s.columns, s.rows, s.ax, s.ay, s.cells, s.separable);
-    if (!g_named[k]) return -2;
+    if (!g_named[k]) return kRastNoMemory;
   }
   return 0;
 }
@@ -248,7 +249,7 @@ int StrelSetBuild() {
   for (int k = 0; k < kSetCount; ++k) {
     const SetElement e = SetSpec(k);
     g_set[k] = MakeElement(e.columns, e.rows, e.ax, e.ay, e.cells, 0);
-    if (!g_set[k]) return -2;
+    if (!g_set[k]) return kRastNoMemory;
   }
   return 0;
 }

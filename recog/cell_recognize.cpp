@@ -150,7 +150,7 @@ int CellClassify(TemplateCandList* list, Schunk* chunk, WordChunk* word, int mod
   const bool lexicon = word && StateVarGet(kStateLexiconLoaded) != 0;
   const int c = (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
   if (SettingGet(kSettingImageMode) == kImageModeBrokenPrint || (g_cell.evalPass && lexicon) ||
-      !list->first || SettingGet(kSettingCellNets) == 0)
+      !list->first || SettingGet(kSettingFullRecognition) == 0)
     return c;
   if ((lexicon || !word) && KeepsTemplate(chunk, c, mode)) return c;
   const int r = CellNetRescore(list, chunk);

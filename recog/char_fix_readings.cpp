@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "lang/charset.h"
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
 #include "recog/recog_services.h"

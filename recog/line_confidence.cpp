@@ -20,7 +20,6 @@ namespace tvk {
 namespace {
 
 constexpr int kVariantLowResolution = 3;  // setting 16: the second main network
-constexpr int kSettingDoubtLimit = 11;
 constexpr int kConfidenceOffset = 500;    // added to the output's activation
 constexpr int kHostConfirmed = 998;
 constexpr uint16_t kSourceHost = 0x20;

@@ -29,7 +29,6 @@ constexpr int kPercentConf = 500;
 constexpr int kPlaceholder = 1;
 constexpr uint32_t kClassLetterOrDigit = 0x3800, kClassLetters = 0x1800, kClassDigit = 0x2000;
 constexpr uint32_t kPipeFound = 0x80, kPipeContinues = 0x4000;
-constexpr int kSettingQuoteFirst = 44;
 constexpr int kCodePageCyrillic = 1251, kCodePageGreek = 1253;
 constexpr int kCharCodes = 277;
 

@@ -12,9 +12,6 @@
 namespace tvk {
 namespace {
 
-constexpr int kSettingCharSize = 1, kSettingLineHeight = 2;
-constexpr int kSettingNoMinSize = 30;
-constexpr int kStateConnectivity = 30;
 constexpr int32_t kImageModeBroken = 3;
 constexpr int32_t kLowResolution = 230;
 
@@ -84,14 +81,14 @@ int FragSupplyCheck(int32_t* status) {
     return 1;
   }
   ProgressEvent(kEvSpansExhausted);
-  StateVarSet(1, static_cast<int32_t>(kStAbort));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
   return 0;
 }
 
 void LineSegPageInit() {
-  const bool eight = StateVarGet(kStateConnectivity) == 1 || SettingGet(kSettingImageMode) == kImageModeBroken;
+  const bool eight = StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeBroken;
   FragStreamInit(&g_stream, eight ? 1 : 0);
-  const bool none = RecogIsLowResolution() || SettingGet(kSettingNoMinSize) == 1;
+  const bool none = RecogIsLowResolution() || SettingGet(kSettingCharBoxes) == 1;
   g_stream.minWidth = static_cast<int16_t>(none ? 0 : std::max(g_limits.xResolution / 100 - 2, 0));
   g_stream.minHeight = static_cast<int16_t>(none ? 0 : std::max(g_limits.yResolution / 100 - 2, 0));
   LineSegReset();

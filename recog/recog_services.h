@@ -15,30 +15,51 @@
 
 namespace tvk {
 
+// Engine start. Each answers 0.
+// Text lines come from the current lifetime pool: no pool of their own.
 int LineCreatePool();
+// The recognition pools (class kRecogPoolClass) of fixed-size records:
+// "schunk" and "comb", "guess", "estimate" and "estentry", "wordchunk".
 int SchunkPoolsInit();
 int GuessPoolInit();
 int EstimateCreatePools();
 int WordPoolInit();
+// Clears the page's word count and empties the word pipeline.
 int WordPipeInit();
+// Word processing and word alignment keep no state yet: nothing to do.
 int WordProcInit();
 void WordAlignInit();
 
 // Per-page initialisers, run when the page's dictionary context changes.
+// Passes per word: 5 in the broken-print run mode, else 4.
 void WordPipeSetPassLimit();
+// The table of alternative readings of the character fixes.
 void CharAltInit();
+// The word source's line count restarts for the page.
 void WordIterPageInit();
+// The line and estimate distance limits from the page's resolution.
 void LineSetThresholds();
 void EstimateSetThresholds();
+// The chunking limits from the page's resolution, and the page values the
+// classifiers read (RecogPageValues). 0.
 int SchunkSetResLimits();
 
 // Per-run initialisers and resets.
+// The line builder's state, keeping its resolution limits.
 void LineReset();
+// The word source: its current word, counts and pending state, and frees
+// the queued lines.
 void WordIterReset();
+// Post-processing and the up-down pass keep no run state: nothing to do.
 void LinePostReset();
 void UpDownReset();
+// Empties the word pipeline: its words are discarded, raw lines not yet in
+// their zone freed with their words; the pass limit stays.
 void WordPipeReset();
+// Word alignment keeps no run state: nothing to do in any mode.
 void WordAlignDrop(int mode);
+// Frees every zone's lines, the line being built with its words and the
+// lines set aside, then LineReset.
 void LineFreeAll();
 
 struct BlockStats;
@@ -49,6 +70,8 @@ int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures)
 // A receiver that a tool installs in place of word building: it sees each
 // chain and its measures, and the chain is freed after it; null for none.
 using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockStats* measures);
+// Installs the receiver with its argument (null restores word building);
+// LineBuildFromSegment then answers the receiver's result.
 void LineReceiverSet(LineReceiver receiver, void* argument);
 
 // Per run: the block cursor becomes the word source's line source and the

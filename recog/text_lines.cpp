@@ -254,7 +254,7 @@ int LineTakeNext(WordChunk** first, int* zone, void* argument) {
           ProgressEvent(kEvProducerAbort);
           if (!(StateWord() & kStAbort) && RowSpanFreeCount() < SpanPoolState().freeFloor) {
             ProgressEvent(kEvSpansExhausted);
-            StateVarSet(1, static_cast<int32_t>(kStAbort));
+            StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
           }
         }
         continue;

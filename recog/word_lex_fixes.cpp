@@ -21,7 +21,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSettingLexFixes = 17;
 constexpr uint32_t kCcTrailing = 0x2, kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000,
                    kCcAlnum = 0x3800, kCcGreekAccentable = 0x80000;
 constexpr int kCloseSpread = 200;
@@ -431,7 +430,7 @@ void WordCaseFixes(WordChunk* word) {
 }
 
 void WordLexFixes(WordChunk* word) {
-  if (!word || SettingGet(kSettingLexFixes) == 0) return;
+  if (!word || SettingGet(kSettingFullRecognition) == 0) return;
   const uint8_t* fill = CharFillList();
   if (StateVarGet(kStateLexiconLoaded) && (WordPairSubstitute(word) || WordVyFix(word) || WordAccentFix(word) ||
                                            (fill && *fill && WordGapFill(word, fill))))

@@ -38,7 +38,6 @@ constexpr int kVarCharactersCounted = kStateRecogCount5;
 constexpr int kVarProgress = kStateRecogMaximum;
 constexpr int kVarConfidentCharacters = kStateRecogSum;
 constexpr int kSetWordExchange = kSettingRecognition;
-constexpr int kSetForceOutSerial = 15;  // words of a serial up to it are forced out
 constexpr int kSetRunMode = kSettingImageMode;
 constexpr int kRunModeBrokenPrint = 3;
 constexpr int kGlyphStampStep = 32;
@@ -398,7 +397,7 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
           w->pipelineFlags = kRerunFlags;
         }
         SelectLanguage(w);
-        if (w->serial <= SettingGet(kSetForceOutSerial)) {
+        if (w->serial <= SettingGet(kSettingForceOutSerial)) {
           if ((*out = WordBufferForceOut())) return 0;
           break;
         }

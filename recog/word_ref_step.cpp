@@ -10,7 +10,7 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "recog/char_fixes.h"
-#include "lang/charset.h"
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/guesses.h"
 #include "recog/position_checks.h"
@@ -26,7 +26,6 @@ constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
 constexpr uint16_t kWordLeader = 0x100;
-constexpr int kVarCodePage = 23;
 constexpr int kCodePageGreek = 1253;
 constexpr int kTagDotlessI = 31;
 constexpr uint16_t kKindDotlessI = 8;
@@ -147,7 +146,7 @@ bool StemReading(const Schunk* k) {
 }  // namespace
 
 void DotlessIFix(WordChunk* w, const WordRefRecord& record) {
-  if (StateVarGet(kVarCodePage) == kCodePageGreek) return;
+  if (StateVarGet(kStateShapeCodePage) == kCodePageGreek) return;
   if (!record.band[kBandCap].count || !record.band[kBandX].count || !record.band[kBandBaseline].count) return;
   for (Schunk* k = w->chunks; k; k = k->next) {
     if (!k->firstComb || !StemReading(k) || !strcmp(k->firstGuess->text, "i")) continue;

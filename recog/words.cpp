@@ -25,7 +25,6 @@ namespace tvk {
 namespace {
 
 constexpr uint32_t kRecogPoolClass = 6;
-constexpr int kVarWordSerial = 2;
 constexpr int32_t kRegionFlagWordsRead = 0x4000;
 constexpr int kPropRegionType = 2;
 constexpr int kErrMergeSelf = 1001;
@@ -420,7 +419,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
   g_src.maxBottom = std::max<int>(g_src.maxBottom, w->box.bottom);
   g_src.current = w->next;
   ++g_src.wordCount;
-  w->serial = static_cast<int16_t>(StateVarGet(kVarWordSerial));
+  w->serial = static_cast<int16_t>(StateVarGet(kStateRecogWords));
   if (BoxMidOutsideLimits(&w->box)) w->wordFlags |= kWordOutsideRows;
   *word = w;
   return 0;

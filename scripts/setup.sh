@@ -16,6 +16,7 @@ for group in "$@"; do
   case "$group" in
     eval) PACKAGES+=(tesseract-ocr tesseract-ocr-eng) ;;
     bench) PACKAGES+=(libtesseract-dev tesseract-ocr-eng) ;;
+    format) PACKAGES+=(clang-format) ;;
     *) echo "setup: unknown package group $group" >&2; exit 2 ;;
   esac
 done

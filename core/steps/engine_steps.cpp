@@ -74,8 +74,8 @@ int EngineModulesInit() {
   return 0;
 }
 
-int EngineInit(int count, const PropRecord* records) {
-  if (int g = ApiGuard(kGuardEngineInit); g != 0) return g;
+EngineCode EngineInit(int count, const PropRecord* records) {
+  if (int g = ApiGuard(kGuardEngineInit); g != 0) return ToEngineCode(g);
   InitParamsDefaults();
   LowerLayerHooksInstall();
   StateWordReset(0);
@@ -105,34 +105,34 @@ int EngineInit(int count, const PropRecord* records) {
     ArenaRelease();
     g_started = false;
     StateWordReset(0);
-    return result;
+    return ToEngineCode(result);
   }
   StateVarSet(kStateWordVar, static_cast<int32_t>(kStReady));
   StateVarSet(kStateShapeKind, InitParamGet(kInitShapeKind));
-  return 0;
+  return kOk;
 }
 
-int EngineQuit() {
+EngineCode EngineQuit() {
   int guard = ApiGuard(kGuardEngineQuit);
   if (g_started) ReleaseEverything();
   ArenaRelease();
   g_started = false;
   StateWordReset(0);
-  return guard;
+  return ToEngineCode(guard);
 }
 
-int PageOpen() {
-  if (int g = ApiGuard(kGuardPageOpen); g != 0) return g;
-  if (int r = PlyxBeginDocument(); r != 0) return r;
+EngineCode PageOpen() {
+  if (int g = ApiGuard(kGuardPageOpen); g != 0) return ToEngineCode(g);
+  if (int r = PlyxBeginDocument(); r != 0) return ToEngineCode(r);
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStReady));
   StateVarSet(kStateWordVar, static_cast<int32_t>(kStPageOpen));
   PageAuxRecordFree();
   PageSizeReset();
-  return 0;
+  return kOk;
 }
 
-int PageClose() {
-  if (int g = ApiGuard(kGuardPageClose); g != 0) return g;
+EngineCode PageClose() {
+  if (int g = ApiGuard(kGuardPageClose); g != 0) return ToEngineCode(g);
   const uint32_t kept = StateWord() & (kStLanguageLoaded | kStCharSetLoaded);
   const int32_t codePage = StateVarGet(kStateShapeCodePage);
   PlyxPageOpenClear();
@@ -151,11 +151,11 @@ int PageClose() {
   AcqStateClear();
   StateWordReset((StateWord() & ~0xFFFFFFu) | kStReady | kept);
   if (kept & kStLanguageLoaded) StateVarSet(kStateShapeCodePage, codePage);
-  return 0;
+  return kOk;
 }
 
-int DocumentClose() {
-  if (int g = ApiGuard(kGuardDocumentClose); g != 0) return g;
+EngineCode DocumentClose() {
+  if (int g = ApiGuard(kGuardDocumentClose); g != 0) return ToEngineCode(g);
   RuleSegmentsFree();
   RuleBoxesFree();
   PagePrepFreeAll();
@@ -166,7 +166,7 @@ int DocumentClose() {
   DocModelClear();
   OutputReset();
   PoolsTrimIdle(kPoolVariable);
-  return 0;
+  return kOk;
 }
 
 }  // namespace tvk

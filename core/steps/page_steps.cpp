@@ -15,6 +15,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
+#include "raster/img_decode.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
 
@@ -33,6 +34,7 @@ constexpr int32_t kImageModeLowRes = 3;
 constexpr uint32_t kPreprocessClears = kPartRecognised | kPartRecognisedNow;
 
 PageImageState g_page;
+DecodeTarget g_decode;  // the input decoder's view of the part being read
 
 size_t RoundUp32(int32_t v) { return (static_cast<size_t>(v) + 31) / 32 * 32; }
 
@@ -117,7 +119,7 @@ int PagePartsBuild() {
   b.depth = g_page.depth;
   b.decoderPhase = kImgPhaseFirst;
   b.bytesToRead = static_cast<int32_t>(g_page.partBytes);
-  g_page.decode = DecodeTarget{b.start, b.start, b.start, nullptr, b.bytesToRead, 0, b.bytesPerRow,
+  g_decode = DecodeTarget{b.start, b.start, b.start, nullptr, b.bytesToRead, 0, b.bytesPerRow,
                                static_cast<uint16_t>(b.width), 0, kImgPhaseFirst, b.depth};
   g_page.partCount = 1;
   g_page.bytesLeft = g_page.pageBytes;
@@ -141,7 +143,7 @@ int AcqReadRecords(PagePart* part, const StreamCallbacks* in) {
 // Decodes rows of the input into the part; bytes written or a negative code.
 int AcqReadRows(PagePart* part, const StreamCallbacks* in) {
   if (g_page.depth == 0) return AcqReadRecords(part, in);
-  DecodeTarget& t = g_page.decode;
+  DecodeTarget& t = g_decode;
   const int r = ImgDecodeRows(&t, g_page.inputFormat, g_page.inputBytesPerRow, &g_page.stripRowsLeft, in,
                               g_page.inputFlag, g_page.acqPool);
   part->decoderBuffer = t.state;
@@ -167,22 +169,22 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
   const size_t rowsIn = static_cast<size_t>(part->writePos - g_page.builtIn.start) / g_page.bytesPerRow;
   g_page.bytesLeft -= std::min(got, g_page.bytesLeft);
   if (*finished) {
-    if (atEnd) ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
+    if (atEnd) ImgDecodeClose(&g_decode, g_page.inputFormat, g_page.acqPool);
     g_page.bytesLeft = 0;
     g_page.declaredRows = static_cast<int32_t>(rowsIn);
-    part->decoderPhase = g_page.decode.phase;
+    part->decoderPhase = g_decode.phase;
     *status |= kStatusInputEnded;
   }
   part->bytesToRead = static_cast<int32_t>(std::min(static_cast<size_t>(part->bytesToRead), g_page.bytesLeft));
   return kOk;
 }
 
-int AcqFail(int code) {
-  ImgDecodeClose(&g_page.decode, g_page.inputFormat, g_page.acqPool);
+EngineCode AcqFail(int code) {
+  ImgDecodeClose(&g_decode, g_page.inputFormat, g_page.acqPool);
   AcqReset();
   PoolReset(g_page.acqPool);
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageAcquired | kStAcquiring));
-  return code;
+  return ToEngineCode(code);
 }
 
 }  // namespace
@@ -191,7 +193,7 @@ const PageImageState& PageState() { return g_page; }
 
 void PageSizeReset() { g_page.workXResolution = g_page.workYResolution = 0; }
 
-int AcqPoolsInit() {
+EngineCode AcqPoolsInit() {
   g_page.imagePool = PoolCreate("image", kPoolImage | kPoolVariable, -1, -1, -1, NoOpHook);
   g_page.acqPool = PoolCreate("Acquistion", kPoolVariable, 0, -1, 1, nullptr);
   return g_page.imagePool && g_page.acqPool ? kOk : kErrNoMemory;
@@ -201,7 +203,7 @@ bool PageIsLowResolution() {
   return g_page.declXResolution < kLowResolution || g_page.declYResolution < kLowResolution;
 }
 
-int PageBufferAlloc(size_t n) {
+EngineCode PageBufferAlloc(size_t n) {
   g_page.buffer = static_cast<uint8_t*>(PoolAlloc(g_page.imagePool, n));
   g_page.bufferSize = g_page.buffer ? n : 0;
   return g_page.buffer ? kOk : kErrNoMemory;
@@ -218,16 +220,17 @@ void AcqStateClear() {
   PageBufferFree();
   const int imagePool = g_page.imagePool, acqPool = g_page.acqPool;
   g_page = PageImageState{};
+  g_decode = DecodeTarget{};
   g_page.imagePool = imagePool;
   g_page.acqPool = acqPool;
   PoolReset(acqPool);
 }
 
-int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
+EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
                   int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
                   int32_t inputBytesPerRow, int32_t, int32_t stripRows, int32_t zoneValue1,
                   int32_t zoneValue2, int32_t flags) {
-  if (int e = ApiGuard(kGuardImageLoad); e != kOk) return e;
+  if (int e = ApiGuard(kGuardImageLoad); e != kOk) return ToEngineCode(e);
   int result = kOk;
   if (!Validate(present, inputFormat, xResolution, yResolution, xOffset, yOffset, rows, width, depth,
                 inputBytesPerRow, stripRows, zoneValue1, zoneValue2))
@@ -272,12 +275,12 @@ int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int
   }
   if (result != kOk) StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageDeclared));
   PageSplitReset();
-  return result;
+  return ToEngineCode(result);
 }
 
-int PageAcquire(const StreamCallbacks* in, int32_t* status) {
+EngineCode PageAcquire(const StreamCallbacks* in, int32_t* status) {
   if (StateWord() & kStImageAcquired) return kErrImageAcquired;
-  if (int e = ApiGuard(kGuardAcquire); e != kOk) return e;
+  if (int e = ApiGuard(kGuardAcquire); e != kOk) return ToEngineCode(e);
   if (!in || !status || !g_page.current) return kErrInvalidArgument;
   *status = 0;
   StateVarSet(kStateWordVar, static_cast<int32_t>(kStAcquiring));
@@ -297,14 +300,14 @@ int PageAcquire(const StreamCallbacks* in, int32_t* status) {
   return kOk;
 }
 
-int PagePreprocess(int32_t mode) {
-  if (int e = ApiGuard(kGuardPreprocess); e != kOk) return e;
+EngineCode PagePreprocess(int32_t mode) {
+  if (int e = ApiGuard(kGuardPreprocess); e != kOk) return ToEngineCode(e);
   if (g_page.depth > 0 && (StateWord() & kStImageAcquired))
-    if (int r = PreprocessRun(&g_page.builtIn); r != 0) return r;
+    if (int r = PreprocessRun(&g_page.builtIn); r != 0) return ToEngineCode(r);
   return PagePreprocessRun(mode);
 }
 
-int PagePreprocessRun(int32_t mode) {
+EngineCode PagePreprocessRun(int32_t mode) {
   if (mode != 1)
     SettingSet(kSettingImageMode, mode);
   else if (PageIsLowResolution())
@@ -314,11 +317,11 @@ int PagePreprocessRun(int32_t mode) {
   const int result = SpanPoolAlloc() ? kOk : kErrNoMemory;
   if (result == kOk) StateVarSet(kStateWordVar, static_cast<int32_t>(kStPreprocessed));
   RecCountersClear();
-  return result;
+  return ToEngineCode(result);
 }
 
-int PageRecognizeAll() {
-  if (int e = ApiGuard(kGuardRecognizeAll); e != kOk) return e;
+EngineCode PageRecognizeAll() {
+  if (int e = ApiGuard(kGuardRecognizeAll); e != kOk) return ToEngineCode(e);
   if (!(StateWord() & kStLanguageLoaded)) return kErrNoLanguageData;
   RegionIterState saved;
   RegionIterSave(&saved);
@@ -341,16 +344,16 @@ int PageRecognizeAll() {
   for (PagePart* p = g_page.first; p; p = p->next) all = all && (p->flags & kPartRecognised);
   if (all) g_page.builtIn.flags = (g_page.builtIn.flags & ~kPartRecognisedNow) | kPartRecognised;
   RegionIterRestore(&saved);
-  return result;
+  return ToEngineCode(result);
 }
 
-int ImageModeSet(int32_t mode) {
-  if (int e = ApiGuard(kGuardImageModeSet); e != kOk) return e;
+EngineCode ImageModeSet(int32_t mode) {
+  if (int e = ApiGuard(kGuardImageModeSet); e != kOk) return ToEngineCode(e);
   RegionIterState saved;
   RegionIterSave(&saved);
   const int result = ImageSetupRun(&g_page.builtIn, mode);
   RegionIterRestore(&saved);
-  return result;
+  return ToEngineCode(result);
 }
 
 void ImageParamBlockMake(PagePart* block, const PagePart& v) {

@@ -10,8 +10,8 @@
 
 #include <cstdint>
 
-#include "raster/img_decode.h"
 #include "tvk/streams.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 
@@ -58,7 +58,6 @@ struct PageImageState {
   size_t pageBytes, partBytes, availableBytes, marginBytes, extraBytes;
   size_t bytesLeft;  // of the page still to acquire
   int32_t partCount;
-  DecodeTarget decode;  // the input decoder's view of the part being read
   PagePart builtIn;  // its flags are the state's flags word
   PagePart* first;
   PagePart* current;
@@ -68,12 +67,12 @@ struct PageImageState {
 const PageImageState& PageState();
 // Working resolution 0.
 void PageSizeReset();
-// Makes the "image" and "Acquistion" pools; 0 or -130.
-int AcqPoolsInit();
+// Makes the "image" and "Acquistion" pools; 0 or kErrNoMemory.
+EngineCode AcqPoolsInit();
 // True when the declared x or y resolution is below 230.
 bool PageIsLowResolution();
-// A new page buffer of n bytes from the image pool; 0 or -130.
-int PageBufferAlloc(size_t n);
+// A new page buffer of n bytes from the image pool; 0 or kErrNoMemory.
+EngineCode PageBufferAlloc(size_t n);
 // Frees the page buffer and clears state bit 0x10000.
 void PageBufferFree();
 // Frees the buffer and the page parts, zeroes the state (keeping the
@@ -81,30 +80,30 @@ void PageBufferFree();
 void AcqStateClear();
 
 // API step (guard 42): declares the page image and lays out the buffer.
-// -100 for a bad declaration (including rows shorter than (width + 7) / 8
-// bytes), -130 without buffer, -400 without dictionary context, -700 when
+// kErrInvalidArgument for a bad declaration (including rows shorter than (width + 7) / 8
+// bytes), kErrNoMemory without buffer, kErrNoDictContext without dictionary context, kErrNoPageImage when
 // present is 0. On failure no page stays declared.
-int PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
+EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
                   int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
                   int32_t inputBytesPerRow, int32_t unused, int32_t stripRows, int32_t zoneValue1,
                   int32_t zoneValue2, int32_t flags);
 // API step (guard 31), one read step: reads rows through the stream into
 // the current part. *status gets 0x1 when the input ended and 0x2 when a
 // strip was completed; call again while neither the page is acquired nor
-// an error came back. -500 after the page was acquired, -510 bad input,
-// -530 when the input ended before any row, -130 without label map; a
+// an error came back. kErrImageAcquired after the page was acquired, kErrImageData bad input,
+// kErrNoImage when the input ended before any row, kErrNoMemory without label map; a
 // failure resets the parts and leaves the page not acquired.
-int PageAcquire(const StreamCallbacks* in, int32_t* status);
+EngineCode PageAcquire(const StreamCallbacks* in, int32_t* status);
 // API step (guard 44): page preparation on an acquired 1-bit page, then
 // PagePreprocessRun.
-int PagePreprocess(int32_t mode);
-// Image mode (setting 16), recogniser readiness and state bit 0x40; 0 or -130.
-int PagePreprocessRun(int32_t mode);
-// API step (guard 38): recognises every acquired page part; -1070 without
+EngineCode PagePreprocess(int32_t mode);
+// Image mode (setting 16), recogniser readiness and state bit 0x40; 0 or kErrNoMemory.
+EngineCode PagePreprocessRun(int32_t mode);
+// API step (guard 38): recognises every acquired page part; kErrNoLanguageData without
 // language data, else the first failing run's code.
-int PageRecognizeAll();
+EngineCode PageRecognizeAll();
 // API step (guard 36): runs the image set-up pipeline on the page.
-int ImageModeSet(int32_t mode);
+EngineCode ImageModeSet(int32_t mode);
 // Fills block with the values widened by 32 margin rows above and below.
 void ImageParamBlockMake(PagePart* block, const PagePart& values);
 // Takes the page geometry from a re-laid-out image parameter block; flags

@@ -12,6 +12,7 @@
 #include "core/state_vars.h"
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
+#include "pageprep/pageprep_services.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
 
@@ -45,7 +46,7 @@ bool HasKeys(const MpdContext& c, int32_t mode, int32_t x, int32_t y) {
 
 void RecognitionFirstRunSet() { g_firstRun = true; }
 
-int SelectMpdContext(int32_t xResolution, int32_t yResolution) {
+EngineCode SelectMpdContext(int32_t xResolution, int32_t yResolution) {
   FragSetResolution(xResolution, yResolution);
   const int32_t mode = SettingGet(kSettingImageMode);
   MpdContext* current = MpdCurrentGet();
@@ -66,23 +67,23 @@ int SelectMpdContext(int32_t xResolution, int32_t yResolution) {
   return kOk;
 }
 
-int RecognizePage(StripIter* iterator) {
+EngineCode RecognizePage(StripIter* iterator) {
   RegionDeleteAutoOfKind(kRegionKindUserZone);
   if (RegionKindCount(kRegionKindUserZone) <= 0 && RegionKindCount(kRegionKindPicture) <= 0 &&
       RegionPropGet(kRegionPage, kRpKind) == kRegionKindUserZone && !ImageSetupSucceeded()) {
     if (int r = RegionAddPage(kRegionKindUserZone); r < 0) {
       PageEnd(kPageEndDiscard);
-      return r;
+      return ToEngineCode(r);
     }
   }
   StripIterList(1, iterator);
   const int result = RegionPrepRun();
   BlockCursor::SetSource(*iterator);
   PageWorkMasksFree();
-  return result;
+  return ToEngineCode(result);
 }
 
-int RecognitionRunInit() {
+EngineCode RecognitionRunInit() {
   GridMatchPageReset();
   LineSegPageInit();
   LineReset();
@@ -95,7 +96,7 @@ int RecognitionRunInit() {
   return kOk;
 }
 
-int RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
+EngineCode RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
   *status = kProducerNeverRan;
   int result = kOk;
   if (g_firstRun) {
@@ -111,7 +112,7 @@ int RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
   if (StateWord() & kStAbort) result = kErrAborted;
   if (result != kOk) {
     PageEnd(kPageEndDiscard);
-    return result;
+    return ToEngineCode(result);
   }
   if (mode == 0)
     PageEnd(kPageEndCommit);
@@ -154,7 +155,7 @@ void RecCountersClear() {
   for (int id : {2, 3, 4, 5, 31, 6, 14}) StateVarSet(id, 0);
 }
 
-int RecognizeUnit(int region, int mode) {
+EngineCode RecognizeUnit(int region, int mode) {
   StateVarSet(kSvCurrentRegion, region);
   if (!(StateWord() & kStLanguageLoaded)) return kErrNoLanguageData;
   StripIter iterator{};
@@ -165,7 +166,7 @@ int RecognizeUnit(int region, int mode) {
   RegionObjectsClear(region);
   if (StateWord() & kStAbort) result = kErrAborted;
   StateVarSet(kSvCurrentRegion, 0);
-  return result;
+  return ToEngineCode(result);
 }
 
 bool RecognizeRegion(int region, int32_t counts[4]) {

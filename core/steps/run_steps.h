@@ -8,7 +8,8 @@
 #include <cstdint>
 
 #include "core/steps/page_steps.h"
-#include "pageprep/pageprep_services.h"
+#include "core/strip_iter.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 
@@ -18,17 +19,17 @@ enum PageEndMode : int { kPageEndCommit = 1, kPageEndDiscard = 2, kPageEndNoRese
 void RecognitionFirstRunSet();
 // Takes the dictionary context keyed by (setting 16, xres, yres), else the
 // first empty one, and runs the per-page initialisers when it changes.
-// 0, or -400 when every context holds labels.
-int SelectMpdContext(int32_t xResolution, int32_t yResolution);
+// 0, or kErrNoDictContext when every context holds labels.
+EngineCode SelectMpdContext(int32_t xResolution, int32_t yResolution);
 // Readies the page's regions for recognition (a whole-page zone when there
 // is none) and fills the strip iterator. 0 or a negative code.
-int RecognizePage(StripIter* iterator);
+EngineCode RecognizePage(StripIter* iterator);
 // Recognises the part. *status gets the producer's end code (-6 when it
 // never ran). Mode 0 commits the page, 3 leaves it open, others end it in
-// that mode. 0, -140 when aborted, or a negative code.
-int RecognitionRun(PagePart* part, int32_t* status, StripIter* iterator, int mode);
+// that mode. 0, kErrAborted when aborted, or a negative code.
+EngineCode RecognitionRun(PagePart* part, int32_t* status, StripIter* iterator, int mode);
 // The recognition modules' per-run initialisers; 0.
-int RecognitionRunInit();
+EngineCode RecognitionRunInit();
 // Ends a recognition run: 1 commits the dictionary's page, others discard
 // it and cancel pending output; clears the run's state bits.
 void PageEnd(int mode);
@@ -36,9 +37,9 @@ void PageEnd(int mode);
 void PageModulesReset(int mode);
 // Zeroes the recognition counters (state variables 2..6, 14 and 31).
 void RecCountersClear();
-// Recognises one region of the page. 0, -1070 without language data,
-// -140 when aborted, or a negative code.
-int RecognizeUnit(int region, int mode);
+// Recognises one region of the page. 0, kErrNoLanguageData without language data,
+// kErrAborted when aborted, or a negative code.
+EngineCode RecognizeUnit(int region, int mode);
 // Recognition of a single region for layout analysis; counts get {state
 // variable 4, state variable 31, vertical and horizontal ruling segments}.
 // False for a bad handle or a type-18 region.

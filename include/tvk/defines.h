@@ -16,6 +16,7 @@ enum EngineCode : int {
   kErrRegionHandle = -220,
   kErrNothingToRecognise = -230,
   kErrNoImageReader = -240,
+  kErrOutlinePaint = -250,  // an outline could not be painted into the label map
   kErrRegionRects = -260,
   kErrLanguageFile = -320,
   kErrLanguageTable = -340,
@@ -26,6 +27,7 @@ enum EngineCode : int {
   kErrNoImage = -530,
   kErrOutput = -590,
   kErrNoPageImage = -700,
+  kErrPageInParts = -800,  // a page in parts, or a buffer too small for the turned page
   kErrSelfTest = -1020,
   kErrCodePage = -1040,
   kErrNoLanguageData = -1070,
@@ -33,6 +35,10 @@ enum EngineCode : int {
   kErrCharSetTable = -1100,
   kErrCharSetLoaded = -1110,
 };
+
+// A code answered as int by the foundation or a subsystem (0 or one of the
+// codes above), as the engine steps pass it on.
+inline EngineCode ToEngineCode(int code) { return static_cast<EngineCode>(code); }
 
 // Answers of TarviskInit / TarviskRec besides the host's image-area status.
 enum ExportCode : int {

@@ -124,7 +124,7 @@ class ShortSpans : public ::testing::Test {
     while (RowSpanFreeCount() > 60) held_.push_back(RowSpanTake());
   }
   void TearDown() override {
-    StateVarSet(1, -static_cast<int32_t>(kStAbort));
+    StateVarSet(kStateWordVar, -static_cast<int32_t>(kStAbort));
     for (RowSpan* s : held_) RowSpanRelease(s);
     engine_.Close(&result_);
     EXPECT_EQ(result_.freeAtEnd, result_.spansAtEnd);

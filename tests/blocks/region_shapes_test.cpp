@@ -8,6 +8,7 @@
 
 #include "core/lifetime_pools.h"
 #include "core/regions.h"
+#include "core/strip_iter.h"
 #include "pageprep/pageprep_services.h"
 #include "tools/blocks/block_run.h"
 

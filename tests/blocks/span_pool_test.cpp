@@ -9,20 +9,20 @@
 #include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
 #include "recog/recog_services.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {
 
-class SpanPool : public ::testing::Test {
+class SpanPool : public testbench::StartedEngineTest {
  protected:
   void SetUp() override {
-    EngineQuit();
     const PropRecord init[2] = {{kInitSpanBlock, 40, 0, nullptr}, {kInitSpanFloor, 8, 0, nullptr}};
-    ASSERT_EQ(EngineInit(2, init), 0);
+    StartEngine(2, init);
   }
   void TearDown() override {
     SpanPoolFree();
-    EngineQuit();
+    StartedEngineTest::TearDown();
   }
 };
 

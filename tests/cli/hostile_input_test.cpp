@@ -362,7 +362,7 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   r = RunProgram(Host({Path("middle-bad.pbm")}), {}, "/dev/null", kTimeLimit);
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_EQ(r.out, fake + fake);
-  EXPECT_EQ(r.err, Path("middle-bad.pbm") + " (page 3): empty image (0 x 8 pixels)\n");
+  EXPECT_EQ(r.err, Path("middle-bad.pbm") + " (page 3): empty PBM image (0 x 8 pixels)\n");
 
   // A grey image between two bilevel ones of a TIFF.
   TIFF* tif = TIFFOpen(Path("grey-middle.tif").c_str(), "w");

@@ -50,7 +50,7 @@ TEST_F(CcrRegionTest, RegionPixelsAgreeWithBreadthFirst) {
         CcrSet* set = CcrExtractBitmapRuns(img, mask, xs, ys, xo, yo, connectivity, iter % 2,
                                            nullptr, 0, 1, 1, white);
         ASSERT_NE(set, nullptr);
-        EXPECT_EQ(set->status, kCcrComplete);
+        EXPECT_EQ(set->status, kRastOk);
         EXPECT_EQ(Components(set, img), reference::BreadthFirst(region, connectivity == 1))
             << iter << " white " << white << " connectivity " << connectivity;
         CcrFree(set);
@@ -77,7 +77,7 @@ TEST_F(CcrRegionTest, CursorAdvancesAndCancellationKeepsWhatWasFound) {
   RunListCursor cursor = RunListCursorMake(list);
   CcrSet* set = CcrExtractRegion(img, &cursor, 6, 1, 0, 0, 1, 0, nullptr, 0, 1, 1, 0);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->status, kCcrComplete);
+  EXPECT_EQ(set->status, kRastOk);
   EXPECT_EQ(set->count, 1000u);
   EXPECT_EQ(cursor.row, 1000) << "every region row read";
   CcrFree(set);

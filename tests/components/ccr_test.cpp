@@ -49,7 +49,7 @@ TEST_F(CcrTest, RenderedPagesAgreeWithBreadthFirstAndRunsRedrawThePage) {
                                 std::to_string(connectivity) + ", runs " + std::to_string(keepRuns);
         CcrSet* set = CcrExtract(r, nullptr, connectivity, keepRuns, nullptr, 0);
         ASSERT_NE(set, nullptr) << why;
-        EXPECT_EQ(set->status, kCcrComplete) << why;
+        EXPECT_EQ(set->status, kRastOk) << why;
         EXPECT_EQ(FromSet(set, r), expect) << why;
         EXPECT_EQ(r->wordOrder, 0u) << why;
         EXPECT_EQ(rtest::FromRast(r), page) << why << ": bitmap handed back in byte order";
@@ -167,7 +167,7 @@ TEST_F(CcrTest, ComponentBeyondRunListLimitIsReportedNotEmptied) {
   RastImage* r = rtest::ToRast(comb, kMargins);
   CcrSet* set = CcrExtract(r, nullptr, 0, 1, nullptr, 0);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->status, kCcrTooManyRuns);
+  EXPECT_EQ(set->status, kRastTooManyRuns);
   ASSERT_EQ(set->count, 1u);
   EXPECT_EQ(set->first->runCount, 66000u);
   EXPECT_EQ(set->first->runs, nullptr);
@@ -176,7 +176,7 @@ TEST_F(CcrTest, ComponentBeyondRunListLimitIsReportedNotEmptied) {
   drawTarget = RastCreate(comb.w, comb.h, kMargins);
   drawResults.clear();
   CcrFree(CcrExtract(r, nullptr, 0, 1, DrawChain, 0));
-  EXPECT_EQ(drawResults, std::vector<int>{kCcrTooManyRuns}) << "the chain is too long to draw";
+  EXPECT_EQ(drawResults, std::vector<int>{kRastTooManyRuns}) << "the chain is too long to draw";
   EXPECT_EQ(RastCountBlack(drawTarget), 0u) << "nothing drawn";
   RastFree(&drawTarget);
   RastFree(&r);
@@ -219,7 +219,7 @@ TEST_F(CcrTest, RunningOutOfMemoryWhileLabellingIsReported) {
   CcrSet* set = CcrExtract(r, nullptr, 0, 0, StarveAfterFirst, 0);
   ASSERT_NE(set, nullptr);
   EXPECT_EQ(set->componentPool, componentPoolHandle);
-  EXPECT_EQ(set->status, kCcrNoMemory) << "a partial set says so";
+  EXPECT_EQ(set->status, kRastNoMemory) << "a partial set says so";
   EXPECT_LT(set->count, 10u);
   EXPECT_EQ(rtest::FromRast(r), g) << "bitmap handed back in byte order after the stop";
   CcrFree(set);

@@ -16,6 +16,7 @@
 #include "tests/components/reference.h"
 #include "tests/support/testbench.h"
 #include "tests/support/shell.h"
+#include "tests/support/tool_fixture.h"
 
 namespace tvk {
 namespace {
@@ -68,19 +69,7 @@ std::vector<Component> Leptonica(const PbmImage& pbm, int connectivity) {
   return out;
 }
 
-class ComponentsTool : public ::testing::Test {
- protected:
-  void SetUp() override {
-    const char* build = std::getenv("TVK_BUILD_DIR");
-    ASSERT_NE(build, nullptr) << "TVK_BUILD_DIR must name the build tree";
-    tool_ = Quoted(fs::path(build) / "tools/image/tarvisk-image");
-    dir_ = fs::temp_directory_path() / ("tvk-components-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  std::string tool_;
-  fs::path dir_;
-};
+using ComponentsTool = testbench::ToolTest;
 
 TEST_F(ComponentsTool, AgreesWithBreadthFirstAndLeptonica) {
   for (int dpi : {200, 300, 400}) {
@@ -91,7 +80,7 @@ TEST_F(ComponentsTool, AgreesWithBreadthFirstAndLeptonica) {
     ASSERT_TRUE(PbmWrite(path, pbm, error)) << error;
     const testbench::WordImage img = testbench::FromPbm(pbm, 0);
     for (int connectivity : {4, 8}) {
-      const ShellResult r = Shell(tool_ + " components --connectivity " +
+      const ShellResult r = Shell(Tool() + " components --connectivity " +
                                   std::to_string(connectivity) + " " + Quoted(path));
       ASSERT_EQ(r.status, 0) << r.out;
       const auto got = Parse(r.out);
@@ -104,8 +93,8 @@ TEST_F(ComponentsTool, AgreesWithBreadthFirstAndLeptonica) {
 
 TEST_F(ComponentsTool, BadUsageAndInput) {
   const std::string missing = Quoted(dir_ / "missing.pbm");
-  EXPECT_EQ(Shell(tool_ + " components --connectivity 6 " + missing).status, 2);
-  const ShellResult r = Shell(tool_ + " components " + missing);
+  EXPECT_EQ(Shell(Tool() + " components --connectivity 6 " + missing).status, 2);
+  const ShellResult r = Shell(Tool() + " components " + missing);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.out.find("tarvisk-image:"), std::string::npos) << r.out;
 }

@@ -241,8 +241,8 @@ TEST_F(PropTest, SettingsSetAppliesInOrderAndPushes) {
   const PropRecord requests[] = {{1, 9, 0, nullptr}, {0, 0, 0, nullptr}, {2, 300, 0, nullptr},
                                  {99, 1, 0, nullptr}, {3, 5, 0, nullptr}};
   EXPECT_EQ(SettingsSet(5, requests), kErrPropertyId);
-  EXPECT_EQ(SettingGet(kSettingDocParam15), 9);
-  EXPECT_EQ(SettingGet(kSettingDocParam16), 300);
+  EXPECT_EQ(SettingGet(kSettingCharSize), 9);
+  EXPECT_EQ(SettingGet(kSettingLineHeight), 300);
   EXPECT_EQ(SettingGet(3), 1);  // after the failing request
   EXPECT_EQ(DocParams().field[14], 9);
   EXPECT_EQ(DocParams().field[15], 300);
@@ -253,7 +253,7 @@ TEST_F(PropTest, SettingsSetAppliesInOrderAndPushes) {
   StateWordReset(kStFatal);
   const PropRecord later = {1, 4, 0, nullptr};
   EXPECT_EQ(SettingsSet(1, &later), kErrState);
-  EXPECT_EQ(SettingGet(kSettingDocParam15), 9);
+  EXPECT_EQ(SettingGet(kSettingCharSize), 9);
   EXPECT_EQ(DocParams().field[14], 9);
   EXPECT_EQ(Resolution().word[2], 0);
   StateWordReset(0);

@@ -17,6 +17,7 @@
 #include "doc/plyx_command.h"
 #include "doc/plyx_receiver.h"
 #include "tests/doc/fake_word_source.h"
+#include "tests/support/engine_fixture.h"
 
 namespace doctest {
 
@@ -31,15 +32,17 @@ inline void Send(char letter, std::initializer_list<int32_t> args) {
   tvk::PlyxReceive(tvk::PlyxCmd());
 }
 
-class DocTest : public ::testing::Test {
+class DocTest : public tvk::testbench::StartedEngineTest {
  protected:
   void SetUp() override {
-    tvk::EngineQuit();
-    ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
-    const tvk::PropRecord module[] = {{26, 3, 0, nullptr}, {28, 1, 0, nullptr}, {30, 1, 0, nullptr},
-                                      {31, 1, 0, nullptr}};
+    StartedEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    const tvk::PropRecord module[] = {{tvk::kSettingLineEnds, 3, 0, nullptr},
+                                      {tvk::kSettingModulePath, 1, 0, nullptr},
+                                      {tvk::kSettingCharBoxes, 1, 0, nullptr},
+                                      {tvk::kSettingPixelUnits, 1, 0, nullptr}};
     tvk::SettingsSet(4, module);
-    tvk::StateVarSet(23, 1252);
+    tvk::StateVarSet(tvk::kStateShapeCodePage, 1252);
     ASSERT_EQ(tvk::PageOpen(), 0);
     // 254 dpi: one pixel is one unit of 1/254 inch.
     tvk::DocPageVarsSet(tvk::DocPageVars{254, 254, 2540, 3300, 0, 0});
@@ -47,7 +50,7 @@ class DocTest : public ::testing::Test {
   void TearDown() override {
     tvk::PlyxWordSourceSet(nullptr);
     tvk::PageClose();
-    tvk::EngineQuit();
+    StartedEngineTest::TearDown();
   }
 
   // A host zone region with its order value; answers its slot.
@@ -56,7 +59,7 @@ class DocTest : public ::testing::Test {
     tvk::PointList outline{2, tvk::RectI16{r.left, r.top, r.right, r.bottom}, points};
     const tvk::PropRecord props[3] = {{tvk::kRpKind, tvk::kRegionKindUserZone, 0, nullptr},
                                       {tvk::kRpHostZoneIndex, order, 0, nullptr},
-                                      {tvk::kRpHostGroup, 0, 0, nullptr}};
+                                      {tvk::kRpInversion, 0, 0, nullptr}};
     return tvk::RegionPropsSet(tvk::kRegionNew, 3, props, &outline);
   }
 

@@ -50,9 +50,9 @@ TEST_F(Output, CancelledOutputDiscardsTheWriteAndTheModel) {
   tvk::PlyxWordSourceSet(&source);
   ASSERT_EQ(tvk::PlyxEmitPage(), tvk::kWordInputEnd);
   ASSERT_EQ(tvk::DocumentFormat(), 0);
-  tvk::StateVarSet(1, static_cast<int32_t>(tvk::kStWriting));
+  tvk::StateVarSet(tvk::kStateWordVar, static_cast<int32_t>(tvk::kStWriting));
   tvk::OutputCancel();  // while writing: only the abort bit
-  tvk::StateVarSet(1, -static_cast<int32_t>(tvk::kStWriting));
+  tvk::StateVarSet(tvk::kStateWordVar, -static_cast<int32_t>(tvk::kStWriting));
   EXPECT_EQ(Write(1), "");
   EXPECT_EQ(lastWrite_, tvk::kErrOutput);
   EXPECT_EQ(tvk::StateWord() & tvk::kStOutputAbort, 0u);

@@ -67,7 +67,7 @@ TEST_F(Receiver, RecordsWithoutTheirZoneOrLineRaiseErrorTwelve) {
   Send('p', {1, 'P', 1, 83, 0, 0, 300, 300});
   Send('s', {0, 10, 0, 0});
   EXPECT_NE(tvk::StateWord() & tvk::kStFatal, 0u);
-  EXPECT_EQ(tvk::StateVarGet(18), 12);
+  EXPECT_EQ(tvk::StateVarGet(tvk::kStateFatalError), 12);
   EXPECT_EQ(tvk::DocCurrentPage().zoneHead, nullptr);
 }
 

@@ -28,7 +28,8 @@ class Report(unittest.TestCase):
         # 90 of 100 characters right over both pages; a mean of the pages would say 50.
         self.assertIn("| test 300 clean | 2 | 100 | 2 | 90.0 | 90.0 | 50.0 | 50.0 | 1.00 | 90.0 | 4.0 | 100.0 |",
                       set_row(text, "test 300 clean"))
-        self.assertIn("at least 95%: 90.0% (not met).", text)
+        self.assertIn("at least 95%: 90.0% (not met) with every page read whole; 90.0% (not met) with two-column "
+                      "pages zoned.", text)
         self.assertNotIn("| peer |", text)  # empty sets are left out
 
     def test_zoned_figures_take_the_zoned_run_of_two_column_pages(self):
@@ -40,6 +41,7 @@ class Report(unittest.TestCase):
         self.assertIn("| 40.0 | 40.0 | 0.0 | 0.0 | 1.00 | 90.0 |", set_row(text, "test 300 clean"))
         self.assertIn("| one | Font | 10 | 300 | 1 | clean | 50 |", text)
         self.assertIn("| 1.00 | 100.0 | 4.0 |", next(l for l in text.splitlines() if l.startswith("| two |")))
+        self.assertIn("40.0% (not met) with every page read whole; 90.0% (not met) with two-column", text)
 
     def test_missing_reference_and_failed_pages_are_shown(self):
         failed = page("f", "peer", 300, "peer", "text", "")

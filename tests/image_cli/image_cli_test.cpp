@@ -16,6 +16,7 @@
 
 #include "tests/support/testbench.h"
 #include "tests/support/shell.h"
+#include "tests/support/tool_fixture.h"
 
 namespace tvk {
 namespace {
@@ -27,16 +28,11 @@ using testbench::WordImage;
 
 uint8_t* Inner(WordImage& im) { return im.Bits() + im.frame * im.stride + im.frame / 8; }
 
-class ImageCli : public ::testing::Test {
+class ImageCli : public testbench::ToolTest {
  protected:
   void SetUp() override {
-    const char* build = std::getenv("TVK_BUILD_DIR");
-    ASSERT_NE(build, nullptr) << "TVK_BUILD_DIR must name the build tree";
-    tool_ = fs::path(build) / "tools/image/tarvisk-image";
-    ASSERT_TRUE(fs::exists(tool_)) << tool_;
-    dir_ = fs::temp_directory_path() / ("tvk-image-cli-" + std::to_string(::getpid()) + "-" +
-                                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    ToolTest::SetUp();
+    if (HasFatalFailure()) return;
     // A page of text tilted by the library's own rotation, so skew and deskew have work.
     WordImage page = testbench::FromPbm(testbench::RenderTextPage(600, 420, 18, 4));
     ASSERT_EQ(IpsDeskewRotate(&ctx_, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 120, 1, 0, 0, 0),
@@ -44,16 +40,6 @@ class ImageCli : public ::testing::Test {
     page_ = testbench::ToPbm(page);
     std::string error;
     ASSERT_TRUE(PbmWrite(Path("in.pbm"), page_, error)) << error;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  ShellResult Run(const std::string& args) const {
-    std::string command = "'";
-    command += tool_.string();
-    command += "' ";
-    command += args;
-    return Shell(command);
   }
   // Runs the tool into out.pbm and checks that it equals `want`.
   void ExpectOutput(const std::string& args, const WordImage& want) {
@@ -69,7 +55,6 @@ class ImageCli : public ::testing::Test {
   }
 
   IpsContext ctx_ = testbench::MallocContext();
-  fs::path tool_, dir_;
   PbmImage page_;
 };
 

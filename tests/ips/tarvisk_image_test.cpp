@@ -15,6 +15,7 @@
 
 #include "tests/support/testbench.h"
 #include "tests/support/shell.h"
+#include "tests/support/tool_fixture.h"
 
 namespace tvk {
 namespace {
@@ -28,26 +29,13 @@ std::string Slurp(const fs::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class TarviskImage : public ::testing::Test {
+class TarviskImage : public testbench::ToolTest {
  protected:
   void SetUp() override {
-    const char* build = std::getenv("TVK_BUILD_DIR");
-    ASSERT_NE(build, nullptr) << "TVK_BUILD_DIR must name the build tree";
-    tool_ = fs::path(build) / "tools/image/tarvisk-image";
-    ASSERT_TRUE(fs::exists(tool_)) << tool_;
     ASSERT_EQ(Shell("command -v pamflip pamsumm").status, 0)
         << "netpbm (pamflip, pamsumm) is the reference: install it with scripts/setup.sh";
-    dir_ = fs::temp_directory_path() /
-           ("tvk-image-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    ToolTest::SetUp();
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Tool() const { return "'" + tool_.string() + "'"; }
-  std::string At(const std::string& name) const { return "'" + (dir_ / name).string() + "'"; }
-
-  fs::path tool_, dir_;
 };
 
 TEST_F(TarviskImage, QuarterTurnsMatchPamflip) {

@@ -10,7 +10,7 @@ namespace {
 class CharSetTableTest : public LangTest {
  protected:
   int Load(const std::string& text) {
-    StateVarSet(1, -static_cast<int32_t>(kStCharSetLoaded));
+    StateVarSet(kStateWordVar, -static_cast<int32_t>(kStCharSetLoaded));
     return LoadBytes(CharSetTableLoad, Bytes(text.begin(), text.end()));
   }
   static std::string Lists(int n) {

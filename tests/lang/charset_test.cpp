@@ -137,7 +137,7 @@ TEST_F(Charset, ForeignLatinOnACyrillicCodePage) {
 
 TEST_F(Charset, SetsDeriveFromTheCharacterSetTable) {
   const std::string chr = "CharSetTable=S=1\"Test\" 0, 50, 0,\n61,\ne9,\n\"\n\"\ned,\n\"";
-  StateVarSet(1, -static_cast<int32_t>(kStCharSetLoaded));
+  StateVarSet(kStateWordVar, -static_cast<int32_t>(kStCharSetLoaded));
   ASSERT_EQ(LoadBytes(CharSetTableLoad, Bytes(chr.begin(), chr.end())), 0);
   ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeOf(Small())), 1252);
   SelectLanguages({50});

@@ -16,6 +16,7 @@
 #include "core/steps/engine_steps.h"
 #include "core/streams.h"
 #include "lang/lang_services.h"
+#include "tests/support/engine_fixture.h"
 #include "tools/langgen/attribute_table.h"
 #include "tools/langgen/file_writer.h"
 #include "tools/langgen/lexicon_compiler.h"
@@ -27,14 +28,7 @@ using langgen::ByteWriter;
 
 
 // A started engine for the length of a test.
-class LangTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
-  }
-  void TearDown() override { EngineQuit(); }
-};
+class LangTest : public testbench::StartedEngineTest {};
 
 inline std::string SourcePath(const std::string& rel) {
   return std::string(TVK_TEST_SOURCE_DIR) + "/" + rel;

@@ -12,7 +12,7 @@ class LangFuzz : public LangTest {
  protected:
   // Loads one corrupted copy with the state the loader expects.
   void Load(int (*loader)(const StreamCallbacks*), const Bytes& bytes) {
-    if (loader == CharSetTableLoad) StateVarSet(1, -static_cast<int32_t>(kStCharSetLoaded));
+    if (loader == CharSetTableLoad) StateVarSet(kStateWordVar, -static_cast<int32_t>(kStCharSetLoaded));
     if (loader == ShpFileLoad) {
       ASSERT_EQ(LangDataUnload(0), 0);
     }

@@ -43,7 +43,7 @@ TEST_F(LexiconData, TheLoadedLexiconsAreThoseOfTheFiles) {
   std::vector<int32_t> ids;
   for (const LexEntry& e : LexLoadedList()) ids.push_back(e.id);
   EXPECT_EQ(ids, (std::vector<int32_t>{1, 12, 48}));
-  EXPECT_EQ(StateVarGet(kStateLanguageLexicon), 1);
+  EXPECT_EQ(StateVarGet(kStateLexiconLoaded), 1);
   EXPECT_LT(langtest::DataFile("latin1.shp").size() + langtest::DataFile("english.lng").size(), kLoadedBudget);
 }
 

@@ -48,9 +48,9 @@ constexpr int32_t kFound = langgen::kLexCommon;
 
 TEST_F(LexSection, ShapeAndLanguageLexiconsLoadByIdAndAnswerLookups) {
   ASSERT_EQ(Read(true, langgen::SectionMShape(Body({{"xiv", kFound}})).bytes()), 0);
-  EXPECT_EQ(StateVarGet(kStateLanguageLexicon), 0);
+  EXPECT_EQ(StateVarGet(kStateLexiconLoaded), 0);
   ASSERT_EQ(Read(false, LanguageSection(1, {{"cat", kFound}, {"dog", 2}}, {})), 0);
-  EXPECT_EQ(StateVarGet(kStateLanguageLexicon), 1);
+  EXPECT_EQ(StateVarGet(kStateLexiconLoaded), 1);
   EXPECT_EQ(LoadedIds(), (std::vector<int32_t>{1, 12, 48}));
   EXPECT_EQ(LexLookupString(0, "cat"), 1);
   EXPECT_EQ(LexLookupString(0, "CAT"), 1);  // the code table folds case
@@ -106,14 +106,14 @@ TEST_F(LexSection, AFailingSectionDropsOnlyItsOwnLexicons) {
     EXPECT_EQ(LoadedIds(), (std::vector<int32_t>{1, 12, 48}));
     EXPECT_EQ(LexLookupString(0, "cat"), 1);
     EXPECT_EQ(LexLookupString(0, "hund"), 0);
-    EXPECT_EQ(StateVarGet(kStateLanguageLexicon), 1);
+    EXPECT_EQ(StateVarGet(kStateLexiconLoaded), 1);
     EXPECT_TRUE(WordListFind(reinterpret_cast<const uint8_t*>("McCat"), 5));
     EXPECT_FALSE(WordListFind(reinterpret_cast<const uint8_t*>("Hund"), 4));
   }
   // A failing shape section leaves no language lexicon leading: variable 24 is 0.
   LexDataFree();
   EXPECT_EQ(Read(true, Bytes{0, 0, 0, 48, 1, 2}), kErrLanguageFile);
-  EXPECT_EQ(StateVarGet(kStateLanguageLexicon), 0);
+  EXPECT_EQ(StateVarGet(kStateLexiconLoaded), 0);
 }
 
 TEST_F(LexSection, TheWordListIsSearchedAcrossFiles) {

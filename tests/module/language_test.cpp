@@ -7,10 +7,13 @@
 #include "core/steps/engine_steps.h"
 #include "host/host_control.h"
 #include "module/language_select.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
-TEST(LanguageSelect, ScriptGroupFollowsTheSelection) {
+using LanguageSelect = tvk::testbench::StartedEngineTest;
+
+TEST_F(LanguageSelect, ScriptGroupFollowsTheSelection) {
   struct Case {
     const char* why;
     std::vector<int> ids;
@@ -25,8 +28,6 @@ TEST(LanguageSelect, ScriptGroupFollowsTheSelection) {
       {"nothing of the table selected", {}, false, -1},
       {"an id outside the table", {113 - 1}, false, -1},
   };
-  tvk::EngineQuit();
-  ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
   for (const Case& c : cases) {
     tvkhost::Reset();
     tvkhost::SetLanguages(c.ids);
@@ -36,12 +37,9 @@ TEST(LanguageSelect, ScriptGroupFollowsTheSelection) {
       EXPECT_EQ(tvk::ScriptCode(), c.script) << c.why;
     }
   }
-  tvk::EngineQuit();
 }
 
-TEST(LanguageSelect, AnUnchangedSelectionLoadsNothing) {
-  tvk::EngineQuit();
-  ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
+TEST_F(LanguageSelect, AnUnchangedSelectionLoadsNothing) {
   tvkhost::Reset();
   // A selection is kept only once its shape file has loaded.
   tvkhost::SetDataDirectory(std::string(std::getenv("TVK_BUILD_DIR")) + "/data/");
@@ -51,7 +49,6 @@ TEST(LanguageSelect, AnUnchangedSelectionLoadsNothing) {
   const int dirs = tvkhost::Log().dataDirectory;
   ASSERT_TRUE(tvk::LanguageSelect());
   EXPECT_EQ(tvkhost::Log().dataDirectory, dirs);
-  tvk::EngineQuit();
 }
 
 }  // namespace

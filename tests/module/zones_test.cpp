@@ -7,19 +7,18 @@
 #include "host/host_control.h"
 #include "module/rec_run.h"
 #include "module/zone_assign.h"
+#include "tests/support/engine_fixture.h"
 
 namespace {
 
 using tvk::PropRecord;
 
-class Zones : public ::testing::Test {
+class Zones : public tvk::testbench::StartedEngineTest {
  protected:
   void SetUp() override {
     tvkhost::Reset();
-    tvk::EngineQuit();
-    ASSERT_EQ(tvk::EngineInit(0, nullptr), 0);
+    StartedEngineTest::SetUp();
   }
-  void TearDown() override { tvk::EngineQuit(); }
 };
 
 TEST_F(Zones, RunsOfOneGroupBecomeOneRegionAndOthersAreSkipped) {

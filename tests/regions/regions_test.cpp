@@ -14,7 +14,7 @@
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "tvk/defines.h"
-#include "tests/support/open_page_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {
@@ -207,7 +207,7 @@ TEST_F(Regions, RectangleOutlinesAreCheckedButKept) {
   EXPECT_EQ(stored.box.left, 0);
   EXPECT_EQ(stored.box.right, 30);
   EXPECT_EQ(stored.box.bottom, 40);
-  EXPECT_EQ(StateVarGet(16), 4);  // the largest outline
+  EXPECT_EQ(StateVarGet(kStateMaxOutlinePoints), 4);  // the largest outline
 }
 
 TEST_F(Regions, ScaleRuleOnAdd) {

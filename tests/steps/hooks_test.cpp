@@ -11,6 +11,7 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
+#include "tests/support/engine_fixture.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -19,17 +20,17 @@ namespace {
 std::vector<int> g_events;
 void Record(int event) { g_events.push_back(event); }
 
-class Hooks : public ::testing::Test {
+class Hooks : public testbench::StartedEngineTest {
  protected:
   void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
+    StartedEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     g_events.clear();
     ProgressHandlerSet(Record);
   }
   void TearDown() override {
     ProgressHandlerSet(nullptr);
-    EngineQuit();
+    StartedEngineTest::TearDown();
   }
 };
 
@@ -38,11 +39,11 @@ TEST_F(Hooks, OnlyFatalErrorsChangeTheEngine) {
   RaiseError(kSevInform, 13);
   RaiseError(kSevWarning, 13);
   EXPECT_EQ(StateWord(), before);
-  EXPECT_EQ(StateVarGet(18), 0);
+  EXPECT_EQ(StateVarGet(kStateFatalError), 0);
   EXPECT_TRUE(g_events.empty());
 
   RaiseError(kSevFatal, 13);
-  EXPECT_EQ(StateVarGet(18), 13);
+  EXPECT_EQ(StateVarGet(kStateFatalError), 13);
   EXPECT_NE(StateWord() & kStFatal, 0u);
   EXPECT_EQ(g_events, std::vector<int>{kEvFatal});
   EXPECT_EQ(PageOpen(), kErrState);
@@ -55,7 +56,7 @@ TEST_F(Hooks, OnlyFatalErrorsChangeTheEngine) {
 
 TEST_F(Hooks, ProgressEventsStopWithSetting18) {
   ProgressEvent(kEvWorkTick);
-  SettingSet(18, 0);
+  SettingSet(kSettingProgressEvents, 0);
   ProgressEvent(kEvWorkTick);
   RaiseError(kSevFatal, 6);
   EXPECT_EQ(g_events, std::vector<int>{kEvWorkTick});
@@ -66,11 +67,11 @@ TEST_F(Hooks, WordTracesNeedBothSettings) {
   const Box box{10, 20, 30, 40};
   TraceWord(7, box);  // setting 6 is 0 by default
   EXPECT_TRUE(g_events.empty());
-  SettingSet(6, 1);
-  SettingSet(18, 0);
+  SettingSet(kSettingWordTrace, 1);
+  SettingSet(kSettingProgressEvents, 0);
   TraceWord(7, box);
   EXPECT_TRUE(g_events.empty());
-  SettingSet(18, 1);
+  SettingSet(kSettingProgressEvents, 1);
   TraceWord(7, box);
   EXPECT_EQ(g_events, std::vector<int>{kEvTraceWait});
   EXPECT_EQ(TraceLast().event, 7);
@@ -78,14 +79,14 @@ TEST_F(Hooks, WordTracesNeedBothSettings) {
   EXPECT_EQ(TraceLast().box[3], 40);
   EXPECT_EQ(StateWord() & kStTraceWait, 0u);
   // The abort bit holds the wait event back.
-  StateVarSet(1, static_cast<int32_t>(kStAbort));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
   TraceWord(8, box);
   EXPECT_EQ(g_events.size(), 1u);
   EXPECT_EQ(TraceLast().event, 8);
 }
 
 TEST_F(Hooks, TraceTextJoinsBestGuessesUpTo43Characters) {
-  SettingSet(6, 1);
+  SettingSet(kSettingWordTrace, 1);
   struct Case {
     std::vector<const char*> chunks;
     std::string text;

@@ -49,7 +49,7 @@ TEST_F(HostZones, OnlyTextZonesBecomeRegionsGroupedByRun) {
     int16_t top, bottom;
   } wants[] = {{1, 1, 2, 60, 90}, {2, 3, 4, 100, 290}};
   for (const Want& w : wants) {
-    PropRecord props[3] = {{kRpKind, 0, 0, nullptr}, {kRpHostZoneIndex, 0, 0, nullptr}, {kRpHostGroup, 9, 0, nullptr}};
+    PropRecord props[3] = {{kRpKind, 0, 0, nullptr}, {kRpHostZoneIndex, 0, 0, nullptr}, {kRpInversion, 9, 0, nullptr}};
     PointList outline{};
     ASSERT_EQ(RegionPropsGet(w.slot, 3, props, &outline), w.slot);
     EXPECT_EQ(props[0].value, kRegionKindUserZone);

@@ -14,7 +14,7 @@
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "tvk/defines.h"
-#include "tests/support/open_page_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {
@@ -260,7 +260,7 @@ TEST_F(PageSteps, PreprocessingSetsTheImageModeByResolution) {
     ChunkedInput in(RandomRows(10, 13, 4));
     ASSERT_EQ(AcquireAll(in), 0);
     ASSERT_EQ(PagePreprocess(1), 0);
-    EXPECT_EQ(SettingGet(16), c.mode) << c.xRes << "x" << c.yRes;
+    EXPECT_EQ(SettingGet(kSettingImageMode), c.mode) << c.xRes << "x" << c.yRes;
     EXPECT_NE(StateWord() & kStPreprocessed, 0u);
     // Without language data recognition is refused and the page stays preprocessed.
     EXPECT_EQ(PageRecognizeAll(), kErrNoLanguageData);
@@ -276,7 +276,7 @@ TEST_F(PageSteps, RecognitionMarksThePartAndAddsAWholePageZone) {
   ChunkedInput in(RandomRows(10, 13, 6));
   ASSERT_EQ(AcquireAll(in), 0);
   ASSERT_EQ(PagePreprocess(1), 0);
-  StateVarSet(1, static_cast<int32_t>(kStLanguageLoaded));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStLanguageLoaded));
   ASSERT_EQ(PageRecognizeAll(), 0);
   EXPECT_EQ(PageState().builtIn.flags & (kPartRecognised | kPartRecognisedNow), kPartRecognised);
   EXPECT_EQ(StateWord() & (kStPreprocessed | kStProducing), 0u);

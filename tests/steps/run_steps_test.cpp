@@ -10,7 +10,7 @@
 #include "core/steps/run_steps.h"
 #include "lang/lang_services.h"
 #include "tvk/defines.h"
-#include "tests/support/open_page_fixture.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {
@@ -22,7 +22,7 @@ int Declare(int32_t xRes, int32_t yRes) {
 }
 
 // Drops the declaration so that another can follow within the page.
-void Undeclare() { StateVarSet(1, -static_cast<int32_t>(kStImageDeclared)); }
+void Undeclare() { StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageDeclared)); }
 
 TEST_F(RunSteps, DictionaryContextsAreKeyedAndReused) {
   MpdContext* table = MpdContextTable();
@@ -56,7 +56,7 @@ TEST_F(RunSteps, RunModesDecideThePageEnd) {
     bool producingAfter;
   } cases[] = {{0, false}, {1, false}, {2, false}, {3, true}, {4, false}};
   for (const Case& c : cases) {
-    StateVarSet(1, static_cast<int32_t>(kStPreprocessed));
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStPreprocessed));
     int32_t status = 0;
     StripIter iter{};
     EXPECT_EQ(RecognitionRun(nullptr, &status, &iter, c.mode), 0) << c.mode;
@@ -68,7 +68,7 @@ TEST_F(RunSteps, RunModesDecideThePageEnd) {
 }
 
 TEST_F(RunSteps, AnAbortedRunAnswers140AndClearsTheAbort) {
-  StateVarSet(1, static_cast<int32_t>(kStAbort));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
   int32_t status = 0;
   StripIter iter{};
   EXPECT_EQ(RecognitionRun(nullptr, &status, &iter, 0), kErrAborted);
@@ -77,23 +77,23 @@ TEST_F(RunSteps, AnAbortedRunAnswers140AndClearsTheAbort) {
 
 TEST_F(RunSteps, SingleRegions) {
   EXPECT_EQ(RecognizeUnit(1, 3), kErrNoLanguageData);
-  StateVarSet(1, static_cast<int32_t>(kStLanguageLoaded));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStLanguageLoaded));
   const PropRecord table{kRpType, 5, 0, nullptr};
   ASSERT_EQ(RegionAdd(kRegionNew, 1, &table, nullptr), 1);
   ASSERT_EQ(RegionPropsSet(kRegionNew, 0, nullptr, nullptr), 2);
   ASSERT_EQ(RegionPropSet(2, kRpType, kRegionTypeProtected), 2);
-  SettingSet(10, 7);
+  SettingSet(kSettingRecognition, 7);
   int32_t counts[4] = {9, 9, 9, 9};
   EXPECT_FALSE(RecognizeRegion(2, counts));
   EXPECT_FALSE(RecognizeRegion(44, counts));
   EXPECT_EQ(counts[0], 0);
-  EXPECT_EQ(SettingGet(10), 7);
+  EXPECT_EQ(SettingGet(kSettingRecognition), 7);
   StateVarSet(4, 3);
   EXPECT_TRUE(RecognizeRegion(1, counts));
   EXPECT_EQ(counts[0], 0);  // the counters were cleared by preprocessing
-  EXPECT_EQ(SettingGet(10), 7);
-  EXPECT_EQ(SettingGet(18), 1);
-  EXPECT_EQ(StateVarGet(8), 0);
+  EXPECT_EQ(SettingGet(kSettingRecognition), 7);
+  EXPECT_EQ(SettingGet(kSettingProgressEvents), 1);
+  EXPECT_EQ(StateVarGet(kStatePagePart), 0);
   EXPECT_EQ(StateWord() & (kStPreprocessed | kStProducing), 0u);
 }
 
@@ -125,7 +125,7 @@ TEST_F(RunSteps, AHostZoneKeepsTheWholePageZoneAway) {
   const PropRecord zone{kRpKind, kRegionKindUserZone, 0, nullptr};
   ASSERT_EQ(RegionAdd(kRegionNew, 1, &zone, &outline), 1);
   ASSERT_EQ(PagePreprocess(1), 0);
-  StateVarSet(1, static_cast<int32_t>(kStLanguageLoaded));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStLanguageLoaded));
   ASSERT_EQ(PageRecognizeAll(), 0);
   EXPECT_EQ(RegionKindCount(kRegionAll), 1);
 }

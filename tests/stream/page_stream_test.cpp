@@ -164,7 +164,7 @@ TEST_F(PageStream, AbortEndsThePageAtOnce) {
   const int a = AddZone(1, 0, 400);
   fakewords::QueueLine(a, 100, 130, {{10, "one"}});
   fakewords::QueueLine(a, 200, 230, {{10, "two"}});
-  StateVarSet(1, static_cast<int32_t>(kStAbort));
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
   EXPECT_EQ(Drain().back(), "-6");
 }
 

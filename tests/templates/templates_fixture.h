@@ -18,14 +18,15 @@
 #include "lang/lang_services.h"
 #include "lang/proto_match.h"
 #include "recog/recog_services.h"
+#include "tests/support/engine_fixture.h"
 
 namespace tvk {
 
-class TemplatesTest : public ::testing::Test {
+class TemplatesTest : public testbench::StartedEngineTest {
  protected:
   void SetUp() override {
-    EngineQuit();
-    ASSERT_EQ(EngineInit(0, nullptr), 0);
+    StartedEngineTest::SetUp();
+    if (HasFatalFailure()) return;
     std::ifstream in(std::string(TVK_TEST_SOURCE_DIR) + "/data/latin1.shp", std::ios::binary);
     std::vector<uint8_t> shp((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     MemoryStream m;
@@ -35,7 +36,7 @@ class TemplatesTest : public ::testing::Test {
   }
   void TearDown() override {
     for (CharLabelImage*& im : images_) CharImgFree(&im);
-    EngineQuit();
+    StartedEngineTest::TearDown();
   }
 
   // An image w x h, freed with the fixture.

@@ -19,13 +19,13 @@ class ScoringTest : public WordsTest {
  protected:
   void SetUp() override {
     WordsTest::SetUp();
-    StateVarSet(24, 0);
+    StateVarSet(kStateLexiconLoaded, 0);
     CellConfOffsetSet(0);
   }
   void TearDown() override {
     for (Schunk* c : owned_) ChunkFreeWithFragments(c);
-    StateVarSet(24, 0);
-    SettingSet(16, 2);
+    StateVarSet(kStateLexiconLoaded, 0);
+    SettingSet(kSettingImageMode, 2);
     WordsTest::TearDown();
   }
   // A chunk of `fragments` members 30 rows tall, with the given readings.
@@ -82,8 +82,8 @@ TEST_F(ScoringTest, ReRecognitionTriggerTable) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    StateVarSet(24, c.lexicon ? 1 : 0);
-    SettingSet(16, c.variant);
+    StateVarSet(kStateLexiconLoaded, c.lexicon ? 1 : 0);
+    SettingSet(kSettingImageMode, c.variant);
     Fake().grid = c.grid;
     Fake().classifyCalls = 0;
     ClassifyAs({{'a', 800}});

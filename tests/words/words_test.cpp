@@ -209,9 +209,9 @@ TEST_F(WordBuildTest, MergeJoinsFragmentsAndFlags) {
   EXPECT_EQ(b->fragments->box.left, 50) << "merged by left column";
   EXPECT_EQ(b->pipelineFlags & (kPipeFont | 0x20 | 0x80), 0x20u | 0x80u) << "font flag needs both";
   EXPECT_TRUE(b->wordFlags & 0x1000);
-  EXPECT_EQ(StateVarGet(18), 0);
+  EXPECT_EQ(StateVarGet(kStateFatalError), 0);
   WordMerge(b, b);
-  EXPECT_EQ(StateVarGet(18), 1001);
+  EXPECT_EQ(StateVarGet(kStateFatalError), 1001);
   EXPECT_TRUE(StateWord() & kStFatal);
 }
 

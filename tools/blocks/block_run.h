@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/prop_tables.h"
-#include "pageprep/pageprep_services.h"
+#include "core/strip_iter.h"
 #include "tvk/types.h"
 
 namespace tvkblocks {

@@ -82,7 +82,7 @@ def render(results, header_lines, with_reference):
     metric = ["char %", "char % folded", "word %", "word % folded", "s/page"]
     ref_head = [f"tess. {m}" for m in metric] if with_reference else []
     set_rows = []
-    target = None
+    target = target_zoned = None
     for label, pages, ours, secs, ref, ref_secs, peak, zoned in set_scores(results):
         row = [label, len(pages), ours.chars.total, ours.words.total] + _figures(ours, secs)
         row += [_pct(zoned.chars_folded), f"{peak / 1024:.1f}"]
@@ -91,6 +91,7 @@ def render(results, header_lines, with_reference):
         set_rows.append(row)
         if label == TARGET_SET:
             target = ours.chars_folded.accuracy()
+            target_zoned = zoned.chars_folded.accuracy()
     page_rows = []
     for p in results:
         status = "" if p.ours.status == 0 else f" (failed, status {p.ours.status})"
@@ -100,8 +101,10 @@ def render(results, header_lines, with_reference):
         if with_reference:
             row += _figures(p.ref_score, p.ref.seconds) if p.ref else ["-"] * 5
         page_rows.append(row)
+    def judged(value):
+        return f"{value:.1f}% ({'met' if value >= TARGET_FOLDED_CHAR else 'not met'})"
     verdict = "no such pages" if target is None else (
-        f"{target:.1f}% ({'met' if target >= TARGET_FOLDED_CHAR else 'not met'})")
+        f"{judged(target)} with every page read whole; {judged(target_zoned)} with two-column pages zoned")
     parts = ["# Accuracy report", "", *header_lines, "", "## Sets", "",
              _table(["set", "pages", "chars", "words"] + metric + ["zoned", "peak MB"] + ref_head, set_rows), "",
              f"Held-out target: case-folded character accuracy on the clean 300-dpi pages of test "

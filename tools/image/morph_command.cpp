@@ -40,7 +40,7 @@ struct Engine {
   bool ready = false;
   Engine() {
     ready = MemInit(64 << 20, 51200) == 0 && ArenaInit() == 0 && PPCreatePools() == 0 &&
-            StrelCodeAllocatorInit() != 0 && StateVarsInit() == 0 && StateVarSet(17, 1) == 0;
+            StrelCodeAllocatorInit() != 0 && StateVarsInit() == 0 && StateVarSet(kStateRasterCodePath, 1) == 0;
     if (ready) ready = StrelInit() == 0 && StrelBuildAll() == 0 && MorphSelectImpl() == 0;
   }
   ~Engine() {

@@ -1,5 +1,6 @@
-// PBM reader and writer: header tokens with comments, plain and raw rasters,
-// every read bounded by the data's length; padding bits are cleared on read.
+// The engine's one PBM reader and writer: header tokens with comments, plain
+// and raw rasters, every read bounded by the data's length; padding bits are
+// cleared on read and on write.
 #include "tools/image/pbm.h"
 
 #include <algorithm>
@@ -10,30 +11,51 @@
 namespace tvk {
 namespace {
 
-bool IsSpace(uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
-// Skips white space and '#' comments.
-void SkipSpace(const uint8_t* d, size_t n, size_t& pos) {
-  while (pos < n) {
-    if (IsSpace(d[pos])) {
-      ++pos;
-    } else if (d[pos] == '#') {
-      while (pos < n && d[pos] != '\n' && d[pos] != '\r') ++pos;
+class MemorySource final : public PbmSource {
+ public:
+  MemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int Peek() override { return pos_ < size_ ? data_[pos_] : -1; }
+  int Next() override { return pos_ < size_ ? data_[pos_++] : -1; }
+  bool Read(uint8_t* to, size_t n) override {
+    if (n > size_ - pos_) return false;
+    std::copy_n(data_ + pos_, n, to);
+    pos_ += n;
+    return true;
+  }
+  uint64_t Remaining() const override { return size_ - pos_; }
+
+ private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+// Skips white space and '#' comments (to the end of their line).
+void SkipSpaceAndComments(PbmSource& in) {
+  for (int c = in.Peek(); c != -1; c = in.Peek()) {
+    if (c == '#') {
+      while ((c = in.Peek()) != -1 && c != '\n' && c != '\r') in.Next();
+    } else if (IsSpace(c)) {
+      in.Next();
     } else {
-      break;
+      return;
     }
   }
 }
 
-bool ReadDecimal(const uint8_t* d, size_t n, size_t& pos, int32_t& value) {
-  SkipSpace(d, n, pos);
-  if (pos >= n || d[pos] < '0' || d[pos] > '9') return false;
-  int64_t v = 0;
-  while (pos < n && d[pos] >= '0' && d[pos] <= '9') {
-    v = v * 10 + (d[pos++] - '0');
-    if (v > kPbmMaxSide) return false;
+// A decimal header number of at most 32 bits, so that a size past the
+// caller's limit can still be named; false when there is none.
+bool ReadNumber(PbmSource& in, uint64_t& value) {
+  SkipSpaceAndComments(in);
+  int c = in.Peek();
+  if (c < '0' || c > '9') return false;
+  value = 0;
+  while ((c = in.Peek()) >= '0' && c <= '9') {
+    value = value * 10 + static_cast<uint64_t>(in.Next() - '0');
+    if (value > 0xFFFFFFFFull) return false;
   }
-  value = static_cast<int32_t>(v);
   return true;
 }
 
@@ -42,64 +64,85 @@ void ClearPadding(PbmImage& image) {
   if (tail == 0) return;
   const uint8_t keep = static_cast<uint8_t>(0xFF << (8 - tail));
   const size_t rb = image.RowBytes();
-  for (int32_t y = 0; y < image.height; ++y) image.bits[y * rb + rb - 1] &= keep;
+  for (size_t i = rb - 1; i < image.bits.size(); i += rb) image.bits[i] &= keep;
+}
+
+bool ReadPlainRaster(PbmSource& in, PbmImage& image, std::string& error) {
+  const size_t rb = image.RowBytes();
+  for (int32_t y = 0; y < image.height; ++y) {
+    uint8_t* row = image.bits.data() + static_cast<size_t>(y) * rb;
+    for (int32_t x = 0; x < image.width; ++x) {
+      SkipSpaceAndComments(in);
+      const int c = in.Next();
+      if (c == '1') {
+        row[x / 8] |= static_cast<uint8_t>(0x80u >> (x % 8));
+      } else if (c != '0') {
+        error = (c == -1 ? "truncated PBM data (row " : "bad PBM pixel in row ") + std::to_string(y) +
+                (c == -1 ? ")" : "");
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-bool PbmParse(const uint8_t* data, size_t size, PbmImage& image, std::string& error) {
-  if (size < 2 || data[0] != 'P' || (data[1] != '1' && data[1] != '4')) {
+bool PbmReadImage(PbmSource& in, uint64_t maxSide, PbmImage& image, std::string& error) {
+  const int p = in.Next(), kind = in.Next();
+  if (p != 'P' || (kind != '1' && kind != '4')) {
     error = "not a PBM image (expected P1 or P4)";
     return false;
   }
-  const bool plain = data[1] == '1';
-  size_t pos = 2;
-  int32_t w = 0, h = 0;
-  if (!ReadDecimal(data, size, pos, w) || !ReadDecimal(data, size, pos, h)) {
-    error = "bad PBM header (width and height 1 to " + std::to_string(kPbmMaxSide) + ")";
+  const bool raw = kind == '4';
+  uint64_t width = 0, height = 0;
+  if (!ReadNumber(in, width) || !ReadNumber(in, height)) {
+    error = "bad PBM header (width and height)";
     return false;
   }
-  if (w == 0 || h == 0) {
-    error = "empty PBM image (" + std::to_string(w) + " x " + std::to_string(h) + " pixels)";
+  if (width == 0 || height == 0) {
+    error = "empty PBM image (" + std::to_string(width) + " x " + std::to_string(height) + " pixels)";
+    return false;
+  }
+  if (width > maxSide || height > maxSide) {
+    error = "image of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is too large (at most " + std::to_string(maxSide) + " a side)";
+    return false;
+  }
+  const int after = in.Next();
+  if (!IsSpace(after)) {
+    error = after == -1 ? "truncated PBM header" : "bad PBM header (no white space after the height)";
+    return false;
+  }
+  // The data must hold the image before memory is taken for it: a raw image
+  // its rows, a plain one at least a byte per pixel.
+  const uint64_t need = raw ? height * ((width + 7) / 8) : width * height;
+  if (in.Remaining() < need) {
+    error = raw ? "truncated PBM data (" + std::to_string(in.Remaining()) + " of " + std::to_string(need) +
+                      " bytes)"
+                : std::string("truncated PBM data");
     return false;
   }
   PbmImage out;
-  out.width = w;
-  out.height = h;
-  const size_t rb = out.RowBytes();
-  const size_t need = rb * static_cast<size_t>(h);
-  if (plain) {
-    // Each pixel takes at least one byte of the file: bound before allocating.
-    if (static_cast<size_t>(w) * static_cast<size_t>(h) > size - pos) {
+  out.width = static_cast<int32_t>(width);
+  out.height = static_cast<int32_t>(height);
+  out.bits.assign(static_cast<size_t>(height) * out.RowBytes(), 0);
+  if (raw) {
+    if (!in.Read(out.bits.data(), out.bits.size())) {
       error = "truncated PBM data";
       return false;
     }
-    out.bits.assign(need, 0);
-    for (int32_t y = 0; y < h; ++y) {
-      for (int32_t x = 0; x < w; ++x) {
-        SkipSpace(data, size, pos);
-        if (pos >= size || (data[pos] != '0' && data[pos] != '1')) {
-          error = pos >= size ? "truncated PBM data" : "bad PBM pixel";
-          return false;
-        }
-        if (data[pos++] == '1') out.bits[y * rb + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-      }
-    }
-  } else {
-    if (pos >= size || !IsSpace(data[pos])) {
-      error = "bad PBM header";
-      return false;
-    }
-    ++pos;
-    if (need > size - pos) {
-      error = "truncated PBM data";
-      return false;
-    }
-    out.bits.assign(data + pos, data + pos + need);
     ClearPadding(out);
+  } else if (!ReadPlainRaster(in, out, error)) {
+    return false;
   }
   image = std::move(out);
   return true;
+}
+
+bool PbmParse(const uint8_t* data, size_t size, PbmImage& image, std::string& error, uint64_t maxSide) {
+  MemorySource in(data, size);
+  return PbmReadImage(in, maxSide, image, error);
 }
 
 bool PbmRead(const std::string& path, PbmImage& image, std::string& error) {

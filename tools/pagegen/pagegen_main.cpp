@@ -18,6 +18,7 @@
 #include <iostream>
 
 #include "tools/pagegen/page_degrade.h"
+#include "tools/image/pbm.h"
 #include "tools/pagegen/page_renderer.h"
 
 namespace {
@@ -153,11 +154,17 @@ std::vector<std::string> ReadLines(std::istream& in) {
   return lines;
 }
 
-bool WritePbm(const Bitmap& page, const std::string& path) {
+// Writes the page as raw PBM to path, or to standard output for an empty
+// path; the page's bits go with it.
+bool WritePbm(Bitmap& page, const std::string& path) {
+  tvk::PbmImage image;
+  image.width = page.width;
+  image.height = page.rows;
+  image.bits = std::move(page.bits);
+  const std::vector<uint8_t> bytes = tvk::PbmEncode(image);
   std::FILE* f = path.empty() ? stdout : std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  std::fprintf(f, "P4\n%d %d\n", page.width, page.rows);
-  const bool written = std::fwrite(page.bits.data(), 1, page.bits.size(), f) == page.bits.size();
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && written;
 }
 

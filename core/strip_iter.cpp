@@ -1,7 +1,6 @@
 // The strip reader's region iterators: the regions recognition reads, from
 // the ordered user-zone list (without type-18 regions) or one region once.
-#include "core/regions.h"
-#include "pageprep/pageprep_services.h"
+#include "core/strip_iter.h"
 
 namespace tvk {
 namespace {

@@ -1,0 +1,95 @@
+#!/usr/bin/env python3
+"""The layer check against small trees: each case is one include in a file of
+a three-layer tree, with whether the check must reject it and why."""
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+SCRIPT = os.path.join(os.environ.get("TVK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "../..")),
+                      "scripts", "check_layers.py")
+
+# ground (layer 1), raster (2), the subsystem recog/ (3) and the top (4).
+MANIFEST = """# folder layer public-headers
+include/tvk 1 *
+core 1 memory.h
+raster 2 *
+recog 3 recog_services.h
+lang 3 lang_services.h
+core/steps 4 *
+"""
+HEADERS = ["include/tvk/types.h", "core/memory.h", "core/page_map.h", "raster/morph.h",
+           "recog/recog_services.h", "recog/words.h", "lang/lang_services.h", "lang/charset.h",
+           "core/steps/engine_steps.h", "tools/image/pbm.h"]
+
+# (name, including file, include, rejected, words the report must hold)
+CASES = [
+    ("ground_includes_shared_types", "core/memory.cpp", "tvk/types.h", False, []),
+    ("own_private_header", "core/memory.cpp", "core/page_map.h", False, []),
+    ("raster_on_the_ground", "raster/morph.cpp", "core/memory.h", False, []),
+    ("subsystem_to_subsystem_services", "recog/words.cpp", "lang/lang_services.h", False, []),
+    ("top_on_a_subsystem", "core/steps/engine_steps.cpp", "recog/recog_services.h", False, []),
+    ("same_folder_without_path", "recog/words.cpp", "words.h", False, []),
+    ("ground_includes_raster", "core/memory.cpp", "raster/morph.h", True, ["upward", "layer 1"]),
+    ("ground_includes_the_top", "core/memory.cpp", "core/steps/engine_steps.h", True, ["upward"]),
+    ("raster_includes_a_subsystem", "raster/morph.cpp", "recog/recog_services.h", True, ["upward"]),
+    ("subsystem_includes_the_top", "lang/charset.cpp", "core/steps/engine_steps.h", True, ["upward"]),
+    ("private_header_of_a_peer", "recog/words.cpp", "lang/charset.h", True, ["private to lang/"]),
+    ("private_header_of_the_ground", "raster/morph.cpp", "core/page_map.h", True, ["private to core/"]),
+    ("tool_header_from_the_engine", "recog/words.cpp", "tools/image/pbm.h", True, ["outside"]),
+    ("escape_with_dot_dot", "recog/words.cpp", "../lang/charset.h", True, [".."]),
+]
+
+
+def make_tree(root, source, include):
+    with open(os.path.join(root, "manifest.txt"), "w") as f:
+        f.write(MANIFEST)
+    for path in HEADERS + [source]:
+        os.makedirs(os.path.join(root, os.path.dirname(path)), exist_ok=True)
+        with open(os.path.join(root, path), "a") as f:
+            f.write("#pragma once\n" if path.endswith(".h") else "")
+    with open(os.path.join(root, source), "a") as f:
+        f.write(f'#include <vector>\n\n#include "{include}"\n')
+
+
+def run_check(root):
+    return subprocess.run([sys.executable, SCRIPT, "--root", root, "--manifest",
+                           os.path.join(root, "manifest.txt")], capture_output=True, text=True)
+
+
+class LayerCheckTest(unittest.TestCase):
+    def test_cases(self):
+        for name, source, include, rejected, words in CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                make_tree(root, source, include)
+                r = run_check(root)
+                self.assertEqual(r.returncode, 1 if rejected else 0, r.stderr)
+                if rejected:
+                    self.assertIn(f"{source}:3:", r.stderr)
+                for w in words:
+                    self.assertIn(w, r.stderr)
+
+    def test_every_offending_include_is_reported(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, "core/memory.cpp", "raster/morph.h")
+            with open(os.path.join(root, "raster/morph.cpp"), "w") as f:
+                f.write('#include "core/page_map.h"\n#include "recog/words.h"\n')
+            r = run_check(root)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("core/memory.cpp:3:", r.stderr)
+            self.assertIn("raster/morph.cpp:1:", r.stderr)
+            self.assertIn("raster/morph.cpp:2:", r.stderr)
+
+    def test_malformed_manifest_is_an_error(self):
+        with tempfile.TemporaryDirectory() as root:
+            make_tree(root, "core/memory.cpp", "core/memory.h")
+            with open(os.path.join(root, "manifest.txt"), "w") as f:
+                f.write("core one memory.h\n")
+            r = run_check(root)
+            self.assertEqual(r.returncode, 1)
+            self.assertIn("manifest.txt:1", r.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -22,7 +22,6 @@ namespace {
 constexpr int kVariantLowResolution = 3;  // setting 16: the second main network
 constexpr int kConfidenceOffset = 500;    // added to the output's activation
 constexpr int kHostConfirmed = 998;
-constexpr int kCountedAs998 = 999;
 constexpr uint16_t kSourceHost = 0x20;
 constexpr uint16_t kSourceZeroed = 0x100;
 constexpr char kPlaceholder = 1;
@@ -145,7 +144,7 @@ void LineConfidenceNet(WordChunk* firstWord) {
     WriteWordFeatures(net, w);
     int lowest = -1;
     for (const Schunk* c = w->chunks; c; c = c->next) {
-      const int v = std::min(CalibrateBest(net, c), kHostConfirmed);
+      const int v = std::min(CalibrateBest(net, c), kHostConfirmed);  // 999 counts as 998
       lowest = lowest < 0 ? v : std::min(lowest, v);
     }
     if (lowest >= 0) w->confidence = static_cast<uint16_t>(lowest);

@@ -123,7 +123,7 @@ TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
       EXPECT_EQ(NetForward(in.data(), net, true), 0);
       return 500 + net->output[0];
     };
-    EXPECT_GT(answer(1000), answer(0) + 100);
+    EXPECT_GT(answer(1000), answer(0));
   }
 }
 

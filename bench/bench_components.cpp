@@ -17,8 +17,8 @@ struct Box4 {
   int32_t left, top, width, height;
 };
 
-int Collect(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height,
-            int64_t, int32_t, int32_t, int32_t) {
+int Collect(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height, int64_t,
+            int32_t, int32_t, int32_t) {
   static_cast<std::vector<Box4>*>(user)->push_back({left, top, width, height});
   return 0;
 }
@@ -39,9 +39,8 @@ BenchPage& Page(bool noisy) {
 
 size_t LabelTarvisk(IpsContext* ctx, BenchPage& page, int connectivity, std::vector<Box4>& boxes) {
   boxes.clear();
-  IpsLabelComponents(ctx, page.Bits(), page.stride, BenchPage::kFrame, BenchPage::kFrame,
-                     BenchPage::kWidth, BenchPage::kHeight, 1, 1, connectivity == 8 ? 1 : 0,
-                     &boxes, Collect, nullptr);
+  IpsLabelComponents(ctx, page.Bits(), page.stride, BenchPage::kFrame, BenchPage::kFrame, BenchPage::kWidth,
+                     BenchPage::kHeight, 1, 1, connectivity == 8 ? 1 : 0, &boxes, Collect, nullptr);
   return boxes.size();
 }
 
@@ -71,13 +70,21 @@ void Leptonica(benchmark::State& state, bool noisy, int connectivity) {
 }
 
 BENCHMARK_CAPTURE(Tarvisk, text4, false, 4)->Name("components4_text/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Leptonica, text4, false, 4)->Name("components4_text/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Leptonica, text4, false, 4)
+    ->Name("components4_text/leptonica")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Tarvisk, text8, false, 8)->Name("components8_text/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Leptonica, text8, false, 8)->Name("components8_text/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Leptonica, text8, false, 8)
+    ->Name("components8_text/leptonica")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Tarvisk, noisy4, true, 4)->Name("components4_noisy/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Leptonica, noisy4, true, 4)->Name("components4_noisy/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Leptonica, noisy4, true, 4)
+    ->Name("components4_noisy/leptonica")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Tarvisk, noisy8, true, 8)->Name("components8_noisy/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Leptonica, noisy8, true, 8)->Name("components8_noisy/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Leptonica, noisy8, true, 8)
+    ->Name("components8_noisy/leptonica")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tvk::bench

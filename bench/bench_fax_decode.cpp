@@ -65,8 +65,17 @@ void BM_G4DecodeTarvisk(benchmark::State& state) {
   for (auto _ : state) {
     tvk::MemoryStream stream;
     stream.Setup(g4.strip.data(), g4.strip.size(), g4.strip.size(), 0);
-    tvk::DecodeTarget t{buffer.data(), buffer.data(), buffer.data(), nullptr, static_cast<int32_t>(buffer.size()),
-                        0, kStride, kWidth, 0, tvk::kImgPhaseFirst, 1};
+    tvk::DecodeTarget t{buffer.data(),
+                        buffer.data(),
+                        buffer.data(),
+                        nullptr,
+                        static_cast<int32_t>(buffer.size()),
+                        0,
+                        kStride,
+                        kWidth,
+                        0,
+                        tvk::kImgPhaseFirst,
+                        1};
     int32_t rows = kHeight;
     if (tvk::ImgDecodeRows(&t, tvk::kImgFaxT6, kStride, &rows, &stream.Callbacks(), 0, pool) < 0 ||
         t.phase != tvk::kImgPhaseDone) {

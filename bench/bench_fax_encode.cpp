@@ -40,8 +40,8 @@ void BM_G4EncodeTarvisk(benchmark::State& state) {
     tvk::MemoryStream sink;
     sink.Setup(nullptr, 0, 0, 1 << 16);
     int32_t waiting = 0;
-    if (!started || tvk::ZoneImgReaderAttach(&reader, source, request) != 0 || tvk::CmprsSetup(&reader) != 1 ||
-        (waiting = tvk::CmprsWriteImage(&reader)) <= 0 ||
+    if (!started || tvk::ZoneImgReaderAttach(&reader, source, request) != 0 ||
+        tvk::CmprsSetup(&reader) != 1 || (waiting = tvk::CmprsWriteImage(&reader)) <= 0 ||
         tvk::CmprsDrain(&reader, waiting, &sink.Callbacks()) != waiting) {
       state.SkipWithError("encoding failed");
       break;
@@ -81,8 +81,8 @@ void BM_G4EncodeLibtiff(benchmark::State& state) {
   std::vector<uint8_t> copy = page;
   for (auto _ : state) {
     Sink sink;
-    TIFF* tif = TIFFClientOpen("sink", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize, SinkMap,
-                               SinkUnmap);
+    TIFF* tif = TIFFClientOpen("sink", "w", &sink, SinkRead, SinkWrite, SinkSeek, SinkClose, SinkSize,
+                               SinkMap, SinkUnmap);
     TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(kWidth));
     TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(kHeight));
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 1);

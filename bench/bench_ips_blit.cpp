@@ -14,9 +14,9 @@ constexpr int32_t kCopy = 25, kAnd = 17, kOr = 29;
 void BlitTarvisk(benchmark::State& state, int32_t code) {
   BenchPage src = tvk::bench::MakeBenchPage(), dst = tvk::bench::MakeBenchPage();
   for (auto _ : state) {
-    tvk::IpsRasterOp(nullptr, dst.Bits(), 0, 0, 0, 0, BenchPage::kFrame, BenchPage::kFrame,
-                     BenchPage::kWidth, BenchPage::kHeight, 1, dst.stride, code, src.Bits(), 0, 0,
-                     BenchPage::kFrame, BenchPage::kFrame, 0, 0, 1, src.stride);
+    tvk::IpsRasterOp(nullptr, dst.Bits(), 0, 0, 0, 0, BenchPage::kFrame, BenchPage::kFrame, BenchPage::kWidth,
+                     BenchPage::kHeight, 1, dst.stride, code, src.Bits(), 0, 0, BenchPage::kFrame,
+                     BenchPage::kFrame, 0, 0, 1, src.stride);
     benchmark::DoNotOptimize(dst.Bits());
   }
 }
@@ -49,7 +49,7 @@ BENCHMARK(BlitMemcpy)->Name("blit_copy/memcpy");
 BENCHMARK_CAPTURE(BlitLeptonica, copy, PIX_SRC)->Name("blit_copy/leptonica");
 BENCHMARK_CAPTURE(BlitTarvisk, and, kAnd)->Name("blit_and/tarvisk");
 BENCHMARK(BlitMemcpy)->Name("blit_and/memcpy");
-BENCHMARK_CAPTURE(BlitLeptonica, and, PIX_SRC & PIX_DST)->Name("blit_and/leptonica");
+BENCHMARK_CAPTURE(BlitLeptonica, and, PIX_SRC& PIX_DST)->Name("blit_and/leptonica");
 BENCHMARK_CAPTURE(BlitTarvisk, or, kOr)->Name("blit_or/tarvisk");
 BENCHMARK(BlitMemcpy)->Name("blit_or/memcpy");
 BENCHMARK_CAPTURE(BlitLeptonica, or, PIX_SRC | PIX_DST)->Name("blit_or/leptonica");

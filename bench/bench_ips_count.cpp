@@ -12,8 +12,8 @@ void CountTarvisk(benchmark::State& state) {
   BenchPage page = tvk::bench::MakeBenchPage();
   for (auto _ : state) {
     int64_t n = 0;
-    tvk::IpsCountPixels(nullptr, page.Bits(), BenchPage::kFrame, BenchPage::kFrame,
-                        BenchPage::kWidth, BenchPage::kHeight, 1, page.stride, &n);
+    tvk::IpsCountPixels(nullptr, page.Bits(), BenchPage::kFrame, BenchPage::kFrame, BenchPage::kWidth,
+                        BenchPage::kHeight, 1, page.stride, &n);
     benchmark::DoNotOptimize(n);
   }
 }

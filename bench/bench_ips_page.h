@@ -17,7 +17,8 @@ namespace tvk::bench {
 struct BenchPage {
   static constexpr int32_t kWidth = 2550, kHeight = 3300, kFrame = 32;
   int32_t stride = static_cast<int32_t>((kWidth + 2 * kFrame + 63) / 64 * 8);
-  std::vector<uint64_t> store = std::vector<uint64_t>(static_cast<size_t>(stride / 8) * (kHeight + 2 * kFrame));
+  std::vector<uint64_t> store =
+      std::vector<uint64_t>(static_cast<size_t>(stride / 8) * (kHeight + 2 * kFrame));
 
   uint8_t* Bits() { return reinterpret_cast<uint8_t*>(store.data()); }
   uint8_t* Row(int32_t y) { return Bits() + static_cast<size_t>(y + kFrame) * stride; }
@@ -66,8 +67,8 @@ inline BenchPage MakeBenchPage() {
 // A context whose allocation entries are the C heap's (null entries).
 inline IpsContext HeapContext() {
   IpsContext ctx;
-  IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
   return ctx;
 }
 

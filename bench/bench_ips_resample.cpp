@@ -41,8 +41,8 @@ void ReduceLeptonica(benchmark::State& state, int f) {
   BenchPage page = tvk::bench::MakeBenchPage();
   PIX* pix = tvk::bench::ToLeptonica(page);
   for (auto _ : state) {
-    PIX* out = f == 2 ? pixReduceRankBinaryCascade(pix, 1, 0, 0, 0)
-                      : pixReduceRankBinaryCascade(pix, 1, 2, 0, 0);
+    PIX* out =
+        f == 2 ? pixReduceRankBinaryCascade(pix, 1, 0, 0, 0) : pixReduceRankBinaryCascade(pix, 1, 2, 0, 0);
     benchmark::DoNotOptimize(out);
     pixDestroy(&out);
   }
@@ -76,7 +76,8 @@ void Skew(benchmark::State& state) {
   tvk::IpsContext ctx = tvk::bench::HeapContext();
   int32_t angle = 0, confidence = 0;
   for (auto _ : state) {
-    tvk::IpsSkewDetect(&ctx, s.page.Bits(), kW + 2 * kF, kH + 2 * kF, s.page.stride, 4, &angle, &confidence, 0, 0);
+    tvk::IpsSkewDetect(&ctx, s.page.Bits(), kW + 2 * kF, kH + 2 * kF, s.page.stride, 4, &angle, &confidence,
+                       0, 0);
     benchmark::DoNotOptimize(angle);
   }
   state.counters["degrees"] = angle * 180.0 / 16384.0;
@@ -103,7 +104,8 @@ void Deskew(benchmark::State& state) {
     work.store = s.page.store;
     state.ResumeTiming();
     int32_t angle = 0, confidence = 0;
-    tvk::IpsSkewDetect(&ctx, work.Bits(), kW + 2 * kF, kH + 2 * kF, work.stride, 4, &angle, &confidence, 0, 0);
+    tvk::IpsSkewDetect(&ctx, work.Bits(), kW + 2 * kF, kH + 2 * kF, work.stride, 4, &angle, &confidence, 0,
+                       0);
     tvk::IpsDeskewRotate(&ctx, work.Bits(), kW + 2 * kF, kH + 2 * kF, work.stride, angle, 1, 0, 0, 0);
     benchmark::DoNotOptimize(work.Bits());
   }

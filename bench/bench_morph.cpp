@@ -27,11 +27,12 @@ void Tarvisk(benchmark::State& state, bool erode, int w, int h) {
   tvk::IpsContext ctx = tvk::bench::HeapContext();
   const std::vector<uint8_t> row(static_cast<size_t>(w), 1), column(static_cast<size_t>(h), 1);
   auto* fn = erode ? tvk::IpsErode : tvk::IpsDilate;
-  const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame, fh = BenchPage::kHeight + 2 * BenchPage::kFrame;
+  const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame,
+                fh = BenchPage::kHeight + 2 * BenchPage::kFrame;
   for (auto _ : state) {
     if (h == 1 || w == 1) {
-      fn(&ctx, out.Bits(), page.Bits(), nullptr, nullptr, fw, fh, page.stride, out.stride, 4, 0, w, h,
-         w / 2, h / 2, w == 1 ? column.data() : row.data());
+      fn(&ctx, out.Bits(), page.Bits(), nullptr, nullptr, fw, fh, page.stride, out.stride, 4, 0, w, h, w / 2,
+         h / 2, w == 1 ? column.data() : row.data());
     } else {
       fn(&ctx, work.Bits(), page.Bits(), nullptr, nullptr, fw, fh, page.stride, work.stride, 4, 0, w, 1,
          w / 2, 0, row.data());
@@ -58,9 +59,12 @@ const bool kRegistered = [] {
   for (const Brick& b : kBricks)
     for (bool erode : {true, false}) {
       const std::string base = std::string(erode ? "erode_brick_" : "dilate_brick_") + b.name;
-      benchmark::RegisterBenchmark((base + "/tarvisk").c_str(), Tarvisk, erode, b.w, b.h)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((base + "/leptonica").c_str(), Leptonica, erode, b.w, b.h, false)->Unit(benchmark::kMillisecond);
-      benchmark::RegisterBenchmark((base + "/leptonica_dwa").c_str(), Leptonica, erode, b.w, b.h, true)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/tarvisk").c_str(), Tarvisk, erode, b.w, b.h)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/leptonica").c_str(), Leptonica, erode, b.w, b.h, false)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark((base + "/leptonica_dwa").c_str(), Leptonica, erode, b.w, b.h, true)
+          ->Unit(benchmark::kMillisecond);
     }
   return true;
 }();

@@ -108,7 +108,8 @@ std::vector<uint8_t> GreyPixels(const tvkpagegen::Bitmap& page) {
   std::vector<uint8_t> grey(static_cast<size_t>(page.width) * static_cast<size_t>(page.rows));
   for (int32_t y = 0; y < page.rows; ++y)
     for (int32_t x = 0; x < page.width; ++x) {
-      const uint8_t byte = page.bits[static_cast<size_t>(y) * page.BytesPerRow() + static_cast<size_t>(x / 8)];
+      const uint8_t byte =
+          page.bits[static_cast<size_t>(y) * page.BytesPerRow() + static_cast<size_t>(x / 8)];
       grey[static_cast<size_t>(y) * page.width + x] = (byte & (0x80 >> (x % 8))) ? 0 : 255;
     }
   return grey;

@@ -35,20 +35,23 @@ class BrickPass {
                                                                          rows / 2, &bound);
       std::vector<uint8_t> buffer(static_cast<size_t>(bound));
       uint8_t* code = buffer.data();
-      if ((erode ? tvk::IpsStrelCompileErode : tvk::IpsStrelCompileDilate)(
-              &ctx, columns, rows, columns / 2, rows / 2, cells_.data(), &wordSize, &code, &length) == tvk::kIpsOk)
+      if ((erode ? tvk::IpsStrelCompileErode : tvk::IpsStrelCompileDilate)(&ctx, columns, rows, columns / 2,
+                                                                           rows / 2, cells_.data(), &wordSize,
+                                                                           &code, &length) == tvk::kIpsOk)
         code_ = tvk::IpsCodeInstall(code, static_cast<size_t>(length));
       routine_ = reinterpret_cast<tvk::IpsStrelRoutine>(code_);
       const int32_t wideBound = tvk::IpsStrelWideCodeSize(columns, rows);
       std::vector<uint8_t> wide(static_cast<size_t>(wideBound));
       if ((erode ? tvk::IpsStrelCompileWideErode : tvk::IpsStrelCompileWideDilate)(
-              &ctx, columns, rows, columns / 2, rows / 2, cells_.data(), wide.data(), wideBound, &length) == tvk::kIpsOk)
+              &ctx, columns, rows, columns / 2, rows / 2, cells_.data(), wide.data(), wideBound, &length) ==
+          tvk::kIpsOk)
         wide_ = tvk::IpsCodeInstall(wide.data(), static_cast<size_t>(length));
       if (!wide_) routine_ = nullptr;
     } else {
       plan_.resize((tvk::IpsStrelPlanBytes(columns, rows) + 7) / 8);
       if ((erode ? tvk::IpsStrelPlanErode : tvk::IpsStrelPlanDilate)(columns, rows, columns / 2, rows / 2,
-                                                                     cells_.data(), plan_.data(), plan_.size() * 8) == tvk::kIpsOk)
+                                                                     cells_.data(), plan_.data(),
+                                                                     plan_.size() * 8) == tvk::kIpsOk)
         routine_ = tvk::IpsStrelPlanBind(reinterpret_cast<const tvk::IpsStrelPlan*>(plan_.data()));
     }
   }
@@ -62,7 +65,8 @@ class BrickPass {
 
   bool ok() const { return routine_ != nullptr; }
   void Run(tvk::IpsContext* ctx, bool erode, BenchPage& dst, BenchPage& src) const {
-    const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame, fh = BenchPage::kHeight + 2 * BenchPage::kFrame;
+    const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame,
+                  fh = BenchPage::kHeight + 2 * BenchPage::kFrame;
     (erode ? tvk::IpsErode : tvk::IpsDilate)(ctx, dst.Bits(), src.Bits(), routine_, wide_, fw, fh, src.stride,
                                              dst.stride, 4, wide_ ? tvk::kIpsWideStep : 0, columns_, rows_,
                                              columns_ / 2, rows_ / 2, cells_.data());
@@ -137,12 +141,14 @@ void Element(benchmark::State& state, const std::string& name, bool erode, bool 
   std::vector<uint8_t> cells;
   for (int r = 0; r < s->rows; ++r)
     for (int c = 0; c < s->columns; ++c) cells.push_back(static_cast<uint8_t>(s->cells[r][c]));
-  const auto code = reinterpret_cast<tvk::IpsStrelRoutine>(generated ? (erode ? s->erodeCode : s->dilateCode) : nullptr);
+  const auto code =
+      reinterpret_cast<tvk::IpsStrelRoutine>(generated ? (erode ? s->erodeCode : s->dilateCode) : nullptr);
   const void* wide = generated ? (erode ? s->erodeCode64 : s->dilateCode64) : nullptr;
   BenchPage page = tvk::bench::MakeBenchPage();
   BenchPage out;
   tvk::IpsContext ctx = tvk::bench::HeapContext();
-  const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame, fh = BenchPage::kHeight + 2 * BenchPage::kFrame;
+  const int32_t fw = BenchPage::kWidth + 2 * BenchPage::kFrame,
+                fh = BenchPage::kHeight + 2 * BenchPage::kFrame;
   for (auto _ : state) {
     (erode ? tvk::IpsErode : tvk::IpsDilate)(&ctx, out.Bits(), page.Bits(), code, wide, fw, fh, page.stride,
                                              out.stride, 4, wide ? tvk::kIpsWideStep : 0, s->columns, s->rows,
@@ -151,9 +157,9 @@ void Element(benchmark::State& state, const std::string& name, bool erode, bool 
   }
 }
 
-constexpr const char* kElements[] = {"plus", "round4", "round6", "oval4x3", "oval3x4", "diag-up", "diag-down",
-                                     "std0", "std1", "std2", "std3", "std4", "std5", "std8", "std11",
-                                     "line3", "line9", "line21", "line39"};
+constexpr const char* kElements[] = {
+    "plus", "round4", "round6", "oval4x3", "oval3x4", "diag-up", "diag-down", "std0",   "std1",  "std2",
+    "std3", "std4",   "std5",   "std8",    "std11",   "line3",   "line9",     "line21", "line39"};
 
 const bool kElementsRegistered = [] {
   for (const char* name : kElements)

@@ -46,9 +46,9 @@ struct TemplateBench {
 void ReportPerPage(benchmark::State& state, size_t glyphs) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * glyphs));
   // Seconds per page of kCharactersPerPage glyphs.
-  state.counters["page_seconds"] = benchmark::Counter(
-      static_cast<double>(state.iterations() * glyphs) / kCharactersPerPage,
-      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["page_seconds"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * glyphs) / kCharactersPerPage,
+                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_TemplateClassify(benchmark::State& state) {
@@ -92,8 +92,9 @@ void BM_NaiveScan(benchmark::State& state) {
         for (int i = 0; i < c->nodeCount; ++i) {
           int d = 0;
           for (int k = 0; k < 9; ++k)
-            d += NaiveScore(static_cast<unsigned>((c->nodes[i].glyph.bits[2 * k] ^ g.glyph.bits[2 * k]) << 8 |
-                                                  (c->nodes[i].glyph.bits[2 * k + 1] ^ g.glyph.bits[2 * k + 1])));
+            d += NaiveScore(
+                static_cast<unsigned>((c->nodes[i].glyph.bits[2 * k] ^ g.glyph.bits[2 * k]) << 8 |
+                                      (c->nodes[i].glyph.bits[2 * k + 1] ^ g.glyph.bits[2 * k + 1])));
           if (d < best) {
             best = d;
             bestCode = c->nodes[i].glyph.code;

@@ -110,7 +110,8 @@ Fragment* SpanToFragment(SpanObject* c, int zoneId) {
   f->loops = static_cast<uint16_t>(c->GetClass());
   const RecogLimits& limits = RecogLimitsGet();
   uint16_t status = 0;
-  if (b.Bottom() - b.Top() >= limits.largeHeight && b.right - b.left >= limits.largeWidth) status |= kFragLarge;
+  if (b.Bottom() - b.Top() >= limits.largeHeight && b.right - b.left >= limits.largeWidth)
+    status |= kFragLarge;
   if (c->Kind() == kKindMark10) status |= kFragBlockKind10;
   if (c->Kind() == kKindMark14) status |= kFragBlockKind14;
   if (c->flags & kSpanSeparated) status |= kFragSeparated;
@@ -128,7 +129,8 @@ Fragment* BlockToFragments(Block* block, int region, int* abort) {
   Fragment *head = nullptr, *tail = nullptr;
   const bool inverted = RegionPropGet(region, kRpInversion) == 1;
   for (SpanRef& c : block->components.items) {
-    Fragment* f = static_cast<int64_t>(c->runCount) >= RowSpanFreeCount() ? nullptr : SpanToFragment(c.get(), region);
+    Fragment* f =
+        static_cast<int64_t>(c->runCount) >= RowSpanFreeCount() ? nullptr : SpanToFragment(c.get(), region);
     if (!f) {
       FragmentChainFree(head);
       *abort = 1;
@@ -208,10 +210,8 @@ int BlockCursor::Next() {
   if (!abort && chain && LineBuildFromSegment(chain, kNoResplit, &block->stats) < 0) abort = 1;
   if (abort) return RetryOrDrop();
   LineSegCompleteRowSet(g.region, block->stats.Bottom());
-  if (!g_suppressRelease && g.region != 0)
-    DropCurrent();
-  else
-    Advance();
+  if (!g_suppressRelease && g.region != 0) DropCurrent();
+  else Advance();
   g.retries = 0;
   return kCursorLine;
 }

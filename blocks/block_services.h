@@ -33,10 +33,10 @@ void BlockCursorSuppressOff();
 
 // Result codes of BlockCursor::Next.
 enum BlockCursorCode : int {
-  kCursorLine = 0,      // a block was consumed; call again
-  kCursorShort = -1,    // no line now: row spans short (retry) or the supply stopped
+  kCursorLine = 0,        // a block was consumed; call again
+  kCursorShort = -1,      // no line now: row spans short (retry) or the supply stopped
   kCursorRegionEnd = -4,  // the region has no further block; moved to the next region
-  kCursorDone = -6,     // no further region
+  kCursorDone = -6,       // no further region
 };
 
 // The single cursor through which recognition pulls text-line blocks.

@@ -58,8 +58,8 @@ void ClearObjects(int region) {
 }  // namespace
 
 void BlockDecompParamsFill(BlockDecompParams* p, int32_t x, int32_t y) {
-  *p = BlockDecompParams{{x, y, 0, y * 2000 / 1000, x * 40 / 1000, y * 40 / 1000, x * 6 / 1000, y * 6 / 1000,
-                          2000, 40, 6}};
+  *p = BlockDecompParams{
+      {x, y, 0, y * 2000 / 1000, x * 40 / 1000, y * 40 / 1000, x * 6 / 1000, y * 6 / 1000, 2000, 40, 6}};
 }
 
 const BlockDecompParams& BlockDecompParamsGet() { return g_params; }
@@ -171,7 +171,9 @@ SpanSource* RegionGetSpanSource(int region) {
   return s;
 }
 
-bool SelectComponents(SpanSource*, int, SpanVector*, SpanVector*, SpanVector*, int32_t, int32_t) { return false; }
+bool SelectComponents(SpanSource*, int, SpanVector*, SpanVector*, SpanVector*, int32_t, int32_t) {
+  return false;
+}
 
 BlockSet* RegionGetBlockSet(int region) {
   SpanVector plain, selected, dropped;
@@ -194,8 +196,8 @@ BlockSet* RegionGetBlockSet(int region) {
 
 // ---- Driver -------------------------------------------------------------------
 
-void BlockDecomposeDriver(const BlockDecompParams& params, int region, SpanVector* components, SpanSource* source,
-                          BlockSet* set) {
+void BlockDecomposeDriver(const BlockDecompParams& params, int region, SpanVector* components,
+                          SpanSource* source, BlockSet* set) {
   const double angle = ComponentSkewEstimate(*components);
   GapFinder finder(params, angle, region, components, source, set);
   if (RegionPropGet(region, kRpType) == kTypeSeparated) finder.separatedRegion = 1;
@@ -225,7 +227,8 @@ void RegionChildSeparatorsAt(int region, std::vector<int32_t>* positions, int32_
   positions->clear();
   const int32_t mid = (rowA + rowB) / 2;
   int guard = 0;
-  for (int h = RegionPropGet(region, kRpChild); h > 0 && guard < kRegionMaxSlot; h = RegionPropGet(h, kRpChild), ++guard) {
+  for (int h = RegionPropGet(region, kRpChild); h > 0 && guard < kRegionMaxSlot;
+       h = RegionPropGet(h, kRpChild), ++guard) {
     PointList outline;
     if (RegionPropsGet(h, 0, nullptr, &outline) <= 0) break;
     if (outline.box.top < mid && mid < outline.box.bottom) positions->push_back(outline.box.right);
@@ -245,7 +248,8 @@ void BlockSetMarkSeparated(int region) {
       const int32_t centre = (c->box.left + c->box.right) / 2;
       if (!first && p < positions.size() && centre > positions[p]) mark = !mark;
       while (p < positions.size() && positions[p] < centre) ++p;
-      c->flags = static_cast<uint16_t>(mark && !first ? c->flags | kSpanSeparated : c->flags & ~kSpanSeparated);
+      c->flags =
+          static_cast<uint16_t>(mark && !first ? c->flags | kSpanSeparated : c->flags & ~kSpanSeparated);
       first = false;
     }
   }

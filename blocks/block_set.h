@@ -49,10 +49,10 @@ struct Block {
 
   SpanRect box;
   BlockStats stats;
-  SpanList components;  // by left edge: what recognition receives
-  SpanList specks;      // small components kept beside the line
-  SpanList attached;    // specks near a component of the line
-  SpanList secondary;   // rule pieces of the line
+  SpanList components;                                           // by left edge: what recognition receives
+  SpanList specks;                                               // small components kept beside the line
+  SpanList attached;                                             // specks near a component of the line
+  SpanList secondary;                                            // rule pieces of the line
   std::vector<SpanList::Items::iterator> lineMarks, extraMarks;  // segment starts in components
   int region = 0;
   int32_t lo = 0, hi = 0, start = 0, end = 0, firstLeft = 0, lastRight = 0, crowdedSpecks = 0;
@@ -114,8 +114,8 @@ bool RegionObjectsValid();
 SpanAllocator* PageSpanAllocator();
 
 // Decomposes the chosen components of a region into set.
-void BlockDecomposeDriver(const BlockDecompParams& params, int region, SpanVector* components, SpanSource* source,
-                          BlockSet* set);
+void BlockDecomposeDriver(const BlockDecompParams& params, int region, SpanVector* components,
+                          SpanSource* source, BlockSet* set);
 // Components beyond an odd number of child-region separators get bit 7.
 void BlockSetMarkSeparated(int region);
 // Sorted right edges of the linked child regions whose box holds the middle

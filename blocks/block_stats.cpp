@@ -45,7 +45,8 @@ void Block::ComputeStats(BlockSet* set, float angle) {
   s.meanRunLengths.Reset(set->dpi.x);
   for (const SpanRef& c : components.items) {
     if (c->box.Height() <= t) continue;
-    const int32_t r = c->runCount > 0 ? std::max(static_cast<int32_t>(c->pixelCount / c->runCount) - 1, 0) : 0;
+    const int32_t r =
+        c->runCount > 0 ? std::max(static_cast<int32_t>(c->pixelCount / c->runCount) - 1, 0) : 0;
     if (c->runCount > 0) CountInto(s.meanRunLengths, r);
     if (c->box.Width() < s.runLengths.counts.maxIndex && s.runLengths.counts.counts)
       SpanRunLengthHistogramCapped(c.get(), s.runLengths.counts.counts, s.runLengths.counts.maxIndex);
@@ -68,10 +69,8 @@ void BlockRemoveSpan(Block* block, SpanList::Items::iterator node) {
     const auto m = std::find(marks->begin(), marks->end(), node);
     if (m == marks->end()) continue;
     const bool nextTaken = std::next(m) != marks->end() && *std::next(m) == after;
-    if (after == items.end() || nextTaken)
-      marks->erase(m);
-    else
-      *m = after;
+    if (after == items.end() || nextTaken) marks->erase(m);
+    else *m = after;
   }
   block->specks.Append(*node);
   items.erase(node);
@@ -85,7 +84,8 @@ SpanRect SpanVectorAssignFromCursor(SpanVector* vector, const SpanListCursor& cu
   vector->items.clear();
   const auto& marks = cursor.block->lineMarks;
   if (cursor.mark < marks.size()) {
-    const auto stop = cursor.mark + 1 < marks.size() ? marks[cursor.mark + 1] : cursor.block->components.items.end();
+    const auto stop =
+        cursor.mark + 1 < marks.size() ? marks[cursor.mark + 1] : cursor.block->components.items.end();
     for (auto it = marks[cursor.mark]; it != stop; ++it) vector->Append(*it);
   }
   return vector->GetBounds();
@@ -97,7 +97,8 @@ void BlockLinePass(Block* block, int32_t xDpi, int32_t yDpi) {
   if (m > 1) {
     const int32_t upper = s.baseline - static_cast<int32_t>(s.textHeight * kUpperBand);
     const int32_t lower = s.baseline - static_cast<int32_t>(s.textHeight * kLowerBand);
-    const int32_t hO = std::min(yDpi / 100, xDpi ? m * yDpi / xDpi : yDpi / 100), wO = std::min(xDpi / 100, m);
+    const int32_t hO = std::min(yDpi / 100, xDpi ? m * yDpi / xDpi : yDpi / 100),
+                  wO = std::min(xDpi / 100, m);
     const int32_t rO = m - 2;
     const int32_t hS = xDpi ? std::min(yDpi / 140, m * yDpi / xDpi - 1) : yDpi / 140;
     const int32_t wS = std::min(xDpi / 140, m - 1), rS = std::min(m - 2, s.strokeLow2);

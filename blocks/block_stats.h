@@ -13,12 +13,12 @@ struct BlockStats {
   IntHistogram heights{1}, widths{1}, runLengths{1}, meanRunLengths{1};
   uint8_t computed = 0;
   int32_t top = 0, bottom = 0;
-  int32_t baseline = 0;      // median bottom row of the tall components
-  int32_t textHeight = 0;    // typical component height, specks excluded
+  int32_t baseline = 0;    // median bottom row of the tall components
+  int32_t textHeight = 0;  // typical component height, specks excluded
   int32_t medianHeight = 0;
   int32_t strokeLow2 = 0, strokeLow5 = 0;  // low percentiles of run lengths
   int32_t strokeMedianUpper = 0, strokeMedian = 0;
-  float skewAngle = 0;       // degrees
+  float skewAngle = 0;  // degrees
 
   int32_t Top() const { return top; }
   int32_t Bottom() const { return bottom; }

@@ -23,7 +23,8 @@ double ComponentSkewCriterion(double angle, const SpanVector& components, int32_
   for (const SpanRef& c : components.items) {
     const auto s = static_cast<int32_t>((c->box.left - leftRef) * t + 0.5);
     const int32_t base = s + offset - topRef;
-    const int32_t from = std::clamp(base + c->box.Top(), 0, length), to = std::clamp(base + c->box.Bottom() + 1, 0, length);
+    const int32_t from = std::clamp(base + c->box.Top(), 0, length),
+                  to = std::clamp(base + c->box.Bottom() + 1, 0, length);
     for (int32_t i = from; i < to; ++i) ++profile[i];
   }
   double sum = 0;
@@ -40,7 +41,8 @@ double ComponentSkewEstimate(const SpanVector& components) {
   const int32_t length = height + 2 * maxShift + 2;
   std::vector<int32_t> profile(static_cast<size_t>(length));
   auto crit = [&](double angle) {
-    return ComponentSkewCriterion(angle, components, profile.data(), length, maxShift, bounds.left, bounds.Top());
+    return ComponentSkewCriterion(angle, components, profile.data(), length, maxShift, bounds.left,
+                                  bounds.Top());
   };
   const double tolerance = std::atan(2.0 / width) * 180.0 / kPi;
   double a = -kSearchDegrees, b = kSearchDegrees;

@@ -58,10 +58,8 @@ int32_t ValleyForward(const int32_t* p, int32_t hi, int32_t from, int32_t limit,
 int32_t SlopeBack(const int32_t* p, int32_t lo, int32_t from, int32_t tolerance) {
   int32_t best = from, m = p[from];
   for (int32_t k = from - 1; k >= lo; --k) {
-    if (p[k] <= m)
-      m = p[k], best = k;
-    else if (p[k] - m >= tolerance)
-      break;
+    if (p[k] <= m) m = p[k], best = k;
+    else if (p[k] - m >= tolerance) break;
   }
   return best;
 }
@@ -69,10 +67,8 @@ int32_t SlopeBack(const int32_t* p, int32_t lo, int32_t from, int32_t tolerance)
 int32_t SlopeForward(const int32_t* p, int32_t hi, int32_t from, int32_t tolerance) {
   int32_t best = from, m = p[from];
   for (int32_t k = from + 1; k < hi; ++k) {
-    if (p[k] <= m)
-      m = p[k], best = k;
-    else if (p[k] - m >= tolerance)
-      break;
+    if (p[k] <= m) m = p[k], best = k;
+    else if (p[k] - m >= tolerance) break;
   }
   return best;
 }
@@ -134,8 +130,8 @@ int32_t ProfileArgMaxLast(const int32_t* p, int32_t lo, int32_t hi) {
 
 // ---- Finder -----------------------------------------------------------------
 
-GapFinder::GapFinder(const BlockDecompParams& params, double skewAngle, int region, SpanCollection* components,
-                     SpanSource* source, BlockSet* blockSet)
+GapFinder::GapFinder(const BlockDecompParams& params, double skewAngle, int region,
+                     SpanCollection* components, SpanSource* source, BlockSet* blockSet)
     : region_(region),
       components_(components),
       blockSet_(blockSet),
@@ -178,8 +174,8 @@ void GapFinder::PrepareProfile(GapProfile* g) {
   // Shifts carry the skew offset too: leave room for the largest one.
   int32_t largestShift = 0;
   for (const SpanRef& c : g->list->items) largestShift = std::max(largestShift, c->shift);
-  profileLength_ = std::max({std::max<int32_t>(r.right, r.Bottom()) + shear + 3, kProfileMinLength,
-                             r.Bottom() + largestShift + 3});
+  profileLength_ = std::max(
+      {std::max<int32_t>(r.right, r.Bottom()) + shear + 3, kProfileMinLength, r.Bottom() + largestShift + 3});
   g->end = std::max(g->end, r.Bottom() + largestShift + 1);
   const auto n = static_cast<size_t>(profileLength_ + kProfileSpare);
   profile_.assign(n, 0);
@@ -258,10 +254,8 @@ void GapFinder::AssignComponents(GapProfile* g) {
   for (auto it = blocks.begin(); it != blocks.end(); ++it) {
     Block* b = *it;
     const int32_t half = (b->end - b->start) >> 1;
-    if (it == blocks.begin())
-      b->lo = b->start - half <= 0 ? 0 : b->start - half;
-    else
-      b->lo = std::max(((*std::prev(it))->end + b->start) >> 1, b->start - half);
+    if (it == blocks.begin()) b->lo = b->start - half <= 0 ? 0 : b->start - half;
+    else b->lo = std::max(((*std::prev(it))->end + b->start) >> 1, b->start - half);
     const auto next = std::next(it);
     b->hi = next != blocks.end() ? std::min(((*next)->start + b->end) >> 1, b->end + half)
                                  : std::min(g->end - 1, b->end + half);
@@ -375,7 +369,8 @@ void GapFinder::MeasureBlocks() {
       }
     b->lastRight = items.empty() ? 0 : items.back()->box.right;
     b->minTop = kNoTop, b->maxBottom = 0;
-    for (const SpanRef& c : items) b->minTop = std::min(b->minTop, A(c)), b->maxBottom = std::max(b->maxBottom, B(c));
+    for (const SpanRef& c : items)
+      b->minTop = std::min(b->minTop, A(c)), b->maxBottom = std::max(b->maxBottom, B(c));
     ProfileBlock(b);
     BlockStrokeStats(b);
   }
@@ -384,7 +379,8 @@ void GapFinder::MeasureBlocks() {
 void GapFinder::ProfileBlock(Block* b) {
   b->measured = 0;
   const int32_t n = b->maxBottom - b->minTop + 1;
-  if (b->minTop > b->maxBottom || b->minTop < 0 || b->maxBottom >= ProfileSize() || n >= ProfileSize()) return;
+  if (b->minTop > b->maxBottom || b->minTop < 0 || b->maxBottom >= ProfileSize() || n >= ProfileSize())
+    return;
   std::fill(profile_.begin() + b->minTop, profile_.begin() + b->maxBottom + 1, 0);
   std::fill(bottoms_.begin() + b->minTop, bottoms_.begin() + b->maxBottom + 1, 0);
   std::fill(heights_.begin(), heights_.begin() + n + 1, 0);
@@ -584,7 +580,9 @@ void GapFinder::MarkSpeckRules(Block* b, int32_t size) {
       P(r) += s->box.Width();
       ++count[static_cast<size_t>(r - lo)];
     }
-  auto heavy = [&](int32_t r) { return (P(r) > m && count[static_cast<size_t>(r - lo)] > 10) || P(r) > 2 * m; };
+  auto heavy = [&](int32_t r) {
+    return (P(r) > m && count[static_cast<size_t>(r - lo)] > 10) || P(r) > 2 * m;
+  };
   for (int32_t r = lo; r <= hi;) {
     if (!heavy(r)) {
       ++r;
@@ -656,7 +654,8 @@ void GapFinder::DemoteTinyComponents(Block* b) {
   for (auto c = items.begin(); c != items.end() && std::next(c) != items.end();) {
     const auto n = std::next(c);
     const int32_t w = (*c)->box.Width();
-    const bool leftFar = c == items.begin() || (*c)->box.left - (*std::prev(c))->box.right > kTinyGapWidths * w;
+    const bool leftFar =
+        c == items.begin() || (*c)->box.left - (*std::prev(c))->box.right > kTinyGapWidths * w;
     if ((*c)->pixelCount < static_cast<uint32_t>(minPixels) && leftFar &&
         (*n)->box.left - (*c)->box.right > kTinyGapWidths * w) {
       b->specks.Append(*c);
@@ -665,7 +664,8 @@ void GapFinder::DemoteTinyComponents(Block* b) {
     c = n;
   }
   for (auto c = items.begin(); c != items.end();) {
-    if ((*c)->pixelCount < static_cast<uint32_t>(minPixels) && (*c)->box.Bottom() >= q && (*c)->box.Top() > 0) {
+    if ((*c)->pixelCount < static_cast<uint32_t>(minPixels) && (*c)->box.Bottom() >= q &&
+        (*c)->box.Top() > 0) {
       b->specks.Append(*c);
       c = items.erase(c);
     } else {

@@ -111,7 +111,9 @@ class GapFinder {
   void DemoteTinyComponents(Block* b);
   void AssignRuleParts();
   bool ClassifyStraddler(const SpanRef& c, Block* blk, Block* nb, bool* placed);
-  int32_t& P(int32_t i) { return profile_[static_cast<size_t>(std::clamp<int32_t>(i, 0, ProfileSize() - 1))]; }
+  int32_t& P(int32_t i) {
+    return profile_[static_cast<size_t>(std::clamp<int32_t>(i, 0, ProfileSize() - 1))];
+  }
   int32_t ProfileSize() const { return static_cast<int32_t>(profile_.size()); }
 
   int region_;

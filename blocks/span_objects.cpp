@@ -24,13 +24,11 @@ void SpanRect::Set(int32_t t, int32_t b, int32_t l, int32_t r) {
   if (b >= t && r >= l)
     *this = SpanRect{static_cast<int16_t>(t), static_cast<int16_t>(b), static_cast<int16_t>(l),
                      static_cast<int16_t>(r)};
-  else
-    SetEmpty();
+  else SetEmpty();
 }
 
-SpanObject::SpanObject(SpanRef* outRef, SpanSource* src, int32_t x, int32_t y, int32_t width,
-                       int32_t height, uint32_t pixels, uint32_t runs, uint16_t ax, uint16_t ay,
-                       uint32_t tag) {
+SpanObject::SpanObject(SpanRef* outRef, SpanSource* src, int32_t x, int32_t y, int32_t width, int32_t height,
+                       uint32_t pixels, uint32_t runs, uint16_t ax, uint16_t ay, uint32_t tag) {
   box.SetEmpty();
   onHeap = outRef ? 1 : 0;
   refCount = 0;
@@ -43,12 +41,10 @@ SpanObject::~SpanObject() {
   box.SetEmpty();
 }
 
-void SpanObject::Init(SpanSource* src, int32_t x, int32_t y, int32_t width, int32_t height,
-                      uint32_t pixels, uint32_t runs, uint16_t ax, uint16_t ay, uint32_t tag) {
-  if (height < 1 || width < 1)
-    box.SetEmpty();
-  else
-    box.Set(y, y + height - 1, x, x + width - 1);
+void SpanObject::Init(SpanSource* src, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixels,
+                      uint32_t runs, uint16_t ax, uint16_t ay, uint32_t tag) {
+  if (height < 1 || width < 1) box.SetEmpty();
+  else box.Set(y, y + height - 1, x, x + width - 1);
   pixelCount = pixels, runCount = runs;
   anchorX = ax, anchorY = ay;
   source = src, originTag = tag;
@@ -97,8 +93,8 @@ SpanRowRuns SpanRunsOfRow(const RunList* runs, int32_t r) {
 
 // ---- Geometric queries ------------------------------------------------------
 
-int32_t SpanBoxEdgesFromPoint(const SpanRect& box, int32_t x, int32_t y, int32_t* clampX,
-                              int32_t* clampY, int32_t* farX, int32_t* farY, int32_t* farDistSq) {
+int32_t SpanBoxEdgesFromPoint(const SpanRect& box, int32_t x, int32_t y, int32_t* clampX, int32_t* clampY,
+                              int32_t* farX, int32_t* farY, int32_t* farDistSq) {
   const int32_t top = box.Top(), bottom = box.Bottom();
   *clampX = std::clamp<int32_t>(x, box.left, std::max<int32_t>(box.left, box.right));
   *clampY = std::clamp(y, top, bottom);
@@ -196,10 +192,8 @@ void FillSpan(const RowFeed& f, int32_t a, int32_t b) {
   a = std::max(a, 0);
   b = std::min(b, f.allocator->width - 1);
   if (a > b) return;
-  if (f.byteOrder)
-    RowFillSpan(a, b, f.scratch);
-  else
-    RowFillSpanSwapped(a, b, f.scratch);
+  if (f.byteOrder) RowFillSpan(a, b, f.scratch);
+  else RowFillSpanSwapped(a, b, f.scratch);
 }
 
 void FillRuns(const RowFeed& f, SpanRowRuns runs) {
@@ -291,8 +285,8 @@ int FeedLabeler(const SpanAllocator* allocator, RowFeed feed, int32_t first, int
   const int32_t slack = connectivity ? 1 : 0;
   IpsStatus s;
   if (withRuns)
-    s = IpsLabelerFeedRowsRuns(ctx, allocator->labeler, first, count, 1, 1, slack, &feed, NextRow,
-                               nullptr, user, callback, nullptr);
+    s = IpsLabelerFeedRowsRuns(ctx, allocator->labeler, first, count, 1, 1, slack, &feed, NextRow, nullptr,
+                               user, callback, nullptr);
   else
     s = IpsLabelerFeedRows(
         ctx, allocator->labeler, first, count, 1, 1, slack, &feed, NextRow, nullptr, user,
@@ -329,13 +323,13 @@ struct Build {
   }
 };
 
-int CollectRuns(IpsContext*, void* user, int32_t l, int32_t t, int32_t w, int32_t h, int64_t p,
-                int32_t r, IpsLabelRun* newest) {
+int CollectRuns(IpsContext*, void* user, int32_t l, int32_t t, int32_t w, int32_t h, int64_t p, int32_t r,
+                IpsLabelRun* newest) {
   auto* b = static_cast<Build*>(user);
   const uint16_t ax = newest ? static_cast<uint16_t>(newest->last) : 0;
   SpanRef made;
-  SpanObjectCreate(&made, b->source, l, t, w, h, static_cast<uint32_t>(p), static_cast<uint32_t>(r),
-                   ax, static_cast<uint16_t>(t + h - 1), b->originTag);
+  SpanObjectCreate(&made, b->source, l, t, w, h, static_cast<uint32_t>(p), static_cast<uint32_t>(r), ax,
+                   static_cast<uint16_t>(t + h - 1), b->originTag);
   if (made) made->AdoptRuns(ChainToRunList(newest, t, h, r, b->pool));
   return b->Take(made);
 }
@@ -443,7 +437,8 @@ struct HoleCount {
   int32_t minHeight;
   int count = 0;
   int Seed(IpsContext*, int32_t l, int32_t t, int32_t w, int32_t h, int64_t, int32_t, int32_t, int32_t) {
-    if (h >= minHeight && t != box.Top() && t + h - 1 != box.Bottom() && l != box.left && l + w - 1 != box.right)
+    if (h >= minHeight && t != box.Top() && t + h - 1 != box.Bottom() && l != box.left &&
+        l + w - 1 != box.right)
       ++count;
     return 0;
   }
@@ -477,7 +472,8 @@ const RunList* SpanObject::GetRuns() {
   RowFeed feed{};
   feed.left = box.left, feed.right = box.right;
   feed.combine = Combine::kAnd;
-  FeedLabeler(source->allocator, feed, box.Top(), box.Height(), source->connectivity, true, &match, MatchRuns);
+  FeedLabeler(source->allocator, feed, box.Top(), box.Height(), source->connectivity, true, &match,
+              MatchRuns);
   runs_ = match.found;
   return runs_;
 }
@@ -501,7 +497,8 @@ int SpanObject::ComputeClass(int connectivity) {
   return holes.count;
 }
 
-void SpanObjectSplit(SpanObject* c, SpanCollection* upper, SpanCollection* lower, int32_t row, int connectivity) {
+void SpanObjectSplit(SpanObject* c, SpanCollection* upper, SpanCollection* lower, int32_t row,
+                     int connectivity) {
   const RunList* runs = c->GetRuns();
   if (!runs || !c->source || !c->source->allocator) return;
   const int32_t top = c->box.Top(), bottom = c->box.Bottom();
@@ -511,7 +508,8 @@ void SpanObjectSplit(SpanObject* c, SpanCollection* upper, SpanCollection* lower
   feed.runsTop = top;
   feed.combine = Combine::kMaskOnly;
   Pieces up{c->source, upper, c->source->allocator->pool}, down{c->source, lower, c->source->allocator->pool};
-  if (row >= top) FeedLabeler(c->source->allocator, feed, top, row - top + 1, connectivity, true, &up, CollectPiece);
+  if (row >= top)
+    FeedLabeler(c->source->allocator, feed, top, row - top + 1, connectivity, true, &up, CollectPiece);
   if (row < bottom)
     FeedLabeler(c->source->allocator, feed, row + 1, bottom - row, connectivity, true, &down, CollectPiece);
 }
@@ -537,9 +535,9 @@ int BuildOverBitmap(RastImage* bitmap, SpanCollection* collection, int32_t mode,
   {
     SpanAllocator allocator(1);
     SpanSource source(&allocator, mode == 1 ? 1 : 0, nullptr);
-    allocator.SetGeometry(bitmap->bits + static_cast<int64_t>(bitmap->marginTop) * bitmap->stride +
-                              bitmap->marginLeft / 8,
-                          bitmap->stride, bitmap->width, bitmap->height, 0, 0, 0);
+    allocator.SetGeometry(
+        bitmap->bits + static_cast<int64_t>(bitmap->marginTop) * bitmap->stride + bitmap->marginLeft / 8,
+        bitmap->stride, bitmap->width, bitmap->height, 0, 0, 0);
     const int32_t min[2] = {minWidth, minHeight};
     result = place(source) ? source.BuildSpans(collection, 1, SizeFilter, const_cast<int32_t*>(min)) : -1;
     if (!allocator.labeler) result = -1;
@@ -584,8 +582,8 @@ bool PlaceRuns(const RunList* runs, int32_t xShift, int32_t yShift, int32_t xOff
 
 }  // namespace
 
-int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection, int32_t, int32_t mode,
-                         int32_t minWidth, int32_t minHeight) {
+int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection, int32_t,
+                         int32_t mode, int32_t minWidth, int32_t minHeight) {
   return BuildOverBitmap(bitmap, collection, mode, minWidth, minHeight, [&](SpanSource& source) {
     source.SetWindow(Pair(window.top, window.bottom), Pair(window.left, window.right), 0, 0);
     if (window.IsEmpty()) source.window.SetEmpty();
@@ -610,12 +608,13 @@ int RastSpansBuild(RastImage* bitmap, const RunList* runs, int32_t xShift, int32
 int RastSpansFromImage(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag, int32_t mode,
                        int32_t minWidth, int32_t minHeight) {
   SpanRect window;
-  if (bitmap && bitmap->width > 0 && bitmap->height > 0) window.Set(0, bitmap->height - 1, 0, bitmap->width - 1);
+  if (bitmap && bitmap->width > 0 && bitmap->height > 0)
+    window.Set(0, bitmap->height - 1, 0, bitmap->width - 1);
   return RastSpansBuildInRect(bitmap, window, collection, engineFlag, mode, minWidth, minHeight);
 }
 
-int RastDrawSpanRuns(SpanObject* object, RastImage* bitmap, int32_t mode, int32_t x, int32_t y, int32_t xShift,
-                     int32_t yShift) {
+int RastDrawSpanRuns(SpanObject* object, RastImage* bitmap, int32_t mode, int32_t x, int32_t y,
+                     int32_t xShift, int32_t yShift) {
   const RunList* runs = object ? object->GetRuns() : nullptr;
   if (!runs || !bitmap) return -1;
   if (mode == 1) x = object->box.left, y = object->box.Top();

@@ -54,17 +54,15 @@ class SpanObject {
  public:
   // Empty box first; with outRef the object is a heap object held by
   // outRef, else an owned one with no reference. Then Init.
-  SpanObject(SpanRef* outRef, SpanSource* source, int32_t x, int32_t y, int32_t width,
-             int32_t height, uint32_t pixelCount, uint32_t runCount, uint16_t anchorX,
-             uint16_t anchorY, uint32_t originTag);
+  SpanObject(SpanRef* outRef, SpanSource* source, int32_t x, int32_t y, int32_t width, int32_t height,
+             uint32_t pixelCount, uint32_t runCount, uint16_t anchorX, uint16_t anchorY, uint32_t originTag);
   ~SpanObject();
   SpanObject(const SpanObject&) = delete;
   SpanObject& operator=(const SpanObject&) = delete;
   // Box (y, y + height - 1, x, x + width - 1) or empty; counts, anchor,
   // source and tag; flags, shift and runs cleared, hole class unknown.
-  void Init(SpanSource* source, int32_t x, int32_t y, int32_t width, int32_t height,
-            uint32_t pixelCount, uint32_t runCount, uint16_t anchorX, uint16_t anchorY,
-            uint32_t originTag);
+  void Init(SpanSource* source, int32_t x, int32_t y, int32_t width, int32_t height, uint32_t pixelCount,
+            uint32_t runCount, uint16_t anchorX, uint16_t anchorY, uint32_t originTag);
   // Drops the cached runs; the next GetRuns labels the bitmap again.
   void FreeRuns();
   // The runs (rows from the box top), built on first use; null when they
@@ -140,8 +138,8 @@ SpanRowRuns SpanRunsOfRow(const RunList* runs, int32_t r);
 
 // Squared distance from (x, y) to the clamped point of the box; the far
 // corner opposite the point's quadrant and its squared distance.
-int32_t SpanBoxEdgesFromPoint(const SpanRect& box, int32_t x, int32_t y, int32_t* clampX,
-                              int32_t* clampY, int32_t* farX, int32_t* farY, int32_t* farDistSq);
+int32_t SpanBoxEdgesFromPoint(const SpanRect& box, int32_t x, int32_t y, int32_t* clampX, int32_t* clampY,
+                              int32_t* farX, int32_t* farY, int32_t* farDistSq);
 // Squared horizontal distance from column x to the nearest run of a row;
 // -1 for a row without runs.
 int32_t SpanRunsDistanceSq(int32_t x, SpanRowRuns row);
@@ -258,8 +256,8 @@ class SpanAllocator {
   ~SpanAllocator();
   SpanAllocator(const SpanAllocator&) = delete;
   SpanAllocator& operator=(const SpanAllocator&) = delete;
-  void SetGeometry(const uint8_t* bits, int32_t stride, int32_t width, int32_t height,
-                   int32_t xDpi, int32_t yDpi, uint32_t readerOption);
+  void SetGeometry(const uint8_t* bits, int32_t stride, int32_t width, int32_t height, int32_t xDpi,
+                   int32_t yDpi, uint32_t readerOption);
   IpsLabeler* labeler = nullptr;
   int pool = 0;
   const uint8_t* bits = nullptr;
@@ -311,17 +309,17 @@ void SpanObjectSplit(SpanObject* component, SpanCollection* upper, SpanCollectio
 // Builds the components of the window of the bitmap (engineFlag is kept
 // for callers; mode 1 is 8-connected and builds runs, else 4-connected) of
 // at least minWidth by minHeight into the collection. 0 or -1.
-int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection,
-                         int32_t engineFlag, int32_t mode, int32_t minWidth, int32_t minHeight);
+int RastSpansBuildInRect(RastImage* bitmap, SpanRect window, SpanCollection* collection, int32_t engineFlag,
+                         int32_t mode, int32_t minWidth, int32_t minHeight);
 // As RastSpansBuildInRect, over the bitmap's pixels under the runs: run row
 // r, columns a..b lie on bitmap row (r >> yShift) + yOffset, columns
 // (a >> xShift) + xOffset to (b >> xShift) + xOffset.
-int RastSpansBuild(RastImage* bitmap, const RunList* runs, int32_t xShift, int32_t yShift,
-                   int32_t xOffset, int32_t yOffset, SpanCollection* collection, int32_t engineFlag,
-                   int32_t mode, int32_t minWidth, int32_t minHeight);
+int RastSpansBuild(RastImage* bitmap, const RunList* runs, int32_t xShift, int32_t yShift, int32_t xOffset,
+                   int32_t yOffset, SpanCollection* collection, int32_t engineFlag, int32_t mode,
+                   int32_t minWidth, int32_t minHeight);
 // RastSpansBuildInRect over the whole image.
-int RastSpansFromImage(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag,
-                       int32_t mode, int32_t minWidth, int32_t minHeight);
+int RastSpansFromImage(RastImage* bitmap, SpanCollection* collection, int32_t engineFlag, int32_t mode,
+                       int32_t minWidth, int32_t minHeight);
 // Draws the component's runs with RastDrawRuns: mode 1 at the component's
 // box corner, else at (x, y). 0, or -1 without runs.
 int RastDrawSpanRuns(SpanObject* object, RastImage* bitmap, int32_t mode, int32_t x, int32_t y,

@@ -111,7 +111,8 @@ SpanRunPair SpanRunPairStats(SpanObject* c, int32_t limit) {
   });
   const int64_t r = std::max<int64_t>(c->runCount, 1);
   const int64_t h = std::max<int64_t>(c->box.Bottom() - c->box.Top() + r - 1, 1);
-  return {r > limit ? static_cast<int32_t>((a + r / 2) / r) : 0, h > limit ? static_cast<int32_t>((g + h / 2) / h) : 0};
+  return {r > limit ? static_cast<int32_t>((a + r / 2) / r) : 0,
+          h > limit ? static_cast<int32_t>((g + h / 2) / h) : 0};
 }
 
 void BlockStrokeStats(Block* b) {

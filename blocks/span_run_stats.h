@@ -27,7 +27,8 @@ int32_t SpanRunLengthHistogramCapped(SpanObject* component, uint32_t* counts, in
 // touching run of the row above: bins 0 .. n - 3 count offsets, bin n - 2
 // runs covered by a run above or below at least minCovered + 1 long, bin
 // n - 1 runs without a usable neighbour.
-void SpanLineRunStats(SpanObject* component, int32_t minCovered, uint32_t* edges, int32_t n, int32_t minLength);
+void SpanLineRunStats(SpanObject* component, int32_t minCovered, uint32_t* edges, int32_t n,
+                      int32_t minLength);
 // (mean run length minus one when more than limit runs, mean gap when the
 // row measure exceeds limit), each 0 otherwise.
 struct SpanRunPair {

@@ -17,15 +17,12 @@ struct LanguageName {
 };
 
 constexpr LanguageName kLanguages[] = {
-    {"english", "eng", "english", 0},      {"german", "deu", "german", 1},
-    {"french", "fra", "french", 2},        {"spanish", "spa", "spanish", 10},
-    {"italian", "ita", "italian", 12},     {"dutch", "nld", "dutch", 3},
-    {"swedish", "swe", "swedish", 5},      {"norsk", "nor", "norwegian", 4},
-    {"finnish", "fin", "finnish", 6},      {"danish", "dan", "danish", 7},
-    {"port", "por", "portuguese", 9},      {"polish", "pol", "polish", 15},
-    {"czech", "ces", "czech", 16},         {"hungar", "hun", "hungarian", 18},
-    {"turkish", "tur", "turkish", 23},     {"greek", "ell", "greek", 14},
-    {"russian", "rus", "russian", 34},
+    {"english", "eng", "english", 0},  {"german", "deu", "german", 1},     {"french", "fra", "french", 2},
+    {"spanish", "spa", "spanish", 10}, {"italian", "ita", "italian", 12},  {"dutch", "nld", "dutch", 3},
+    {"swedish", "swe", "swedish", 5},  {"norsk", "nor", "norwegian", 4},   {"finnish", "fin", "finnish", 6},
+    {"danish", "dan", "danish", 7},    {"port", "por", "portuguese", 9},   {"polish", "pol", "polish", 15},
+    {"czech", "ces", "czech", 16},     {"hungar", "hun", "hungarian", 18}, {"turkish", "tur", "turkish", 23},
+    {"greek", "ell", "greek", 14},     {"russian", "rus", "russian", 34},
 };
 
 std::string Lower(std::string_view text) {

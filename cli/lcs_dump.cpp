@@ -10,8 +10,7 @@
 
 namespace tvkcli {
 
-bool WriteLcsDump(const std::string& path, const std::vector<HostCharRecord>& records,
-                  std::string& error) {
+bool WriteLcsDump(const std::string& path, const std::vector<HostCharRecord>& records, std::string& error) {
   const std::vector<uint8_t> bytes = tvk::LcsDumpBytes(records);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {

@@ -10,7 +10,6 @@
 namespace tvkcli {
 
 // Writes the dump to path; false with a reason when it cannot be written.
-bool WriteLcsDump(const std::string& path, const std::vector<HostCharRecord>& records,
-                  std::string& error);
+bool WriteLcsDump(const std::string& path, const std::vector<HostCharRecord>& records, std::string& error);
 
 }  // namespace tvkcli

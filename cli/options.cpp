@@ -51,8 +51,8 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
 }
 
 bool TakesValue(const std::string& name) {
-  return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" ||
-         name == "--zones" || name == "-o" || name == "--lcs";
+  return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
+         name == "-o" || name == "--lcs";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -108,8 +108,12 @@ std::string UsageText() {
          "  --data DIR      language data directory (default: the bundled data)\n"
          "  --dpi N         resolution of pages that carry none, 70 to 900 (default 300)\n"
          "  --lang L[,L...] recognition languages (default english); known:\n"
-         "                  " + LanguageNames() + "\n"
-         "                  or by ISO 639-2 code: " + LanguageCodes() + "\n"
+         "                  " +
+         LanguageNames() +
+         "\n"
+         "                  or by ISO 639-2 code: " +
+         LanguageCodes() +
+         "\n"
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
          "  -o FILE         write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"

@@ -43,9 +43,9 @@ int SpoolStandardInput(uint64_t& size, std::string& error) {
     if (n == 0) break;
     if (n < 0 || (size += static_cast<uint64_t>(n)) > kMaxSpooledInput ||
         write(fd, buffer, static_cast<size_t>(n)) != n) {
-      error = n < 0 ? std::string("read error: ") + std::strerror(errno)
-                    : size > kMaxSpooledInput ? "standard input holds more than 256 MiB"
-                                              : std::string("cannot spool standard input: ") + std::strerror(errno);
+      error = n < 0                     ? std::string("read error: ") + std::strerror(errno)
+              : size > kMaxSpooledInput ? "standard input holds more than 256 MiB"
+                                        : std::string("cannot spool standard input: ") + std::strerror(errno);
       close(fd);
       return -1;
     }

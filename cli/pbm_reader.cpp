@@ -40,7 +40,8 @@ class FileSource final : public tvk::PbmSource {
   bool AtPbmMagic() {
     const long at = std::ftell(f_);
     char magic[2] = {};
-    const bool found = std::fread(magic, 1, 2, f_) == 2 && magic[0] == 'P' && (magic[1] == '1' || magic[1] == '4');
+    const bool found =
+        std::fread(magic, 1, 2, f_) == 2 && magic[0] == 'P' && (magic[1] == '1' || magic[1] == '4');
     std::fseek(f_, at, SEEK_SET);
     return found;
   }

@@ -82,8 +82,7 @@ int ReadHeader(PngReadState& s, Page& page) {
   }
   png_set_expand(s.png);
   png_set_strip_16(s.png);
-  if (png_get_color_type(s.png, s.info) & PNG_COLOR_MASK_COLOR)
-    png_set_rgb_to_gray_fixed(s.png, 1, -1, -1);
+  if (png_get_color_type(s.png, s.info) & PNG_COLOR_MASK_COLOR) png_set_rgb_to_gray_fixed(s.png, 1, -1, -1);
   return png_get_interlace_type(s.png, s.info) == PNG_INTERLACE_ADAM7 ? PNG_INTERLACE_ADAM7_PASSES : 1;
 }
 

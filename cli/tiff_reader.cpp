@@ -56,8 +56,9 @@ ReadResult CheckBilevel(TIFF* tif, uint16_t& photometric) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
   if (samples != 1 || bits != 1)
-    return Fail("not a bilevel TIFF (" + std::to_string(samples) + (samples == 1 ? " sample of " : " samples of ") +
-                std::to_string(bits) + (bits == 1 ? " bit)" : " bits)"));
+    return Fail("not a bilevel TIFF (" + std::to_string(samples) +
+                (samples == 1 ? " sample of " : " samples of ") + std::to_string(bits) +
+                (bits == 1 ? " bit)" : " bits)"));
   if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1) photometric = PHOTOMETRIC_MINISWHITE;
   if (photometric != PHOTOMETRIC_MINISWHITE && photometric != PHOTOMETRIC_MINISBLACK)
     return Fail("unsupported TIFF photometric interpretation " + std::to_string(photometric));
@@ -84,7 +85,8 @@ ReadResult ReadRows(TIFF* tif, bool minIsBlack, Page& page) {
 // The image of the current directory.
 ReadResult ReadTiffImage(TIFF* tif, Page& page) {
   uint32_t width = 0, rows = 0;
-  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 || TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows) != 1)
+  if (TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) != 1 ||
+      TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &rows) != 1)
     return Fail(WithTiffMessage("TIFF without image size"));
   if (std::string e = CheckPageSize(width, rows); !e.empty()) return Fail(e);
   uint16_t photometric = 0;

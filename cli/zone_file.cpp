@@ -3,12 +3,12 @@
 // Only a regular file is read, and its lines are bounded.
 #include "cli/zone_file.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
-#include <cstring>
-#include <unistd.h>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -116,8 +116,8 @@ bool ReadZoneFile(const std::string& path, std::vector<tvkhost::ZoneSpec>& zones
   return true;
 }
 
-std::vector<tvkhost::ZoneSpec> ZonesOnPage(const std::vector<tvkhost::ZoneSpec>& zones, int32_t width, int32_t rows,
-                                           std::vector<std::string>& warnings) {
+std::vector<tvkhost::ZoneSpec> ZonesOnPage(const std::vector<tvkhost::ZoneSpec>& zones, int32_t width,
+                                           int32_t rows, std::vector<std::string>& warnings) {
   std::vector<tvkhost::ZoneSpec> fitted;
   for (size_t i = 0; i < zones.size(); ++i) {
     tvkhost::ZoneSpec z = zones[i];
@@ -126,7 +126,8 @@ std::vector<tvkhost::ZoneSpec> ZonesOnPage(const std::vector<tvkhost::ZoneSpec>&
       continue;
     }
     const std::string name = "zone " + std::to_string(i + 1) + " (" + std::to_string(z.left) + " " +
-                             std::to_string(z.top) + " " + std::to_string(z.right) + " " + std::to_string(z.bottom) + ")";
+                             std::to_string(z.top) + " " + std::to_string(z.right) + " " +
+                             std::to_string(z.bottom) + ")";
     const std::string page = " the " + std::to_string(width) + " x " + std::to_string(rows) + " page";
     if (z.left >= width || z.top >= rows) {
       warnings.push_back(name + " lies outside" + page + "; dropped");

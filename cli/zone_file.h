@@ -17,7 +17,7 @@ bool ReadZoneFile(const std::string& path, std::vector<tvkhost::ZoneSpec>& zones
 // The zones as they fit a page of width x rows pixels: a zone that reaches
 // past the page is clipped to it, one wholly outside is dropped; each gets
 // a line in warnings ("zone N (l t r b) ...").
-std::vector<tvkhost::ZoneSpec> ZonesOnPage(const std::vector<tvkhost::ZoneSpec>& zones, int32_t width, int32_t rows,
-                                           std::vector<std::string>& warnings);
+std::vector<tvkhost::ZoneSpec> ZonesOnPage(const std::vector<tvkhost::ZoneSpec>& zones, int32_t width,
+                                           int32_t rows, std::vector<std::string>& warnings);
 
 }  // namespace tvkcli

@@ -18,10 +18,10 @@ inline constexpr int kApiGuardRows = 62;
 // Call ids of the steps that ask the guard (the table's other rows have no
 // caller of their own).
 enum ApiCallId : int {
-  kGuardLanguageLoad = 1,   // language and shape file loads
+  kGuardLanguageLoad = 1,  // language and shape file loads
   kGuardDocumentClose = 7,
   kGuardPageClose = 8,
-  kGuardDocumentWrite = 16, // formatting and writing of the document
+  kGuardDocumentWrite = 16,  // formatting and writing of the document
   kGuardEngineQuit = 24,
   kGuardAcquire = 31,
   kGuardAddPage = 33,
@@ -30,8 +30,8 @@ enum ApiCallId : int {
   kGuardImageLoad = 42,
   kGuardPreprocess = 44,
   kGuardLanguageUnload = 47,
-  kGuardDelete = 49,        // region delete
-  kGuardAdd = 51,           // region add
+  kGuardDelete = 49,  // region delete
+  kGuardAdd = 51,     // region add
   kGuardSettingsSet = 52,
   kGuardEngineInit = 53,
   kGuardPageOpen = 54,

@@ -78,7 +78,7 @@ struct ArenaChunk {
   ChunkSpan span;       // the chunk's units; first, so the page map leads here
   size_t countedBytes;  // chunk bytes plus this record
   uint32_t units;
-  StartBits starts;     // units where a free block starts
+  StartBits starts;  // units where a free block starts
   ArenaChunk* next;
 };
 
@@ -141,8 +141,11 @@ bool ArenaGrow(uint32_t units) {
   void* memory = record && bitmaps ? ChunkMemoryObtain(bytes + kArenaUnit, &granted) : nullptr;
   const auto start = reinterpret_cast<uintptr_t>(memory);
   if (memory) {
-    *record = ArenaChunk{{start, start + bytes, kChunkArena}, bytes + sizeof(ArenaChunk), units,
-                         {{bitmaps, bitmaps + words0, bitmaps + words0 + words1}}, g_chunks};
+    *record = ArenaChunk{{start, start + bytes, kChunkArena},
+                         bytes + sizeof(ArenaChunk),
+                         units,
+                         {{bitmaps, bitmaps + words0, bitmaps + words0 + words1}},
+                         g_chunks};
   }
   if (!memory || !PageMapAdd(&record->span)) {
     ChunkMemoryRelease(memory, bytes + kArenaUnit);

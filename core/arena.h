@@ -37,8 +37,8 @@ struct ArenaStats {
   int freeBlocks;
   uint64_t freeUnits;
   uint64_t chunkUnits;
-  bool ascending;    // the ring runs in ascending address order
-  int touching;      // free blocks that end where the next free one starts
+  bool ascending;  // the ring runs in ascending address order
+  int touching;    // free blocks that end where the next free one starts
 };
 ArenaStats ArenaStatsGet();
 

@@ -31,10 +31,10 @@ struct Slab {
   ChunkSpan span;
   uint32_t sizeClass;
   uint32_t live;
-  void* free;             // released slots
-  char* bump;             // first slot never handed out
-  Slab* nextOpen;         // slabs of the class with a free slot
-  Slab** prevOpenLink;    // null while the slab is full
+  void* free;           // released slots
+  char* bump;           // first slot never handed out
+  Slab* nextOpen;       // slabs of the class with a free slot
+  Slab** prevOpenLink;  // null while the slab is full
 };
 static_assert(sizeof(Slab) <= kHeaderBytes);
 

@@ -29,8 +29,7 @@ struct ByteQueue {
 
 // A queue with a buffer of capacity bytes; null when capacity < 1, a callback
 // is missing or allocation fails.
-ByteQueue* ByteQueueCreate(int32_t capacity, int32_t growth, ByteQueueAllocFn allocate,
-                           ByteQueueFreeFn free);
+ByteQueue* ByteQueueCreate(int32_t capacity, int32_t growth, ByteQueueAllocFn allocate, ByteQueueFreeFn free);
 // Appends count items of size bytes; returns the items written (fewer on a
 // full fixed queue, 0 when growing fails), kContainerRefused for a null queue.
 int32_t ByteQueueWrite(ByteQueue* queue, const void* data, int32_t size, int32_t count);

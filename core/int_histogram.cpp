@@ -46,10 +46,8 @@ IntHistogram& IntHistogram::operator=(const IntHistogram& other) {
   if (other.counts.counts == nullptr) {
     counts.Resize(0);
   } else {
-    if (other.highest >= counts.maxIndex)
-      counts.Resize(other.highest + 1);
-    else
-      counts.Resize(counts.maxIndex);
+    if (other.highest >= counts.maxIndex) counts.Resize(other.highest + 1);
+    else counts.Resize(counts.maxIndex);
     if (counts.counts != nullptr) {
       std::memcpy(counts.counts, other.counts.counts,
                   (static_cast<size_t>(other.highest) + 1) * sizeof(uint32_t));

@@ -15,9 +15,7 @@ int g_stackDepth;
 int g_imLife;
 int g_strelCode;
 
-int LifetimePoolCreate(const char* name) {
-  return PoolCreate(name, kPoolVariable, 0, -1, -1, nullptr);
-}
+int LifetimePoolCreate(const char* name) { return PoolCreate(name, kPoolVariable, 0, -1, -1, nullptr); }
 
 void StackDestroyAll() {
   for (int i = 0; i < g_stackDepth; ++i) PoolDestroy(g_stack[i]);

@@ -123,7 +123,6 @@ class AddressSet {
   size_t count_ = 0;
 };
 
-
 // The live blocks of other block sources: variable-size blocks by address,
 // fixed-size blocks as address ranges sorted by start.
 class BlockRegistry {
@@ -218,12 +217,9 @@ void* SourceObtain(const BlockSource* source, size_t bytes) {
 }
 
 void SourceRelease(const BlockSource* source, void* block, size_t bytes) {
-  if (source == &kArenaSource)
-    ArenaGiveBack(block, bytes);
-  else if (source == &kHeapSource)
-    HeapRelease(block, bytes);
-  else
-    source->release(block, bytes);
+  if (source == &kArenaSource) ArenaGiveBack(block, bytes);
+  else if (source == &kHeapSource) HeapRelease(block, bytes);
+  else source->release(block, bytes);
 }
 
 const BlockSource* DefaultSource(uint32_t poolClass) {
@@ -277,8 +273,8 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
   if (memory) {
     const bool chunked = d.source == &kHeapSource || d.source == &kArenaSource;
     const ChunkSpan* chunk = chunked ? PageMapOwner(reinterpret_cast<uintptr_t>(memory)) : nullptr;
-    b = new (memory) PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr,
-                               TagOf(memory), chunk};
+    b = new (memory)
+        PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr, TagOf(memory), chunk};
     if (!chunk && !g_foreign.Add(b, !IsVariable(d))) {
       SourceRelease(d.source, memory, size);
       b = nullptr;
@@ -388,8 +384,7 @@ bool Readable(uintptr_t a, size_t n) {
 PoolBlock* ForeignBlock(uintptr_t a) {
   if (g_foreign.Empty()) return nullptr;
   if (PoolBlock* b = g_foreign.FixedHolding(a - kWord)) return b;
-  return g_foreign.HasVariable(a - kFirstElement) ? reinterpret_cast<PoolBlock*>(a - kFirstElement)
-                                                  : nullptr;
+  return g_foreign.HasVariable(a - kFirstElement) ? reinterpret_cast<PoolBlock*>(a - kFirstElement) : nullptr;
 }
 
 // The block of a live allocation; null for anything the manager has not

@@ -66,39 +66,39 @@ struct BlockSource {
 
 // Header at the start of every block; the elements follow it.
 struct PoolBlock {
-  PoolBlock* next;             // block list of the pool, newest first
-  PoolBlock** prevLink;        // the link that points at this block
-  void* freeList;              // first free element (its block word), or null
-  size_t bytes;                // block size, plus n for a variable allocation
-  int32_t live;                // allocated elements
-  int32_t pool;                // pool handle
-  PoolBlock* nextOpen;         // list of the pool's blocks with a free element
-  PoolBlock** prevOpenLink;    // null while the block is not on that list
-  uintptr_t tag;               // derived from the address while live, 0 after
-  const ChunkSpan* chunk;      // the chunk holding the block; null for other sources
+  PoolBlock* next;           // block list of the pool, newest first
+  PoolBlock** prevLink;      // the link that points at this block
+  void* freeList;            // first free element (its block word), or null
+  size_t bytes;              // block size, plus n for a variable allocation
+  int32_t live;              // allocated elements
+  int32_t pool;              // pool handle
+  PoolBlock* nextOpen;       // list of the pool's blocks with a free element
+  PoolBlock** prevOpenLink;  // null while the block is not on that list
+  uintptr_t tag;             // derived from the address while live, 0 after
+  const ChunkSpan* chunk;    // the chunk holding the block; null for other sources
 };
 // The elements stay 16-byte aligned behind the header and the block word.
 static_assert(sizeof(PoolBlock) % 16 == 8);
 
 // One entry of the pool table.
 struct PoolDescriptor {
-  PoolBlock* blocks;           // newest first
+  PoolBlock* blocks;  // newest first
   PoolErrorCallback onError;
   uint32_t magic;
   int32_t peakLive;
   int32_t live;
-  int64_t bytesHeld;           // bytes of the pool's blocks
-  size_t blockSize;            // header plus the elements of one block
-  int32_t elementSize;         // -1 for a variable-size pool
-  int32_t handle;              // 0 marks a free entry
+  int64_t bytesHeld;    // bytes of the pool's blocks
+  size_t blockSize;     // header plus the elements of one block
+  int32_t elementSize;  // -1 for a variable-size pool
+  int32_t handle;       // 0 marks a free entry
   uint32_t poolClass;
-  int32_t policy;              // 0 release emptied blocks, 1 keep the last one, else keep
-  uint32_t wordsPerElement;    // pointer-sized words, the block word included
+  int32_t policy;            // 0 release emptied blocks, 1 keep the last one, else keep
+  uint32_t wordsPerElement;  // pointer-sized words, the block word included
   uint32_t perBlock;
-  uint32_t strideShift;        // element stride = 2^strideShift * odd factor,
-  uint64_t strideInverse;      // whose inverse mod 2^64 gives exact quotients
-  PoolBlock* current;          // the block fixed-size elements come from
-  PoolBlock* open;             // other blocks with at least one free element
+  uint32_t strideShift;    // element stride = 2^strideShift * odd factor,
+  uint64_t strideInverse;  // whose inverse mod 2^64 gives exact quotients
+  PoolBlock* current;      // the block fixed-size elements come from
+  PoolBlock* open;         // other blocks with at least one free element
   const BlockSource* source;
 };
 

@@ -21,9 +21,7 @@ using pagemap::kLeafEntries;
 size_t g_mapped;  // granules mapped
 
 uintptr_t FirstGranule(const ChunkSpan* span) { return span->start >> kGranuleShift; }
-uintptr_t EndGranule(const ChunkSpan* span) {
-  return (span->end + kGranuleBytes - 1) >> kGranuleShift;
-}
+uintptr_t EndGranule(const ChunkSpan* span) { return (span->end + kGranuleBytes - 1) >> kGranuleShift; }
 
 const ChunkSpan** LeafOf(uintptr_t granule, bool make) {
   const ChunkSpan**& leaf = g_leaves[granule >> pagemap::kLeafBits];
@@ -98,10 +96,8 @@ void* ChunkMemoryObtain(size_t bytes, size_t* granted) {
 void ChunkMemoryRelease(void* memory, size_t bytes) {
   if (!memory) return;
   const size_t rounded = GranulesRounded(bytes);
-  if (rounded >= kMappedMin)
-    munmap(memory, rounded);
-  else
-    std::free(memory);
+  if (rounded >= kMappedMin) munmap(memory, rounded);
+  else std::free(memory);
 }
 
 }  // namespace tvk

@@ -20,9 +20,7 @@ namespace tvk {
 
 namespace {
 
-PointI16 Previous(const PointI16* points, int32_t n, int32_t i) {
-  return points[i == 0 ? n - 1 : i - 1];
-}
+PointI16 Previous(const PointI16* points, int32_t n, int32_t i) { return points[i == 0 ? n - 1 : i - 1]; }
 
 bool Same(PointI16 a, PointI16 b) { return a.x == b.x && a.y == b.y; }
 
@@ -66,10 +64,8 @@ int32_t NotchPass(const PointI16* in, int32_t n, PointI16* out, int32_t gapX, in
       int16_t found = 0;
       const int32_t k = PolygonNotchTarget(previous, current, in, i % 2, n, gapX, gapY, &found);
       if (k != -1 && (k > i || k == 0)) {
-        if (previous.x == current.x)
-          current.y = found;
-        else
-          current.x = found;
+        if (previous.x == current.x) current.y = found;
+        else current.x = found;
         next = in[k];
         i = k == 0 ? n - 1 : k;
       }
@@ -147,8 +143,7 @@ PointList* PointListBounds(PointList* list) {
   RectI16 b{list->points[0].x, list->points[0].y, list->points[0].x, list->points[0].y};
   for (int32_t i = 1; i < list->count; ++i) {
     const PointI16 p = list->points[i];
-    b = RectI16{std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x),
-                std::max(b.bottom, p.y)};
+    b = RectI16{std::min(b.left, p.x), std::min(b.top, p.y), std::max(b.right, p.x), std::max(b.bottom, p.y)};
   }
   list->box = b;
   return list;
@@ -239,8 +234,8 @@ int PolygonRemoveCollinear(PointList* list) {
   return 0;
 }
 
-void PolygonEdgeExtents(const PointList* list, int16_t* rightMinY, int16_t* rightMaxY,
-                        int16_t* leftMinY, int16_t* leftMaxY) {
+void PolygonEdgeExtents(const PointList* list, int16_t* rightMinY, int16_t* rightMaxY, int16_t* leftMinY,
+                        int16_t* leftMaxY) {
   *rightMinY = *leftMinY = 32767;
   *rightMaxY = *leftMaxY = 0;
   for (int32_t i = 0; i < list->count; ++i) {
@@ -300,16 +295,14 @@ int32_t PolygonRayHit(PointI16* point, PointI16 toward, const PointList* polygon
     }
   }
   if (hit >= 0) {
-    if (horizontal)
-      point->x = static_cast<int16_t>(best);
-    else
-      point->y = static_cast<int16_t>(best);
+    if (horizontal) point->x = static_cast<int16_t>(best);
+    else point->y = static_cast<int16_t>(best);
   }
   return hit;
 }
 
-int32_t PolygonNotchTarget(PointI16 previous, PointI16 current, const PointI16* points,
-                           int32_t parity, int32_t n, int32_t gapX, int32_t gapY, int16_t* found) {
+int32_t PolygonNotchTarget(PointI16 previous, PointI16 current, const PointI16* points, int32_t parity,
+                           int32_t n, int32_t gapX, int32_t gapY, int16_t* found) {
   const bool vertical = current.y != previous.y;
   int32_t chosen = -1;
   int best = 0;

@@ -38,8 +38,8 @@ bool PolygonInnerSideStrict(PointI16 a, PointI16 b, PointI16 c);
 int PolygonRemoveCollinear(PointList* list);
 // Smallest and largest y of the points on the box's right and left x
 // (minima start at 32767, maxima at 0).
-void PolygonEdgeExtents(const PointList* list, int16_t* rightMinY, int16_t* rightMaxY,
-                        int16_t* leftMinY, int16_t* leftMaxY);
+void PolygonEdgeExtents(const PointList* list, int16_t* rightMinY, int16_t* rightMaxY, int16_t* leftMinY,
+                        int16_t* leftMaxY);
 // Distance from (x, y) to the nearest upward vertical edge (direction 4,
 // edge x - x) or downward one (otherwise, x - edge x) spanning y; 32767 when
 // none.
@@ -50,8 +50,8 @@ int32_t PolygonRayHit(PointI16* point, PointI16 toward, const PointList* polygon
 // Notch exit for the edge previous -> current among the edges ending at
 // indexes parity, parity + 2, ... below n, within gapX/gapY; *found gets its
 // coordinate. Returns the edge's end index or -1.
-int32_t PolygonNotchTarget(PointI16 previous, PointI16 current, const PointI16* points,
-                           int32_t parity, int32_t n, int32_t gapX, int32_t gapY, int16_t* found);
+int32_t PolygonNotchTarget(PointI16 previous, PointI16 current, const PointI16* points, int32_t parity,
+                           int32_t n, int32_t gapX, int32_t gapY, int16_t* found);
 // out gets in's outline (new MemAlloc array, caller frees) with notches no
 // deeper than the gaps filled. 0 or kContainerNoRoom.
 int PolygonNormalize(const PointList* in, PointList* out, int32_t gapX, int32_t gapY);

@@ -24,7 +24,9 @@ int32_t LoadInt(const void* base, const PropTableRow& row) {
   std::memcpy(&v, FieldAt(base, row), sizeof v);
   return v;
 }
-void StoreInt(void* base, const PropTableRow& row, int32_t v) { std::memcpy(FieldAt(base, row), &v, sizeof v); }
+void StoreInt(void* base, const PropTableRow& row, int32_t v) {
+  std::memcpy(FieldAt(base, row), &v, sizeof v);
+}
 
 void* LoadPtr(const void* base, const PropTableRow& row) {
   void* p;
@@ -67,8 +69,9 @@ int PropTableSet(const PropRecord& request, PropTableRow* table, void* base) {
     // The copy is made before the old string is freed: the request may
     // point at the stored string itself.
     const bool wanted = request.length >= 1 && request.ptr;
-    char* copy = wanted ? StringCopy(static_cast<const char*>(request.ptr), static_cast<size_t>(request.length))
-                        : nullptr;
+    char* copy = wanted
+                     ? StringCopy(static_cast<const char*>(request.ptr), static_cast<size_t>(request.length))
+                     : nullptr;
     MemFree(LoadPtr(base, *row));
     StorePtr(base, *row, copy);
     return wanted && !copy ? kErrNoMemory : kOk;
@@ -142,10 +145,8 @@ bool PropTableCopyField(int32_t id, PropTableRow* table, const void* source, voi
 
 void PropTableDefaults(PropTableRow* table, void* base) {
   for (const PropTableRow* row = table; row->id != kPropTableEnd; ++row) {
-    if (row->type == kPropInt)
-      StoreInt(base, *row, row->defaultValue);
-    else
-      StorePtr(base, *row, nullptr);
+    if (row->type == kPropInt) StoreInt(base, *row, row->defaultValue);
+    else StorePtr(base, *row, nullptr);
   }
 }
 
@@ -176,13 +177,17 @@ struct InitParamRecord {
 };
 
 constexpr PropTableRow InitRow(int32_t id, int32_t defaultValue) {
-  return {id, kPropInt, defaultValue, kStPageOpen,
-          static_cast<int32_t>(offsetof(InitParamRecord, value) + sizeof(int32_t) * (id - 1)), nullptr};
+  return {id,
+          kPropInt,
+          defaultValue,
+          kStPageOpen,
+          static_cast<int32_t>(offsetof(InitParamRecord, value) + sizeof(int32_t) * (id - 1)),
+          nullptr};
 }
 
 PropTableRow g_initTable[] = {
-    InitRow(kInitBudget, 6963200), InitRow(kInitReserve, 51200), InitRow(kInitSpanBlock, 60000),
-    InitRow(kInitSpanFloor, 3200), InitRow(kInitShapeKind, 1),   InitRow(kInitCpuOption, 0),
+    InitRow(kInitBudget, 6963200),        InitRow(kInitReserve, 51200), InitRow(kInitSpanBlock, 60000),
+    InitRow(kInitSpanFloor, 3200),        InitRow(kInitShapeKind, 1),   InitRow(kInitCpuOption, 0),
     {kPropTableEnd, 0, 0, 0, 0, nullptr},
 };
 
@@ -210,22 +215,38 @@ namespace {
 constexpr uint32_t kRegionGuard = kStRegionPrep | kStProducing;
 
 PropTableRow g_regionTable[] = {
-    TVK_REGION_ROW(23, kPropPtr5, 0, kRegionGuard),  TVK_REGION_ROW(24, kPropPtr6, 0, kRegionGuard),
-    TVK_REGION_ROW(26, kPropPtr5, 0, 0),             TVK_REGION_ROW(30, kPropPtr4, 0, 0),
-    TVK_REGION_ROW(29, kPropPtr4, 0, 0),             TVK_REGION_ROW(31, kPropPtr4, 0, 0),
-    TVK_REGION_ROW(32, kPropPtr4, 0, 0),             TVK_REGION_ROW(1, kPropInt, 3513, kRegionGuard),
-    TVK_REGION_ROW(19, kPropInt, 0, kRegionGuard),   TVK_REGION_ROW(2, kPropInt, 0, kRegionGuard),
-    TVK_REGION_ROW(27, kPropInt, 0, kRegionGuard),   TVK_REGION_ROW(3, kPropInt, 1, kRegionGuard),
-    TVK_REGION_ROW(21, kPropInt, -1, kRegionGuard),  TVK_REGION_ROW(28, kPropInt, 0, kRegionGuard),
-    TVK_REGION_ROW(33, kPropInt, 0, kRegionGuard),   TVK_REGION_ROW(5, kPropInt, 1, kRegionGuard),
-    TVK_REGION_ROW(4, kPropInt, 0, kRegionGuard),    TVK_REGION_ROW(6, kPropInt, 1, kRegionGuard),
-    TVK_REGION_ROW(7, kPropInt, 102, kRegionGuard),  TVK_REGION_ROW(8, kPropInt, 1, kRegionGuard),
-    TVK_REGION_ROW(10, kPropInt, 1, kRegionGuard),   TVK_REGION_ROW(9, kPropInt, 0, kRegionGuard),
-    TVK_REGION_ROW(20, kPropInt, -1, kRegionGuard),  TVK_REGION_ROW(11, kPropInt, 100, kRegionGuard),
-    TVK_REGION_ROW(12, kPropInt, -1, kRegionGuard),  TVK_REGION_ROW(13, kPropInt, -1, kRegionGuard),
-    TVK_REGION_ROW(15, kPropInt, 64, kRegionGuard),  TVK_REGION_ROW(14, kPropInt, 1, kRegionGuard),
-    TVK_REGION_ROW(16, kPropString, 0, kRegionGuard), TVK_REGION_ROW(17, kPropString, 0, kRegionGuard),
-    TVK_REGION_ROW(18, kPropString, 0, kRegionGuard), TVK_REGION_ROW(34, kPropPtr4, 0, 0),
+    TVK_REGION_ROW(23, kPropPtr5, 0, kRegionGuard),
+    TVK_REGION_ROW(24, kPropPtr6, 0, kRegionGuard),
+    TVK_REGION_ROW(26, kPropPtr5, 0, 0),
+    TVK_REGION_ROW(30, kPropPtr4, 0, 0),
+    TVK_REGION_ROW(29, kPropPtr4, 0, 0),
+    TVK_REGION_ROW(31, kPropPtr4, 0, 0),
+    TVK_REGION_ROW(32, kPropPtr4, 0, 0),
+    TVK_REGION_ROW(1, kPropInt, 3513, kRegionGuard),
+    TVK_REGION_ROW(19, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(2, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(27, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(3, kPropInt, 1, kRegionGuard),
+    TVK_REGION_ROW(21, kPropInt, -1, kRegionGuard),
+    TVK_REGION_ROW(28, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(33, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(5, kPropInt, 1, kRegionGuard),
+    TVK_REGION_ROW(4, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(6, kPropInt, 1, kRegionGuard),
+    TVK_REGION_ROW(7, kPropInt, 102, kRegionGuard),
+    TVK_REGION_ROW(8, kPropInt, 1, kRegionGuard),
+    TVK_REGION_ROW(10, kPropInt, 1, kRegionGuard),
+    TVK_REGION_ROW(9, kPropInt, 0, kRegionGuard),
+    TVK_REGION_ROW(20, kPropInt, -1, kRegionGuard),
+    TVK_REGION_ROW(11, kPropInt, 100, kRegionGuard),
+    TVK_REGION_ROW(12, kPropInt, -1, kRegionGuard),
+    TVK_REGION_ROW(13, kPropInt, -1, kRegionGuard),
+    TVK_REGION_ROW(15, kPropInt, 64, kRegionGuard),
+    TVK_REGION_ROW(14, kPropInt, 1, kRegionGuard),
+    TVK_REGION_ROW(16, kPropString, 0, kRegionGuard),
+    TVK_REGION_ROW(17, kPropString, 0, kRegionGuard),
+    TVK_REGION_ROW(18, kPropString, 0, kRegionGuard),
+    TVK_REGION_ROW(34, kPropPtr4, 0, 0),
     TVK_REGION_ROW(35, kPropPtr4, 0, 0),
     {kPropTableEnd, 0, 0, 0, 0, nullptr},
 };

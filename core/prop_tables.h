@@ -101,34 +101,34 @@ PropTableRow* InitParamTable();
 // Ids of the recognition settings that have a known reader (the table's
 // other rows are read by the subsystems that own them).
 enum SettingId : int {
-  kSettingCharSize = 1,            // copied into DocParamRecord field 15; line segmentation's size
-  kSettingLineHeight = 2,          // copied into DocParamRecord field 16; line segmentation's height
-  kSettingWordTrace = 6,           // detail of the trace hooks
-  kSettingSkewThresholdFine = 7,   // used instead of 8 at 230 dpi and above with setting 19
-  kSettingSkewThreshold = 8,       // deskew above it
+  kSettingCharSize = 1,           // copied into DocParamRecord field 15; line segmentation's size
+  kSettingLineHeight = 2,         // copied into DocParamRecord field 16; line segmentation's height
+  kSettingWordTrace = 6,          // detail of the trace hooks
+  kSettingSkewThresholdFine = 7,  // used instead of 8 at 230 dpi and above with setting 19
+  kSettingSkewThreshold = 8,      // deskew above it
   kSettingSkewMeasure = 9,
-  kSettingRecognition = 10,        // set and read by recognition
-  kSettingDoubtLimit = 11,         // the word doubt test's limit; 0 turns the test off
-  kSettingImageMode = 16,          // 2 on declaration, 3 below 230 dpi at preprocessing
-  kSettingForceOutSerial = 15,     // words of a serial up to it leave the word pipeline at once
-  kSettingFullRecognition = 17,    // 0: cell recognition by the templates alone, the classifier's
-                                   // smaller tables and no lexicon fixes
-  kSettingProgressEvents = 18,     // progress events on (1) or off
-  kSettingHeadersFirst = 19,       // formatting puts headers first and skew correction takes
-                                   // threshold 7; the output dispatcher clears it
-  kSettingSegmentationFlag = 22,   // carried in the PLYX page record; cleared before zoning
-  kSettingSimpleLayout = 23,       // 1: the layout pass keeps to one scored run without merges
-  kSettingOutputFormat = 25,       // default output format code
-  kSettingLineEnds = 26,           // line ends of the text writers
-  kSettingModulePath = 28,         // 1 on the module's path
-  kSettingCharBoxes = 30,          // character boxes in the writers' output, and no minimum
-                                   // fragment size in line segmentation; 1 on the module's path
-  kSettingPixelUnits = 31,         // word boxes of the PLYX producer and zone lines in pixels;
-                                   // 1 on the module's path
-  kSettingKeepEmptyZones = 36,     // 1: zones without characters stay on the page
-  kSettingQuoteFirst = 44,         // 44..47: the opening and closing single and double quotes
-  kSettingTitle = 50,              // the document title when the PLYX text gives none
-  kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
+  kSettingRecognition = 10,       // set and read by recognition
+  kSettingDoubtLimit = 11,        // the word doubt test's limit; 0 turns the test off
+  kSettingImageMode = 16,         // 2 on declaration, 3 below 230 dpi at preprocessing
+  kSettingForceOutSerial = 15,    // words of a serial up to it leave the word pipeline at once
+  kSettingFullRecognition = 17,   // 0: cell recognition by the templates alone, the classifier's
+                                  // smaller tables and no lexicon fixes
+  kSettingProgressEvents = 18,    // progress events on (1) or off
+  kSettingHeadersFirst = 19,      // formatting puts headers first and skew correction takes
+                                  // threshold 7; the output dispatcher clears it
+  kSettingSegmentationFlag = 22,  // carried in the PLYX page record; cleared before zoning
+  kSettingSimpleLayout = 23,      // 1: the layout pass keeps to one scored run without merges
+  kSettingOutputFormat = 25,      // default output format code
+  kSettingLineEnds = 26,          // line ends of the text writers
+  kSettingModulePath = 28,        // 1 on the module's path
+  kSettingCharBoxes = 30,         // character boxes in the writers' output, and no minimum
+                                  // fragment size in line segmentation; 1 on the module's path
+  kSettingPixelUnits = 31,        // word boxes of the PLYX producer and zone lines in pixels;
+                                  // 1 on the module's path
+  kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page
+  kSettingQuoteFirst = 44,        // 44..47: the opening and closing single and double quotes
+  kSettingTitle = 50,             // the document title when the PLYX text gives none
+  kSettingGridStrict = 64,        // non-zero: far grid matches score a quarter
 };
 
 // Recognition settings (70 rows, integers and strings).

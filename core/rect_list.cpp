@@ -74,30 +74,18 @@ constexpr CaseRow kRectMinusCaseTable[17] = {
 
 int16_t Coordinate(uint8_t side, const RectI16& a, const RectI16& b) {
   switch (side) {
-    case AL:
-      return a.left;
-    case AT:
-      return a.top;
-    case AR:
-      return a.right;
-    case AB:
-      return a.bottom;
-    case BL:
-      return b.left;
-    case BT:
-      return b.top;
-    case BR:
-      return b.right;
-    case BB:
-      return b.bottom;
-    case BLm:
-      return I16(b.left - 1);
-    case BTm:
-      return I16(b.top - 1);
-    case BRp:
-      return I16(b.right + 1);
-    default:
-      return I16(b.bottom + 1);
+    case AL: return a.left;
+    case AT: return a.top;
+    case AR: return a.right;
+    case AB: return a.bottom;
+    case BL: return b.left;
+    case BT: return b.top;
+    case BR: return b.right;
+    case BB: return b.bottom;
+    case BLm: return I16(b.left - 1);
+    case BTm: return I16(b.top - 1);
+    case BRp: return I16(b.right + 1);
+    default: return I16(b.bottom + 1);
   }
 }
 
@@ -114,8 +102,7 @@ int WritePieces(int code, const RectI16& a, const RectI16& b, RectI16* out) {
 
 void AppendRects(RectList* list, const RectList* from) {
   if (from == nullptr || from->count == 0) return;
-  std::memcpy(list->rects + list->count, from->rects,
-              static_cast<size_t>(from->count) * sizeof(RectI16));
+  std::memcpy(list->rects + list->count, from->rects, static_cast<size_t>(from->count) * sizeof(RectI16));
   list->count += from->count;
 }
 
@@ -168,8 +155,7 @@ int RectListCopy(const RectList* source, RectList* destination) {
     destination->capacity = n;
     destination->owns = 1;
   }
-  if (n > 0)
-    std::memcpy(destination->rects, source->rects, static_cast<size_t>(n) * sizeof(RectI16));
+  if (n > 0) std::memcpy(destination->rects, source->rects, static_cast<size_t>(n) * sizeof(RectI16));
   destination->count = n;
   return 0;
 }
@@ -214,8 +200,7 @@ int RectListToPointList(RectList* list, PointList* pointList, bool copy) {
   pointList->count = 2 * list->count;
   pointList->points = reinterpret_cast<PointI16*>(list->rects);
   if (copy && list->count > 0) {
-    pointList->points =
-        static_cast<PointI16*>(PPAlloc(static_cast<size_t>(list->count) * sizeof(RectI16)));
+    pointList->points = static_cast<PointI16*>(PPAlloc(static_cast<size_t>(list->count) * sizeof(RectI16)));
     if (pointList->points == nullptr) {
       pointList->count = 0;
       return 0;
@@ -265,8 +250,7 @@ bool RectsOverlap(const RectI16& a, const RectI16& b) {
 }
 
 bool RectsTouch(const RectI16& a, const RectI16& b) {
-  return a.bottom + 1 >= b.top && a.top <= b.bottom + 1 && a.right + 1 >= b.left &&
-         a.left <= b.right + 1;
+  return a.bottom + 1 >= b.top && a.top <= b.bottom + 1 && a.right + 1 >= b.left && a.left <= b.right + 1;
 }
 
 bool RectListsTouch(RectList* a, RectList* b) {
@@ -311,8 +295,8 @@ int RectListClip(RectList* list, const RectI16& clip) {
   int32_t n = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     const RectI16& r = list->rects[i];
-    const RectI16 c{std::max(r.left, clip.left), std::max(r.top, clip.top),
-                    std::min(r.right, clip.right), std::min(r.bottom, clip.bottom)};
+    const RectI16 c{std::max(r.left, clip.left), std::max(r.top, clip.top), std::min(r.right, clip.right),
+                    std::min(r.bottom, clip.bottom)};
     if (c.left <= c.right && c.top <= c.bottom) list->rects[n++] = c;
   }
   list->count = n;
@@ -321,8 +305,7 @@ int RectListClip(RectList* list, const RectI16& clip) {
 
 int RectOverlapCase(const RectI16& a, const RectI16& b) {
   if (!RectsOverlap(a, b)) return 0;
-  return 1 + 8 * (b.left > a.left) + 4 * (b.right < a.right) + 2 * (b.top > a.top) +
-         (b.bottom < a.bottom);
+  return 1 + 8 * (b.left > a.left) + 4 * (b.right < a.right) + 2 * (b.top > a.top) + (b.bottom < a.bottom);
 }
 
 bool RectListMinusRect(RectList* list, const RectI16& b) {
@@ -346,8 +329,7 @@ bool RectListMinusRect(RectList* list, const RectI16& b) {
     return false;
   }
   int32_t n = 0;
-  for (int32_t i = 0; i < list->count; ++i)
-    n += WritePieces(codes[i], list->rects[i], b, pieces + n);
+  for (int32_t i = 0; i < list->count; ++i) n += WritePieces(codes[i], list->rects[i], b, pieces + n);
   MemFree(codes);
   if (list->owns && list->rects != nullptr) PPFree(list->rects);
   // The list now owns an array of exactly the pieces.

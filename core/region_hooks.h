@@ -11,7 +11,7 @@ namespace tvk {
 struct RegionPageInfo {
   int32_t xOffset, yOffset;  // origin of the declared page image
   int32_t width, rows;
-  int32_t depth;             // pixel depth; below 1 when no image is declared
+  int32_t depth;  // pixel depth; below 1 when no image is declared
   int32_t workXResolution, workYResolution;
 };
 

@@ -8,10 +8,10 @@
 #include <initializer_list>
 
 #include "core/memory.h"
-#include "core/rect_list.h"
-#include "core/run_list.h"
 #include "core/point_list.h"
+#include "core/rect_list.h"
 #include "core/region_hooks.h"
+#include "core/run_list.h"
 #include "core/state_vars.h"
 #include "tvk/defines.h"
 
@@ -19,8 +19,8 @@ namespace tvk {
 
 namespace {
 
-RegionHooks g_hooks = {
-    [] {}, [] { return 0; }, [] { return uint32_t{0}; }, [] {}, [] { return RegionPageInfo{}; }};
+RegionHooks g_hooks = {[] {}, [] { return 0; }, [] { return uint32_t{0}; }, [] {},
+                       [] { return RegionPageInfo{}; }};
 
 constexpr int kKinds = kRegionKindLast - kRegionAll + 1;  // 3511..3519
 constexpr int kListEntries = kRegionMaxSlot + 2;
@@ -46,17 +46,15 @@ struct Registry {
 Registry g;
 const RegionOutline kEmptyOutline{0, 32767, 32767, -1, -1, nullptr};
 
-RegionRecord* RecordOf(int slot) {
-  return slot >= 0 && slot <= kRegionMaxSlot ? g.slots[slot] : nullptr;
-}
+RegionRecord* RecordOf(int slot) { return slot >= 0 && slot <= kRegionMaxSlot ? g.slots[slot] : nullptr; }
 
 PointList OutlineView(const RegionOutline& o) {
   return PointList{o.count, RectI16{o.left, o.top, o.right, o.bottom}, reinterpret_cast<PointI16*>(o.points)};
 }
 
 void OutlineStore(RegionOutline* o, const PointList& p) {
-  *o = RegionOutline{p.count, p.box.left, p.box.top, p.box.right, p.box.bottom,
-                     reinterpret_cast<int16_t*>(p.points)};
+  *o = RegionOutline{p.count,     p.box.left,   p.box.top,
+                     p.box.right, p.box.bottom, reinterpret_cast<int16_t*>(p.points)};
 }
 
 int KindIndex(int32_t kind) { return kind > kRegionAll && kind <= kRegionKindLast ? kind - kRegionAll : -1; }
@@ -129,7 +127,8 @@ RegionRecord* RegionRecordNew(int slot) {
   // Integers and strings come from the page record; pointers are not
   // shared, since each holder would hand them to the destructor.
   for (const PropTableRow* row = RegionPropTable(); row->id != kPropTableEnd; ++row)
-    if (row->type == kPropInt || row->type == kPropString) PropTableCopyField(row->id, RegionPropTable(), &g.page, r);
+    if (row->type == kPropInt || row->type == kPropString)
+      PropTableCopyField(row->id, RegionPropTable(), &g.page, r);
   r->handle = r->prop3 = r->prop10 = slot;
   r->outline = kEmptyOutline;
   return r;
@@ -154,8 +153,7 @@ int RegionOutlineSet(RegionRecord* r, const PointList& outline) {
 // whose corners are out of order.
 int RegionRectsCheck(const RegionRecord& r) {
   if (r.outline.count % 2 != 0 || !r.outline.points) return kErrRegionRects;
-  RectList view{0, r.outline.count / 2, r.outline.count / 2,
-                reinterpret_cast<RectI16*>(r.outline.points)};
+  RectList view{0, r.outline.count / 2, r.outline.count / 2, reinterpret_cast<RectI16*>(r.outline.points)};
   return RectListIsValid(&view) ? kOk : kErrRegionRects;
 }
 
@@ -352,10 +350,8 @@ int RegionFlagsSet(int handle, int32_t bits) {
   const int slot = RegionIterNext(handle);
   RegionRecord* r = RecordOf(slot);
   if (slot < 1 || !r) return slot < 1 ? slot : 0;
-  if (bits >= 0)
-    r->prop27 |= bits;
-  else
-    r->prop27 &= ~(-bits);
+  if (bits >= 0) r->prop27 |= bits;
+  else r->prop27 &= ~(-bits);
   return slot;
 }
 
@@ -376,8 +372,8 @@ int RegionAddPage(int32_t kind) {
   PointI16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
   if (shape == 2) corners[1] = corners[2];
   PointList outline{shape == 2 ? 2 : 4, RectI16{left, top, right, bottom}, corners};
-  const PropRecord requests[3] = {{kRpKind, kind, 0, nullptr}, {kRpOrder, -1, 0, nullptr},
-                                  {kRpShapeKind, shape, 0, nullptr}};
+  const PropRecord requests[3] = {
+      {kRpKind, kind, 0, nullptr}, {kRpOrder, -1, 0, nullptr}, {kRpShapeKind, shape, 0, nullptr}};
   const int slot = RegionPropsSet(kRegionNew, 3, requests, &outline);
   if (slot > 0) g.slots[slot]->prop27 |= kRfEngineMade;
   return slot;
@@ -500,12 +496,9 @@ int RegionDelete(int handle) {
     result = kOk;
   } else {
     const int slot = RegionIndexChecked(handle);
-    if (slot < 0)
-      result = slot;
-    else if (g.slots[slot]->prop2 == kRegionTypeProtected)
-      result = kErrRegionInUse;
-    else
-      result = RegionDeleteTree(slot) < 0 ? kErrRegionHandle : kOk;
+    if (slot < 0) result = slot;
+    else if (g.slots[slot]->prop2 == kRegionTypeProtected) result = kErrRegionInUse;
+    else result = RegionDeleteTree(slot) < 0 ? kErrRegionHandle : kOk;
   }
   g.busy = false;
   return result;

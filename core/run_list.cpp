@@ -50,17 +50,14 @@ void RectSweep(const std::vector<RectI16>& sorted, int32_t firstRow, int32_t las
         if (r.right >= r.left)
           runs.push_back({static_cast<uint16_t>(r.left), static_cast<uint16_t>(r.right)});
       }
-      runs.resize(
-          static_cast<size_t>(RunsMergeSorted(runs.data(), static_cast<int32_t>(runs.size()))));
+      runs.resize(static_cast<size_t>(RunsMergeSorted(runs.data(), static_cast<int32_t>(runs.size()))));
     }
     onRow(row - firstRow, runs);
   }
 }
 
 // The run {start of the first run, end of the last} of a row.
-Run RectSweepHullRun(const std::vector<Run>& runs) {
-  return Run{runs.front().start, runs.back().end};
-}
+Run RectSweepHullRun(const std::vector<Run>& runs) { return Run{runs.front().start, runs.back().end}; }
 
 // Walks the stacks of identical runs on consecutive rows, calling
 // onRect(run, first row index, last row index) as each stack ends.
@@ -100,10 +97,9 @@ int16_t Scaled(int value, int offset, int shift) {
 int RunListInitInPool(RunList* list, int32_t rows, int32_t runs, int32_t firstRow, int pool) {
   *list = RunList{0, 0, 0, nullptr, nullptr, pool != 0 ? pool : PPCurrent()};
   if (rows < 1 || runs < 1) return kContainerRefused;
-  auto* runArray =
-      static_cast<Run*>(PoolAlloc(list->pool, static_cast<size_t>(runs) * sizeof(Run)));
-  auto* starts = static_cast<uint16_t*>(
-      PoolAlloc(list->pool, (static_cast<size_t>(rows) + 1) * sizeof(uint16_t)));
+  auto* runArray = static_cast<Run*>(PoolAlloc(list->pool, static_cast<size_t>(runs) * sizeof(Run)));
+  auto* starts =
+      static_cast<uint16_t*>(PoolAlloc(list->pool, (static_cast<size_t>(rows) + 1) * sizeof(uint16_t)));
   if (runArray == nullptr || starts == nullptr) {
     if (runArray != nullptr) PoolFree(list->pool, runArray);
     if (starts != nullptr) PoolFree(list->pool, starts);
@@ -140,8 +136,7 @@ uint32_t RunListFromSpans(const Fragment* fragment, RunList* list, int xShift, i
     for (const RowSpan* span = fragment->firstSpan; span != nullptr;) {
       visit(*span);
       if (span == fragment->lastSpan) break;
-      const auto* next =
-          reinterpret_cast<const RowSpan*>(span->link ^ reinterpret_cast<uintptr_t>(previous));
+      const auto* next = reinterpret_cast<const RowSpan*>(span->link ^ reinterpret_cast<uintptr_t>(previous));
       previous = span;
       span = next;
     }
@@ -189,8 +184,7 @@ uint32_t RunListFromSpans(const Fragment* fragment, RunList* list, int xShift, i
       list->rowStarts[++row] = static_cast<uint16_t>(written);
       currentGroup = g;
     }
-    group[inGroup++] =
-        Run{static_cast<uint16_t>(s.first >> xShift), static_cast<uint16_t>(s.last >> xShift)};
+    group[inGroup++] = Run{static_cast<uint16_t>(s.first >> xShift), static_cast<uint16_t>(s.last >> xShift)};
   });
   flush();
   MemFree(group);
@@ -213,9 +207,8 @@ void RunListFromRects(RunList* list, const RectList* rectangles) {
   const int32_t rows = lastRow - firstRow + 1;
 
   int64_t total = 0;
-  RectSweep(sorted, firstRow, lastRow, [&](int32_t, const std::vector<Run>& runs) {
-    total += static_cast<int64_t>(runs.size());
-  });
+  RectSweep(sorted, firstRow, lastRow,
+            [&](int32_t, const std::vector<Run>& runs) { total += static_cast<int64_t>(runs.size()); });
   const auto capacity = static_cast<int32_t>(std::min<int64_t>(total, kRunListMaxRuns));
   if (RunListInit(list, rows, capacity, firstRow) != 0) return;
 
@@ -267,8 +260,7 @@ int RunListToRects(RectList* rectangles, const RunList* list, int xShift, int yS
   return 0;
 }
 
-RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int xOffset,
-                               int yOffset) {
+RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int xOffset, int yOffset) {
   auto* rectangles = static_cast<RectList*>(PPAlloc(sizeof(RectList)));
   if (rectangles != nullptr) RunListToRects(rectangles, list, xShift, yShift, xOffset, yOffset);
   return rectangles;
@@ -303,12 +295,9 @@ int RunListUnion(const RunList* a, const RunList* b, RunList* out) {
     const int32_t row = first + r;
     out->rowStarts[r] = static_cast<uint16_t>(written);
     const bool inA = covers(a, hasA, row), inB = covers(b, hasB, row);
-    if (inA && inB)
-      written += RunListMergeRow(a, b, out, row, written);
-    else if (inA)
-      written += RunListCopyRow(a, out, row, written);
-    else if (inB)
-      written += RunListCopyRow(b, out, row, written);
+    if (inA && inB) written += RunListMergeRow(a, b, out, row, written);
+    else if (inA) written += RunListCopyRow(a, out, row, written);
+    else if (inB) written += RunListCopyRow(b, out, row, written);
     if (written > kRunListMaxRuns) {
       RunListFree(out);
       out->rowCount = 0;
@@ -326,8 +315,7 @@ void RunListRotate180(RunList* list, int width, int extent) {
   std::reverse(list->runs, list->runs + list->runCount);
   for (int32_t i = 0; i < list->runCount; ++i) {
     const Run r = list->runs[i];
-    list->runs[i] =
-        Run{static_cast<uint16_t>(width - 1 - r.end), static_cast<uint16_t>(width - 1 - r.start)};
+    list->runs[i] = Run{static_cast<uint16_t>(width - 1 - r.end), static_cast<uint16_t>(width - 1 - r.start)};
   }
   for (int32_t r = 1; r < list->rowCount; ++r) {
     list->rowStarts[r] = static_cast<uint16_t>(list->runCount - list->rowStarts[r]);
@@ -340,13 +328,11 @@ int32_t RunListCopyRow(const RunList* source, RunList* destination, int32_t row,
   if (!HasRows(source) || r < 0 || r >= source->rowCount) return 0;
   int32_t begin, end;
   RowSlice(source, r, &begin, &end);
-  std::memcpy(destination->runs + at, source->runs + begin,
-              static_cast<size_t>(end - begin) * sizeof(Run));
+  std::memcpy(destination->runs + at, source->runs + begin, static_cast<size_t>(end - begin) * sizeof(Run));
   return end - begin;
 }
 
-int32_t RunListMergeRow(const RunList* a, const RunList* b, RunList* destination, int32_t row,
-                        int32_t at) {
+int32_t RunListMergeRow(const RunList* a, const RunList* b, RunList* destination, int32_t row, int32_t at) {
   const int32_t n = RunListCopyRow(a, destination, row, at);
   const int32_t m = RunListCopyRow(b, destination, row, at + n);
   return RunsMergeSorted(destination->runs + at, n + m);

@@ -55,8 +55,7 @@ RunList* RunListFromRectsNew(const RectList* rectangles);
 int RunListToRects(RectList* rectangles, const RunList* list, int xShift, int yShift, int xOffset,
                    int yOffset);
 // RunListToRects into a new header from the current lifetime pool.
-RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int xOffset,
-                               int yOffset);
+RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int xOffset, int yOffset);
 // The number of rectangles RunListToRects makes.
 int32_t RunListRectCount(const RunList* list);
 // Each run becomes [(start + dx) << shift, ((end + dx) << shift) + 2^shift - 1]
@@ -73,8 +72,7 @@ void RunListRotate180(RunList* list, int width, int extent);
 int32_t RunListCopyRow(const RunList* source, RunList* destination, int32_t row, int32_t at);
 // Copies row row of a, then of b, from index at and merges them; returns the
 // number of runs left.
-int32_t RunListMergeRow(const RunList* a, const RunList* b, RunList* destination, int32_t row,
-                        int32_t at);
+int32_t RunListMergeRow(const RunList* a, const RunList* b, RunList* destination, int32_t row, int32_t at);
 // Orders runs by start.
 bool RunCompareStart(const Run& a, const Run& b);
 // Sorts runs[0..n) by start and merges overlapping or adjacent runs; returns

@@ -68,8 +68,8 @@ constexpr std::array<PropTableRow, kStateVarRows + 1> StateRows() {
   size_t ints = 0;
   for (int i = 0; i < kStateVarRows; ++i) {
     const StateVarSpec& s = kStateVarSpecs[i];
-    const size_t offset =
-        s.type == kPropInt ? offsetof(StateRecord, ints) + sizeof(int32_t) * ints++ : offsetof(StateRecord, version);
+    const size_t offset = s.type == kPropInt ? offsetof(StateRecord, ints) + sizeof(int32_t) * ints++
+                                             : offsetof(StateRecord, version);
     rows[i] = PropTableRow{s.id, s.type, s.defaultValue, 0, static_cast<int32_t>(offset), nullptr};
   }
   rows[kStateVarRows] = PropTableRow{kPropTableEnd, 0, 0, 0, 0, nullptr};
@@ -96,12 +96,9 @@ int32_t Updated(UpdateMode mode, int32_t old, int32_t v) {
       const int64_t sum = static_cast<int64_t>(old) + v;
       return static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX));
     }
-    case M::kMaximum:
-      return v > 0 ? std::max(old, v) : 0;
-    case M::kIgnored:
-      return old;
-    case M::kAssign:
-      break;
+    case M::kMaximum: return v > 0 ? std::max(old, v) : 0;
+    case M::kIgnored: return old;
+    case M::kAssign: break;
   }
   return v;
 }
@@ -112,9 +109,10 @@ PropTableRow* StateVarTable() { return g_stateTable.data(); }
 
 int StateVarsInit() {
   PropTableDefaults(StateVarTable(), &g_state);
-  const int stored = PropTableSet(PropRecord{kStateVersion, 0, static_cast<int32_t>(std::strlen(kVersionString)),
-                                             const_cast<char*>(kVersionString)},
-                                  StateVarTable(), &g_state);
+  const int stored =
+      PropTableSet(PropRecord{kStateVersion, 0, static_cast<int32_t>(std::strlen(kVersionString)),
+                              const_cast<char*>(kVersionString)},
+                   StateVarTable(), &g_state);
   if (stored != kOk) return stored;
   StateVarSet(kStateRasterCodePath, 1);
   return StateVarGet(kStateRasterCodePath) == 1 ? kOk : kErrSelfTest;

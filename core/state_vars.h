@@ -14,34 +14,34 @@ namespace tvk {
 
 // State variable ids, in the table's terms (the table holds 28 of them).
 enum StateVarId : int {
-  kStateWordVar = 1,           // the StateWord
-  kStateRecogWords = 2,        // word counter of text recognition
-  kStateRecogWordPasses = 3,   // word pass counter of text recognition
-  kStateRecogCount4 = 4,       // counters of text recognition
+  kStateWordVar = 1,          // the StateWord
+  kStateRecogWords = 2,       // word counter of text recognition
+  kStateRecogWordPasses = 3,  // word pass counter of text recognition
+  kStateRecogCount4 = 4,      // counters of text recognition
   kStateRecogCount5 = 5,
-  kStateRecogMaximum = 6,      // largest value reported by text recognition
-  kStatePageNumber = 7,        // page number given to the document writer
-  kStatePagePart = 8,          // region or page part being recognised
-  kStateOrientation = 9,       // +1 upright, -1 turned; 0 when an image is declared
+  kStateRecogMaximum = 6,  // largest value reported by text recognition
+  kStatePageNumber = 7,    // page number given to the document writer
+  kStatePagePart = 8,      // region or page part being recognised
+  kStateOrientation = 9,   // +1 upright, -1 turned; 0 when an image is declared
   kStateSkewMeasure = 10,
   kStateSkewAngle = 11,
   kStateSkewConfidence = 12,
-  kStatePageRotation = 13,     // accumulated rotation in library angle units
-  kStateUpsideDownVote = 14,   // +2 or -2
-  kStateDarkPage = 15,         // 1 when the page is dark
-  kStateMaxOutlinePoints = 16, // largest outline point count of all regions
-  kStateRasterCodePath = 17,   // bit order in which the raster layer keeps bitmaps
-  kStateFatalError = 18,       // code of the last fatal error
-  kStateVersion = 19,          // the version string
-  kStateDeclareReset20 = 20,   // both set to 0 when a page image is declared
+  kStatePageRotation = 13,      // accumulated rotation in library angle units
+  kStateUpsideDownVote = 14,    // +2 or -2
+  kStateDarkPage = 15,          // 1 when the page is dark
+  kStateMaxOutlinePoints = 16,  // largest outline point count of all regions
+  kStateRasterCodePath = 17,    // bit order in which the raster layer keeps bitmaps
+  kStateFatalError = 18,        // code of the last fatal error
+  kStateVersion = 19,           // the version string
+  kStateDeclareReset20 = 20,    // both set to 0 when a page image is declared
   kStateDeclareReset21 = 21,
-  kStateShapeKind = 22,        // init parameter 5, the default region shape kind
-  kStateShapeCodePage = 23,    // code page of the loaded shape set, 0 when none
-  kStateLexiconLoaded = 24,    // 1 while a lexicon section is loaded
+  kStateShapeKind = 22,      // init parameter 5, the default region shape kind
+  kStateShapeCodePage = 23,  // code page of the loaded shape set, 0 when none
+  kStateLexiconLoaded = 24,  // 1 while a lexicon section is loaded
   kStateRecogCacheEntries = 28,
-  kStateGlyphEntries = 29,     // live entries of the adaptive glyph dictionary
-  kStateStrokeClass = 30,      // 1 or 2; 0 when an image is declared
-  kStateRecogSum = 31,         // sum kept by text recognition
+  kStateGlyphEntries = 29,  // live entries of the adaptive glyph dictionary
+  kStateStrokeClass = 30,   // 1 or 2; 0 when an image is declared
+  kStateRecogSum = 31,      // sum kept by text recognition
 };
 
 // StateWord bits (state variable 1).

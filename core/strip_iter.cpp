@@ -11,7 +11,8 @@ int FetchFromList(void* argument, int* handle) {
   RegionIterSave(&outer);
   RegionIterRestore(&it->position);
   int slot = RegionIterNext(kRegionOrderedA);
-  while (slot > 0 && RegionPropGet(slot, kRpType) == kRegionTypeProtected) slot = RegionIterNext(kRegionOrderedA);
+  while (slot > 0 && RegionPropGet(slot, kRpType) == kRegionTypeProtected)
+    slot = RegionIterNext(kRegionOrderedA);
   RegionIterSave(&it->position);
   RegionIterRestore(&outer);
   *handle = slot > 0 ? slot : 0;

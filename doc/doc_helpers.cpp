@@ -30,8 +30,12 @@ DocLine* ZoneFirstLine(const DocZone* zone) { return zone ? Forward(zone->lineHe
 DocLine* ZoneNextLine(const DocLine* line) { return line ? Forward(line->next, kNotHidden) : nullptr; }
 DocLine* ZonePrevLine(const DocLine* line) { return line ? Backward(line->prev, kNotHidden) : nullptr; }
 DocLine* ZoneLastLine(const DocZone* zone) { return zone ? Backward(zone->lineTail, kNotHidden) : nullptr; }
-DocLine* ZoneFirstVisibleLine(const DocZone* zone) { return zone ? Forward(zone->lineHead, Visible) : nullptr; }
-DocLine* ZoneLastVisibleLine(const DocZone* zone) { return zone ? Backward(zone->lineTail, Visible) : nullptr; }
+DocLine* ZoneFirstVisibleLine(const DocZone* zone) {
+  return zone ? Forward(zone->lineHead, Visible) : nullptr;
+}
+DocLine* ZoneLastVisibleLine(const DocZone* zone) {
+  return zone ? Backward(zone->lineTail, Visible) : nullptr;
+}
 DocLine* ZoneNextVisibleLine(const DocLine* line) { return line ? Forward(line->next, Visible) : nullptr; }
 DocLine* ZonePrevVisibleLine(const DocLine* line) { return line ? Backward(line->prev, Visible) : nullptr; }
 

@@ -65,7 +65,8 @@ void LineWordWithin(const DocLine* line, int x0, int x1, const DocChar** chars, 
   for (const WhiteMarkup* g = nullptr;; g = g ? g->next : line->gapHead) {
     if (WordLeft(line, g) >= x0 && WordRight(line, g) <= x1) {
       const int32_t first = g ? g->position : line->firstChar;
-      if (line->zone->chars && first >= 0 && first < line->zone->charCount) *chars = &line->zone->chars[first];
+      if (line->zone->chars && first >= 0 && first < line->zone->charCount)
+        *chars = &line->zone->chars[first];
       *gap = g ? g->next : line->gapHead;
       return;
     }
@@ -108,7 +109,8 @@ bool LineSpacingEven(const DocLine* line) {
 int LineUnrecognisedCount(const DocLine* line, int32_t from, int32_t to) {
   const DocZone* z = line->zone;
   int n = 0;
-  for (int32_t i = std::max(from, 0); i <= to && i < z->charCount; ++i) n += z->chars[i].code == kCharUnreadable;
+  for (int32_t i = std::max(from, 0); i <= to && i < z->charCount; ++i)
+    n += z->chars[i].code == kCharUnreadable;
   return n;
 }
 
@@ -174,12 +176,9 @@ int FaScalePercent(int v, int a, int b, int scale) {
   const int16_t hi = static_cast<int16_t>(std::max(static_cast<int16_t>(a), static_cast<int16_t>(b)));
   const int16_t s = static_cast<int16_t>(scale);
   int r;
-  if (value <= lo)
-    r = 0;
-  else if (value >= hi)
-    r = s;
-  else
-    r = ((value - lo) * s + (hi - lo) / 2) / (hi - lo);
+  if (value <= lo) r = 0;
+  else if (value >= hi) r = s;
+  else r = ((value - lo) * s + (hi - lo) / 2) / (hi - lo);
   return static_cast<int16_t>(a > b ? s - r : r);
 }
 

@@ -64,7 +64,6 @@ int DocumentFormat();
 // when the format needs DocumentFormat first, kErrInvalidArgument for a bad format,
 // kErrCodePage for format 102 on a page not in code page 1252. selection: count
 // entries of {id, kind 1 zone or 2 area}, or null for the whole page.
-int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount,
-                  const int* selection);
+int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount, const int* selection);
 
 }  // namespace tvk

@@ -15,7 +15,6 @@ namespace tvk {
 
 namespace {
 
-
 bool OutputAborted() { return StateWord() & kStOutputAbort; }
 
 void ClearMarkedGaps(DocPage& page) {

@@ -43,8 +43,8 @@ int FaCreatePools() {
   g_pools.fuzzy =
       PoolCreate("fuzzy average", kClassPersistent, kPolicyKeepLast, sizeof(FzDesc), 100, NoOpHook);
   g_pools.tpdcol = PoolCreate("tpdcol", kClassPersistent, kPolicyRelease, sizeof(TpdCol), 100, NoOpHook);
-  const bool ok = g_pools.misc && g_pools.whiteMarkup && g_pools.ppd && g_pools.tpd && g_pools.fuzzy &&
-                  g_pools.tpdcol;
+  const bool ok =
+      g_pools.misc && g_pools.whiteMarkup && g_pools.ppd && g_pools.tpd && g_pools.fuzzy && g_pools.tpdcol;
   return ok ? kOk : kErrNoMemory;
 }
 

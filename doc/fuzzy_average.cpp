@@ -125,10 +125,8 @@ void FzFreeAll() {
 
 void FzRelease(FzDesc* d, bool permanentOwner) {
   if (!d) return;
-  if (permanentOwner)
-    --d->permanentUsers;
-  else
-    --d->privateUsers;
+  if (permanentOwner) --d->permanentUsers;
+  else --d->privateUsers;
   if (d->privateUsers <= 0 && d->permanentUsers < 1) FzFree(d);
 }
 

@@ -58,10 +58,8 @@ bool AcceptedFormat(int code) {
     case kFormatTextFiltered:
     case kFormatPdf:
     case kFormatTextBytes:
-    case kFormatText16:
-      return true;
-    default:
-      return code >= kFormatHtmlFirst && code <= kFormatHtmlLast;
+    case kFormatText16: return true;
+    default: return code >= kFormatHtmlFirst && code <= kFormatHtmlLast;
   }
 }
 
@@ -97,10 +95,8 @@ int OutWriteAndDrain(const StreamCallbacks* stream, int selectionCount, const in
 
 void OutPutByte(uint8_t byte) {
   if (!BufferReady()) return;
-  if (g_out->write < g_out->base + g_out->capacity)
-    *g_out->write++ = byte;
-  else
-    ByteQueuePutByte(g_out, byte);
+  if (g_out->write < g_out->base + g_out->capacity) *g_out->write++ = byte;
+  else ByteQueuePutByte(g_out, byte);
 }
 
 void OutPutChar16(uint16_t unit) {
@@ -151,7 +147,8 @@ int DocumentFormatBoundsOnly() {
   return kOk;
 }
 
-int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount, const int* selection) {
+int DocumentWrite(const StreamCallbacks* out, int format, int page, int selectionCount,
+                  const int* selection) {
   if (int g = ApiGuard(kGuardDocumentWrite); g != 0) return g;
   if (int c = ProducingCheck(); c != 0) return c;
   const bool formatted = StateWord() & kStFormatted;

@@ -2,10 +2,10 @@
 // value slots, release, and the permanent lists' clean-up.
 #include "doc/para_descriptors.h"
 
+#include "core/memory.h"
 #include "doc/doc_helpers.h"
 #include "doc/doc_model.h"
 #include "doc/fa_pools.h"
-#include "core/memory.h"
 
 namespace tvk {
 

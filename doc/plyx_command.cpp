@@ -33,22 +33,15 @@ void PlyxCmdArg(const void* p, int type) {
   PlyxArg& a = g_cmd.args[g_cmd.count++];
   a = PlyxArg{static_cast<uint16_t>(type), 0, nullptr};
   switch (type) {
-    case kArgString:
-      a.text = static_cast<const char*>(p);
-      break;
-    case kArgInt:
-      a.value = *static_cast<const int32_t*>(p);
-      break;
-    case kArgChar:
-      a.value = *static_cast<const uint8_t*>(p);
-      break;
+    case kArgString: a.text = static_cast<const char*>(p); break;
+    case kArgInt: a.value = *static_cast<const int32_t*>(p); break;
+    case kArgChar: a.value = *static_cast<const uint8_t*>(p); break;
     case kArgPixelsX:
     case kArgPixelsY:
       a.type = kArgInt;
       a.value = static_cast<int16_t>(PlyxPixelsToUnits(*static_cast<const int16_t*>(p), type));
       break;
-    default:
-      break;
+    default: break;
   }
 }
 

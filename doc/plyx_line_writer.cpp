@@ -70,10 +70,8 @@ void PutCharRecords(const DocChar& c, bool withConfidence) {
 void PutChar(const DocChar& c) {
   const bool shown = !W().mask || W().wordValues;
   PutCharRecords(c, shown);
-  if (shown && c.code != kCharUnreadable)
-    PlyxPutTextByte(c.code);
-  else
-    PlyxPutRecord('E', {});
+  if (shown && c.code != kCharUnreadable) PlyxPutTextByte(c.code);
+  else PlyxPutRecord('E', {});
 }
 
 void PutHeld() {
@@ -95,12 +93,9 @@ void WriteGap(const WhiteMarkup* gap, const DocLine* line) {
   if (gap->leader[0] == 0) {
     if (underlined) PutU();
     if (W().format4) {
-      if (W().suppressNextGap)
-        W().suppressNextGap = false;
-      else
-        OutPutByte(' ');
-    } else
-      PlyxPutRecord('h', {PInt(x), PInt(width), PInt(gap->value)});
+      if (W().suppressNextGap) W().suppressNextGap = false;
+      else OutPutByte(' ');
+    } else PlyxPutRecord('h', {PInt(x), PInt(width), PInt(gap->value)});
     if (underlined) PutU();
   } else if (!W().format4) {
     char leader[3] = {static_cast<char>(gap->leader[0]), static_cast<char>(gap->leader[1]), 0};
@@ -132,16 +127,14 @@ void WriteGap(const WhiteMarkup* gap, const DocLine* line) {
 // underline copy at 'U' and writing the others.
 void ConsumeMarkers(const InlineMarker*& cursor, int32_t position, bool& local) {
   while (cursor && cursor->position <= position) {
-    if (cursor->letter == 'U')
-      local = !local;
-    else
-      PutMarker(cursor);
+    if (cursor->letter == 'U') local = !local;
+    else PutMarker(cursor);
     cursor = cursor->next;
   }
 }
 
-void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* before, const WhiteMarkup* next,
-                const InlineMarker*& cursor) {
+void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* before,
+                const WhiteMarkup* next, const InlineMarker*& cursor) {
   PlyxWriterState& w = W();
   const bool leadingRun = !(before && before->right > before->left && UnderlineLike(before));
   FontAt(first);
@@ -151,8 +144,8 @@ void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* b
       PlyxPutRecord('b', {PInt(before->boxLeft), PInt(before->boxTop), PInt(before->boxRight),
                           PInt(before->boxBottom), PInt(before->boxFoot), PInt(0)});
     else if (line->valueW <= w.confUpper)
-      PlyxPutRecord('b', {PInt(line->boxLeft), PInt(line->boxTop), PInt(line->boxRight), PInt(line->boxBottom),
-                          PInt(line->boxFoot), PInt(0)});
+      PlyxPutRecord('b', {PInt(line->boxLeft), PInt(line->boxTop), PInt(line->boxRight),
+                          PInt(line->boxBottom), PInt(line->boxFoot), PInt(0)});
   }
   for (int32_t pos = first; pos <= last; ++pos) {
     w.held = -1;
@@ -288,14 +281,16 @@ void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind) {
   if (!w.format4) {
     const uint8_t kindLetter = kind == 1 ? 'p' : kind == 2 ? 'c' : 't';
     if (indent != 0)
-      PlyxPutRecord('s', {PInt(z.id), PInt(z.textLeft), PInt(line->left), PInt(line->lineNumber),
-                          PInt(z.textTop + line->baseline), PChar(kindLetter), PInt(line->lineFont), PInt(indent)});
+      PlyxPutRecord(
+          's', {PInt(z.id), PInt(z.textLeft), PInt(line->left), PInt(line->lineNumber),
+                PInt(z.textTop + line->baseline), PChar(kindLetter), PInt(line->lineFont), PInt(indent)});
     else
       PlyxPutRecord('s', {PInt(z.id), PInt(z.textLeft), PInt(line->left), PInt(line->lineNumber),
                           PInt(z.textTop + line->baseline), PChar(kindLetter), PInt(line->lineFont)});
   }
   if (const DocLineAttr* a = line->attr) {
-    PlyxPutRecord('u', {PInt(a->top), PInt(a->left), PInt(a->right), PInt(a->bottom), PInt(a->value), PInt(-2)});
+    PlyxPutRecord('u',
+                  {PInt(a->top), PInt(a->left), PInt(a->right), PInt(a->bottom), PInt(a->value), PInt(-2)});
     w.attrWritten = true;
     if (a->value == 1) w.suppressNextGap = true;
   }

@@ -33,7 +33,6 @@ constexpr int kStringMax = 256;
 
 ProducerPage g_page{};
 
-
 struct RegionStrings {
   char s16[kStringMax], s17[kStringMax], s18[kStringMax];
 };

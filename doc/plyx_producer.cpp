@@ -275,7 +275,8 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
   const int32_t foot = (w.pipelineFlags & kPipeDropCapital) ? w.bottom : w.baseline;
   const int32_t leader = (w.wordFlags & kWordLeader) ? 1 : 0;
   if (g.pixelBoxes) {
-    for (int32_t v : {int32_t{w.left}, int32_t{w.top}, int32_t{w.right}, int32_t{w.bottom}, foot}) PlyxArgInt(v);
+    for (int32_t v : {int32_t{w.left}, int32_t{w.top}, int32_t{w.right}, int32_t{w.bottom}, foot})
+      PlyxArgInt(v);
   } else {
     PlyxArgX(w.left), PlyxArgY(w.top), PlyxArgX(w.right), PlyxArgY(w.bottom), PlyxArgY(foot);
   }
@@ -297,10 +298,8 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
     e.currentZoneRef = static_cast<uint16_t>(zone);
     if (RegionPropGet(zone, kRpType) == kTypeTableCell) SendInt('n', RegionPropGet(zone, kPropTableId));
   }
-  if (w.lexResult & kLexValueTwo)
-    SendInt('v', 2);
-  else if (w.lexResult & kLexValueOne)
-    SendInt('v', 1);
+  if (w.lexResult & kLexValueTwo) SendInt('v', 2);
+  else if (w.lexResult & kLexValueOne) SendInt('v', 1);
   const bool numeric = Numeric(zone, w);
   SendInt('w', numeric ? 0 : w.wordValue);
   for (int i = 0; i < nChunks; ++i) {
@@ -318,10 +317,8 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
       SendCharBox(c);
       SendInt('q', r->confidence);
       const uint8_t ch = r->text[k];
-      if (ch == kSoftHyphen)
-        PlyxCmdSend('H');
-      else if (ch != kNoCode)
-        DocCharAppend(ch);
+      if (ch == kSoftHyphen) PlyxCmdSend('H');
+      else if (ch != kNoCode) DocCharAppend(ch);
     }
   }
   if (g.bold) PlyxCmdSend('B');
@@ -336,10 +333,8 @@ bool DotsCollapse(const ProducerWord& w) {
   int u = 0, d = 0;
   for (int i = 0; i < w.chunkCount; ++i) {
     const WordReading* r = w.chunks[i].best;
-    if (!r)
-      ++u;
-    else if (r->length > 0 && (r->text[0] == '.' || r->text[0] == ','))
-      ++d;
+    if (!r) ++u;
+    else if (r->length > 0 && (r->text[0] == '.' || r->text[0] == ',')) ++d;
   }
   return u >= 2 && (u >= 5 || d + u > w.chunkCount / 2);
 }
@@ -435,11 +430,8 @@ int PlyxEmitPage() {
         break;
       case kWordInputEnd:
       case kWordAborted:
-      case kWordPartEnd:
-        PlyxEmitFonts();
-        return status;
-      default:
-        break;
+      case kWordPartEnd: PlyxEmitFonts(); return status;
+      default: break;
     }
   }
 }

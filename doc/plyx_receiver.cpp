@@ -72,10 +72,8 @@ char* ZoneString(const char* text) {
 
 template <typename T>
 void Append(T*& head, T*& tail, T* item) {
-  if (tail)
-    tail->next = item;
-  else
-    head = item;
+  if (tail) tail->next = item;
+  else head = item;
   tail = item;
 }
 
@@ -144,7 +142,8 @@ int PageEnd(const PlyxCommand& r) {
   p.slope = static_cast<uint16_t>(r.Int(0));
   for (int i = 0; i < 4; ++i) p.endValues[i] = static_cast<uint16_t>(r.Int(1 + i));
   for (ZoneSlot* s : g_rx.slots)
-    if (s && (s->zone->flags & kZfTableMember) && !s->zone->table) s->zone->table = DocTableFindById(s->zone->tableId);
+    if (s && (s->zone->flags & kZfTableMember) && !s->zone->table)
+      s->zone->table = DocTableFindById(s->zone->tableId);
   return kReceivedPageEnd;
 }
 
@@ -375,8 +374,13 @@ void LineAttrSet(const PlyxCommand& r) {
   if (!l) return;
   auto* a = static_cast<DocLineAttr*>(FaAllocZero(sizeof(DocLineAttr)));
   if (!a) return;
-  *a = DocLineAttr{r.Int(4), -2, static_cast<uint16_t>(r.Int(1)), static_cast<uint16_t>(r.Int(2)),
-                   static_cast<uint16_t>(r.Int(0)), static_cast<uint16_t>(r.Int(3)), 0};
+  *a = DocLineAttr{r.Int(4),
+                   -2,
+                   static_cast<uint16_t>(r.Int(1)),
+                   static_cast<uint16_t>(r.Int(2)),
+                   static_cast<uint16_t>(r.Int(0)),
+                   static_cast<uint16_t>(r.Int(3)),
+                   0};
   MemFree(l->attr);
   l->attr = a;
 }
@@ -542,7 +546,8 @@ void ZoneRefChangeRecord(const PlyxCommand& r) {
   s->zoneRef = static_cast<uint16_t>(id);
   auto* item = static_cast<ZoneRefChange*>(FaAllocZero(sizeof(ZoneRefChange)));
   if (!item) return;
-  *item = ZoneRefChange{nullptr, static_cast<uint16_t>(id), g_rx.line, g_rx.line ? g_rx.line->lastChar + 1 : 0};
+  *item =
+      ZoneRefChange{nullptr, static_cast<uint16_t>(id), g_rx.line, g_rx.line ? g_rx.line->lastChar + 1 : 0};
   Append(z->refHead, z->refTail, item);
 }
 
@@ -683,7 +688,12 @@ int PlyxReceive(const PlyxCommand& r) {
       for (int i = 0; i < 4; ++i) g_rx.box[i] = r.Int(i);
       break;
     case 'E': DocCharAppend(kCharUnreadable); break;
-    case 'B': case 'S': case 'i': case 'U': case 'Q': case 'H': InlineMarkerRecord(r); break;
+    case 'B':
+    case 'S':
+    case 'i':
+    case 'U':
+    case 'Q':
+    case 'H': InlineMarkerRecord(r); break;
     default: break;
   }
   return 0;

@@ -17,17 +17,10 @@ int g_lineEnd = 0;
 
 void PutArg(uint16_t type, int32_t value, const char* text) {
   switch (type) {
-    case kArgString:
-      PlyxPutArgString(text);
-      break;
-    case kArgInt:
-      PlyxPutInt(value);
-      break;
-    case kArgChar:
-      OutPutByte(static_cast<uint8_t>(value));
-      break;
-    default:
-      break;
+    case kArgString: PlyxPutArgString(text); break;
+    case kArgInt: PlyxPutInt(value); break;
+    case kArgChar: OutPutByte(static_cast<uint8_t>(value)); break;
+    default: break;
   }
 }
 

@@ -92,39 +92,45 @@ void WriteZoneRecord(DocZone& z, int index) {
   if (z.textLeft == kUnsetI16) z.textLeft = g_w.page->textLeft;
   if (z.textRight == kUnsetI16) z.textRight = g_w.page->textRight;
   PlyxLineEnd();
-  PlyxPutRecord('t', {PInt(z.id), PInt(index >= 0 ? index : z.order), PInt(z.textTop),
-                      PInt(z.textBottom - z.textTop), PChar(ZoneKindLetter(z)), PStr(z.string17),
-                      PStr(z.string18), PStr(z.string16), PInt(z.boxTop), PInt(z.boxLeft), PInt(z.boxRight),
-                      PInt(z.boxBottom), PInt(z.borderTop), PInt(z.borderLeft), PInt(z.borderBottom),
-                      PInt(z.borderRight), PInt(z.mode)});
+  PlyxPutRecord(
+      't', {PInt(z.id), PInt(index >= 0 ? index : z.order), PInt(z.textTop), PInt(z.textBottom - z.textTop),
+            PChar(ZoneKindLetter(z)), PStr(z.string17), PStr(z.string18), PStr(z.string16), PInt(z.boxTop),
+            PInt(z.boxLeft), PInt(z.boxRight), PInt(z.boxBottom), PInt(z.borderTop), PInt(z.borderLeft),
+            PInt(z.borderBottom), PInt(z.borderRight), PInt(z.mode)});
 }
 
 void WriteAreaRecord(const DocArea& a, int index) {
   PlyxLineEnd();
-  PlyxPutRecord('x', {PInt(a.id), PInt(index >= 0 ? index : a.valueA), PInt(a.valueB), PInt(a.left), PInt(a.top),
-                      PInt(a.right), PInt(a.bottom), PStr(a.title), PInt(a.workLeft), PInt(a.workTop),
-                      PInt(a.workRight), PInt(a.workBottom)});
+  PlyxPutRecord('x', {PInt(a.id), PInt(index >= 0 ? index : a.valueA), PInt(a.valueB), PInt(a.left),
+                      PInt(a.top), PInt(a.right), PInt(a.bottom), PStr(a.title), PInt(a.workLeft),
+                      PInt(a.workTop), PInt(a.workRight), PInt(a.workBottom)});
 }
 
 void WriteRules() {
   for (const DocRule* r = g_w.page->ruleHead; r; r = r->next) {
     PlyxLineEnd();
     PlyxPutRecord('r', {PInt(r->xCentre), PInt(r->yCentre), PChar(r->horizontal ? 'H' : 'V'), PInt(r->length),
-                        PChar(r->style == 2 ? 'd' : r->style == 3 ? 't' : 's'), PInt(r->thickness),
-                        PInt(r->secondWidth), PInt(r->id), PChar(r->detected ? 'I' : 'R'), PInt(r->flagA)});
+                        PChar(r->style == 2   ? 'd'
+                              : r->style == 3 ? 't'
+                                              : 's'),
+                        PInt(r->thickness), PInt(r->secondWidth), PInt(r->id), PChar(r->detected ? 'I' : 'R'),
+                        PInt(r->flagA)});
   }
 }
 
 uint8_t StyleLetter(uint16_t style) { return style == 2 ? 'B' : style == 3 ? 'I' : style == 4 ? 'T' : 'R'; }
-uint8_t FamilyLetter(uint16_t family) { return family == 2 ? 't' : family == 3 ? 'q' : family == 4 ? 'r' : 's'; }
+uint8_t FamilyLetter(uint16_t family) {
+  return family == 2 ? 't' : family == 3 ? 'q' : family == 4 ? 'r' : 's';
+}
 
 void WriteFont(int index) {
   const DocFont& f = DocFontTable()[index];
   PlyxLineEnd();
-  PlyxPutRecord('f', {PInt(index), PStr(f.name), PChar(StyleLetter(f.style)), PChar(FamilyLetter(f.family)),
-                      PInt(index == 0 && f.pitch < 0 ? 2540 : f.pitch),
-                      PChar(f.spacing == kSpacingProportional ? 'V' : 'F'), PInt(f.metric[0] / 100),
-                      PInt(f.metric[1] / 100), PInt(f.metric[2] / 100), PInt(f.pointSize), PInt(f.widthPercent)});
+  PlyxPutRecord('f',
+                {PInt(index), PStr(f.name), PChar(StyleLetter(f.style)), PChar(FamilyLetter(f.family)),
+                 PInt(index == 0 && f.pitch < 0 ? 2540 : f.pitch),
+                 PChar(f.spacing == kSpacingProportional ? 'V' : 'F'), PInt(f.metric[0] / 100),
+                 PInt(f.metric[1] / 100), PInt(f.metric[2] / 100), PInt(f.pointSize), PInt(f.widthPercent)});
 }
 
 void WriteFonts() {
@@ -142,7 +148,9 @@ int DescriptorSpacingLines(const FzDesc* d) {
   return n < 1 ? 1 : n > 3 ? 3 : n;
 }
 
-const FzDesc* RightEdgeSlot(const Ppd& ppd) { return ppd.slot[ppd.jrule == 2 ? kSlotRagged : kSlotJustified]; }
+const FzDesc* RightEdgeSlot(const Ppd& ppd) {
+  return ppd.slot[ppd.jrule == 2 ? kSlotRagged : kSlotJustified];
+}
 
 bool ListStarts(const Ppd& ppd) {
   FaStatics& s = FaPageStatics();
@@ -214,8 +222,8 @@ void WriteParagraph(const ParaNode* node) {
     g_w.modeRegionOpen = true;
   }
   if (g_w.underlineOn) g_w.carried = true;
-  int referenceLeft = ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotFirstLeft], node->first->left)
-                                                  : node->first->left;
+  int referenceLeft =
+      ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotFirstLeft], node->first->left) : node->first->left;
   for (DocLine* line = node->first; line; line = ZoneNextVisibleLine(line)) {
     const bool isLast = line == last;
     if (g_w.rewriteLines || !(line->flags & kLfWritten)) {
@@ -224,7 +232,8 @@ void WriteParagraph(const ParaNode* node) {
       int spacing = 1;
       uint8_t breakLetter = 'S';
       if (!isLast) {
-        referenceLeft = ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotNextLeft], line->left) : line->left;
+        referenceLeft =
+            ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotNextLeft], line->left) : line->left;
         if (ppd.slot[kSlotSpacing]) spacing = DescriptorSpacingLines(ppd.slot[kSlotSpacing]);
       } else {
         spacing = LineSpacingLines(line);
@@ -280,10 +289,8 @@ void WriteZoneText(DocZone& z, int index) {
   const bool mRecords = g_w.format4 && z.layoutKind == 4 && g_w.mSwitch;
   if (mRecords) PlyxPutRecord('M', {});
   PlyxLineEndChoose();
-  if (g_w.format4)
-    WriteZoneStartD(z, index);
-  else
-    PlyxPutRecord('e', {PInt(z.id)});
+  if (g_w.format4) WriteZoneStartD(z, index);
+  else PlyxPutRecord('e', {PInt(z.id)});
   PlyxOut languages[kZoneLanguages + 1];
   int n = 0;
   languages[n++] = PInt(z.codePage);
@@ -365,7 +372,8 @@ void WritePlyxB(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
 
   if (selection) {
     for (int i = 0; i < selectionCount; ++i)
-      if (DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr) WriteZoneRecord(*z, i);
+      if (DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr)
+        WriteZoneRecord(*z, i);
     for (int i = 0; i < selectionCount; ++i)
       if (const DocArea* a = selection[i].kind == 2 ? DocAreaFindById(selection[i].id) : nullptr)
         WriteAreaRecord(*a, i);
@@ -376,15 +384,14 @@ void WritePlyxB(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
   if (!format4) WriteRules();
   WriteFonts();
 
-  if (selection)
-    WalkSelection(selectionCount, selection);
-  else
-    WalkZones(headersFirst);
+  if (selection) WalkSelection(selectionCount, selection);
+  else WalkZones(headersFirst);
   if (s.bi && format4) PlyxPutRecord('L', {});
   s.bi = 0;
   PlyxLineEnd();
-  PlyxPutRecord('g', {PInt(page.slope), PInt(page.endValues[0]), PInt(page.endValues[1]), PInt(page.endValues[2]),
-                      PInt(page.endValues[3]), PChar(page.lastParagraph ? 'R' : 'O')});
+  PlyxPutRecord('g',
+                {PInt(page.slope), PInt(page.endValues[0]), PInt(page.endValues[1]), PInt(page.endValues[2]),
+                 PInt(page.endValues[3]), PChar(page.lastParagraph ? 'R' : 'O')});
   PlyxLineEnd();
 }
 

@@ -65,10 +65,8 @@ void BoundsOfZone(DocPage& page, DocZone& z, bool writeBack) {
     }
     Grow(textLo, textHi, l->left, l->right);
     for (const WhiteMarkup* g = l->gapHead; g; g = g->next) {
-      if (g->leader[0] != 0)
-        Grow(textLo, textHi, g->leaderLeft, g->leaderRight);
-      else
-        Grow(textLo, textHi, g->right, g->left);
+      if (g->leader[0] != 0) Grow(textLo, textHi, g->leaderLeft, g->leaderRight);
+      else Grow(textLo, textHi, g->right, g->left);
     }
   }
   const int bottom = last->baseline + FontDescentFromSize(PointSizeOf(last->dominantFont));
@@ -127,7 +125,8 @@ void MarkObstacle(const Bounds& b, DocZone& z, bool left) {
     if (!left && l->right >= b.left) inside = false;
     if (inside) {
       if (!inRun) {
-        for (DocLine* back = l->prev; back && std::abs(edge(back) - edge(back->next)) < kRunNear; back = back->prev)
+        for (DocLine* back = l->prev; back && std::abs(edge(back) - edge(back->next)) < kRunNear;
+             back = back->prev)
           back->flags |= flag;
       }
       l->flags |= flag;
@@ -142,7 +141,8 @@ void MarkObstacle(const Bounds& b, DocZone& z, bool left) {
 
 void TestObstacle(const Bounds& b, DocZone& z) {
   const Bounds c = ComputedBox(z);
-  const bool vertical = (b.top > c.top && b.top < c.bottom) || (b.bottom > c.top && b.bottom < c.bottom && b.top < c.top) ||
+  const bool vertical = (b.top > c.top && b.top < c.bottom) ||
+                        (b.bottom > c.top && b.bottom < c.bottom && b.top < c.top) ||
                         (b.top > c.top && b.bottom > c.bottom);
   if (vertical && b.right > c.left && c.left > b.left) MarkObstacle(b, z, true);
   if (vertical && b.right > c.right && c.right > b.left) MarkObstacle(b, z, false);
@@ -152,8 +152,9 @@ void TestObstacle(const Bounds& b, DocZone& z) {
   for (DocLine* l = z.lineHead; l && l->next; l = l->next) {
     DocLine* n = l->next;
     const int lo = std::min(l->baseline, n->baseline), hi = std::max(l->baseline, n->baseline);
-    const bool across = (b.top > lo && b.top < hi) || (b.bottom > lo && b.bottom < hi) ||
-                        (l->baseline > b.top && l->baseline < b.bottom && n->baseline > b.top && n->baseline < b.bottom);
+    const bool across =
+        (b.top > lo && b.top < hi) || (b.bottom > lo && b.bottom < hi) ||
+        (l->baseline > b.top && l->baseline < b.bottom && n->baseline > b.top && n->baseline < b.bottom);
     if (!across) continue;
     l->flags |= kLfBeforeInterruption;
     n->flags |= kLfAfterInterruption;
@@ -174,7 +175,8 @@ void DropCapitals(DocZone& z) {
     n->flags |= kLfObstacleLeft;
     cap->lineCount = 2;
     if (n->left > cap->right && n->baseline > cap->top && n->baseline < cap->bottom) {
-      for (DocLine* m = ZoneNextLine(n); m && std::abs(m->left - n->left) < kDropCapNear; m = ZoneNextLine(m)) {
+      for (DocLine* m = ZoneNextLine(n); m && std::abs(m->left - n->left) < kDropCapNear;
+           m = ZoneNextLine(m)) {
         m->flags |= kLfObstacleLeft;
         ++cap->lineCount;
       }
@@ -235,13 +237,17 @@ void PageExtents(DocPage& page) {
     page.tableLeft = static_cast<int16_t>(lo), page.tableRight = static_cast<int16_t>(hi);
   }
   int16_t unused = 0;
-  Extent(page, page.zonesTop, page.zonesBottom, [](const DocZone&) { return true; }, true, true);
-  Extent(page, page.bodyTop, page.bodyBottom,
-         [](const DocZone& z) { return z.layoutKind == 1 || z.layoutKind == 4; }, true, true);
-  Extent(page, page.headerTop, unused, [](const DocZone& z) { return z.layoutKind >= 5 && z.layoutKind <= 7; },
-         false, true);
-  Extent(page, unused, page.footerBottom,
-         [](const DocZone& z) { return z.layoutKind >= 8 && z.layoutKind <= 10; }, true, false);
+  Extent(
+      page, page.zonesTop, page.zonesBottom, [](const DocZone&) { return true; }, true, true);
+  Extent(
+      page, page.bodyTop, page.bodyBottom,
+      [](const DocZone& z) { return z.layoutKind == 1 || z.layoutKind == 4; }, true, true);
+  Extent(
+      page, page.headerTop, unused, [](const DocZone& z) { return z.layoutKind >= 5 && z.layoutKind <= 7; },
+      false, true);
+  Extent(
+      page, unused, page.footerBottom,
+      [](const DocZone& z) { return z.layoutKind >= 8 && z.layoutKind <= 10; }, true, false);
   for (const DocArea* a = page.areaHead; a; a = a->next) {
     const Bounds b{a->workLeft, a->workRight, a->workTop, a->workBottom};
     GrowBox(page.areasLeft, page.areasRight, page.areasTop, page.areasBottom, b);

@@ -33,10 +33,10 @@ HostState& State() {
 }
 
 // UTF-16 of code-page 1252 bytes 0x80..0x9F; 0 where the code page has none.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 uint16_t Cp1252ToUtf16(uint8_t b) {
   if (b >= 0x80 && b < 0xA0) return kCp1252High[b - 0x80];
@@ -77,8 +77,8 @@ int RecGetImgArea(CImage* image, int, int, ImageAreaDesc* desc, uint8_t** bits) 
   if (s.areaStatus != 0) return s.areaStatus;
   if (!image || !desc || !bits) return 1;
   if (!image->bits) return 2;
-  *desc = ImageAreaDesc{image->width, image->rows, image->xResolution, image->yResolution,
-                        image->bytesPerRow, 1, 0};
+  *desc = ImageAreaDesc{
+      image->width, image->rows, image->xResolution, image->yResolution, image->bytesPerRow, 1, 0};
   *bits = image->bits;
   s.handedAreas.insert(image->bits);
   return 0;
@@ -112,8 +112,7 @@ int HostCharToUtf16(uint16_t hostCode, uint16_t* utf16) {
   return 0;
 }
 
-int HostLexiconFind(HostLexicon lexicon, const uint16_t* word, int32_t block[20], void** entry,
-                    int, int) {
+int HostLexiconFind(HostLexicon lexicon, const uint16_t* word, int32_t block[20], void** entry, int, int) {
   HostState& s = State();
   ++s.log.lexiconFind;
   if (lexicon != tvkhost::LexiconHandle() || !word) return 0;
@@ -168,10 +167,10 @@ namespace tvkhost {
 
 CImage* Image() { return &State().image; }
 
-void SetPage(const uint8_t* bits, int32_t width, int32_t rows, int32_t bytesPerRow,
-             int32_t xResolution, int32_t yResolution) {
-  AdoptPage(std::vector<uint8_t>(bits, bits + static_cast<size_t>(rows) * static_cast<size_t>(bytesPerRow)), width,
-            rows, bytesPerRow, xResolution, yResolution);
+void SetPage(const uint8_t* bits, int32_t width, int32_t rows, int32_t bytesPerRow, int32_t xResolution,
+             int32_t yResolution) {
+  AdoptPage(std::vector<uint8_t>(bits, bits + static_cast<size_t>(rows) * static_cast<size_t>(bytesPerRow)),
+            width, rows, bytesPerRow, xResolution, yResolution);
 }
 
 void AdoptPage(std::vector<uint8_t>&& bits, int32_t width, int32_t rows, int32_t bytesPerRow,

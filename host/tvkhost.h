@@ -24,11 +24,11 @@ class TVKHOST_API CZone {
   int32_t top;
   int32_t right;
   int32_t bottom;
-  int32_t group;    // consecutive zones of one group form one region
+  int32_t group;  // consecutive zones of one group form one region
   int32_t flags;
-  int32_t kind;     // 12 = a text zone the module takes
+  int32_t kind;  // 12 = a text zone the module takes
   int32_t reserved;
-  char type;        // 'g', 'i' and 'G' zones are not handed over
+  char type;  // 'g', 'i' and 'G' zones are not handed over
   char pad[79];
 };
 static_assert(sizeof(CZone) == 116, "host zones are 116 bytes");
@@ -86,8 +86,8 @@ TVKHOST_API int HostCharToUtf16(uint16_t hostCode, uint16_t* utf16);
 // and block[0] >= 3. HostLexiconResult then writes the entry's result to
 // result[1], the slot after the one passed (a caller passing &block[1]
 // reads block[2]); result[0] is left alone. Answers 0.
-TVKHOST_API int HostLexiconFind(HostLexicon lexicon, const uint16_t* word, int32_t block[20],
-                                void** entry, int a, int b);
+TVKHOST_API int HostLexiconFind(HostLexicon lexicon, const uint16_t* word, int32_t block[20], void** entry,
+                                int a, int b);
 TVKHOST_API int HostLexiconResult(void* entry, int32_t* result);
 // Writes the data directory, ending with its separator, into buf; 1 and an
 // empty buf when it does not fit size bytes with its terminator.

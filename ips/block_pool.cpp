@@ -25,8 +25,8 @@ void* LinkOf(void* element) {
 void SetLink(void* element, void* next) { std::memcpy(element, &next, sizeof next); }
 
 // A new block with its elements cleared and chained into a free list in address order.
-IpsBlockPool* NewBlock(IpsContext* ctx, int32_t elementSize, int32_t elementsPerBlock,
-                       int relocatable, IpsBlockAllocFn alloc, IpsBlockFreeFn free) {
+IpsBlockPool* NewBlock(IpsContext* ctx, int32_t elementSize, int32_t elementsPerBlock, int relocatable,
+                       IpsBlockAllocFn alloc, IpsBlockFreeFn free) {
   const size_t bytes = BlockBytes(elementSize, elementsPerBlock);
   auto* block = static_cast<IpsBlockPool*>(alloc(ctx, bytes, relocatable));
   if (!block) return nullptr;
@@ -49,8 +49,8 @@ IpsBlockPool* NewBlock(IpsContext* ctx, int32_t elementSize, int32_t elementsPer
 IpsStatus IpsBlockPoolCreate(IpsContext* ctx, IpsBlockPool** pool, int32_t elementSize,
                              int32_t elementsPerBlock, int relocatable, IpsBlockAllocFn alloc,
                              IpsBlockFreeFn free) {
-  if (!pool || !alloc || !free || elementSize < static_cast<int32_t>(sizeof(void*)) ||
-      elementsPerBlock < 1 || elementSize > (1 << 20) || elementsPerBlock > (1 << 20))
+  if (!pool || !alloc || !free || elementSize < static_cast<int32_t>(sizeof(void*)) || elementsPerBlock < 1 ||
+      elementSize > (1 << 20) || elementsPerBlock > (1 << 20))
     return kIpsBadArgument;
   IpsBlockPool* block = NewBlock(ctx, elementSize, elementsPerBlock, relocatable, alloc, free);
   if (!block) return kIpsNoMemory;
@@ -62,8 +62,8 @@ IpsStatus IpsBlockAlloc(IpsContext* ctx, IpsBlockPool* pool, void** element) {
   if (!pool || !element) return kIpsBadArgument;
   void* head = pool->freeHead;
   if (LinkOf(head) == nullptr) {
-    IpsBlockPool* block = NewBlock(ctx, pool->elementSize, pool->elementsPerBlock,
-                                   pool->relocatable, pool->alloc, pool->free);
+    IpsBlockPool* block =
+        NewBlock(ctx, pool->elementSize, pool->elementsPerBlock, pool->relocatable, pool->alloc, pool->free);
     if (!block) {
       *element = nullptr;
       return kIpsNoMemory;

@@ -66,8 +66,8 @@ void IpsSwapWordsBswapInvert(IpsContext*, const void* source, void* destination,
   SwapBswap<true>(source, destination, count);
 }
 
-IpsStatus IpsGetSwapRoutine(IpsContext*, int invert, int selector, IpsSwapRoutine* out1,
-                            IpsSwapRoutine* out2, IpsSwapRoutine* out3) {
+IpsStatus IpsGetSwapRoutine(IpsContext*, int invert, int selector, IpsSwapRoutine* out1, IpsSwapRoutine* out2,
+                            IpsSwapRoutine* out3) {
   IpsSwapRoutine* out = selector == 1 ? out1 : selector == 0 ? out2 : out3;
   if (!out) return kIpsBadArgument;
   if (CachedFamily() == 3) *out = invert ? IpsSwapWordsMoveInvert : IpsSwapWordsMove;

@@ -52,8 +52,7 @@ class Emitter {
   // shld / shrd dst, src, count.
   void DoubleShift(uint8_t op, uint8_t dst, uint8_t src, int32_t count) {
     Rex(false, src, dst);
-    Put({0x0F, op, static_cast<uint8_t>(0xC0 | (src & 7) << 3 | (dst & 7)),
-         static_cast<uint8_t>(count)});
+    Put({0x0F, op, static_cast<uint8_t>(0xC0 | (src & 7) << 3 | (dst & 7)), static_cast<uint8_t>(count)});
   }
   void AddImm64(uint8_t r, int32_t imm) {
     Rex(true, 0, r);

@@ -53,9 +53,7 @@ static_assert(sizeof(RowMark) <= sizeof(IpsLabelRun) && alignof(RowMark) <= alig
 // While a component grows its record's newest field holds its bottom row
 // mark; the chain replaces it on completion.
 RowMark* BottomMark(const IpsLabelComp* rec) { return reinterpret_cast<RowMark*>(rec->newest); }
-void SetBottomMark(IpsLabelComp* rec, RowMark* mark) {
-  rec->newest = reinterpret_cast<IpsLabelRun*>(mark);
-}
+void SetBottomMark(IpsLabelComp* rec, RowMark* mark) { rec->newest = reinterpret_cast<IpsLabelRun*>(mark); }
 
 void FreeNode(Labelling& l, void* node) { IpsBlockFree(l.ctx, l.runPool, &node); }
 
@@ -209,11 +207,11 @@ IpsStatus Complete(Labelling& l, IpsLabelComp* rec, int32_t row) {
   if constexpr (kRuns) BuildChain(l, rec);
   if (width >= l.minWidth && height >= l.minHeight) {
     if constexpr (kRuns)
-      answer = l.runsCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels,
-                              rec->runs, rec->newest);
+      answer = l.runsCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels, rec->runs,
+                              rec->newest);
     else
-      answer = l.seedCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels,
-                              rec->runs, rec->seedX, rec->seedY);
+      answer = l.seedCallback(l.ctx, l.user, rec->left, rec->top, width, height, rec->pixels, rec->runs,
+                              rec->seedX, rec->seedY);
   }
   if constexpr (kRuns) {
     for (IpsLabelRun* n = rec->newest; n;) {
@@ -248,7 +246,7 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
   const int32_t s = l.slack;
   IpsLabelRun* before = prev;
   IpsLabelRun* c = cur->link;
-  for (IpsLabelRun* p = prev->link, *next; !IsEnd(p); p = next) {
+  for (IpsLabelRun *p = prev->link, *next; !IsEnd(p); p = next) {
     next = p->link;
     while (!IsEnd(c) && c->last < p->first - s) c = c->link;
     IpsLabelComp* r = ReleaseToRoot(l, p->comp);
@@ -287,8 +285,8 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
 // Rows firstRow .. firstRow + rowCount - 1 from readRow(first node, row),
 // then one empty row. prevList and curList are updated on every way out.
 template <bool kRuns, typename ReadRow>
-IpsStatus LabelRows(Labelling& l, IpsLabelRun*& prevList, IpsLabelRun*& curList,
-                    int32_t firstRow, int32_t rowCount, ReadRow readRow) {
+IpsStatus LabelRows(Labelling& l, IpsLabelRun*& prevList, IpsLabelRun*& curList, int32_t firstRow,
+                    int32_t rowCount, ReadRow readRow) {
   for (int32_t r = firstRow; r <= firstRow + rowCount; ++r) {
     std::swap(prevList, curList);
     IpsLabelRun* first = curList->link;
@@ -309,21 +307,19 @@ IpsStatus NewRowList(IpsContext* ctx, IpsBlockPool* runPool, IpsLabelRun** list)
   void* end;
   if (IpsBlockAlloc(ctx, runPool, &head) != kIpsOk) return kIpsNoMemory;
   if (IpsBlockAlloc(ctx, runPool, &end) != kIpsOk) return kIpsNoMemory;
-  *static_cast<IpsLabelRun*>(head) = {static_cast<IpsLabelRun*>(end), kIpsRunHead, kIpsRunHead,
-                                      nullptr};
+  *static_cast<IpsLabelRun*>(head) = {static_cast<IpsLabelRun*>(end), kIpsRunHead, kIpsRunHead, nullptr};
   *static_cast<IpsLabelRun*>(end) = {nullptr, kIpsRunEnd, kIpsRunEnd, nullptr};
   *list = static_cast<IpsLabelRun*>(head);
   return kIpsOk;
 }
 
-IpsStatus CreatePools(IpsContext* ctx, IpsBlockPool** compPool, IpsBlockPool** runPool,
-                      int relocatable, IpsBlockAllocFn alloc, IpsBlockFreeFn free) {
+IpsStatus CreatePools(IpsContext* ctx, IpsBlockPool** compPool, IpsBlockPool** runPool, int relocatable,
+                      IpsBlockAllocFn alloc, IpsBlockFreeFn free) {
   *compPool = *runPool = nullptr;
-  IpsStatus s = IpsBlockPoolCreate(ctx, compPool, sizeof(IpsLabelComp), kCompsPerBlock,
-                                   relocatable, alloc, free);
+  IpsStatus s =
+      IpsBlockPoolCreate(ctx, compPool, sizeof(IpsLabelComp), kCompsPerBlock, relocatable, alloc, free);
   if (s == kIpsOk)
-    s = IpsBlockPoolCreate(ctx, runPool, sizeof(IpsLabelRun), kRunsPerBlock, relocatable, alloc,
-                           free);
+    s = IpsBlockPoolCreate(ctx, runPool, sizeof(IpsLabelRun), kRunsPerBlock, relocatable, alloc, free);
   if (s != kIpsOk) {
     IpsBlockPoolDestroy(ctx, compPool);
     IpsBlockPoolDestroy(ctx, runPool);
@@ -332,18 +328,15 @@ IpsStatus CreatePools(IpsContext* ctx, IpsBlockPool** compPool, IpsBlockPool** r
 }
 
 template <bool kRuns>
-IpsStatus LabelImage(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0,
-                     int32_t width, int32_t height, int32_t minWidth, int32_t minHeight,
-                     int32_t slack, void* user, IpsCompFn seedCallback,
-                     IpsCompRunsFn runsCallback, int* result) {
+IpsStatus LabelImage(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0, int32_t width,
+                     int32_t height, int32_t minWidth, int32_t minHeight, int32_t slack, void* user,
+                     IpsCompFn seedCallback, IpsCompRunsFn runsCallback, int* result) {
   if (slack < 0 || slack > 1) return kIpsBadArgument;
   if (!bits || (!seedCallback && !runsCallback) || x0 < 0 || y0 < 0) return kIpsBadArgument;
   if (width < 1 || height < 1) return kIpsOk;
   if (int64_t{x0} + width > kIpsRunEnd) return kIpsBadArgument;
-  Labelling l{ctx, nullptr, nullptr, slack, minWidth, minHeight, user, seedCallback,
-              runsCallback, result};
-  IpsStatus s = CreatePools(ctx, &l.compPool, &l.runPool, 0, IpsBlockAllocDefault,
-                            IpsBlockFreeDefault);
+  Labelling l{ctx, nullptr, nullptr, slack, minWidth, minHeight, user, seedCallback, runsCallback, result};
+  IpsStatus s = CreatePools(ctx, &l.compPool, &l.runPool, 0, IpsBlockAllocDefault, IpsBlockFreeDefault);
   if (s != kIpsOk) return s;
   IpsLabelRun* prevList = nullptr;
   IpsLabelRun* curList = nullptr;
@@ -353,8 +346,7 @@ IpsStatus LabelImage(IpsContext* ctx, const void* bits, int32_t stride, int32_t 
     const auto* base = static_cast<const uint8_t*>(bits);
     const int32_t limit = x0 + width - 1;
     s = LabelRows<kRuns>(l, prevList, curList, y0, height, [&](IpsLabelRun* first, int32_t r) {
-      return IpsRowRunChain(ctx, base + static_cast<int64_t>(r) * stride, limit, x0, first,
-                            l.runPool);
+      return IpsRowRunChain(ctx, base + static_cast<int64_t>(r) * stride, limit, x0, first, l.runPool);
     });
   }
   IpsBlockPoolDestroy(ctx, &l.compPool);
@@ -363,20 +355,18 @@ IpsStatus LabelImage(IpsContext* ctx, const void* bits, int32_t stride, int32_t 
 }
 
 template <bool kRuns>
-IpsStatus FeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
-                   int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
-                   IpsRowFn rowCallback, int* rowResult, void* user, IpsCompFn seedCallback,
-                   IpsCompRunsFn runsCallback, int* compResult) {
-  if (slack < 0 || slack > 1 || !labeler || !labeler->compPool || !labeler->runPool ||
-      !rowCallback || (!seedCallback && !runsCallback))
+IpsStatus FeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount, int32_t minWidth,
+                   int32_t minHeight, int32_t slack, void* rowArgument, IpsRowFn rowCallback, int* rowResult,
+                   void* user, IpsCompFn seedCallback, IpsCompRunsFn runsCallback, int* compResult) {
+  if (slack < 0 || slack > 1 || !labeler || !labeler->compPool || !labeler->runPool || !rowCallback ||
+      (!seedCallback && !runsCallback))
     return kIpsBadArgument;
   if (rowCount < 0) return kIpsOk;
-  Labelling l{ctx, labeler->compPool, labeler->runPool, slack, minWidth, minHeight, user,
-              seedCallback, runsCallback, compResult};
+  Labelling l{ctx,  labeler->compPool, labeler->runPool, slack,     minWidth, minHeight,
+              user, seedCallback,      runsCallback,     compResult};
   return LabelRows<kRuns>(l, labeler->rowA, labeler->rowB, firstRow, rowCount,
                           [&](IpsLabelRun* first, int32_t) {
-                            const IpsStatus answer =
-                                rowCallback(ctx, rowArgument, first, labeler->runPool);
+                            const IpsStatus answer = rowCallback(ctx, rowArgument, first, labeler->runPool);
                             if (answer == kIpsOk) return kIpsOk;
                             if (rowResult) *rowResult = answer;
                             return kIpsStopped;
@@ -385,22 +375,20 @@ IpsStatus FeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32
 
 }  // namespace
 
-IpsStatus IpsLabelComponents(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0,
-                             int32_t y0, int32_t width, int32_t height, int32_t minWidth,
-                             int32_t minHeight, int32_t slack, void* user, IpsCompFn callback,
-                             int* result) {
+IpsStatus IpsLabelComponents(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0,
+                             int32_t width, int32_t height, int32_t minWidth, int32_t minHeight,
+                             int32_t slack, void* user, IpsCompFn callback, int* result) {
   if (!callback) return kIpsBadArgument;
-  return LabelImage<false>(ctx, bits, stride, x0, y0, width, height, minWidth, minHeight, slack,
-                           user, callback, nullptr, result);
+  return LabelImage<false>(ctx, bits, stride, x0, y0, width, height, minWidth, minHeight, slack, user,
+                           callback, nullptr, result);
 }
 
-IpsStatus IpsLabelComponentsRuns(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0,
-                                 int32_t y0, int32_t width, int32_t height, int32_t minWidth,
-                                 int32_t minHeight, int32_t slack, void* user,
-                                 IpsCompRunsFn callback, int* result) {
+IpsStatus IpsLabelComponentsRuns(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0,
+                                 int32_t width, int32_t height, int32_t minWidth, int32_t minHeight,
+                                 int32_t slack, void* user, IpsCompRunsFn callback, int* result) {
   if (!callback) return kIpsBadArgument;
-  return LabelImage<true>(ctx, bits, stride, x0, y0, width, height, minWidth, minHeight, slack,
-                          user, nullptr, callback, result);
+  return LabelImage<true>(ctx, bits, stride, x0, y0, width, height, minWidth, minHeight, slack, user, nullptr,
+                          callback, result);
 }
 
 IpsStatus IpsLabelerCreate(IpsContext* ctx, IpsLabeler** labeler, IpsBlockAllocFn alloc,
@@ -430,19 +418,18 @@ IpsStatus IpsLabelerDestroy(IpsContext* ctx, IpsLabeler** labeler) {
   return kIpsOk;
 }
 
-IpsStatus IpsLabelerFeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow,
-                             int32_t rowCount, int32_t minWidth, int32_t minHeight, int32_t slack,
-                             void* rowArgument, IpsRowFn rowCallback, int* rowResult, void* user,
-                             IpsCompFn callback, int* compResult) {
+IpsStatus IpsLabelerFeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
+                             int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
+                             IpsRowFn rowCallback, int* rowResult, void* user, IpsCompFn callback,
+                             int* compResult) {
   if (!callback) return kIpsBadArgument;
-  return FeedRows<false>(ctx, labeler, firstRow, rowCount, minWidth, minHeight, slack,
-                         rowArgument, rowCallback, rowResult, user, callback, nullptr, compResult);
+  return FeedRows<false>(ctx, labeler, firstRow, rowCount, minWidth, minHeight, slack, rowArgument,
+                         rowCallback, rowResult, user, callback, nullptr, compResult);
 }
 
-IpsStatus IpsLabelerFeedRowsRuns(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow,
-                                 int32_t rowCount, int32_t minWidth, int32_t minHeight,
-                                 int32_t slack, void* rowArgument, IpsRowFn rowCallback,
-                                 int* rowResult, void* user, IpsCompRunsFn callback,
+IpsStatus IpsLabelerFeedRowsRuns(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
+                                 int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
+                                 IpsRowFn rowCallback, int* rowResult, void* user, IpsCompRunsFn callback,
                                  int* compResult) {
   if (!callback) return kIpsBadArgument;
   return FeedRows<true>(ctx, labeler, firstRow, rowCount, minWidth, minHeight, slack, rowArgument,

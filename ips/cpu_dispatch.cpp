@@ -46,8 +46,7 @@ int IpsProbeWordSize(IpsContext* ctx, int* wordSize) {
   return size;
 }
 
-int IpsChooseWordSize(IpsContext* ctx, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
-                      int* wordSize) {
+int IpsChooseWordSize(IpsContext* ctx, intptr_t a, intptr_t b, intptr_t c, intptr_t d, int* wordSize) {
   int size = IpsProbeWordSize(ctx, nullptr);
   if (size == 8 && ((a | b | c | d) & 7) != 0) size = 4;
   if (wordSize) *wordSize = size;

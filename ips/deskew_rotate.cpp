@@ -32,7 +32,8 @@ struct SourceRow {
     if (!p || i < 0 || 32 * i >= bits) return white;
     uint32_t w = Load32(p + 4 * i);
     const int64_t last = bits - 32 * i;  // bits of word i inside the row
-    if (last < 32) w = (w & ips::HighBits(static_cast<int>(last))) | (white & ~ips::HighBits(static_cast<int>(last)));
+    if (last < 32)
+      w = (w & ips::HighBits(static_cast<int>(last))) | (white & ~ips::HighBits(static_cast<int>(last)));
     return w;
   }
   // The 32 bits from bit offset o.
@@ -85,9 +86,7 @@ struct RowJob {
   uint32_t white;
   int32_t current = 0;
 
-  uint8_t* ImageRow(int32_t t) const {
-    return inner + static_cast<ptrdiff_t>(up ? h - 1 - t : t) * stride;
-  }
+  uint8_t* ImageRow(int32_t t) const { return inner + static_cast<ptrdiff_t>(up ? h - 1 - t : t) * stride; }
   uint8_t* RingRow(int32_t t) const { return ring + static_cast<size_t>(t % ringRows) * stride; }
   // Source row t in processing order: white outside the image.
   SourceRow Source(int32_t t) const {
@@ -106,7 +105,8 @@ void ForEachPiece(const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift,
     const int64_t b0 = int64_t{job.starts[j]} * job.depth, b1 = int64_t{job.starts[j + 1]} * job.depth;
     for (int64_t w = b0 / 32; 32 * w < b1; ++w) {
       const int64_t lo = std::max(b0, 32 * w), hi = std::min(b1, 32 * w + 32);
-      const uint32_t mask = ips::HighBits(static_cast<int>(hi - 32 * w)) & ~ips::HighBits(static_cast<int>(lo - 32 * w));
+      const uint32_t mask =
+          ips::HighBits(static_cast<int>(hi - 32 * w)) & ~ips::HighBits(static_cast<int>(lo - 32 * w));
       piece(w, mask, sr, 32 * w + int64_t{shift} * job.depth);
     }
   }
@@ -115,11 +115,10 @@ void ForEachPiece(const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift,
 // Builds an output row straight from the saved inner image.
 void IpsDeskewRow(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
   std::memset(out, 0, 4 * static_cast<size_t>(job.words));
-  ForEachPiece(job, sourceRowOfSegment0, shift,
-               [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
-                 const uint32_t v = job.Source(sr).Fetch(offset);
-                 Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
-               });
+  ForEachPiece(job, sourceRowOfSegment0, shift, [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
+    const uint32_t v = job.Source(sr).Fetch(offset);
+    Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
+  });
 }
 
 // Ink of a word as one bit per pixel at the pixel's most significant bit: a
@@ -142,19 +141,18 @@ template <int Depth>
 void DeskewRowKeeping(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
   std::memset(out, 0, 4 * static_cast<size_t>(job.words));
   const SourceRow before{job.ImageRow(job.current - 1), int64_t{job.width} * Depth, job.white};
-  ForEachPiece(job, sourceRowOfSegment0, shift,
-               [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
-                 const SourceRow src = job.Source(sr), above = job.Source(sr - 1);
-                 // Pixels of the word, moved by d pixels, with the property.
-                 auto broken = [&](int64_t d) {
-                   const int64_t o = offset + d * Depth;
-                   return Ink<Depth>(src.Fetch(o)) & Ink<Depth>(above.Fetch(o)) &
-                          ~Ink<Depth>(before.Fetch(32 * w + d * Depth));
-                 };
-                 const bool keep = (broken(0) & (broken(-1) | broken(1)) & mask) != 0;
-                 const uint32_t v = src.Fetch(keep ? offset - Depth : offset);
-                 Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
-               });
+  ForEachPiece(job, sourceRowOfSegment0, shift, [&](int64_t w, uint32_t mask, int32_t sr, int64_t offset) {
+    const SourceRow src = job.Source(sr), above = job.Source(sr - 1);
+    // Pixels of the word, moved by d pixels, with the property.
+    auto broken = [&](int64_t d) {
+      const int64_t o = offset + d * Depth;
+      return Ink<Depth>(src.Fetch(o)) & Ink<Depth>(above.Fetch(o)) &
+             ~Ink<Depth>(before.Fetch(32 * w + d * Depth));
+    };
+    const bool keep = (broken(0) & (broken(-1) | broken(1)) & mask) != 0;
+    const uint32_t v = src.Fetch(keep ? offset - Depth : offset);
+    Store32(out + 4 * w, Load32(out + 4 * w) | (v & mask));
+  });
 }
 
 void IpsDeskewRowKeep1(uint8_t* out, const RowJob& job, int32_t sourceRowOfSegment0, int32_t shift) {
@@ -195,8 +193,8 @@ IpsStatus IpsDeskewRotate(IpsContext* ctx, void* bits, int32_t width, int32_t he
   // Output row i reads source rows i + bShift - j for segments j, so the
   // ring keeps the last segments - bShift source rows that output replaced.
   const int32_t ringRows = std::max(1, segments - bShift + 1);
-  auto* ring = static_cast<uint8_t*>(
-      ctx->alloc[0]((static_cast<size_t>(ringRows) + 1) * stride, 0, ctx->user[0]));
+  auto* ring =
+      static_cast<uint8_t*>(ctx->alloc[0]((static_cast<size_t>(ringRows) + 1) * stride, 0, ctx->user[0]));
   if (!ring) {
     ips::CtxFree(ctx, starts);
     return ips::Fail(ctx, kUnit, __LINE__, kIpsNoMemory);

@@ -87,10 +87,18 @@ IpsStatus IpsExpandTableSize(IpsContext*, int32_t factor, int32_t, size_t* size)
   return kIpsOk;
 }
 
-IpsStatus IpsExpandTable2(IpsContext* ctx, int32_t depth, void** table) { return BuildTable(ctx, 2, depth, table); }
-IpsStatus IpsExpandTable4(IpsContext* ctx, int32_t depth, void** table) { return BuildTable(ctx, 4, depth, table); }
-IpsStatus IpsExpandTable8(IpsContext* ctx, int32_t depth, void** table) { return BuildTable(ctx, 8, depth, table); }
-IpsStatus IpsExpandTable16(IpsContext* ctx, int32_t depth, void** table) { return BuildTable(ctx, 16, depth, table); }
+IpsStatus IpsExpandTable2(IpsContext* ctx, int32_t depth, void** table) {
+  return BuildTable(ctx, 2, depth, table);
+}
+IpsStatus IpsExpandTable4(IpsContext* ctx, int32_t depth, void** table) {
+  return BuildTable(ctx, 4, depth, table);
+}
+IpsStatus IpsExpandTable8(IpsContext* ctx, int32_t depth, void** table) {
+  return BuildTable(ctx, 8, depth, table);
+}
+IpsStatus IpsExpandTable16(IpsContext* ctx, int32_t depth, void** table) {
+  return BuildTable(ctx, 16, depth, table);
+}
 
 IpsStatus IpsExpand2(IpsContext* ctx, void* dst, int32_t dstStride, const void* src, int32_t width,
                      int32_t height, int32_t depth, int32_t srcStride) {

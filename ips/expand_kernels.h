@@ -12,13 +12,13 @@
 
 namespace tvk::ips {
 
-void IpsExpandRows2(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst,
-                    int32_t dstStride, int32_t rowBits, int32_t rows, const void* table);
-void IpsExpandRows4(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst,
-                    int32_t dstStride, int32_t rowBits, int32_t rows, const void* table);
-void IpsExpandRows8(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst,
-                    int32_t dstStride, int32_t rowBits, int32_t rows, const void* table);
-void IpsExpandRows16(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst,
-                     int32_t dstStride, int32_t rowBits, int32_t rows, const void* table);
+void IpsExpandRows2(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                    int32_t rowBits, int32_t rows, const void* table);
+void IpsExpandRows4(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                    int32_t rowBits, int32_t rows, const void* table);
+void IpsExpandRows8(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                    int32_t rowBits, int32_t rows, const void* table);
+void IpsExpandRows16(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
+                     int32_t rowBits, int32_t rows, const void* table);
 
 }  // namespace tvk::ips

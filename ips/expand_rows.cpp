@@ -14,8 +14,8 @@ inline void Put(uint8_t* dst, int32_t stride, int f, int32_t i, uint32_t w) {
 }
 
 template <int f>
-void ExpandRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride,
-                int32_t rowBits, int32_t rows, const void* table) {
+void ExpandRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dstStride, int32_t rowBits,
+                int32_t rows, const void* table) {
   const int64_t outWords = (int64_t{f} * rowBits + 31) / 32;
   const auto* t16 = static_cast<const uint16_t*>(table);
   const auto* t32 = static_cast<const uint32_t*>(table);
@@ -42,12 +42,20 @@ void ExpandRows(const uint8_t* src, int32_t srcStride, uint8_t* dst, int32_t dst
 }  // namespace
 
 void IpsExpandRows2(IpsContext*, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t bits,
-                    int32_t rows, const void* t) { ExpandRows<2>(s, ss, d, ds, bits, rows, t); }
+                    int32_t rows, const void* t) {
+  ExpandRows<2>(s, ss, d, ds, bits, rows, t);
+}
 void IpsExpandRows4(IpsContext*, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t bits,
-                    int32_t rows, const void* t) { ExpandRows<4>(s, ss, d, ds, bits, rows, t); }
+                    int32_t rows, const void* t) {
+  ExpandRows<4>(s, ss, d, ds, bits, rows, t);
+}
 void IpsExpandRows8(IpsContext*, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t bits,
-                    int32_t rows, const void* t) { ExpandRows<8>(s, ss, d, ds, bits, rows, t); }
+                    int32_t rows, const void* t) {
+  ExpandRows<8>(s, ss, d, ds, bits, rows, t);
+}
 void IpsExpandRows16(IpsContext*, const uint8_t* s, int32_t ss, uint8_t* d, int32_t ds, int32_t bits,
-                     int32_t rows, const void* t) { ExpandRows<16>(s, ss, d, ds, bits, rows, t); }
+                     int32_t rows, const void* t) {
+  ExpandRows<16>(s, ss, d, ds, bits, rows, t);
+}
 
 }  // namespace tvk::ips

@@ -39,8 +39,8 @@ uint32_t Cells8(uint32_t sum, int byte) { return ((sum >> 8) & 15) << (28 - 4 * 
 
 // One grey row: word j takes 8 cells from source bytes f*j .. f*j + f - 1 of
 // f rows. The last word reads only the bytes its kept cells need.
-void GreyRow(int f, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow,
-             int32_t sourceStride, const uint32_t* table, uint32_t mask, CellsOfSum cellsOf) {
+void GreyRow(int f, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow, int32_t sourceStride,
+             const uint32_t* table, uint32_t mask, CellsOfSum cellsOf) {
   const int32_t words = (cells + 7) / 8;
   for (int32_t j = 0; j < words; ++j) {
     const int32_t left = cells - 8 * j;
@@ -58,16 +58,16 @@ void GreyRow(int f, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow,
 
 // Row kernels: ceil(cells / 8) words of a grey row from f source rows; the
 // last word is ANDed with mask.
-void IpsGreyRow2(IpsContext*, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow,
-                 int32_t sourceStride, const uint32_t* table, uint32_t mask) {
+void IpsGreyRow2(IpsContext*, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow, int32_t sourceStride,
+                 const uint32_t* table, uint32_t mask) {
   GreyRow(2, greyRow, cells, sourceRow, sourceStride, table, mask, Cells2);
 }
-void IpsGreyRow4(IpsContext*, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow,
-                 int32_t sourceStride, const uint32_t* table, uint32_t mask) {
+void IpsGreyRow4(IpsContext*, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow, int32_t sourceStride,
+                 const uint32_t* table, uint32_t mask) {
   GreyRow(4, greyRow, cells, sourceRow, sourceStride, table, mask, Cells4);
 }
-void IpsGreyRow8(IpsContext*, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow,
-                 int32_t sourceStride, const uint32_t* table, uint32_t mask) {
+void IpsGreyRow8(IpsContext*, uint8_t* greyRow, int32_t cells, const uint8_t* sourceRow, int32_t sourceStride,
+                 const uint32_t* table, uint32_t mask) {
   GreyRow(8, greyRow, cells, sourceRow, sourceStride, table, mask, Cells8);
 }
 
@@ -76,8 +76,8 @@ using GreyRowFn = void (*)(IpsContext*, uint8_t*, int32_t, const uint8_t*, int32
 using GreyTableFn = IpsStatus (*)(IpsContext*, uint32_t*, size_t);
 
 IpsStatus ReduceToGrey(IpsContext* ctx, int f, void* grey, int32_t greyWidth, int32_t greyHeight,
-                       int32_t greyPitch, const void* source, int32_t sourceStride,
-                       const uint32_t* table, GreyTableFn fill, GreyRowFn row) {
+                       int32_t greyPitch, const void* source, int32_t sourceStride, const uint32_t* table,
+                       GreyTableFn fill, GreyRowFn row) {
   uint32_t* own = nullptr;
   if (!table) {
     size_t size = 0;
@@ -94,8 +94,8 @@ IpsStatus ReduceToGrey(IpsContext* ctx, int f, void* grey, int32_t greyWidth, in
   const int32_t rows = greyHeight - 2 * kIpsFrame, cells = greyWidth - 2 * kIpsFrame;
   const uint32_t mask = cells % 8 == 0 ? ~0u : HighBits(4 * (cells % 8));
   uint8_t* g = static_cast<uint8_t*>(grey) + static_cast<size_t>(kIpsFrame) * greyPitch + kIpsFrame / 2;
-  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride +
-                     kIpsFrame / 8;
+  const uint8_t* s =
+      static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
   for (int32_t y = 0; y < rows; ++y) {
     row(ctx, g, cells, s, sourceStride, table, mask);
     g += greyPitch;

@@ -61,11 +61,11 @@ IpsStatus IpsSetWord18(IpsContext* ctx, intptr_t value) {
   return kIpsOk;
 }
 
-IpsStatus IpsContextInit(IpsContext* ctx, IpsAllocFn alloc1, IpsCallocFn calloc1,
-                         IpsReallocFn realloc1, IpsFreeFn free1, void* user1, IpsAllocFn alloc0,
-                         IpsCallocFn calloc0, IpsReallocFn realloc0, IpsFreeFn free0, void* user0,
-                         intptr_t setting11, intptr_t setting12, intptr_t setting13,
-                         IpsProgressFn progress, void* progressArgument, size_t size) {
+IpsStatus IpsContextInit(IpsContext* ctx, IpsAllocFn alloc1, IpsCallocFn calloc1, IpsReallocFn realloc1,
+                         IpsFreeFn free1, void* user1, IpsAllocFn alloc0, IpsCallocFn calloc0,
+                         IpsReallocFn realloc0, IpsFreeFn free0, void* user0, intptr_t setting11,
+                         intptr_t setting12, intptr_t setting13, IpsProgressFn progress,
+                         void* progressArgument, size_t size) {
   if (!ctx) return kIpsNoContext;
   if (size < sizeof(IpsContext)) return kIpsBadArgument;
   IpsStatus s = IpsSetAllocator(ctx, 1, alloc1, calloc1, realloc1, free1, user1);

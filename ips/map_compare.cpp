@@ -11,7 +11,6 @@ namespace tvk {
 
 namespace {
 
-
 // Element i of a map row in pixel order.
 inline uint32_t Element(const uint8_t* row, int32_t i) { return row[i ^ 3]; }
 
@@ -49,9 +48,9 @@ void IpsScaleTable(IpsContext*, uint32_t a, uint32_t b, uint8_t* table) {
   for (uint32_t i = 0; i < 256; ++i) table[i] = static_cast<uint8_t>(i * s / 65536u);
 }
 
-IpsStatus IpsGreyCompare(IpsContext* ctx, const void* mapA, int32_t pitchA, int32_t factorA,
-                         const void* mapB, int32_t pitchB, int32_t factorB, int32_t width,
-                         int32_t height, int32_t depth, void* output, int32_t outputStride) {
+IpsStatus IpsGreyCompare(IpsContext* ctx, const void* mapA, int32_t pitchA, int32_t factorA, const void* mapB,
+                         int32_t pitchB, int32_t factorB, int32_t width, int32_t height, int32_t depth,
+                         void* output, int32_t outputStride) {
   if (depth != 8) return kIpsBadDepth;
   if (factorA < 1 || factorA > 65535 || factorB < 1 || factorB > 65535) return kIpsBadArgument;
   uint8_t table[256];
@@ -60,7 +59,8 @@ IpsStatus IpsGreyCompare(IpsContext* ctx, const void* mapA, int32_t pitchA, int3
   else IpsScaleTable(ctx, static_cast<uint32_t>(factorB), static_cast<uint32_t>(factorA), table);
   const uint8_t* a = static_cast<const uint8_t*>(mapA) + static_cast<size_t>(kIpsFrame) * pitchA + kIpsFrame;
   const uint8_t* b = static_cast<const uint8_t*>(mapB) + static_cast<size_t>(kIpsFrame) * pitchB + kIpsFrame;
-  uint8_t* out = static_cast<uint8_t*>(output) + static_cast<size_t>(kIpsFrame) * outputStride + kIpsFrame / 8;
+  uint8_t* out =
+      static_cast<uint8_t*>(output) + static_cast<size_t>(kIpsFrame) * outputStride + kIpsFrame / 8;
   for (int32_t y = 0; y < height - 2 * kIpsFrame; ++y) {
     if (scaleA) IpsGreyCompareRowScaleA(ctx, a, b, out, table, width - 2 * kIpsFrame);
     else IpsGreyCompareRowScaleB(ctx, a, b, out, table, width - 2 * kIpsFrame);

@@ -42,9 +42,7 @@ inline __m128i Step16(__m128i acc, __m128i w, const Narrowed& n) {
   return _mm_add_epi32(acc, _mm_add_epi32(_mm_madd_epi16(lo, n.lo), _mm_madd_epi16(hi, n.hi)));
 }
 
-inline __m128i LoadWeights(const int8_t* p) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-}
+inline __m128i LoadWeights(const int8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 // The weights of the last, partial block of a row: columns past `count` are 0.
 inline __m128i TailWeights(const int8_t* p, int32_t count) {
@@ -99,9 +97,9 @@ IpsStatus IpsMatVecS8(IpsContext* ctx, const int8_t* matrix, const int32_t* vect
                       int32_t rows, int32_t columns) {
   if (rows < 1 || columns < 1) return kIpsOk;
   const int32_t stride = columns + (8 - columns % 8) % 8;
-  const int size = IpsChooseWordSize(ctx, reinterpret_cast<intptr_t>(matrix), stride,
-                                     reinterpret_cast<intptr_t>(vector), reinterpret_cast<intptr_t>(out),
-                                     nullptr);
+  const int size =
+      IpsChooseWordSize(ctx, reinterpret_cast<intptr_t>(matrix), stride, reinterpret_cast<intptr_t>(vector),
+                        reinterpret_cast<intptr_t>(out), nullptr);
   if (size == 8 && IpsMmxAllowed(ctx)) {
     IpsMatVecS8Mmx(matrix, vector, out, rows, columns, stride);
     IpsEndMmx(ctx);

@@ -25,8 +25,7 @@ constexpr std::array<uint8_t, 256> kPopTable = [] {
 }();
 
 inline int64_t PopWord(uint32_t w) {
-  return kPopTable[w & 0xFF] + kPopTable[(w >> 8) & 0xFF] + kPopTable[(w >> 16) & 0xFF] +
-         kPopTable[w >> 24];
+  return kPopTable[w & 0xFF] + kPopTable[(w >> 8) & 0xFF] + kPopTable[(w >> 16) & 0xFF] + kPopTable[w >> 24];
 }
 
 // Set bits of words [0, n) of a row: bytes looked up straight from memory,
@@ -130,8 +129,8 @@ inline uint64_t Transpose8(uint64_t v) {
   return v;
 }
 
-IpsStatus CheckHistArgs(IpsContext* ctx, const void* bits, const uint32_t* histogram,
-                        int32_t histLength, int32_t step, int32_t mode, int32_t edge) {
+IpsStatus CheckHistArgs(IpsContext* ctx, const void* bits, const uint32_t* histogram, int32_t histLength,
+                        int32_t step, int32_t mode, int32_t edge) {
   if (mode < 0 || mode > 2 || (mode == 2 && edge != 0)) return kIpsBadArgument;
   if (!ctx) return kIpsNoMemory;
   if (!bits || !histogram || histLength < 1 || step < 1) return kIpsBadArgument;
@@ -142,8 +141,8 @@ int64_t LineBytes(int64_t n) { return ((n + 63) >> 6) * 8; }
 
 }  // namespace
 
-IpsStatus IpsCountPixels(IpsContext*, const void* bits, int32_t x, int32_t y, int32_t w,
-                         int32_t h, int32_t bitsPerPixel, int32_t stride, int64_t* count) {
+IpsStatus IpsCountPixels(IpsContext*, const void* bits, int32_t x, int32_t y, int32_t w, int32_t h,
+                         int32_t bitsPerPixel, int32_t stride, int64_t* count) {
   if (!count || bitsPerPixel < 1) return kIpsBadArgument;
   *count = 0;
   if (w < 1 || h < 1) return kIpsOk;
@@ -167,10 +166,9 @@ IpsStatus IpsCountPixels(IpsContext*, const void* bits, int32_t x, int32_t y, in
   return kIpsOk;
 }
 
-IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y,
-                      int32_t w, int32_t h, uint32_t* histogram, int32_t histLength,
-                      int32_t rowStep, int32_t colourMode, int32_t edgeFlag, int32_t foldFlag,
-                      int32_t weightFlag) {
+IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y, int32_t w,
+                      int32_t h, uint32_t* histogram, int32_t histLength, int32_t rowStep, int32_t colourMode,
+                      int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
   if (IpsStatus s = CheckHistArgs(ctx, bits, histogram, histLength, rowStep, colourMode, edgeFlag);
       s != kIpsOk)
     return s;
@@ -187,12 +185,10 @@ IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t
   return kIpsOk;
 }
 
-IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y,
-                      int32_t w, int32_t h, uint32_t* histogram, int32_t histLength,
-                      int32_t columnStep, int32_t colourMode, int32_t edgeFlag, int32_t foldFlag,
-                      int32_t weightFlag) {
-  if (IpsStatus s =
-          CheckHistArgs(ctx, bits, histogram, histLength, columnStep, colourMode, edgeFlag);
+IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y, int32_t w,
+                      int32_t h, uint32_t* histogram, int32_t histLength, int32_t columnStep,
+                      int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
+  if (IpsStatus s = CheckHistArgs(ctx, bits, histogram, histLength, columnStep, colourMode, edgeFlag);
       s != kIpsOk)
     return s;
   if (w < 1 || h < 1) return kIpsOk;
@@ -201,8 +197,7 @@ IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t
   const int64_t firstByte = int64_t{x} >> 3, lastByte = (int64_t{x} + w - 1) >> 3;
   const int64_t sampled = (lastByte - firstByte) / columnStep + 1;
   const int64_t lineBytes = LineBytes(h);
-  auto* lines =
-      static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(sampled * 8 * lineBytes), 1));
+  auto* lines = static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(sampled * 8 * lineBytes), 1));
   if (!lines) return ips::Fail(ctx, "pixel_count", __LINE__, kIpsNoMemory);
 
   // Byte column b of a row is byte b ^ 3 in memory (little-endian words,

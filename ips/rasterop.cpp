@@ -32,12 +32,12 @@ struct BlitGeom {
   ptrdiff_t destStride;
   ptrdiff_t sourceStride;
   int64_t rows;
-  int64_t words;          // destination words per row
-  uint32_t firstMask;     // mask of the first word (both edges when words == 1)
-  uint32_t lastMask;      // mask of the last word when words > 1
-  int shift;              // source phase minus destination phase
-  int64_t sourceLast;     // index of the last source word holding a rectangle bit
-  uint32_t constant;      // source word without a source
+  int64_t words;       // destination words per row
+  uint32_t firstMask;  // mask of the first word (both edges when words == 1)
+  uint32_t lastMask;   // mask of the last word when words > 1
+  int shift;           // source phase minus destination phase
+  int64_t sourceLast;  // index of the last source word holding a rectangle bit
+  uint32_t constant;   // source word without a source
 };
 
 enum class SrcForm { kConstant, kSamePhase, kShifted };
@@ -154,11 +154,10 @@ bool IgnoresSource(int t) { return t == 0 || t == 5 || t == 15; }
 
 }  // namespace
 
-IpsStatus IpsRasterOp(IpsContext*, void* destBits, int32_t destWidth, int32_t destHeight,
-                      int32_t destOriginX, int32_t destOriginY, int32_t x, int32_t y,
-                      int32_t width, int32_t height, int32_t destDepth, int32_t destStride,
-                      int32_t code, const void* sourceBits, int32_t sourceWidth,
-                      int32_t sourceHeight, int32_t sourceX, int32_t sourceY,
+IpsStatus IpsRasterOp(IpsContext*, void* destBits, int32_t destWidth, int32_t destHeight, int32_t destOriginX,
+                      int32_t destOriginY, int32_t x, int32_t y, int32_t width, int32_t height,
+                      int32_t destDepth, int32_t destStride, int32_t code, const void* sourceBits,
+                      int32_t sourceWidth, int32_t sourceHeight, int32_t sourceX, int32_t sourceY,
                       int32_t sourceOriginX, int32_t sourceOriginY, int32_t sourceDepth,
                       int32_t sourceStride) {
   const bool hasSource = sourceBits != nullptr;
@@ -173,13 +172,37 @@ IpsStatus IpsRasterOp(IpsContext*, void* destBits, int32_t destWidth, int32_t de
 
   const bool clipBoth = (code & 1) == 0;
   if (clipBoth) {
-    if (dx < 0) { sx -= dx; w += dx; dx = 0; }
-    if (dy < 0) { sy -= dy; h += dy; dy = 0; }
-    if (sx < 0) { dx -= sx; w += sx; sx = 0; }
-    if (sy < 0) { dy -= sy; h += sy; sy = 0; }
+    if (dx < 0) {
+      sx -= dx;
+      w += dx;
+      dx = 0;
+    }
+    if (dy < 0) {
+      sy -= dy;
+      h += dy;
+      dy = 0;
+    }
+    if (sx < 0) {
+      dx -= sx;
+      w += sx;
+      sx = 0;
+    }
+    if (sy < 0) {
+      dy -= sy;
+      h += sy;
+      sy = 0;
+    }
   } else {
-    if (const int64_t a = dox + dx; a < 0) { sx -= a; w += a; dx -= a; }
-    if (const int64_t b = doy + dy; b < 0) { sy -= b; h += b; dy -= b; }
+    if (const int64_t a = dox + dx; a < 0) {
+      sx -= a;
+      w += a;
+      dx -= a;
+    }
+    if (const int64_t b = doy + dy; b < 0) {
+      sy -= b;
+      h += b;
+      dy -= b;
+    }
   }
   if (w == 0 || h == 0) return kIpsOk;
   if (w < 0 || h < 0) return kIpsBadArgument;
@@ -214,8 +237,7 @@ IpsStatus IpsRasterOp(IpsContext*, void* destBits, int32_t destWidth, int32_t de
   if (hasSource && !IgnoresSource(t)) {
     const int64_t sourceBit = sox + sx;
     const int q = static_cast<int>(sourceBit & 31);
-    g.source = static_cast<const uint8_t*>(sourceBits) + (soy + sy) * sourceStride +
-               (sourceBit >> 5) * 4;
+    g.source = static_cast<const uint8_t*>(sourceBits) + (soy + sy) * sourceStride + (sourceBit >> 5) * 4;
     g.sourceStride = sourceStride;
     g.shift = q - p;
     g.sourceLast = (q + w - 1) / 32;

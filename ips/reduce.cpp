@@ -29,8 +29,8 @@ inline uint32_t Word(const uint8_t* row, int32_t i, int32_t srcWords) {
 }
 
 // OR and AND of n rows of word i.
-inline void Rows(const uint8_t* src, int32_t stride, int n, int32_t i, int32_t srcWords,
-                 uint32_t& o, uint32_t& a) {
+inline void Rows(const uint8_t* src, int32_t stride, int n, int32_t i, int32_t srcWords, uint32_t& o,
+                 uint32_t& a) {
   o = 0;
   a = ~0u;
   for (int r = 0; r < n; ++r) {
@@ -54,8 +54,8 @@ inline uint32_t Pair(int rule, uint32_t o, uint32_t a, int s) {
 inline uint32_t Rule2(int rule, uint32_t o, uint32_t a) { return Pair(rule, o, a, 1) & kFirst2; }
 
 template <int rule>
-void Reduce2Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
-                int32_t srcWords, const uint32_t* t) {
+void Reduce2Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords, int32_t srcWords,
+                const uint32_t* t) {
   for (int32_t d = 0; d < dstWords; ++d) {
     uint32_t o0, a0, o1, a1;
     Rows(src, stride, 2, 2 * d, srcWords, o0, a0);
@@ -77,8 +77,8 @@ inline uint32_t GroupAnd(uint32_t x, int bits) {
 }
 
 template <bool kOr>
-void Reduce4Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
-                int32_t srcWords, const uint32_t* t) {
+void Reduce4Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords, int32_t srcWords,
+                const uint32_t* t) {
   for (int32_t d = 0; d < dstWords; ++d) {
     uint32_t v = 0;
     for (int k = 0; k < 4; ++k) {
@@ -105,8 +105,8 @@ inline uint32_t Cascade4Word(const uint8_t* p, int32_t stride, int32_t i, int32_
 }
 
 template <int r1, int r2>
-void Reduce4CascadeRow(IpsContext*, const uint8_t* src, int32_t stride, uint8_t* dst,
-                       int32_t dstWords, int32_t srcWords, const uint32_t* t) {
+void Reduce4CascadeRow(IpsContext*, const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
+                       int32_t srcWords, const uint32_t* t) {
   for (int32_t d = 0; d < dstWords; ++d) {
     const uint32_t v = Cascade4Word<r1, r2>(src, stride, 4 * d, srcWords) |
                        Cascade4Word<r1, r2>(src, stride, 4 * d + 1, srcWords) >> 1 |
@@ -147,8 +147,8 @@ uint32_t IpsReduce16WordAnd(const uint8_t* p, int32_t stride) {
 
 using WordReducer = uint32_t (*)(const uint8_t*, int32_t);
 
-void IpsReduce8Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
-                   int32_t srcWords, const uint32_t* t, WordReducer reduce) {
+void IpsReduce8Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords, int32_t srcWords,
+                   const uint32_t* t, WordReducer reduce) {
   for (int32_t d = 0; d < dstWords; ++d) {
     uint32_t v = 0;
     for (int k = 0; k < 8 && 8 * d + k < srcWords; ++k)
@@ -158,8 +158,8 @@ void IpsReduce8Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dst
   }
 }
 
-void IpsReduce16Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
-                    int32_t srcWords, WordReducer reduce) {
+void IpsReduce16Row(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords, int32_t srcWords,
+                    WordReducer reduce) {
   for (int32_t d = 0; d < dstWords; ++d) {
     uint32_t v = 0;
     for (int k = 0; k < 16 && 16 * d + k < srcWords; ++k)
@@ -197,8 +197,8 @@ struct Stage {
 
 // Chooses the stage's path for these images by the dispatch rule and builds
 // the plain path's table. 12 (word size) or the table's status.
-IpsStatus Prepare(IpsContext* ctx, Stage& st, const uint8_t* src, int32_t srcStride,
-                  const uint8_t* dst, int32_t dstStride) {
+IpsStatus Prepare(IpsContext* ctx, Stage& st, const uint8_t* src, int32_t srcStride, const uint8_t* dst,
+                  int32_t dstStride) {
   if (st.mmx) {
     const int size = IpsChooseWordSize(ctx, reinterpret_cast<intptr_t>(src), srcStride,
                                        reinterpret_cast<intptr_t>(dst), dstStride, nullptr);
@@ -225,16 +225,15 @@ void RunStage(IpsContext* ctx, const Stage& st, uint8_t* dst, int32_t dstWidth, 
 Stage Stage2(int threshold) {
   static constexpr ips::ReduceRowFn kPlain[] = {ips::IpsReduce2RowOr, ips::IpsReduce2RowAtLeast2,
                                                 ips::IpsReduce2RowAtLeast3, ips::IpsReduce2RowAnd};
-  static constexpr ips::ReduceRowMmxFn kMmx[] = {
-      ips::IpsReduce2RowOrMmx, ips::IpsReduce2RowAtLeast2Mmx, ips::IpsReduce2RowAtLeast3Mmx,
-      ips::IpsReduce2RowAndMmx};
+  static constexpr ips::ReduceRowMmxFn kMmx[] = {ips::IpsReduce2RowOrMmx, ips::IpsReduce2RowAtLeast2Mmx,
+                                                 ips::IpsReduce2RowAtLeast3Mmx, ips::IpsReduce2RowAndMmx};
   const int rule = RuleOf(threshold) - 1;
   return {2, kPlain[rule], kMmx[rule], IpsReduceTableBuild2};
 }
 // Two 2 x 2 threshold stages fused into one 4 x 4 pass.
 Stage Cascade4(int t1, int t2) {
-  static constexpr const ips::ReduceRowFn* kPlain[4] = {kCascade4Row<1>, kCascade4Row<2>,
-                                                        kCascade4Row<3>, kCascade4Row<4>};
+  static constexpr const ips::ReduceRowFn* kPlain[4] = {kCascade4Row<1>, kCascade4Row<2>, kCascade4Row<3>,
+                                                        kCascade4Row<4>};
   const int r1 = RuleOf(t1), r2 = RuleOf(t2);
   return {4, kPlain[r1 - 1][r2 - 1], ips::IpsReduce4CascadeRowSse2(r1, r2), IpsReduceTableBuild4};
 }
@@ -275,8 +274,8 @@ constexpr size_t kBandBytes = 16 * 1024;  // intermediate rows kept per band
 // destination) run band by band: each band of destination rows is made from
 // its own intermediate rows, kept in one small class-0 buffer, so no full
 // intermediate image is written. The pixels equal the stage-by-stage result.
-IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t dstWidth,
-                     int32_t dstHeight, int32_t dstStride, const uint8_t* src, int32_t srcStride) {
+IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t dstWidth, int32_t dstHeight,
+                     int32_t dstStride, const uint8_t* src, int32_t srcStride) {
   if (!ctx) return kIpsNoMemory;
   if (dstWidth < 1 || dstHeight < 1) return kIpsOk;
   // Intermediate k (the output of stage k): rows and width per destination
@@ -296,8 +295,10 @@ IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t ds
     offset[k] = perRow;
     perRow += static_cast<size_t>(stride[k]) * scale[k];
   }
-  const int32_t band = perRow == 0 ? dstHeight
-                                   : static_cast<int32_t>(std::clamp<size_t>(kBandBytes / perRow, 1, static_cast<size_t>(dstHeight)));
+  const int32_t band =
+      perRow == 0
+          ? dstHeight
+          : static_cast<int32_t>(std::clamp<size_t>(kBandBytes / perRow, 1, static_cast<size_t>(dstHeight)));
   for (int k = 0; k + 1 < n; ++k) offset[k] *= static_cast<size_t>(band);
   // A single fused stage keeps no intermediate rows, yet still takes its
   // working memory, so every cascade fails alike when memory is refused.
@@ -340,25 +341,45 @@ IpsStatus RunCascade(IpsContext* ctx, Stage* st, int n, uint8_t* dst, int32_t ds
 
 namespace ips {
 void IpsReduce2RowOr(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                     const uint32_t* t) { Reduce2Row<1>(s, st, d, dw, sw, t); }
-void IpsReduce2RowAtLeast2(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                           int32_t sw, const uint32_t* t) { Reduce2Row<2>(s, st, d, dw, sw, t); }
-void IpsReduce2RowAtLeast3(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                           int32_t sw, const uint32_t* t) { Reduce2Row<3>(s, st, d, dw, sw, t); }
+                     const uint32_t* t) {
+  Reduce2Row<1>(s, st, d, dw, sw, t);
+}
+void IpsReduce2RowAtLeast2(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
+                           const uint32_t* t) {
+  Reduce2Row<2>(s, st, d, dw, sw, t);
+}
+void IpsReduce2RowAtLeast3(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
+                           const uint32_t* t) {
+  Reduce2Row<3>(s, st, d, dw, sw, t);
+}
 void IpsReduce2RowAnd(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                      const uint32_t* t) { Reduce2Row<4>(s, st, d, dw, sw, t); }
+                      const uint32_t* t) {
+  Reduce2Row<4>(s, st, d, dw, sw, t);
+}
 void IpsReduce4RowOr(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                     const uint32_t* t) { Reduce4Row<true>(s, st, d, dw, sw, t); }
+                     const uint32_t* t) {
+  Reduce4Row<true>(s, st, d, dw, sw, t);
+}
 void IpsReduce4RowAnd(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                      const uint32_t* t) { Reduce4Row<false>(s, st, d, dw, sw, t); }
+                      const uint32_t* t) {
+  Reduce4Row<false>(s, st, d, dw, sw, t);
+}
 void IpsReduce8RowOr(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                     const uint32_t* t) { IpsReduce8Row(s, st, d, dw, sw, t, IpsReduce8WordOr); }
+                     const uint32_t* t) {
+  IpsReduce8Row(s, st, d, dw, sw, t, IpsReduce8WordOr);
+}
 void IpsReduce8RowAnd(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                      const uint32_t* t) { IpsReduce8Row(s, st, d, dw, sw, t, IpsReduce8WordAnd); }
+                      const uint32_t* t) {
+  IpsReduce8Row(s, st, d, dw, sw, t, IpsReduce8WordAnd);
+}
 void IpsReduce16RowOr(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
-                      const uint32_t*) { IpsReduce16Row(s, st, d, dw, sw, IpsReduce16WordOr); }
-void IpsReduce16RowAnd(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                       int32_t sw, const uint32_t*) { IpsReduce16Row(s, st, d, dw, sw, IpsReduce16WordAnd); }
+                      const uint32_t*) {
+  IpsReduce16Row(s, st, d, dw, sw, IpsReduce16WordOr);
+}
+void IpsReduce16RowAnd(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw,
+                       const uint32_t*) {
+  IpsReduce16Row(s, st, d, dw, sw, IpsReduce16WordAnd);
+}
 }  // namespace ips
 
 // ---- Tables -------------------------------------------------------------------
@@ -411,26 +432,25 @@ IpsStatus IpsReduceTableBuild8(IpsContext* ctx, uint32_t** table) {
 
 // ---- Entries --------------------------------------------------------------------
 
-IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t, int32_t srcStride,
-                     int32_t threshold) {
-  return RunDirect(ctx, Stage2(threshold), static_cast<uint8_t*>(dstBits), dstWidth, dstHeight,
-                   dstStride, static_cast<const uint8_t*>(srcBits), srcStride);
+IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                     const void* srcBits, int32_t, int32_t srcStride, int32_t threshold) {
+  return RunDirect(ctx, Stage2(threshold), static_cast<uint8_t*>(dstBits), dstWidth, dstHeight, dstStride,
+                   static_cast<const uint8_t*>(srcBits), srcStride);
 }
 
-IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t, int32_t, int32_t srcStride,
-                     int32_t t1, int32_t t2) {
+IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                     const void* srcBits, int32_t, int32_t, int32_t srcStride, int32_t t1, int32_t t2) {
   auto* dst = static_cast<uint8_t*>(dstBits);
   const auto* src = static_cast<const uint8_t*>(srcBits);
-  if (Direct(t1, t2)) return RunDirect(ctx, Direct4(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
+  if (Direct(t1, t2))
+    return RunDirect(ctx, Direct4(t1 == 1), dst, dstWidth, dstHeight, dstStride, src, srcStride);
   Stage st[] = {Cascade4(t1, t2)};
   return RunCascade(ctx, st, 1, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
-IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t, int32_t, int32_t srcStride,
-                     int32_t t1, int32_t t2, int32_t t3) {
+IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                     const void* srcBits, int32_t, int32_t, int32_t srcStride, int32_t t1, int32_t t2,
+                     int32_t t3) {
   auto* dst = static_cast<uint8_t*>(dstBits);
   const auto* src = static_cast<const uint8_t*>(srcBits);
   if (Direct(t1, t2) && t2 == t3)
@@ -439,9 +459,9 @@ IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t d
   return RunCascade(ctx, st, 2, dst, dstWidth, dstHeight, dstStride, src, srcStride);
 }
 
-IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                      int32_t dstStride, const void* srcBits, int32_t, int32_t, int32_t srcStride,
-                      int32_t t1, int32_t t2, int32_t t3, int32_t t4) {
+IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                      const void* srcBits, int32_t, int32_t, int32_t srcStride, int32_t t1, int32_t t2,
+                      int32_t t3, int32_t t4) {
   auto* dst = static_cast<uint8_t*>(dstBits);
   const auto* src = static_cast<const uint8_t*>(srcBits);
   if (Direct(t1, t2) && t2 == t3 && t3 == t4)

@@ -8,13 +8,17 @@
 
 namespace tvk::ips {
 
-void IpsReduce4RowOrMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                        int32_t sw) { PackBlocksMmx<4, true, 4>(s, st, d, dw, sw); }
-void IpsReduce4RowAndMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                         int32_t sw) { PackBlocksMmx<4, false, 4>(s, st, d, dw, sw); }
-void IpsReduce8RowOrMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                        int32_t sw) { PackBlocksMmx<8, true, 8>(s, st, d, dw, sw); }
-void IpsReduce8RowAndMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                         int32_t sw) { PackBlocksMmx<8, false, 8>(s, st, d, dw, sw); }
+void IpsReduce4RowOrMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  PackBlocksMmx<4, true, 4>(s, st, d, dw, sw);
+}
+void IpsReduce4RowAndMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  PackBlocksMmx<4, false, 4>(s, st, d, dw, sw);
+}
+void IpsReduce8RowOrMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  PackBlocksMmx<8, true, 8>(s, st, d, dw, sw);
+}
+void IpsReduce8RowAndMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  PackBlocksMmx<8, false, 8>(s, st, d, dw, sw);
+}
 
 }  // namespace tvk::ips

@@ -29,8 +29,8 @@ void IpsReduce16RowAnd(IpsContext*, const uint8_t*, int32_t, uint8_t*, int32_t, 
 // Processor-specific kernels on 64-bit units; rows 8-byte aligned, so whole
 // units of the needed source words lie inside the row. They store only the
 // dstWords words of the destination row.
-using ReduceRowMmxFn = void (*)(IpsContext* ctx, const uint8_t* src, int32_t srcStride,
-                                uint8_t* dst, int32_t dstWords, int32_t srcWords);
+using ReduceRowMmxFn = void (*)(IpsContext* ctx, const uint8_t* src, int32_t srcStride, uint8_t* dst,
+                                int32_t dstWords, int32_t srcWords);
 
 void IpsReduce2RowOrMmx(IpsContext*, const uint8_t*, int32_t, uint8_t*, int32_t, int32_t);
 void IpsReduce2RowAtLeast2Mmx(IpsContext*, const uint8_t*, int32_t, uint8_t*, int32_t, int32_t);

@@ -30,8 +30,7 @@ inline __m64 Rule2(__m64 o, __m64 a) {
 }
 
 template <int rule>
-void Reduce2RowMmx(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
-                   int32_t srcWords) {
+void Reduce2RowMmx(const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords, int32_t srcWords) {
   const uint8_t* row1 = src + stride;
   const int32_t srcUnits = (srcWords + 1) / 2;
   for (int32_t d = 0; 2 * d < dstWords; ++d) {
@@ -74,8 +73,8 @@ inline __m128i LoadQuad(const uint8_t* row, int32_t i, int32_t words) {
 // second stage pairs pixels two apart and its results sit on the first pixel
 // of each group of four, which are then packed to one destination word.
 template <int r1, int r2>
-void Reduce4CascadeRow(IpsContext*, const uint8_t* src, int32_t stride, uint8_t* dst,
-                       int32_t dstWords, int32_t srcWords) {
+void Reduce4CascadeRow(IpsContext*, const uint8_t* src, int32_t stride, uint8_t* dst, int32_t dstWords,
+                       int32_t srcWords) {
   const uint8_t* r[4] = {src, src + stride, src + 2 * static_cast<size_t>(stride),
                          src + 3 * static_cast<size_t>(stride)};
   const __m128i first = _mm_set1_epi32(static_cast<int>(0x88888888u));
@@ -107,18 +106,22 @@ constexpr ReduceRowMmxFn kCascade4Row[4] = {Reduce4CascadeRow<r1, 1>, Reduce4Cas
 }  // namespace
 
 ReduceRowMmxFn IpsReduce4CascadeRowSse2(int rule1, int rule2) {
-  static constexpr const ReduceRowMmxFn* kRows[4] = {kCascade4Row<1>, kCascade4Row<2>,
-                                                     kCascade4Row<3>, kCascade4Row<4>};
+  static constexpr const ReduceRowMmxFn* kRows[4] = {kCascade4Row<1>, kCascade4Row<2>, kCascade4Row<3>,
+                                                     kCascade4Row<4>};
   return kRows[rule1 - 1][rule2 - 1];
 }
 
-void IpsReduce2RowOrMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                        int32_t sw) { Reduce2RowMmx<1>(s, st, d, dw, sw); }
-void IpsReduce2RowAtLeast2Mmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                              int32_t sw) { Reduce2RowMmx<2>(s, st, d, dw, sw); }
-void IpsReduce2RowAtLeast3Mmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                              int32_t sw) { Reduce2RowMmx<3>(s, st, d, dw, sw); }
-void IpsReduce2RowAndMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw,
-                         int32_t sw) { Reduce2RowMmx<4>(s, st, d, dw, sw); }
+void IpsReduce2RowOrMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  Reduce2RowMmx<1>(s, st, d, dw, sw);
+}
+void IpsReduce2RowAtLeast2Mmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  Reduce2RowMmx<2>(s, st, d, dw, sw);
+}
+void IpsReduce2RowAtLeast3Mmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  Reduce2RowMmx<3>(s, st, d, dw, sw);
+}
+void IpsReduce2RowAndMmx(IpsContext*, const uint8_t* s, int32_t st, uint8_t* d, int32_t dw, int32_t sw) {
+  Reduce2RowMmx<4>(s, st, d, dw, sw);
+}
 
 }  // namespace tvk::ips

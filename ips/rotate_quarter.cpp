@@ -52,9 +52,9 @@ struct RotGeom {
   uint8_t* dest;          // first inner pixel
   ptrdiff_t sourceStride;
   ptrdiff_t destStride;
-  int64_t width;          // inner source width
-  int64_t height;         // inner source height
-  int64_t columns;        // source pixel columns handled: whole bytes of each row
+  int64_t width;    // inner source width
+  int64_t height;   // inner source height
+  int64_t columns;  // source pixel columns handled: whole bytes of each row
 };
 
 // One strip: source rows firstRow + rowStep * i (i = 0 .. n - 1) into
@@ -83,8 +83,8 @@ void RotateStrip(const RotGeom& g, int64_t k) {
 }
 
 template <bool Clockwise>
-IpsStatus Rotate(IpsContext* ctx, void* destination, const void* source, int32_t width,
-                 int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth) {
+IpsStatus Rotate(IpsContext* ctx, void* destination, const void* source, int32_t width, int32_t height,
+                 int32_t sourceStride, int32_t destStride, int32_t depth) {
   if (depth != 1 && depth != 2 && depth != 4 && depth != 8) return kIpsBadDepth;
   if (!ctx) return kIpsNoContext;
   if (!destination || !source || width < 64 || height < 64) return kIpsBadArgument;
@@ -118,8 +118,8 @@ IpsStatus Rotate(IpsContext* ctx, void* destination, const void* source, int32_t
 
 }  // namespace
 
-IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, int32_t width,
-                        int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth) {
+IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, int32_t width, int32_t height,
+                        int32_t sourceStride, int32_t destStride, int32_t depth) {
   return Rotate<true>(ctx, destination, source, width, height, sourceStride, destStride, depth);
 }
 

@@ -69,8 +69,7 @@ struct FilterRule {
 };
 
 // Filters one row given its black runs (pairs from runs[2] on).
-void FilterRow(const FilterRule& rule, const int32_t* runs, int32_t count, int32_t width,
-               uint8_t* dstRow) {
+void FilterRow(const FilterRule& rule, const int32_t* runs, int32_t count, int32_t width, uint8_t* dstRow) {
   const bool far = rule.outside == rule.colour;
   auto paint = [&](int32_t s, int32_t e, int64_t length) {
     const bool kept = rule.Kept(length);
@@ -98,14 +97,13 @@ void FilterRow(const FilterRule& rule, const int32_t* runs, int32_t count, int32
 }
 
 bool BadRule(int32_t colour, int32_t outside, int32_t mode) {
-  return (colour != 0 && colour != 1) || (outside != 0 && outside != 1) ||
-         (mode != 0 && mode != 1);
+  return (colour != 0 && colour != 1) || (outside != 0 && outside != 1) || (mode != 0 && mode != 1);
 }
 
 }  // namespace
 
-IpsStatus IpsRunFilterSizes(IpsContext*, int32_t w, int32_t h, int32_t direction,
-                            int32_t* runBytes, int32_t* stripBytes, int32_t* stripStride) {
+IpsStatus IpsRunFilterSizes(IpsContext*, int32_t w, int32_t h, int32_t direction, int32_t* runBytes,
+                            int32_t* stripBytes, int32_t* stripStride) {
   if (direction < 0 || direction > 2 || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || !runBytes ||
       !stripBytes || !stripStride)
     return kIpsBadArgument;
@@ -116,12 +114,11 @@ IpsStatus IpsRunFilterSizes(IpsContext*, int32_t w, int32_t h, int32_t direction
   return kIpsOk;
 }
 
-IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const void* srcBits,
-                        int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                        int32_t runColour, int32_t outsideColour, int32_t min, int32_t max,
-                        int32_t mode, void* dstBits) {
-  if (!srcBits || !dstBits || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || srcStride < 1 ||
-      dstStride < 1 || (runs && runBytes < 16) || BadRule(runColour, outsideColour, mode))
+IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const void* srcBits, int32_t w,
+                        int32_t h, int32_t srcStride, int32_t dstStride, int32_t runColour,
+                        int32_t outsideColour, int32_t min, int32_t max, int32_t mode, void* dstBits) {
+  if (!srcBits || !dstBits || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || srcStride < 1 || dstStride < 1 ||
+      (runs && runBytes < 16) || BadRule(runColour, outsideColour, mode))
     return ips::Fail(ctx, "runfilter", __LINE__, kIpsBadArgument);
   const int32_t width = w - 2 * kIpsFrame, height = h - 2 * kIpsFrame;
   int32_t* owned = nullptr;
@@ -148,13 +145,12 @@ IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const 
   return status;
 }
 
-IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_t* strip,
-                        int32_t stripStride, const void* srcBits, int32_t w, int32_t h,
-                        int32_t srcStride, int32_t dstStride, int32_t runColour,
-                        int32_t outsideColour, int32_t min, int32_t max, int32_t mode,
+IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_t* strip, int32_t stripStride,
+                        const void* srcBits, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
+                        int32_t runColour, int32_t outsideColour, int32_t min, int32_t max, int32_t mode,
                         void* dstBits) {
-  if (!srcBits || !dstBits || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || srcStride < 1 ||
-      dstStride < 1 || (runs && runBytes < 16) || (strip && stripStride < (h + 31) / 32 * 4) ||
+  if (!srcBits || !dstBits || w <= 2 * kIpsFrame || h <= 2 * kIpsFrame || srcStride < 1 || dstStride < 1 ||
+      (runs && runBytes < 16) || (strip && stripStride < (h + 31) / 32 * 4) ||
       BadRule(runColour, outsideColour, mode))
     return ips::Fail(ctx, "runfilter", __LINE__, kIpsBadArgument);
   if (!ctx) return ips::Fail(ctx, "runfilter", __LINE__, kIpsNoMemory);
@@ -167,7 +163,8 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
   }
   if (!strip) {
     stripStride = (h + 31) / 32 * 4;
-    strip = ownedStrip = static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(stripStride), kStripRows));
+    strip = ownedStrip =
+        static_cast<uint8_t*>(ips::CtxCalloc(ctx, static_cast<size_t>(stripStride), kStripRows));
   }
   IpsStatus status = !runs || !strip ? ips::Fail(ctx, "runfilter", __LINE__, kIpsNoMemory) : kIpsOk;
   const auto* src = static_cast<const uint8_t*>(srcBits);
@@ -176,14 +173,14 @@ IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_
     const int32_t bandRows = width - x0 >= 32 ? kStripRows : width - x0 + 2 * kIpsFrame;
     status = IpsRotate90Cw(ctx, strip, src + x0 / 8, kStripRows, h, srcStride, stripStride, 1);
     if (status == kIpsOk)
-      status = IpsRunFilterH(ctx, runs, runBytes, strip, h, bandRows, stripStride, stripStride,
-                             runColour, outsideColour, min, max, mode, strip);
+      status = IpsRunFilterH(ctx, runs, runBytes, strip, h, bandRows, stripStride, stripStride, runColour,
+                             outsideColour, min, max, mode, strip);
     if (status == kIpsOk)
       status = IpsRotate90Ccw(ctx, dst + x0 / 8, strip, h, kStripRows, stripStride, dstStride, 1);
   }
   if (status == kIpsOk)
-    IpsRasterOp(ctx, dst, w, h, 0, 0, w - kIpsFrame, 0, kIpsFrame, h, 1, dstStride, 0, nullptr, 0, 0,
-                0, 0, 0, 0, 1, 0);
+    IpsRasterOp(ctx, dst, w, h, 0, 0, w - kIpsFrame, 0, kIpsFrame, h, 1, dstStride, 0, nullptr, 0, 0, 0, 0, 0,
+                0, 1, 0);
   ips::CtxFree(ctx, ownedRuns);
   ips::CtxFree(ctx, ownedStrip);
   return status;

@@ -70,8 +70,8 @@ IpsStatus IpsRowRuns(IpsContext*, const void* row, int32_t limit, int32_t start,
   return kIpsOk;
 }
 
-IpsStatus IpsRowRunChain(IpsContext* ctx, const void* row, int32_t limit, int32_t start,
-                         IpsLabelRun* first, IpsBlockPool* runPool) {
+IpsStatus IpsRowRunChain(IpsContext* ctx, const void* row, int32_t limit, int32_t start, IpsLabelRun* first,
+                         IpsBlockPool* runPool) {
   if (!first || !runPool || !row || start < 0 || limit >= kIpsRunEnd) return kIpsBadArgument;
   const auto* bytes = static_cast<const uint8_t*>(row);
   IpsLabelRun* node = first;
@@ -99,15 +99,14 @@ IpsStatus IpsRunIterSize(IpsContext*, size_t* size) {
   return kIpsOk;
 }
 
-IpsStatus IpsRunIterInit(IpsContext*, IpsRunIter* iter, const void* row, int32_t start,
-                         int32_t limit, int32_t stride) {
+IpsStatus IpsRunIterInit(IpsContext*, IpsRunIter* iter, const void* row, int32_t start, int32_t limit,
+                         int32_t stride) {
   if (!iter) return kIpsBadArgument;
   *iter = {static_cast<const uint8_t*>(row), stride, start, limit};
   return kIpsOk;
 }
 
-IpsStatus IpsRunIterNext(IpsContext* ctx, void* iterator, IpsLabelRun* first,
-                         IpsBlockPool* runPool) {
+IpsStatus IpsRunIterNext(IpsContext* ctx, void* iterator, IpsLabelRun* first, IpsBlockPool* runPool) {
   auto* iter = static_cast<IpsRunIter*>(iterator);
   if (!iter || !first || !runPool) return kIpsBadArgument;
   const IpsStatus s = IpsRowRunChain(ctx, iter->row, iter->limit, iter->start, first, runPool);

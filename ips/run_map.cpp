@@ -61,8 +61,8 @@ constexpr uint32_t NibbleMask(uint32_t n) {
 
 // Adds 1 to each byte, keeping 255.
 inline uint32_t IncrementBytes(uint32_t x) {
-  const uint32_t full = x & (x << 1) & (x << 2) & (x << 3) & (x << 4) & (x << 5) & (x << 6) &
-                        (x << 7) & 0x80808080u;  // bytes equal to 255
+  const uint32_t full = x & (x << 1) & (x << 2) & (x << 3) & (x << 4) & (x << 5) & (x << 6) & (x << 7) &
+                        0x80808080u;  // bytes equal to 255
   return x + 0x01010101u - (full >> 7);
 }
 
@@ -118,9 +118,10 @@ void IpsRunMapRowUp(IpsContext*, const uint8_t* sourceRow, int32_t sourceStride,
 
 }  // namespace
 
-IpsStatus IpsRunMapH(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width,
-                     int32_t height, void* map, int32_t mapPitch) {
-  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
+IpsStatus IpsRunMapH(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width, int32_t height,
+                     void* map, int32_t mapPitch) {
+  const uint8_t* s =
+      static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
   uint8_t* m = static_cast<uint8_t*>(map) + static_cast<size_t>(kIpsFrame) * mapPitch + kIpsFrame;
   for (int32_t y = 0; y < height - 2 * kIpsFrame; ++y)
     IpsRunMapRowH(ctx, s + static_cast<ptrdiff_t>(y) * sourceStride, m + static_cast<ptrdiff_t>(y) * mapPitch,
@@ -128,14 +129,15 @@ IpsStatus IpsRunMapH(IpsContext* ctx, const void* source, int32_t sourceStride, 
   return kIpsOk;
 }
 
-IpsStatus IpsRunMapV(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width,
-                     int32_t height, void* map, int32_t mapPitch) {
-  const uint8_t* s = static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
+IpsStatus IpsRunMapV(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width, int32_t height,
+                     void* map, int32_t mapPitch) {
+  const uint8_t* s =
+      static_cast<const uint8_t*>(source) + static_cast<size_t>(kIpsFrame) * sourceStride + kIpsFrame / 8;
   uint8_t* m = static_cast<uint8_t*>(map) + static_cast<size_t>(kIpsFrame) * mapPitch + kIpsFrame;
   const int32_t h = height - 2 * kIpsFrame, w = width - 2 * kIpsFrame;
   for (int32_t y = 0; y < h; ++y)
-    IpsRunMapRowDown(ctx, s + static_cast<ptrdiff_t>(y) * sourceStride, m + static_cast<ptrdiff_t>(y) * mapPitch,
-                     mapPitch, w);
+    IpsRunMapRowDown(ctx, s + static_cast<ptrdiff_t>(y) * sourceStride,
+                     m + static_cast<ptrdiff_t>(y) * mapPitch, mapPitch, w);
   for (int32_t y = h - 2; y >= 0; --y)
     IpsRunMapRowUp(ctx, s + static_cast<ptrdiff_t>(y) * sourceStride, sourceStride,
                    m + static_cast<ptrdiff_t>(y) * mapPitch, mapPitch, w);

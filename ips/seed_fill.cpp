@@ -16,7 +16,6 @@ namespace {
 using ips::Load32;
 using ips::Store32;
 
-
 // Mask runs of m holding a bit of t spread toward the most significant bit (t within m).
 inline uint32_t SpreadUp(uint32_t t, uint32_t m) { return (m & ~(m + t)) | t; }
 
@@ -89,8 +88,7 @@ bool RowIdle(const RowSet& r) {
   }
   if constexpr (kOwn) {
     for (int32_t i = 0; i < words; ++i) need |= (D(i) ^ (D(i) >> 1)) & M(i) & (M(i) >> 1);
-    for (int32_t i = 0; i + 1 < words; ++i)
-      need |= ((D(i + 1) >> 31) ^ D(i)) & (M(i + 1) >> 31) & M(i) & 1;
+    for (int32_t i = 0; i + 1 < words; ++i) need |= ((D(i + 1) >> 31) ^ D(i)) & (M(i + 1) >> 31) & M(i) & 1;
   }
   return need == 0;
 }
@@ -143,9 +141,7 @@ struct Geometry {
   const uint8_t* mask;
   int32_t destStride, maskStride, words, rows;
   uint8_t* DestRow(int32_t y) const { return dest + (y + kIpsFrame) * ptrdiff_t(destStride) + 4; }
-  const uint8_t* MaskRow(int32_t y) const {
-    return mask + (y + kIpsFrame) * ptrdiff_t(maskStride) + 4;
-  }
+  const uint8_t* MaskRow(int32_t y) const { return mask + (y + kIpsFrame) * ptrdiff_t(maskStride) + 4; }
 };
 
 // Copies the seed interior into the destination (unless it is the same
@@ -153,27 +149,31 @@ struct Geometry {
 void Prepare(IpsContext* ctx, void* dest, const void* seed, const void* mask, int32_t destStride,
              int32_t seedStride, int32_t maskStride, int32_t w, int32_t h, bool andMask) {
   if (seed != dest)
-    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kIpsFrame, kIpsFrame, w - 64, h - 64, 1, destStride, 25, seed, 0,
-                0, kIpsFrame, kIpsFrame, 0, 0, 1, seedStride);
+    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kIpsFrame, kIpsFrame, w - 64, h - 64, 1, destStride, 25, seed, 0, 0,
+                kIpsFrame, kIpsFrame, 0, 0, 1, seedStride);
   if (andMask)
-    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kIpsFrame, kIpsFrame, w - 64, h - 64, 1, destStride, 17, mask, 0,
-                0, kIpsFrame, kIpsFrame, 0, 0, 1, maskStride);
+    IpsRasterOp(ctx, dest, 0, 0, 0, 0, kIpsFrame, kIpsFrame, w - 64, h - 64, 1, destStride, 17, mask, 0, 0,
+                kIpsFrame, kIpsFrame, 0, 0, 1, maskStride);
 }
 
 bool BadArguments(const void* dest, const void* seed, const void* mask, int32_t w, int32_t h) {
   return !dest || !seed || !mask || w < 64 || h < 64;
 }
 
-Geometry MakeGeometry(void* dest, const void* mask, int32_t destStride, int32_t maskStride,
-                      int32_t w, int32_t h) {
-  return {static_cast<uint8_t*>(dest), static_cast<const uint8_t*>(mask), destStride, maskStride,
-          (w - 33) / 32, h - 64};
+Geometry MakeGeometry(void* dest, const void* mask, int32_t destStride, int32_t maskStride, int32_t w,
+                      int32_t h) {
+  return {static_cast<uint8_t*>(dest),
+          static_cast<const uint8_t*>(mask),
+          destStride,
+          maskStride,
+          (w - 33) / 32,
+          h - 64};
 }
 
 template <bool kEight>
-IpsStatus SeedFillPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                       int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                       int32_t h, int32_t andFirst, int32_t* changed) {
+IpsStatus SeedFillPass(IpsContext* ctx, void* dest, const void* seed, const void* mask, int32_t destStride,
+                       int32_t seedStride, int32_t maskStride, int32_t w, int32_t h, int32_t andFirst,
+                       int32_t* changed) {
   if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
   Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, andFirst != 0);
   const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);
@@ -181,15 +181,14 @@ IpsStatus SeedFillPass(IpsContext* ctx, void* dest, const void* seed, const void
   // worth making after a row that did not.
   int32_t stores = 0, last = 0;
   for (int32_t y = 0; y < g.rows; ++y) {
-    last = FillRow<kEight, true>(
-        {g.DestRow(y), g.MaskRow(y), y > 0 ? g.DestRow(y - 1) : nullptr, g.words}, last == 0);
+    last = FillRow<kEight, true>({g.DestRow(y), g.MaskRow(y), y > 0 ? g.DestRow(y - 1) : nullptr, g.words},
+                                 last == 0);
     stores += last;
   }
   last = 0;
   for (int32_t y = g.rows - 1; y >= 0; --y) {
     last = FillRow<kEight, false>(
-        {g.DestRow(y), g.MaskRow(y), y + 1 < g.rows ? g.DestRow(y + 1) : nullptr, g.words},
-        last == 0);
+        {g.DestRow(y), g.MaskRow(y), y + 1 < g.rows ? g.DestRow(y + 1) : nullptr, g.words}, last == 0);
     stores += last;
   }
   if (changed) *changed = stores;
@@ -232,22 +231,22 @@ void OrMaskedRow(const Geometry& g, int32_t y, int32_t from) {
 }  // namespace
 
 IpsStatus IpsSeedFill4Pass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                           int32_t h, int32_t andFirst, int32_t* changed) {
-  return SeedFillPass<false>(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h,
-                             andFirst, changed);
+                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                           int32_t andFirst, int32_t* changed) {
+  return SeedFillPass<false>(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, andFirst,
+                             changed);
 }
 
 IpsStatus IpsSeedFill8Pass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                           int32_t h, int32_t andFirst, int32_t* changed) {
-  return SeedFillPass<true>(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h,
-                            andFirst, changed);
+                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                           int32_t andFirst, int32_t* changed) {
+  return SeedFillPass<true>(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, andFirst,
+                            changed);
 }
 
 IpsStatus IpsSeedFillRowPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                             int32_t h, int32_t variant) {
+                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                             int32_t variant) {
   if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
   Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, true);
   const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);
@@ -261,8 +260,8 @@ IpsStatus IpsSeedFillRowPass(IpsContext* ctx, void* dest, const void* seed, cons
 }
 
 IpsStatus IpsSeedFillColPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                             int32_t h, int32_t variant) {
+                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                             int32_t variant) {
   if (BadArguments(dest, seed, mask, w, h)) return ips::Fail(ctx, "seedfill", __LINE__, kIpsBadArgument);
   Prepare(ctx, dest, seed, mask, destStride, seedStride, maskStride, w, h, true);
   const Geometry g = MakeGeometry(dest, mask, destStride, maskStride, w, h);

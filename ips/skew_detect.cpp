@@ -184,9 +184,9 @@ IpsStatus IpsSkewCoarse(IpsContext*, const void* bits, int32_t width, int32_t he
   return kIpsOk;
 }
 
-IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
-                        int32_t stride, int32_t sampling, int32_t lo, int32_t hi, int32_t* angle,
-                        int32_t* confidence, int32_t xres, int32_t yres) {
+IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
+                        int32_t sampling, int32_t lo, int32_t hi, int32_t* angle, int32_t* confidence,
+                        int32_t xres, int32_t yres) {
   *angle = 0;
   *confidence = 0;
   if (sampling < 1) return kIpsBadArgument;
@@ -194,8 +194,15 @@ IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_
   const int64_t below = std::max(0, hi + 48) * wp / 1024, above = std::max(0, 48 - lo) * wp / 1024;
   const int64_t usable = height - below - above - 63;
   if (wp < 64 || usable <= sampling) return kIpsTooLittleContent;
-  Refiner rf{static_cast<const uint8_t*>(bits), stride, height + 64, static_cast<int32_t>(32 + above),
-             static_cast<int32_t>(usable / sampling), sampling, static_cast<int32_t>(wp / 32 - 1), 1, 0};
+  Refiner rf{static_cast<const uint8_t*>(bits),
+             stride,
+             height + 64,
+             static_cast<int32_t>(32 + above),
+             static_cast<int32_t>(usable / sampling),
+             sampling,
+             static_cast<int32_t>(wp / 32 - 1),
+             1,
+             0};
   while (rf.words > 127) {
     rf.words /= 2;
     rf.columnStep *= 2;
@@ -263,9 +270,8 @@ IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_
   return kIpsOk;
 }
 
-IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
-                        int32_t stride, int32_t sampling, int32_t* angle, int32_t* confidence,
-                        int32_t xres, int32_t yres) {
+IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
+                        int32_t sampling, int32_t* angle, int32_t* confidence, int32_t xres, int32_t yres) {
   if (!ctx) return kIpsNoContext;
   if (!bits || !angle || !confidence || width < 64 || height < 64) return kIpsBadArgument;
   *angle = 0;
@@ -280,8 +286,8 @@ IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_
   if (s != kIpsOk) return s;
   if (ctx->progress && ctx->progress(ctx->progressArgument) != 0) return kIpsCancelled;
   const int32_t half = h <= w / 4 ? 16 : 32;
-  return IpsSkewRefine(ctx, bits, w, h, stride, sampling, slope - half, slope + half, angle,
-                       confidence, xres, yres);
+  return IpsSkewRefine(ctx, bits, w, h, stride, sampling, slope - half, slope + half, angle, confidence, xres,
+                       yres);
 }
 
 }  // namespace tvk

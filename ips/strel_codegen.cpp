@@ -25,18 +25,29 @@ namespace {
 
 using ips::Emitter;
 
-enum Reg : uint8_t { kAx = 0, kCx = 1, kDx = 2, kBx = 3, kSi = 6, kDi = 7, kR8 = 8, kR9 = 9,
-                     kCentre = 10, kLeft = 11, kWork = 12 };
+enum Reg : uint8_t {
+  kAx = 0,
+  kCx = 1,
+  kDx = 2,
+  kBx = 3,
+  kSi = 6,
+  kDi = 7,
+  kR8 = 8,
+  kR9 = 9,
+  kCentre = 10,
+  kLeft = 11,
+  kWork = 12
+};
 constexpr uint8_t kRight = kBx, kAcc = kAx, kSrc = kDi, kDst = kSi, kScratch = kR9;
 
 // Longest forms of the fragments, which give the size bounds.
-constexpr int32_t kPrologueMax = 10;    // push rbx, push r12, imul rax, rdx, up; add rdi, rax
-constexpr int32_t kRowLoadMax = 14;     // three word loads and the source step
-constexpr int32_t kSlotMax = 15;        // copy, double shift, store to scratch (disp32)
-constexpr int32_t kCellMaxErode = 13;   // load from scratch (disp32), invert, AND
-constexpr int32_t kCellMaxDilate = 7;   // OR from scratch (disp32)
+constexpr int32_t kPrologueMax = 10;   // push rbx, push r12, imul rax, rdx, up; add rdi, rax
+constexpr int32_t kRowLoadMax = 14;    // three word loads and the source step
+constexpr int32_t kSlotMax = 15;       // copy, double shift, store to scratch (disp32)
+constexpr int32_t kCellMaxErode = 13;  // load from scratch (disp32), invert, AND
+constexpr int32_t kCellMaxDilate = 7;  // OR from scratch (disp32)
 constexpr int32_t kLastCellMaxErode = 9, kLastCellMaxDilate = 3;
-constexpr int32_t kTailMax = 24;        // scratch advance, store, steps, compare, branch
+constexpr int32_t kTailMax = 24;  // scratch advance, store, steps, compare, branch
 constexpr int32_t kEpilogueMax = 4;
 
 // The routine of one plan: the fragments in the order of the file comment.
@@ -67,11 +78,11 @@ class RoutineWriter {
     }
     ShiftRow(plan_.aboveMask | plan_.lastMask, last, true);
     if (last > 0) out_.AddImm64(kScratch, 4 * plan_.columns);
-    out_.Mem(0x89, kAcc, kDst, 0);      // mov [rsi], eax
-    out_.RR(0x01, kDx, kSrc, true);     // add rdi, rdx
-    out_.RR(0x01, kCx, kDst, true);     // add rsi, rcx
-    out_.RR(0x39, kR8, kDst, true);     // cmp rsi, r8
-    out_.Put({0x0F, 0x85});             // jne loop
+    out_.Mem(0x89, kAcc, kDst, 0);   // mov [rsi], eax
+    out_.RR(0x01, kDx, kSrc, true);  // add rdi, rdx
+    out_.RR(0x01, kCx, kDst, true);  // add rsi, rcx
+    out_.RR(0x39, kR8, kDst, true);  // cmp rsi, r8
+    out_.Put({0x0F, 0x85});          // jne loop
     out_.Imm32(loop - (out_.length() + 4));
     out_.Put({0x41, 0x5C, 0x5B, 0xC3});  // pop r12; pop rbx; ret
   }
@@ -94,11 +105,9 @@ class RoutineWriter {
       const int32_t slot = __builtin_ctzll(mask), dx = plan_.dxMin + slot;
       uint8_t word = kCentre;
       if (dx != 0) {
-        out_.RR(0x89, kCentre, kWork);  // mov r12d, r10d
-        if (dx > 0)
-          out_.DoubleShift(0xA4, kWork, kRight, dx);  // shld r12d, ebx, dx
-        else
-          out_.DoubleShift(0xAC, kWork, kLeft, -dx);  // shrd r12d, r11d, -dx
+        out_.RR(0x89, kCentre, kWork);                          // mov r12d, r10d
+        if (dx > 0) out_.DoubleShift(0xA4, kWork, kRight, dx);  // shld r12d, ebx, dx
+        else out_.DoubleShift(0xAC, kWork, kLeft, -dx);         // shrd r12d, r11d, -dx
         word = kWork;
       }
       if (plan_.aboveMask >> slot & 1) out_.Mem(0x89, word, kScratch, 4 * (row * plan_.columns + slot));
@@ -143,14 +152,14 @@ class RoutineWriter {
 int32_t CodeBound(bool erode, int32_t columns, int32_t rows) {
   const int32_t cell = erode ? kCellMaxErode : kCellMaxDilate;
   const int32_t lastCell = erode ? kLastCellMaxErode : kLastCellMaxDilate;
-  return kPrologueMax + rows * kRowLoadMax + columns * rows * (kSlotMax + cell) +
-         columns * lastCell + kTailMax + kEpilogueMax;
+  return kPrologueMax + rows * kRowLoadMax + columns * rows * (kSlotMax + cell) + columns * lastCell +
+         kTailMax + kEpilogueMax;
 }
 
-IpsStatus Compile(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, int32_t ax,
-                  int32_t ay, const uint8_t* cells, int32_t* wordSize, uint8_t** code,
-                  int32_t* length) {
-  if (!cells || !wordSize || !code || !length) return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsBadArgument);
+IpsStatus Compile(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, int32_t ax, int32_t ay,
+                  const uint8_t* cells, int32_t* wordSize, uint8_t** code, int32_t* length) {
+  if (!cells || !wordSize || !code || !length)
+    return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsBadArgument);
   if (!ips::StrelLimitsHold(erode, columns, rows, ax, ay, cells))
     return ips::Fail(ctx, "strel_codegen", __LINE__, kIpsStrelUnsupported);
   *wordSize = 4;
@@ -178,8 +187,7 @@ IpsStatus Compile(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, in
 
 }  // namespace
 
-IpsStatus IpsStrelCodeSizeErode(IpsContext*, int32_t columns, int32_t rows, int32_t, int32_t,
-                                int32_t* size) {
+IpsStatus IpsStrelCodeSizeErode(IpsContext*, int32_t columns, int32_t rows, int32_t, int32_t, int32_t* size) {
   *size = CodeBound(true, columns, rows);
   return kIpsOk;
 }
@@ -191,14 +199,14 @@ IpsStatus IpsStrelCodeSizeDilate(IpsContext*, int32_t columns, int32_t rows, int
 }
 
 IpsStatus IpsStrelCompileErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                               int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
-                               uint8_t** code, int32_t* length) {
+                               int32_t anchorY, const uint8_t* cells, int32_t* wordSize, uint8_t** code,
+                               int32_t* length) {
   return Compile(true, ctx, columns, rows, anchorX, anchorY, cells, wordSize, code, length);
 }
 
 IpsStatus IpsStrelCompileDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                                int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
-                                uint8_t** code, int32_t* length) {
+                                int32_t anchorY, const uint8_t* cells, int32_t* wordSize, uint8_t** code,
+                                int32_t* length) {
   return Compile(false, ctx, columns, rows, anchorX, anchorY, cells, wordSize, code, length);
 }
 

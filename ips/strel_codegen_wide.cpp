@@ -42,10 +42,8 @@ class WideWriter {
     if (plan_.up != 0) out_.Put({0x48, 0x6B, 0xC2, static_cast<uint8_t>(plan_.up)});  // imul rax, rdx, up
     if (misses) Sse(0x76, kOnes, kOnes);                                              // pcmpeqd xmm6, xmm6
     const int32_t loop = out_.length();
-    if (plan_.up != 0)
-      out_.Put({0x4C, 0x8D, 0x0C, 0x07});  // lea r9, [rdi + rax]
-    else
-      out_.Put({0x49, 0x89, 0xF9});  // mov r9, rdi
+    if (plan_.up != 0) out_.Put({0x4C, 0x8D, 0x0C, 0x07});  // lea r9, [rdi + rax]
+    else out_.Put({0x49, 0x89, 0xF9});                      // mov r9, rdi
     int32_t i = 0;
     for (int32_t r = 0; r < plan_.rows; ++r) {
       const int32_t first = i;
@@ -74,10 +72,8 @@ class WideWriter {
   // movdqu xmm, [r9 + disp8].
   void LoadRow(uint8_t reg, int32_t disp) {
     const uint8_t rm = static_cast<uint8_t>(reg << 3 | 1);
-    if (disp == 0)
-      out_.Put({0xF3, 0x41, 0x0F, 0x6F, rm});
-    else
-      out_.Put({0xF3, 0x41, 0x0F, 0x6F, static_cast<uint8_t>(0x40 | rm), static_cast<uint8_t>(disp)});
+    if (disp == 0) out_.Put({0xF3, 0x41, 0x0F, 0x6F, rm});
+    else out_.Put({0xF3, 0x41, 0x0F, 0x6F, static_cast<uint8_t>(0x40 | rm), static_cast<uint8_t>(disp)});
   }
 
   // The cells first .. end - 1, all of one row: load the row's words, then
@@ -118,10 +114,8 @@ class WideWriter {
       Sse(0xEF, kWork, kOnes);  // pxor xmm4, xmm6
       word = kWork;
     }
-    if (first_)
-      Sse(0x6F, kAcc, word);  // movdqa xmm0, word
-    else
-      Sse(plan_.erode ? 0xDB : 0xEB, kAcc, word);  // pand / por xmm0, word
+    if (first_) Sse(0x6F, kAcc, word);                // movdqa xmm0, word
+    else Sse(plan_.erode ? 0xDB : 0xEB, kAcc, word);  // pand / por xmm0, word
     first_ = false;
   }
 
@@ -130,9 +124,8 @@ class WideWriter {
   bool first_ = true;
 };
 
-IpsStatus CompileWide(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, int32_t ax,
-                      int32_t ay, const uint8_t* cells, uint8_t* code, int32_t bound,
-                      int32_t* length) {
+IpsStatus CompileWide(bool erode, IpsContext* ctx, int32_t columns, int32_t rows, int32_t ax, int32_t ay,
+                      const uint8_t* cells, uint8_t* code, int32_t bound, int32_t* length) {
   if (!cells || !code || !length) return ips::Fail(ctx, "strel_codegen_wide", __LINE__, kIpsBadArgument);
   if (!ips::StrelLimitsHold(erode, columns, rows, ax, ay, cells))
     return ips::Fail(ctx, "strel_codegen_wide", __LINE__, kIpsStrelUnsupported);
@@ -156,14 +149,14 @@ int32_t IpsStrelWideCodeSize(int32_t columns, int32_t rows) {
 }
 
 IpsStatus IpsStrelCompileWideErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                                   int32_t anchorY, const uint8_t* cells, uint8_t* code,
-                                   int32_t bound, int32_t* length) {
+                                   int32_t anchorY, const uint8_t* cells, uint8_t* code, int32_t bound,
+                                   int32_t* length) {
   return CompileWide(true, ctx, columns, rows, anchorX, anchorY, cells, code, bound, length);
 }
 
 IpsStatus IpsStrelCompileWideDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                                    int32_t anchorY, const uint8_t* cells, uint8_t* code,
-                                    int32_t bound, int32_t* length) {
+                                    int32_t anchorY, const uint8_t* cells, uint8_t* code, int32_t bound,
+                                    int32_t* length) {
   return CompileWide(false, ctx, columns, rows, anchorX, anchorY, cells, code, bound, length);
 }
 

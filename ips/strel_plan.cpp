@@ -65,8 +65,7 @@ IpsStatus BuildStrelPlan(bool erode, int32_t columns, int32_t rows, int32_t ax, 
   if (!memory || bytes < IpsStrelPlanBytes(columns, rows)) return kIpsBadArgument;
   // Shift of template cell (c, r); dilation reads the reflected template.
   const int32_t sign = erode ? 1 : -1;
-  int32_t dxMin = kStrelMaxSpan, dxMax = -kStrelMaxSpan, dyMin = kStrelMaxSpan,
-          dyMax = -kStrelMaxSpan;
+  int32_t dxMin = kStrelMaxSpan, dxMax = -kStrelMaxSpan, dyMin = kStrelMaxSpan, dyMax = -kStrelMaxSpan;
   for (int32_t r = 0; r < rows; ++r)
     for (int32_t c = 0; c < columns; ++c)
       if (Counted(erode, cells[r * columns + c])) {

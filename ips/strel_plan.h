@@ -23,14 +23,14 @@ struct IpsStrelCell {
 };
 
 struct IpsStrelPlan {
-  int32_t erode;      // 1: AND of the cells (miss cells inverted); 0: OR
-  int32_t up;         // dy of the plan's first row: source rows from a destination row
-  int32_t rows;       // rows spanned by the cells
-  int32_t columns;    // columns spanned by the cells
-  int32_t dxMin;      // dx of slot 0
-  int32_t cellCount;  // cells in row order, then column order
-  uint64_t aboveMask; // slots with a cell above the last row (kept in scratch)
-  uint64_t lastMask;  // slots with a cell in the last row
+  int32_t erode;       // 1: AND of the cells (miss cells inverted); 0: OR
+  int32_t up;          // dy of the plan's first row: source rows from a destination row
+  int32_t rows;        // rows spanned by the cells
+  int32_t columns;     // columns spanned by the cells
+  int32_t dxMin;       // dx of slot 0
+  int32_t cellCount;   // cells in row order, then column order
+  uint64_t aboveMask;  // slots with a cell above the last row (kept in scratch)
+  uint64_t lastMask;   // slots with a cell in the last row
   IpsStrelCell* Cells() { return reinterpret_cast<IpsStrelCell*>(this + 1); }
   const IpsStrelCell* Cells() const { return reinterpret_cast<const IpsStrelCell*>(this + 1); }
 };
@@ -42,8 +42,8 @@ namespace ips {
 bool StrelLimitsHold(bool erode, int32_t columns, int32_t rows, int32_t anchorX, int32_t anchorY,
                      const uint8_t* cells);
 // Checks the limits and builds the plan; the status of IpsStrelPlanErode.
-IpsStatus BuildStrelPlan(bool erode, int32_t columns, int32_t rows, int32_t anchorX,
-                         int32_t anchorY, const uint8_t* cells, void* plan, size_t bytes);
+IpsStatus BuildStrelPlan(bool erode, int32_t columns, int32_t rows, int32_t anchorX, int32_t anchorY,
+                         const uint8_t* cells, void* plan, size_t bytes);
 
 // The source word of the slot's shift, from the row's words at the column
 // (centre) and either side: pixel x of the result is pixel x + dx.

@@ -105,9 +105,7 @@ IpsStatus Mmx(IpsContext* ctx, uint8_t* dst, int32_t width, int32_t height, int3
         ips::IpsRowOr8Mmx(ctx, s, 2 * width, buffer);
         ips::IpsRowOr2Mmx(ctx, buffer, width, d);
         break;
-      default:
-        ips::IpsRowOr8Mmx(ctx, s, 4 * width, buffer);
-        ips::IpsRowOr4Mmx(ctx, buffer, width, d);
+      default: ips::IpsRowOr8Mmx(ctx, s, 4 * width, buffer); ips::IpsRowOr4Mmx(ctx, buffer, width, d);
     }
   }
   IpsEndMmx(ctx);
@@ -132,8 +130,8 @@ IpsStatus IpsSubsampleTable2(IpsContext* ctx, uint16_t** table) {
   return kIpsOk;
 }
 
-IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                       int32_t dstStride, const void* srcBits, int32_t srcStride, int32_t factor) {
+IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                       const void* srcBits, int32_t srcStride, int32_t factor) {
   if (dstWidth < 1) return kIpsOk;
   const int size = IpsChooseWordSize(ctx, reinterpret_cast<intptr_t>(srcBits), 0,
                                      reinterpret_cast<intptr_t>(dstBits), dstStride, nullptr);
@@ -141,7 +139,8 @@ IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t
   if (factor != 2 && factor != 4 && factor != 8 && factor != 16 && factor != 32) return kIpsOk;
   auto* dst = static_cast<uint8_t*>(dstBits);
   const auto* src = static_cast<const uint8_t*>(srcBits);
-  if (size == 8 && IpsMmxAllowed2(ctx)) return Mmx(ctx, dst, dstWidth, dstHeight, dstStride, src, srcStride, factor);
+  if (size == 8 && IpsMmxAllowed2(ctx))
+    return Mmx(ctx, dst, dstWidth, dstHeight, dstStride, src, srcStride, factor);
   return Plain(ctx, dst, dstWidth, dstHeight, dstStride, src, srcStride, factor);
 }
 

@@ -18,8 +18,14 @@ void RowOrMmx(const uint8_t* src, int32_t width, uint8_t* dst) {
 
 }  // namespace
 
-void IpsRowOr2Mmx(IpsContext*, const uint8_t* src, int32_t width, uint8_t* dst) { RowOrMmx<2>(src, width, dst); }
-void IpsRowOr4Mmx(IpsContext*, const uint8_t* src, int32_t width, uint8_t* dst) { RowOrMmx<4>(src, width, dst); }
-void IpsRowOr8Mmx(IpsContext*, const uint8_t* src, int32_t width, uint8_t* dst) { RowOrMmx<8>(src, width, dst); }
+void IpsRowOr2Mmx(IpsContext*, const uint8_t* src, int32_t width, uint8_t* dst) {
+  RowOrMmx<2>(src, width, dst);
+}
+void IpsRowOr4Mmx(IpsContext*, const uint8_t* src, int32_t width, uint8_t* dst) {
+  RowOrMmx<4>(src, width, dst);
+}
+void IpsRowOr8Mmx(IpsContext*, const uint8_t* src, int32_t width, uint8_t* dst) {
+  RowOrMmx<8>(src, width, dst);
+}
 
 }  // namespace tvk::ips

@@ -49,12 +49,9 @@ const CharLabelImage* FeatPrepare(const CharLabelImage* image, TempImage& enlarg
   }
   const float r = static_cast<float>(im->width) / static_cast<float>(im->height);
   int nw = im->width, nh = im->height;
-  if (r > 1000)
-    nh = static_cast<int>(im->width * 1.25);
-  else if (r < 0.0001f)
-    nw = static_cast<int>(im->height * 0.8);
-  else
-    return im;
+  if (r > 1000) nh = static_cast<int>(im->width * 1.25);
+  else if (r < 0.0001f) nw = static_cast<int>(im->height * 0.8);
+  else return im;
   if (CharImgNew(&padded.image, nw, nh) != 0) return nullptr;
   CharImgPaste(im, padded.image, (nw - im->width) / 2, (nh - im->height) / 2);
   return padded.image;
@@ -79,8 +76,7 @@ void FeatBridgeDiagonals(std::vector<uint8_t>& px, int w, int h) {
 
 // Follows the contour from (sx, sy): left turn on ink, right turn on
 // background, marking visited ink.
-void FeatContourFollow(std::vector<uint8_t>& px, int w, int h, int sx, int sy, int capacity,
-                       FeatContour& c) {
+void FeatContourFollow(std::vector<uint8_t>& px, int w, int h, int sx, int sy, int capacity, FeatContour& c) {
   static constexpr int kDx[4] = {1, 0, -1, 0}, kDy[4] = {0, 1, 0, -1};
   int x = sx, y = sy, dir = 0;
   const int64_t maxSteps = 4LL * capacity;
@@ -204,10 +200,8 @@ void FeatDirections(const std::vector<FeatContour>& contours, int w, int h, uint
     const int code = ClosingCode(dx, dy);
     CountDirection(counters, cell, code);
     if (s == 2) {
-      if (code == kNoMove)
-        CellFollow(cell, cb, rb, RawClass(dx), RawClass(dy), c.x[i], c.y[i]);
-      else
-        CellFollow(cell, cb, rb, SignClass(dx), SignClass(dy), c.x[i], c.y[i]);
+      if (code == kNoMove) CellFollow(cell, cb, rb, RawClass(dx), RawClass(dy), c.x[i], c.y[i]);
+      else CellFollow(cell, cb, rb, SignClass(dx), SignClass(dy), c.x[i], c.y[i]);
       CountDirection(counters, cell, ClosingCode(c.x[1] - c.x[n - 1], c.y[1] - c.y[n - 1]));
     }
   }
@@ -255,8 +249,8 @@ void FillEdgeRun(std::vector<int>& profile, int edge) {
 // Replaces profile rows from i to end (stepping by dir) by the outer hull:
 // the next vertex is the row of largest slope, the rows between are
 // interpolated. slopeOut gets the per-row change in walking direction.
-void HullSegment(std::vector<int>& profile, std::vector<float>& slopeOut, int i, int end, int dir,
-                 int w, bool negate) {
+void HullSegment(std::vector<int>& profile, std::vector<float>& slopeOut, int i, int end, int dir, int w,
+                 bool negate) {
   while (i != end) {
     float best = static_cast<float>(-w);
     int vertex = i + dir;
@@ -288,7 +282,8 @@ void FeatHullRight(Profiles& p) {
     return;
   }
   const int f = static_cast<int>(first - p.right.begin());
-  const int l = static_cast<int>(std::find(p.right.rbegin(), p.right.rend(), edge).base() - p.right.begin()) - 1;
+  const int l =
+      static_cast<int>(std::find(p.right.rbegin(), p.right.rend(), edge).base() - p.right.begin()) - 1;
   HullSegment(p.right, p.rightSlope, 0, f, 1, p.w, false);
   HullSegment(p.right, p.rightSlope, l, h - 1, 1, p.w, false);
 }
@@ -347,8 +342,7 @@ void FeatDepthSample(const Profiles& p, double x0, double y0, double a, double b
 
 // One hull row: a single depth-0 sample when the hull pixel is ink and the
 // step is 1, else n samples.
-void HullRowSamples(const Profiles& p, int column, int y, float slope, int dy, int n,
-                    std::vector<int>& out) {
+void HullRowSamples(const Profiles& p, int column, int y, float slope, int dy, int n, std::vector<int>& out) {
   n = std::max(n, 1);
   if (n == 1 && column >= 0 && column < p.w && p.Ink(column, y)) {
     out.push_back(0);
@@ -436,8 +430,8 @@ void FeatDepthPart(const CharLabelImage* im, uint8_t* features) {
   FeatDepthBinning(halfB, 9, bins);
   const size_t count = halfA.size() + halfB.size();
   if (count > 0) {
-    const double scale = 18.0 / (0.5 * std::sqrt(static_cast<double>(H) * H +
-                                                 static_cast<double>(W) * W + 0.00001) * count);
+    const double scale =
+        18.0 / (0.5 * std::sqrt(static_cast<double>(H) * H + static_cast<double>(W) * W + 0.00001) * count);
     for (double& v : bins) v *= scale;
   }
   for (int i = 0; i < kFeatDepthBins; ++i)

@@ -55,8 +55,8 @@ int CharImgReserve(CharLabelImage* image, size_t n) {
   return 0;
 }
 
-int CharImgRenderFragment(int top, int height, int left, int width, uint8_t label,
-                          const Fragment* fragment, uint8_t* buffer) {
+int CharImgRenderFragment(int top, int height, int left, int width, uint8_t label, const Fragment* fragment,
+                          uint8_t* buffer) {
   int written = 0;
   uintptr_t previous = 0;
   for (const RowSpan* span = fragment->firstSpan; span;) {
@@ -104,15 +104,13 @@ int CharImgRenderFragments(const Box& box, const Fragment* list, CharLabelImage*
     for (int k = 0; k < count; ++k) {
       const Fragment* f = fragments[k];
       if (!f || (f->status & kFragNotRendered)) continue;
-      CharImgRenderFragment(box.top, height, box.left, width, static_cast<uint8_t>(k + 1), f,
-                            image->pixels);
+      CharImgRenderFragment(box.top, height, box.left, width, static_cast<uint8_t>(k + 1), f, image->pixels);
     }
     return 0;
   }
   int label = 1;
   for (const Fragment* f = list; f && label <= kCharImgMaxLabel; f = f->next, ++label)
-    CharImgRenderFragment(box.top, height, box.left, width, static_cast<uint8_t>(label), f,
-                          image->pixels);
+    CharImgRenderFragment(box.top, height, box.left, width, static_cast<uint8_t>(label), f, image->pixels);
   return 0;
 }
 

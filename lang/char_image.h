@@ -23,7 +23,7 @@ struct CharLabelImage {
   int16_t user1, user2;  // belong to the image's users; CharImgCopy carries them
   uint16_t width;
   uint16_t height;
-  uint32_t capacity;     // bytes of the pixel buffer
+  uint32_t capacity;  // bytes of the pixel buffer
   uint32_t user3;
   uint8_t* pixels;
 };
@@ -49,8 +49,8 @@ int CharImgRender(Schunk* chunk, CharLabelImage* image);
 // Writes label at every span pixel of the fragment with 0 <= row - top <
 // height and 0 <= column - left < width of a buffer of width columns.
 // Returns the number of pixels written.
-int CharImgRenderFragment(int top, int height, int left, int width, uint8_t label,
-                          const Fragment* fragment, uint8_t* buffer);
+int CharImgRenderFragment(int top, int height, int left, int width, uint8_t label, const Fragment* fragment,
+                          uint8_t* buffer);
 // Sizes the image to box (without clearing what the buffer holds) and
 // renders fragments into it: with n > 0 and an array, the first min(n, 255)
 // entries with labels k + 1, skipping (but numbering) fragments whose status

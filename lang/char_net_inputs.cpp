@@ -52,8 +52,8 @@ int AccentCutRow(const CharLabelImage* im) {
   int neck = start, lastTaken = -1;
   for (int y = start; y < end; ++y) {
     const int width = rows[y].Width();
-    const bool taken = lastTaken < 0 || (y > start && width < rows[y - 1].Width()) ||
-                       width == rows[lastTaken].Width();
+    const bool taken =
+        lastTaken < 0 || (y > start && width < rows[y - 1].Width()) || width == rows[lastTaken].Width();
     if (!taken) continue;
     lastTaken = y;
     if (y + 1 < end && rows[y + 1].Width() > width) neck = y;

@@ -52,8 +52,7 @@ bool ReadRecord(const StreamCallbacks* in, size_t nameCount, CharDesc* d, bool* 
   *malformed = false;
   uint16_t code;
   uint8_t b4[4];
-  if (!LangReadU16(in, &code) || !LangReadU16(in, &d->spare1) || !LangReadU16(in, &d->spare2))
-    return false;
+  if (!LangReadU16(in, &code) || !LangReadU16(in, &d->spare1) || !LangReadU16(in, &d->spare2)) return false;
   if (code >= kCharCodes) return !(*malformed = true);
   d->code = code;
   if (!LangReadBytes(in, b4, 4) || !LangReadBytes(in, d->name, kCharNameBytes)) return false;
@@ -62,9 +61,8 @@ bool ReadRecord(const StreamCallbacks* in, size_t nameCount, CharDesc* d, bool* 
   d->link2 = b4[2];
   d->groupId = b4[3];
   uint32_t cls;
-  if (!LangReadU16(in, &d->shape) || !LangReadU16(in, &d->fontClass) ||
-      !LangReadU16(in, &d->position) || !LangReadU16(in, &d->extra) || !LangReadU32(in, &cls) ||
-      !LangReadU8(in, &d->partCount))
+  if (!LangReadU16(in, &d->shape) || !LangReadU16(in, &d->fontClass) || !LangReadU16(in, &d->position) ||
+      !LangReadU16(in, &d->extra) || !LangReadU32(in, &cls) || !LangReadU8(in, &d->partCount))
     return false;
   d->classFlags = cls;
   if (d->partCount > kMaxParts) return !(*malformed = true);
@@ -161,8 +159,8 @@ void LigatureTableBuild(CharSet& set) {
     for (int i = 0; i < d->partCount; ++i) {
       if ((d->partFlags[i] & (kPartTwoLetter | kPartUnusable)) != kPartTwoLetter) continue;
       const char* name = ComponentName(d->partName[i]);
-      entries.push_back({static_cast<uint8_t>(name[0]), static_cast<uint8_t>(name[1]),
-                         static_cast<uint8_t>(c), 0});
+      entries.push_back(
+          {static_cast<uint8_t>(name[0]), static_cast<uint8_t>(name[1]), static_cast<uint8_t>(c), 0});
     }
   }
   set.ligatures = static_cast<LigatureEntry*>(LangCalloc((entries.size() + 1) * sizeof(LigatureEntry)));
@@ -202,8 +200,7 @@ int ApplySectionS(CharSet& set, const ParsedSectionS& s, bool shapeFile, int32_t
     d->groupPos = row ? static_cast<uint8_t>(GroupPosition(row, code)) : 0;
     if (!(d->classFlags & kClassPresent)) continue;
     set.present[code] = 1;
-    if (borrow && base->records[code] && base->records[code]->link1)
-      d->link1 = base->records[code]->link1;
+    if (borrow && base->records[code] && base->records[code]->link1) d->link1 = base->records[code]->link1;
     if (row) {
       set.posFlags[d->groupPos] = 1;
       if (code != kCodeDotlessGroupMember) {

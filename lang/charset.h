@@ -10,10 +10,10 @@
 
 namespace tvk {
 
-inline constexpr int kCharCodes = 277;        // codes 0..276
-inline constexpr int kMaxParts = 10;          // components per record
-inline constexpr int kMaxSpecial = 10;        // special-list entries
-inline constexpr int kGroupRowBytes = 16;     // row id, then 15 members
+inline constexpr int kCharCodes = 277;     // codes 0..276
+inline constexpr int kMaxParts = 10;       // components per record
+inline constexpr int kMaxSpecial = 10;     // special-list entries
+inline constexpr int kGroupRowBytes = 16;  // row id, then 15 members
 inline constexpr int kGroupPositions = 16;
 inline constexpr int kMaxComponentNames = 256;
 inline constexpr int kCharNameBytes = 15;
@@ -24,8 +24,8 @@ inline constexpr int kLastByteCode = 255;
 
 // Component flags.
 enum CharPartBits : uint16_t { kPartTwoLetter = 0x20, kPartMark = 0x80, kPartUnusable = 0x1000 };
-inline constexpr uint16_t kShapeSpecial = 0x200;   // shape word: joins the special list
-inline constexpr uint16_t kExtraTwoLetter = 0x20;  // extra word: has two-letter components
+inline constexpr uint16_t kShapeSpecial = 0x200;     // shape word: joins the special list
+inline constexpr uint16_t kExtraTwoLetter = 0x20;    // extra word: has two-letter components
 inline constexpr int kCodeDotlessGroupMember = 105;  // 'i': sets no group-member flag
 
 struct CharDesc {
@@ -56,7 +56,7 @@ struct CharSet {
   uint8_t present2[kCharCodes];
   uint8_t active[kCharCodes];
   uint8_t posFlags[kGroupPositions];
-  uint8_t* fList;  // zero-terminated, null when none
+  uint8_t* fList;                        // zero-terminated, null when none
   int32_t groupRowCount;                 // base set only
   uint8_t (*groupRows)[kGroupRowBytes];  // base set only
   LigatureEntry* ligatures;              // base set only, ended by a zero entry

@@ -60,8 +60,7 @@ void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, Char
     for (int32_t tx = 0; tx < tw; ++tx) {
       const GlyphAxisSpan& xs = ctx->spansX[tx];
       int64_t sum = 0;
-      for (int32_t sx = xs.first; sx <= xs.last; ++sx)
-        sum += StepWeight(xs, sx, tw) * column[sx];
+      for (int32_t sx = xs.first; sx <= xs.last; ++sx) sum += StepWeight(xs, sx, tw) * column[sx];
       out[tx] = sum >= threshold ? 1 : 0;
     }
   }

@@ -113,7 +113,9 @@ int CharImgCoreCrop(CharLabelImage* image) {
   if (!(density > 0.6)) return 0;
   const int rx = CoreReach(w, density), ry = CoreReach(h, density);
   const int hx = rx / 2, hy = ry / 2, r2 = std::max(hx * hx, hy * hy);
-  struct Offset { int dx, dy; };
+  struct Offset {
+    int dx, dy;
+  };
   std::vector<Offset> disc;
   for (int dy = -hy; dy < ry - hy; ++dy)
     for (int dx = -hx; dx < rx - hx; ++dx)

@@ -38,8 +38,10 @@ void ThresholdTableB(int16_t* table) {
   struct Segment {
     int x0, y0, x1, y1, last;
   };
-  constexpr Segment kSegments[] = {{0, 6, 25, 30, 25},     {25, 30, 50, 500, 50},
-                                   {50, 500, 70, 600, 70}, {70, 600, 90, 800, 90},
+  constexpr Segment kSegments[] = {{0, 6, 25, 30, 25},
+                                   {25, 30, 50, 500, 50},
+                                   {50, 500, 70, 600, 70},
+                                   {70, 600, 90, 800, 90},
                                    {90, 800, 100, 990, kGlyphInkSteps - 1}};
   int k = 0;
   for (const Segment& s : kSegments) {
@@ -62,8 +64,7 @@ void CtxArraysFree(GlyphScaleCtx* ctx) {
 
 int PatternScoreOf(uint16_t v) {
   const unsigned x = v;
-  return std::popcount(x) + std::popcount(x & (x << 4) & 0xFFFF) +
-         std::popcount(x & ((x & 0x7777) << 1));
+  return std::popcount(x) + std::popcount(x & (x << 4) & 0xFFFF) + std::popcount(x & ((x & 0x7777) << 1));
 }
 
 int PatternTableBuild() {

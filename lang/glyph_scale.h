@@ -40,11 +40,11 @@ struct GlyphAxisSpan {
 };
 
 struct GlyphScaleCtx {
-  int32_t sourceCapacity;   // entries of source - 1
-  int32_t* source;          // sourceCapacity + 1 entries
-  int32_t targetCapacity;   // entries of target - 1
-  int32_t* target;          // targetCapacity + 1 entries
-  GlyphAxisSpan* spansX;    // targetCapacity + 1 records each
+  int32_t sourceCapacity;  // entries of source - 1
+  int32_t* source;         // sourceCapacity + 1 entries
+  int32_t targetCapacity;  // entries of target - 1
+  int32_t* target;         // targetCapacity + 1 entries
+  GlyphAxisSpan* spansX;   // targetCapacity + 1 records each
   GlyphAxisSpan* spansY;
   int16_t thresholdA[kGlyphInkSteps];  // per mille, sources under 50 rows
   int16_t thresholdB[kGlyphInkSteps];  // per mille, taller sources

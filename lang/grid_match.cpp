@@ -83,10 +83,8 @@ void GridMatchCellsSet(int xDpi, int yDpi) {
 
 void GridMatchCellsInit() {
   const MpdContext* c = MpdCurrentGet();
-  if (c && c->xResolution > 0 && c->yResolution > 0)
-    GridMatchCellsSet(c->xResolution, c->yResolution);
-  else
-    GridMatchCellsSet(kDefaultDpi, kDefaultDpi);
+  if (c && c->xResolution > 0 && c->yResolution > 0) GridMatchCellsSet(c->xResolution, c->yResolution);
+  else GridMatchCellsSet(kDefaultDpi, kDefaultDpi);
 }
 
 void GridMatchInit() { g_scale = GridMatchLimitScale(kInitScaleFactor); }
@@ -116,13 +114,14 @@ namespace {
 
 // Pixel box of one part: its cells from (top, left), clipped to the chunk.
 struct PartArea {
-  int top, left;             // the part's own top-left pixel (cell 0 before mirroring)
-  int y0, y1, x0, x1;        // counted rows and columns, inclusive
+  int top, left;       // the part's own top-left pixel (cell 0 before mirroring)
+  int y0, y1, x0, x1;  // counted rows and columns, inclusive
 };
 
 int32_t GridCellCountsFromImage(const CharLabelImage& img, const Box& box, const PartArea& a, GridPart& p) {
   int32_t ink = 0;
-  const int y1 = std::min<int>(a.y1, box.top + img.height - 1), x1 = std::min<int>(a.x1, box.left + img.width - 1);
+  const int y1 = std::min<int>(a.y1, box.top + img.height - 1),
+            x1 = std::min<int>(a.x1, box.left + img.width - 1);
   for (int y = a.y0; y <= y1; ++y)
     for (int x = a.x0; x <= x1; ++x) {
       if (!img.pixels[size_t(y - box.top) * img.width + (x - box.left)]) continue;
@@ -139,7 +138,8 @@ int32_t GridCellCountsFromSpans(const Schunk& chunk, const PartArea& a, bool bot
   int32_t ink = 0;
   for (const Comb* m = chunk.firstComb; m; m = m->next) {
     const Fragment* f = m->fragment;
-    if (!f || f->box.bottom < a.y0 || f->box.top > a.y1 || f->box.right < a.x0 || f->box.left > a.x1) continue;
+    if (!f || f->box.bottom < a.y0 || f->box.top > a.y1 || f->box.right < a.x0 || f->box.left > a.x1)
+      continue;
     SpanChainWalk(f, bottom, [&](const RowSpan& s) {
       if (bottom ? s.row < a.y0 : s.row > a.y1) return false;
       if (s.row < a.y0 || s.row > a.y1) return true;
@@ -188,7 +188,8 @@ GridTemplate* GridMatchReduce(const Schunk& chunk, uint32_t documentFlag) {
     a.y1 = std::min<int>(a.top + rows[i] * g_cells.height - 1, chunk.box.bottom);
     a.x0 = std::max<int>(a.left, chunk.box.left);
     a.x1 = std::min<int>(a.left + cols[i] * g_cells.width - 1, chunk.box.right);
-    ink += img ? GridCellCountsFromImage(*img, chunk.box, a, p) : GridCellCountsFromSpans(chunk, a, bottom, p);
+    ink +=
+        img ? GridCellCountsFromImage(*img, chunk.box, a, p) : GridCellCountsFromSpans(chunk, a, bottom, p);
     GridPartMirror(p, right, bottom);
   }
   const int64_t area = int64_t{g_cells.width} * g_cells.height * std::max(cells, 1);
@@ -255,7 +256,8 @@ uint32_t GridLabelKey(const MpdEntry& e) {
   uint32_t key = 0;
   for (const MpdAlter* a = e.labels; a; a = a->next) {
     key += static_cast<uint32_t>(static_cast<int8_t>(a->attributes[0]) + 256) * 65536u;
-    for (int i = 0; i < kGuessTextBytes - 1 && a->text[i]; ++i) key += 4096u + static_cast<uint8_t>(a->text[i]);
+    for (int i = 0; i < kGuessTextBytes - 1 && a->text[i]; ++i)
+      key += 4096u + static_cast<uint8_t>(a->text[i]);
   }
   return key;
 }
@@ -271,10 +273,8 @@ int32_t SlotBound(const Slot* slots, int filled, uint32_t key, const MpdEntry& e
   int32_t bound;
   if (!keptHit && newHit)
     bound = std::min(i == filled - 1 ? worst : slots[i + 1].distance, di + kSameLabelBand) - 1;
-  else if (keptHit && !newHit)
-    bound = di - kSameLabelBand;
-  else
-    bound = di - 1;
+  else if (keptHit && !newHit) bound = di - kSameLabelBand;
+  else bound = di - 1;
   return std::max(bound, 0);
 }
 
@@ -302,13 +302,11 @@ void SlotInsert(Slot* slots, int k, const Slot& s) {
 
 }  // namespace
 
-int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries,
-                     int32_t* distances) {
+int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries, int32_t* distances) {
   const MpdContext* ctx = MpdCurrentGet();
   if (!ctx || ctx->xResolution != g_xDpi || ctx->yResolution != g_yDpi) return 0;
   const int w = chunk->box.right - chunk->box.left + 1, h = chunk->box.bottom - chunk->box.top + 1;
-  if (h - 1 > ctx->maxHeight + ctx->maxHeight / 4 || w - 1 > ctx->maxWidth + ctx->maxWidth / 4)
-    return 0;
+  if (h - 1 > ctx->maxHeight + ctx->maxHeight / 4 || w - 1 > ctx->maxWidth + ctx->maxWidth / 4) return 0;
   if (!chunk->gridTemplate) chunk->gridTemplate = GridMatchReduce(*chunk, 0);
   const auto* t = static_cast<const GridTemplate*>(chunk->gridTemplate);
   if (!t || k < 1 || k > kGridMaxCandidates) return 0;
@@ -363,7 +361,8 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
 // Highest score the label's record allows.
 static int GridAlterCap(const MpdAlter& a) {
   const int64_t credit = std::max<int64_t>(0, int64_t{a.mode1Confirms} - a.penalty);
-  return static_cast<int>(std::min<int64_t>(1000, a.bestGuessConfidence + std::min<int64_t>(250, 25 * credit)));
+  return static_cast<int>(
+      std::min<int64_t>(1000, a.bestGuessConfidence + std::min<int64_t>(250, 25 * credit)));
 }
 
 int GridMatchScore(int32_t d, const MpdAlter& a, int floor) {

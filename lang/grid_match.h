@@ -25,9 +25,9 @@ inline constexpr int kGridHeaderBytes = 40;
 struct GridTemplate {
   uint16_t inkMeasure;  // 512 × ink / (cell area × cells)
   uint16_t tag;
-  uint32_t ownerFlag;   // 1 when a document-level entry owns it
+  uint32_t ownerFlag;  // 1 when a document-level entry owns it
   GridPart parts[kGridParts];
-  uint32_t bytes;       // size of the block, header included
+  uint32_t bytes;  // size of the block, header included
 };
 
 struct GridCellSize {
@@ -64,8 +64,7 @@ inline constexpr int kGridMaxCandidates = 8;
 // Up to k (at most 8) nearest entries of the current dictionary context,
 // best first; of entries with the same readings the nearer is kept, one
 // that has matched before winning within 80.
-int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries,
-                     int32_t* distances);
+int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries, int32_t* distances);
 
 // Distance scale for a grid-matcher try: the looser factor without a
 // lexicon, unless exact repeats have tightened it for the page.

@@ -58,7 +58,8 @@ int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode) {
   const int scale = GridMatchTryScale();
   int limit = kTryLimit;
   if (mode == 2)
-    limit = StateVarGet(kStateStrokeClass) == kThinStrokeClass && SettingGet(kSettingImageMode) != kImageModeLowRes
+    limit = StateVarGet(kStateStrokeClass) == kThinStrokeClass &&
+                    SettingGet(kSettingImageMode) != kImageModeLowRes
                 ? kTryLimitThinStrokes
                 : kTryLimitLastPass;
   MpdEntry* entries[kTryCandidates];

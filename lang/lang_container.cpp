@@ -22,7 +22,6 @@ namespace tvk {
 
 namespace {
 
-
 constexpr int32_t kShapeMagic1 = 124, kShapeMagic2 = 'V';
 constexpr int32_t kLangMagic1 = 125, kLangMagic2 = 'S';
 
@@ -31,7 +30,13 @@ constexpr int kSmallPerBlock = 120;
 constexpr int kReleaseEmptyBlocks = 0;
 
 enum SectionTag : int32_t {
-  kTagC = 'c', kTagF = 'f', kTagM = 'm', kTagN = 'n', kTagQ = 'q', kTagS = 's', kTagT = 't',
+  kTagC = 'c',
+  kTagF = 'f',
+  kTagM = 'm',
+  kTagN = 'n',
+  kTagQ = 'q',
+  kTagS = 's',
+  kTagT = 't',
 };
 
 // Required-section bits of the two file kinds.
@@ -43,8 +48,7 @@ int g_poolSmall;
 
 // Reads the header words; false when word 1 or 2 is not the file kind's
 // magic. words[] receives the values.
-bool HeaderRead(const StreamCallbacks* in, int count, int32_t magic1, int32_t magic2,
-                int32_t* words) {
+bool HeaderRead(const StreamCallbacks* in, int count, int32_t magic1, int32_t magic2, int32_t* words) {
   int r = 0;
   for (int i = 0; i < count; ++i) words[i] = ReadBeWord(in, &r);
   return words[1] == magic1 && words[2] == magic2;
@@ -97,9 +101,8 @@ int SectionsRead(const StreamCallbacks* in, unsigned required, int32_t lastTag, 
 }
 
 int ShpSectionsRead(const StreamCallbacks* in, int32_t codePage) {
-  return SectionsRead(in, kShpAll, kTagT, [&](int32_t tag, unsigned* bit) {
-    return ShpSectionDispatch(tag, codePage, in, bit);
-  });
+  return SectionsRead(in, kShpAll, kTagT,
+                      [&](int32_t tag, unsigned* bit) { return ShpSectionDispatch(tag, codePage, in, bit); });
 }
 
 int LngSectionsRead(const StreamCallbacks* in, int32_t language, int32_t codePage) {
@@ -138,8 +141,7 @@ int LangDataInit() {
   g_poolSmall = PoolCreate("languages small", kLangPoolClass, kReleaseEmptyBlocks, kSmallElement,
                            kSmallPerBlock, nullptr);
   if (g_poolLarge == 0 || g_poolSmall == 0) return kErrNoMemory;
-  int (*const owners[])() = {LexDataInit, LangCTableCreate, LangMapCreate, CharFilterMapCreate,
-                             LangSetsInit};
+  int (*const owners[])() = {LexDataInit, LangCTableCreate, LangMapCreate, CharFilterMapCreate, LangSetsInit};
   for (auto owner : owners) {
     const int r = owner();
     if (r < 0) return r;

@@ -118,21 +118,21 @@ void CharsetSelectForRegion(int region);
 // a record, answer 0. "Present": in the presence table in use; "active":
 // present or reachable. Test forms answer 1 when a masked bit is set, Get
 // forms the masked field itself.
-int CharPosTest(int code, int mask);         // present: position & mask
-int CharPosGet(int code, int mask);          // present: position & mask
-int CharShapeTest(int code, int mask);       // present: shape & mask
-int CharShapeGet(int code, int mask);        // present: shape & mask
-int CharFontClassGet(int code);              // present: the font class
-int CharClassTest(int code, uint32_t mask);  // active: class flags (CharClassBits) & mask
+int CharPosTest(int code, int mask);             // present: position & mask
+int CharPosGet(int code, int mask);              // present: position & mask
+int CharShapeTest(int code, int mask);           // present: shape & mask
+int CharShapeGet(int code, int mask);            // present: shape & mask
+int CharFontClassGet(int code);                  // present: the font class
+int CharClassTest(int code, uint32_t mask);      // active: class flags (CharClassBits) & mask
 uint32_t CharClassGet(int code, uint32_t mask);  // active: class flags & mask
 // Present and foreign, or a letter below 128 on code page 1251 or 1253.
 int CharIsForeignLatin(int code);
-int CharEquivGet(int code);              // present: the equivalence class
-int CharWidthGet(int code);              // present: the width in units
-int CharExtraTest(int code, int mask);   // active: extra word & mask
-int CharPartnerGet(int code);            // active: the partner code
-int CharGroupGet(int code);              // present: the group row id
-int CharGroupIndexGet(int code);         // present: the position in its group row
+int CharEquivGet(int code);             // present: the equivalence class
+int CharWidthGet(int code);             // present: the width in units
+int CharExtraTest(int code, int mask);  // active: extra word & mask
+int CharPartnerGet(int code);           // active: the partner code
+int CharGroupGet(int code);             // present: the group row id
+int CharGroupIndexGet(int code);        // present: the position in its group row
 // The next component of an active code whose flags share a bit with mask
 // (mask 8: the next present code of the special list): 1 with the name
 // (up to 4 characters, zero-terminated) and its width units, or 0. The
@@ -163,9 +163,9 @@ const uint8_t* CharFillList();       // section 'f', zero-terminated or null
 // The shape file's group rows (count rows of 16 bytes) and its ligature
 // table (4-byte entries {first letter, second letter, code, 0}, ended by a
 // zero entry); null before a shape file's section 's'.
-int CharGroupRowCount();               // 0 before section 's'
-const uint8_t* CharGroupRows();        // the first row; the rows follow it
-const uint8_t* CharLigatureTable();    // the first entry
+int CharGroupRowCount();             // 0 before section 's'
+const uint8_t* CharGroupRows();      // the first row; the rows follow it
+const uint8_t* CharLigatureTable();  // the first entry
 
 // ---- Section 'q' ----------------------------------------------------------------
 

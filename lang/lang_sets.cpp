@@ -51,8 +51,7 @@ int LangSetCreate(int count, const LangSetRecord* records, uint32_t modeWord) {
 
 int LangSetNew(int count, const PropRecord* records) {
   std::vector<LangSetRecord> r;
-  for (int i = 0; i < count; ++i)
-    r.push_back({records[i].id, static_cast<uint32_t>(records[i].value)});
+  for (int i = 0; i < count; ++i) r.push_back({records[i].id, static_cast<uint32_t>(records[i].value)});
   return LangSetCreate(count, r.data(), kLexModeLanguages);
 }
 

@@ -21,16 +21,16 @@ namespace tvk {
 namespace {
 
 // Character classes the verifier reads.
-constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUpper = 0x800,
-                   kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800,
-                   kCcPunct = 0x4000, kCcRepeatMark = 0x10000;
+constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUpper = 0x800, kCcLower = 0x1000,
+                   kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800, kCcPunct = 0x4000,
+                   kCcRepeatMark = 0x10000;
 constexpr int kExtraHasMark = 0x80;
 constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
 
 // Reading kind bits.
-constexpr uint16_t kKindEligible = 0x1, kKindInserted = 0x6, kKindInsertedMark = 0x2, kKindRival = 0x10, kKindWildcard = 0x200,
-                   kKindCapitalOnly = 0x400;
+constexpr uint16_t kKindEligible = 0x1, kKindInserted = 0x6, kKindInsertedMark = 0x2, kKindRival = 0x10,
+                   kKindWildcard = 0x200, kKindCapitalOnly = 0x400;
 
 // Sub-dictionary bits the scoring interprets.
 constexpr uint32_t kSdCommon = 0x1, kSdDoubt = 0x6, kSdOneChar = 0x2, kSdExactly4 = 0x4,
@@ -380,12 +380,14 @@ int LexCandidateFlags(const Verify& v, const Analysis& a, uint32_t* found) {
   }
   int flags = 0;
   if (LexCaseErrors(a) > 0) flags |= kLrCaseDoubt;
-  if ((*found & kSdExactForm) &&
-      !WordListFind(reinterpret_cast<const uint8_t*>(a.text + a.coreFirst), static_cast<size_t>(a.coreLetters)))
+  if ((*found & kSdExactForm) && !WordListFind(reinterpret_cast<const uint8_t*>(a.text + a.coreFirst),
+                                               static_cast<size_t>(a.coreLetters)))
     flags |= kLrCaseDoubt;
-  if ((*found & kSdCaseForm) && a.lower && (a.innerCaps || a.leadingCapital) && !a.hyphen) flags |= kLrCaseDoubt;
+  if ((*found & kSdCaseForm) && a.lower && (a.innerCaps || a.leadingCapital) && !a.hyphen)
+    flags |= kLrCaseDoubt;
   if (FirstLetterRival(a)) flags |= kLrRival;
-  if (!(*found & c.allowed) && !(c.user & c.setFlags)) flags |= (c.flags & kLmStrict) ? kLrStrictReject : kLrNotAllowed;
+  if (!(*found & c.allowed) && !(c.user & c.setFlags))
+    flags |= (c.flags & kLmStrict) ? kLrStrictReject : kLrNotAllowed;
   if ((*found & kSdCapital) && !a.leadingCapital && !a.hyphen) flags |= kLrCapitalForm;
   if (a.letters && a.digits && !(*found & kSdCommon)) flags |= kLrMixed;
   if (a.inserted) flags |= kLrInserted;
@@ -398,7 +400,8 @@ int LexCandidateFlags(const Verify& v, const Analysis& a, uint32_t* found) {
 int LexPenalty(const LexMatchState& c, const Analysis& a, int extra) {
   const int f = c.resultFlags;
   if (f & kLrStrictReject) return -1;
-  if (c.found == kSdExactly4 && (a.coreLetters == 1 || (f & (kLrCaseDoubt | kLrMixed | kLrAttributeMix)))) return -1;
+  if (c.found == kSdExactly4 && (a.coreLetters == 1 || (f & (kLrCaseDoubt | kLrMixed | kLrAttributeMix))))
+    return -1;
   if ((c.found & kSdCapital) && a.coreLetters < 3 && !a.leadingCapital) return -1;
   if (c.user) return 0;
   int sum = 0;
@@ -583,14 +586,16 @@ void LexApplyPath(Verify& v) {
     Schunk* chunk = v.chunks[i];
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
     if (chosen == &v.wildcard) {
-      if (Guess* g = GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))
+      if (Guess* g =
+              GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))
         g->kind |= kKindWildcard;
       continue;
     }
     const auto code = static_cast<uint8_t>(chosen->text[0]);
     for (Guess* g = chunk->firstGuess; g && g != chosen; g = g->next) {
       const auto other = static_cast<uint8_t>(g->text[0]);
-      if (turkish && ((code == 'I' && other == kCodeCapitalYDot) || (code == kCodeCapitalYDot && other == 'I')))
+      if (turkish &&
+          ((code == 'I' && other == kCodeCapitalYDot) || (code == kCodeCapitalYDot && other == 'I')))
         continue;
       g->confidence = static_cast<uint16_t>(std::max(chosen->confidence - 1, 0));
     }
@@ -616,7 +621,8 @@ uint32_t LexSuspectClass(const Verify& v, uint16_t flags, bool found) {
         lower += Is(ch, kCcLower);
       }
   uint32_t mask = 0;
-  if ((flags & kLrMixed) && !found) mask |= letters > digits ? kCcDigit : digits > letters ? kCcLetter : kCcAlnum;
+  if ((flags & kLrMixed) && !found)
+    mask |= letters > digits ? kCcDigit : digits > letters ? kCcLetter : kCcAlnum;
   if (flags & kLrCaseDoubt) mask |= lower > upper ? kCcUpper : upper > lower ? kCcLower : kCcLetter;
   return mask;
 }
@@ -658,7 +664,8 @@ bool LexMarkChunks(Verify& v) {
 
 int LexClassify(Verify& v) {
   LexMatchState& w = v.work;
-  if (!(w.found & kSdDoubt) && ((w.nextResult & kNextDropsNotAllowed) || (w.previousResult & kPreviousDropsNotAllowed)))
+  if (!(w.found & kSdDoubt) &&
+      ((w.nextResult & kNextDropsNotAllowed) || (w.previousResult & kPreviousDropsNotAllowed)))
     w.resultFlags &= static_cast<uint16_t>(~kLrNotAllowed);
   if (!w.found && !w.user) return 0;
   if (w.coreLetters < 2 && w.cost != w.firstChoiceCost && v.mode != 2) return 1;
@@ -740,7 +747,8 @@ void LexCheckWord(WordChunk** word, int mode) {
   LexVerifyWord(w, mode, true);
 }
 
-int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags, uint32_t* hash) {
+int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
+                      uint32_t* hash) {
   if (StateVarGet(kStateLexiconLoaded) == 0) return 0;
   if (result) *result = 0;
   if (resultFlags) *resultFlags = 0;

@@ -80,8 +80,7 @@ bool DigitField(const StreamCallbacks* in, uint32_t* value) {
 // first count words are kept.
 int WordListRead(const StreamCallbacks* in) {
   uint32_t size = 0, count = 0;
-  if (!DigitField(in, &size) || !DigitField(in, &count) || size > kMaxWordListBytes)
-    return kErrLanguageFile;
+  if (!DigitField(in, &size) || !DigitField(in, &count) || size > kMaxWordListBytes) return kErrLanguageFile;
   std::vector<char> block(size);
   if (size > 0 && !LangReadBytes(in, block.data(), size)) return kErrLanguageFile;
   size_t keep = 0;
@@ -101,8 +100,7 @@ int LexLoadOne(int32_t id, const StreamCallbacks* in, SectionUndo* undo) {
   if (auto it = g_lex.lexicons.find(id); it != g_lex.lexicons.end()) {
     if (std::find(undo->loaded.begin(), undo->loaded.end(), id) == undo->loaded.end())
       undo->replaced.emplace_back(id, it->second);
-    else
-      LexiconFileFree(it->second.lexicon);
+    else LexiconFileFree(it->second.lexicon);
     g_lex.lexicons.erase(it);
   }
   LexCursor cursor;

@@ -17,11 +17,11 @@ inline constexpr int kLexHeaderShort = 72;
 inline constexpr int kLexHeaderLong = 92;
 inline constexpr int kLexSubRecordBytes = 32;
 inline constexpr int kLexCodeRecordMin = 14;
-inline constexpr uint8_t kLexAbsent = 255;      // code-table entry: not in the alphabet
-inline constexpr int kLexEndMarkerLetter = 0;   // child letter of a word end
-inline constexpr uint8_t kLexRefTwoByte = 2;    // reference form: {offset} in segment 0
-inline constexpr uint8_t kLexExtendedJumps = 1; // coding flag: jumps carry a trailer
-inline constexpr uint8_t kLexTwoByteCodes = 2;  // coding flag: two-byte code-table entries
+inline constexpr uint8_t kLexAbsent = 255;       // code-table entry: not in the alphabet
+inline constexpr int kLexEndMarkerLetter = 0;    // child letter of a word end
+inline constexpr uint8_t kLexRefTwoByte = 2;     // reference form: {offset} in segment 0
+inline constexpr uint8_t kLexExtendedJumps = 1;  // coding flag: jumps carry a trailer
+inline constexpr uint8_t kLexTwoByteCodes = 2;   // coding flag: two-byte code-table entries
 
 // The header fields the walker and loader consult (header order).
 struct LexHeader {

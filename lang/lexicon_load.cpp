@@ -182,8 +182,7 @@ bool BodyRead(const StreamCallbacks* in, LexiconBody* b) {
   uint8_t head[kLexHeaderLong] = {};
   if (!LangReadBytes(in, head, kLexHeaderShort)) return false;
   const bool extended = head[32] > kLexHeaderShort;
-  if (extended && !LangReadBytes(in, head + kLexHeaderShort, kLexHeaderLong - kLexHeaderShort))
-    return false;
+  if (extended && !LangReadBytes(in, head + kLexHeaderShort, kLexHeaderLong - kLexHeaderShort)) return false;
   HeaderDecode(head, extended, &b->header);
   const LexHeader& h = b->header;
   if (h.headerLength != (extended ? kLexHeaderLong : kLexHeaderShort)) return false;

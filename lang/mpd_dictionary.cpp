@@ -95,8 +95,7 @@ void MpdAlterRemove(MpdContext& c, MpdEntry* e, MpdAlter* a) {
 }
 
 bool SameReading(const MpdAlter& a, const MpdAlter& b) {
-  return a.attributes[0] == b.attributes[0] && a.attributes[1] == b.attributes[1] &&
-         SameText(a.text, b.text);
+  return a.attributes[0] == b.attributes[0] && a.attributes[1] == b.attributes[1] && SameText(a.text, b.text);
 }
 
 // Returns the label that stays in the comparison (a, or y when a went).
@@ -217,10 +216,8 @@ void MpdPromote() {
   for (MpdContext& c : g_mpd)
     for (MpdEntry*& head : c.buckets)
       for (MpdEntry** p = &head; *p; p = &(*p)->next)
-        if ((*p)->documentFlag)
-          PromoteLabels(*p);
-        else
-          PromoteEntry(p);
+        if ((*p)->documentFlag) PromoteLabels(*p);
+        else PromoteEntry(p);
 }
 
 // Text and attributes of the glyph that chunks [first, end) form together:
@@ -300,10 +297,8 @@ void MpdAlterConfirm(MpdAlter* a, int mode, int32_t tag, int confidence) {
     a->wordTag = -1;
     ++a->mode2Confirms;
   } else if (mode == 1) {
-    if (a->wordTag != -1 && a->wordTag != 0 && tag != 0 && a->wordTag != tag)
-      a->wordTag = -1;
-    else if (a->wordTag == 0)
-      a->wordTag = tag;
+    if (a->wordTag != -1 && a->wordTag != 0 && tag != 0 && a->wordTag != tag) a->wordTag = -1;
+    else if (a->wordTag == 0) a->wordTag = tag;
     ++a->mode1Confirms;
   }
   MpdAlterConfidence(a);
@@ -418,8 +413,7 @@ void MpdMatchGlyph(Schunk* c, Guess* g, int mode, int32_t tag) {
     if (!accepted) {
       MpdEntry* e = n > 0 ? cand[0] : linked;
       const int32_t d = n > 0 ? dist[0] : (linked ? g->matchValue : kCompareLimit);
-      if (e && d < 21 && MpdSameShape(*c, *e) &&
-          (!e->labels || e->labels->text[0] == g->text[0])) {
+      if (e && d < 21 && MpdSameShape(*c, *e) && (!e->labels || e->labels->text[0] == g->text[0])) {
         MpdAccept(e, d, nullptr, g, mode, tag);
       } else {
         if (e && e->labels && e->labels->text[0] != g->text[0]) MpdDemote(e, mode, d);

@@ -14,9 +14,9 @@ struct GridTemplate;
 
 struct MpdAlter {
   MpdAlter* next;
-  int32_t wordTag;          // 0 none, -1 conflicting tags
+  int32_t wordTag;  // 0 none, -1 conflicting tags
   uint32_t documentFlag;
-  uint16_t confidence;      // 0..100
+  uint16_t confidence;  // 0..100
   uint16_t bestGuessConfidence;
   int32_t distanceScale;
   uint32_t mode1Confirms, mode2Confirms, extraCount, penalty;

@@ -46,7 +46,8 @@ int FirstMaximum(const int32_t* a, int n) {
 // the image cannot be made.
 bool AccentInputs(Schunk* chunk, int32_t* inputs) {
   CharLabelImage* image = nullptr;
-  const bool ok = CharImgNew(&image, 1, 1) == 0 && CharImgRender(chunk, image) == 0 && CharImgDeslant(image) == 0;
+  const bool ok =
+      CharImgNew(&image, 1, 1) == 0 && CharImgRender(chunk, image) == 0 && CharImgDeslant(image) == 0;
   if (ok) NetAccentInputs(image, inputs);
   CharImgFree(&image);
   return ok;
@@ -111,6 +112,5 @@ int NetAccentClassify(Schunk* chunk) {
   if (walked + added >= 2 && (singles > 0 || added > 0)) ReverseSelectionOrder(chunk);
   return 0;
 }
-
 
 }  // namespace tvk

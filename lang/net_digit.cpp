@@ -16,7 +16,7 @@ namespace {
 constexpr int kMinScore = 300;
 constexpr int kMinLead = 200;
 constexpr int kMinLeadOverSeven = 300;  // a first reading of '7' yields less easily
-constexpr int kMaxFirst = 700;           // surer digits are left alone
+constexpr int kMaxFirst = 700;          // surer digits are left alone
 constexpr int kExtraNoDigitNet = 0x40;
 constexpr uint16_t kSourceDigitNet = 0x4;
 constexpr int kAddedLead = 2;
@@ -72,7 +72,8 @@ int NetDigitRescore(Schunk* chunk) {
   if (code > kLastByteCode) return SchunkBestConf(chunk);  // no one-byte reading
   const int confidence = std::min(first->confidence + kAddedLead, kNetScoreMax);
   Guess* winner = first->next;
-  while (winner && !(GuessIsSingle(winner) && static_cast<uint8_t>(winner->text[0]) == code)) winner = winner->next;
+  while (winner && !(GuessIsSingle(winner) && static_cast<uint8_t>(winner->text[0]) == code))
+    winner = winner->next;
   if (winner) {
     GuessSetConf(winner, confidence, kCallerDigitNet, kSourceDigitNet);
   } else {

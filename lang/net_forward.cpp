@@ -29,8 +29,8 @@ constexpr int32_t kInput16Max = 32767;
 IpsContext* NetIpsContext() {
   static IpsContext ctx = [] {
     IpsContext c{};
-    IpsContextInit(&c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                   nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof(c));
+    IpsContextInit(&c, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                   nullptr, 0, 0, 0, nullptr, nullptr, sizeof(c));
     return c;
   }();
   return &ctx;
@@ -71,8 +71,8 @@ int32_t NetActivation(int32_t s) {
   return s < -last ? -t[last] : -t[-s];
 }
 
-void NetMatVecPlain(const int8_t* weights, int32_t stride, const int32_t* input, int32_t* sums,
-                    int32_t rows, int32_t columns) {
+void NetMatVecPlain(const int8_t* weights, int32_t stride, const int32_t* input, int32_t* sums, int32_t rows,
+                    int32_t columns) {
   for (int32_t r = 0; r < rows; ++r) {
     const int8_t* row = weights + static_cast<size_t>(r) * stride;
     uint32_t sum = 0;  // two's-complement wrapping
@@ -84,8 +84,7 @@ void NetMatVecPlain(const int8_t* weights, int32_t stride, const int32_t* input,
 int NetLayerEval(const int32_t* input, NetLayer* layer, bool allowMmx) {
   const int32_t rows = layer->outputCount, columns = layer->inputCount;
   const bool mmx = allowMmx && layer->padded && FitsSixteenBits(input, columns) &&
-                   IpsMatVecS8(NetIpsContext(), layer->weights, input, layer->sums, rows,
-                               columns) == kIpsOk;
+                   IpsMatVecS8(NetIpsContext(), layer->weights, input, layer->sums, rows, columns) == kIpsOk;
   if (!mmx) NetMatVecPlain(layer->weights, layer->rowStride, input, layer->sums, rows, columns);
   for (int32_t i = 0; i < rows; ++i) {
     const int32_t s = ScaledSum(layer->biases[i], layer->sums[i], layer->scale);

@@ -26,8 +26,8 @@ int32_t NetActivation(int32_t s);
 
 // sums[r] = row r of `rows` weight rows (stride bytes apart) times the
 // first `columns` inputs, in wrapping 32-bit arithmetic.
-void NetMatVecPlain(const int8_t* weights, int32_t stride, const int32_t* input, int32_t* sums,
-                    int32_t rows, int32_t columns);
+void NetMatVecPlain(const int8_t* weights, int32_t stride, const int32_t* input, int32_t* sums, int32_t rows,
+                    int32_t columns);
 
 // One layer on `input` (inputCount entries): fills its sums and activations.
 // allowMmx lets a padded layer go through the matrix-vector product's MMX

@@ -17,14 +17,14 @@ namespace tvk {
 
 namespace {
 
-constexpr int kPosAcute = 1, kPosGrave = 2, kPos3 = 3, kPosCircumflex = 4, kPosDot = 6,
-              kPosCaron = 9, kPos12 = 12, kPos13 = 13, kPos15 = 15;
+constexpr int kPosAcute = 1, kPosGrave = 2, kPos3 = 3, kPosCircumflex = 4, kPosDot = 6, kPosCaron = 9,
+              kPos12 = 12, kPos13 = 13, kPos15 = 15;
 constexpr int kLastPosition = 15;
-constexpr int kGroupMembers = 15;        // members of a group row after its id
+constexpr int kGroupMembers = 15;  // members of a group row after its id
 constexpr uint16_t kSourceGroupNet = 0x80;
 constexpr uint32_t kClassPunctuation = 0x4000;
 constexpr int kCodeTab = 5, kCodeLineFeed = 10;  // never decide
-constexpr int kMaxLag = 300;             // behind the best reading
+constexpr int kMaxLag = 300;                     // behind the best reading
 constexpr int kMinBest = 200;
 constexpr int kDropBelow = 100;
 constexpr int kDropLag = 250;
@@ -75,7 +75,8 @@ std::vector<GroupMember> GroupMembers(const Schunk* chunk) {
 bool AccentScores(Schunk* chunk, uint16_t* score) {
   const NetTables& t = NetTablesGet();
   CharLabelImage* accent = CharImgAccentPart(NetChunkImage(chunk));
-  const bool ok = accent && NetFeatureInputs(accent, t.netInput) && NetForward(t.netInput, t.group, true) == 0;
+  const bool ok =
+      accent && NetFeatureInputs(accent, t.netInput) && NetForward(t.netInput, t.group, true) == 0;
   CharImgFree(&accent);
   if (ok) NetGroupScores(*t.group, score);
   return ok;

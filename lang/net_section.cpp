@@ -139,8 +139,7 @@ int NetLinkRead(const StreamCallbacks* in, NetTables& t, int i) {
   name[0] = n;
   uint8_t templateClass;
   uint16_t nodes;
-  if (!LangReadBytes(in, name + 1, n) || !LangReadU8(in, &templateClass) ||
-      !LangReadU16(in, &nodes))
+  if (!LangReadBytes(in, name + 1, n) || !LangReadU8(in, &templateClass) || !LangReadU16(in, &nodes))
     return kErrLanguageFile;
   for (int k = 0; k < nodes; ++k) {
     uint16_t node;

@@ -43,12 +43,12 @@ struct GlyphRecord {
 struct ProtoMatcher {
   GlyphRecord* packed = nullptr;  // none when not prepared
   uint32_t gridWidth = 0, gridHeight = 0;
-  uint8_t aspect = 0;             // min(255, width * 128 / scaled height)
+  uint8_t aspect = 0;  // min(255, width * 128 / scaled height)
   uint16_t slant = 0;
-  uint16_t small = 0;             // scaled height below 12
+  uint16_t small = 0;  // scaled height below 12
   uint32_t cellListValid = 0;
   uint32_t inkCells = 0;
-  uint32_t inkCells127 = 0;       // 127 * inkCells
+  uint32_t inkCells127 = 0;  // 127 * inkCells
   uint8_t cellCount = 0;
   uint8_t cells[kProtoMaxCells] = {};
   uint8_t inkListCount = 0;

@@ -34,8 +34,6 @@ int QSectionRead(const StreamCallbacks* in) {
 
 int32_t QFieldGet(int index) { return index >= 0 && index < kQFields ? g_fields[index] : 0; }
 
-int LangSpecialChar(int index) {
-  return index >= 0 && index < kLangSpecialChars ? g_specialChars[index] : 0;
-}
+int LangSpecialChar(int index) { return index >= 0 && index < kLangSpecialChars ? g_specialChars[index] : 0; }
 
 }  // namespace tvk

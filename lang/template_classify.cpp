@@ -14,8 +14,8 @@
 #include "core/state_vars.h"
 #include "lang/charset.h"
 #include "lang/glyph_scale.h"
-#include "lang/template_distance.h"
 #include "lang/lang_services.h"
+#include "lang/template_distance.h"
 #include "recog/recog_services.h"
 
 namespace tvk {
@@ -119,10 +119,8 @@ PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int 
   p.lineFlag = line->spacing.pitchKind == kPitchFixed;
   p.big = H >= smallText || (word->zoneId && RegionPropGet(word->zoneId, kRpType) == kZoneKindBigText);
   p.dbl = H >= 2 * smallText;
-  if (p.dbl)
-    p.narrowCheck = 2 * H > 5 * line->spacing.width;
-  else
-    p.narrowCheck = !chunkForm && 3 * p.glyphWidth < p.glyphHeight;
+  if (p.dbl) p.narrowCheck = 2 * H > 5 * line->spacing.width;
+  else p.narrowCheck = !chunkForm && 3 * p.glyphWidth < p.glyphHeight;
   return p;
 }
 
@@ -186,8 +184,8 @@ inline int TemplateDistance(const GlyphRecord& node, const GlyphRecord& glyph, i
 }
 
 // aspectKnown: the node comes from the glyph's aspect list.
-inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& glyph,
-                                                           int number, const PassContext& p, bool aspectKnown) {
+inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& glyph, int number,
+                                                           const PassContext& p, bool aspectKnown) {
   const TemplateNode* node = &g_walk.cls->nodes[number];
   const int code = node->glyph.code & kTemplateCodeMask;
   if (code >= kCharCodes || !g_walk.active[code]) return;
@@ -203,7 +201,7 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
 // The scans come in a population-count build for processors that have the
 // instruction.
 __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(const GlyphRecord& glyph,
-                                                                             const PassContext& p) {
+                                                                            const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
   if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
     const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
@@ -214,8 +212,8 @@ __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(cons
 }
 
 __attribute__((target_clones("popcnt", "default"))) void TemplateLeafScan(const ProtoTreeNode* leaf,
-                                                                           const GlyphRecord& glyph,
-                                                                           const PassContext& p) {
+                                                                          const GlyphRecord& glyph,
+                                                                          const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
   for (int i = 0; i < leaf->count; ++i) {
     const int number = leaf->nodes[i];
@@ -232,15 +230,14 @@ int ProtoNodeProbability(const ProtoTreeNode* node, const ProtoMatcher* m) {
   for (int i = 0; i < m->inkListCount; ++i) d -= node->cellMap[m->inkList[i]];
   if (node->kind & kProtoCentred) {
     int64_t s;
-    if (node->b == 0)
-      s = static_cast<int64_t>(node->a) >= d ? 1000 : 0;
-    else
-      s = 500 + (static_cast<int64_t>(node->a) - d) * 500 / node->b;
+    if (node->b == 0) s = static_cast<int64_t>(node->a) >= d ? 1000 : 0;
+    else s = 500 + (static_cast<int64_t>(node->a) - d) * 500 / node->b;
     s = std::clamp<int64_t>(s, 0, 1000);
     return static_cast<int>(s * s * 1024 / ((1000 - s) * (1000 - s) + s * s));
   }
   const int64_t x = node->b + d;
-  if (x < 0) return -2 * x > 511 ? 0 : static_cast<int>((500 - Activation(static_cast<int>(-2 * x))) * 1024 / 1000);
+  if (x < 0)
+    return -2 * x > 511 ? 0 : static_cast<int>((500 - Activation(static_cast<int>(-2 * x))) * 1024 / 1000);
   return 2 * x > 511 ? 1024 : static_cast<int>((500 + Activation(static_cast<int>(2 * x))) * 1024 / 1000);
 }
 
@@ -331,7 +328,8 @@ void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
     for (TemplateCand& c : g_pending) {
       const int D = std::abs(p.aspectClass - NodeAspect(c.node));
       const int t = std::max(g, (c.node->shape >> 5) & 3);
-      if (D > t) c.confidence = static_cast<uint16_t>(c.confidence * kAspectPenalty[std::min(D - t, 7)] / 1000);
+      if (D > t)
+        c.confidence = static_cast<uint16_t>(c.confidence * kAspectPenalty[std::min(D - t, 7)] / 1000);
     }
   }
   // Sorting, then keeping the first candidate and each later one of a code
@@ -428,8 +426,7 @@ void TemplateEquivBuild() {
     const int partner = CharPartnerGet(code);
     if (CharExtraTest(code, kExtraUsePartner) && partner > 0 && partner < 256 && has[partner])
       g_equiv[code] = static_cast<int16_t>(partner);
-    else if (CharExtraTest(code, kExtraUseCapitalI))
-      g_equiv[code] = 'I';
+    else if (CharExtraTest(code, kExtraUseCapitalI)) g_equiv[code] = 'I';
   }
   g_equivLoad = TemplateLoadCount();
 }
@@ -487,8 +484,14 @@ int TemplateBucketsCollect(TemplateCandList* list, std::vector<BucketEntry>* buc
       auto* c = static_cast<TemplateCand*>(MemCalloc(1, sizeof(TemplateCand)));
       if (!c) continue;
       listed[code] = true;
-      *c = TemplateCand{nullptr, e.node, e.node->glyph.code, 0, static_cast<uint16_t>(d),
-                        static_cast<uint16_t>(e.classId), static_cast<uint16_t>(e.number), 0};
+      *c = TemplateCand{nullptr,
+                        e.node,
+                        e.node->glyph.code,
+                        0,
+                        static_cast<uint16_t>(d),
+                        static_cast<uint16_t>(e.classId),
+                        static_cast<uint16_t>(e.number),
+                        0};
       *tail = c;
       tail = &c->next;
       ++count;
@@ -565,7 +568,8 @@ int TemplateClassifyChunk(TemplateCandList* list, Schunk* chunk, const WordChunk
   if (g_saved.small) TemplateFilteredScan(1, g_saved.glyph, filter, p, buckets, &best);
   const uint16_t small = m->small;
   m->small = g_saved.small;
-  if (TemplateSmallTextTest(m, word, p.glyphHeight)) TemplateFilteredScan(2, g_saved.glyph, filter, p, buckets, &best);
+  if (TemplateSmallTextTest(m, word, p.glyphHeight))
+    TemplateFilteredScan(2, g_saved.glyph, filter, p, buckets, &best);
   m->small = small;
   return TemplateBucketsCollect(list, buckets, best, maxCandidates);
 }

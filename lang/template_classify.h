@@ -21,7 +21,7 @@ namespace tvk {
 struct TemplateCand {
   TemplateCand* next;
   const TemplateNode* node;
-  uint16_t code;        // the node's code with its variant bits
+  uint16_t code;  // the node's code with its variant bits
   uint16_t confidence;
   uint16_t distance;
   uint16_t classId;
@@ -31,8 +31,8 @@ struct TemplateCand {
 
 struct TemplateCandList {
   TemplateCand* first = nullptr;
-  uint16_t slant = 0;   // slant measure of the glyph
-  uint8_t aspect = 0;   // aspect byte (TemplateClassifyChunk)
+  uint16_t slant = 0;  // slant measure of the glyph
+  uint8_t aspect = 0;  // aspect byte (TemplateClassifyChunk)
 };
 
 // Codes a filtered classification accepts: an empty list accepts all.

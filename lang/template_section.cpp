@@ -95,7 +95,8 @@ int TemplateNodesRead(const StreamCallbacks* in, TemplateClass* c) {
 
 // The per-aspect node lists of the scans.
 int TemplateAspectListsBuild(TemplateClass* c) {
-  c->aspectNodes = static_cast<uint16_t*>(LangAlloc(kTemplateAspectClasses * c->nodeCount * sizeof(uint16_t)));
+  c->aspectNodes =
+      static_cast<uint16_t*>(LangAlloc(kTemplateAspectClasses * c->nodeCount * sizeof(uint16_t)));
   if (!c->aspectNodes) return kErrNoMemory;
   for (int a = 0; a < kTemplateAspectClasses; ++a) {
     uint16_t* list = c->aspectNodes + a * c->nodeCount;
@@ -153,7 +154,6 @@ void TemplateClassClear(TemplateClass* c) {
   MemFree(c->aspectNodes);
   *c = TemplateClass{};
 }
-
 
 void TemplateVisitNext(TemplateClass* c) {
   if (++c->visitGeneration == 0) {

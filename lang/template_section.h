@@ -50,7 +50,7 @@ struct TemplateNode {
   GlyphRecord glyph;  // code and packed bitmap
   uint8_t threshold;
   uint8_t shape;
-  uint16_t netLink;   // per-character network of section 'n', 0 none
+  uint16_t netLink;  // per-character network of section 'n', 0 none
 };
 
 // Kind bits of a prototype tree node.

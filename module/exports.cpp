@@ -18,10 +18,11 @@ namespace tvk {
 namespace {
 
 constexpr PropRecord kModuleInitParams[] = {{kInitShapeKind, 2, 0, nullptr}};
-constexpr PropRecord kModuleSettings[] = {
-    {kSettingLineEnds, 3, 0, nullptr},   {kSettingProgressEvents, 1, 0, nullptr},
-    {kSettingModulePath, 1, 0, nullptr}, {kSettingCharBoxes, 1, 0, nullptr},
-    {kSettingPixelUnits, 1, 0, nullptr}};
+constexpr PropRecord kModuleSettings[] = {{kSettingLineEnds, 3, 0, nullptr},
+                                          {kSettingProgressEvents, 1, 0, nullptr},
+                                          {kSettingModulePath, 1, 0, nullptr},
+                                          {kSettingCharBoxes, 1, 0, nullptr},
+                                          {kSettingPixelUnits, 1, 0, nullptr}};
 
 int LoadCharSetTable() {
   FileStream stream;
@@ -58,8 +59,8 @@ TARVISK_API int TarviskQuit() {
   return 0;
 }
 
-TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats,
-                           ProgressCallback progress, CharCallback onChar, uint8_t flag) {
+TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
+                           CharCallback onChar, uint8_t flag) {
   try {
     return RecRun(image, lexicon, stats, progress, onChar, flag);
   } catch (...) {

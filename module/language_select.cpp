@@ -29,32 +29,32 @@ struct LanguageRow {
 };
 
 constexpr LanguageRow kLanguages[] = {
-    {0, "english.lng", 0, 1},   {1, "german.lng", 0, 2},    {2, "french.lng", 0, 3},
-    {10, "spanish.lng", 0, 4},  {12, "italian.lng", 0, 5},  {3, "dutch.lng", 0, 6},
-    {5, "swedish.lng", 0, 7},   {4, "norsk.lng", 0, 8},     {6, "finnish.lng", 0, 9},
-    {7, "danish.lng", 0, 10},   {9, "port.lng", 0, 11},     {41, "port.lng", 0, 11},
-    {11, nullptr, 0, 37},       {35, nullptr, 0, 50},       {36, nullptr, 0, 52},
-    {37, nullptr, 0, 53},       {40, nullptr, 0, 54},       {49, nullptr, 0, 57},
-    {52, nullptr, 0, 59},       {53, nullptr, 0, 60},       {54, nullptr, 0, 61},
-    {8, nullptr, 0, 64},        {60, nullptr, 0, 65},       {70, nullptr, 0, 67},
-    {74, nullptr, 0, 72},       {86, nullptr, 0, 73},       {100, nullptr, 0, 78},
-    {103, nullptr, 0, 79},      {108, nullptr, 0, 81},      {51, nullptr, 0, 82},
-    {113, nullptr, 0, 83},      {15, "polish.lng", 1, 32},  {16, "czech.lng", 1, 33},
-    {18, "hungar.lng", 1, 34},  {21, nullptr, 1, 40},       {22, nullptr, 1, 51},
-    {20, nullptr, 1, 56},       {109, nullptr, 1, 70},      {17, nullptr, 1, 76},
-    {19, nullptr, 1, 77},       {23, "turkish.lng", 2, 35}, {68, nullptr, 2, 66},
-    {14, "greek.lng", 3, 36},   {24, nullptr, 4, 49},       {58, nullptr, 4, 63},
-    {25, nullptr, 4, 68},       {26, nullptr, 4, 69},       {34, "russian.lng", 5, 13},
-    {33, nullptr, 5, 38},       {32, nullptr, 5, 39},       {31, nullptr, 5, 55},
-    {29, nullptr, 5, 71},       {28, nullptr, 5, 74},
+    {0, "english.lng", 0, 1},  {1, "german.lng", 0, 2},    {2, "french.lng", 0, 3},
+    {10, "spanish.lng", 0, 4}, {12, "italian.lng", 0, 5},  {3, "dutch.lng", 0, 6},
+    {5, "swedish.lng", 0, 7},  {4, "norsk.lng", 0, 8},     {6, "finnish.lng", 0, 9},
+    {7, "danish.lng", 0, 10},  {9, "port.lng", 0, 11},     {41, "port.lng", 0, 11},
+    {11, nullptr, 0, 37},      {35, nullptr, 0, 50},       {36, nullptr, 0, 52},
+    {37, nullptr, 0, 53},      {40, nullptr, 0, 54},       {49, nullptr, 0, 57},
+    {52, nullptr, 0, 59},      {53, nullptr, 0, 60},       {54, nullptr, 0, 61},
+    {8, nullptr, 0, 64},       {60, nullptr, 0, 65},       {70, nullptr, 0, 67},
+    {74, nullptr, 0, 72},      {86, nullptr, 0, 73},       {100, nullptr, 0, 78},
+    {103, nullptr, 0, 79},     {108, nullptr, 0, 81},      {51, nullptr, 0, 82},
+    {113, nullptr, 0, 83},     {15, "polish.lng", 1, 32},  {16, "czech.lng", 1, 33},
+    {18, "hungar.lng", 1, 34}, {21, nullptr, 1, 40},       {22, nullptr, 1, 51},
+    {20, nullptr, 1, 56},      {109, nullptr, 1, 70},      {17, nullptr, 1, 76},
+    {19, nullptr, 1, 77},      {23, "turkish.lng", 2, 35}, {68, nullptr, 2, 66},
+    {14, "greek.lng", 3, 36},  {24, nullptr, 4, 49},       {58, nullptr, 4, 63},
+    {25, nullptr, 4, 68},      {26, nullptr, 4, 69},       {34, "russian.lng", 5, 13},
+    {33, nullptr, 5, 38},      {32, nullptr, 5, 39},       {31, nullptr, 5, 55},
+    {29, nullptr, 5, 71},      {28, nullptr, 5, 74},
 };
 
 struct ScriptGroup {
   const char* shapeFile;
   int32_t scriptCode;
 };
-constexpr ScriptGroup kGroups[6] = {{"latin1.shp", 2},  {"latin2.shp", 6}, {"turkish.shp", 7},
-                                    {"greek.shp", 5},   {"baltic.shp", 8}, {"cyrillic.shp", 9}};
+constexpr ScriptGroup kGroups[6] = {{"latin1.shp", 2}, {"latin2.shp", 6}, {"turkish.shp", 7},
+                                    {"greek.shp", 5},  {"baltic.shp", 8}, {"cyrillic.shp", 9}};
 constexpr int kCyrillicGroup = 5;
 constexpr int kMaxLanguages = 10;
 constexpr int kHostIds = 114;

@@ -23,9 +23,8 @@ inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 inline void PutRecord(std::vector<uint8_t>& out, const HostCharRecord& r) {
-  for (uint16_t v : {r.x, r.y, r.width, r.height, r.baseHeight, r.spacesBefore, r.hostCode,
-                     r.sourceCode, r.reserved0, r.zone, r.reserved1[0], r.reserved1[1],
-                     r.lexiconState, r.reserved2})
+  for (uint16_t v : {r.x, r.y, r.width, r.height, r.baseHeight, r.spacesBefore, r.hostCode, r.sourceCode,
+                     r.reserved0, r.zone, r.reserved1[0], r.reserved1[1], r.lexiconState, r.reserved2})
     PutU16(out, v);
   for (uint8_t v : {r.confidence, r.style, r.pointSize, r.flags}) out.push_back(v);
   PutU16(out, r.lexiconResult);

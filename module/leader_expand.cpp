@@ -119,8 +119,7 @@ void LeaderExpand(PlyxOutput& out, const CharRecord& character) {
     dot.baseHeight = static_cast<uint16_t>(out.lineBase - dotTop);
     dot.confidence = kLeaderConfidence;
     dot.zone = out.zone;
-    if (added == 0 && !atLineStart && int64_t{dot.x} - RightEdge(records.back()) > b)
-      dot.spacesBefore = 1;
+    if (added == 0 && !atLineStart && int64_t{dot.x} - RightEdge(records.back()) > b) dot.spacesBefore = 1;
     records.push_back(dot);
     ++added;
   }

@@ -36,8 +36,7 @@ void EmitCharacter(PlyxOutput& out, const CharRecord& c) {
   r.height = static_cast<uint16_t>(int64_t{box.Int(3)} - box.Int(1) + 1);
   r.style = c.style;
   r.pointSize = c.pointSize;
-  r.hostCode = HasNoCode(c.character) ? kHostCodeNone
-                                      : HostCodeOf(c.character, ScriptCode(), r.sourceCode);
+  r.hostCode = HasNoCode(c.character) ? kHostCodeNone : HostCodeOf(c.character, ScriptCode(), r.sourceCode);
   r.confidence = r.hostCode == kHostCodeNone ? 0xFF : c.confidence;
 
   if (out.lineBase != 0) {
@@ -111,8 +110,7 @@ int PlyxReadResults(const uint8_t* text, size_t length, SortedRecordList& zones,
 
   // The count is an upper bound (leader budgets may be large): reserve no
   // more than the text can plausibly hold and let leaders grow the array.
-  out.reserve(
-      static_cast<size_t>(std::min<int64_t>(doc.recordCount, static_cast<int64_t>(length))));
+  out.reserve(static_cast<size_t>(std::min<int64_t>(doc.recordCount, static_cast<int64_t>(length))));
   PlyxOutput o{out, doc.recordCount, doc.page, HostBitmap{}};
   if (image) o.bitmap = HostBitmap{image->LockBitmap(), image->rows, image->bytesPerRow};
   for (const auto& [order, zone] : zones) {

@@ -34,8 +34,7 @@ class Scanner {
     cursor_.pos = open + 1;
     switch (*cursor_.pos) {
       case 'Z':
-      case 'g':
-        return false;
+      case 'g': return false;
       case 'H':
         ++cursor_.pos;
         SoftHyphen();
@@ -44,28 +43,17 @@ class Scanner {
         ++cursor_.pos;
         underline_ = !underline_;
         return true;
-      case 'p':
-        return Parse(doc_.page);
-      case 't':
-        return Zone();
-      case 's':
-        return Line();
-      case 'y':
-        return LineEnd();
-      case 'h':
-        return White();
-      case 'q':
-        return Confidence();
-      case 'Y':
-        return Character();
-      case 'f':
-        return Font();
-      case 'c':
-        return FontChange();
-      case 'l':
-        return Leader();
-      default:
-        return true;
+      case 'p': return Parse(doc_.page);
+      case 't': return Zone();
+      case 's': return Line();
+      case 'y': return LineEnd();
+      case 'h': return White();
+      case 'q': return Confidence();
+      case 'Y': return Character();
+      case 'f': return Font();
+      case 'c': return FontChange();
+      case 'l': return Leader();
+      default: return true;
     }
   }
 

@@ -81,8 +81,8 @@ bool ZonesToRegions(const CImage* image) {
   return true;
 }
 
-int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
-           CharCallback onChar, uint8_t flag) {
+int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
+           uint8_t flag) {
   const int64_t start = NowMs();
   if (int r = TarviskInit(); r != 0) return r;
   PageOpen();
@@ -100,8 +100,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
   if (status == 0 && bits) {
-    PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
-                  desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
+    PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
+                  desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
     DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
     MemoryStream page;
     page.Setup(bits, static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow),
@@ -121,8 +121,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     text.Setup(nullptr, 0, 0, 256);
     DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
     SortedRecordList zones;
-    PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()),
-                    zones, records, image, nullptr);
+    PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
+                    records, image, nullptr);
     LexiconPass(lexicon, records);
     for (HostCharRecord& rec : records) {
       rec.zone = HostZoneOfRecord(image, rec);

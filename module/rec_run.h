@@ -12,8 +12,8 @@ namespace tvk {
 // Runs one call: page open, languages, image area, acquisition, zones,
 // preprocessing, recognition, output, records to the host, clean-up.
 // Answers the image-area status, 202 or 211.
-int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
-           CharCallback onChar, uint8_t flag);
+int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
+           uint8_t flag);
 // Hands each run of consecutive same-group text zones to the registry as
 // one user-zone region; false when the host gave no memory for a run.
 bool ZonesToRegions(const CImage* image);

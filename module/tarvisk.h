@@ -17,8 +17,8 @@ static_assert(sizeof(ProgressRecord) == 24, "ProgressRecord is six words");
 
 // One recognised character, 36 bytes, little-endian.
 struct HostCharRecord {
-  uint16_t x;             // left pixel of the character box
-  uint16_t y;             // top pixel
+  uint16_t x;  // left pixel of the character box
+  uint16_t y;  // top pixel
   uint16_t width;
   uint16_t height;
   uint16_t baseHeight;    // rows from the box top to the base line
@@ -26,21 +26,20 @@ struct HostCharRecord {
   uint16_t hostCode;      // 0x7F7F: the character has no host code
   uint16_t sourceCode;    // host code before a remap, 0 otherwise
   uint16_t reserved0;
-  uint16_t zone;          // index of the host zone that holds the character
+  uint16_t zone;  // index of the host zone that holds the character
   uint16_t reserved1[2];
   uint16_t lexiconState;  // 0x0300 | (lexicon result + 1) when found
   uint16_t reserved2;
-  uint8_t confidence;     // 0 certain .. 99, 0xFF no code; bit 7 not in lexicon
-  uint8_t style;          // 0x80 underline, 0x08 bold, 0x02 italic
+  uint8_t confidence;  // 0 certain .. 99, 0xFF no code; bit 7 not in lexicon
+  uint8_t style;       // 0x80 underline, 0x08 bold, 0x02 italic
   uint8_t pointSize;
-  uint8_t flags;          // bit 0 line ends after it, bit 2 word ends after it
-  uint16_t lexiconResult; // 0xFFFF: not found
-  uint16_t reserved3;     // 0xFFFF
+  uint8_t flags;           // bit 0 line ends after it, bit 2 word ends after it
+  uint16_t lexiconResult;  // 0xFFFF: not found
+  uint16_t reserved3;      // 0xFFFF
 };
 static_assert(sizeof(HostCharRecord) == 36, "HostCharRecord is 36 bytes");
 static_assert(offsetof(HostCharRecord, zone) == 18 && offsetof(HostCharRecord, lexiconState) == 24 &&
-                  offsetof(HostCharRecord, confidence) == 28 &&
-                  offsetof(HostCharRecord, lexiconResult) == 32,
+                  offsetof(HostCharRecord, confidence) == 28 && offsetof(HostCharRecord, lexiconResult) == 32,
               "HostCharRecord layout");
 
 inline constexpr uint8_t kCharLineEnd = 0x01;
@@ -58,5 +57,5 @@ TARVISK_API int TarviskQuit();
 // status (0 = success), 202, 205 (an exception escaped) or 211 (no language
 // of the module's table selected). stats: at least six words; [0] records,
 // [4] recognition seconds, [5] call seconds.
-TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats,
-                           ProgressCallback progress, CharCallback onChar, uint8_t flag);
+TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
+                           CharCallback onChar, uint8_t flag);

@@ -47,7 +47,9 @@ int PreprocessRun(PagePart*) { return 0; }
 void RulesSetThresholds() {}
 int RuleSegmentCountV() { return g_rules.vertical; }
 int RuleSegmentCountH() { return static_cast<int>(g_rules.horizontal.size()); }
-RuleSegment* RuleSegmentFirstH() { return g_rules.horizontal.empty() ? nullptr : &g_rules.horizontal.front(); }
+RuleSegment* RuleSegmentFirstH() {
+  return g_rules.horizontal.empty() ? nullptr : &g_rules.horizontal.front();
+}
 
 void RuleSegmentAdd(const Fragment* f, int orientation) {
   if (!f) return;
@@ -58,7 +60,8 @@ void RuleSegmentAdd(const Fragment* f, int orientation) {
   const int16_t row = static_cast<int16_t>((f->box.top + f->box.bottom) / 2);
   g_rules.horizontal.push_back(RuleSegment{nullptr, f->box.left, row, f->box.right, row,
                                            static_cast<int16_t>(f->box.bottom - f->box.top + 1), 0});
-  if (g_rules.horizontal.size() > 1) g_rules.horizontal[g_rules.horizontal.size() - 2].next = &g_rules.horizontal.back();
+  if (g_rules.horizontal.size() > 1)
+    g_rules.horizontal[g_rules.horizontal.size() - 2].next = &g_rules.horizontal.back();
 }
 uint32_t RegionRunsExtent() { return 0; }
 void RegionImageStatsRefresh() {}

@@ -17,7 +17,8 @@ namespace {
 constexpr int32_t kShapeRectangles = 2;
 constexpr int32_t kTypeOverlay = 20;
 constexpr int kRunListMapShift = 0;
-constexpr int32_t kLastCoordinate = 32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
+constexpr int32_t kLastCoordinate =
+    32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
 
 bool g_runsValid = false;
 int32_t g_pageWidth = 0, g_pageRows = 0;

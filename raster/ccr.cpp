@@ -26,8 +26,8 @@ void DestroyPools(CcrSet* set) {
 }
 
 // Allocates the set and its pools; null (nothing left behind) on failure.
-CcrSet* CcrSetCreate(const RastImage* bitmap, int32_t connectivity, bool keepRuns,
-                     CcrFilterFn filter, uint32_t filterValue) {
+CcrSet* CcrSetCreate(const RastImage* bitmap, int32_t connectivity, bool keepRuns, CcrFilterFn filter,
+                     uint32_t filterValue) {
   auto* set = static_cast<CcrSet*>(PPAlloc(sizeof(CcrSet)));
   if (!set) return nullptr;
   *set = {};
@@ -58,13 +58,21 @@ CcrSet* CcrSetCreate(const RastImage* bitmap, int32_t connectivity, bool keepRun
 }
 
 // Appends a record for a reported component; null without memory.
-CcrComponent* AddComponent(CcrSet* set, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int64_t pixels, int32_t runs) {
+CcrComponent* AddComponent(CcrSet* set, int32_t x, int32_t y, int32_t w, int32_t h, int64_t pixels,
+                           int32_t runs) {
   auto* c = static_cast<CcrComponent*>(PoolAllocFixed(set->componentPool));
   if (!c) return nullptr;
-  *c = {set->count, static_cast<uint16_t>(x), static_cast<uint16_t>(y), static_cast<uint16_t>(w),
-        static_cast<uint16_t>(h), static_cast<uint32_t>(pixels), 0xFFFF, 0xFFFF,
-        static_cast<uint32_t>(runs), nullptr, nullptr};
+  *c = {set->count,
+        static_cast<uint16_t>(x),
+        static_cast<uint16_t>(y),
+        static_cast<uint16_t>(w),
+        static_cast<uint16_t>(h),
+        static_cast<uint32_t>(pixels),
+        0xFFFF,
+        0xFFFF,
+        static_cast<uint32_t>(runs),
+        nullptr,
+        nullptr};
   *set->tail = c;
   set->tail = &c->next;
   ++set->count;
@@ -72,11 +80,10 @@ CcrComponent* AddComponent(CcrSet* set, int32_t x, int32_t y, int32_t w, int32_t
 }
 
 // Seed variant of the labeller callback; non-zero (no memory) stops labelling.
-int CcrOnComponent(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int32_t h,
-                   int64_t pixels, int32_t runs, int32_t seedX, int32_t seedY) {
+int CcrOnComponent(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int32_t h, int64_t pixels,
+                   int32_t runs, int32_t seedX, int32_t seedY) {
   auto* set = static_cast<CcrSet*>(user);
-  if (set->filter && set->filter(x, y, w, h, pixels, runs, seedX, seedY, nullptr,
-                                 set->filterValue) != 1)
+  if (set->filter && set->filter(x, y, w, h, pixels, runs, seedX, seedY, nullptr, set->filterValue) != 1)
     return 0;
   CcrComponent* c = AddComponent(set, x, y, w, h, pixels, runs);
   if (!c) return 1;
@@ -87,11 +94,10 @@ int CcrOnComponent(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int
 
 // Run-chain variant: also keeps the runs. A component too large for a
 // RunList is kept without runs and marks the set.
-int CcrOnComponentRuns(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int32_t h,
-                       int64_t pixels, int32_t runs, IpsLabelRun* chain) {
+int CcrOnComponentRuns(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int32_t h, int64_t pixels,
+                       int32_t runs, IpsLabelRun* chain) {
   auto* set = static_cast<CcrSet*>(user);
-  if (set->filter && set->filter(x, y, w, h, pixels, runs, 0, 0, chain, set->filterValue) != 1)
-    return 0;
+  if (set->filter && set->filter(x, y, w, h, pixels, runs, 0, 0, chain, set->filterValue) != 1) return 0;
   CcrComponent* c = AddComponent(set, x, y, w, h, pixels, runs);
   if (!c) return 1;
   auto* list = static_cast<RunList*>(PoolAllocFixed(set->runInfoPool));
@@ -109,8 +115,8 @@ int CcrOnComponentRuns(IpsContext*, void* user, int32_t x, int32_t y, int32_t w,
 
 // Byte-reverses the words of buffer rows y0..y1 (into or out of word order).
 void CcrSwapRows(RastImage* bitmap, int32_t y0, int32_t y1) {
-  IpsSwapRowBytes(RastIpsContext(), bitmap->bits + static_cast<size_t>(y0) * bitmap->stride,
-                  bitmap->stride, y1 - y0 + 1);
+  IpsSwapRowBytes(RastIpsContext(), bitmap->bits + static_cast<size_t>(y0) * bitmap->stride, bitmap->stride,
+                  y1 - y0 + 1);
 }
 
 }  // namespace
@@ -123,8 +129,8 @@ int32_t CcrPoolCounterNext() {
 
 int32_t CcrPoolCounterGet() { return poolCounter; }
 
-int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs,
-                       int32_t firstRow, int pool) {
+int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs, int32_t firstRow,
+                       int pool) {
   *list = {0, 0, firstRow, nullptr, nullptr, pool};
   if (runs > kRunListMaxRuns) return kRastTooManyRuns;
   if (RunListInitInPool(list, rows, runs, firstRow, pool) != 0) return kRastNoMemory;
@@ -142,9 +148,8 @@ int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, in
   return 0;
 }
 
-int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs,
-                   int32_t firstRow, int32_t originX, int32_t originY, int32_t xShift,
-                   int32_t yShift) {
+int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs, int32_t firstRow,
+                   int32_t originX, int32_t originY, int32_t xShift, int32_t yShift) {
   RunList list;
   const int status = RunListFromRunInfo(&list, chain, rows, runs, firstRow, 0);
   if (status != 0) return status;
@@ -168,8 +173,7 @@ CcrSet* CcrExtract(RastImage* bitmap, const uint16_t* box, int32_t connectivity,
     b[2] = static_cast<uint16_t>(b[0] + bitmap->width - 1);
     b[3] = static_cast<uint16_t>(b[1] + bitmap->height - 1);
   }
-  if (b[2] < b[0] || b[3] < b[1] || b[3] >= bitmap->rows ||
-      static_cast<int32_t>(b[2]) >= 8 * bitmap->stride)
+  if (b[2] < b[0] || b[3] < b[1] || b[3] >= bitmap->rows || static_cast<int32_t>(b[2]) >= 8 * bitmap->stride)
     return nullptr;
   const bool withRuns = keepRuns == 1;
   CcrSet* set = CcrSetCreate(bitmap, connectivity, withRuns, filter, filterValue);
@@ -179,12 +183,12 @@ CcrSet* CcrExtract(RastImage* bitmap, const uint16_t* box, int32_t connectivity,
   if (swap) CcrSwapRows(bitmap, b[1], b[3]);
   int result = 0;
   const IpsStatus status =
-      withRuns ? IpsLabelComponentsRuns(RastIpsContext(), bitmap->bits, bitmap->stride, b[0], b[1],
-                                        b[2] - b[0] + 1, b[3] - b[1] + 1, 1, 1, connectivity, set,
-                                        CcrOnComponentRuns, &result)
-               : IpsLabelComponents(RastIpsContext(), bitmap->bits, bitmap->stride, b[0], b[1],
-                                    b[2] - b[0] + 1, b[3] - b[1] + 1, 1, 1, connectivity, set,
-                                    CcrOnComponent, &result);
+      withRuns
+          ? IpsLabelComponentsRuns(RastIpsContext(), bitmap->bits, bitmap->stride, b[0], b[1],
+                                   b[2] - b[0] + 1, b[3] - b[1] + 1, 1, 1, connectivity, set,
+                                   CcrOnComponentRuns, &result)
+          : IpsLabelComponents(RastIpsContext(), bitmap->bits, bitmap->stride, b[0], b[1], b[2] - b[0] + 1,
+                               b[3] - b[1] + 1, 1, 1, connectivity, set, CcrOnComponent, &result);
   if (swap) CcrSwapRows(bitmap, b[1], b[3]);
   // A stop by a callback here is always a failed allocation.
   if (status == kIpsNoMemory || status == kIpsStopped) set->status = kRastNoMemory;
@@ -201,8 +205,7 @@ constexpr int32_t kCcrCancelRows = 600;
 
 // Region extraction's row callbacks: the reader's row, then the advance and
 // every 600 rows the cancel check.
-IpsStatus CcrFeedRow(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first,
-                     IpsBlockPool* pool) {
+IpsStatus CcrFeedRow(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first, IpsBlockPool* pool) {
   auto* r = static_cast<CcrRowReader*>(argument);
   if (const IpsStatus st = CcrFeedWindows(ctx, r, white, first, pool); st != kIpsOk) return st;
   CcrRowReaderAdvance(r);
@@ -213,13 +216,11 @@ IpsStatus CcrFeedRow(IpsContext* ctx, void* argument, bool white, IpsLabelRun* f
   return kIpsOk;
 }
 
-IpsStatus CcrFeedRowBlack(IpsContext* ctx, void* argument, IpsLabelRun* first,
-                          IpsBlockPool* pool) {
+IpsStatus CcrFeedRowBlack(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockPool* pool) {
   return CcrFeedRow(ctx, argument, false, first, pool);
 }
 
-IpsStatus CcrFeedRowWhite(IpsContext* ctx, void* argument, IpsLabelRun* first,
-                          IpsBlockPool* pool) {
+IpsStatus CcrFeedRowWhite(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockPool* pool) {
   return CcrFeedRow(ctx, argument, true, first, pool);
 }
 
@@ -237,8 +238,8 @@ void CcrHooksSet(const CcrHooks& h) {
 
 CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShift, int32_t yShift,
                          int32_t xOffset, int32_t yOffset, int32_t connectivity, int32_t keepRuns,
-                         CcrFilterFn filter, uint32_t filterValue, int32_t minWidth,
-                         int32_t minHeight, int32_t white) {
+                         CcrFilterFn filter, uint32_t filterValue, int32_t minWidth, int32_t minHeight,
+                         int32_t white) {
   if (!bitmap || !bitmap->bits || !cursor || connectivity < 0 || connectivity > 1 || xShift < 0 ||
       xShift > 15 || yShift < 0 || yShift > 15 || (cursor->rowCount > 0 && !cursor->rowStarts))
     return nullptr;
@@ -247,8 +248,8 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
   CcrSet* set = CcrSetCreate(bitmap, connectivity, keepRuns == 1, filter, filterValue);
   if (!set) return nullptr;
   const int64_t firstImageRow = int64_t{cursor->firstRow + cursor->row + yOffset} << yShift;
-  const int64_t rows = std::min<int64_t>(bitmap->height - firstImageRow,
-                                         int64_t{cursor->rowCount - cursor->row} << yShift);
+  const int64_t rows =
+      std::min<int64_t>(bitmap->height - firstImageRow, int64_t{cursor->rowCount - cursor->row} << yShift);
   if (rows < 1 || firstImageRow < 0) return set;
   IpsLabeler* labeler = nullptr;
   if (IpsLabelerCreate(RastIpsContext(), &labeler, hooks.alloc, hooks.free) != kIpsOk) {
@@ -260,8 +261,7 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
   if (swap) CcrSwapRows(bitmap, top, top + static_cast<int32_t>(rows) - 1);
   // The rows are in word order now (on path 0 they rest in it).
   CcrRowReader reader{cursor,
-                      bitmap->bits + static_cast<int64_t>(top) * bitmap->stride +
-                          bitmap->marginLeft / 8,
+                      bitmap->bits + static_cast<int64_t>(top) * bitmap->stride + bitmap->marginLeft / 8,
                       bitmap->stride,
                       1,
                       0,
@@ -275,13 +275,12 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
   const IpsRowFn feed = white != 0 ? CcrFeedRowWhite : CcrFeedRowBlack;
   int rowResult = 0, compResult = 0;
   const IpsStatus status =
-      keepRuns == 1
-          ? IpsLabelerFeedRowsRuns(RastIpsContext(), labeler, top, static_cast<int32_t>(rows),
-                                   minWidth, minHeight, connectivity, &reader, feed,
-                                   &rowResult, set, CcrOnComponentRuns, &compResult)
-          : IpsLabelerFeedRows(RastIpsContext(), labeler, top, static_cast<int32_t>(rows), minWidth,
-                               minHeight, connectivity, &reader, feed, &rowResult, set,
-                               CcrOnComponent, &compResult);
+      keepRuns == 1 ? IpsLabelerFeedRowsRuns(RastIpsContext(), labeler, top, static_cast<int32_t>(rows),
+                                             minWidth, minHeight, connectivity, &reader, feed, &rowResult,
+                                             set, CcrOnComponentRuns, &compResult)
+                    : IpsLabelerFeedRows(RastIpsContext(), labeler, top, static_cast<int32_t>(rows), minWidth,
+                                         minHeight, connectivity, &reader, feed, &rowResult, set,
+                                         CcrOnComponent, &compResult);
   if (swap) CcrSwapRows(bitmap, top, top + static_cast<int32_t>(rows) - 1);
   IpsLabelerDestroy(RastIpsContext(), &labeler);
   if (status == kIpsStopped && rowResult == kIpsStopped) set->status = kCcrCancelled;
@@ -290,15 +289,15 @@ CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShif
 }
 
 CcrSet* CcrExtractBitmapRuns(RastImage* bitmap, RastImage* mask, int32_t xShift, int32_t yShift,
-                             int32_t xOffset, int32_t yOffset, int32_t connectivity,
-                             int32_t keepRuns, CcrFilterFn filter, uint32_t filterValue,
-                             int32_t minWidth, int32_t minHeight, int32_t white) {
+                             int32_t xOffset, int32_t yOffset, int32_t connectivity, int32_t keepRuns,
+                             CcrFilterFn filter, uint32_t filterValue, int32_t minWidth, int32_t minHeight,
+                             int32_t white) {
   if (!mask) return nullptr;
   RunList list;
   RastToRuns(mask, &list);
   RunListCursor cursor = RunListCursorMake(list);
-  CcrSet* set = CcrExtractRegion(bitmap, &cursor, xShift, yShift, xOffset, yOffset, connectivity,
-                                 keepRuns, filter, filterValue, minWidth, minHeight, white);
+  CcrSet* set = CcrExtractRegion(bitmap, &cursor, xShift, yShift, xOffset, yOffset, connectivity, keepRuns,
+                                 filter, filterValue, minWidth, minHeight, white);
   RunListFree(&list);
   return set;
 }

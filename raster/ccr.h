@@ -25,32 +25,31 @@ struct CcrComponent {
   uint32_t index;                // the set's count when it was added
   uint16_t x, y, width, height;  // box, top-left corner in buffer coordinates
   uint32_t pixels;
-  uint16_t seedX, seedY;         // first pixel of the run that started it; 0xFFFF with runs
+  uint16_t seedX, seedY;  // first pixel of the run that started it; 0xFFFF with runs
   uint32_t runCount;
-  RunList* runs;                 // the component's runs (buffer coordinates), or null
+  RunList* runs;  // the component's runs (buffer coordinates), or null
   CcrComponent* next;
 };
 
 // Filter: (x, y, width, height, pixels, runs, seed x, seed y, run chain,
 // user value); a component is kept only when it returns 1.
-using CcrFilterFn = int (*)(int32_t x, int32_t y, int32_t width, int32_t height, int64_t pixels,
-                            int32_t runs, int32_t seedX, int32_t seedY, IpsLabelRun* chain,
-                            uint32_t value);
+using CcrFilterFn = int (*)(int32_t x, int32_t y, int32_t width, int32_t height, int64_t pixels, int32_t runs,
+                            int32_t seedX, int32_t seedY, IpsLabelRun* chain, uint32_t value);
 
 struct CcrSet {
-  int componentPool;         // CcrComponent records, 64 per block
-  int runInfoPool;           // RunList headers, 0 without runs
-  int variablePool;          // run and row-start arrays, 0 without runs
+  int componentPool;  // CcrComponent records, 64 per block
+  int runInfoPool;    // RunList headers, 0 without runs
+  int variablePool;   // run and row-start arrays, 0 without runs
   uint32_t count;
-  RastImage image;           // copy of the source header (bits not copied)
-  uint16_t x0, y0, x1, y1;   // labelled box, inclusive
+  RastImage image;          // copy of the source header (bits not copied)
+  uint16_t x0, y0, x1, y1;  // labelled box, inclusive
   CcrComponent* first;
-  CcrComponent** tail;       // next-pointer of the last component
+  CcrComponent** tail;  // next-pointer of the last component
   uint16_t withRuns;
-  int32_t connectivity;      // 0: 4-connected, 1: 8-connected
+  int32_t connectivity;  // 0: 4-connected, 1: 8-connected
   CcrFilterFn filter;
   uint32_t filterValue;
-  int32_t status;            // kRastOk, or why the set may be partial
+  int32_t status;  // kRastOk, or why the set may be partial
 };
 
 // Labels the inclusive box {x0, y0, x1, y1} (buffer coordinates; null: the
@@ -93,14 +92,14 @@ void CcrHooksSet(const CcrHooks& hooks);
 // cancellation or a lack of memory (its components are those found before).
 CcrSet* CcrExtractRegion(RastImage* bitmap, RunListCursor* cursor, int32_t xShift, int32_t yShift,
                          int32_t xOffset, int32_t yOffset, int32_t connectivity, int32_t keepRuns,
-                         CcrFilterFn filter, uint32_t filterValue, int32_t minWidth,
-                         int32_t minHeight, int32_t white);
+                         CcrFilterFn filter, uint32_t filterValue, int32_t minWidth, int32_t minHeight,
+                         int32_t white);
 // CcrExtractRegion over the runs of the mask bitmap (its image rows and
 // columns taken as run-list rows and columns).
 CcrSet* CcrExtractBitmapRuns(RastImage* bitmap, RastImage* mask, int32_t xShift, int32_t yShift,
-                             int32_t xOffset, int32_t yOffset, int32_t connectivity,
-                             int32_t keepRuns, CcrFilterFn filter, uint32_t filterValue,
-                             int32_t minWidth, int32_t minHeight, int32_t white);
+                             int32_t xOffset, int32_t yOffset, int32_t connectivity, int32_t keepRuns,
+                             CcrFilterFn filter, uint32_t filterValue, int32_t minWidth, int32_t minHeight,
+                             int32_t white);
 
 // Destroys the set's pools and frees it; null does nothing.
 void CcrFree(CcrSet* set);
@@ -112,16 +111,15 @@ int CcrDrawComponent(const CcrComponent* component, RastImage* bitmap, int32_t m
 // Fills list with a labeller run chain (newest first) of a component of
 // rows rows starting at buffer row firstRow, arrays from pool. 0; kRastTooManyRuns (list
 // left empty) for more than 65,535 runs; kRastNoMemory without memory.
-int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs,
-                       int32_t firstRow, int pool);
+int RunListFromRunInfo(RunList* list, const IpsLabelRun* chain, int32_t rows, int32_t runs, int32_t firstRow,
+                       int pool);
 
 // Draws a labeller run chain (newest first) of a component of rows rows
 // starting at buffer row firstRow through a temporary RunList in the current
 // lifetime pool, placed and scaled as RastDrawRuns does. 0; kRastTooManyRuns for more than
 // 65,535 runs and kRastNoMemory without memory (nothing drawn).
-int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs,
-                   int32_t firstRow, int32_t originX, int32_t originY, int32_t xShift,
-                   int32_t yShift);
+int CcrDrawRunInfo(const IpsLabelRun* chain, RastImage* bitmap, int32_t rows, int32_t runs, int32_t firstRow,
+                   int32_t originX, int32_t originY, int32_t xShift, int32_t yShift);
 
 // Module-wide pool-name counter: advanced once per set, 1 .. 1000 then 0.
 int32_t CcrPoolCounterNext();

@@ -20,8 +20,7 @@ int64_t Signed(uint32_t v) { return static_cast<int32_t>(v); }
 // quarter.
 int64_t Floor(const uint32_t* in, int32_t n, int32_t i, int32_t step) {
   int64_t floor = Signed(in[i]);
-  for (int32_t j = i + step; j >= 0 && j < n && Signed(in[j]) * 8 <= Signed(in[j - step]) * 10;
-       j += step)
+  for (int32_t j = i + step; j >= 0 && j < n && Signed(in[j]) * 8 <= Signed(in[j - step]) * 10; j += step)
     floor = std::min(floor, Signed(in[j]));
   return floor;
 }
@@ -47,9 +46,7 @@ void U32VecFree(U32Vec* vector) {
   PPFree(vector);
 }
 
-void U32VecClear(U32Vec* vector) {
-  std::memset(vector->elements, 0, sizeof(uint32_t) * vector->count);
-}
+void U32VecClear(U32Vec* vector) { std::memset(vector->elements, 0, sizeof(uint32_t) * vector->count); }
 
 int RastColumnCounts(const RastImage* image, const RectI16& box, U32Vec* vector) {
   if (box.top < 0 || box.bottom < box.top || box.bottom >= image->height || box.left < 0)
@@ -58,8 +55,7 @@ int RastColumnCounts(const RastImage* image, const RectI16& box, U32Vec* vector)
   const int32_t n = std::min<int32_t>(vector->count & ~7u, std::max(0, image->width - x0));
   for (int32_t y = box.top; y <= box.bottom; ++y) {
     const uint8_t* row = image->bits + static_cast<size_t>(image->marginTop + y) * image->stride;
-    for (int32_t i = 0; i < n; ++i)
-      vector->elements[i] += RowGetBit(row, image->marginLeft + x0 + i);
+    for (int32_t i = 0; i < n; ++i) vector->elements[i] += RowGetBit(row, image->marginLeft + x0 + i);
   }
   return 0;
 }
@@ -69,8 +65,7 @@ void ProfilePeakHeights(const uint32_t* in, uint32_t* out, int32_t n) {
     out[i] = static_cast<uint32_t>(Signed(in[i]) - std::min(Floor(in, n, i, -1), Floor(in, n, i, 1)));
 }
 
-int32_t U32ArgExtreme(const U32Vec* vector, int32_t first, int32_t last, int wantLargest,
-                      uint32_t* value) {
+int32_t U32ArgExtreme(const U32Vec* vector, int32_t first, int32_t last, int wantLargest, uint32_t* value) {
   if (first < 0 || last < first || last >= static_cast<int64_t>(vector->count)) return -1;
   int32_t best = first;
   for (int32_t i = first + 1; i <= last; ++i) {

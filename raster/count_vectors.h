@@ -34,8 +34,7 @@ void ProfilePeakHeights(const uint32_t* in, uint32_t* out, int32_t n);
 // Index of the largest (wantLargest) or smallest element of first..last
 // (signed compare, first index on ties), its value in *value; -1 when the
 // range is empty or leaves the vector.
-int32_t U32ArgExtreme(const U32Vec* vector, int32_t first, int32_t last, int wantLargest,
-                      uint32_t* value);
+int32_t U32ArgExtreme(const U32Vec* vector, int32_t first, int32_t last, int wantLargest, uint32_t* value);
 
 // ---- Boxes ---------------------------------------------------------------------
 

@@ -39,16 +39,16 @@ struct FaxDecoder {
   int32_t code;
   int32_t width;
   bool reverse;
-  uint8_t* in;         // buffered input, capacity + kInputPad bytes
+  uint8_t* in;  // buffered input, capacity + kInputPad bytes
   size_t capacity;
-  size_t length;       // bytes of input in the buffer
-  size_t bitPos;       // read position, in bits from the buffer start
-  size_t lineBits;     // input bits one line may need
-  bool inputEnded;     // a read of this call answered nothing
-  bool imageEnded;     // EOFB seen
-  bool stripStart;     // the next line starts a strip
-  bool seekEol;        // a damaged line waits for the next EOL
-  bool nextTwoD;       // code 2: the next line is two-dimensional
+  size_t length;    // bytes of input in the buffer
+  size_t bitPos;    // read position, in bits from the buffer start
+  size_t lineBits;  // input bits one line may need
+  bool inputEnded;  // a read of this call answered nothing
+  bool imageEnded;  // EOFB seen
+  bool stripStart;  // the next line starts a strip
+  bool seekEol;     // a damaged line waits for the next EOL
+  bool nextTwoD;    // code 2: the next line is two-dimensional
   int32_t repairs;
   int32_t repairLimit;
   int32_t* coding;     // changes of the line being decoded, then sentinels
@@ -359,10 +359,8 @@ int32_t RepairLine(FaxDecoder& d, uint8_t* row, const LineCodes& line) {
   if (++d.repairs > d.repairLimit) return kErrImageData;
   d.seekEol = true;
   const DecodeTarget& t = *d.target;
-  if (row != t.base)
-    std::memcpy(row, row - t.stride, static_cast<size_t>(t.stride));
-  else
-    RenderLine(row, t.stride, d.coding, line.changes, line.reached);
+  if (row != t.base) std::memcpy(row, row - t.stride, static_cast<size_t>(t.stride));
+  else RenderLine(row, t.stride, d.coding, line.changes, line.reached);
   return 0;
 }
 

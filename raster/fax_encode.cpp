@@ -192,7 +192,8 @@ void CodeWriterBytes(CmprsCoder* coder, const uint8_t* data, int32_t count) {
   }
 }
 
-bool CmprsCoderOpen(CmprsCoder* coder, ByteQueue* queue, int32_t width, int32_t padBytes, bool twoDimensional) {
+bool CmprsCoderOpen(CmprsCoder* coder, ByteQueue* queue, int32_t width, int32_t padBytes,
+                    bool twoDimensional) {
   *coder = CmprsCoder{};
   coder->queue = queue;
   coder->width = width;

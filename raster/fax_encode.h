@@ -13,13 +13,13 @@ struct ByteQueue;
 
 struct CmprsCoder {
   uint8_t buffer[64];
-  int32_t fill;        // bytes in buffer
-  ByteQueue* queue;    // where full buffers go
-  bool failed;         // the queue could not take a buffer
-  uint32_t acc;        // pending code bits, right-aligned
-  int32_t bits;        // count of pending bits (< 8 between codes)
-  int32_t width;       // pixels of an output row
-  int32_t padBytes;    // bytes appended to each raw-bits row
+  int32_t fill;      // bytes in buffer
+  ByteQueue* queue;  // where full buffers go
+  bool failed;       // the queue could not take a buffer
+  uint32_t acc;      // pending code bits, right-aligned
+  int32_t bits;      // count of pending bits (< 8 between codes)
+  int32_t width;     // pixels of an output row
+  int32_t padBytes;  // bytes appended to each raw-bits row
   // T.6: changing elements of the coding and reference lines, each ended by
   // sentinels equal to the width; runTotal is the coding line's position.
   int32_t* coding;
@@ -44,11 +44,12 @@ extern const CmprsSlots kCmprsSlotsT4Eol;      // kind 3
 extern const CmprsSlots kCmprsSlotsT4Fill;     // kind 4
 extern const CmprsSlots kCmprsSlotsT6;         // kind 5
 extern const CmprsSlots kCmprsSlotsRawBits;
-extern const CmprsSlots kCmprsSlotsPackBits;   // kind 8
+extern const CmprsSlots kCmprsSlotsPackBits;  // kind 8
 
 // Starts a coder writing to queue; T.6 needs the two transition lines of
 // width + 8 entries each. False when those cannot be allocated.
-bool CmprsCoderOpen(CmprsCoder* coder, ByteQueue* queue, int32_t width, int32_t padBytes, bool twoDimensional);
+bool CmprsCoderOpen(CmprsCoder* coder, ByteQueue* queue, int32_t width, int32_t padBytes,
+                    bool twoDimensional);
 // Writes out pending bits (0-padded to a byte) and the buffer, and frees
 // the transition lines. False when the queue refused bytes at any time.
 bool CmprsCoderClose(CmprsCoder* coder);

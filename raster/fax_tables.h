@@ -63,9 +63,9 @@ enum FaxMode : uint8_t {
 };
 
 struct FaxModeLookup {
-  uint8_t mode;   // FaxMode
+  uint8_t mode;  // FaxMode
   uint8_t length;
-  int8_t delta;   // vertical offset -3..3
+  int8_t delta;  // vertical offset -3..3
 };
 
 // Indexed by the next 7 input bits (the longest mode code has 7).

@@ -12,7 +12,6 @@
 namespace tvk {
 namespace {
 
-
 // A byte map the kernels can address at the corner of its 32-element frame.
 bool IsFramedByteMap(const Pixmap* map) {
   return map && map->data && map->type == 1 && map->margin >= kIpsFrame &&
@@ -40,8 +39,7 @@ int RunMap(RastImage* bitmap, Pixmap* map, RunMapKernel kernel) {
 
 }  // namespace
 
-int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t** origin,
-                     int32_t factor) {
+int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t** origin, int32_t factor) {
   using Kernel = decltype(&IpsReduceToGrey2);
   const Kernel kernel = factor == 2   ? IpsReduceToGrey2
                         : factor == 4 ? IpsReduceToGrey4
@@ -60,10 +58,11 @@ int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t
   const bool swap = RastCodePath() == 1 && factor != 4;
   const uint32_t was = bitmap->wordOrder;
   const int converted = factor != 4 ? RastToAsmOrder(bitmap) : 0;
-  const IpsStatus status = kernel(RastIpsContext(), grey, columns, rows, bytesPerRow,
-                                  bitmap->bits + static_cast<size_t>(bitmap->marginTop - 32) * bitmap->stride +
-                                      (bitmap->marginLeft - 32) / 8,
-                                  bitmap->stride, nullptr);
+  const IpsStatus status =
+      kernel(RastIpsContext(), grey, columns, rows, bytesPerRow,
+             bitmap->bits + static_cast<size_t>(bitmap->marginTop - 32) * bitmap->stride +
+                 (bitmap->marginLeft - 32) / 8,
+             bitmap->stride, nullptr);
   if (converted) RastToCOrder(bitmap);
   bitmap->wordOrder = was;
   if (status != kIpsOk) {
@@ -82,21 +81,20 @@ int RastRunMapH(RastImage* bitmap, Pixmap* map) { return RunMap(bitmap, map, Ips
 int RastRunMapV(RastImage* bitmap, Pixmap* map) {
   // The vertical kernel counts on from the map row above the image: it must be 0.
   if (!RunMapArgumentsOk(bitmap, map)) return kIpsBadArgument;
-  uint8_t* above = static_cast<uint8_t*>(map->data) +
-                   static_cast<size_t>(map->margin - 1) * map->stride + map->margin;
+  uint8_t* above =
+      static_cast<uint8_t*>(map->data) + static_cast<size_t>(map->margin - 1) * map->stride + map->margin;
   std::memset(above, 0, (map->width + 3) & ~3);
   return RunMap(bitmap, map, IpsRunMapV);
 }
 
-int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB,
-                      RastImage* bitmap) {
+int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB, RastImage* bitmap) {
   if (!bitmap || !RastHasFrame(bitmap) || !IsFramedByteMap(a) || !IsFramedByteMap(b) ||
       b->width != a->width || b->height != a->height || bitmap->width != a->width ||
       bitmap->height != a->height)
     return kIpsBadArgument;
   RastWordOrderScope order(bitmap);
-  return IpsGreyCompare(RastIpsContext(), FrameCorner(a), a->stride, factorA, FrameCorner(b),
-                        b->stride, factorB, a->width + 2 * kIpsFrame, a->height + 2 * kIpsFrame, 8,
+  return IpsGreyCompare(RastIpsContext(), FrameCorner(a), a->stride, factorA, FrameCorner(b), b->stride,
+                        factorB, a->width + 2 * kIpsFrame, a->height + 2 * kIpsFrame, 8,
                         RastFrameCorner(bitmap), bitmap->stride);
 }
 

@@ -22,8 +22,7 @@ namespace tvk {
 // (32 rows and 16 bytes in). The bitmap needs margins of at least 32 and is
 // handed back in the order it came in. 0; kRastBadArgument bad factor or margins; kRastNoMemory no
 // memory; kRastKernelFailed kernel failure (nothing allocated is left).
-int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t** origin,
-                     int32_t factor);
+int RastReduceToGrey(RastImage* bitmap, int32_t* pitch, uint8_t** block, uint8_t** origin, int32_t factor);
 
 // Fills the map's image elements with the length of the horizontal
 // (RastRunMapH) or vertical (RastRunMapV) black run of the bitmap through the
@@ -39,7 +38,6 @@ int RastRunMapV(RastImage* bitmap, Pixmap* map);
 // elsewhere. Map b and the bitmap (margins of at least 32) must have map a's
 // size; the bitmap is handed back in the order it came in. The kernel's
 // status (2 for factors outside 1..65535), or 2 for a bad argument.
-int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB,
-                      RastImage* bitmap);
+int GreyCompareToRast(const Pixmap* a, const Pixmap* b, int32_t factorA, int32_t factorB, RastImage* bitmap);
 
 }  // namespace tvk

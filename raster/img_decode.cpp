@@ -45,8 +45,8 @@ constexpr uint8_t kPackBitsLiteralMax = 128;
 bool IsFax(int32_t code) { return code >= kImgFaxMhNoEol && code <= kImgFaxT6; }
 
 bool IsSupported(int32_t code) {
-  return IsFax(code) || code == kImgRaw || code == kImgRawToo || code == kImgPackBits || code == kImgRunBytes ||
-         code == kImgRawBottomUp;
+  return IsFax(code) || code == kImgRaw || code == kImgRawToo || code == kImgPackBits ||
+         code == kImgRunBytes || code == kImgRawBottomUp;
 }
 
 bool IsRaw(int32_t code) { return code == kImgRaw || code == kImgRawToo || code == kImgRawBottomUp; }
@@ -60,14 +60,14 @@ void FinishRow(DecodeTarget* t, int32_t rowBytes, int32_t* rows, bool bottomUp) 
   t->freeBytes -= t->stride;
   ++t->rowsWritten;
   --*rows;
-  if (!bottomUp)
-    t->rowStart += t->stride;
-  else if (t->freeBytes >= t->stride)
-    t->rowStart = t->base + t->freeBytes - t->stride;
+  if (!bottomUp) t->rowStart += t->stride;
+  else if (t->freeBytes >= t->stride) t->rowStart = t->base + t->freeBytes - t->stride;
   t->writePos = t->rowStart;
 }
 
-inline bool RowBudgetLeft(const DecodeTarget* t, const int32_t* rows) { return *rows > 0 && t->freeBytes >= t->stride; }
+inline bool RowBudgetLeft(const DecodeTarget* t, const int32_t* rows) {
+  return *rows > 0 && t->freeBytes >= t->stride;
+}
 
 // Raw rows (codes 6, 7, 13): each call first completes a partial row; a
 // short read ends the call. Answers the bytes written, padding included.
@@ -89,7 +89,8 @@ int32_t DecodeRaw(DecodeTarget* t, int32_t rowBytes, int32_t* rows, const Stream
 }
 
 // PackBits rows (code 8). A run that would pass the row end is invalid.
-int32_t DecodePackBits(DecodeTarget* t, int32_t rowBytes, int32_t* rows, const StreamCallbacks* in, uint8_t* state) {
+int32_t DecodePackBits(DecodeTarget* t, int32_t rowBytes, int32_t* rows, const StreamCallbacks* in,
+                       uint8_t* state) {
   while (RowBudgetLeft(t, rows)) {
     while (RowFill(t) < rowBytes) {
       int32_t room = rowBytes - RowFill(t);
@@ -198,10 +199,8 @@ int32_t StartImage(DecodeTarget* t, int32_t code, bool reverse, int32_t pool) {
 
 void ReleaseState(DecodeTarget* t, int32_t code, int32_t pool) {
   if (t->state) {
-    if (IsFax(code))
-      FaxDecoderClose(static_cast<FaxDecoder*>(t->state), pool);
-    else
-      PoolFree(pool, t->state);
+    if (IsFax(code)) FaxDecoderClose(static_cast<FaxDecoder*>(t->state), pool);
+    else PoolFree(pool, t->state);
   }
   t->state = nullptr;
   t->phase = kImgPhaseDone;
@@ -250,15 +249,11 @@ int32_t ImgDecodeRows(DecodeTarget* target, int32_t code, int32_t rowBytes, int3
     case kImgRawBottomUp:
       written = DecodeRaw(t, rowBytes, rows, input, bitReverse != 0, code == kImgRawBottomUp);
       break;
-    case kImgPackBits:
-      r = DecodePackBits(t, rowBytes, rows, input, static_cast<uint8_t*>(t->state));
-      break;
+    case kImgPackBits: r = DecodePackBits(t, rowBytes, rows, input, static_cast<uint8_t*>(t->state)); break;
     case kImgRunBytes:
       r = DecodeRunBytes(t, rowBytes, rows, input, static_cast<RunBytesState*>(t->state));
       break;
-    default:
-      r = DecodeFax(t, rows, input);
-      break;
+    default: r = DecodeFax(t, rows, input); break;
   }
   if (r < 0) {
     ReleaseState(t, code, pool);
@@ -268,7 +263,8 @@ int32_t ImgDecodeRows(DecodeTarget* target, int32_t code, int32_t rowBytes, int3
   t->phase = kImgPhaseStripDone;
 
   if (t->freeBytes < t->stride && !t->moreInput) {
-    if (code == kImgRawBottomUp) t->writePos = t->rowStart = t->base + t->freeBytes + t->rowsWritten * t->stride;
+    if (code == kImgRawBottomUp)
+      t->writePos = t->rowStart = t->base + t->freeBytes + t->rowsWritten * t->stride;
     ReleaseState(t, code, pool);
   } else if (IsFax(code) && *rows == 0) {
     FaxDecoderReset(static_cast<FaxDecoder*>(t->state));

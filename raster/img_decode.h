@@ -23,7 +23,7 @@ enum ImgInputCode : int32_t {
   kImgFaxMhFill = 4,   // as 3, with fill bits before each EOL
   kImgFaxT6 = 5,       // T.6, white first reference line, EOFB ends the image
   kImgRaw = 6,
-  kImgRawToo = 7,      // the same as 6
+  kImgRawToo = 7,  // the same as 6
   kImgPackBits = 8,
   kImgRunBytes = 11,
   kImgRawBottomUp = 13,
@@ -31,9 +31,9 @@ enum ImgInputCode : int32_t {
 
 // Decoder phase, kept in DecodeTarget::phase.
 enum ImgDecodePhase : int32_t {
-  kImgPhaseDone = 0,        // image finished (or closed)
-  kImgPhaseFirst = 1,       // the next call starts an image
-  kImgPhaseStripDone = 2,   // a call returned, more to come
+  kImgPhaseDone = 0,       // image finished (or closed)
+  kImgPhaseFirst = 1,      // the next call starts an image
+  kImgPhaseStripDone = 2,  // a call returned, more to come
   kImgPhaseDecoding = 3,
 };
 
@@ -47,14 +47,14 @@ struct DecodeTarget {
   uint8_t* base;
   uint8_t* writePos;
   uint8_t* rowStart;
-  void* state;            // fax decoder, PackBits or run-length state
-  int32_t freeBytes;      // bytes of the buffer not yet holding whole rows
-  int32_t rowsWritten;    // whole rows this buffer has received
-  int32_t stride;         // bytes per output row
-  uint16_t width;         // pixels per row
-  int32_t moreInput;      // non-zero while further strip buffers of the image follow
-  int32_t phase;          // ImgDecodePhase
-  int32_t bitsPerPixel;   // of the input: 0 or 1
+  void* state;           // fax decoder, PackBits or run-length state
+  int32_t freeBytes;     // bytes of the buffer not yet holding whole rows
+  int32_t rowsWritten;   // whole rows this buffer has received
+  int32_t stride;        // bytes per output row
+  uint16_t width;        // pixels per row
+  int32_t moreInput;     // non-zero while further strip buffers of the image follow
+  int32_t phase;         // ImgDecodePhase
+  int32_t bitsPerPixel;  // of the input: 0 or 1
 };
 
 // Decodes rows of input format `code` into the target: at most *rows rows

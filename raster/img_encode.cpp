@@ -169,7 +169,8 @@ void ClearPastWidth(RastImage* image) {
 // goes to PackBits. False when memory failed.
 bool CodeGreyStrip(ZoneImgReader* r, int32_t rows) {
   const int32_t f = GreyFactor(*r);
-  RastImage* bitmap = RastCreateFromRows(r->srcWidth, rows * f, {32, 32, 32, 32}, r->stripStart, r->srcRowBytes);
+  RastImage* bitmap =
+      RastCreateFromRows(r->srcWidth, rows * f, {32, 32, 32, 32}, r->stripStart, r->srcRowBytes);
   if (bitmap == nullptr) return false;
   ClearPastWidth(bitmap);
   int32_t pitch = 0;
@@ -240,7 +241,8 @@ int CmprsSetup(ZoneImgReader* r) {
   r->srcRow = r->outRow = 0;
   r->stripsLeft = static_cast<int32_t>((h + r->rowsPerStrip - 1) / r->rowsPerStrip);
   r->outRowBytes = static_cast<int32_t>((w * r->outBitsPerPixel + 7) / 8);
-  r->alignedRowBytes = static_cast<int32_t>((int64_t{r->outRowBytes} + r->rowAlign - 1) / r->rowAlign * r->rowAlign);
+  r->alignedRowBytes =
+      static_cast<int32_t>((int64_t{r->outRowBytes} + r->rowAlign - 1) / r->rowAlign * r->rowAlign);
   r->padBytes = r->alignedRowBytes - r->outRowBytes;
   r->passThrough = !r->resampling && r->compression == kCmprsRawBytes && r->unpack == r->rawOutput;
   const int64_t widest = std::max<int64_t>({r->srcWidth, w, r->alignedRowBytes});
@@ -319,7 +321,8 @@ int32_t CmprsDrain(ZoneImgReader* r, int32_t n, const StreamCallbacks* stream) {
     ReleaseQueue(r);
     return kErrOutput;
   }
-  const int32_t count = std::min<int32_t>(std::max(n, 0), static_cast<int32_t>(r->queue->write - r->queue->read));
+  const int32_t count =
+      std::min<int32_t>(std::max(n, 0), static_cast<int32_t>(r->queue->write - r->queue->read));
   const int written = stream->write(r->queue->read, 1, static_cast<size_t>(count), stream->handle);
   const int32_t done = std::clamp(written, 0, count);
   r->queue->read += done;

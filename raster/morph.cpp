@@ -72,10 +72,8 @@ void WhitenMarginWords(RastImage* image) {
 
 // The same for a bitmap at rest (byte order on raster code path 1).
 void WhitenMarginsAtRest(RastImage* image) {
-  if (RastCodePath() == 1)
-    RastFillMargins(image, 0);
-  else
-    WhitenMarginWords(image);
+  if (RastCodePath() == 1) RastFillMargins(image, 0);
+  else WhitenMarginWords(image);
 }
 
 // Compiles the element's code of one kind when it is wanted and missing;
@@ -83,10 +81,8 @@ void WhitenMarginsAtRest(RastImage* image) {
 bool CompileOnDemand(Strel* element, bool erode) {
   void*& code = erode ? element->erodeCode : element->dilateCode;
   if (!code && element->compileWanted) {
-    if (erode)
-      StrelCompileErode(element);
-    else
-      StrelCompileDilate(element);
+    if (erode) StrelCompileErode(element);
+    else StrelCompileDilate(element);
     if (!code) element->compileWanted = 0;
   }
   return code != nullptr;
@@ -116,9 +112,9 @@ int Fast(bool erode, RastImage* source, RastImage* destination, Strel* element) 
   auto* code = reinterpret_cast<IpsStrelRoutine>(erode ? element->erodeCode : element->dilateCode);
   const void* wide = erode ? element->erodeCode64 : element->dilateCode64;
   const IpsStatus status =
-      kernel(RastIpsContext(), target->bits, source->bits, code, wide, w, h, source->stride,
-             target->stride, int32_t(element->codeWordSize), wide ? kIpsWideStep : 0,
-             element->columns, element->rows, element->anchorX, element->anchorY, cells);
+      kernel(RastIpsContext(), target->bits, source->bits, code, wide, w, h, source->stride, target->stride,
+             int32_t(element->codeWordSize), wide ? kIpsWideStep : 0, element->columns, element->rows,
+             element->anchorX, element->anchorY, cells);
   MemFree(cells);
   if (status == kIpsOk) WhitenMarginWords(target);
   if (target != destination) {
@@ -138,8 +134,8 @@ void ShiftBlit(const RastImage* source, RastImage* destination, int32_t dx, int3
 // One cell's blit: black cells copy then AND (erosion) or OR (dilation);
 // white cells of an erosion NOT then AND-NOT. A dilation, like the library
 // kernel, has no use for white cells. Returns whether the cell counted.
-bool CellBlit(bool erode, uint16_t cell, bool first, const RastImage* source,
-              RastImage* destination, int32_t dx, int32_t dy) {
+bool CellBlit(bool erode, uint16_t cell, bool first, const RastImage* source, RastImage* destination,
+              int32_t dx, int32_t dy) {
   if (cell != 1 && (cell != 2 || !erode)) return false;
   const int op = cell == 1 ? (first ? 1 : erode ? 3 : 2) : (first ? 4 : 6);
   ShiftBlit(source, destination, dx, dy, op);
@@ -156,17 +152,15 @@ int Portable(bool erode, RastImage* source, RastImage* destination, Strel* eleme
     const int32_t ay = element->anchorY, ax = element->anchorX;
     bool first = true;
     for (int32_t c = 0; c < element->columns; ++c)
-      if (CellBlit(erode, element->cells[ay][c], first, source, temp, sign * (c - ax), 0))
-        first = false;
+      if (CellBlit(erode, element->cells[ay][c], first, source, temp, sign * (c - ax), 0)) first = false;
     for (int32_t r = 0; r < element->rows && !first; ++r)
-      if (CellBlit(erode, element->cells[r][ax], !any, temp, destination, 0, sign * (r - ay)))
-        any = true;
+      if (CellBlit(erode, element->cells[r][ax], !any, temp, destination, 0, sign * (r - ay))) any = true;
     RastFree(&temp);
   } else {
     for (int32_t r = 0; r < element->rows; ++r)
       for (int32_t c = 0; c < element->columns; ++c)
-        if (CellBlit(erode, element->cells[r][c], !any, source, destination,
-                     sign * (c - element->anchorX), sign * (r - element->anchorY)))
+        if (CellBlit(erode, element->cells[r][c], !any, source, destination, sign * (c - element->anchorX),
+                     sign * (r - element->anchorY)))
           any = true;
   }
   // No black or white cell: erosion holds everywhere, dilation nowhere.
@@ -268,8 +262,9 @@ struct ChainRun {
 
 ChainRun RunChain(bool erode, bool fast, RastImage* from, RastImage* other, int32_t n, int step) {
   int result = 0;
-  const int last = fast ? (erode ? MorphErodeStepsFast : MorphDilateStepsFast)(from, other, n, step, &result)
-                        : (erode ? MorphErodeStepsPortable : MorphDilateStepsPortable)(from, other, n, step, &result);
+  const int last =
+      fast ? (erode ? MorphErodeStepsFast : MorphDilateStepsFast)(from, other, n, step, &result)
+           : (erode ? MorphErodeStepsPortable : MorphDilateStepsPortable)(from, other, n, step, &result);
   return {result, (last - step) % 2 == 0 ? other : from};
 }
 
@@ -332,8 +327,7 @@ int SegmentPair(bool erodeFirst, bool fast, RastImage* work, RastImage* spare, i
 
 RastImage* Padded(const RastImage* source, int32_t padX, int32_t padY) {
   return RastCreate(source->width + 2 * padX, source->height + 2 * padY,
-                    {source->marginTop, source->marginBottom, source->marginLeft,
-                     source->marginRight});
+                    {source->marginTop, source->marginBottom, source->marginLeft, source->marginRight});
 }
 
 // Closing on copies padded by 32 white pixels (rows too when padRows), cut
@@ -359,8 +353,7 @@ int PaddedClose(RastImage* source, RastImage* destination, bool padRows, Op&& op
   return result;
 }
 
-int LineOp(int (*op)(RastImage*, RastImage*, Strel*), RastImage* source, RastImage* destination,
-           int32_t n) {
+int LineOp(int (*op)(RastImage*, RastImage*, Strel*), RastImage* source, RastImage* destination, int32_t n) {
   if (n < 0) return kRastBadArgument;
   n = std::clamp(n, int32_t{1}, kMaxLine);
   Strel* line = StrelGetLine(n);
@@ -380,8 +373,7 @@ int MorphSelectImpl() {
       g_erodeSlot = MorphErodePortableSwapped;
       g_dilateSlot = MorphDilatePortableSwapped;
       return 0;
-    default:
-      return kRastKernelFailed;
+    default: return kRastKernelFailed;
   }
 }
 
@@ -521,8 +513,7 @@ int MorphErodeStepsFast(RastImage* first, RastImage* second, int32_t n, int step
   return Chain(ErodeFastStep, first, second, n, step, result);
 }
 
-int MorphErodeStepsPortable(RastImage* first, RastImage* second, int32_t n, int step,
-                            int* result) {
+int MorphErodeStepsPortable(RastImage* first, RastImage* second, int32_t n, int step, int* result) {
   return Chain(MorphErodeGeneric, first, second, n, step, result);
 }
 
@@ -530,8 +521,7 @@ int MorphDilateStepsFast(RastImage* first, RastImage* second, int32_t n, int ste
   return Chain(DilateFastStep, first, second, n, step, result);
 }
 
-int MorphDilateStepsPortable(RastImage* first, RastImage* second, int32_t n, int step,
-                             int* result) {
+int MorphDilateStepsPortable(RastImage* first, RastImage* second, int32_t n, int step, int* result) {
   return Chain(MorphDilateGeneric, first, second, n, step, result);
 }
 

@@ -79,8 +79,7 @@ int MorphCloseN(RastImage* source, RastImage* destination, int32_t n);
 int MorphErodeStepsFast(RastImage* first, RastImage* second, int32_t n, int step, int* result);
 int MorphErodeStepsPortable(RastImage* first, RastImage* second, int32_t n, int step, int* result);
 int MorphDilateStepsFast(RastImage* first, RastImage* second, int32_t n, int step, int* result);
-int MorphDilateStepsPortable(RastImage* first, RastImage* second, int32_t n, int step,
-                             int* result);
+int MorphDilateStepsPortable(RastImage* first, RastImage* second, int32_t n, int step, int* result);
 
 // By the vertical line of n pixels: 0 counts as 1, above 39 as 39, a
 // missing length as the next shorter line; negative n is kRastBadArgument. The result of

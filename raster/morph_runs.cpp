@@ -32,7 +32,6 @@ size_t ByteOf(const RastImage* image, int32_t x, bool words) {
   return size_t(words ? (b & ~31) / 8 + 3 - ((b >> 3) & 3) : b >> 3);
 }
 
-
 // The black runs of image row y; their count.
 int32_t RowRuns(const RastImage* image, int32_t y, Run* runs) {
   const uint8_t* row = RastBufferRow(image, y);
@@ -112,25 +111,23 @@ int RunFilterRange(bool vertical, RastImage* source, RastImage* destination, int
     destination->wordOrder = 1;
     RastClear(destination);
     if (!vertical)  // a separate destination must start black where white runs are filtered
-      IpsRasterOp(ctx, FilterOrigin(destination), 0, 0, 32, 32, 0, 0, destination->width,
-                  destination->height, 1, destination->stride, 31, nullptr, 0, 0, 0, 0, 0, 0, 1,
-                  0);
+      IpsRasterOp(ctx, FilterOrigin(destination), 0, 0, 32, 32, 0, 0, destination->width, destination->height,
+                  1, destination->stride, 31, nullptr, 0, 0, 0, 0, 0, 0, 1, 0);
   }
   int32_t runBytes = 0, stripBytes = 0, stripStride = 0;
-  IpsStatus status =
-      IpsRunFilterSizes(ctx, w, h, vertical ? 0 : 1, &runBytes, &stripBytes, &stripStride);
+  IpsStatus status = IpsRunFilterSizes(ctx, w, h, vertical ? 0 : 1, &runBytes, &stripBytes, &stripStride);
   // Buffers that cannot be had are left to the kernel, which makes its own.
   auto* runs = status == kIpsOk ? static_cast<int32_t*>(MemCalloc(size_t(runBytes), 1)) : nullptr;
-  auto* strip = status == kIpsOk && vertical ? static_cast<uint8_t*>(MemCalloc(size_t(stripBytes), 1))
-                                             : nullptr;
+  auto* strip =
+      status == kIpsOk && vertical ? static_cast<uint8_t*>(MemCalloc(size_t(stripBytes), 1)) : nullptr;
   if (status == kIpsOk && vertical)
-    status = IpsRunFilterV(ctx, runs, runs ? runBytes : 0, strip, stripStride, FilterOrigin(source),
-                           w, h, source->stride, destination->stride, 0, outsideColour, 1,
-                           longestGap, 1, FilterOrigin(destination));
-  else if (status == kIpsOk)
-    status = IpsRunFilterH(ctx, runs, runs ? runBytes : 0, FilterOrigin(source), w, h,
+    status = IpsRunFilterV(ctx, runs, runs ? runBytes : 0, strip, stripStride, FilterOrigin(source), w, h,
                            source->stride, destination->stride, 0, outsideColour, 1, longestGap, 1,
                            FilterOrigin(destination));
+  else if (status == kIpsOk)
+    status =
+        IpsRunFilterH(ctx, runs, runs ? runBytes : 0, FilterOrigin(source), w, h, source->stride,
+                      destination->stride, 0, outsideColour, 1, longestGap, 1, FilterOrigin(destination));
   MemFree(runs);
   MemFree(strip);
   if (status != kIpsOk) RastClear(destination);
@@ -182,21 +179,18 @@ int RastRunsShrinkRight(const RastImage* source, RastImage* destination, int32_t
   });
 }
 
-int RastRunFilterRangeH(RastImage* source, RastImage* destination, int32_t longestGap,
-                        int outsideColour) {
+int RastRunFilterRangeH(RastImage* source, RastImage* destination, int32_t longestGap, int outsideColour) {
   return RunFilterRange(false, source, destination, longestGap, outsideColour);
 }
 
-int RastRunFilterRangeV(RastImage* source, RastImage* destination, int32_t longestGap,
-                        int outsideColour) {
+int RastRunFilterRangeV(RastImage* source, RastImage* destination, int32_t longestGap, int outsideColour) {
   return RunFilterRange(true, source, destination, longestGap, outsideColour);
 }
 
-int MorphHitMissFill(RastImage* source, RastImage* destination, int elementSize, int group,
-                     int directions, uint16_t iterations) {
+int MorphHitMissFill(RastImage* source, RastImage* destination, int elementSize, int group, int directions,
+                     uint16_t iterations) {
   if (const int bad = CheckPair(source, destination); bad != 0) return bad;
-  const RastMargins m{source->marginTop, source->marginBottom, source->marginLeft,
-                      source->marginRight};
+  const RastMargins m{source->marginTop, source->marginBottom, source->marginLeft, source->marginRight};
   RastImage* temp1 = RastCreate(source->width, source->height, m);
   RastImage* temp2 = RastCreate(source->width, source->height, m);
   int result = 0;

@@ -27,17 +27,15 @@ int RastRunsShrinkRight(const RastImage* source, RastImage* destination, int32_t
 // pixels; with outsideColour 0 a gap touching the row (column) end stays,
 // with 1 it counts at its own length. Margins of at least 32 on every side.
 // The destination may be the source; on failure it is left white.
-int RastRunFilterRangeH(RastImage* source, RastImage* destination, int32_t longestGap,
-                        int outsideColour);
-int RastRunFilterRangeV(RastImage* source, RastImage* destination, int32_t longestGap,
-                        int outsideColour);
+int RastRunFilterRangeH(RastImage* source, RastImage* destination, int32_t longestGap, int outsideColour);
+int RastRunFilterRangeV(RastImage* source, RastImage* destination, int32_t longestGap, int outsideColour);
 
 // Destination = source, then `iterations` rounds of the group's (1 .. 5)
 // steps, each ORing into the destination the erosions of its state before
 // the step by the step's 3 x 3 elements; directions 1, 2 or 3 choose which
 // steps run. elementSize must be 3. The first failing step ends the work.
-int MorphHitMissFill(RastImage* source, RastImage* destination, int elementSize, int group,
-                     int directions, uint16_t iterations);
+int MorphHitMissFill(RastImage* source, RastImage* destination, int elementSize, int group, int directions,
+                     uint16_t iterations);
 
 // destination |= erosion of the source by each element, through the
 // temporaries (same layout); every erosion is done before the destination

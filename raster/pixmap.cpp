@@ -27,8 +27,7 @@ size_t StoredElements(const Pixmap* image) {
 template <typename T>
 void ReplaceOf(Pixmap* image, uint32_t oldValue, uint32_t newValue) {
   T* data = static_cast<T*>(image->data);
-  std::replace(data, data + StoredElements(image), static_cast<T>(oldValue),
-               static_cast<T>(newValue));
+  std::replace(data, data + StoredElements(image), static_cast<T>(oldValue), static_cast<T>(newValue));
 }
 
 bool Wide(const Pixmap* image) { return image->type == 2 || image->type == 3; }
@@ -36,29 +35,22 @@ bool Wide(const Pixmap* image) { return image->type == 2 || image->type == 3; }
 }  // namespace
 
 int PixmapFillMargins(Pixmap* image, uint32_t value) {
-  if (image->type == 1)
-    FillMarginsOf<uint8_t>(image, static_cast<uint8_t>(value));
-  else if (Wide(image))
-    FillMarginsOf<uint16_t>(image, static_cast<uint16_t>(value));
-  else
-    return 4;
+  if (image->type == 1) FillMarginsOf<uint8_t>(image, static_cast<uint8_t>(value));
+  else if (Wide(image)) FillMarginsOf<uint16_t>(image, static_cast<uint16_t>(value));
+  else return 4;
   return 0;
 }
 
 void PixmapFill(Pixmap* image, uint32_t value) {
   if (image->type == 1)
-    std::fill_n(static_cast<uint8_t*>(image->data), StoredElements(image),
-                static_cast<uint8_t>(value));
+    std::fill_n(static_cast<uint8_t*>(image->data), StoredElements(image), static_cast<uint8_t>(value));
   else if (Wide(image))
-    std::fill_n(static_cast<uint16_t*>(image->data), StoredElements(image),
-                static_cast<uint16_t>(value));
+    std::fill_n(static_cast<uint16_t*>(image->data), StoredElements(image), static_cast<uint16_t>(value));
 }
 
 void PixmapReplaceValue(Pixmap* image, uint32_t oldValue, uint32_t newValue) {
-  if (image->type == 1)
-    ReplaceOf<uint8_t>(image, oldValue, newValue);
-  else if (Wide(image))
-    ReplaceOf<uint16_t>(image, oldValue, newValue);
+  if (image->type == 1) ReplaceOf<uint8_t>(image, oldValue, newValue);
+  else if (Wide(image)) ReplaceOf<uint16_t>(image, oldValue, newValue);
 }
 
 }  // namespace tvk

@@ -14,8 +14,8 @@ void CtxFree(void* p, int, void*) { MemFree(p); }
 
 IpsContext MakeContext() {
   IpsContext ctx{};
-  IpsContextInit(&ctx, CtxAlloc, CtxCalloc, CtxRealloc, CtxFree, nullptr, CtxAlloc, CtxCalloc,
-                 CtxRealloc, CtxFree, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  IpsContextInit(&ctx, CtxAlloc, CtxCalloc, CtxRealloc, CtxFree, nullptr, CtxAlloc, CtxCalloc, CtxRealloc,
+                 CtxFree, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
   return ctx;
 }
 

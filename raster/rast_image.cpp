@@ -40,8 +40,8 @@ bool SizeFits(int32_t width, int32_t height) {
   return width >= 0 && width <= kU16Max && height >= 0 && height <= kU16Max;
 }
 
-void SetLayout(RastImage* image, int32_t width, int32_t height, const RastMargins& m,
-               int32_t stride, int32_t rows) {
+void SetLayout(RastImage* image, int32_t width, int32_t height, const RastMargins& m, int32_t stride,
+               int32_t rows) {
   image->width = static_cast<uint16_t>(width);
   image->height = static_cast<uint16_t>(height);
   image->stride = static_cast<uint16_t>(stride);
@@ -55,8 +55,8 @@ void SetLayout(RastImage* image, int32_t width, int32_t height, const RastMargin
 
 // Header plus owned, cleared bits of stride x rows bytes; aligned puts the
 // first image byte of row 0 on an 8-byte boundary (4 spare bytes).
-RastImage* AllocOwned(int32_t width, int32_t height, const RastMargins& m, int32_t stride,
-                      int32_t rows, bool aligned) {
+RastImage* AllocOwned(int32_t width, int32_t height, const RastMargins& m, int32_t stride, int32_t rows,
+                      bool aligned) {
   const size_t bytes = size_t(stride) * rows + (aligned ? 4 : 0);
   auto* block = static_cast<uint8_t*>(PPAlloc(bytes));
   if (!block) return nullptr;
@@ -104,15 +104,13 @@ RastImage* RastCreateFromRows(int32_t width, int32_t height, const RastMargins& 
   const size_t rowBytes = size_t(width + 31) / 32 * 4;
   const auto* source = static_cast<const uint8_t*>(sourceRows);
   for (int32_t y = 0; y < height; ++y)
-    std::memcpy(RastBufferRow(image, y) + image->marginLeft / 8, source + ptrdiff_t(y) * pitch,
-                rowBytes);
+    std::memcpy(RastBufferRow(image, y) + image->marginLeft / 8, source + ptrdiff_t(y) * pitch, rowBytes);
   return image;
 }
 
 RastImage* RastCreateFromRect(const RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
                               const RastMargins& margins) {
-  if (!source || w < 1 || h < 1 || x < 0 || y < 0 || x + w > source->width ||
-      y + h > source->height)
+  if (!source || w < 1 || h < 1 || x < 0 || y < 0 || x + w > source->width || y + h > source->height)
     return nullptr;
   const int32_t byteCount = (x + w - 1) / 8 - x / 8 + 1;
   RastImage* image = RastCreate(byteCount * 8, h, margins);
@@ -125,8 +123,7 @@ RastImage* RastCreateFromRect(const RastImage* source, int32_t x, int32_t y, int
 
 RastImage* RastClone(const RastImage* source, bool copy) {
   if (!source) return nullptr;
-  const RastMargins m{source->marginTop, source->marginBottom, source->marginLeft,
-                      source->marginRight};
+  const RastMargins m{source->marginTop, source->marginBottom, source->marginLeft, source->marginRight};
   RastImage* image = AllocOwned(source->width, source->height, m, source->stride, source->rows, true);
   if (!image) return nullptr;
   image->wordOrder = source->wordOrder;
@@ -159,8 +156,8 @@ RastImage* RastBand(const RastImage* source, int32_t first, int32_t n) {
   band->block = nullptr;
   band->bits = source->bits + size_t(first) * source->stride;
   band->ownsBits = 0;
-  const RastMargins m{static_cast<uint16_t>(top), static_cast<uint16_t>(bottom),
-                      source->marginLeft, source->marginRight};
+  const RastMargins m{static_cast<uint16_t>(top), static_cast<uint16_t>(bottom), source->marginLeft,
+                      source->marginRight};
   SetLayout(band, source->width, n - top - bottom, m, source->stride, n);
   return band;
 }
@@ -178,8 +175,8 @@ bool RastHasFrame(const RastImage* image) {
 }
 
 bool RastSameLayout(const RastImage* a, const RastImage* b) {
-  return a->width == b->width && a->height == b->height && a->stride == b->stride &&
-         a->rows == b->rows && a->marginTop == b->marginTop && a->marginLeft == b->marginLeft &&
+  return a->width == b->width && a->height == b->height && a->stride == b->stride && a->rows == b->rows &&
+         a->marginTop == b->marginTop && a->marginLeft == b->marginLeft &&
          a->marginBottom == b->marginBottom && a->marginRight == b->marginRight;
 }
 
@@ -254,9 +251,8 @@ void RastSetRowSpan(RastImage* image, int32_t x0, int32_t x1, int32_t y) {
   for (int32_t x = x0; x <= x1; ++x) RastSetPixel(image, x, y, 1);
 }
 
-int RastCopyBytesRect(const RastImage* source, RastImage* destination, int32_t sourceByteX,
-                      int32_t sourceRow, int32_t destByteX, int32_t destRow, int32_t byteCount,
-                      int32_t rowCount) {
+int RastCopyBytesRect(const RastImage* source, RastImage* destination, int32_t sourceByteX, int32_t sourceRow,
+                      int32_t destByteX, int32_t destRow, int32_t byteCount, int32_t rowCount) {
   for (int32_t r = 0; r < rowCount; ++r)
     std::memcpy(destination->bits + size_t(destRow + r) * destination->stride + destByteX,
                 source->bits + size_t(sourceRow + r) * source->stride + sourceByteX, byteCount);
@@ -305,9 +301,7 @@ void RastSwapOrder(RastImage* image) {
   IpsSwapRowBytes(RastIpsContext(), RastBufferRow(image, 0), image->stride, image->height);
 }
 
-bool RastHeldInWords(const RastImage* image) {
-  return RastCodePath() != 1 || image->wordOrder == 1;
-}
+bool RastHeldInWords(const RastImage* image) { return RastCodePath() != 1 || image->wordOrder == 1; }
 
 int RastToAsmOrder(RastImage* image) {
   const bool convert = RastCodePath() == 1 && image->wordOrder == 0;
@@ -323,8 +317,7 @@ int RastToCOrder(RastImage* image) {
   return convert ? 1 : 0;
 }
 
-void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t width,
-                       int32_t height) {
+void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height) {
   if (width < 1 || height < 1) return;
   const int32_t w0 = x / 32, w1 = (x + width - 1) / 32;
   for (int32_t r = y; r < y + height; ++r) {
@@ -333,15 +326,31 @@ void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int3
   }
 }
 
-int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
-                 RastImage* destination, int32_t dx, int32_t dy, int32_t op) {
+int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h, RastImage* destination,
+                 int32_t dx, int32_t dy, int32_t op) {
   const int path = RastCodePath();
   if (path != 0 && path != 1) return kRastKernelFailed;
   // Cut away what lies before either image, then what lies beyond either.
-  if (x < 0) { w += x; dx -= x; x = 0; }
-  if (y < 0) { h += y; dy -= y; y = 0; }
-  if (dx < 0) { w += dx; x -= dx; dx = 0; }
-  if (dy < 0) { h += dy; y -= dy; dy = 0; }
+  if (x < 0) {
+    w += x;
+    dx -= x;
+    x = 0;
+  }
+  if (y < 0) {
+    h += y;
+    dy -= y;
+    y = 0;
+  }
+  if (dx < 0) {
+    w += dx;
+    x -= dx;
+    dx = 0;
+  }
+  if (dy < 0) {
+    h += dy;
+    y -= dy;
+    dy = 0;
+  }
   w = std::min({w, source->width - x, destination->width - dx});
   h = std::min({h, source->height - y, destination->height - dy});
   if (w <= 0 || h <= 0) return -1;
@@ -353,15 +362,15 @@ int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
   if (swapSource) RastSwapRectWords(source->bits, source->stride, sx, sy, w, h);
   if (swapDest) RastSwapOrder(destination);
   IpsRasterOp(RastIpsContext(), destination->bits, 0, 0, 0, 0, destination->marginLeft + dx,
-              destination->marginTop + dy, w, h, 1, destination->stride, op | 1, source->bits, 0, 0,
-              sx, sy, 0, 0, 1, source->stride);
+              destination->marginTop + dy, w, h, 1, destination->stride, op | 1, source->bits, 0, 0, sx, sy,
+              0, 0, 1, source->stride);
   if (swapDest) RastSwapOrder(destination);
   if (swapSource) RastSwapRectWords(source->bits, source->stride, sx, sy, w, h);
   return 0;
 }
 
-int RastCopyRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
-                 RastImage* destination, int32_t dx, int32_t dy) {
+int RastCopyRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h, RastImage* destination,
+                 int32_t dx, int32_t dy) {
   return RastBlitRect(source, x, y, w, h, destination, dx, dy, 24) == -8 ? -8 : 0;
 }
 

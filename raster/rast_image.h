@@ -104,16 +104,15 @@ void RastMarginsShrink32(RastImage* image);
 
 // ---- Pixels (byte order; coordinates must lie inside the buffer) ------------
 
-int RastGetPixel(const RastImage* image, int32_t x, int32_t y);       // buffer pixel
-int RastGetImagePixel(const RastImage* image, int32_t x, int32_t y);  // image pixel
+int RastGetPixel(const RastImage* image, int32_t x, int32_t y);        // buffer pixel
+int RastGetImagePixel(const RastImage* image, int32_t x, int32_t y);   // image pixel
 void RastSetPixel(RastImage* image, int32_t x, int32_t y, int value);  // buffer pixel
 // Sets buffer pixels x0 .. x1 of buffer row y; nothing when x1 < x0.
 void RastSetRowSpan(RastImage* image, int32_t x0, int32_t x1, int32_t y);
 // Copies byteCount bytes of rowCount rows between buffers (buffer coordinates,
 // x in bytes). Returns 0.
-int RastCopyBytesRect(const RastImage* source, RastImage* destination, int32_t sourceByteX,
-                      int32_t sourceRow, int32_t destByteX, int32_t destRow, int32_t byteCount,
-                      int32_t rowCount);
+int RastCopyBytesRect(const RastImage* source, RastImage* destination, int32_t sourceByteX, int32_t sourceRow,
+                      int32_t destByteX, int32_t destRow, int32_t byteCount, int32_t rowCount);
 
 // ---- Geometry ---------------------------------------------------------------
 
@@ -153,8 +152,7 @@ class RastWordOrderScope {
 };
 // Byte-reverses, in rows y .. y + height - 1, the words covering buffer
 // columns x .. x + width - 1.
-void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t width,
-                       int32_t height);
+void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // ---- Rectangle raster operations ---------------------------------------------
 
@@ -162,10 +160,10 @@ void RastSwapRectWords(uint8_t* bits, int32_t stride, int32_t x, int32_t y, int3
 // image (x, y) onto the destination at image (dx, dy), clipped to both images
 // (positions may lie outside either). -1 when nothing remains, -8 for an
 // unsupported code path, else 0.
-int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
-                 RastImage* destination, int32_t dx, int32_t dy, int32_t op);
+int RastBlitRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h, RastImage* destination,
+                 int32_t dx, int32_t dy, int32_t op);
 // RastBlitRect with copy (24): 0, or kRastKernelFailed for an unsupported code path.
-int RastCopyRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h,
-                 RastImage* destination, int32_t dx, int32_t dy);
+int RastCopyRect(RastImage* source, int32_t x, int32_t y, int32_t w, int32_t h, RastImage* destination,
+                 int32_t dx, int32_t dy);
 
 }  // namespace tvk

@@ -61,9 +61,7 @@ bool SameSize(const RastImage* a, const RastImage* b) {
   return a->width == b->width && a->height == b->height;
 }
 
-uint8_t* BufferRow(const RastImage* image, int32_t y) {
-  return image->bits + size_t(y) * image->stride;
-}
+uint8_t* BufferRow(const RastImage* image, int32_t y) { return image->bits + size_t(y) * image->stride; }
 
 // First pixel of the black run that holds pixel x.
 int32_t RunFirstPixel(const uint8_t* row, int32_t x) {
@@ -79,8 +77,7 @@ void ImageWordsOp(const RastImage* source, RastImage* destination, int op) {
   const int32_t rows = std::min(source->height, destination->height);
   for (int32_t y = 0; y < rows; ++y)
     RowWordsOp(BufferRow(source, source->marginTop + y) + source->marginLeft / 8,
-               BufferRow(destination, destination->marginTop + y) + destination->marginLeft / 8,
-               words, op);
+               BufferRow(destination, destination->marginTop + y) + destination->marginLeft / 8, words, op);
 }
 
 // ---- Fast path -------------------------------------------------------------
@@ -95,8 +92,8 @@ int PassesUntilIdle(RastImage* seed, RastImage* mask, RastImage* output, int cod
   IpsStatus status = pass(ctx, output->bits, seed->bits, mask->bits, output->stride, seed->stride,
                           mask->stride, w, output->rows, 1, &changed);
   while (status == kIpsOk && changed > 0)
-    status = pass(ctx, output->bits, output->bits, mask->bits, output->stride, output->stride,
-                  mask->stride, w, output->rows, 0, &changed);
+    status = pass(ctx, output->bits, output->bits, mask->bits, output->stride, output->stride, mask->stride,
+                  w, output->rows, 0, &changed);
   return status == kIpsOk ? 0 : -8;
 }
 
@@ -123,8 +120,8 @@ int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int
 // Hole filling on the library path. The destination serves as the mask and
 // is overwritten at the end, and the frame is a temporary, so neither is
 // converted back; the result is inverted while it is converted out.
-int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage* frame,
-                      RastImage* reached, int backgroundCode) {
+int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage* frame, RastImage* reached,
+                      int backgroundCode) {
   const int path = RastCodePath();
   if (path != 0 && path != 1) return kRastKernelFailed;
   RastOp(source, destination, 4);  // the background, margins white
@@ -147,8 +144,7 @@ int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage
 
 // ---- Portable fill -----------------------------------------------------------
 
-bool Push(FillStack* stack, int32_t row, int32_t left, int32_t right, int32_t direction,
-          int32_t rows) {
+bool Push(FillStack* stack, int32_t row, int32_t left, int32_t right, int32_t direction, int32_t rows) {
   if (row + direction < 0 || row + direction >= rows) return true;
   if (stack->count == stack->capacity) {
     const int32_t capacity = stack->capacity * 2;
@@ -165,8 +161,7 @@ bool Push(FillStack* stack, int32_t row, int32_t left, int32_t right, int32_t di
 
 // Scanline fill of the 4- (or 8-) connected mask component through the run
 // [left, right] of row, which is already filled.
-int FillComponent(RastImage* mask, RastImage* output, int32_t row, int32_t left, int32_t right,
-                  bool eight) {
+int FillComponent(RastImage* mask, RastImage* output, int32_t row, int32_t left, int32_t right, bool eight) {
   FillStack stack{};
   if (MorphFillStackAlloc(&stack) != 0) return kRastNoMemory;
   const int32_t limit = mask->stride * 8, rows = mask->rows;
@@ -195,8 +190,8 @@ int FillComponent(RastImage* mask, RastImage* output, int32_t row, int32_t left,
 
 }  // namespace
 
-void RastBlit(const RastImage* source, int32_t, int32_t, RastImage* destination, int32_t dx,
-              int32_t dy, int32_t w, int32_t h, int op) {
+void RastBlit(const RastImage* source, int32_t, int32_t, RastImage* destination, int32_t dx, int32_t dy,
+              int32_t w, int32_t h, int op) {
   if (op < 1 || op > 7 || dx < -31 || dx > 31 || dy < -h || dy > h) return;
   const int32_t words = std::min({(w + 31) / 32, source->stride / 4, destination->stride / 4});
   h = std::min({h, int32_t{source->rows}, int32_t{destination->rows}});
@@ -230,9 +225,7 @@ void RastOp(const RastImage* source, RastImage* destination, int op) {
   if (op == 4 || op == 7) RastFillMargins(destination, 0);
 }
 
-void RastCopyWords(const RastImage* source, RastImage* destination) {
-  ImageWordsOp(source, destination, 1);
-}
+void RastCopyWords(const RastImage* source, RastImage* destination) { ImageWordsOp(source, destination, 1); }
 
 void RastAndNotWords(const RastImage* source, RastImage* destination) {
   ImageWordsOp(source, destination, 6);
@@ -249,8 +242,7 @@ int MorphReconstruct(RastImage* seed, RastImage* mask, RastImage* output, int co
   if (!SameSize(seed, mask) || !SameSize(seed, output)) return kRastLayoutMismatch;
   if (code < 3 || code > 6 || passes < 1 || output == mask) return kRastBadArgument;
   if (!RastSameLayout(seed, mask) || !RastSameLayout(seed, output)) return kRastLayoutMismatch;
-  if ((code == 3 || code == 4) && RastHasFrame(seed))
-    return ReconstructByPasses(seed, mask, output, code);
+  if ((code == 3 || code == 4) && RastHasFrame(seed)) return ReconstructByPasses(seed, mask, output, code);
   return MorphReconstructPortable(seed, mask, output, code);
 }
 
@@ -269,8 +261,7 @@ int MorphReconstructPortable(RastImage* seed, RastImage* mask, RastImage* output
   RastOp(mask, seed, 3);
   int32_t column = 0, row = 0;
   while (MorphSeedFind(&column, &row, seed, mask, output, code))
-    if (const int result = MorphSeedFillRuns(column, row, mask, output, code); result != 0)
-      return result;
+    if (const int result = MorphSeedFillRuns(column, row, mask, output, code); result != 0) return result;
   return 0;
 }
 
@@ -311,8 +302,10 @@ int MorphSeedFillRuns(int32_t column, int32_t row, RastImage* mask, RastImage* o
       BufferRow(output, y)[byte] |= bit;
       return true;
     };
-    for (int32_t y = row - 1; y >= 0 && take(y); --y) {}
-    for (int32_t y = row; y < mask->rows && take(y); ++y) {}
+    for (int32_t y = row - 1; y >= 0 && take(y); --y) {
+    }
+    for (int32_t y = row; y < mask->rows && take(y); ++y) {
+    }
     return 0;
   }
   int32_t cursor = column;

@@ -26,8 +26,8 @@ void RastOp(const RastImage* source, RastImage* destination, int op);
 // buffer coordinates and word order; source pixels outside count as white.
 // Nothing for dx outside -31..31, dy outside -h..h or op outside 1..7.
 // sourceX and sourceY are ignored.
-void RastBlit(const RastImage* source, int32_t sourceX, int32_t sourceY, RastImage* destination,
-              int32_t dx, int32_t dy, int32_t w, int32_t h, int op);
+void RastBlit(const RastImage* source, int32_t sourceX, int32_t sourceY, RastImage* destination, int32_t dx,
+              int32_t dy, int32_t w, int32_t h, int op);
 // Copies (AND-NOTs into the destination) the words of the common image area,
 // from each image's first image word.
 void RastCopyWords(const RastImage* source, RastImage* destination);

@@ -30,8 +30,8 @@ void StoreRuns(IpsContext* ctx, const RastImage* bitmap, RunList* list) {
 int ToRunsInWordOrder(RastImage* bitmap, RunList* list) {
   IpsContext* ctx = RastIpsContext();
   uint32_t hist[2] = {0, 0};
-  if (IpsRunHistH(ctx, bitmap->bits, bitmap->stride, bitmap->marginLeft, bitmap->marginTop,
-                  bitmap->width, bitmap->height, hist, 2, 1, 1, 1, 1, 0) != kIpsOk)
+  if (IpsRunHistH(ctx, bitmap->bits, bitmap->stride, bitmap->marginLeft, bitmap->marginTop, bitmap->width,
+                  bitmap->height, hist, 2, 1, 1, 1, 1, 0) != kIpsOk)
     return kRastNoMemory;
   const uint32_t total = hist[1];
   if (total == 0) return RunListInit(list, 0, 0, 0), 0;
@@ -55,9 +55,8 @@ int RastToRuns(RastImage* bitmap, RunList* list) {
   return status;
 }
 
-int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-                   int32_t destStride, int32_t rows, int32_t x0, int32_t x1, RunMapFn callback,
-                   void* argument) {
+int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destination, int32_t destStride,
+                   int32_t rows, int32_t x0, int32_t x1, RunMapFn callback, void* argument) {
   if (x1 < x0) return kRastBadArgument;
   const int32_t capacity = x1 - x0 + 1;
   auto* pairs = static_cast<IpsRunPair*>(MemAlloc(sizeof(IpsRunPair) * capacity));
@@ -65,8 +64,8 @@ int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destina
   IpsContext* ctx = RastIpsContext();
   for (int32_t y = 0; y < rows; ++y) {
     IpsRunPair* end = pairs;
-    if (IpsRowRuns(ctx, source + static_cast<ptrdiff_t>(y) * sourceStride, x1, x0, pairs, capacity,
-                   0, &end) != kIpsOk)
+    if (IpsRowRuns(ctx, source + static_cast<ptrdiff_t>(y) * sourceStride, x1, x0, pairs, capacity, 0,
+                   &end) != kIpsOk)
       end = pairs;
     uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destStride;
     for (IpsRunPair* p = pairs; p < end; ++p) {
@@ -81,7 +80,8 @@ int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destina
 }
 
 int RastMapRuns(RastImage* source, RastImage* destination, RunMapFn callback, void* argument) {
-  if (source->width != destination->width || source->height != destination->height) return kRastLayoutMismatch;
+  if (source->width != destination->width || source->height != destination->height)
+    return kRastLayoutMismatch;
   const uint32_t was = source->wordOrder;
   const int converted = RastToAsmOrder(source);
   const int status =

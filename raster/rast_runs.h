@@ -26,9 +26,8 @@ using RunMapFn = int (*)(int32_t* first, int32_t* last, int32_t x0, int32_t x1, 
 // run of columns x0..x1 to the callback and sets the kept runs, clipped to
 // x0..x1, in the byte-order destination rows (not cleared first). 0, or -1
 // when the run buffer cannot be had or x1 < x0.
-int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destination,
-                   int32_t destStride, int32_t rows, int32_t x0, int32_t x1, RunMapFn callback,
-                   void* argument);
+int RastRowRunsMap(const uint8_t* source, int32_t sourceStride, uint8_t* destination, int32_t destStride,
+                   int32_t rows, int32_t x0, int32_t x1, RunMapFn callback, void* argument);
 // RastRowRunsMap over the image rows of two bitmaps of one size; the source
 // is handed back in its order, a destination held in word order is left so.
 // 0, -3 when the sizes differ, -1 as RastRowRunsMap.

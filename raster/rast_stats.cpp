@@ -36,16 +36,15 @@ uint8_t* BlockAt(const RastImage* big, int32_t wx, int32_t by, int32_t bytes, in
   return RastBufferRow(big, static_cast<int32_t>(row)) + big->marginLeft / 8 + byteX;
 }
 
-using RotateKernel = IpsStatus (*)(IpsContext*, void*, const void*, int32_t, int32_t, int32_t,
-                                   int32_t, int32_t);
+using RotateKernel = IpsStatus (*)(IpsContext*, void*, const void*, int32_t, int32_t, int32_t, int32_t,
+                                   int32_t);
 
 RastImage* Rotate(RastImage* source, RastImage* destination, RotateKernel kernel) {
   if (!source || !RastHasFrame(source)) return nullptr;
   RastImage* created = nullptr;
   if (!destination) {
     created = RastCreate(source->height, source->width,
-                         {source->marginTop, source->marginBottom, source->marginLeft,
-                          source->marginRight});
+                         {source->marginTop, source->marginBottom, source->marginLeft, source->marginRight});
     destination = created;
   }
   if (!destination || destination == source || destination->width != source->height ||
@@ -96,8 +95,8 @@ void ForEachChainRun(const IpsLabelRun* newest, int32_t bottomRow, Visit visit) 
 // A chain run [first, last] of labeller row `row` as image columns and row
 // of the image (the source's size); false when nothing of it lies in the
 // image (black in the source's margins).
-bool RunInImage(const RastImage* image, int32_t first, int32_t last, int32_t row, int32_t* x0,
-                int32_t* x1, int32_t* y) {
+bool RunInImage(const RastImage* image, int32_t first, int32_t last, int32_t row, int32_t* x0, int32_t* x1,
+                int32_t* y) {
   *y = row - kLabelFrame;
   *x0 = std::max(first - kLabelFrame, 0);
   *x1 = std::min(last - kLabelFrame, image->width - 1);
@@ -107,8 +106,8 @@ bool RunInImage(const RastImage* image, int32_t first, int32_t last, int32_t row
 // Counts the black runs of fine row fy within fine columns x0..x1 into the
 // histogram (lengths above the cap in the cap's counter); the largest
 // counter index touched goes to *top.
-void CountFineRuns(const RunFilterCall& call, int32_t fy, int32_t x0, int32_t x1,
-                   uint32_t* histogram, int32_t* top) {
+void CountFineRuns(const RunFilterCall& call, int32_t fy, int32_t x0, int32_t x1, uint32_t* histogram,
+                   int32_t* top) {
   const RastImage* fine = call.fine;
   if (fy >= fine->height) return;
   x1 = std::min(x1, fine->width - 1);
@@ -122,8 +121,8 @@ void CountFineRuns(const RunFilterCall& call, int32_t fy, int32_t x0, int32_t x1
   };
   if (call.fineInWords) {
     int32_t s = 0, e = 0;
-    for (int32_t at = from;
-         at <= to && IpsNextRun(RastIpsContext(), row, to, at, 1, &s, &e) == kIpsOk; at = e + 1)
+    for (int32_t at = from; at <= to && IpsNextRun(RastIpsContext(), row, to, at, 1, &s, &e) == kIpsOk;
+         at = e + 1)
       count(e - s + 1);
     return;
   }
@@ -137,8 +136,8 @@ void CountFineRuns(const RunFilterCall& call, int32_t fy, int32_t x0, int32_t x1
 // Per-component callback of the component run filter: draws the component
 // when its fine runs pass the mean test. 0 to go on; 1 (stop, reported as a
 // failure) when its histogram cannot be had.
-int RastComponentRunTest(IpsContext*, void* user, int32_t, int32_t top, int32_t width,
-                         int32_t height, int64_t, int32_t, IpsLabelRun* newest) {
+int RastComponentRunTest(IpsContext*, void* user, int32_t, int32_t top, int32_t width, int32_t height,
+                         int64_t, int32_t, IpsLabelRun* newest) {
   const auto& call = *static_cast<const RunFilterCall*>(user);
   if (width > call.maxWidth) return 0;
   auto* histogram =
@@ -212,8 +211,8 @@ int RastPasteAt32(const RastImage* small, RastImage* big, int32_t wx, int32_t by
   uint8_t* to = BlockAt(big, wx, by, bytes, small->height);
   if (!to) return kRastBadArgument;
   for (int32_t y = 0; y < small->height; ++y)
-    std::memcpy(to + static_cast<size_t>(y) * big->stride,
-                RastBufferRow(small, y) + small->marginLeft / 8, bytes);
+    std::memcpy(to + static_cast<size_t>(y) * big->stride, RastBufferRow(small, y) + small->marginLeft / 8,
+                bytes);
   return 0;
 }
 
@@ -222,8 +221,8 @@ int RastCutAt32(const RastImage* big, RastImage* small, int32_t wx, int32_t by) 
   const uint8_t* from = BlockAt(big, wx, by, bytes, small->height);
   if (!from) return kRastBadArgument;
   for (int32_t y = 0; y < small->height; ++y)
-    std::memcpy(RastBufferRow(small, y) + small->marginLeft / 8,
-                from + static_cast<size_t>(y) * big->stride, bytes);
+    std::memcpy(RastBufferRow(small, y) + small->marginLeft / 8, from + static_cast<size_t>(y) * big->stride,
+                bytes);
   return 0;
 }
 
@@ -231,10 +230,9 @@ int RastRunHistH(RastImage* image, uint32_t* histogram, int32_t maxLength, int32
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
   if (!RastHasFrame(image) || maxLength < 0) return kRastBadArgument;
   RastWordOrderScope order(image);
-  const IpsStatus status =
-      IpsRunHistH(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32, image->width,
-                  image->height, histogram, maxLength + 1, rowStep, colourMode, edgeFlag == 1,
-                  foldFlag == 1, weightFlag == 1);
+  const IpsStatus status = IpsRunHistH(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32,
+                                       image->width, image->height, histogram, maxLength + 1, rowStep,
+                                       colourMode, edgeFlag == 1, foldFlag == 1, weightFlag == 1);
   return status == kIpsOk ? 0 : -8;
 }
 
@@ -242,10 +240,9 @@ int RastRunHistV(RastImage* image, uint32_t* histogram, int32_t maxLength, int32
                  int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag) {
   if (!RastHasFrame(image) || maxLength < 0) return kRastBadArgument;
   RastWordOrderScope order(image);
-  const IpsStatus status =
-      IpsRunHistV(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32, image->width,
-                  image->height, histogram, maxLength + 1, columnStep, colourMode, edgeFlag == 1,
-                  foldFlag == 1, weightFlag == 1);
+  const IpsStatus status = IpsRunHistV(RastIpsContext(), RastFrameCorner(image), image->stride, 32, 32,
+                                       image->width, image->height, histogram, maxLength + 1, columnStep,
+                                       colourMode, edgeFlag == 1, foldFlag == 1, weightFlag == 1);
   return status == kIpsOk ? 0 : -8;
 }
 
@@ -262,12 +259,10 @@ RastImage* RastKeepLongRunsH(RastImage* source, int32_t length, RastImage* desti
   RastImage* created = nullptr;
   if (!destination) {
     created = RastCreate(source->width, source->height,
-                         {source->marginTop, source->marginBottom, source->marginLeft,
-                          source->marginRight});
+                         {source->marginTop, source->marginBottom, source->marginLeft, source->marginRight});
     destination = created;
   }
-  if (!destination || destination->width != source->width ||
-      destination->height != source->height) {
+  if (!destination || destination->width != source->width || destination->height != source->height) {
     RastFree(&created);
     return nullptr;
   }
@@ -299,9 +294,9 @@ RastImage* RastKeepLongRunsV(RastImage* source, int32_t length, RastImage* desti
   return result;
 }
 
-RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t meanLimit,
-                                  int32_t lengthCap, int32_t minHeight, int32_t maxWidth,
-                                  RastImage* destination, int32_t connectivity) {
+RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t meanLimit, int32_t lengthCap,
+                                  int32_t minHeight, int32_t maxWidth, RastImage* destination,
+                                  int32_t connectivity) {
   if (!source || !fine || fine == source || destination == source || destination == fine ||
       !RastHasFrame(source) || lengthCap < 0)
     return nullptr;
@@ -312,23 +307,21 @@ RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t me
   RastImage* created = nullptr;
   if (!destination) {
     created = RastCreate(source->width, source->height,
-                         {source->marginTop, source->marginBottom, source->marginLeft,
-                          source->marginRight});
+                         {source->marginTop, source->marginBottom, source->marginLeft, source->marginRight});
     if (!created) return nullptr;
     destination = created;
   }
-  RunFilterCall call{destination, fine, meanLimit, lengthCap, maxWidth, RastHeldInWords(fine),
-                     RastHeldInWords(destination)};
+  RunFilterCall call{
+      destination, fine, meanLimit, lengthCap, maxWidth, RastHeldInWords(fine), RastHeldInWords(destination)};
   ClearMargins(fine);
   int result = 0;
   IpsStatus status;
   {
     RastWordOrderScope order(source);
-    status = IpsLabelComponentsRuns(RastIpsContext(), RastFrameCorner(source), source->stride, 0, 0,
-                                    source->width + 2 * kLabelFrame - 1,
-                                    source->height + 2 * kLabelFrame - 1, 0, minHeight,
-                                    connectivity == 4 ? 0 : 1, &call,
-                                    RastComponentRunTest, &result);
+    status =
+        IpsLabelComponentsRuns(RastIpsContext(), RastFrameCorner(source), source->stride, 0, 0,
+                               source->width + 2 * kLabelFrame - 1, source->height + 2 * kLabelFrame - 1, 0,
+                               minHeight, connectivity == 4 ? 0 : 1, &call, RastComponentRunTest, &result);
   }
   if (status != kIpsOk) {
     RastFree(&created);

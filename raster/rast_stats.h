@@ -79,8 +79,8 @@ RastImage* RastKeepLongRunsV(RastImage* source, int32_t length, RastImage* desti
 // the source, the destination is either of them or of another size, a size
 // is bad, the code path is unsupported, or labelling fails (also when a
 // component's histogram cannot be had); one created here is then freed.
-RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t meanLimit,
-                                  int32_t lengthCap, int32_t minHeight, int32_t maxWidth,
-                                  RastImage* destination, int32_t connectivity);
+RastImage* RastComponentRunFilter(RastImage* source, RastImage* fine, int32_t meanLimit, int32_t lengthCap,
+                                  int32_t minHeight, int32_t maxWidth, RastImage* destination,
+                                  int32_t connectivity);
 
 }  // namespace tvk

@@ -18,8 +18,7 @@ uint8_t* FrameStart(const RastImage* r) { return ImageStart(r) - 32 * size_t(r->
 // Runs the kernel between the conversions the flag asks for; the kernel
 // writes the first rows image rows of the destination. 0 or -8.
 template <typename Kernel>
-int WithConversion(RastImage* source, RastImage* destination, int32_t rows, int convert,
-                   Kernel kernel) {
+int WithConversion(RastImage* source, RastImage* destination, int32_t rows, int convert, Kernel kernel) {
   const int path = RastCodePath();
   if (convert == 1 && path != 0 && path != 1) return kRastKernelFailed;
   const bool swap = convert == 1 && path == 1;
@@ -35,22 +34,19 @@ int WithConversion(RastImage* source, RastImage* destination, int32_t rows, int 
 }
 
 bool ReductionFits(const RastImage* source, const RastImage* destination, int32_t factor) {
-  return destination->width <= source->width / factor &&
-         destination->height <= source->height / factor;
+  return destination->width <= source->width / factor && destination->height <= source->height / factor;
 }
 
-using ExpandKernel = IpsStatus (*)(IpsContext*, void*, int32_t, const void*, int32_t, int32_t,
-                                   int32_t, int32_t);
+using ExpandKernel = IpsStatus (*)(IpsContext*, void*, int32_t, const void*, int32_t, int32_t, int32_t,
+                                   int32_t);
 
-int Expand(RastImage* source, RastImage* destination, int convert, int32_t factor,
-           ExpandKernel kernel) {
+int Expand(RastImage* source, RastImage* destination, int convert, int32_t factor, ExpandKernel kernel) {
   if (!RastHasFrame(source) || !RastHasFrame(destination)) return kRastBadArgument;
   if (destination->width < factor * source->width || destination->height < factor * source->height)
     return kRastLayoutMismatch;
-  return WithConversion(source, destination, factor * source->height, convert,
-                        [&](IpsContext* ctx) {
-    return kernel(ctx, FrameStart(destination), destination->stride, FrameStart(source),
-                  source->width + 64, source->height + 64, 1, source->stride);
+  return WithConversion(source, destination, factor * source->height, convert, [&](IpsContext* ctx) {
+    return kernel(ctx, FrameStart(destination), destination->stride, FrameStart(source), source->width + 64,
+                  source->height + 64, 1, source->stride);
   });
 }
 
@@ -60,8 +56,7 @@ int RastReduce2(RastImage* source, RastImage* destination, int32_t threshold, in
   if (!ReductionFits(source, destination, 2)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce2(ctx, ImageStart(destination), destination->width, destination->height,
-                      destination->stride, ImageStart(source), source->width, source->stride,
-                      threshold);
+                      destination->stride, ImageStart(source), source->width, source->stride, threshold);
   });
 }
 
@@ -69,28 +64,27 @@ int RastReduce4(RastImage* source, RastImage* destination, int32_t t1, int32_t t
   if (!ReductionFits(source, destination, 4)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce4(ctx, ImageStart(destination), destination->width, destination->height,
-                      destination->stride, ImageStart(source), source->width, source->height,
-                      source->stride, t1, t2);
+                      destination->stride, ImageStart(source), source->width, source->height, source->stride,
+                      t1, t2);
   });
 }
 
-int RastReduce8(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3,
-                int convert) {
+int RastReduce8(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3, int convert) {
   if (!ReductionFits(source, destination, 8)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce8(ctx, ImageStart(destination), destination->width, destination->height,
-                      destination->stride, ImageStart(source), source->width, source->height,
-                      source->stride, t1, t2, t3);
+                      destination->stride, ImageStart(source), source->width, source->height, source->stride,
+                      t1, t2, t3);
   });
 }
 
-int RastReduce16(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3,
-                 int32_t t4, int convert) {
+int RastReduce16(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3, int32_t t4,
+                 int convert) {
   if (!ReductionFits(source, destination, 16)) return kRastLayoutMismatch;
   return WithConversion(source, destination, destination->height, convert, [&](IpsContext* ctx) {
     return IpsReduce16(ctx, ImageStart(destination), destination->width, destination->height,
-                       destination->stride, ImageStart(source), source->width, source->height,
-                       source->stride, t1, t2, t3, t4);
+                       destination->stride, ImageStart(source), source->width, source->height, source->stride,
+                       t1, t2, t3, t4);
   });
 }
 

@@ -18,10 +18,9 @@ namespace tvk {
 // unsupported code path (the source is handed back either way).
 int RastReduce2(RastImage* source, RastImage* destination, int32_t threshold, int convert);
 int RastReduce4(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int convert);
-int RastReduce8(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3,
-                int convert);
-int RastReduce16(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3,
-                 int32_t t4, int convert);
+int RastReduce8(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3, int convert);
+int RastReduce16(RastImage* source, RastImage* destination, int32_t t1, int32_t t2, int32_t t3, int32_t t4,
+                 int convert);
 
 // Destination pixel (x, y) = source pixel (x / f, y / f). Both bitmaps need
 // margins of 32 or more (kRastBadArgument) and the destination at least f times the

@@ -67,11 +67,9 @@ int BuildTables(bool swapped) {
     RowHalveOrTable[index] = HalveKey(k, false);
     RowHalveAndTable[index] = HalveKey(k, true);
   }
-  for (uint32_t b = 0; b < 256; ++b)
-    RowDoubleTable[b] = swapped ? Swap16(DoubleByte(b)) : DoubleByte(b);
+  for (uint32_t b = 0; b < 256; ++b) RowDoubleTable[b] = swapped ? Swap16(DoubleByte(b)) : DoubleByte(b);
   return 0;
 }
-
 
 int32_t RowWords(const RastImage* image) { return (image->width + 31) / 32; }
 

@@ -18,8 +18,8 @@ namespace {
 // returned at once. Word order uses the library's run finder, byte order
 // the byte-wise scanners; both read only the words or bytes holding a..b.
 template <typename Visit>
-IpsStatus WindowRuns(IpsContext* ctx, const uint8_t* row, int32_t a, int32_t b, bool wordOrder,
-                     bool white, Visit&& visit) {
+IpsStatus WindowRuns(IpsContext* ctx, const uint8_t* row, int32_t a, int32_t b, bool wordOrder, bool white,
+                     Visit&& visit) {
   if (a > b) return kIpsOk;
   if (wordOrder) {
     // White runs are the gaps around the black ones, so both colours walk
@@ -53,11 +53,9 @@ IpsStatus ForEachWindow(const CcrRowReader& r, Window&& window) {
   const Run* end = c.runs + c.rowStarts[c.row + 1];
   for (const Run* run = c.current; run < end; ++run) {
     const int64_t a = std::max((int64_t{run->start} + r.xOffset) << r.xShift, int64_t{0});
-    const int64_t b =
-        std::min(((int64_t{run->end} + r.xOffset) << r.xShift) + r.xMask, int64_t{r.width} - 1);
+    const int64_t b = std::min(((int64_t{run->end} + r.xOffset) << r.xShift) + r.xMask, int64_t{r.width} - 1);
     if (a > b) continue;
-    if (const IpsStatus st = window(static_cast<int32_t>(a), static_cast<int32_t>(b));
-        st != kIpsOk)
+    if (const IpsStatus st = window(static_cast<int32_t>(a), static_cast<int32_t>(b)); st != kIpsOk)
       return st;
   }
   return kIpsOk;
@@ -68,8 +66,7 @@ IpsStatus EndRow(IpsLabelRun* at) {
   return kIpsOk;
 }
 
-IpsStatus FeedRunList(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first,
-                      IpsBlockPool* pool) {
+IpsStatus FeedRunList(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first, IpsBlockPool* pool) {
   auto* r = static_cast<CcrRowReader*>(argument);
   if (!r || !first || !pool) return kIpsBadArgument;
   if (const IpsStatus st = CcrFeedWindows(ctx, r, white, first, pool); st != kIpsOk) return st;
@@ -77,19 +74,17 @@ IpsStatus FeedRunList(IpsContext* ctx, void* argument, bool white, IpsLabelRun* 
   return kIpsOk;
 }
 
-IpsStatus FeedWindow(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first,
-                     IpsBlockPool* pool) {
+IpsStatus FeedWindow(IpsContext* ctx, void* argument, bool white, IpsLabelRun* first, IpsBlockPool* pool) {
   auto* r = static_cast<RowWindowReader*>(argument);
   if (!r || !first || !pool) return kIpsBadArgument;
   first->comp = nullptr;
   IpsLabelRun* at = first;
   const bool inside = r->y1 < r->y0 || r->current <= r->y1 - r->y0;
   if (inside) {
-    const IpsStatus st = WindowRuns(ctx, r->row, r->x0, r->x1, r->order != 0, white,
-                                    [&](int32_t s, int32_t e) {
-                                      return LabelRunAppend(s + r->columnOffset,
-                                                            e + r->columnOffset, &at, pool);
-                                    });
+    const IpsStatus st =
+        WindowRuns(ctx, r->row, r->x0, r->x1, r->order != 0, white, [&](int32_t s, int32_t e) {
+          return LabelRunAppend(s + r->columnOffset, e + r->columnOffset, &at, pool);
+        });
     if (st != kIpsOk) return st;
     r->row += r->stride;
   }
@@ -158,10 +153,9 @@ void CcrRowReaderAdvance(CcrRowReader* r) {
 }
 
 int RunReaderInitRows(const uint8_t* bits, int32_t stride, RunListCursor* cursor, int32_t xShift,
-                      int32_t yShift, int32_t xOffset, int32_t yOffset, CcrRowReader* reader,
-                      int32_t order) {
-  if (!bits || !cursor || !reader || !StrideFits(stride, order) || xShift < 0 || xShift > 15 ||
-      yShift < 0 || yShift > 15 || cursor->row < 0 || (cursor->rowCount > 0 && (!cursor->rowStarts || !cursor->runs)))
+                      int32_t yShift, int32_t xOffset, int32_t yOffset, CcrRowReader* reader, int32_t order) {
+  if (!bits || !cursor || !reader || !StrideFits(stride, order) || xShift < 0 || xShift > 15 || yShift < 0 ||
+      yShift > 15 || cursor->row < 0 || (cursor->rowCount > 0 && (!cursor->rowStarts || !cursor->runs)))
     return kRastBadArgument;
   const int64_t firstRow = int64_t{cursor->firstRow} + cursor->row + yOffset;
   if (firstRow < 0) return kRastBadArgument;
@@ -180,8 +174,7 @@ int RunReaderInitRows(const uint8_t* bits, int32_t stride, RunListCursor* cursor
   return 0;
 }
 
-IpsStatus RunFeedRunListMasked(IpsContext* ctx, void* reader, IpsLabelRun* first,
-                               IpsBlockPool* pool) {
+IpsStatus RunFeedRunListMasked(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsBlockPool* pool) {
   return FeedRunList(ctx, reader, false, first, pool);
 }
 
@@ -189,10 +182,10 @@ IpsStatus RunFeedRunList(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsB
   return FeedRunList(ctx, reader, true, first, pool);
 }
 
-int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums,
-                     IntHistogram* runs, IntHistogram* gaps, int32_t lo, int32_t hi) {
-  if (!reader || !reader->cursor || !rowSums || !runs || !gaps || !rowSums->counts ||
-      !runs->counts.counts || !gaps->counts.counts)
+int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums, IntHistogram* runs,
+                     IntHistogram* gaps, int32_t lo, int32_t hi) {
+  if (!reader || !reader->cursor || !rowSums || !runs || !gaps || !rowSums->counts || !runs->counts.counts ||
+      !gaps->counts.counts)
     return kRastBadArgument;
   int64_t sum = 0;
   ForEachWindow(*reader, [&](int32_t a, int32_t b) {
@@ -217,8 +210,8 @@ int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums,
   return 0;
 }
 
-int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t y1, int32_t x0,
-                       int32_t x1, int32_t columnOffset, RowWindowReader* reader, int32_t order) {
+int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t y1, int32_t x0, int32_t x1,
+                       int32_t columnOffset, RowWindowReader* reader, int32_t order) {
   if (!bits || !reader || !StrideFits(stride, order) || (y1 >= y0 && y0 < 0)) return kRastBadArgument;
   x0 = std::max(x0, 0);
   x1 = static_cast<int32_t>(std::min<int64_t>(x1, int64_t{8} * stride - 1));
@@ -229,8 +222,7 @@ int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t 
   return 0;
 }
 
-IpsStatus RunFeedBitmapBlack(IpsContext* ctx, void* reader, IpsLabelRun* first,
-                             IpsBlockPool* pool) {
+IpsStatus RunFeedBitmapBlack(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsBlockPool* pool) {
   return FeedWindow(ctx, reader, false, first, pool);
 }
 
@@ -256,8 +248,7 @@ IpsStatus RunFeedLabel(IpsContext*, void* argument, IpsLabelRun* first, IpsBlock
       const LabelledRun& run = row.runs[i];
       if (run.label != r->label) continue;
       if (run.start < 0 || run.start > run.end || run.end >= kIpsRunEnd) return kIpsBadArgument;
-      if (const IpsStatus st = LabelRunAppend(run.start, run.end, &at, pool); st != kIpsOk)
-        return st;
+      if (const IpsStatus st = LabelRunAppend(run.start, run.end, &at, pool); st != kIpsOk) return st;
     }
     ++r->record;
   }

@@ -32,11 +32,11 @@ struct CcrRowReader {
   RunListCursor* cursor;
   const uint8_t* row;  // column 0 of the current bitmap row
   int32_t stride;
-  int32_t wordOrder;   // 1: rows in word order, 0: byte order
+  int32_t wordOrder;  // 1: rows in word order, 0: byte order
   int32_t subRow, rowsPerListRow;
   int32_t marginLeft, xShift, xMask, xOffset;
   int32_t cancelCounter;
-  int32_t width;       // columns that may be read
+  int32_t width;  // columns that may be read
 };
 
 // Writes first..last into the node at *at and moves *at on to the next
@@ -47,8 +47,8 @@ IpsStatus LabelRunAppend(int32_t first, int32_t last, IpsLabelRun** at, IpsBlock
 // Writes the chain of the reader's current bitmap row: its black runs
 // (white 1: white runs) inside the current run-list row's windows, runs of
 // touching windows joined. Does not advance the reader.
-IpsStatus CcrFeedWindows(IpsContext* ctx, const CcrRowReader* reader, bool white,
-                         IpsLabelRun* first, IpsBlockPool* pool);
+IpsStatus CcrFeedWindows(IpsContext* ctx, const CcrRowReader* reader, bool white, IpsLabelRun* first,
+                         IpsBlockPool* pool);
 // Moves the reader one bitmap row on; after 2^yShift rows the cursor goes
 // to the next run-list row, else back to the first run of the same one.
 void CcrRowReaderAdvance(CcrRowReader* reader);
@@ -59,12 +59,10 @@ void CcrRowReaderAdvance(CcrRowReader* reader);
 // a multiple of 4 in word order), shifts outside 0..15 or a first row
 // above row 0.
 int RunReaderInitRows(const uint8_t* bits, int32_t stride, RunListCursor* cursor, int32_t xShift,
-                      int32_t yShift, int32_t xOffset, int32_t yOffset, CcrRowReader* reader,
-                      int32_t order);
+                      int32_t yShift, int32_t xOffset, int32_t yOffset, CcrRowReader* reader, int32_t order);
 // Row callbacks over a CcrRowReader (the argument): the black runs of the
 // bitmap row inside the windows, or the white runs; then the reader advances.
-IpsStatus RunFeedRunListMasked(IpsContext* ctx, void* reader, IpsLabelRun* first,
-                               IpsBlockPool* pool);
+IpsStatus RunFeedRunListMasked(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsBlockPool* pool);
 IpsStatus RunFeedRunList(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsBlockPool* pool);
 
 // Per-row statistic of the black runs inside the windows of the reader's
@@ -75,8 +73,8 @@ IpsStatus RunFeedRunList(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsB
 // row's sum, which goes to rowSums at min(rowIndex, max index - 1). Totals
 // and highest bins follow. The reader advances. 0, or kRastBadArgument for null pointers
 // or an empty histogram.
-int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums,
-                     IntHistogram* runs, IntHistogram* gaps, int32_t lo, int32_t hi);
+int RegionRunGapHist(CcrRowReader* reader, int32_t rowIndex, IntArray* rowSums, IntHistogram* runs,
+                     IntHistogram* gaps, int32_t lo, int32_t hi);
 
 // ---- One column window -------------------------------------------------------
 
@@ -87,7 +85,7 @@ struct RowWindowReader {
   int32_t current;     // rows fed so far
   const uint8_t* row;  // the row to feed next
   int32_t stride;
-  int32_t order;       // 1: word order, 0: byte order
+  int32_t order;  // 1: word order, 0: byte order
   int32_t columnOffset;
   int32_t y0, y1, x0, x1;
 };
@@ -95,12 +93,11 @@ struct RowWindowReader {
 // 0, or kRastBadArgument for null pointers, a stride below 1 (not a multiple of 4 in word
 // order), negative rows or a window whose shifted columns leave 0 ..
 // kIpsRunEnd - 1.
-int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t y1, int32_t x0,
-                       int32_t x1, int32_t columnOffset, RowWindowReader* reader, int32_t order);
+int RunReaderInitPlain(const uint8_t* bits, int32_t stride, int32_t y0, int32_t y1, int32_t x0, int32_t x1,
+                       int32_t columnOffset, RowWindowReader* reader, int32_t order);
 // Row callbacks over a RowWindowReader: the black runs, or the white runs,
 // of the window on the current row; then the row pointer moves one stride.
-IpsStatus RunFeedBitmapBlack(IpsContext* ctx, void* reader, IpsLabelRun* first,
-                             IpsBlockPool* pool);
+IpsStatus RunFeedBitmapBlack(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsBlockPool* pool);
 IpsStatus RunFeedBitmapGaps(IpsContext* ctx, void* reader, IpsLabelRun* first, IpsBlockPool* pool);
 
 // ---- One label of a labelled run table ---------------------------------------
@@ -126,9 +123,9 @@ struct LabelledRunTable {
 };
 
 struct LabelRunReader {
-  int32_t row;                 // page row fed next
+  int32_t row;  // page row fed next
   const LabelledRunRow* record;
-  const LabelledRunRow* end;   // past the table's last row
+  const LabelledRunRow* end;  // past the table's last row
   int32_t label;
 };
 

@@ -49,7 +49,6 @@ constexpr std::array<std::array<uint8_t, 9>, 256> kTransitions = MakeTransitions
 
 bool Usable(const RastImage* image) { return image && image->bits && !image->wordOrder; }
 
-
 RunProfHists* AllocHists(const int32_t* limits, int32_t n, uint32_t bins) {
   if (!limits || n < 1 || n > kRunProfMaxHists) return nullptr;
   for (int32_t i = 0; i < n; ++i)
@@ -116,8 +115,7 @@ void RunProfRowRuns(const uint8_t* row, int32_t byteCount, uint16_t* out) {
   out[0] = n;
 }
 
-void RunProfByteColumnRuns(const uint8_t* column, int32_t rows, int32_t stride,
-                           uint16_t* const out[8]) {
+void RunProfByteColumnRuns(const uint8_t* column, int32_t rows, int32_t stride, uint16_t* const out[8]) {
   int32_t start[8] = {};
   uint16_t count[8] = {};
   uint8_t previous = 0;
@@ -136,8 +134,8 @@ void RunProfByteColumnRuns(const uint8_t* column, int32_t rows, int32_t stride,
   }
 }
 
-void RunProfAccumulate(const uint16_t* runs, const int32_t* limits, uint32_t* const* hists,
-                       int32_t n, uint32_t bins) {
+void RunProfAccumulate(const uint16_t* runs, const int32_t* limits, uint32_t* const* hists, int32_t n,
+                       uint32_t bins) {
   const uint32_t count = runs[0];
   uint32_t running[kRunProfMaxHists] = {};
   const auto tally = [&](int32_t i) {
@@ -149,10 +147,8 @@ void RunProfAccumulate(const uint16_t* runs, const int32_t* limits, uint32_t* co
     if (j + 2 > count) break;  // the white run after the last black one is no gap
     const uint32_t gap = runs[j + 1];
     for (int32_t i = 0; i < n; ++i) {
-      if (gap >= static_cast<uint32_t>(limits[i]))
-        tally(i);
-      else
-        running[i] += gap;
+      if (gap >= static_cast<uint32_t>(limits[i])) tally(i);
+      else running[i] += gap;
     }
   }
   for (int32_t i = 0; i < n; ++i)
@@ -170,8 +166,7 @@ uint32_t RunLongest(const uint16_t* runs, int32_t colour, uint32_t* start) {
   return best;
 }
 
-int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
-                       RunProfHists** result) {
+int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n, RunProfHists** result) {
   if (!result || !Usable(image)) return kRastBadArgument;
   const int32_t bytes = image->width / 8;
   RunProfHists* hists = AllocHists(limits, n, static_cast<uint32_t>(bytes) * 8 + 1);
@@ -189,8 +184,7 @@ int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
   return 0;
 }
 
-int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n,
-                       RunProfHists** result) {
+int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n, RunProfHists** result) {
   if (!result || !Usable(image)) return kRastBadArgument;
   const int32_t rows = image->height;
   RunProfHists* hists = AllocHists(limits, n, static_cast<uint32_t>(rows) + 1);
@@ -238,14 +232,12 @@ RunProfRows* AllocRows(uint32_t count) {
 
 // RunLongest over the part of a run-length array from position from, width
 // long: runs are cut to it and the start is relative to from.
-uint32_t LongestClipped(const uint16_t* runs, int32_t colour, int32_t from, int32_t width,
-                        uint32_t* start) {
+uint32_t LongestClipped(const uint16_t* runs, int32_t colour, int32_t from, int32_t width, uint32_t* start) {
   uint32_t best = 0, bestStart = 0;
   int32_t at = 0;
   for (uint32_t j = 1; j <= runs[0] && at < from + width; ++j) {
     const int32_t first = std::max(at, from), end = std::min(at + runs[j], from + width);
-    if (static_cast<int32_t>((j - 1) & 1) == (colour ? 1 : 0) &&
-        end - first > static_cast<int32_t>(best))
+    if (static_cast<int32_t>((j - 1) & 1) == (colour ? 1 : 0) && end - first > static_cast<int32_t>(best))
       best = static_cast<uint32_t>(end - first), bestStart = static_cast<uint32_t>(first - from);
     at += runs[j];
   }
@@ -286,8 +278,8 @@ void LongestInColumns(const RastImage* image, int32_t colour, const RectI16& box
 
 RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool horizontal,
                                  const RectI16& box) {
-  if (!Usable(image) || box.left < 0 || box.top < 0 || box.left > box.right ||
-      box.top > box.bottom || box.right >= image->width || box.bottom >= image->height)
+  if (!Usable(image) || box.left < 0 || box.top < 0 || box.left > box.right || box.top > box.bottom ||
+      box.right >= image->width || box.bottom >= image->height)
     return nullptr;
   const int32_t rows = box.bottom - box.top + 1;
   const int32_t bytes = box.right / 8 - box.left / 8 + 1;
@@ -298,10 +290,8 @@ RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool ho
     RunProfFreeRows(&out);
     return nullptr;
   }
-  if (horizontal)
-    LongestInRows(image, colour, box, out, work);
-  else
-    LongestInColumns(image, colour, box, out, columns);
+  if (horizontal) LongestInRows(image, colour, box, out, work);
+  else LongestInColumns(image, colour, box, out, columns);
   RunProfArraysFree(work);
   return out;
 }

@@ -55,13 +55,12 @@ void RunProfRowRuns(const uint8_t* row, int32_t byteCount, uint16_t* out);
 // Decodes the eight bit columns of the byte column at column over rows rows,
 // stride bytes apart; out[k] (room for rows + 1 lengths after the count)
 // gets pixel k of the byte.
-void RunProfByteColumnRuns(const uint8_t* column, int32_t rows, int32_t stride,
-                           uint16_t* const out[8]);
+void RunProfByteColumnRuns(const uint8_t* column, int32_t rows, int32_t stride, uint16_t* const out[8]);
 // Counts the black runs of a run-length array, joined across white gaps
 // shorter than limits[i], into hists[i] (bins entries; longer runs are not
 // counted). The leading and trailing white runs are not gaps.
-void RunProfAccumulate(const uint16_t* runs, const int32_t* limits, uint32_t* const* hists,
-                       int32_t n, uint32_t bins);
+void RunProfAccumulate(const uint16_t* runs, const int32_t* limits, uint32_t* const* hists, int32_t n,
+                       uint32_t bins);
 // Length of the first longest run of the colour (0 white, 1 black) and, in
 // *start, the sum of the lengths before it; 0 and start 0 when there is none.
 uint32_t RunLongest(const uint16_t* runs, int32_t colour, uint32_t* start);
@@ -69,11 +68,9 @@ uint32_t RunLongest(const uint16_t* runs, int32_t colour, uint32_t* start);
 // One histogram per gap limit (n from 1 to 10, limits at least 0) of the
 // horizontal black runs of the first width / 8 whole bytes of every row,
 // width / 8 * 8 + 1 bins. 0, or -1 for bad arguments or no memory.
-int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n,
-                       RunProfHists** result);
+int RunProfMergedHistH(const RastImage* image, const int32_t* limits, int32_t n, RunProfHists** result);
 // The same for the vertical runs of those columns, height + 1 bins.
-int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n,
-                       RunProfHists** result);
+int RunProfMergedHistV(const RastImage* image, const int32_t* limits, int32_t n, RunProfHists** result);
 // Frees a histogram result and nulls the pointer; null does nothing.
 void RunProfFree(RunProfHists** result);
 
@@ -84,8 +81,7 @@ uint64_t HistWeightedSum(const uint32_t* hist, uint32_t bins, uint32_t a, uint32
 // each column left..right of the inclusive box, with runs cut to the box;
 // starts are relative to the box's left column or top row. Null when the box is empty or leaves the
 // image, or on no memory.
-RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool horizontal,
-                                 const RectI16& box);
+RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool horizontal, const RectI16& box);
 // Frees both arrays and the result and nulls the pointer; null does nothing.
 void RunProfFreeRows(RunProfRows** result);
 

@@ -31,9 +31,8 @@ bool MaskPixel(const RastImage* mask, int32_t x, int32_t y) {
 
 // Expands mask row y (blank beyond the mask) into words; returns the range
 // of words under inked mask bytes as [first, last], first > last when blank.
-std::pair<int32_t, int32_t> ExpandRow(const RastImage* mask, int32_t y, int32_t columns,
-                                      int32_t xShift, int32_t width, bool swapped, uint32_t* out,
-                                      int32_t words) {
+std::pair<int32_t, int32_t> ExpandRow(const RastImage* mask, int32_t y, int32_t columns, int32_t xShift,
+                                      int32_t width, bool swapped, uint32_t* out, int32_t words) {
   std::memset(out, 0, sizeof(uint32_t) * words);
   auto* bytes = reinterpret_cast<uint8_t*>(out);
   int32_t firstByte = -1, lastByte = -1;
@@ -55,8 +54,7 @@ std::pair<int32_t, int32_t> ExpandRow(const RastImage* mask, int32_t y, int32_t 
 
 int RastApplyScaledMask(RastImage* bitmap, const RastImage* mask, int32_t xShift, int32_t yShift,
                         bool skipBlank, RowWordsFn operation, void* argument) {
-  if (!bitmap || !bitmap->bits || !operation || xShift < 0 || xShift > 15 || yShift < 0 ||
-      yShift > 15)
+  if (!bitmap || !bitmap->bits || !operation || xShift < 0 || xShift > 15 || yShift < 0 || yShift > 15)
     return kRastBadArgument;
   if (!mask || !mask->bits || bitmap->height < 1) return 0;
   const int32_t scale = 1 << xShift;
@@ -67,16 +65,12 @@ int RastApplyScaledMask(RastImage* bitmap, const RastImage* mask, int32_t xShift
   std::pair<int32_t, int32_t> range{1, 0};
   for (int32_t y = 0; y < bitmap->height; ++y) {
     if ((y & ((1 << yShift) - 1)) == 0)
-      range = ExpandRow(mask, y >> yShift, columns, xShift, bitmap->width, swapped, expanded.data(),
-                        words);
+      range = ExpandRow(mask, y >> yShift, columns, xShift, bitmap->width, swapped, expanded.data(), words);
     auto* row = reinterpret_cast<uint32_t*>(
-        bitmap->bits + static_cast<int64_t>(bitmap->marginTop + y) * bitmap->stride +
-        bitmap->marginLeft / 8);
-    if (!skipBlank)
-      operation(expanded.data(), row, words, argument);
+        bitmap->bits + static_cast<int64_t>(bitmap->marginTop + y) * bitmap->stride + bitmap->marginLeft / 8);
+    if (!skipBlank) operation(expanded.data(), row, words, argument);
     else if (range.first <= range.second)
-      operation(expanded.data() + range.first, row + range.first, range.second - range.first + 1,
-                argument);
+      operation(expanded.data() + range.first, row + range.first, range.second - range.first + 1, argument);
   }
   return 0;
 }

@@ -152,8 +152,7 @@ void ScanRows(Edge* edges, int32_t n, Edge** active, int32_t largest, const Targ
       active[live++] = &edges[next];
     }
     live = static_cast<int32_t>(
-        std::remove_if(active, active + live, [row](const Edge* e) { return e->bottom <= row; }) -
-        active);
+        std::remove_if(active, active + live, [row](const Edge* e) { return e->bottom <= row; }) - active);
     SortPtrsBySecondI32(active, live);
     if (row < 1 || row > t.height - 1) continue;
     for (int32_t i = 0; i + 1 < live; i += 2) {
@@ -171,9 +170,7 @@ int32_t ScaleHigh(int32_t v, int32_t shift) {
   return shift > 0 ? (v << shift) + (1 << shift) - 1 : ScaleLow(v, shift);
 }
 
-bool SwappedRows(const RastImage* bitmap) {
-  return bitmap->wordOrder == 1 && RastCodePath() == 1;
-}
+bool SwappedRows(const RastImage* bitmap) { return bitmap->wordOrder == 1 && RastCodePath() == 1; }
 
 // Scales, offsets and clips an inclusive box; false when nothing is left.
 bool MapBox(int32_t left, int32_t top, int32_t right, int32_t bottom, const RastImage* bitmap,
@@ -244,9 +241,8 @@ int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
   return 0;
 }
 
-int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift,
-                    int32_t yShift, int32_t xOffset, int32_t yOffset, int32_t width,
-                    int32_t height) {
+int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift, int32_t yShift,
+                    int32_t xOffset, int32_t yOffset, int32_t width, int32_t height) {
   if (!points || count < 1 || xShift < 0 || xShift > 15 || yShift < 0 || yShift > 15) return kRastBadArgument;
   const Target t{writer, xShift, yShift, xOffset, yOffset, width, height};
   auto* edges = static_cast<Edge*>(MemCalloc(size_t(count) + 1, sizeof(Edge)));
@@ -254,8 +250,7 @@ int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, in
   int32_t n = 0;
   int32_t largest = CollectEdges(points, count, t, edges && active ? edges : nullptr, &n);
   int result = edges && active ? 0 : 3;
-  if (result == 0 && n > 0 && largest >= 0)
-    ScanRows(edges, n, active, std::min(largest, height - 1), t);
+  if (result == 0 && n > 0 && largest >= 0) ScanRows(edges, n, active, std::min(largest, height - 1), t);
   MemFree(edges);
   MemFree(active);
   return result;
@@ -266,8 +261,8 @@ int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift,
   if (!polygon) return kRastBadArgument;
   RowWriter writer;
   RowWriterBitmap(&writer, bitmap);
-  return PolygonFillRows(polygon->points, polygon->count, &writer, xShift, yShift, xOffset,
-                         yOffset, bitmap->width, bitmap->height);
+  return PolygonFillRows(polygon->points, polygon->count, &writer, xShift, yShift, xOffset, yOffset,
+                         bitmap->width, bitmap->height);
 }
 
 int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
@@ -291,33 +286,34 @@ int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, 
   return 0;
 }
 
-int RastDrawRuns(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
-                 int32_t xShift, int32_t yShift) {
-  const RunSpanFn span = SwappedRows(bitmap)
-      ? RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void*) { RowFillSpanSwapped(a, b, row); }}
-      : RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void*) { RowFillSpan(a, b, row); }};
+int RastDrawRuns(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY, int32_t xShift,
+                 int32_t yShift) {
+  const RunSpanFn span =
+      SwappedRows(bitmap)
+          ? RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void*) {
+              RowFillSpanSwapped(a, b, row);
+            }}
+          : RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void*) { RowFillSpan(a, b, row); }};
   return RastRunsDrawScaled(list, bitmap, originX, originY, xShift, yShift, span, nullptr);
 }
 
-int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t originX,
-                           int32_t originY, int32_t xShift, int32_t yShift) {
+int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
+                           int32_t xShift, int32_t yShift) {
   if (!list) return 0;
   const bool swapped = SwappedRows(bitmap);
   int64_t count = 0;
   if (xShift >= 0 && yShift >= 0) {  // the spans are disjoint
-    const RunSpanFn span = swapped
-        ? RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void* n) {
-            RowCountSpanSwapped(a, b, row, static_cast<int64_t*>(n));
-          }}
-        : RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void* n) {
-            RowCountSpan(a, b, row, static_cast<int64_t*>(n));
-          }};
+    const RunSpanFn span = swapped ? RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void* n) {
+      RowCountSpanSwapped(a, b, row, static_cast<int64_t*>(n));
+    }}
+                                   : RunSpanFn{[](int32_t a, int32_t b, uint8_t* row, int32_t, void* n) {
+                                       RowCountSpan(a, b, row, static_cast<int64_t*>(n));
+                                     }};
     RastRunsDrawScaled(list, bitmap, originX, originY, xShift, yShift, span, &count);
     return count;
   }
   // Merged rows or columns overlap: count each pixel once through a row of marks.
-  UnionCount u{&count, -1, nullptr, static_cast<uint8_t*>(MemCalloc(bitmap->stride, 1)), 0,
-               swapped};
+  UnionCount u{&count, -1, nullptr, static_cast<uint8_t*>(MemCalloc(bitmap->stride, 1)), 0, swapped};
   if (!u.marks) return kRastNoMemory;
   RastRunsDrawScaled(list, bitmap, originX, originY, xShift, yShift, UnionCount::Span, &u);
   u.Flush();
@@ -325,8 +321,8 @@ int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t origi
   return count;
 }
 
-int RastDrawBoxes(const RectList* rects, RastImage* bitmap, int32_t originX, int32_t originY,
-                  int32_t xShift, int32_t yShift) {
+int RastDrawBoxes(const RectList* rects, RastImage* bitmap, int32_t originX, int32_t originY, int32_t xShift,
+                  int32_t yShift) {
   if (!rects || !rects->rects) return 0;
   for (int32_t i = 0; i < rects->count; ++i) {
     const RectI16& r = rects->rects[i];
@@ -346,15 +342,13 @@ int RastDrawBoxPtrs(const void* const* records, int32_t count, RastImage* bitmap
     std::memcpy(b, static_cast<const uint8_t*>(records[i]) + 4, sizeof b);
     if (b[2] == 0 || b[3] == 0) continue;
     int32_t box[4];
-    if (MapBox(b[0], b[1], b[0] + b[2] - 1, b[1] + b[3] - 1, bitmap, originX, originY, xShift,
-               yShift, box))
+    if (MapBox(b[0], b[1], b[0] + b[2] - 1, b[1] + b[3] - 1, bitmap, originX, originY, xShift, yShift, box))
       RastFillRowsSpan(box[1], box[3], box[0], box[2], RastImageStart(bitmap, 0), bitmap->stride);
   }
   return 0;
 }
 
-void RastFillRowsSpan(int32_t y0, int32_t y1, int32_t x0, int32_t x1, uint8_t* rowOrigin,
-                      int32_t stride) {
+void RastFillRowsSpan(int32_t y0, int32_t y1, int32_t x0, int32_t x1, uint8_t* rowOrigin, int32_t stride) {
   for (int32_t y = y0; y <= y1; ++y) RowFillSpan(x0, x1, rowOrigin + ptrdiff_t(y) * stride);
 }
 

@@ -48,9 +48,8 @@ int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label);
 // their bottom vertex; horizontal edges are written as spans. Scan spans are
 // written on target rows 1 .. height - 1 when they end at column 1 or later.
 // 0, or 3 when the work memory cannot be had.
-int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift,
-                    int32_t yShift, int32_t xOffset, int32_t yOffset, int32_t width,
-                    int32_t height);
+int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift, int32_t yShift,
+                    int32_t xOffset, int32_t yOffset, int32_t width, int32_t height);
 // PolygonFillRows of the list into the bitmap; kRastBadArgument for a null list.
 int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift, int32_t yShift,
                     int32_t xOffset, int32_t yOffset);
@@ -65,21 +64,20 @@ int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, 
                        int32_t xShift, int32_t yShift, RunSpanFn span, void* argument);
 // Sets every run in the bitmap (word order when the bitmap is held so on code
 // path 1). 0, or kRastBadArgument for a null list.
-int RastDrawRuns(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
-                 int32_t xShift, int32_t yShift);
+int RastDrawRuns(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY, int32_t xShift,
+                 int32_t yShift);
 // The number of black bitmap pixels under the runs, each counted once where
 // merging scales make runs overlap (0 for a null list, kRastNoMemory without work memory).
-int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t originX,
-                           int32_t originY, int32_t xShift, int32_t yShift);
+int64_t RastCountRunPixels(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,
+                           int32_t xShift, int32_t yShift);
 // Fills every rectangle of the list, scaled and shifted like the runs; 0.
-int RastDrawBoxes(const RectList* rects, RastImage* bitmap, int32_t originX, int32_t originY,
-                  int32_t xShift, int32_t yShift);
+int RastDrawBoxes(const RectList* rects, RastImage* bitmap, int32_t originX, int32_t originY, int32_t xShift,
+                  int32_t yShift);
 // Fills the box of every non-null component record (u16 x, y, width, height
 // after the record's leading u32); 0.
 int RastDrawBoxPtrs(const void* const* records, int32_t count, RastImage* bitmap, int32_t originX,
                     int32_t originY, int32_t xShift, int32_t yShift);
 // Fills columns x0 .. x1 of rows y0 .. y1 (byte order) from a row origin.
-void RastFillRowsSpan(int32_t y0, int32_t y1, int32_t x0, int32_t x1, uint8_t* rowOrigin,
-                      int32_t stride);
+void RastFillRowsSpan(int32_t y0, int32_t y1, int32_t x0, int32_t x1, uint8_t* rowOrigin, int32_t stride);
 
 }  // namespace tvk

@@ -28,8 +28,7 @@ void ReleaseCode(void*& code) {
   if (code) {
     if (const IpsStrelPlan* plan = IpsStrelPlanUnbind(reinterpret_cast<IpsStrelRoutine>(code)))
       StrelCodeFree(const_cast<IpsStrelPlan*>(plan));
-    else
-      IpsCodeRelease(code);
+    else IpsCodeRelease(code);
   }
   code = nullptr;
 }
@@ -60,10 +59,9 @@ size_t CompilePlan(const Strel& s, bool erode, const uint8_t* cells, void*& slot
   void* plan = bytes ? StrelCodeAlloc(bytes) : nullptr;
   if (!plan) return 0;
   const auto build = erode ? IpsStrelPlanErode : IpsStrelPlanDilate;
-  const IpsStrelRoutine routine =
-      build(s.columns, s.rows, s.anchorX, s.anchorY, cells, plan, bytes) == kIpsOk
-          ? IpsStrelPlanBind(static_cast<const IpsStrelPlan*>(plan))
-          : nullptr;
+  const IpsStrelRoutine routine = build(s.columns, s.rows, s.anchorX, s.anchorY, cells, plan, bytes) == kIpsOk
+                                      ? IpsStrelPlanBind(static_cast<const IpsStrelPlan*>(plan))
+                                      : nullptr;
   if (!routine) {
     StrelCodeFree(plan);
     return 0;
@@ -92,8 +90,8 @@ size_t CompileWideCode(const Strel& s, bool erode, const uint8_t* cells, void*& 
   const int32_t bound = IpsStrelWideCodeSize(s.columns, s.rows);
   return InstallGenerated(bound, slot, [&](uint8_t* buffer, int32_t* length) {
     const auto compile = erode ? IpsStrelCompileWideErode : IpsStrelCompileWideDilate;
-    return compile(RastIpsContext(), s.columns, s.rows, s.anchorX, s.anchorY, cells, buffer, bound,
-                   length) == kIpsOk;
+    return compile(RastIpsContext(), s.columns, s.rows, s.anchorX, s.anchorY, cells, buffer, bound, length) ==
+           kIpsOk;
   });
 }
 
@@ -101,13 +99,12 @@ size_t CompileWideCode(const Strel& s, bool erode, const uint8_t* cells, void*& 
 size_t CompileMachineCode(const Strel& s, bool erode, const uint8_t* cells, void*& slot) {
   IpsContext* ctx = RastIpsContext();
   int32_t bound = 0;
-  (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(ctx, s.columns, s.rows, s.anchorX,
-                                                             s.anchorY, &bound);
+  (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(ctx, s.columns, s.rows, s.anchorX, s.anchorY,
+                                                           &bound);
   return InstallGenerated(bound, slot, [&](uint8_t* buffer, int32_t* length) {
     int32_t wordSize = 0;
     const auto compile = erode ? IpsStrelCompileErode : IpsStrelCompileDilate;
-    return compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer,
-                   length) == kIpsOk;
+    return compile(ctx, s.columns, s.rows, s.anchorX, s.anchorY, cells, &wordSize, &buffer, length) == kIpsOk;
   });
 }
 

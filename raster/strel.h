@@ -18,15 +18,15 @@ struct Strel {
   uint16_t rows;
   int16_t anchorX;
   int16_t anchorY;
-  uint16_t** cells;       // row table: rows pointers to rows of `columns` cells
-  uint16_t separable;     // 1: a solid rectangle, its anchor row then its anchor column
-  void* erodeCode;        // compiled erosion code, or null
-  void* dilateCode;       // compiled dilation code, or null
-  void* erodeCode64;      // wide erosion code (four word columns per call), or null
-  void* dilateCode64;     // wide dilation code, or null
-  uint32_t compileWanted; // 1 while code generation may still be tried
-  uint32_t codeWordSize;  // column step of the compiled code
-  uint32_t columnStep64;  // kIpsWideStep while a wide code exists, else 0
+  uint16_t** cells;        // row table: rows pointers to rows of `columns` cells
+  uint16_t separable;      // 1: a solid rectangle, its anchor row then its anchor column
+  void* erodeCode;         // compiled erosion code, or null
+  void* dilateCode;        // compiled dilation code, or null
+  void* erodeCode64;       // wide erosion code (four word columns per call), or null
+  void* dilateCode64;      // wide dilation code, or null
+  uint32_t compileWanted;  // 1 while code generation may still be tried
+  uint32_t codeWordSize;   // column step of the compiled code
+  uint32_t columnStep64;   // kIpsWideStep while a wide code exists, else 0
 };
 
 inline constexpr int kStrelRegistryCapacity = 200;

@@ -12,7 +12,8 @@ namespace tvk {
 int ZoneImgReaderAttach(ZoneImgReader* reader, const ZoneImgSource& source, const ZoneImgRequest& request) {
   *reader = ZoneImgReader{};
   const int32_t d = source.bitsPerPixel;
-  if (source.rows == nullptr || source.width < 1 || source.height < 1 || (d != 1 && d != 2 && d != 4 && d != 8))
+  if (source.rows == nullptr || source.width < 1 || source.height < 1 ||
+      (d != 1 && d != 2 && d != 4 && d != 8))
     return -1000;
   const int64_t rowBytes = (int64_t{source.width} * d + 7) / 8;
   if (rowBytes > source.stride) return -1000;
@@ -49,12 +50,14 @@ bool ZoneImgReaderStripReserve(ZoneImgReader* reader, int64_t bytes) {
 
 void ZoneImgReaderFill(ZoneImgReader* reader) {
   const int64_t rowBytes = reader->srcRowBytes;
-  if (reader->stripStart != nullptr) std::memset(reader->stripStart, 0, static_cast<size_t>(reader->stripSize));
+  if (reader->stripStart != nullptr)
+    std::memset(reader->stripStart, 0, static_cast<size_t>(reader->stripSize));
   int64_t rows = std::min<int64_t>(reader->fillRows, reader->srcHeight - reader->fillRow);
   rows = std::clamp<int64_t>(rows, 0, reader->stripSize / rowBytes);
   const uint8_t* from = reader->source + static_cast<int64_t>(reader->fillRow) * reader->sourceStride;
   for (int64_t y = 0; y < rows; ++y)
-    std::memcpy(reader->stripStart + y * rowBytes, from + y * reader->sourceStride, static_cast<size_t>(rowBytes));
+    std::memcpy(reader->stripStart + y * rowBytes, from + y * reader->sourceStride,
+                static_cast<size_t>(rowBytes));
   reader->stripFirstRow = reader->fillRow;
   reader->readPos = reader->stripStart;
   reader->stripEnd = reader->stripStart + rows * rowBytes;

@@ -52,8 +52,7 @@ void AltStemAdd(Schunk* k, const Guess* g, int, int limit) {
 void AltStemDotAdd(Schunk* k, const Guess* g, int c, int limit) {
   if (Width(k) < Height(k) / 2 && k->memberCount >= 2 && EntryComponents(g) == 1 && Active('i'))
     AltAdd(k, g, "i", Raised(g));
-  else
-    AddStems(k, g, AltConf(c, limit));
+  else AddStems(k, g, AltConf(c, limit));
 }
 
 void AltFiveAdd(Schunk* k, const Guess* g, int c, int limit) {
@@ -85,10 +84,18 @@ bool OnePieceOverSeveral(const Schunk* k, const Guess* g) {
 bool SeveralOverOnePiece(const Schunk* k, const Guess* g) {
   return EntryComponents(g) != 1 && k->memberCount == 1;
 }
-void AltFlAdd(Schunk* k, const Guess* g, int c, int l) { LigatureAdd(k, g, "fl", SeveralOverOnePiece(k, g), c, l); }
-void AltFiAdd(Schunk* k, const Guess* g, int c, int l) { LigatureAdd(k, g, "fi", OnePieceOverSeveral(k, g), c, l); }
-void AltFflAdd(Schunk* k, const Guess* g, int c, int l) { LigatureAdd(k, g, "ffl", SeveralOverOnePiece(k, g), c, l); }
-void AltFfiAdd(Schunk* k, const Guess* g, int c, int l) { LigatureAdd(k, g, "ffi", OnePieceOverSeveral(k, g), c, l); }
+void AltFlAdd(Schunk* k, const Guess* g, int c, int l) {
+  LigatureAdd(k, g, "fl", SeveralOverOnePiece(k, g), c, l);
+}
+void AltFiAdd(Schunk* k, const Guess* g, int c, int l) {
+  LigatureAdd(k, g, "fi", OnePieceOverSeveral(k, g), c, l);
+}
+void AltFflAdd(Schunk* k, const Guess* g, int c, int l) {
+  LigatureAdd(k, g, "ffl", SeveralOverOnePiece(k, g), c, l);
+}
+void AltFfiAdd(Schunk* k, const Guess* g, int c, int l) {
+  LigatureAdd(k, g, "ffi", OnePieceOverSeveral(k, g), c, l);
+}
 
 void AltEAdd(Schunk* k, const Guess* g, int c, int limit) {
   if (FirstLoops(k) == 1) AltAdd(k, g, "e", std::min(limit, AltConf(c, limit)));
@@ -110,8 +117,8 @@ void AltCode237Add(Schunk* k, const Guess* g, int c, int l) { AddCode(k, g, 237,
 }  // namespace
 
 const AltAdder AltGuessTable[kAltFamilies + 1] = {
-    nullptr,     AltStemAdd, AltStemDotAdd, AltFiveAdd, AltCommaAdd, AltQuoteAdd,   AltFlAdd,
-    AltFiAdd,    AltFflAdd,  AltFfiAdd,     AltEAdd,    AltCAdd,     AltCode232Add, AltCode237Add};
+    nullptr,  AltStemAdd, AltStemDotAdd, AltFiveAdd, AltCommaAdd, AltQuoteAdd,   AltFlAdd,
+    AltFiAdd, AltFflAdd,  AltFfiAdd,     AltEAdd,    AltCAdd,     AltCode232Add, AltCode237Add};
 
 int AltConf(int confidence, int limit) {
   const int a = std::max(confidence - kAltMargin, 0);
@@ -150,7 +157,8 @@ void AltGuessDispatch(Schunk* chunk, const Guess* g, int confidence, int limit) 
   if (!CharExtraTest(code, kExtraHasParts)) return;
   char name[kPartNameBytes];
   int width = 0, counter = 0;
-  while (CharPartsNext(code, kPartsMask, name, &width, &counter)) AltPartAdd(chunk, g, name, confidence, limit);
+  while (CharPartsNext(code, kPartsMask, name, &width, &counter))
+    AltPartAdd(chunk, g, name, confidence, limit);
 }
 
 }  // namespace tvk

@@ -14,12 +14,12 @@ namespace tvk {
 
 namespace {
 
-constexpr int kCharCodes = 277;        // codes 0..276 of the presence table
+constexpr int kCharCodes = 277;  // codes 0..276 of the presence table
 constexpr int kSmallChunkRows = 12;
 constexpr int kRejectCode = 2;
-constexpr int kMergeFloor = 200;       // below it the leader's confidence stands
-constexpr int kUnrelatedFloor = 250;   // below it an unrelated winner is capped by the leader
-constexpr int kLookalikeFloor = 300;   // below it a look-alike winner averages with the leader
+constexpr int kMergeFloor = 200;      // below it the leader's confidence stands
+constexpr int kUnrelatedFloor = 250;  // below it an unrelated winner is capped by the leader
+constexpr int kLookalikeFloor = 300;  // below it a look-alike winner averages with the leader
 constexpr int kRunnerUpLead = 300;
 constexpr int kRunnerUpScore = 201;
 constexpr int kAddedOffset = 300;

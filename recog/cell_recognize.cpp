@@ -66,10 +66,9 @@ int16_t CaseHeight(int code) {
   static constexpr int16_t k241[] = {23, 21, 26, 23, 23, 23};
   static constexpr int16_t k248[] = {33, 20, 25, 22, 22};
   static constexpr int16_t k256[] = {17, 27, 24, 24, 26, 26, 22, 22, 24, 22, 23, 22, 23, 23, 23, 22};
-  static constexpr Range kRanges[] = {
-      {48, kDigits, 10}, {65, kUpper, 26}, {97, kLower, 26}, {188, k188, 3},  {192, k192, 16},
-      {209, k209, 6},    {216, k216, 5},   {223, k223, 17},  {241, k241, 6},  {248, k248, 5},
-      {256, k256, 16}};
+  static constexpr Range kRanges[] = {{48, kDigits, 10}, {65, kUpper, 26}, {97, kLower, 26}, {188, k188, 3},
+                                      {192, k192, 16},   {209, k209, 6},   {216, k216, 5},   {223, k223, 17},
+                                      {241, k241, 6},    {248, k248, 5},   {256, k256, 16}};
   for (const Range& r : kRanges)
     if (code >= r.first && code < r.first + r.count) return r.values[code - r.first];
   return kNoReference;
@@ -173,7 +172,8 @@ int ChunkClassifyDefault(TemplateCandList* list, Schunk* chunk, const WordChunk*
 }
 }  // namespace
 
-int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCandidates, const uint8_t* filter) {
+int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCandidates,
+                             const uint8_t* filter) {
   g_cell.firstInWord = source && chunk->box.left == source->box.left;
   // The classifier takes 16-bit codes; a filter names each code once at most.
   uint16_t codes[256];
@@ -194,8 +194,7 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
     const int c = cand->confidence;
     const int k = cand->code & kTemplateCodeMask;
     if (c < adder.threshold) continue;
-    if (!g_cell.firstInWord && CharClassTest(k, kClassOpening) && !CharClassTest(k, kClassInside))
-      continue;
+    if (!g_cell.firstInWord && CharClassTest(k, kClassOpening) && !CharClassTest(k, kClassInside)) continue;
     adder.sources = kSourceTemplate | (CellNetTagged(list) ? kSourceNetwork : 0);
     if (g_cell.evalPass && chunk->image) adder.sources |= 8;
     if (k == kCodeJoinNext || k == kCodeJoinPrevious) {

@@ -28,10 +28,11 @@ void CellClassifierSet(CellClassifier classifier);
 // (at most maxCandidates) with threshold 0; source is the word the chunk
 // belongs to (may be null), filter the allowed codes, zero-terminated, or
 // null for all. Answers the best confidence added, 0 for none.
-int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCandidates, const uint8_t* filter);
+int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCandidates,
+                             const uint8_t* filter);
 // The template-chunk classifier it runs (null: TemplateClassifyChunk).
-using CellChunkClassifier = int (*)(TemplateCandList* list, Schunk* chunk, const WordChunk* word, int maxCandidates,
-                                    const TemplateFilter* filter);
+using CellChunkClassifier = int (*)(TemplateCandList* list, Schunk* chunk, const WordChunk* word,
+                                    int maxCandidates, const TemplateFilter* filter);
 void CellChunkClassifierSet(CellChunkClassifier classifier);
 // Adds the candidates at or above threshold as readings (filter: allowed
 // codes, zero-terminated, or null) and frees the list; answers the best

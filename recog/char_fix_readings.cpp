@@ -11,8 +11,8 @@
 #include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
-#include "recog/recog_services.h"
 #include "recog/guesses.h"
+#include "recog/recog_services.h"
 #include "recog/span_walk.h"
 
 namespace tvk {
@@ -57,9 +57,7 @@ void ChunkEdgeProfiles(const Schunk* chunk, std::vector<int>* left, std::vector<
   }
 }
 
-bool IsStemReading(const Guess* g) {
-  return g->text[0] && !g->text[1] && std::strchr("1?Iil", g->text[0]);
-}
+bool IsStemReading(const Guess* g) { return g->text[0] && !g->text[1] && std::strchr("1?Iil", g->text[0]); }
 
 // Takes the stem readings out of the list into `out` by the demote string.
 void CharAltCollect(Schunk* chunk, const char* demote, bool noLexicon, std::vector<Guess*>* out) {
@@ -119,9 +117,9 @@ int PeriodCommaFix(Schunk* chunk) {
   });
   const PageValues& page = RecogPageValues();
   const bool endsAlike = firstCols[0] == lastCols[0] && firstCols[1] == lastCols[1];
-  const int ratio = PeriodCommaRatio(chunk->box.bottom - chunk->box.top + 1, page.xResolution,
-                                     page.yResolution, lengths.data(),
-                                     static_cast<int>(lengths.size()), endsAlike);
+  const int ratio =
+      PeriodCommaRatio(chunk->box.bottom - chunk->box.top + 1, page.xResolution, page.yResolution,
+                       lengths.data(), static_cast<int>(lengths.size()), endsAlike);
   switch (PeriodCommaChoice(ratio)) {
     case PeriodCommaPick::kComma: GuessPreferOver(chunk, comma, period, ',', kCallerPeriodComma); break;
     case PeriodCommaPick::kPeriod: GuessPreferOver(chunk, period, comma, '.', kCallerPeriodComma); break;
@@ -172,10 +170,8 @@ int BhFix(Schunk* chunk) {
   const PageValues& page = RecogPageValues();
   const int s = chunk->strokeWidth;
   const int t = page.xResolution > 0 ? (s * page.yResolution + page.xResolution / 2) / page.xResolution : s;
-  if (OpenBottomTest(lowest.data(), w, ht, s, t))
-    GuessPreferOver(chunk, h, b, 'h', kCallerBh);
-  else if (RoundRightTest(lowest.data(), w, ht, s))
-    GuessPreferOver(chunk, b, h, 'b', kCallerBh);
+  if (OpenBottomTest(lowest.data(), w, ht, s, t)) GuessPreferOver(chunk, h, b, 'h', kCallerBh);
+  else if (RoundRightTest(lowest.data(), w, ht, s)) GuessPreferOver(chunk, b, h, 'b', kCallerBh);
   return entry;
 }
 

@@ -101,14 +101,12 @@ bool StemTrim(int from, int to, const int* left, const int* right, const StemLin
 
 // The largest bulge of the left edge left of its line and of the right
 // edge right of its line over rows [from, to).
-void StemBulges(int from, int to, const int* left, const int* right, const StemLines& l,
-                int* leftBulge, int* rightBulge) {
+void StemBulges(int from, int to, const int* left, const int* right, const StemLines& l, int* leftBulge,
+                int* rightBulge) {
   *leftBulge = *rightBulge = 0;
   for (int y = from; y < to; ++y) {
-    if (Present(left[y]))
-      *leftBulge = std::max(*leftBulge, StemDeviation(l.slope, y, l.left, left[y]));
-    if (Present(right[y]))
-      *rightBulge = std::max(*rightBulge, -StemDeviation(l.slope, y, l.right, right[y]));
+    if (Present(left[y])) *leftBulge = std::max(*leftBulge, StemDeviation(l.slope, y, l.left, left[y]));
+    if (Present(right[y])) *rightBulge = std::max(*rightBulge, -StemDeviation(l.slope, y, l.right, right[y]));
   }
 }
 
@@ -138,14 +136,12 @@ int MedianSelect(int* v, int n) {
   return v[k];
 }
 
-int PeriodCommaRatio(int heightRows, int xDpi, int yDpi, int* spanLengths, int spans,
-                     bool endsAlike) {
+int PeriodCommaRatio(int heightRows, int xDpi, int yDpi, int* spanLengths, int spans, bool endsAlike) {
   if (spans <= 0 || yDpi <= 0) return 0;
   const int hx = (heightRows * xDpi + yDpi / 2) / yDpi;
   const int m = std::max(1, MedianSelect(spanLengths, spans));
   int r = kRatioScale * hx / m;
-  if (r >= kRatioPeriodBelow && r < kRatioCommaFrom && heightRows < kSmallMarkRows)
-    r = kRatioPeriodBelow - 1;
+  if (r >= kRatioPeriodBelow && r < kRatioCommaFrom && heightRows < kSmallMarkRows) r = kRatioPeriodBelow - 1;
   if (r == kRatioSquare && heightRows <= kTinyMarkRows && endsAlike) r = kRatioPeriodBelow - 1;
   return r;
 }
@@ -183,7 +179,8 @@ bool StemFit(int h, const int* left, const int* right, StemLines* lines) {
   int from = h / 3, to = 2 * h / 3;
   for (int pass = 0; pass < kFitPasses; ++pass) {
     if (EdgeStraightTest(from, to, left, right)) {
-      *lines = {{0, 1}, {*std::min_element(left + from, left + to), 1},
+      *lines = {{0, 1},
+                {*std::min_element(left + from, left + to), 1},
                 {*std::max_element(right + from, right + to), 1}};
       return true;
     }

@@ -27,8 +27,7 @@ enum class PeriodCommaPick { kNone, kPeriod, kComma };
 // height (rows) in horizontal pixels, m the median of its row-span lengths
 // (reordered). `endsAlike`: the first and last row spans cover the same
 // columns. Small marks near the boundary count as periods.
-int PeriodCommaRatio(int heightRows, int xDpi, int yDpi, int* spanLengths, int spans,
-                     bool endsAlike);
+int PeriodCommaRatio(int heightRows, int xDpi, int yDpi, int* spanLengths, int spans, bool endsAlike);
 // The reading the ratio prefers: "," from 121, "." below 90, else none.
 PeriodCommaPick PeriodCommaChoice(int ratio);
 

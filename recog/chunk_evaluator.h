@@ -36,10 +36,10 @@ enum SegCellFlagBits : uint16_t {
 
 struct SegCell {
   SegCell* next;
-  uint16_t flags;   // SegCellFlagBits
-  int16_t score;    // priority, 1..1000
+  uint16_t flags;  // SegCellFlagBits
+  int16_t score;   // priority, 1..1000
   int16_t leftCut, rightCut;
-  Schunk* chunk;    // owned by the cell until the final choice; may be null
+  Schunk* chunk;  // owned by the cell until the final choice; may be null
 };
 
 enum EvalFlagBits : uint16_t {
@@ -54,25 +54,25 @@ inline constexpr int kEvalMaxChunks = 100;
 
 struct EvalCtx {
   WordChunk* word;
-  int mode;                  // 1 or 2
+  int mode;                        // 1 or 2
   int touchingClass, brokenClass;  // 0..3
   int meanStroke;
   int typicalGap, typicalWidth, typicalHeight;
   int meanConf;
-  uint16_t flags;            // EvalFlagBits
-  int referenceHeight;       // the line's H, at least 1
-  int heightMeasure;         // the line's height measure
-  int codePage;              // of the active character set
-  int bigFragWidth;          // the line builder's big-fragment width
-  WordRefRecord record;      // the word's reference bands
+  uint16_t flags;        // EvalFlagBits
+  int referenceHeight;   // the line's H, at least 1
+  int heightMeasure;     // the line's height measure
+  int codePage;          // of the active character set
+  int bigFragWidth;      // the line builder's big-fragment width
+  WordRefRecord record;  // the word's reference bands
   int cutCount, cutCapacity;
-  SegCut* cuts;              // cutCount entries (cutCapacity allocated), owned
+  SegCut* cuts;  // cutCount entries (cutCapacity allocated), owned
   // The word's label image (columns and rows from the word box's top
   // left; 0 background, else the 1-based index into frags), owned.
   CharLabelImage* image;
   int fragCount;
-  Fragment** frags;          // the word's fragments by horizontal centre, owned array
-  SegCell* cells;            // owned list
+  Fragment** frags;  // the word's fragments by horizontal centre, owned array
+  SegCell* cells;    // owned list
   // The word's chunks taken over at build time, in order; an array so that
   // relinking the chosen chunks cannot lose any of them.
   int ownCount;

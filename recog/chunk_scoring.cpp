@@ -28,8 +28,8 @@ int AcceptanceLevel(bool lexicon, int mode) {
   return kBrokenPrintLevel[mode];
 }
 
-bool NeedsCell(const WordChunk* word, const Schunk* chunk, int mode, int singleShape, int best,
-               int grid, int level) {
+bool NeedsCell(const WordChunk* word, const Schunk* chunk, int mode, int singleShape, int best, int grid,
+               int level) {
   if (singleShape && best < level) return true;
   const uint32_t f = chunk->flags;
   if ((f & kChunkRecognizeOnce) && !(f & kChunkCellAnyMode)) return true;

@@ -123,10 +123,9 @@ bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, 
     }
   }
   SegCut cut{};
-  cut.strength = static_cast<int16_t>(value * kClearanceScale / unit + kCutBoundaryBase +
-                                      (SchunkBestConf(&left) > kReadWell || SchunkBestConf(&right) > kReadWell
-                                           ? kReadWellBonus
-                                           : 0));
+  cut.strength = static_cast<int16_t>(
+      value * kClearanceScale / unit + kCutBoundaryBase +
+      (SchunkBestConf(&left) > kReadWell || SchunkBestConf(&right) > kReadWell ? kReadWellBonus : 0));
   cut.column = cut.leftColumn = cut.rightColumn = static_cast<int16_t>(middle - word.left);
   cut.sourceChunk = -1;
   cut.path = path;
@@ -138,9 +137,9 @@ bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, 
 
 namespace {
 
-constexpr int kEnterInk = 30;    // entering ink from background; also a row's cost unit
+constexpr int kEnterInk = 30;  // entering ink from background; also a row's cost unit
 constexpr int kStrokeCorner = 7;
-constexpr int kPathBase = 850;   // strength of a path that costs nothing
+constexpr int kPathBase = 850;  // strength of a path that costs nothing
 constexpr int kUnreadLimit = 700;
 constexpr int kWeakRead = 401;
 constexpr int kMaxCuts = 10, kMinCuts = 3;
@@ -187,7 +186,8 @@ struct DpLimits {
   bool slant, inkAvoid, bonus;
 };
 
-void DpRow(const CharLabelImage& image, int y, const std::vector<int>& marks, const DpLimits& lim, DpState* st) {
+void DpRow(const CharLabelImage& image, int y, const std::vector<int>& marks, const DpLimits& lim,
+           DpState* st) {
   const int last = st->first + st->width - 1;
   for (int x = 0; x < st->width; ++x) {
     if (x < st->margin || x >= st->width - st->margin) {
@@ -210,7 +210,8 @@ void DpRow(const CharLabelImage& image, int y, const std::vector<int>& marks, co
       int c = st->previousCost[x + d] + t[d + 1];
       const bool predInk = InkAt(image, col + d, y - 1);
       if (ink && !predInk) c += kEnterInk;
-      if (!ink && d != 0 && InkAt(image, col, y - 1) && !predInk && InkAt(image, col + d, y)) c += kStrokeCorner;
+      if (!ink && d != 0 && InkAt(image, col, y - 1) && !predInk && InkAt(image, col + d, y))
+        c += kStrokeCorner;
       cand[d + 1] = c;
     }
     // Straight is the default; a step from the left drifts right, one from
@@ -260,8 +261,8 @@ int PathCostLimit(int rows, const EvalCtx& ctx, double factor) {
   return kEnterInk + c / 2;
 }
 
-bool DpRun(const EvalCtx& ctx, int first, int last, int rows, int margin, int half, const std::vector<int>& marks,
-           DpState* st) {
+bool DpRun(const EvalCtx& ctx, int first, int last, int rows, int margin, int half,
+           const std::vector<int>& marks, DpState* st) {
   const CharLabelImage& image = *ctx.image;
   st->first = first;
   st->width = last - first + 1;
@@ -316,7 +317,8 @@ void CutMeasure(SegCut* cut, int reach, const EvalCtx& ctx) {
   for (int y = 0; y < image.height; ++y) {
     const int x = cut->path[y];
     bool onInk = InkAt(image, x, y);
-    if (!onInk && y > 0 && x != cut->path[y - 1] && InkAt(image, x, y - 1) && InkAt(image, cut->path[y - 1], y))
+    if (!onInk && y > 0 && x != cut->path[y - 1] && InkAt(image, x, y - 1) &&
+        InkAt(image, cut->path[y - 1], y))
       onInk = true;  // a diagonal step between two touching strokes
     if (onInk) {
       ++ink;
@@ -416,7 +418,8 @@ std::vector<int> ProfileCurvature(const std::vector<int>& p) {
     bool known = true;
     for (int k = x - kReach; k <= x + kReach; ++k) known = known && p[k] >= 0;
     const int before = p[x] - p[x - kReach], after = p[x + kReach] - p[x];
-    if (known && ((before > 0 && after < 0) || (before < 0 && after > 0))) c[x] = p[x - kReach] - 2 * p[x] + p[x + kReach];
+    if (known && ((before > 0 && after < 0) || (before < 0 && after > 0)))
+      c[x] = p[x - kReach] - 2 * p[x] + p[x + kReach];
   }
   return c;
 }
@@ -469,7 +472,8 @@ int CutsInChunk(const Box& box, int half, int insideCount, EvalCtx* ctx) {
     const int16_t* path = ctx->cuts[i].path;
     if (!path) continue;
     const auto [lo, hi] = std::minmax_element(path, path + ctx->image->height);
-    for (int x = std::max(*lo - 1, first); x <= std::min(*hi + 1, last); ++x) marks[x - first] = kCutMarkForbidden;
+    for (int x = std::max(*lo - 1, first); x <= std::min(*hi + 1, last); ++x)
+      marks[x - first] = kCutMarkForbidden;
   }
   DpState st;
   if (!DpRun(*ctx, first, last, rows, kDpMargin, half, marks, &st)) return 0;
@@ -536,7 +540,8 @@ int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
   std::stable_sort(parts.begin(), parts.end(), [](const Fragment* a, const Fragment* b) {
     return a->box.left + a->box.right < b->box.left + b->box.right;
   });
-  if (std::none_of(parts.begin(), parts.end(), [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
+  if (std::none_of(parts.begin(), parts.end(),
+                   [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
     return 0;
   const Box& cb = chunk.box;
   const int chunkHeight = cb.bottom - cb.top + 1;
@@ -553,19 +558,23 @@ int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
       continue;  // a mark on top of P
     const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
     const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
-    const int vertical = rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
-    const int horizontal = cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
-    if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
-        !slantUnbroken)
+    const int vertical =
+        rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
+    const int horizontal =
+        cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+    if (!smallP && !smallQ &&
+        !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) && !slantUnbroken)
       continue;
     const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
-    if ((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right)) continue;
+    if ((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right))
+      continue;
     Schunk* left = ScratchChunk(const_cast<Fragment*>(p), cb, ctx);
     Schunk* right = left ? ScratchChunk(const_cast<Fragment*>(q), cb, ctx) : nullptr;
     bool wanted = left && right;
     if (wanted) {
       const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
-      wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) || (ctx->flags & kEvalSlant);
+      wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) ||
+               (ctx->flags & kEvalSlant);
     }
     SegCut cut{};
     if (wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx)) {
@@ -608,10 +617,12 @@ bool CutGenerate(EvalCtx* ctx) {
     const int gr = i + 1 < n ? ctx->ownChunks[i + 1]->box.left - c.box.right + 1 : 100;
     const int gl = i > 0 ? c.box.left - ctx->ownChunks[i - 1]->box.right + 1 : 100;
     if (gl > gap + 1 && gr > gap + 1 && w < wideW && !(c.memberCount >= 2 && i == n - 1)) continue;
-    if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2))) continue;
+    if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2)))
+      continue;
     // Keep one slot for the right word edge.
     --ctx->cutCapacity;
-    const bool insideCuts = !PageBrokenPrintMark() && !SchunkTestFlags(&c, kChunkCutRightInk) && c.memberCount > 1;
+    const bool insideCuts =
+        !PageBrokenPrintMark() && !SchunkTestFlags(&c, kChunkCutRightInk) && c.memberCount > 1;
     const int inside = insideCuts ? CutsInsideChunk(c, ctx) : 0;
     const int made = CutsInChunk(c.box, half, inside, ctx);
     ++ctx->cutCapacity;

@@ -82,8 +82,8 @@ int PathCostLimit(int rows, const EvalCtx& ctx, double factor);
 // Runs the programme over image columns first..last (the margin columns at
 // both ends are never chosen) and the top rows rows; marks holds one cut
 // mark per band column. False when the band is too narrow.
-bool DpRun(const EvalCtx& ctx, int first, int last, int rows, int margin, int half, const std::vector<int>& marks,
-           DpState* state);
+bool DpRun(const EvalCtx& ctx, int first, int last, int rows, int margin, int half,
+           const std::vector<int>& marks, DpState* state);
 // The cheapest remaining path: its cost and one band column per counted
 // row. Columns within exclusion of its end become covered. False when no
 // column is left.

@@ -84,20 +84,22 @@ bool CutOutOfTouching(const Schunk* chunk) {
 bool RuledOut(int code, const Rows& r, const Schunk* chunk) {
   const int t = chunk->box.top, B = chunk->box.bottom;
   switch (code) {
-    case '"': case '^': case '~': case kCodeGrave:
-      return B > r.mid;
-    case '(': case ')': case '{': case '}':
-      return r.top && r.desc && t > r.top && B < r.desc;
-    case '-': case '=':
-      return t <= r.x || B >= r.b || B < (r.x + r.mid) / 2 || t > (r.mid + r.b) / 2;
-    case ':': case ';':
-      return (r.top && t < r.top) || CutOutOfTouching(chunk);
-    case '[': case ']':
-      return r.top && t > r.top && B < r.b;
-    case kCodeBullet:
-      return B <= r.mid || CutOutOfTouching(chunk);
-    default:
-      return false;
+    case '"':
+    case '^':
+    case '~':
+    case kCodeGrave: return B > r.mid;
+    case '(':
+    case ')':
+    case '{':
+    case '}': return r.top && r.desc && t > r.top && B < r.desc;
+    case '-':
+    case '=': return t <= r.x || B >= r.b || B < (r.x + r.mid) / 2 || t > (r.mid + r.b) / 2;
+    case ':':
+    case ';': return (r.top && t < r.top) || CutOutOfTouching(chunk);
+    case '[':
+    case ']': return r.top && t > r.top && B < r.b;
+    case kCodeBullet: return B <= r.mid || CutOutOfTouching(chunk);
+    default: return false;
   }
 }
 
@@ -234,7 +236,8 @@ void EvalStats(EvalCtx* ctx) {
     ctx->typicalHeight = line->spacing.height;
     ctx->heightMeasure = line->measures.heightMeasure;
   }
-  if (ctx->brokenClass == 3) ctx->typicalWidth = std::max(ctx->typicalWidth, ctx->typicalHeight - ctx->typicalHeight / 4);
+  if (ctx->brokenClass == 3)
+    ctx->typicalWidth = std::max(ctx->typicalWidth, ctx->typicalHeight - ctx->typicalHeight / 4);
   if (word->pipelineFlags & kPipeWideChars) {
     ctx->typicalHeight = word->box.bottom - word->box.top + 1;
     ctx->typicalWidth = 3 * ctx->typicalHeight / 4;

@@ -193,7 +193,8 @@ void CellJoinFollow(Search* s, SegCell* cell) {
   const bool next = SchunkTestFlags(chunk, kChunkJoinNext);
   const int side = next ? cell->rightCut : cell->leftCut;
   if (ctx.cuts[side].path && ctx.cuts[side].ink > 0) GuessSetConf(chunk->firstGuess, 0, 0, kJoinSources);
-  if (next && cell->rightCut + 1 < ctx.cutCount) PushUnscored(s, CellFind(ctx, cell->leftCut, cell->rightCut + 1));
+  if (next && cell->rightCut + 1 < ctx.cutCount)
+    PushUnscored(s, CellFind(ctx, cell->leftCut, cell->rightCut + 1));
   if (!next && cell->leftCut > 0) PushUnscored(s, CellFind(ctx, cell->leftCut - 1, cell->rightCut));
 }
 
@@ -228,7 +229,8 @@ void TaskScoreCell(Search* s, size_t at) {
   }
   // Tasks moved; find this one again by its order.
   const int order = s->agenda[at].order;
-  auto self = std::find_if(s->agenda.begin(), s->agenda.end(), [order](const Task& t) { return t.order == order; });
+  auto self =
+      std::find_if(s->agenda.begin(), s->agenda.end(), [order](const Task& t) { return t.order == order; });
   if (!s->decisionPending && anyCell) return;  // reads the next best cell when taken again
   s->agenda.erase(self);
   if (s->decisionPending && s->readSinceDecision > 0) PushDecide(s, kDecidePriority);
@@ -321,8 +323,8 @@ bool CellRecut(Search* s, int i, int j, double factor) {
   const int band = last - first + 1;
   if (band < 3) return false;
   const int rows = LastInkRow(*ctx.image, first, last);
-  const int margin = std::max(1, std::min({static_cast<int>(0.2 * (ctx.typicalWidth + 2)), band / 2 - 1,
-                                           ctx.meanStroke - 1}));
+  const int margin = std::max(
+      1, std::min({static_cast<int>(0.2 * (ctx.typicalWidth + 2)), band / 2 - 1, ctx.meanStroke - 1}));
   DpState st;
   const std::vector<int> marks(static_cast<size_t>(band), 0);
   if (!DpRun(ctx, first, last, rows, margin, std::max(1, band / 2), marks, &st)) return false;
@@ -384,10 +386,12 @@ void TaskDropSmall(Search* s, SegCell* cell) {
   const int t = ctx.meanStroke * ctx.meanStroke / 2;
   if (!chunk || !chunk->image || t < 1) return;
   std::vector<LabelStats> labels = LabelsOf(*chunk->image);
-  const auto largest = std::max_element(labels.begin(), labels.end(),
-                                        [](const LabelStats& a, const LabelStats& b) { return a.pixels < b.pixels; });
+  const auto largest =
+      std::max_element(labels.begin(), labels.end(),
+                       [](const LabelStats& a, const LabelStats& b) { return a.pixels < b.pixels; });
   if (largest->pixels < 4 * t) return;
-  const int limit = ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeBrokenPrint ? t : 2 * t;
+  const int limit =
+      ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeBrokenPrint ? t : 2 * t;
   CharLabelImage& image = *chunk->image;
   int dropped = 0;
   for (size_t v = 1; v < labels.size(); ++v) {
@@ -404,7 +408,8 @@ void TaskDropSmall(Search* s, SegCell* cell) {
   if (!dropped) return;
   int top = 0, left = 0;
   CharImgInkBox(&image, &top, &left);
-  chunk->box = {static_cast<int16_t>(chunk->box.top + top), static_cast<int16_t>(chunk->box.top + top + image.height - 1),
+  chunk->box = {static_cast<int16_t>(chunk->box.top + top),
+                static_cast<int16_t>(chunk->box.top + top + image.height - 1),
                 static_cast<int16_t>(chunk->box.left + left),
                 static_cast<int16_t>(chunk->box.left + left + image.width - 1)};
   chunk->memberCount = static_cast<int16_t>(chunk->memberCount - dropped);
@@ -466,7 +471,8 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
     }
     if (weakest < 0) break;
     const int c = confs[weakest];
-    if (c == 1000 || c >= kRefineWeak || c > threshold || (c > 0 && previous && SchunkBestConf(previous->chunk) == 0))
+    if (c == 1000 || c >= kRefineWeak || c > threshold ||
+        (c > 0 && previous && SchunkBestConf(previous->chunk) == 0))
       break;
     SegCell* cell = cells[weakest];
     s->lastRefined = previous = cell;
@@ -549,11 +555,8 @@ bool TaskDecide(Search* s, size_t at) {
     return LexPathCheck(a->ctx->word, *a->cells, a->ctx->mode);
   };
   switch (DecideOnSequence(confs, best.average, ctx.meanConf, &s->decide, lexicon, &asked)) {
-    case Decision::kRefine:
-      RefineWeakCells(s, cells, confs);
-      return false;
-    default:
-      return true;
+    case Decision::kRefine: RefineWeakCells(s, cells, confs); return false;
+    default: return true;
   }
 }
 
@@ -616,17 +619,20 @@ void CellsBuild(EvalCtx* ctx) {
           const int ca = FirstCode(chunk), cb = FirstCode(next);
           const bool both = chunk->firstGuess && next && next->firstGuess;
           if (both && ca == '(' && cb == ')' && a + 1 != ctx->ownCount - 1) continue;
-          const bool joinable = ca == '(' || cb == ')' || (ca == 'n' && NarrowReading(next)) || ca == kCodeUnknown ||
-                                cb == kCodeUnknown || (ca == 'i' && cb == 'i') || ca == '\'' || cb == '\'';
+          const bool joinable = ca == '(' || cb == ')' || (ca == 'n' && NarrowReading(next)) ||
+                                ca == kCodeUnknown || cb == kCodeUnknown || (ca == 'i' && cb == 'i') ||
+                                ca == '\'' || cb == '\'';
           if (!last && (!both || joinable)) goOn = true;
         }
       }
-      const int le = a >= 0 && a < ctx->ownCount ? ctx->ownChunks[a]->box.left - left : ctx->cuts[i].rightColumn;
+      const int le =
+          a >= 0 && a < ctx->ownCount ? ctx->ownChunks[a]->box.left - left : ctx->cuts[i].rightColumn;
       const int re = b > 0 ? ctx->ownChunks[b - 1]->box.right - left : ctx->cuts[j].leftColumn;
       const int width = re - le + 1;
       if (!chunk) {
         if (made && width > maxWidth) break;
-        if (width < minWidth && (ctx->cuts[i].strength < kStrongCut || ctx->cuts[j].strength < kStrongCut)) continue;
+        if (width < minWidth && (ctx->cuts[i].strength < kStrongCut || ctx->cuts[j].strength < kStrongCut))
+          continue;
       }
       if (!CellNew(ctx, i, j, width, chunk)) return;
       made = true;
@@ -705,7 +711,8 @@ int CellScore(EvalCtx* ctx, SegCell* cell, int mode) {
 void EvalSegment(EvalCtx* ctx) {
   CellsBuild(ctx);
   if (!ctx->cells) return;
-  Search s{ctx, {}, 0, false, 0, false, std::vector<uint8_t>(static_cast<size_t>(ctx->cutCount), 0), {}, nullptr};
+  Search s{ctx, {},     0, false, 0, false, std::vector<uint8_t>(static_cast<size_t>(ctx->cutCount), 0),
+           {},  nullptr};
   Push(&s, nullptr, kFirstTaskPriority);
   PushDecide(&s, kFirstDecidePriority);
   for (int steps = 0; !s.agenda.empty() && steps < kMaxTasks; ++steps) {

@@ -51,7 +51,8 @@ void KBestPaths(const EvalCtx& ctx, int k, KBestTable* table) {
   // Cells by right cut, so that each cut's paths are extended once.
   std::vector<std::vector<SegCell*>> ending(ctx.cutCount);
   for (SegCell* cell = ctx.cells; cell; cell = cell->next)
-    if (cell->leftCut < cell->rightCut && cell->rightCut < ctx.cutCount) ending[cell->rightCut].push_back(cell);
+    if (cell->leftCut < cell->rightCut && cell->rightCut < ctx.cutCount)
+      ending[cell->rightCut].push_back(cell);
   for (int j = 1; j < ctx.cutCount; ++j) {
     for (SegCell* cell : ending[j]) {
       const int d = CellWidth(ctx, *cell);
@@ -145,7 +146,8 @@ bool LexPathCheck(WordChunk* word, const std::vector<SegCell*>& cells, int mode)
     links.push_back(cell->chunk->next);
   }
   Schunk* own = word->chunks;
-  for (size_t i = 0; i < cells.size(); ++i) cells[i]->chunk->next = i + 1 < cells.size() ? cells[i + 1]->chunk : nullptr;
+  for (size_t i = 0; i < cells.size(); ++i)
+    cells[i]->chunk->next = i + 1 < cells.size() ? cells[i + 1]->chunk : nullptr;
   word->chunks = cells[0]->chunk;
   const int flags = LexVerifyWordCopy(word, mode, nullptr, nullptr, nullptr);
   word->chunks = own;

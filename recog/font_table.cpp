@@ -48,7 +48,8 @@ void FontSizeEstimate(FontRec* f) {
   if (f->h3.mean < 1) f->h3.mean = (f->h1.mean * 69 + 50) / 100;
   if (f->h2.mean < 1) f->h2.mean = f->h1.mean;
   const int64_t weight = static_cast<int64_t>(f->h3.weight) + f->h1.weight;
-  const int64_t size = weight > 0 ? ((f->h1.sum * 145LL + 50) / 100 + (f->h3.sum * 206LL + 50) / 100) / weight : 0;
+  const int64_t size =
+      weight > 0 ? ((f->h1.sum * 145LL + 50) / 100 + (f->h3.sum * 206LL + 50) / 100) / weight : 0;
   f->size = static_cast<int16_t>(size);
 }
 
@@ -71,12 +72,14 @@ void FontPitchEstimate(FontRec* f) {
   int k1 = 59, k2 = 41;
   if (YesWins(f->fixedVotes)) k1 = 62, k2 = 54;
   else if (f->flags & kFontSerif) k1 = 69, k2 = 43;
-  const int64_t d = (static_cast<int64_t>(f->w1.weight) * k1 + static_cast<int64_t>(f->w2.weight) * k2) * f->size;
+  const int64_t d =
+      (static_cast<int64_t>(f->w1.weight) * k1 + static_cast<int64_t>(f->w2.weight) * k2) * f->size;
   if (d < 1) {
     f->widthPercent = 100;
   } else {
-    const double v = static_cast<double>(((static_cast<int64_t>(f->w1.sum) + f->w2.sum) * 10000 + d / 2) / d) *
-                     Yres() / Xres();
+    const double v =
+        static_cast<double>(((static_cast<int64_t>(f->w1.sum) + f->w2.sum) * 10000 + d / 2) / d) * Yres() /
+        Xres();
     f->widthPercent = static_cast<int32_t>(v);
   }
   f->widthPercent = std::clamp(f->widthPercent, 50, 200);
@@ -180,7 +183,9 @@ FontRec* FontRecCreate(int id) {
   return &g_tab.slots[id];
 }
 
-FontRec* FontTabGet(int id) { return id >= 0 && id < kFontSlots && g_tab.used[id] ? &g_tab.slots[id] : nullptr; }
+FontRec* FontTabGet(int id) {
+  return id >= 0 && id < kFontSlots && g_tab.used[id] ? &g_tab.slots[id] : nullptr;
+}
 
 int FontTabNewId() {
   for (int id = FontTabFirstId(); id < kFontIdLimit; ++id)
@@ -224,6 +229,8 @@ int FontTabMetric1(int id) { return FontTabGet(id) ? FontPixelsToUnits(FontTabGe
 int FontTabMetric2(int id) { return FontTabGet(id) ? FontPixelsToUnits(FontTabGet(id)->h2.mean) : 0; }
 int FontTabMetric3(int id) { return FontTabGet(id) ? FontPixelsToUnits(FontTabGet(id)->h3.mean) : 0; }
 int FontTabGetPitch(int id) { return FontTabGet(id) ? FontTabGet(id)->pitch : 0; }
-int FontTabIsFixedPitch(int id) { return FontTabGet(id) && (FontTabGet(id)->flags & kFontFixedPitch) ? 1 : 0; }
+int FontTabIsFixedPitch(int id) {
+  return FontTabGet(id) && (FontTabGet(id)->flags & kFontFixedPitch) ? 1 : 0;
+}
 
 }  // namespace tvk

@@ -79,6 +79,6 @@ int FontTabMetric1(int id);          // H1 mean in 1/254 inch
 int FontTabMetric2(int id);
 int FontTabMetric3(int id);
 int FontTabGetPitch(int id);
-int FontTabIsFixedPitch(int id);     // 0 for a free id
+int FontTabIsFixedPitch(int id);  // 0 for a free id
 
 }  // namespace tvk

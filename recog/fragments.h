@@ -23,7 +23,6 @@ enum FragmentStatusBits : uint16_t {
   kFragStatusRecord = 0x8000,
 };
 
-
 struct FragStream;
 
 // One open run of the previous row of a fragment stream.

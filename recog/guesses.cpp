@@ -112,10 +112,8 @@ int GuessIsSingle(const Guess* guess) { return guess->text[0] && !guess->text[1]
 
 void GuessCombine(Guess* guess, int callerTag, uint16_t sources, int b) {
   const int a = guess->confidence;
-  if (sources & ~guess->sources)
-    GuessSetConf(guess, a + b - (a * b) / kMaxConfidence, callerTag, sources);
-  else
-    GuessSetConf(guess, a > b ? a : b, callerTag, 0);
+  if (sources & ~guess->sources) GuessSetConf(guess, a + b - (a * b) / kMaxConfidence, callerTag, sources);
+  else GuessSetConf(guess, a > b ? a : b, callerTag, 0);
   guess->kind &= ~kKindClearedOnMerge;
 }
 
@@ -179,8 +177,8 @@ void GuessSort(Schunk* chunk) {
   }
 }
 
-Guess* GuessAdd(Schunk* chunk, const char* text, const uint8_t* attributes, int confidence,
-                int callerTag, uint16_t sources) {
+Guess* GuessAdd(Schunk* chunk, const char* text, const uint8_t* attributes, int confidence, int callerTag,
+                uint16_t sources) {
   const auto first = static_cast<uint8_t>(text[0]);
   const bool single = first && !text[1];
   if (single) {
@@ -189,8 +187,7 @@ Guess* GuessAdd(Schunk* chunk, const char* text, const uint8_t* attributes, int 
   }
   CheckSorted(chunk);
   int c = confidence;
-  if (single && chunk->firstComb && chunk->firstComb->next &&
-      CharShapeTest(first, kShapeSeveralPieces)) {
+  if (single && chunk->firstComb && chunk->firstComb->next && CharShapeTest(first, kShapeSeveralPieces)) {
     c += static_cast<uint16_t>(c) / 8;
     if (c > kMaxConfidence) c = kMaxConfidence;
   }

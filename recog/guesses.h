@@ -39,8 +39,8 @@ int GuessIsSingle(const Guess* guess);
 // Adds a reading of kind 0 (attributes may be null). Answers the guess that
 // carries it, or null when refused (a one-character code the active set
 // lacks) or when memory fails.
-Guess* GuessAdd(Schunk* chunk, const char* text, const uint8_t* attributes, int confidence,
-                int callerTag, uint16_t sources);
+Guess* GuessAdd(Schunk* chunk, const char* text, const uint8_t* attributes, int confidence, int callerTag,
+                uint16_t sources);
 // Adds a complete record; when it merges the record is freed. Answers the
 // guess that carries the reading.
 Guess* GuessAddExisting(Schunk* chunk, Guess* guess);

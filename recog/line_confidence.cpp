@@ -51,7 +51,8 @@ NeuralNet* MainNet() {
   const NetTables& t = NetTablesGet();
   NeuralNet* net = SettingGet(kSettingImageMode) == kVariantLowResolution ? t.main2 : t.main1;
   if (!net || !t.mainInput || net->selector < kConfReadingFeatures) return nullptr;
-  const bool fits = net->inputCount >= kConfReadingFeatures && net->selector + kConfWordFeatures <= net->inputCount;
+  const bool fits =
+      net->inputCount >= kConfReadingFeatures && net->selector + kConfWordFeatures <= net->inputCount;
   return fits ? net : nullptr;
 }
 
@@ -90,7 +91,8 @@ void WriteWordFeatures(const NeuralNet* net, const WordChunk* word) {
 
 bool SkippedLeader(const WordChunk* w) {
   const Schunk* c = w->chunks;
-  return (w->wordFlags & kWordDottedLeader) && c && c->firstGuess && std::strcmp(c->firstGuess->text, "_") == 0;
+  return (w->wordFlags & kWordDottedLeader) && c && c->firstGuess &&
+         std::strcmp(c->firstGuess->text, "_") == 0;
 }
 
 }  // namespace

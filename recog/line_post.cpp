@@ -50,7 +50,9 @@ bool IsRing(const Guess* g) {
 
 bool Unread(const Guess* g) { return !g || (IsOneChar(g) && FirstCodeOf(g) == kPlaceholder); }
 
-int ColumnOverlap(const Box& a, const Box& b) { return std::min(a.right, b.right) - std::max(a.left, b.left) + 1; }
+int ColumnOverlap(const Box& a, const Box& b) {
+  return std::min(a.right, b.right) - std::max(a.left, b.left) + 1;
+}
 
 bool PercentTriple(const Schunk* a, const Schunk* m, const Schunk* c, int h) {
   if (!m->firstGuess || FirstCodeOf(m->firstGuess) != '/' || !c) return false;
@@ -152,9 +154,10 @@ void QuoteNormalise(WordChunk* w, int reach) {
         ++i;
         continue;
       }
-      const bool single = ch == q.close1 || ch == q.open1 || ch == kCloseSingle || ch == kOpenSingle || ch == '\'' ||
-                          (ch == ',' && !seen && q.open2 == kLowDouble);
-      const bool dbl = ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
+      const bool single = ch == q.close1 || ch == q.open1 || ch == kCloseSingle || ch == kOpenSingle ||
+                          ch == '\'' || (ch == ',' && !seen && q.open2 == kLowDouble);
+      const bool dbl =
+          ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
       if (!seen && w->baseline > 0 && (single || dbl)) {
         if (q.open1 == kLowSingle && c->box.bottom < w->baseline) {
           if (Present(kOpenSingle)) q.open1 = kOpenSingle;

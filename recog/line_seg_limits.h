@@ -13,28 +13,28 @@ namespace tvk {
 
 struct RecogLimits {
   int32_t xResolution, yResolution;
-  int32_t bucketWidth;     // 2x/3
-  int32_t inchColumn;      // x
+  int32_t bucketWidth;  // 2x/3
+  int32_t inchColumn;   // x
   // Large height s1 * y / 152: the big-fragment height, the minimum character
   // height or size (RecogLargeFragMinHeight).
   int32_t largeHeight;
   // Large width s1 * x / 288: the big-fragment width, the minimum character
   // width (RecogLargeFragMinWidth).
   int32_t largeWidth;
-  int32_t maxCharHeight;   // s2 * y * 1.1 / 72
-  int32_t blotHeight;      // h + h / 2
-  int32_t wide, veryWide;  // s2 * x / 90 and twice that
-  int32_t fragHeightLimit; // max(y / 2, h) - 1
+  int32_t maxCharHeight;    // s2 * y * 1.1 / 72
+  int32_t blotHeight;       // h + h / 2
+  int32_t wide, veryWide;   // s2 * x / 90 and twice that
+  int32_t fragHeightLimit;  // max(y / 2, h) - 1
   int32_t supplierAttempts;
   int32_t verticalTolerance;  // y / 100
   int32_t bandMinBelowTop, bandMinAboveBottom;
   int32_t flushStep, rowTolerance, histogramHeight;
   float runLimit, speckRatio;
   int32_t heldMargin, heldSeparation, heldGap;
-  int32_t smallTextHeight;    // 11y/72
-  int32_t largeCharHeight;    // 3/4 of 14y/72
-  int32_t pageSpace;          // x/44, the minimum word gap
-  int32_t ruleReach;          // 3x/8, the large-fragment neighbourhood
+  int32_t smallTextHeight;  // 11y/72
+  int32_t largeCharHeight;  // 3/4 of 14y/72
+  int32_t pageSpace;        // x/44, the minimum word gap
+  int32_t ruleReach;        // 3x/8, the large-fragment neighbourhood
 };
 
 // Derives every limit from the resolution and recognition settings 1 and 2.

@@ -42,8 +42,8 @@ void PageWordSource::ShowWord(WordChunk* w) {
     LineSlot& fresh = slots_[slot_];
     const auto* e = static_cast<const Estimate*>(w->line->estimate);
     fresh.line = w->line;
-    fresh.view = {w->line->box.top, w->line->box.bottom, w->line->box.left, w->line->box.right,
-                  e ? EstimateEntryCount(e) : 0, e ? e->slope : kSlopeFlat};
+    fresh.view = {w->line->box.top,   w->line->box.bottom,           w->line->box.left,
+                  w->line->box.right, e ? EstimateEntryCount(e) : 0, e ? e->slope : kSlopeFlat};
   }
   shown_ = ProducerWord{};
   shown_.top = w->box.top;

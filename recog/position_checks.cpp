@@ -10,7 +10,7 @@ namespace tvk {
 namespace {
 
 constexpr uint16_t kShapeSmall = 4;
-constexpr int kTallMissSpan = 8;        // rows over which a too-tall x-height letter fades out
+constexpr int kTallMissSpan = 8;  // rows over which a too-tall x-height letter fades out
 constexpr int kBulletDivisor = 4;
 constexpr int kOffLineReadmitted = 120;  // confidence of an off-line reading on an empty chunk
 
@@ -42,18 +42,13 @@ void TopRule(const ReadingFacts& f, const WordRefRecord& r, Running* run) {
       if (x.excluded) run->Impossible();
       else run->Miss(std::max(x.upperLimit - f.top, f.top - x.lowerLimit), x.tolerance);
       return;
-    case kPosTopBelowX:
-      run->Miss(x.line - f.top, x.tolerance);
-      return;
-    case kPosTopAny:
-      run->Miss(f.top - x.lowerLimit, x.tolerance);
-      return;
+    case kPosTopBelowX: run->Miss(x.line - f.top, x.tolerance); return;
+    case kPosTopAny: run->Miss(f.top - x.lowerLimit, x.tolerance); return;
     case kPosTopBaseline:
       if (f.underscore && f.narrowChunk) run->Impossible();
       else run->Miss(r.band[kBandBaseline].upperLimit - f.top, r.band[kBandBaseline].tolerance);
       return;
-    default:
-      return;
+    default: return;
   }
 }
 
@@ -69,14 +64,9 @@ void BottomRule(const ReadingFacts& f, const WordRefRecord& r, Running* run) {
       if (desc.excluded) run->Impossible();
       else run->Miss(desc.upperLimit - f.bottom, desc.tolerance);
       return;
-    case kPosBottomAny:
-      run->Miss(base.upperLimit - f.bottom, base.tolerance);
-      return;
-    case kPosBottomRaised:
-      run->Miss(f.bottom - base.upperLimit, base.tolerance);
-      return;
-    default:
-      return;
+    case kPosBottomAny: run->Miss(base.upperLimit - f.bottom, base.tolerance); return;
+    case kPosBottomRaised: run->Miss(f.bottom - base.upperLimit, base.tolerance); return;
+    default: return;
   }
 }
 
@@ -125,8 +115,8 @@ PositionVerdict ReadingPosRules(const ReadingFacts& f, const WordRefRecord& reco
   Running run{f.confidence};
   TopRule(f, record, &run);
   BottomRule(f, record, &run);
-  const bool xOnBaseline = (f.posClass & kPosTopMask) == kPosTopX &&
-                           (f.posClass & kPosBottomMask) == kPosBottomBaseline;
+  const bool xOnBaseline =
+      (f.posClass & kPosTopMask) == kPosTopX && (f.posClass & kPosBottomMask) == kPosBottomBaseline;
   if (xOnBaseline && !f.exactBands) TallXRule(f, record, &run);
   if (f.heightCheck && (xOnBaseline || (f.shape & kShapeSmall))) HeightRule(f, record, &run);
   OneSidedRule(f, record, &run);

@@ -8,26 +8,26 @@
 
 #include <cstdint>
 
-#include "recog/ref_lines.h"
 #include "recog/guesses.h"
+#include "recog/ref_lines.h"
 
 namespace tvk {
 
 // What the rules need to know of one reading on its chunk.
 struct ReadingFacts {
-  uint16_t posClass;   // position class, mask 253
-  uint16_t shape;      // the character's shape attribute word
-  int top, bottom;     // the chunk's rows (top as ChunkTopRow gives it)
+  uint16_t posClass;  // position class, mask 253
+  uint16_t shape;     // the character's shape attribute word
+  int top, bottom;    // the chunk's rows (top as ChunkTopRow gives it)
   int confidence;
-  bool upperCase;          // a capital letter (class 0x800)
-  bool underscore;         // the reading is "_"
-  bool narrowChunk;        // narrower than w - w/4 of the line's typical width
-  bool capsOnlyWord;       // word flag 0x80000: the cap rule spares capitals
-  bool exactBands;         // setting 16 is 3
-  bool heightCheck;        // the word went through the lexicon unconfirmed
-  bool previousOffLine;    // the previous chunk carried the off-line mark
-  bool offLineMark;        // the reading has kind bit 2 or 4
-  bool bulletPenalty;      // a bullet on a later chunk or in a close word
+  bool upperCase;        // a capital letter (class 0x800)
+  bool underscore;       // the reading is "_"
+  bool narrowChunk;      // narrower than w - w/4 of the line's typical width
+  bool capsOnlyWord;     // word flag 0x80000: the cap rule spares capitals
+  bool exactBands;       // setting 16 is 3
+  bool heightCheck;      // the word went through the lexicon unconfirmed
+  bool previousOffLine;  // the previous chunk carried the off-line mark
+  bool offLineMark;      // the reading has kind bit 2 or 4
+  bool bulletPenalty;    // a bullet on a later chunk or in a close word
 };
 
 struct PositionVerdict {
@@ -52,9 +52,9 @@ PositionVerdict ReadingPosRulesPartial(const ReadingFacts& facts, const WordRefR
 // chunk has no reading left).
 struct ReadmitFacts {
   int confidence;
-  bool gridSource;          // source flag 0x800
-  bool singlePunctuation;   // one character of class 0x4000
-  bool offLineMark;         // kind bit 2 or 4
+  bool gridSource;         // source flag 0x800
+  bool singlePunctuation;  // one character of class 0x4000
+  bool offLineMark;        // kind bit 2 or 4
   int templateScore;
   int bestConfidence;
 };
@@ -69,8 +69,8 @@ struct Schunk;
 // Chunk flags the checks read and write.
 enum RefChunkFlagBits : uint32_t {
   kRefChunkStacked = 0x4000,
-  kRefChunkRecognise = 0x8000,      // left without readings: read again
-  kRefChunkOffLine = 0x10000,       // a reading sits off the word's lines
+  kRefChunkRecognise = 0x8000,  // left without readings: read again
+  kRefChunkOffLine = 0x10000,   // a reading sits off the word's lines
   kRefChunkCompared = 0x20000,
   kRefChunkUpperDropped = 0x400000,
 };

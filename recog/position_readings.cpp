@@ -114,8 +114,8 @@ void ReadingsReadmit(Guess* removed, Schunk* k, int threshold) {
 void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, int lineWords,
                             const PosCheckWord& w) {
   const WordRefRecord& r = *w.record;
-  if (wordHeight <= typicalHeight - typicalHeight / 8 - 1 || lineWords <= 1 ||
-      !r.band[kBandTops].count || !r.band[kBandBottoms].count)
+  if (wordHeight <= typicalHeight - typicalHeight / 8 - 1 || lineWords <= 1 || !r.band[kBandTops].count ||
+      !r.band[kBandBottoms].count)
     return;
   for (Schunk* k = chunks; k; k = k->next) {
     for (Guess* g = k->firstGuess; g; g = g->next) {

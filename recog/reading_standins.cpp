@@ -6,7 +6,6 @@
 
 #include "recog/guesses.h"
 
-
 namespace tvk {
 
 // Chunk templates are single heap blocks of the grid matcher.

@@ -29,9 +29,9 @@ constexpr uint32_t kChunkFlagCutRightInk = 16;
 struct EstimateState {
   int estimatePool = 0;
   int entryPool = 0;
-  int span = 1200;   // 4x
-  int steep = 4;     // 4y/x
-  int near = 90;     // 3x/10
+  int span = 1200;  // 4x
+  int steep = 4;    // 4y/x
+  int near = 90;    // 3x/10
 } g;
 
 // Rounded to nearest, halves away from zero.
@@ -92,7 +92,8 @@ void ListCollapseIntoFirst(EstEntry* first) {
 // Merges n into the chosen entry when it fits, else inserts a copy beside it.
 void EntryAddOrMerge(Estimate* e, int k, EstEntry* chosen, const EstEntry& n) {
   const bool near = ColumnDistance(chosen, &n) >= g.near;
-  const bool fits = EntryFits(e, chosen, &n, k) && !(e->quality < 2 && near && std::abs(n.y - chosen->y) >= 2);
+  const bool fits =
+      EntryFits(e, chosen, &n, k) && !(e->quality < 2 && near && std::abs(n.y - chosen->y) >= 2);
   if (fits) {
     EntryMerge(e, chosen, &n, k);
     return;
@@ -417,7 +418,9 @@ Estimate* EstimateCopyAt(const Estimate* src, int column) {
     if (!n) continue;
     n->count = best->count;
     n->ySum = best->ySum;
-    const int distance = column < best->left ? best->left - column : column > best->right ? column - best->right : 0;
+    const int distance = column < best->left    ? best->left - column
+                         : column > best->right ? column - best->right
+                                                : 0;
     if (distance > g.span / 2) n->weight = std::min<uint16_t>(n->weight, 2);
     else if (src->quality < 3 && distance > g.near) n->weight = std::min(n->weight, src->quality);
     c->lists[k] = n;
@@ -473,7 +476,8 @@ int EstimateFromWord(Estimate** out, WordChunk* word, int column) {
 
 void EstimateCharStats(const Schunk* chunk, const Guess* reading, Estimate* e) {
   int n = 0, units = 0;
-  for (; n < kGuessTextBytes && reading->text[n]; ++n) units += CharWidthGet(static_cast<uint8_t>(reading->text[n]));
+  for (; n < kGuessTextBytes && reading->text[n]; ++n)
+    units += CharWidthGet(static_cast<uint8_t>(reading->text[n]));
   e->characters = static_cast<int16_t>(e->characters + n);
   e->confidenceSum += reading->confidence;
   if (units < chunk->memberCount) {
@@ -481,7 +485,8 @@ void EstimateCharStats(const Schunk* chunk, const Guess* reading, Estimate* e) {
     e->narrowSum = static_cast<int16_t>(e->narrowSum + chunk->memberCount - units);
   }
   if (n > 1) e->multiCharacters = static_cast<int16_t>(e->multiCharacters + n);
-  else if (chunk->flags & kChunkFlagCutRightInk) e->multiCharacters = static_cast<int16_t>(e->multiCharacters + 2);
+  else if (chunk->flags & kChunkFlagCutRightInk)
+    e->multiCharacters = static_cast<int16_t>(e->multiCharacters + 2);
 }
 
 bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* right, const Estimate* e) {
@@ -490,7 +495,8 @@ bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* ri
   if (gap < 0) return false;
   const RecogLimits& lim = RecogLimitsGet();
   int64_t limit = EstimateHeight(e) * 3 / 2;
-  if (lim.xResolution != lim.yResolution && lim.yResolution > 0) limit = limit * lim.xResolution / lim.yResolution;
+  if (lim.xResolution != lim.yResolution && lim.yResolution > 0)
+    limit = limit * lim.xResolution / lim.yResolution;
   if (gap > limit) return false;
   const int row = left->line ? left->line->box.bottom : left->box.bottom;
   if (ZoneHasPending(left->zoneId, row)) return false;
@@ -501,7 +507,8 @@ bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* ri
 void EstimateAddWordGaps(const WordChunk* word, Estimate* e) {
   const bool first = word->line && word->line->firstWord == word;
   const bool last = word->line && word->line->lastWord == word;
-  const WordChunk* pairs[2][2] = {{first ? nullptr : word->previous, word}, {word, last ? nullptr : word->next}};
+  const WordChunk* pairs[2][2] = {{first ? nullptr : word->previous, word},
+                                  {word, last ? nullptr : word->next}};
   for (const auto& pair : pairs) {
     EstEntry n{};
     if (!pair[0] || !pair[1] || !EstimateWordGap(&n, pair[0], pair[1], e)) continue;

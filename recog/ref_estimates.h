@@ -33,9 +33,9 @@ inline constexpr int32_t kSlopeFlat = 32767;
 enum SlopeQuality : uint16_t { kSlopeNone = 0, kSlopeProvisional = 2, kSlopeReliable = 4 };
 
 struct EstEntry {
-  EstEntry* next;   // ordered by column
-  int32_t ySum;     // sum of the merged measurements
-  int16_t y;        // their mean; in the gap list the gap width
+  EstEntry* next;  // ordered by column
+  int32_t ySum;    // sum of the merged measurements
+  int16_t y;       // their mean; in the gap list the gap width
   int16_t left, right;
   uint16_t weight;  // 4 from confidence 800, 3 from 600, else 2; 1 box-only
   uint16_t count;
@@ -104,7 +104,8 @@ Estimate* EstimateCopyAt(const Estimate* estimate, int column);
 void EstimateCharStats(const Schunk* chunk, const Guess* reading, Estimate* estimate);
 // The gap entry between two lexicon-confirmed neighbours of a line: true
 // with *entry filled when the gap is plausible and final.
-bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* right, const Estimate* estimate);
+bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* right,
+                     const Estimate* estimate);
 // Adds the word's gaps towards both neighbours to the gap list.
 void EstimateAddWordGaps(const WordChunk* word, Estimate* estimate);
 // A slope sample along a leader word (first chunk to the word's end).

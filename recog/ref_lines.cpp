@@ -37,8 +37,7 @@ void PinToRow(RefBand* band, int row) {
 // Two levels without a letter split: an empty band, or two bands closer
 // than t - 1 rows, take the outer rows of their joint band.
 void SplitAtExtremes(RefBand* upper, RefBand* lower, const RefBand& joint, int t) {
-  const bool tooClose =
-      upper->count && lower->count && lower->lowest - upper->highest < t - 1;
+  const bool tooClose = upper->count && lower->count && lower->lowest - upper->highest < t - 1;
   if (!upper->count || tooClose) PinToRow(upper, joint.lowest);
   if (!lower->count || tooClose) PinToRow(lower, joint.highest);
 }
@@ -97,8 +96,7 @@ uint16_t PosClassOfText(const char* text) {
   uint16_t classes[kMaxTextChars];
   int n = 0;
   for (; n < kMaxTextChars && text[n]; ++n)
-    classes[n] = static_cast<uint16_t>(
-        CharPosGet(static_cast<unsigned char>(text[n]), kPosAttributeMask));
+    classes[n] = static_cast<uint16_t>(CharPosGet(static_cast<unsigned char>(text[n]), kPosAttributeMask));
   return PosClassCombine(classes, n);
 }
 
@@ -151,8 +149,7 @@ bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own,
   return cap.count || x.count;
 }
 
-bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own,
-                      int neighbourBottom) {
+bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own, int neighbourBottom) {
   RefBand& bottoms = record->band[kBandBottoms];
   if (!bottoms.count) return false;
   RefBand& base = record->band[kBandBaseline];
@@ -262,8 +259,8 @@ bool WordRefBorrow(const std::vector<Box>& boxes, int self, int xDpi,
   }
 }
 
-bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own,
-                     const RefNeighbourVotes& votes, bool exactBands) {
+bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own, const RefNeighbourVotes& votes,
+                     bool exactBands) {
   const int t = (record->band[kBandTops].largestHeight + 4) / 8;
   const bool tops = RefSettleTops(record, usableClass, t, own, votes.topClass);
   const bool bottoms = RefSettleBottoms(record, usableClass, t, own, votes.bottomClass);

@@ -88,8 +88,7 @@ struct RefNeighbourVotes {
 // own-word flag). True when a band was settled.
 bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own, int neighbourTop);
 // The same for the baseline and descender bands from the bottoms band.
-bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own,
-                      int neighbourBottom);
+bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own, int neighbourBottom);
 // Centres every band with samples on its line and supplies missing lines;
 // `exactBands` (setting 16 is 3) keeps single-row bands as they are.
 void RefFinish(WordRefRecord* record, bool exactBands);
@@ -106,13 +105,12 @@ void RefRecordWiden(WordRefRecord* record, int distance);
 // more away are not tried. The borrowed record is widened by the distance
 // between the two words' centres; false when none settles.
 bool WordRefBorrow(const std::vector<Box>& boxes, int self, int xDpi,
-                   const std::function<bool(int index, WordRefRecord* record)>& build,
-                   WordRefRecord* record);
+                   const std::function<bool(int index, WordRefRecord* record)>& build, WordRefRecord* record);
 
 // Settles, finishes and limits a record whose samples are in: true when
 // both a top and a bottom band were settled.
-bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own,
-                     const RefNeighbourVotes& votes, bool exactBands);
+bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own, const RefNeighbourVotes& votes,
+                     bool exactBands);
 
 // ---- building a word's record from its chunks --------------------------------
 
@@ -129,10 +127,10 @@ struct WordLetterStatsRec {
 // What the build reads of the word and its line.
 struct RefWordView {
   Schunk* chunks;
-  int16_t top, bottom;   // the word's box rows
-  int typicalHeight;     // the line's typical character height
-  int heightMeasure;     // the line's height measure
-  bool numeric;          // pipeline flag 0x200
+  int16_t top, bottom;  // the word's box rows
+  int typicalHeight;    // the line's typical character height
+  int heightMeasure;    // the line's height measure
+  bool numeric;         // pipeline flag 0x200
   // The chunks of the previous and the next word when they are
   // lexicon-confirmed (else null): their votes settle a one-level word.
   const Schunk* neighbours[2];

@@ -9,9 +9,9 @@
 #include <cstdlib>
 
 #include "lang/lang_services.h"
+#include "recog/guesses.h"
 #include "recog/position_checks.h"
 #include "recog/ref_lines.h"
-#include "recog/guesses.h"
 
 namespace tvk {
 
@@ -101,8 +101,8 @@ void RefMarkOffLine(WordLetterStatsRec* s, uint16_t c, Schunk* k, Guess* g) {
   const bool judged = CharClassTest(code, kClassRaisable) &&
                       (CharClassTest(code, kClassDigit) ||
                        (CharClassTest(code, kClassLetter) && s->averageBaseline - k->box.bottom > s->spread));
-  const bool sided = ((c & kPosTopAny) && !(c & kPosTopBelowX)) ||
-                     ((c & kPosBottomAny) && !(c & kPosBottomRaised));
+  const bool sided =
+      ((c & kPosTopAny) && !(c & kPosTopBelowX)) || ((c & kPosBottomAny) && !(c & kPosBottomRaised));
   if (!judged || (CharClassTest(code, kClassPunctuation) && !s->previousMarked) || !sided) return;
   const int h = ((s->averageBaseline - s->averageTop) + (k->box.bottom - k->box.top)) / 2;
   const int u = h / 16 + h / 2;
@@ -127,7 +127,9 @@ RefNeighbourVotes RefNeighbourVote(const RefWordView& w, const WordRefRecord& re
           if (const int v = vote(k, code)) return v;
     return 0;
   };
-  const auto within = [](const RefBand& b, int row) { return b.count && row >= b.lowest && row <= b.highest; };
+  const auto within = [](const RefBand& b, int row) {
+    return b.count && row >= b.lowest && row <= b.highest;
+  };
   const RefBand& tops = record.band[kBandTops];
   const RefBand& bottoms = record.band[kBandBottoms];
   RefNeighbourVotes v;

@@ -60,9 +60,8 @@ int HistGapThreshold(const SpacingHist& gaps, int32_t limit) {
   int32_t lower = n / 8;
   if (lower < 3) lower = 2;
   int32_t before = 0, after = 0;
-  const int32_t upper = std::max(lower, gaps.LargestStep(n / 2, n - n / 8 - 1, &before, &after)
-                                            ? before
-                                            : n - n / 4 - n / 8);
+  const int32_t upper =
+      std::max(lower, gaps.LargestStep(n / 2, n - n / 8 - 1, &before, &after) ? before : n - n / 4 - n / 8);
   if (gaps.StdDev(lower, upper) < 4) return gaps.MedianUpTo(limit);
   for (size_t i = 0; i < bins.size(); ++i)
     if (bins[i].value > limit || bins[i].value >= e) return static_cast<int>(i);
@@ -177,8 +176,7 @@ void SpaceEdges(const SpacingHist& gaps, SpacingRec* rec) {
     if (lo >= 0 && hi >= 0) {
       const auto& lb = gaps.Bins()[lo];
       const int32_t up = gaps.Bins()[hi].value;
-      const bool stands = (s - lb.value > 1 && s - lb.value >= g / 2) ||
-                          (up - s < g + g / 2 && lb.count < 3);
+      const bool stands = (s - lb.value > 1 && s - lb.value >= g / 2) || (up - s < g + g / 2 && lb.count < 3);
       if (!stands) spaceLow = s + 2;
     } else if (lo >= 0) {
       if (s - gaps.Bins()[lo].value < g + g / 2) spaceLow = s + 2;
@@ -234,9 +232,7 @@ void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
   SpaceEdges(gaps, rec);
 }
 
-bool WordQualifies(const WordChunk* w) {
-  return w->fragments && !(w->pipelineFlags & kPipeWideChars);
-}
+bool WordQualifies(const WordChunk* w) { return w->fragments && !(w->pipelineFlags & kPipeWideChars); }
 
 }  // namespace
 
@@ -410,7 +406,8 @@ void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
     heights.Add(kHeight);
   }
 
-  if (!heights.Empty()) record->height = static_cast<int16_t>(heights.Bins()[heights.MedianUpTo(32767)].value);
+  if (!heights.Empty())
+    record->height = static_cast<int16_t>(heights.Bins()[heights.MedianUpTo(32767)].value);
   const int32_t hx = ToHorizontal(record->height);
   if (!widths.Empty()) {
     const int bin = widths.MedianUpTo(hx);
@@ -439,8 +436,7 @@ void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
 
   const int32_t measure = start->line ? start->line->measures.heightMeasure : 0;
   g_page.fixedPitch = measure >= 9 && measure * 100 / (record->width + 1) >= 31;
-  g_page.narrow = narrowCount > 20 && narrowSum * 4 / narrowCount < record->height &&
-                  record->height >= 11;
+  g_page.narrow = narrowCount > 20 && narrowSum * 4 / narrowCount < record->height && record->height >= 11;
   if (g_page.narrow) gaps.Subtract(smallGaps);
 
   SpaceSearch(gaps, record);

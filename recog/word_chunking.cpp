@@ -181,8 +181,7 @@ bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int
   const bool smallMark = fh <= g_limits.smallMark && fb.bottom < cb.bottom - ch / 2 &&
                          (!successor || gap < 1 || gap < successor->box.left - fb.right);
   const bool overlap = (m + 2) / 4 + m / 8 <= -gap;
-  if (newWidth > cursor->maxWidth || !(overlap || gap <= cursor->maxGap || smallMark || touch))
-    return false;
+  if (newWidth > cursor->maxWidth || !(overlap || gap <= cursor->maxGap || smallMark || touch)) return false;
   const int h = HeightMeasure(word);
   if (h < 4 || word->box.right - cb.right >= h || word->box.right - fb.right >= h || cw <= 2 * fw)
     return true;
@@ -265,8 +264,7 @@ bool SchunkFragmentRun(const Schunk* chunk, int* count, Fragment** last) {
   return false;
 }
 
-Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode,
-                         Schunk** tail) {
+Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode, Schunk** tail) {
   while (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
     const ChunkCursor saved = *cursor;
     const int distance = JoinDistance(chunk);
@@ -278,15 +276,13 @@ Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, in
     if (chunk->flags & kChunkJoinNext) {
       tried = kChunkJoinNext;
       Fragment* next = cursor->last ? cursor->last->next : nullptr;
-      if (next && next->box.left - chunk->box.right <= distance &&
-          !SchunkFragmentRun(chunk, &count, &last))
+      if (next && next->box.left - chunk->box.right <= distance && !SchunkFragmentRun(chunk, &count, &last))
         joined = Regroup(word, chunk->firstComb->fragment, count + 1, cursor, mode);
     } else {
       tried = kChunkJoinPrevious;
       Schunk* before = *tail;
       if (before && chunk->box.left - before->box.right <= distance &&
-          !SchunkFragmentRun(chunk, &count, &last) &&
-          !SchunkFragmentRun(before, &tailCount, &tailLast) &&
+          !SchunkFragmentRun(chunk, &count, &last) && !SchunkFragmentRun(before, &tailCount, &tailLast) &&
           tailLast->next == chunk->firstComb->fragment) {
         joined = Regroup(word, before->firstComb->fragment, tailCount + count, cursor, mode);
         if (joined) {
@@ -320,8 +316,7 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
   Schunk* joined = nullptr;
   const ChunkCursor saved = *cursor;
   if (left && right && right->box.left - left->box.right <= distance &&
-      !SchunkFragmentRun(left, &leftCount, &leftLast) &&
-      !SchunkFragmentRun(right, &rightCount, &rightLast) &&
+      !SchunkFragmentRun(left, &leftCount, &leftLast) && !SchunkFragmentRun(right, &rightCount, &rightLast) &&
       leftLast->next == right->firstComb->fragment)
     joined = Regroup(word, left->firstComb->fragment, leftCount + rightCount, cursor, mode);
   if (!joined) {
@@ -343,8 +338,8 @@ void ChunkGreedy(WordChunk* word, int mode) {
   ChunkCursor cursor{};
   ChunkLimitsSet(word, mode, &cursor);
   cursor.first = word->fragments;
-  const bool oneChunk = !(word->wordFlags & kWordDottedLeader) &&
-                        WordFragmentCount(word) > kSingleChunkFragments;
+  const bool oneChunk =
+      !(word->wordFlags & kWordDottedLeader) && WordFragmentCount(word) > kSingleChunkFragments;
   Schunk* tail = nullptr;
   while (cursor.first) {
     Schunk* candidate = nullptr;

@@ -15,11 +15,11 @@ struct WordChunk;
 
 // The grouping cursor of one greedy pass.
 struct ChunkCursor {
-  Fragment* first;   // first fragment of the chunk being built
-  Fragment* last;    // last fragment taken into it
+  Fragment* first;  // first fragment of the chunk being built
+  Fragment* last;   // last fragment taken into it
   int count;
   int maxWidth;
-  int maxGap;        // negative: the fragments must overlap by that much
+  int maxGap;  // negative: the fragments must overlap by that much
 };
 
 // The pipeline step: chunks the word in *slot greedily in mode 0, or in
@@ -50,8 +50,7 @@ int ChunkRetryDrop(const Schunk* chunk, int count, int mode);
 int SchunkSingleShapeTest(const WordChunk* word, const Schunk* chunk, int mode, int maxWidth);
 // Joins a chunk being built with the next fragments (flag 512) or with the
 // last chunk of the list (flag 1024); answers the chunk that stands.
-Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode,
-                         Schunk** tail);
+Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode, Schunk** tail);
 // The same for a chunk already in the list, joined with its list
 // neighbour; answers the chunk in its place.
 Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode);

@@ -25,13 +25,13 @@ namespace {
 // Pipeline flags the gate reads and writes.
 enum FinishFlags : uint32_t {
   kFfChunked = 0x1,
-  kFfSteps = 0x1F,          // chunked, verified, reference lines, font, split and join
-  kFfConfirmed = 0x80,      // the lexicon found the word
+  kFfSteps = 0x1F,      // chunked, verified, reference lines, font, split and join
+  kFfConfirmed = 0x80,  // the lexicon found the word
   kFfStepsConfirmed = 0x9F,
-  kFfFinalSet = 0x97,       // what a final word counts as done
+  kFfFinalSet = 0x97,  // what a final word counts as done
   kFfFoundCase = 0x200,
   kFfLexFound = kFfConfirmed | kFfFoundCase,
-  kFfRequeue = 0x281,       // taken back when a reading is dropped
+  kFfRequeue = 0x281,  // taken back when a reading is dropped
   kFfKeepDoubt = 0x800,
   kFfFinal = 0x1000,
   kFfHeldBack = 0x2000,
@@ -61,7 +61,9 @@ constexpr int kFeedConfidentAbove = 170, kFeedLeadAtLeast = 81;
 constexpr int kFeedLexicon = 1, kFeedHost = 2, kFeedEstimateOnly = 3, kFeedEstimateNoGaps = 4;
 
 bool IsPlaceholder(const Guess* g) { return g->text[0] == kPlaceholder; }
-bool HasPlaceholder(const Guess* g) { return std::memchr(g->text, kPlaceholder, kGuessTextBytes - 1) != nullptr; }
+bool HasPlaceholder(const Guess* g) {
+  return std::memchr(g->text, kPlaceholder, kGuessTextBytes - 1) != nullptr;
+}
 bool LexiconLoaded() { return StateVarGet(kStateLexiconLoaded) != 0; }
 Estimate* LineEstimate(const WordChunk* w) {
   return w->line ? static_cast<Estimate*>(w->line->estimate) : nullptr;

@@ -57,7 +57,9 @@ int NeighbourhoodDecides(const WordChunk* w) {
 }
 
 bool StartsLetter(const Schunk* c) { return c && CharClassTest(FirstCodeOf(c->firstGuess), kClassLetters); }
-bool OneChunkOneChar(const WordChunk* w) { return w->chunks && !w->chunks->next && IsOneChar(w->chunks->firstGuess); }
+bool OneChunkOneChar(const WordChunk* w) {
+  return w->chunks && !w->chunks->next && IsOneChar(w->chunks->firstGuess);
+}
 bool EndsHyphen(const Guess* g) {
   const int last = LastCodeOf(g);
   return last == kSoftHyphen || CharClassTest(last, kClassHyphen);

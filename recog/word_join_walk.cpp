@@ -30,7 +30,7 @@ constexpr uint32_t kClassNumericRun = 0x2080, kClassPunct = 0x4000;
 constexpr int kBullet = 149;
 constexpr int kPendingMax = 16;
 constexpr int16_t kNoGap = 32767;
-constexpr uint32_t kPipeReRef = 0x80;          // lexicon asks for a second reference step
+constexpr uint32_t kPipeReRef = 0x80;  // lexicon asks for a second reference step
 constexpr uint32_t kPipeDigitsWord = 0x200;
 constexpr uint32_t kPipeLexFound = 0x480;
 constexpr uint32_t kPipeNoChunking = 0x40000;
@@ -82,7 +82,8 @@ bool DigitRule(const Schunk* p, const Schunk* f) {
   if (!kind) return false;
   for (const Guess* g = f->firstGuess; g; g = g->next) {
     const int first = FirstCodeOf(g);
-    if (CharClassTest(first, kClassDigit) || (kind == 1 && CharClassTest(first, kClassNumSeparator))) return true;
+    if (CharClassTest(first, kClassDigit) || (kind == 1 && CharClassTest(first, kClassNumSeparator)))
+      return true;
   }
   return false;
 }
@@ -126,7 +127,9 @@ struct Saved {
   uint16_t wordFlags;
   uint32_t pipelineFlags;
 };
-Saved Save(const WordChunk* w) { return {w->box, w->next, w->previous, w->chunks, w->wordFlags, w->pipelineFlags}; }
+Saved Save(const WordChunk* w) {
+  return {w->box, w->next, w->previous, w->chunks, w->wordFlags, w->pipelineFlags};
+}
 void Restore(WordChunk* w, const Saved& s) {
   w->box = s.box;
   w->next = s.next;
@@ -226,11 +229,13 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
       if (!joins) break;
     }
     const bool outerFree = dir.forward ? !w->previous && !n->next : !w->next && !n->previous;
-    const bool pairMark = mode == 2 && theirs && 5 * gap < BoxWidth(mine->box) && 5 * gap < BoxWidth(theirs->box) &&
-                          !SlantMajority(w) && !SlantMajority(n) && outerFree;
+    const bool pairMark = mode == 2 && theirs && 5 * gap < BoxWidth(mine->box) &&
+                          5 * gap < BoxWidth(theirs->box) && !SlantMajority(w) && !SlantMajority(n) &&
+                          outerFree;
     if (!lone && !digit) lone = LoneItem(n, gap, lim->join);
     pending[count++] = dir.Link(w, n);
-    const bool wide = gap > lim->wide || ((n->pipelineFlags & kPipeReRef) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
+    const bool wide = gap > lim->wide ||
+                      ((n->pipelineFlags & kPipeReRef) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
     uint32_t result = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, nullptr, nullptr);
     const bool accepted = (flags & kPipeLexFound) && (!lone || (result & kResultOneLetter)) &&
@@ -321,13 +326,15 @@ int WordJoinSides(const WordChunk* w) {
   int mask = 0;
   if (const WordChunk* p = w->previous) {
     const Schunk* last = LastChunkOf(p);
-    const bool narrow = last && IsOneChar(last->firstGuess) && CharShapeTest(FirstCodeOf(last->firstGuess), kShapeNarrow);
+    const bool narrow =
+        last && IsOneChar(last->firstGuess) && CharShapeTest(FirstCodeOf(last->firstGuess), kShapeNarrow);
     const int edge = narrow ? (last->box.left + last->box.right) / 2 + a16 / 2 : p->box.right + 1;
     if (firstLeft - edge > limit) mask |= kJoinNoPrevious;
   }
   if (const WordChunk* q = w->next) {
     const Schunk* head = q->chunks;
-    const bool narrow = head && IsOneChar(head->firstGuess) && CharShapeTest(FirstCodeOf(head->firstGuess), kShapeNarrow);
+    const bool narrow =
+        head && IsOneChar(head->firstGuess) && CharShapeTest(FirstCodeOf(head->firstGuess), kShapeNarrow);
     const int edge = narrow ? (head->box.left + head->box.right) / 2 - a16 / 2 : q->box.left;
     if (edge - lastRight > limit) mask |= kJoinNoNext;
   }
@@ -341,7 +348,8 @@ void WordJoinLimits(const WordChunk* w, JoinLimits* lim) {
   lim->leader = cw;
   lim->join = lim->digits = static_cast<int16_t>(sh + (sh >> 3) + 1);
   const bool pitched = s.pitchKind != kPitchProportional;
-  if (pitched || (w->fontId && FontTabIsFixedPitch(w->fontId))) lim->leader = static_cast<int16_t>(cw + (cw >> 2));
+  if (pitched || (w->fontId && FontTabIsFixedPitch(w->fontId)))
+    lim->leader = static_cast<int16_t>(cw + (cw >> 2));
   lim->wide = static_cast<int16_t>(std::min((lim->join >> 3) + (lim->join >> 2) + 1, 2 * (cw >> 1)));
   bool punctuation = w->chunks != nullptr;
   for (const Schunk* c = w->chunks; c && punctuation; c = c->next) {
@@ -376,7 +384,8 @@ void WordJoinBackward(WordChunk* word, JoinLimits* limits, int mode) {
 int WordIsLeader(WordChunk* w) {
   if (!(w->wordFlags & (kWordNearLarge | kWordLargeFragment)) || !w->chunks) return 0;
   Schunk* k = w->chunks;
-  while (k && !(IsLeaderMark(FirstCodeOf(BestOf(k))) && k->next && IsLeaderMark(FirstCodeOf(BestOf(k->next)))))
+  while (k &&
+         !(IsLeaderMark(FirstCodeOf(BestOf(k))) && k->next && IsLeaderMark(FirstCodeOf(BestOf(k->next)))))
     k = k->next;
   if (!k) return 0;
   const int tolerance = RecogLimitsGet().largeHeight / 4 + 1;
@@ -396,12 +405,15 @@ int WordIsLeader(WordChunk* w) {
     ++count;
   if (count < 3) return 0;
   w->wordFlags &= ~kWordLeaderMarked;
-  const auto marked = [](const WordChunk* n) { return n && (n->wordFlags & (kWordLeaderMarked | kWordDottedLeader)); };
+  const auto marked = [](const WordChunk* n) {
+    return n && (n->wordFlags & (kWordLeaderMarked | kWordDottedLeader));
+  };
   int winner = 0;
   if ((w->wordFlags & kWordNearLarge) || marked(w->previous) || marked(w->next)) {
     int tally[6] = {}, chunks = 0;
     for (const Schunk* c = w->chunks; c; c = c->next, ++chunks)
-      if (const char* m = std::strchr(kLeaderMarks, FirstCodeOf(BestOf(c))); m && *m) ++tally[m - kLeaderMarks];
+      if (const char* m = std::strchr(kLeaderMarks, FirstCodeOf(BestOf(c))); m && *m)
+        ++tally[m - kLeaderMarks];
     for (int i = 0; i < 6 && chunks >= 3 && !winner; ++i)
       if (2 * tally[i] >= chunks) winner = CharCode(kLeaderMarks[i]);
     if (winner) {

@@ -21,8 +21,8 @@ namespace tvk {
 
 namespace {
 
-constexpr uint32_t kCcTrailing = 0x2, kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800, kCcDigit = 0x2000,
-                   kCcAlnum = 0x3800, kCcGreekAccentable = 0x80000;
+constexpr uint32_t kCcTrailing = 0x2, kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800,
+                   kCcDigit = 0x2000, kCcAlnum = 0x3800, kCcGreekAccentable = 0x80000;
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
 constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25;
@@ -147,7 +147,8 @@ int WordAccentFix(WordChunk* word) {
       const auto ch = static_cast<uint8_t>(text[i]);
       char part[8] = {};
       int width = 0, counter = 0;
-      if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kPartsBaseLetter, part, &width, &counter) != 1 || !part[0])
+      if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kPartsBaseLetter, part, &width, &counter) != 1 ||
+          !part[0])
         continue;
       text[i] = part[0];
       result = LexConfirm(word);
@@ -247,7 +248,8 @@ void WordRunCaseVote(const Run& r) {
         ChunkPreferClass(kCcDigit, chunk);
       }
     } else if (digits > 0) {
-      const bool rareLower = upper > 0 && lower > 0 && lower < upper && TextOfClass(BestText(chunk), kCcLower);
+      const bool rareLower =
+          upper > 0 && lower > 0 && lower < upper && TextOfClass(BestText(chunk), kCcLower);
       if (!ChunkHasClass(chunk, kCcLetter) || rareLower) ChunkPreferClass(kCcDigit, chunk);
     }
   }
@@ -432,8 +434,8 @@ void WordCaseFixes(WordChunk* word) {
 void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0) return;
   const uint8_t* fill = CharFillList();
-  if (StateVarGet(kStateLexiconLoaded) && (WordPairSubstitute(word) || WordVyFix(word) || WordAccentFix(word) ||
-                                           (fill && *fill && WordGapFill(word, fill))))
+  if (StateVarGet(kStateLexiconLoaded) && (WordPairSubstitute(word) || WordVyFix(word) ||
+                                           WordAccentFix(word) || (fill && *fill && WordGapFill(word, fill))))
     return;
   WordCaseFixes(word);
 }

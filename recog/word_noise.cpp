@@ -97,7 +97,8 @@ int BulletTest(const WordChunk* w) {
   if (!list && firstLine) {
     const int wh = BoxHeight(w->box), th = BoxHeight(t->box), away = t->box.left - w->box.right;
     list = bulletBefore ||
-           (w->next && w->next->box.left - w->box.right < 4 * cw && LineLeft(line->next) + 4 * cw > w->box.left) ||
+           (w->next && w->next->box.left - w->box.right < 4 * cw &&
+            LineLeft(line->next) + 4 * cw > w->box.left) ||
            (w->next && 4 * wh > th && 2 * wh < th && 2 * away > 3 * wh && away < 3 * wh);
   }
   if (!list && FirstCodeOf(BestOf(w->chunks)) == kBullet) list = true;
@@ -146,7 +147,8 @@ bool SitsBetweenNeighbours(const WordChunk* w) {
 
 // Step 7: the readings decide an undecided word.
 int ReadingsDecide(WordChunk* w) {
-  if ((w->wordFlags & kWordNearLarge) && (w->wordFlags & kWordLargeFragment) && SitsBetweenNeighbours(w)) return 0;
+  if ((w->wordFlags & kWordNearLarge) && (w->wordFlags & kWordLargeFragment) && SitsBetweenNeighbours(w))
+    return 0;
   const uint16_t mask = w->previous && w->next ? kSourcesLearnedBoth : kSourcesLearned;
   int chunks = 0, unread = 0, only1 = 0, good = 0;
   for (const Schunk* c = w->chunks; c; c = c->next) {
@@ -162,8 +164,10 @@ int ReadingsDecide(WordChunk* w) {
     for (int i = 0; g->text[i]; ++i) {
       const int code = CharCode(g->text[i]);
       const bool firstChunk = c == w->chunks, lastChunk = !c->next;
-      if (CharClassTest(code, kClassLetterOrDigit) || (firstChunk && (code == '(' || code == '[' || code == '{')) ||
-          (lastChunk && (code == ')' || code == ']' || code == '}')) || (!firstChunk && !lastChunk && code == '.'))
+      if (CharClassTest(code, kClassLetterOrDigit) ||
+          (firstChunk && (code == '(' || code == '[' || code == '{')) ||
+          (lastChunk && (code == ')' || code == ']' || code == '}')) ||
+          (!firstChunk && !lastChunk && code == '.'))
         ++good;
     }
   }
@@ -171,7 +175,8 @@ int ReadingsDecide(WordChunk* w) {
   if (good > (chunks + 1) / 3) return 0;
   const Guess* first = w->chunks ? w->chunks->firstGuess : nullptr;
   const Box& b = w->chunks->box;
-  if (first && (first->confidence > kFirstSure || (first->confidence > kQuoteSure && FirstCodeOf(first) == '>')) &&
+  if (first &&
+      (first->confidence > kFirstSure || (first->confidence > kQuoteSure && FirstCodeOf(first) == '>')) &&
       (b.right - b.left) * (b.bottom - b.top) > kFirstArea)
     return 0;
   return 1;
@@ -215,7 +220,8 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
 int WordListMark(WordChunk* w, const Guess* r) {
   const int code = FirstCodeOf(r);
   if (CharClassTest(code, kClassSymbolWord) && r->confidence >= kListConf && AwayFromPageEdges(w->box)) {
-    if (!(w->wordFlags & kWordNearLarge) && CharShapeTest(code, kShapeSmall)) return BulletTest(w) || DashTest(w);
+    if (!(w->wordFlags & kWordNearLarge) && CharShapeTest(code, kShapeSmall))
+      return BulletTest(w) || DashTest(w);
     const Schunk* second = w->chunks ? w->chunks->next : nullptr;
     if (!second || (IsOneChar(second->firstGuess) && FirstCodeOf(second->firstGuess) == code)) return 1;
   }
@@ -253,7 +259,8 @@ int WordNoiseTest(WordChunk* w, int mode) {
     int minHeight = 0, minWidth = 0;
     WordMinSize(w, &minHeight, &minWidth);
     if (w->box.right - w->box.left < minWidth && !narrowMark) return 1;
-    if (w->box.bottom - w->box.top < minHeight || !(w->wordFlags & (kWordNearLarge | kWordLargeFragment))) return 1;
+    if (w->box.bottom - w->box.top < minHeight || !(w->wordFlags & (kWordNearLarge | kWordLargeFragment)))
+      return 1;
     return keep();
   }
   if (mode != 2) return 0;

@@ -12,8 +12,8 @@
 #include "core/progress.h"
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
-#include "lang/lang_services.h"
 #include "doc/doc_services.h"
+#include "lang/lang_services.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 #include "recog/line_assembly.h"
@@ -61,10 +61,9 @@ struct WordPipeStep {
   uint32_t required, stop, clearAfter;
 };
 const WordPipeStep kPipeline[8] = {
-    {ChunkWord, 0, 0x1001, 0x86},        {WordRefLines, 0, 0x1004, 0},
-    {WordSplitJoin, 0x2, 0x1010, 0},     {UpDownTest, 0x2, 0x1040, 0},
-    {LexCheckWord, 0, 0x1002, 0},        {WordSplitJoin, 0x2, 0x1010, 0},
-    {WordRefLines, 0x80, 0x1000, 0},     {WordFontStep, 0, 0x8, 0},
+    {ChunkWord, 0, 0x1001, 0x86},    {WordRefLines, 0, 0x1004, 0}, {WordSplitJoin, 0x2, 0x1010, 0},
+    {UpDownTest, 0x2, 0x1040, 0},    {LexCheckWord, 0, 0x1002, 0}, {WordSplitJoin, 0x2, 0x1010, 0},
+    {WordRefLines, 0x80, 0x1000, 0}, {WordFontStep, 0, 0x8, 0},
 };
 
 // The look-ahead buffer is a ring through a sentinel record, so that a
@@ -75,7 +74,9 @@ WordChunk g_ring = [] {
   return s;
 }();
 
-WordChunk* BufferHead() { return g_ring.bufferNext && g_ring.bufferNext != &g_ring ? g_ring.bufferNext : nullptr; }
+WordChunk* BufferHead() {
+  return g_ring.bufferNext && g_ring.bufferNext != &g_ring ? g_ring.bufferNext : nullptr;
+}
 WordChunk* BufferNext(const WordChunk* w) { return w->bufferNext != &g_ring ? w->bufferNext : nullptr; }
 void RingInit() {
   if (!g_ring.bufferNext) g_ring.bufferNext = g_ring.bufferPrevious = &g_ring;
@@ -206,7 +207,8 @@ void CountCharacters(const WordChunk* w) {
     bool confident = r->confidence >= 600;
     for (; n < kGuessTextBytes && r->text[n]; ++n) {
       const int code = static_cast<uint8_t>(r->text[n]);
-      if (code == 'I' || code == 'i' || code == '1' || code == 'l' || CharClassTest(code, kCharClassPunctuation))
+      if (code == 'I' || code == 'i' || code == '1' || code == 'l' ||
+          CharClassTest(code, kCharClassPunctuation))
         confident = false;
     }
     VarAdd(kVarCharacters, n);
@@ -223,7 +225,7 @@ WordChunk* WordPipeFinish(WordChunk* w) {
     WordScriptResolve(w);
   }
   if (w->baseline == 0) {
-    w->baseline = w->next && w->next->baseline ? w->next->baseline
+    w->baseline = w->next && w->next->baseline           ? w->next->baseline
                   : w->previous && w->previous->baseline ? w->previous->baseline
                                                          : w->box.bottom;
   }
@@ -348,8 +350,7 @@ int WordPipeRun(WordChunk** slot, int mode) {
     // test again, a deferred one its chunking. Split and join stay done: the
     // split step cuts more whole words at letter gaps than it separates.
     if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfUpDown);
-    else if (w->state == kWsDeferred && (!(f & kPfLexRecheck) || mode == 2))
-      w->pipelineFlags &= ~kPfChunked;
+    else if (w->state == kWsDeferred && (!(f & kPfLexRecheck) || mode == 2)) w->pipelineFlags &= ~kPfChunked;
   }
   if (w->state != kWsJoinedPair) w->state = kWsReady;
   if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
@@ -418,7 +419,8 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
     }
 
     // The sticky status.
-    if (g.sticky == 0 && SettingGet(kSetWordExchange) && waiting > kWaitingDrainCount) g.sticky = kStatusDrain;
+    if (g.sticky == 0 && SettingGet(kSetWordExchange) && waiting > kWaitingDrainCount)
+      g.sticky = kStatusDrain;
     if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
     if (g.sticky == kSourceZoneEnd) g.sticky = 0;
     if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;

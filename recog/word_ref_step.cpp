@@ -9,9 +9,9 @@
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
-#include "recog/char_fixes.h"
 #include "lang/char_classes.h"
 #include "lang/lang_services.h"
+#include "recog/char_fixes.h"
 #include "recog/guesses.h"
 #include "recog/position_checks.h"
 #include "recog/recog_services.h"
@@ -126,7 +126,8 @@ std::vector<uint16_t> ChunkRowInk(const Schunk* k) {
     if (!c->fragment) continue;
     SpanChainWalk(c->fragment, false, [&](const RowSpan& s) {
       if (s.row > k->box.bottom) return false;
-      if (s.row >= k->box.top) ink[static_cast<size_t>(s.row - k->box.top)] += static_cast<uint16_t>(s.last - s.first + 1);
+      if (s.row >= k->box.top)
+        ink[static_cast<size_t>(s.row - k->box.top)] += static_cast<uint16_t>(s.last - s.first + 1);
       return true;
     });
   }
@@ -151,11 +152,13 @@ void DotlessIFix(WordChunk* w, const WordRefRecord& record) {
   for (Schunk* k = w->chunks; k; k = k->next) {
     if (!k->firstComb || !StemReading(k) || !strcmp(k->firstGuess->text, "i")) continue;
     const std::vector<uint16_t> ink = ChunkRowInk(k);
-    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.right - k->box.left + 1, k->strokeWidth, ink.data(), record))
+    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.right - k->box.left + 1, k->strokeWidth, ink.data(),
+                     record))
       continue;
     const Guess* model = GuessFindText(k, "i");
     if (!model) model = k->firstGuess;
-    Guess* added = GuessAdd(k, "i", model->attributes, k->firstGuess->confidence + 1, kTagDotlessI, model->sources);
+    Guess* added =
+        GuessAdd(k, "i", model->attributes, k->firstGuess->confidence + 1, kTagDotlessI, model->sources);
     if (added) added->kind |= kKindDotlessI;
   }
 }
@@ -234,10 +237,8 @@ void WordRefLines(WordChunk** word, int mode) {
   WordDotBullet(w);
   if (m != kLastMode) return;
   WordRefRecord borrowed;
-  if (BorrowRecord(w, &borrowed))
-    WordRefApply(w, kRefThreshold[m], borrowed);
-  else
-    w->pipelineFlags |= kPipeRefSettled;
+  if (BorrowRecord(w, &borrowed)) WordRefApply(w, kRefThreshold[m], borrowed);
+  else w->pipelineFlags |= kPipeRefSettled;
 }
 
 }  // namespace tvk

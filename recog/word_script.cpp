@@ -47,7 +47,8 @@ bool EveryChunkHas(const WordChunk* w, Pred pred) {
   if (!w->chunks) return false;
   for (const Schunk* c = w->chunks; c; c = c->next) {
     bool found = false;
-    for (const Guess* r = c->firstGuess; r && !found; r = r->next) found = !(r->sources & kSourceExcluded) && pred(r);
+    for (const Guess* r = c->firstGuess; r && !found; r = r->next)
+      found = !(r->sources & kSourceExcluded) && pred(r);
     if (!found) return false;
   }
   return true;
@@ -94,8 +95,7 @@ bool LatinOnly(const WordChunk* w) { return (w->pipelineFlags & kScriptFlags) ==
 
 void WordScriptFlags(WordChunk* w) {
   if (EveryChunkHas(w, OwnScriptReading)) w->pipelineFlags |= kPfOwnScript;
-  const bool cyrillicMix =
-      StateVarGet(kStateShapeCodePage) == kCodePageCyrillic && WordCyrillicLookalikes(w);
+  const bool cyrillicMix = StateVarGet(kStateShapeCodePage) == kCodePageCyrillic && WordCyrillicLookalikes(w);
   if (!cyrillicMix && EveryChunkHas(w, LatinReading)) w->pipelineFlags |= kPfLatin;
 }
 
@@ -108,7 +108,8 @@ void WordScriptResolve(WordChunk* w) {
   if (LatinOnly(neighbour)) {
     w->pipelineFlags = (w->pipelineFlags & ~kPfOwnScript) | kPfLatin;
     for (Schunk* c = w->chunks; c; c = c->next)
-      if (c->firstGuess && AnyCode(c->firstGuess, [](int code) { return IsLetter(code) && !CharIsForeignLatin(code); }))
+      if (c->firstGuess &&
+          AnyCode(c->firstGuess, [](int code) { return IsLetter(code) && !CharIsForeignLatin(code); }))
         PromoteLater(c, [](const Guess* r) { return LatinReading(r) && AnyCode(r, IsLetter); });
     return;
   }

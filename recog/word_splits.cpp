@@ -53,14 +53,16 @@ void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schu
 
 // Overhanging letters (an "f" over the next letter, a "W" under the last
 // one) leave a word space narrower than their boxes say: widen it.
-void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const WordChunk* refWord, int* r, int* l) {
+void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const WordChunk* refWord, int* r,
+                     int* l) {
   if (!refWord || refWord->baseline <= 0) return;
   const Guess* lb = BestOf(leftChunk);
   const Guess* l2 = lb ? lb->next : nullptr;
   const int first = FirstCodeOf(BestOf(rightChunk));
-  const bool hang = CharShapeTest(LastCodeOf(lb), kShapeOverhang) ||
-                    (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang)) ||
-                    first == 'j' || first == 'W' || first == 'V';
+  const bool hang =
+      CharShapeTest(LastCodeOf(lb), kShapeOverhang) ||
+      (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang)) ||
+      first == 'j' || first == 'W' || first == 'V';
   if (!hang) return;
   const int d = (((BoxHeight(leftChunk->box) - 1 + 9) >> 3) + 1) >> 1;
   *r -= d;
@@ -112,7 +114,8 @@ int SplitSeveral(WordChunk* w, const GapTable& t, int mode, int* bestGap) {
     if (g >= threshold) {
       const bool apostrophe = FirstCodeOf(BestOf(t.entries[i].chunk)) == '\'';
       const bool a = 2 * g >= 3 * prev + 2 && 2 * g >= 3 * next + 2 && !apostrophe &&
-                     (2 * g >= prevWord || prevWord > 5 * threshold) && (2 * g >= nextWord || nextWord > 5 * threshold);
+                     (2 * g >= prevWord || prevWord > 5 * threshold) &&
+                     (2 * g >= nextWord || nextWord > 5 * threshold);
       const bool b = lone && (g > 2 * prev || g > next || widestSoFar) && !slant && !BrokenPrint() &&
                      BestOf(t.entries[i - 1].chunk) && !OneShape512(BestOf(t.entries[i - 1].chunk));
       if (a || b) {
@@ -152,7 +155,8 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
       continue;
     if (i == chunks - 1 && !IsAlnum(FirstCodeOf(gb))) continue;
     int g = PairGap(t, i);
-    if (slant && i >= 2 && (CharPosTest(FirstCodeOf(gb), kPosSlantLean) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
+    if (slant && i >= 2 &&
+        (CharPosTest(FirstCodeOf(gb), kPosSlantLean) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
       g += BoxHeight(b->box) / 8;
     if (g > widest) {
       second = widest;
@@ -216,8 +220,8 @@ void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
   tally->fewest = std::min(tally->fewest, letters);
   const std::string text = PieceText(p);
   bool found = !text.empty() && LexLookupString(0, text.c_str()) != 0;
-  if (!found && letters == 1 && chunks == 1 && IsOneChar(only) && CharClassTest(FirstCodeOf(only), kClassOneLetter) &&
-      !OneShape512(only) && !BrokenPrint())
+  if (!found && letters == 1 && chunks == 1 && IsOneChar(only) &&
+      CharClassTest(FirstCodeOf(only), kClassOneLetter) && !OneShape512(only) && !BrokenPrint())
     found = true;
   if (!found) return;
   ++tally->found;
@@ -225,7 +229,9 @@ void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
   if (!lastPiece && !text.empty() && CharClassTest(CharCode(text.back()), kClassWordEnd)) ++tally->found;
 }
 
-bool HyphenAt(const Schunk* c) { return c && c->firstGuess && CharClassTest(FirstCodeOf(c->firstGuess), kClassHyphen); }
+bool HyphenAt(const Schunk* c) {
+  return c && c->firstGuess && CharClassTest(FirstCodeOf(c->firstGuess), kClassHyphen);
+}
 
 void BoxFromChunks(WordChunk* w) {
   bool first = true;

@@ -32,7 +32,6 @@ void WordFontStep(WordChunk** word, int) {
   Mark(word, kStepFont);
 }
 
-
 uint16_t WordConfidence(const WordChunk* word) {
   if (word->confidence) return word->confidence;
   int lowest = -1;

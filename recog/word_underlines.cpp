@@ -29,7 +29,9 @@ struct {
 } g_range;
 
 bool Underlined(const WordChunk* w) { return w && (w->wordFlags & kWordUnderlined); }
-bool Linked(const WordChunk* w, const RuleSegment* r) { return w && w->rule == reinterpret_cast<uintptr_t>(r); }
+bool Linked(const WordChunk* w, const RuleSegment* r) {
+  return w && w->rule == reinterpret_cast<uintptr_t>(r);
+}
 
 void Link(WordChunk* w, RuleSegment* r) {
   w->wordFlags |= kWordUnderlined;
@@ -71,7 +73,8 @@ int RuleRejected(const RuleSegment* r, const TextLine* l, int zone) {
     leftmost = std::min<int>(leftmost, w->box.left);
     rightmost = std::max<int>(rightmost, w->box.right);
   }
-  if (r->x1 < g_range.left + zoneWidth / 4 && r->x2 > g_range.right - zoneWidth / 4) return 10 * words < 6 * length;
+  if (r->x1 < g_range.left + zoneWidth / 4 && r->x2 > g_range.right - zoneWidth / 4)
+    return 10 * words < 6 * length;
   const int cw = l->spacing.width;
   if (leftmost - r->x1 <= cw) return 0;
   return r->x2 - rightmost > cw ? 1 : 0;
@@ -161,7 +164,8 @@ void LineRules(TextLine* l) {
       WordChunk* next = w->next;
       const int bp = p ? Bottom(p, l) : Bottom(w, l);
       const int dy = RuleRowAt(r, (prevRight + w->box.left) / 2) - (Bottom(w, l) + bp) / 2;
-      const bool skip = RuleRejected(r, l, w->zoneId) || (!Linked(w, r) && !Linked(p, r) && !InDy(dy, low, lim)) ||
+      const bool skip = RuleRejected(r, l, w->zoneId) ||
+                        (!Linked(w, r) && !Linked(p, r) && !InDy(dy, low, lim)) ||
                         !(r->x1 < w->box.left && r->x2 > prevRight);
       if (skip) {
         p = w;

@@ -14,7 +14,6 @@ struct RuleSegment;
 struct TextLine;
 struct WordChunk;
 
-
 // Per recognition run: the default horizontal range of zones (0 .. width).
 void UnderlinePageRange(int width);
 // The segment's row at the column (linear between its ends).

@@ -184,8 +184,7 @@ void LineQueueJoinNeighbours(TextLine* n) {
       if (q->zoneId != n->zoneId || q->estimate || (q->flags & kLineFromBlock)) continue;
       if (!VerticalOverlap(q->box, n->box)) continue;
       const int hq = Rows(q->box), hn = Rows(n->box);
-      if (hq > lim.largeHeight && hn > lim.largeHeight && std::min(hq, hn) * 2 < std::max(hq, hn))
-        continue;
+      if (hq > lim.largeHeight && hn > lim.largeHeight && std::min(hq, hn) * 2 < std::max(hq, hn)) continue;
       if (q->box.right < n->box.left && n->box.left - q->box.right <= reach) {
         const Box facingQ = FacingBox(q->lastWord, q->lastWord->previous);
         const Box facingN = FacingBox(n->firstWord, n->firstWord->next);
@@ -469,9 +468,7 @@ void LineUnsplit(TextLine* line) {
 Fragment* DotLeaderFind(Fragment* fragments, Box* box) {
   if (!fragments || BoxMidOutsideLimits(&fragments->box)) return nullptr;
   const RecogLimits& lim = RecogLimitsGet();
-  const auto member = [&](const Fragment* f) {
-    return f->loops == 0 && Rows(f->box) < lim.largeHeight + 1;
-  };
+  const auto member = [&](const Fragment* f) { return f->loops == 0 && Rows(f->box) < lim.largeHeight + 1; };
   const auto follows = [&](const Fragment* p, const Fragment* f) {
     return std::abs((f->box.right - f->box.left) - (p->box.right - p->box.left)) <= 4 &&
            std::abs(f->box.top - p->box.top) <= 3 && f->box.left - p->box.right < lim.xResolution / 4;
@@ -540,8 +537,7 @@ void LineSplitWords(TextLine* line) {
       const bool narrowP = ratio(p) < 0.4, narrowF = ratio(f) < 0.4;
       const int allowance = narrowP && narrowF ? a : (narrowP || narrowF) ? (a + 1) / 2 : 0;
       const bool cut = !(f->status & kFragDottedLeader) &&
-                       (g - allowance > space ||
-                        (p == first && firstTall && Rows(f->box) > tall) ||
+                       (g - allowance > space || (p == first && firstTall && Rows(f->box) > tall) ||
                         (zoneText && (f->status & kFragSeparated) != (p->status & kFragSeparated)));
       if (cut) WordCutAt(word, p, r);
       r = f->box.right;

@@ -27,12 +27,12 @@ namespace tvk {
 namespace {
 constexpr int32_t kStartProbeBytes = 60000;
 
-bool g_started;    // the memory manager holds engine memory
+bool g_started;  // the memory manager holds engine memory
 
 RegionPageInfo DeclaredPageForRegions() {
   const PageImageState& p = PageState();
-  return RegionPageInfo{p.xOffset, p.yOffset, p.pageWidth, p.pageRows, p.depth, p.workXResolution,
-                        p.workYResolution};
+  return RegionPageInfo{p.xOffset, p.yOffset,         p.pageWidth,      p.pageRows,
+                        p.depth,   p.workXResolution, p.workYResolution};
 }
 
 // The registry and region extraction reach page preparation and the
@@ -93,9 +93,8 @@ EngineCode EngineInit(int count, const PropRecord* records) {
     PageSizeReset();
     result = AcqPoolsInit();
   }
-  int (*const modules[])() = {LangDataInit,      DocModelInit,     RegionsInit, EngineModulesInit,
-                              StateVarsInit,     SettingsDefaults, PageAuxRecordClear,
-                              ImageLibInit};
+  int (*const modules[])() = {LangDataInit,  DocModelInit,     RegionsInit,        EngineModulesInit,
+                              StateVarsInit, SettingsDefaults, PageAuxRecordClear, ImageLibInit};
   for (auto step : modules)
     if (result == 0) result = step();
   CpuOptionSet(InitParamGet(kInitCpuOption));

@@ -119,8 +119,17 @@ int PagePartsBuild() {
   b.depth = g_page.depth;
   b.decoderPhase = kImgPhaseFirst;
   b.bytesToRead = static_cast<int32_t>(g_page.partBytes);
-  g_decode = DecodeTarget{b.start, b.start, b.start, nullptr, b.bytesToRead, 0, b.bytesPerRow,
-                               static_cast<uint16_t>(b.width), 0, kImgPhaseFirst, b.depth};
+  g_decode = DecodeTarget{b.start,
+                          b.start,
+                          b.start,
+                          nullptr,
+                          b.bytesToRead,
+                          0,
+                          b.bytesPerRow,
+                          static_cast<uint16_t>(b.width),
+                          0,
+                          kImgPhaseFirst,
+                          b.depth};
   g_page.partCount = 1;
   g_page.bytesLeft = g_page.pageBytes;
   g_page.first = g_page.current = &b;
@@ -175,7 +184,8 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
     part->decoderPhase = g_decode.phase;
     *status |= kStatusInputEnded;
   }
-  part->bytesToRead = static_cast<int32_t>(std::min(static_cast<size_t>(part->bytesToRead), g_page.bytesLeft));
+  part->bytesToRead =
+      static_cast<int32_t>(std::min(static_cast<size_t>(part->bytesToRead), g_page.bytesLeft));
   return kOk;
 }
 
@@ -227,9 +237,9 @@ void AcqStateClear() {
 }
 
 EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
-                  int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
-                  int32_t inputBytesPerRow, int32_t, int32_t stripRows, int32_t zoneValue1,
-                  int32_t zoneValue2, int32_t flags) {
+                         int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
+                         int32_t inputBytesPerRow, int32_t, int32_t stripRows, int32_t zoneValue1,
+                         int32_t zoneValue2, int32_t flags) {
   if (int e = ApiGuard(kGuardImageLoad); e != kOk) return ToEngineCode(e);
   int result = kOk;
   if (!Validate(present, inputFormat, xResolution, yResolution, xOffset, yOffset, rows, width, depth,
@@ -256,7 +266,8 @@ EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResoluti
     StateVarSet(kStateDeclareReset20, 0);
     // A strip height of 0 reads the page as one strip.
     g_page.stripRows = g_page.stripRowsLeft = stripRows > 0 ? stripRows : rows;
-    PageGeometryDeclare(xResolution, yResolution, xOffset, yOffset, rows, width, depth, zoneValue1, zoneValue2);
+    PageGeometryDeclare(xResolution, yResolution, xOffset, yOffset, rows, width, depth, zoneValue1,
+                        zoneValue2);
     StripSizesCompute();
     result = PagePartsBuild();
   }
@@ -308,10 +319,8 @@ EngineCode PagePreprocess(int32_t mode) {
 }
 
 EngineCode PagePreprocessRun(int32_t mode) {
-  if (mode != 1)
-    SettingSet(kSettingImageMode, mode);
-  else if (PageIsLowResolution())
-    SettingSet(kSettingImageMode, kImageModeLowRes);
+  if (mode != 1) SettingSet(kSettingImageMode, mode);
+  else if (PageIsLowResolution()) SettingSet(kSettingImageMode, kImageModeLowRes);
   for (PagePart* p = g_page.first; p; p = p->next) p->flags &= ~kPreprocessClears;
   CharsetBuildFromTable();
   const int result = SpanPoolAlloc() ? kOk : kErrNoMemory;

@@ -10,30 +10,30 @@
 
 #include <cstdint>
 
-#include "tvk/streams.h"
 #include "tvk/defines.h"
+#include "tvk/streams.h"
 
 namespace tvk {
 
 // One part of the page image; its first sixteen fields are also the image
 // parameter block that page preparation exchanges.
 struct PagePart {
-  uint8_t* start;          // first byte of the part's image
-  uint8_t* writePos;       // end of the data read so far
-  uint8_t* readStart;      // copy of start
-  void* decoderBuffer;     // the input decoder's work buffer
-  int32_t bytesToRead;     // still to read for this part
-  int32_t rows;            // rows in the buffer
+  uint8_t* start;       // first byte of the part's image
+  uint8_t* writePos;    // end of the data read so far
+  uint8_t* readStart;   // copy of start
+  void* decoderBuffer;  // the input decoder's work buffer
+  int32_t bytesToRead;  // still to read for this part
+  int32_t rows;         // rows in the buffer
   int32_t bytesPerRow;
-  int32_t width;           // pixels
-  intptr_t carried8;       // carried along for page preparation
-  int32_t left, top;       // offsets
-  int32_t moreParts;       // 0 or 1
+  int32_t width;      // pixels
+  intptr_t carried8;  // carried along for page preparation
+  int32_t left, top;  // offsets
+  int32_t moreParts;  // 0 or 1
   intptr_t carried12, carried13;
-  int32_t decoderPhase;    // the input decoder's phase (1: it sets up on its next call)
-  int32_t depth;           // 0 records, 1 one bit per pixel
+  int32_t decoderPhase;  // the input decoder's phase (1: it sets up on its next call)
+  int32_t depth;         // 0 records, 1 one bit per pixel
   PagePart* next;
-  uint32_t flags;          // kPartAcquired, kPartRecognised
+  uint32_t flags;  // kPartAcquired, kPartRecognised
 };
 
 enum PagePartFlags : uint32_t {
@@ -84,9 +84,9 @@ void AcqStateClear();
 // bytes), kErrNoMemory without buffer, kErrNoDictContext without dictionary context, kErrNoPageImage when
 // present is 0. On failure no page stays declared.
 EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResolution, int32_t yResolution,
-                  int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
-                  int32_t inputBytesPerRow, int32_t unused, int32_t stripRows, int32_t zoneValue1,
-                  int32_t zoneValue2, int32_t flags);
+                         int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
+                         int32_t inputBytesPerRow, int32_t unused, int32_t stripRows, int32_t zoneValue1,
+                         int32_t zoneValue2, int32_t flags);
 // API step (guard 31), one read step: reads rows through the stream into
 // the current part. *status gets 0x1 when the input ended and 0x2 when a
 // strip was completed; call again while neither the page is acquired nor

@@ -114,10 +114,8 @@ EngineCode RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
     PageEnd(kPageEndDiscard);
     return ToEngineCode(result);
   }
-  if (mode == 0)
-    PageEnd(kPageEndCommit);
-  else if (mode != kPageEndNoReset)
-    PageEnd(mode);
+  if (mode == 0) PageEnd(kPageEndCommit);
+  else if (mode != kPageEndNoReset) PageEnd(mode);
   return kOk;
 }
 
@@ -152,8 +150,8 @@ void PageModulesReset(int mode) {
 }
 
 void RecCountersClear() {
-  for (int id : {kStateRecogWords, kStateRecogWordPasses, kStateRecogCount4, kStateRecogCount5, kStateRecogSum,
-                 kStateRecogMaximum, kStateUpsideDownVote})
+  for (int id : {kStateRecogWords, kStateRecogWordPasses, kStateRecogCount4, kStateRecogCount5,
+                 kStateRecogSum, kStateRecogMaximum, kStateUpsideDownVote})
     StateVarSet(id, 0);
 }
 

@@ -26,12 +26,12 @@ inline constexpr int kGuessTextBytes = 6;  // up to 5 characters and a zero
 
 // One reading of a chunk.
 struct Guess {
-  Guess* next;         // next (not better) reading
-  void* entry;         // adaptive-dictionary entry that produced it, or null
-  uint16_t matchValue; // stored by the grid matcher with its readings
-  uint16_t confidence; // 0..1000
-  uint16_t sources;    // recognisers that produced or confirmed the reading
-  uint16_t kind;       // mask 6: kinds that never merge; mask 48 cleared on merge
+  Guess* next;            // next (not better) reading
+  void* entry;            // adaptive-dictionary entry that produced it, or null
+  uint16_t matchValue;    // stored by the grid matcher with its readings
+  uint16_t confidence;    // 0..1000
+  uint16_t sources;       // recognisers that produced or confirmed the reading
+  uint16_t kind;          // mask 6: kinds that never merge; mask 48 cleared on merge
   uint8_t attributes[2];  // 0 none; 1 and 255 are opposite values
   char text[kGuessTextBytes];
 };
@@ -44,8 +44,8 @@ enum GuessKindBits : uint16_t {
 };
 
 struct Schunk {
-  Schunk* next;           // next chunk of the word, left to right
-  void* gridTemplate;     // glyph template of the adaptive dictionary, owned
+  Schunk* next;        // next chunk of the word, left to right
+  void* gridTemplate;  // glyph template of the adaptive dictionary, owned
   Box box;
   uint32_t flags;         // ChunkFlagBits
   CharLabelImage* image;  // owned; null until made
@@ -82,49 +82,48 @@ enum ChunkFlagBits : uint32_t {
   kChunkDoubtful = 0x400000,
 };
 
-
 // ---- Words and lines
 
 enum PitchKind : int16_t { kPitchProportional = 0, kPitchFixed = 1, kPitchUndecided = 2 };
 
 struct SpacingRec {
-  int16_t gap;         // typical gap between characters
-  int16_t space;       // a gap above it separates words
-  int16_t spaceHigh;   // upper edge of the space zone
-  int16_t spaceLow;    // lower edge of the space zone
-  int16_t width;       // typical character width
-  int16_t height;      // typical character height
-  int16_t pitchKind;   // PitchKind
-  int16_t density;     // ink density of a block line (word builder)
-  int16_t widthRaised; // 1 when the word builder raised the width
+  int16_t gap;          // typical gap between characters
+  int16_t space;        // a gap above it separates words
+  int16_t spaceHigh;    // upper edge of the space zone
+  int16_t spaceLow;     // lower edge of the space zone
+  int16_t width;        // typical character width
+  int16_t height;       // typical character height
+  int16_t pitchKind;    // PitchKind
+  int16_t density;      // ink density of a block line (word builder)
+  int16_t widthRaised;  // 1 when the word builder raised the width
 };
 
 struct TextLine;
 
 struct WordChunk {
   Box box;
-  WordChunk* next;            // neighbours in the line, left to right
+  WordChunk* next;  // neighbours in the line, left to right
   WordChunk* previous;
-  WordChunk* bufferNext;      // look-ahead buffer of the word stream
+  WordChunk* bufferNext;  // look-ahead buffer of the word stream
   WordChunk* bufferPrevious;
-  TextLine* line;             // null when the word has none
-  Fragment* fragments;        // ordered by left column
+  TextLine* line;       // null when the word has none
+  Fragment* fragments;  // ordered by left column
   uint16_t fontId;
   uint32_t dictionaryStamp;
-  uint32_t pipelineFlags;     // WordPipeBits
+  uint32_t pipelineFlags;  // WordPipeBits
   uint16_t recheckLine;
   int16_t serial;
-  uint16_t wordFlags;         // WordFlagBits
+  uint16_t wordFlags;  // WordFlagBits
   uint16_t zoneId;
   uint16_t lexiconCode;
   uint8_t state, passCount;
   int16_t baseline;
-  Schunk* chunks;             // left to right
+  Schunk* chunks;  // left to right
   uint8_t splitJoin[2];
   uint32_t lexiconResult;
   uint16_t lexiconFlags;
   uintptr_t rule;
-  uint16_t confidence;        // lowest calibrated chunk confidence, 0 before the line pass
+  uint16_t confidence;  // lowest calibrated chunk confidence, 0 before the line pass
 };
 
 // The scalar measures a block line carries (copied from the block's
@@ -140,13 +139,13 @@ struct LineMeasures {
 enum LineFlagBits : uint16_t { kLineFromBlock = 2 };
 
 struct TextLine {
-  TextLine* next;       // raw-line queue, by bottom row
+  TextLine* next;  // raw-line queue, by bottom row
   TextLine* previous;
   WordChunk* firstWord;
   WordChunk* lastWord;
-  void* estimate;       // reference-line estimate, null for raw lines
+  void* estimate;  // reference-line estimate, null for raw lines
   Box box;
-  uint16_t flags;       // LineFlagBits
+  uint16_t flags;  // LineFlagBits
   uint16_t zoneId;
   LineMeasures measures;
   SpacingRec spacing;

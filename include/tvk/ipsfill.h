@@ -23,11 +23,11 @@ namespace tvk {
 // destination words the pass changed (0: nothing changed). 0, or 2 for a null
 // buffer or a size below 64.
 IpsStatus IpsSeedFill4Pass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                           int32_t h, int32_t andFirst, int32_t* changed);
+                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                           int32_t andFirst, int32_t* changed);
 IpsStatus IpsSeedFill8Pass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                           int32_t h, int32_t andFirst, int32_t* changed);
+                           int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                           int32_t andFirst, int32_t* changed);
 
 // Single-direction passes after copying the seed and ANDing the mask. Rows,
 // top to bottom: variant 1 extends black pixels rightward to the end of their
@@ -35,10 +35,10 @@ IpsStatus IpsSeedFill8Pass(IpsContext* ctx, void* dest, const void* seed, const 
 // Columns: 1 downward, row y |= row y - 1 & mask y; 2 upward; 3 both. Other
 // variants only prepare. 0, or 2 as above.
 IpsStatus IpsSeedFillRowPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                             int32_t h, int32_t variant);
+                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                             int32_t variant);
 IpsStatus IpsSeedFillColPass(IpsContext* ctx, void* dest, const void* seed, const void* mask,
-                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
-                             int32_t h, int32_t variant);
+                             int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
+                             int32_t variant);
 
 }  // namespace tvk

@@ -53,10 +53,10 @@ IpsStatus IpsGreyTable8(IpsContext* ctx, uint32_t* table, size_t size);
 // map may also be written in its frame, up to the end of the row's last
 // group of four elements (the vertical map: one group further) and, for the
 // horizontal map, along a run that continues into the source frame. 0.
-IpsStatus IpsRunMapH(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width,
-                     int32_t height, void* map, int32_t mapPitch);
-IpsStatus IpsRunMapV(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width,
-                     int32_t height, void* map, int32_t mapPitch);
+IpsStatus IpsRunMapH(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width, int32_t height,
+                     void* map, int32_t mapPitch);
+IpsStatus IpsRunMapV(IpsContext* ctx, const void* source, int32_t sourceStride, int32_t width, int32_t height,
+                     void* map, int32_t mapPitch);
 
 // ---- Map comparison ---------------------------------------------------------------
 
@@ -65,9 +65,9 @@ IpsStatus IpsRunMapV(IpsContext* ctx, const void* source, int32_t sourceStride, 
 // (rounding down): factorA < factorB gives B < T[A], otherwise T[B] < A.
 // Depth must be 8 (else 8) and factors 1 to 65535 (else 2); nothing is
 // touched on failure. Bits after the inner width in a row's last word are 0.
-IpsStatus IpsGreyCompare(IpsContext* ctx, const void* mapA, int32_t pitchA, int32_t factorA,
-                         const void* mapB, int32_t pitchB, int32_t factorB, int32_t width,
-                         int32_t height, int32_t depth, void* output, int32_t outputStride);
+IpsStatus IpsGreyCompare(IpsContext* ctx, const void* mapA, int32_t pitchA, int32_t factorA, const void* mapB,
+                         int32_t pitchB, int32_t factorB, int32_t width, int32_t height, int32_t depth,
+                         void* output, int32_t outputStride);
 // T[i] = floor(i x s / 65536), s = floor(65536 x a / b) in unsigned 32-bit
 // arithmetic, for 1 <= a <= b <= 65535: 256 bytes that scale by a / b.
 void IpsScaleTable(IpsContext* ctx, uint32_t a, uint32_t b, uint8_t* table);

@@ -40,14 +40,14 @@ struct IpsContext {
   IpsReallocFn realloc[2];
   IpsFreeFn free[2];
   void* user[2];
-  intptr_t reserved;     // always 0
-  intptr_t setting11;    // settings stored for callers; no kernel reads them
+  intptr_t reserved;   // always 0
+  intptr_t setting11;  // settings stored for callers; no kernel reads them
   intptr_t setting12;
   intptr_t setting13a;
   intptr_t setting13b;
   IpsProgressFn progress;
   void* progressArgument;
-  intptr_t mmx;          // 1: the processor-specific paths may be taken
+  intptr_t mmx;  // 1: the processor-specific paths may be taken
   intptr_t setting18;
 };
 
@@ -58,11 +58,11 @@ IpsStatus IpsContextSize(size_t* size);
 // Fills a context: class-1 then class-0 entries (null entries fall back to the
 // process heap), settings, progress callback; MMX flag 1. 121 for a null
 // context, 2 when size is below IpsContextSize.
-IpsStatus IpsContextInit(IpsContext* ctx, IpsAllocFn alloc1, IpsCallocFn calloc1,
-                         IpsReallocFn realloc1, IpsFreeFn free1, void* user1, IpsAllocFn alloc0,
-                         IpsCallocFn calloc0, IpsReallocFn realloc0, IpsFreeFn free0, void* user0,
-                         intptr_t setting11, intptr_t setting12, intptr_t setting13,
-                         IpsProgressFn progress, void* progressArgument, size_t size);
+IpsStatus IpsContextInit(IpsContext* ctx, IpsAllocFn alloc1, IpsCallocFn calloc1, IpsReallocFn realloc1,
+                         IpsFreeFn free1, void* user1, IpsAllocFn alloc0, IpsCallocFn calloc0,
+                         IpsReallocFn realloc0, IpsFreeFn free0, void* user0, intptr_t setting11,
+                         intptr_t setting12, intptr_t setting13, IpsProgressFn progress,
+                         void* progressArgument, size_t size);
 // Stores the entries of class 0 or 1 (null entries: process heap). 2 for another
 // class (nothing changes), 121 for a null context.
 IpsStatus IpsSetAllocator(IpsContext* ctx, int cls, IpsAllocFn alloc, IpsCallocFn calloc,
@@ -84,8 +84,7 @@ IpsStatus IpsReportError(IpsContext* ctx, const char* unit, int line, IpsStatus 
 int IpsProbeWordSize(IpsContext* ctx, int* wordSize);
 // The probe's result, lowered from 8 to 4 unless all four values (pointers
 // and strides a kernel will touch) are multiples of 8.
-int IpsChooseWordSize(IpsContext* ctx, intptr_t a, intptr_t b, intptr_t c, intptr_t d,
-                      int* wordSize);
+int IpsChooseWordSize(IpsContext* ctx, intptr_t a, intptr_t b, intptr_t c, intptr_t d, int* wordSize);
 // Capability hooks of the matrix-vector and 2x2 reduction modules; always 1.
 int IpsMmxAllowed(IpsContext* ctx);
 int IpsMmxAllowed2(IpsContext* ctx);
@@ -100,8 +99,7 @@ IpsStatus IpsCpuFamily(IpsContext* ctx, int* family);
 
 // Writes each of count source words byte-reversed (the inverting variants
 // also complement every bit) to the destination; the two may be the same.
-using IpsSwapRoutine = void (*)(IpsContext* ctx, const void* source, void* destination,
-                                size_t count);
+using IpsSwapRoutine = void (*)(IpsContext* ctx, const void* source, void* destination, size_t count);
 void IpsSwapWordsMove(IpsContext* ctx, const void* source, void* destination, size_t count);
 void IpsSwapWordsMoveInvert(IpsContext* ctx, const void* source, void* destination, size_t count);
 void IpsSwapWordsBswap(IpsContext* ctx, const void* source, void* destination, size_t count);
@@ -125,8 +123,8 @@ IpsStatus IpsSinFx(IpsContext* ctx, int32_t angle, int32_t* result);
 IpsStatus IpsAtan2Fx(IpsContext* ctx, int32_t x, int32_t y, int32_t* result);
 // Clears in every row the bits after the last pixel inside that pixel's word.
 // Depth 1, 2, 4 or 8 (2 otherwise).
-IpsStatus IpsClearRowTails(IpsContext* ctx, void* bits, int32_t width, int32_t rows,
-                           int32_t stride, int32_t depth);
+IpsStatus IpsClearRowTails(IpsContext* ctx, void* bits, int32_t width, int32_t rows, int32_t stride,
+                           int32_t depth);
 
 // ---- Raster-operation blitter ----------------------------------------------
 
@@ -138,11 +136,10 @@ IpsStatus IpsClearRowTails(IpsContext* ctx, void* bits, int32_t width, int32_t r
 // 16. Returns 0, 2 (negative size after the cut) or 8 (depth). Buffers are
 // the caller's: rectangles outside them are not checked.
 IpsStatus IpsRasterOp(IpsContext* ctx, void* destBits, int32_t destWidth, int32_t destHeight,
-                      int32_t destOriginX, int32_t destOriginY, int32_t x, int32_t y,
-                      int32_t width, int32_t height, int32_t destDepth, int32_t destStride,
-                      int32_t code, const void* sourceBits, int32_t sourceWidth,
-                      int32_t sourceHeight, int32_t sourceX, int32_t sourceY,
-                      int32_t sourceOriginX, int32_t sourceOriginY, int32_t sourceDepth,
+                      int32_t destOriginX, int32_t destOriginY, int32_t x, int32_t y, int32_t width,
+                      int32_t height, int32_t destDepth, int32_t destStride, int32_t code,
+                      const void* sourceBits, int32_t sourceWidth, int32_t sourceHeight, int32_t sourceX,
+                      int32_t sourceY, int32_t sourceOriginX, int32_t sourceOriginY, int32_t sourceDepth,
                       int32_t sourceStride);
 
 // ---- Pixel counting and run histograms --------------------------------------
@@ -150,8 +147,8 @@ IpsStatus IpsRasterOp(IpsContext* ctx, void* destBits, int32_t destWidth, int32_
 // Set bits in bit columns x*bpp .. (x+w)*bpp - 1 of rows y .. y+h-1 (black
 // pixels of a 1-bit image). w or h below 1 counts 0. 2 for a null pointer or
 // bpp below 1.
-IpsStatus IpsCountPixels(IpsContext* ctx, const void* bits, int32_t x, int32_t y, int32_t w,
-                         int32_t h, int32_t bitsPerPixel, int32_t stride, int64_t* count);
+IpsStatus IpsCountPixels(IpsContext* ctx, const void* bits, int32_t x, int32_t y, int32_t w, int32_t h,
+                         int32_t bitsPerPixel, int32_t stride, int64_t* count);
 
 // Run-length histograms of a 1-bit rectangle, added into histogram[length]
 // (histLength counters; never cleared). colourMode 0 white runs, 1 black
@@ -161,14 +158,12 @@ IpsStatus IpsCountPixels(IpsContext* ctx, const void* bits, int32_t x, int32_t y
 // entry; weightFlag adds length x count. IpsRunHistH samples every step-th
 // row; IpsRunHistV every step-th byte column (8 pixel columns, restricted to
 // the rectangle). 1 no context or no work memory, 2 bad mode or argument.
-IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y,
-                      int32_t w, int32_t h, uint32_t* histogram, int32_t histLength,
-                      int32_t rowStep, int32_t colourMode, int32_t edgeFlag, int32_t foldFlag,
-                      int32_t weightFlag);
-IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y,
-                      int32_t w, int32_t h, uint32_t* histogram, int32_t histLength,
-                      int32_t columnStep, int32_t colourMode, int32_t edgeFlag, int32_t foldFlag,
-                      int32_t weightFlag);
+IpsStatus IpsRunHistH(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y, int32_t w,
+                      int32_t h, uint32_t* histogram, int32_t histLength, int32_t rowStep, int32_t colourMode,
+                      int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag);
+IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t x, int32_t y, int32_t w,
+                      int32_t h, uint32_t* histogram, int32_t histLength, int32_t columnStep,
+                      int32_t colourMode, int32_t edgeFlag, int32_t foldFlag, int32_t weightFlag);
 
 // ---- Quarter-turn rotation --------------------------------------------------
 
@@ -180,8 +175,8 @@ IpsStatus IpsRunHistV(IpsContext* ctx, const void* bits, int32_t stride, int32_t
 // for clockwise, right and top for counter-clockwise). The progress callback
 // is asked after each 32-bit destination word column; non-zero gives 14.
 // 121 null context, 2 null pointer or negative inner size.
-IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, int32_t width,
-                        int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth);
+IpsStatus IpsRotate90Cw(IpsContext* ctx, void* destination, const void* source, int32_t width, int32_t height,
+                        int32_t sourceStride, int32_t destStride, int32_t depth);
 IpsStatus IpsRotate90Ccw(IpsContext* ctx, void* destination, const void* source, int32_t width,
                          int32_t height, int32_t sourceStride, int32_t destStride, int32_t depth);
 
@@ -194,22 +189,20 @@ IpsStatus IpsRotate90Ccw(IpsContext* ctx, void* destination, const void* source,
 // (x, y) depends only on source block f*x.., f*y..; bits after the destination
 // width are cleared. The destination must be at most floor(source / f) in each
 // direction. 0, 1 (no memory or no context for a cascade), 12 (word size).
-IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcStride,
-                     int32_t threshold);
-IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
-                     int32_t srcStride, int32_t t1, int32_t t2);
-IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                     int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
-                     int32_t srcStride, int32_t t1, int32_t t2, int32_t t3);
-IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                      int32_t dstStride, const void* srcBits, int32_t srcWidth, int32_t srcHeight,
-                      int32_t srcStride, int32_t t1, int32_t t2, int32_t t3, int32_t t4);
+IpsStatus IpsReduce2(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                     const void* srcBits, int32_t srcWidth, int32_t srcStride, int32_t threshold);
+IpsStatus IpsReduce4(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                     const void* srcBits, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t t1,
+                     int32_t t2);
+IpsStatus IpsReduce8(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                     const void* srcBits, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t t1,
+                     int32_t t2, int32_t t3);
+IpsStatus IpsReduce16(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                      const void* srcBits, int32_t srcWidth, int32_t srcHeight, int32_t srcStride, int32_t t1,
+                      int32_t t2, int32_t t3, int32_t t4);
 // Size of a compaction table: 1024 for factors 2, 4, 8 at depths 1, 2, 4 (0
 // for factor 8 at depth 4); 2 otherwise, size untouched.
-IpsStatus IpsReduceTableSize(IpsContext* ctx, int32_t factor, int32_t depth, int32_t reserved,
-                             size_t* size);
+IpsStatus IpsReduceTableSize(IpsContext* ctx, int32_t factor, int32_t depth, int32_t reserved, size_t* size);
 // Fill the compaction table of the factor, allocating it (class-0 calloc) when
 // *table is null; 1 when it cannot be had. The caller frees it.
 IpsStatus IpsReduceTableBuild2(IpsContext* ctx, uint32_t** table);
@@ -247,8 +240,8 @@ IpsStatus IpsExpandTable16(IpsContext* ctx, int32_t depth, void** table);
 // y, f = 2, 4, 8, 16 or 32 (other factors and widths below 1: 0, nothing
 // written). Images start at their first pixel; only the first dstWidth pixels
 // of a row are the result. 1 (no memory), 12 (word size).
-IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight,
-                       int32_t dstStride, const void* srcBits, int32_t srcStride, int32_t factor);
+IpsStatus IpsSubsample(IpsContext* ctx, void* dstBits, int32_t dstWidth, int32_t dstHeight, int32_t dstStride,
+                       const void* srcBits, int32_t srcStride, int32_t factor);
 // Allocates (class-0 calloc, 256 x 2) and fills the factor-2 table; 1 without
 // memory or context. The caller frees it.
 IpsStatus IpsSubsampleTable2(IpsContext* ctx, uint16_t** table);
@@ -271,20 +264,19 @@ IpsStatus IpsMatVecS8(IpsContext* ctx, const int8_t* matrix, const int32_t* vect
 // give negative angles) with a confidence 0..100; sampling is the row step of
 // the measure (the engine passes 4). Too little content: 0 with angle and
 // confidence 0. 2 (a zero resolution where they differ), 1, 14 (cancelled).
-IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
-                        int32_t stride, int32_t sampling, int32_t* angle, int32_t* confidence,
-                        int32_t xres, int32_t yres);
+IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
+                        int32_t sampling, int32_t* angle, int32_t* confidence, int32_t xres, int32_t yres);
 // Coarse slope (1/1024 row per pixel, positive going down to the right) from
 // tracked ink edges of the inner width x height; 3 with slope 999 when there
 // is too little edge.
-IpsStatus IpsSkewCoarse(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
-                        int32_t stride, int32_t repeat, int32_t* slope);
+IpsStatus IpsSkewCoarse(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
+                        int32_t repeat, int32_t* slope);
 // Best slope in [lo, hi] by the shear measure, as angle and confidence.
 // 3 (too few rows), 1, 14 (cancelled: work arrays freed, angle and
 // confidence 0).
-IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height,
-                        int32_t stride, int32_t sampling, int32_t lo, int32_t hi, int32_t* angle,
-                        int32_t* confidence, int32_t xres, int32_t yres);
+IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
+                        int32_t sampling, int32_t lo, int32_t hi, int32_t* angle, int32_t* confidence,
+                        int32_t xres, int32_t yres);
 // Rotates the inner image in place by angle (-910..910, else 9) at depth 1,
 // 2, 4 or 8 (else 8), keeping the centre; positive angles move the right half
 // down. An angle whose doubled sine is below 3/65536 changes nothing. 1, 2,

@@ -19,8 +19,8 @@ namespace tvk {
 // Compiled code of a template: computes one 32-pixel word column of the
 // destination from the source row at src to the destination row before
 // dstEnd, using scratch of (rows + 64) x columns words. Strides in bytes.
-using IpsStrelRoutine = void (*)(const uint8_t* src, uint8_t* dst, intptr_t srcStride,
-                                 intptr_t dstStride, const uint8_t* dstEnd, uint32_t* scratch);
+using IpsStrelRoutine = void (*)(const uint8_t* src, uint8_t* dst, intptr_t srcStride, intptr_t dstStride,
+                                 const uint8_t* dstEnd, uint32_t* scratch);
 
 // The wide form of compiled code: the same rows, four adjacent word columns
 // (16 bytes) per call; it needs no scratch.
@@ -38,18 +38,18 @@ inline constexpr int32_t kIpsWideStep = 16;
 // argument; 12 word size.
 IpsStatus IpsErode(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                    const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                   int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
-                   int32_t anchorX, int32_t anchorY, const uint8_t* cells);
+                   int32_t columnStep, int32_t step64, int32_t columns, int32_t rows, int32_t anchorX,
+                   int32_t anchorY, const uint8_t* cells);
 IpsStatus IpsDilate(IpsContext* ctx, void* dstBits, const void* srcBits, IpsStrelRoutine code,
                     const void* code64, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                    int32_t columnStep, int32_t step64, int32_t columns, int32_t rows,
-                    int32_t anchorX, int32_t anchorY, const uint8_t* cells);
+                    int32_t columnStep, int32_t step64, int32_t columns, int32_t rows, int32_t anchorX,
+                    int32_t anchorY, const uint8_t* cells);
 
 // Work-buffer sizes of the run-length filters for a w x h buffer; direction
 // 0 vertical, 1 horizontal, 2 both (the larger run buffer). 2 for another
 // direction or an interior below 1 x 1.
-IpsStatus IpsRunFilterSizes(IpsContext* ctx, int32_t w, int32_t h, int32_t direction,
-                            int32_t* runBytes, int32_t* stripBytes, int32_t* stripStride);
+IpsStatus IpsRunFilterSizes(IpsContext* ctx, int32_t w, int32_t h, int32_t direction, int32_t* runBytes,
+                            int32_t* stripBytes, int32_t* stripStride);
 
 // Run-length filter along rows. Runs of colour runColour (0 white, 1 black)
 // are measured (a run touching a row end continues beyond it when
@@ -59,18 +59,16 @@ IpsStatus IpsRunFilterSizes(IpsContext* ctx, int32_t w, int32_t h, int32_t direc
 // opposite to runColour and only the kept runs are written. runs (pairs of
 // int32, first pair reserved) may be null. 0; 1 no memory; 2 bad argument;
 // 7 a row has more runs than the run buffer (rows above are filtered).
-IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const void* srcBits,
-                        int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
-                        int32_t runColour, int32_t outsideColour, int32_t min, int32_t max,
-                        int32_t mode, void* dstBits);
+IpsStatus IpsRunFilterH(IpsContext* ctx, int32_t* runs, int32_t runBytes, const void* srcBits, int32_t w,
+                        int32_t h, int32_t srcStride, int32_t dstStride, int32_t runColour,
+                        int32_t outsideColour, int32_t min, int32_t max, int32_t mode, void* dstBits);
 // The same along columns, through 32-column bands turned into a strip buffer
 // (zero-filled, IpsRunFilterSizes direction 0; may be null). The destination
 // needs no preparation; its right margin is cleared. Also the status of a
 // failed quarter turn (14 when cancelled).
-IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_t* strip,
-                        int32_t stripStride, const void* srcBits, int32_t w, int32_t h,
-                        int32_t srcStride, int32_t dstStride, int32_t runColour,
-                        int32_t outsideColour, int32_t min, int32_t max, int32_t mode,
+IpsStatus IpsRunFilterV(IpsContext* ctx, int32_t* runs, int32_t runBytes, uint8_t* strip, int32_t stripStride,
+                        const void* srcBits, int32_t w, int32_t h, int32_t srcStride, int32_t dstStride,
+                        int32_t runColour, int32_t outsideColour, int32_t min, int32_t max, int32_t mode,
                         void* dstBits);
 
 // ---- Compiled forms of a template ------------------------------------------
@@ -118,11 +116,11 @@ IpsStatus IpsStrelCodeSizeDilate(IpsContext* ctx, int32_t columns, int32_t rows,
 // failure), and stores the word size 4 and the code length. 0; 1 no context
 // or memory for the buffer; 5 the limits; 7 the code would exceed the bound.
 IpsStatus IpsStrelCompileErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                               int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
-                               uint8_t** code, int32_t* length);
+                               int32_t anchorY, const uint8_t* cells, int32_t* wordSize, uint8_t** code,
+                               int32_t* length);
 IpsStatus IpsStrelCompileDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                                int32_t anchorY, const uint8_t* cells, int32_t* wordSize,
-                                uint8_t** code, int32_t* length);
+                                int32_t anchorY, const uint8_t* cells, int32_t* wordSize, uint8_t** code,
+                                int32_t* length);
 
 // Upper bound in bytes of the wide code of a columns x rows template; 0 when
 // either is below 1.
@@ -131,11 +129,11 @@ int32_t IpsStrelWideCodeSize(int32_t columns, int32_t rows);
 // stores its length. 0; 1 no context or memory for the plan; 2 null
 // pointers; 5 the limits; 7 the code would exceed the bound.
 IpsStatus IpsStrelCompileWideErode(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                                   int32_t anchorY, const uint8_t* cells, uint8_t* code,
-                                   int32_t bound, int32_t* length);
+                                   int32_t anchorY, const uint8_t* cells, uint8_t* code, int32_t bound,
+                                   int32_t* length);
 IpsStatus IpsStrelCompileWideDilate(IpsContext* ctx, int32_t columns, int32_t rows, int32_t anchorX,
-                                    int32_t anchorY, const uint8_t* cells, uint8_t* code,
-                                    int32_t bound, int32_t* length);
+                                    int32_t anchorY, const uint8_t* cells, uint8_t* code, int32_t bound,
+                                    int32_t* length);
 
 // ---- Code memory ----------------------------------------------------------
 // Every installed routine gets fresh pages: mapped read-write while the code

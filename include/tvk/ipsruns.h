@@ -35,7 +35,7 @@ struct IpsBlockPool {
   void* freeHead;           // first free element
   int32_t elementSize;
   int32_t elementsPerBlock;
-  int32_t relocatable;      // passed to the allocate callback for every block
+  int32_t relocatable;  // passed to the allocate callback for every block
   IpsBlockAllocFn alloc;
   IpsBlockFreeFn free;
 };
@@ -77,7 +77,7 @@ inline constexpr int16_t kIpsRunHead = -32752;
 struct IpsLabelComp {
   IpsLabelComp* merged;  // record this one was merged into, null for a root
   int32_t left, top, right;
-  int32_t references;    // run nodes whose component link leads here
+  int32_t references;  // run nodes whose component link leads here
   int64_t pixels;
   int32_t runs;
   int32_t seedX, seedY;  // first pixel of the run that created the record
@@ -90,8 +90,8 @@ struct IpsLabelComp {
 
 // The first run of the colour (0 white, other black) with a pixel in
 // start..limit: 0 with its first and last column, or 10 with both 0.
-IpsStatus IpsNextRun(IpsContext* ctx, const void* row, int32_t limit, int32_t start,
-                     int32_t colour, int32_t* runStart, int32_t* runEnd);
+IpsStatus IpsNextRun(IpsContext* ctx, const void* row, int32_t limit, int32_t start, int32_t colour,
+                     int32_t* runStart, int32_t* runEnd);
 // One black run as a pair of columns, each plus the caller's offset.
 struct IpsRunPair {
   int32_t first, last;
@@ -99,13 +99,13 @@ struct IpsRunPair {
 // Writes the black runs of start..limit in order and stores the address past
 // the last pair. 7 when they exceed capacity (the pairs that fit are written,
 // end is not stored); 2 for a null row or array, or capacity below 1.
-IpsStatus IpsRowRuns(IpsContext* ctx, const void* row, int32_t limit, int32_t start,
-                     IpsRunPair* pairs, int32_t capacity, int32_t offset, IpsRunPair** end);
+IpsStatus IpsRowRuns(IpsContext* ctx, const void* row, int32_t limit, int32_t start, IpsRunPair* pairs,
+                     int32_t capacity, int32_t offset, IpsRunPair** end);
 // Writes the black runs of start..limit (limit below kIpsRunEnd) into the
 // chain from first, taking missing nodes from runPool, and ends it with an
 // end node. 2 for a null node or pool or a bad limit; 1 when no node can be had.
-IpsStatus IpsRowRunChain(IpsContext* ctx, const void* row, int32_t limit, int32_t start,
-                         IpsLabelRun* first, IpsBlockPool* runPool);
+IpsStatus IpsRowRunChain(IpsContext* ctx, const void* row, int32_t limit, int32_t start, IpsLabelRun* first,
+                         IpsBlockPool* runPool);
 
 // Run iterator: feeds IpsRowRunChain row after row; usable as the labeller's
 // row callback with the iterator as the row argument.
@@ -117,8 +117,8 @@ struct IpsRunIter {
 // Stores sizeof(IpsRunIter); 2 when size is null.
 IpsStatus IpsRunIterSize(IpsContext* ctx, size_t* size);
 // Fills the iterator; 2 when it is null.
-IpsStatus IpsRunIterInit(IpsContext* ctx, IpsRunIter* iter, const void* row, int32_t start,
-                         int32_t limit, int32_t stride);
+IpsStatus IpsRunIterInit(IpsContext* ctx, IpsRunIter* iter, const void* row, int32_t start, int32_t limit,
+                         int32_t stride);
 // Reads the iterator's row into the chain, then advances it; a failure of
 // the reader is returned and the row not advanced. 2 for null arguments.
 IpsStatus IpsRunIterNext(IpsContext* ctx, void* iter, IpsLabelRun* first, IpsBlockPool* runPool);
@@ -129,31 +129,26 @@ IpsStatus IpsRunIterNext(IpsContext* ctx, void* iter, IpsLabelRun* first, IpsBlo
 // one white pixel apart, component links null) into the chain from first,
 // reusing its nodes and taking new ones from runPool, and ends it with an end
 // node. Returns 0, or a status that stops the labelling.
-using IpsRowFn = IpsStatus (*)(IpsContext* ctx, void* rowArgument, IpsLabelRun* first,
-                         IpsBlockPool* runPool);
+using IpsRowFn = IpsStatus (*)(IpsContext* ctx, void* rowArgument, IpsLabelRun* first, IpsBlockPool* runPool);
 // Component callbacks (image coordinates); non-zero stops the labelling with
 // 13 and is stored in the caller's result slot. The run chain (newest run
 // first) is valid only during the call.
 using IpsCompFn = int (*)(IpsContext* ctx, void* user, int32_t left, int32_t top, int32_t width,
-                          int32_t height, int64_t pixels, int32_t runs, int32_t seedX,
-                          int32_t seedY);
-using IpsCompRunsFn = int (*)(IpsContext* ctx, void* user, int32_t left, int32_t top,
-                              int32_t width, int32_t height, int64_t pixels, int32_t runs,
-                              IpsLabelRun* newest);
+                          int32_t height, int64_t pixels, int32_t runs, int32_t seedX, int32_t seedY);
+using IpsCompRunsFn = int (*)(IpsContext* ctx, void* user, int32_t left, int32_t top, int32_t width,
+                              int32_t height, int64_t pixels, int32_t runs, IpsLabelRun* newest);
 
 // Labels the rectangle (x0, y0, width, height) of the image whose row 0
 // starts at bits; slack 0 is 4-, 1 is 8-connectivity. Components smaller than
 // the minimum width or height are dropped. 0, 1 (no memory), 2 (slack above 1,
 // null bits or callback, columns beyond kIpsRunEnd), 13 (stopped by the
 // callback, its value in *result). Nothing outlives the call.
-IpsStatus IpsLabelComponents(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0,
-                             int32_t y0, int32_t width, int32_t height, int32_t minWidth,
-                             int32_t minHeight, int32_t slack, void* user, IpsCompFn callback,
-                             int* result);
-IpsStatus IpsLabelComponentsRuns(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0,
-                                 int32_t y0, int32_t width, int32_t height, int32_t minWidth,
-                                 int32_t minHeight, int32_t slack, void* user,
-                                 IpsCompRunsFn callback, int* result);
+IpsStatus IpsLabelComponents(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0,
+                             int32_t width, int32_t height, int32_t minWidth, int32_t minHeight,
+                             int32_t slack, void* user, IpsCompFn callback, int* result);
+IpsStatus IpsLabelComponentsRuns(IpsContext* ctx, const void* bits, int32_t stride, int32_t x0, int32_t y0,
+                                 int32_t width, int32_t height, int32_t minWidth, int32_t minHeight,
+                                 int32_t slack, void* user, IpsCompRunsFn callback, int* result);
 
 // Incremental labeller: pools and the two row lists kept between calls.
 struct IpsLabeler {
@@ -168,8 +163,7 @@ struct IpsLabeler {
 // Makes a labeller whose object and (relocatable) pools come from the
 // callbacks. 1 on allocation failure (nothing is left allocated, the handle
 // is not set); 2 for a null out pointer or callback.
-IpsStatus IpsLabelerCreate(IpsContext* ctx, IpsLabeler** labeler, IpsBlockAllocFn alloc,
-                           IpsBlockFreeFn free);
+IpsStatus IpsLabelerCreate(IpsContext* ctx, IpsLabeler** labeler, IpsBlockAllocFn alloc, IpsBlockFreeFn free);
 // Destroys the pools and the object and clears the handle; null is a no-op.
 IpsStatus IpsLabelerDestroy(IpsContext* ctx, IpsLabeler** labeler);
 // Labels rows firstRow .. firstRow + rowCount - 1 from the row callback, then
@@ -177,14 +171,13 @@ IpsStatus IpsLabelerDestroy(IpsContext* ctx, IpsLabeler** labeler);
 // callback's value in *rowResult or *compResult when a callback stops it;
 // 2 for slack above 1, a null labeller, pool or callback. A negative row
 // count does nothing.
-IpsStatus IpsLabelerFeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow,
-                             int32_t rowCount, int32_t minWidth, int32_t minHeight, int32_t slack,
-                             void* rowArgument, IpsRowFn rowCallback, int* rowResult, void* user,
-                             IpsCompFn callback, int* compResult);
-IpsStatus IpsLabelerFeedRowsRuns(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow,
-                                 int32_t rowCount, int32_t minWidth, int32_t minHeight,
-                                 int32_t slack, void* rowArgument, IpsRowFn rowCallback,
-                                 int* rowResult, void* user, IpsCompRunsFn callback,
+IpsStatus IpsLabelerFeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
+                             int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
+                             IpsRowFn rowCallback, int* rowResult, void* user, IpsCompFn callback,
+                             int* compResult);
+IpsStatus IpsLabelerFeedRowsRuns(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
+                                 int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
+                                 IpsRowFn rowCallback, int* rowResult, void* user, IpsCompRunsFn callback,
                                  int* compResult);
 
 }  // namespace tvk

@@ -29,7 +29,8 @@ TEST(BlocksTool, PrintsOneNumberedLinePerBlockAndDrawsTheOverlay) {
   ASSERT_TRUE(PbmWrite(page, pbm, error)) << error;
   std::ofstream(zones) << "# the whole page\n0 0 " << r.page.width - 1 << " " << r.page.rows - 1 << "\n";
   for (const std::string& extra : {std::string(), " --zones " + zones}) {
-    const testbench::ShellResult run = testbench::Shell(Tool() + " " + page + extra + " --overlay " + overlay);
+    const testbench::ShellResult run =
+        testbench::Shell(Tool() + " " + page + extra + " --overlay " + overlay);
     ASSERT_EQ(run.status, 0) << run.out;
     std::istringstream lines(run.out);
     std::string line;
@@ -37,7 +38,8 @@ TEST(BlocksTool, PrintsOneNumberedLinePerBlockAndDrawsTheOverlay) {
     while (std::getline(lines, line)) {
       ++n;
       EXPECT_EQ(line.rfind(std::to_string(n) + " zone 1 box ", 0), 0u) << line;
-      EXPECT_NE(line.find(" baseline " + std::to_string(r.baselines[0][static_cast<size_t>(n - 1)])), std::string::npos)
+      EXPECT_NE(line.find(" baseline " + std::to_string(r.baselines[0][static_cast<size_t>(n - 1)])),
+                std::string::npos)
           << line;
     }
     EXPECT_EQ(n, static_cast<int>(r.baselines[0].size())) << extra;

@@ -29,11 +29,17 @@ struct Art {
       for (int32_t x = 0; x < width; ++x)
         if (rows[static_cast<size_t>(y)][static_cast<size_t>(x)] == '#') Set(x, y);
   }
-  void Set(int32_t x, int32_t y) { bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7)); }
-  bool Get(int32_t x, int32_t y) const { return (bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - (x & 7))) & 1; }
+  void Set(int32_t x, int32_t y) {
+    bits[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x & 7));
+  }
+  bool Get(int32_t x, int32_t y) const {
+    return (bits[static_cast<size_t>(y) * stride + x / 8] >> (7 - (x & 7))) & 1;
+  }
 };
 
-uint32_t Pair(int32_t low, int32_t high) { return static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16; }
+uint32_t Pair(int32_t low, int32_t high) {
+  return static_cast<uint16_t>(low) | static_cast<uint32_t>(high) << 16;
+}
 
 class Components : public ::testing::Test {
  protected:
@@ -124,7 +130,8 @@ std::vector<std::vector<int32_t>> Reference(const Art& art, bool eight, bool whi
       while (!todo.empty()) {
         const auto [x, y] = todo.back();
         todo.pop_back();
-        c[0] = std::min(c[0], x), c[1] = std::min(c[1], y), c[2] = std::max(c[2], x), c[3] = std::max(c[3], y), ++c[4];
+        c[0] = std::min(c[0], x), c[1] = std::min(c[1], y), c[2] = std::max(c[2], x),
+        c[3] = std::max(c[3], y), ++c[4];
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx) {
             if ((dx == 0 && dy == 0) || (!eight && dx != 0 && dy != 0)) continue;
@@ -144,7 +151,8 @@ std::vector<std::vector<int32_t>> Reference(const Art& art, bool eight, bool whi
 std::vector<std::vector<int32_t>> Found(const SpanVector& v) {
   std::vector<std::vector<int32_t>> out;
   for (const SpanRef& r : v.items)
-    out.push_back({r->box.left, r->box.Top(), r->box.right, r->box.Bottom(), static_cast<int32_t>(r->pixelCount)});
+    out.push_back(
+        {r->box.left, r->box.Top(), r->box.right, r->box.Bottom(), static_cast<int32_t>(r->pixelCount)});
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -175,12 +183,14 @@ TEST_F(Components, FiltersAppendAndStop) {
     const char* why;
     int decision;
     size_t kept;
-  } cases[] = {{"3 stops after appending the first", 3, 1}, {"0 appends nothing", 0, 0},
+  } cases[] = {{"3 stops after appending the first", 3, 1},
+               {"0 appends nothing", 0, 0},
                {"2 appends all", 2, Reference(art, false).size()}};
   for (const Case& c : cases) {
     SpanVector v;
     int decision = c.decision;
-    Label(art, &v, 0, [](SpanObject*, SpanCollection*, void* d) { return *static_cast<int*>(d); }, &decision);
+    Label(
+        art, &v, 0, [](SpanObject*, SpanCollection*, void* d) { return *static_cast<int*>(d); }, &decision);
     EXPECT_EQ(v.size(), c.kept) << c.why;
   }
 }
@@ -192,14 +202,16 @@ TEST_F(Components, RunsAreRebuiltFromTheBitmapAfterBeingDropped) {
   for (SpanRef& r : v.items) {
     const RunList* built = r->GetRuns();
     ASSERT_NE(built, nullptr);
-    std::vector<std::pair<int, int>> before(reinterpret_cast<const std::pair<uint16_t, uint16_t>*>(built->runs),
-                                             reinterpret_cast<const std::pair<uint16_t, uint16_t>*>(built->runs) + built->runCount);
+    std::vector<std::pair<int, int>> before(
+        reinterpret_cast<const std::pair<uint16_t, uint16_t>*>(built->runs),
+        reinterpret_cast<const std::pair<uint16_t, uint16_t>*>(built->runs) + built->runCount);
     r->FreeRuns();
     const RunList* again = r->GetRuns();
     ASSERT_NE(again, nullptr);
     ASSERT_EQ(again->runCount, static_cast<int32_t>(before.size()));
     for (int32_t i = 0; i < again->runCount; ++i)
-      EXPECT_EQ((std::pair<int, int>(again->runs[i].start, again->runs[i].end)), before[static_cast<size_t>(i)]);
+      EXPECT_EQ((std::pair<int, int>(again->runs[i].start, again->runs[i].end)),
+                before[static_cast<size_t>(i)]);
   }
 }
 
@@ -238,7 +250,8 @@ TEST_F(Components, SplittingCutsBelowTheRow) {
     const char* why;
     int32_t row;
     size_t upper, lower;
-  } cases[] = {{"above the top: all below", -5, 0, 1}, {"at the bottom: all above", 3, 1, 0},
+  } cases[] = {{"above the top: all below", -5, 0, 1},
+               {"at the bottom: all above", 3, 1, 0},
                {"in the middle", 1, 1, 1}};
   for (const Case& c : cases) {
     SpanList upper, lower;
@@ -315,16 +328,17 @@ TEST_F(Components, SkewIsFoundOnlyWhenReliable) {
     int n;
     double degrees;
     double want;  // NaN: the angle itself, within the tolerance
-  } cases[] = {{"49 components give 0", 49, 1.5, 0},       {"horizontal lines give 0", 200, 0, 0},
-               {"1.5 degrees is found", 200, 1.5, NAN},     {"a positive 3 degrees needs 150", 120, 3, 0},
-               {"a negative 3 degrees is returned", 120, -3, NAN}, {"beyond 7 degrees gives 0", 200, 9, 0}};
+  } cases[] = {{"49 components give 0", 49, 1.5, 0},
+               {"horizontal lines give 0", 200, 0, 0},
+               {"1.5 degrees is found", 200, 1.5, NAN},
+               {"a positive 3 degrees needs 150", 120, 3, 0},
+               {"a negative 3 degrees is returned", 120, -3, NAN},
+               {"beyond 7 degrees gives 0", 200, 9, 0}};
   for (const Case& c : cases) {
     const SpanVector v = ShearedLines(c.n, c.degrees);
     const double got = ComponentSkewEstimate(v);
-    if (std::isnan(c.want))
-      EXPECT_NEAR(got, c.degrees, 0.1) << c.why;
-    else
-      EXPECT_EQ(got, c.want) << c.why;
+    if (std::isnan(c.want)) EXPECT_NEAR(got, c.degrees, 0.1) << c.why;
+    else EXPECT_EQ(got, c.want) << c.why;
   }
   SpanList l;
   for (const SpanRef& r : ShearedLines(60, -2).items) l.Append(r);

@@ -56,7 +56,9 @@ TEST(BlockCursorCodes, RegionsAndBlocksInOrder) {
     std::vector<tvkblocks::ZoneBox> zones;
     std::vector<int> codes;
   } cases[] = {
-      {"two blocks, then the next region's one block", {{20, 20, 400, 200}, {420, 20, 780, 200}}, {0, 0, -4, 0, -4, -6, -6}},
+      {"two blocks, then the next region's one block",
+       {{20, 20, 400, 200}, {420, 20, 780, 200}},
+       {0, 0, -4, 0, -4, -6, -6}},
       {"an empty region first leaves at once", {{20, 300, 780, 580}, {20, 20, 400, 200}}, {-4, 0, 0, -4, -6}},
   };
   for (const Case& c : cases) {
@@ -139,7 +141,8 @@ TEST_F(ShortSpans, TwentyOneRetriesThenTheBlockIsDropped) {
   want.push_back(-4);
   want.push_back(-6);
   int lines = 0;
-  LineReceiverSet([](void* n, const Fragment*, const BlockStats*) { return ++*static_cast<int*>(n), 0; }, &lines);
+  LineReceiverSet([](void* n, const Fragment*, const BlockStats*) { return ++*static_cast<int*>(n), 0; },
+                  &lines);
   EXPECT_EQ(Walk(static_cast<int>(want.size())), want);
   EXPECT_EQ(lines, 0) << "the dropped block reached no line";
   EXPECT_EQ(RowSpanFreeCount(), 60) << "no span was lost on the way";
@@ -194,7 +197,8 @@ TEST(BlockCursorFaults, AFailedLineFreesItsChainAndTheBlockIsRetriedThenDropped)
   ASSERT_EQ(engine.Open(PageOf(bars), {{20, 20, 400, 200}}, &result), 0);
   const int32_t free = RowSpanFreeCount();
   int calls = 0;
-  LineReceiverSet([](void* n, const Fragment*, const BlockStats*) { return ++*static_cast<int*>(n), -130; }, &calls);
+  LineReceiverSet([](void* n, const Fragment*, const BlockStats*) { return ++*static_cast<int*>(n), -130; },
+                  &calls);
   std::vector<int> want(22, -1);
   want.push_back(-4);
   EXPECT_EQ(Walk(static_cast<int>(want.size())), want);

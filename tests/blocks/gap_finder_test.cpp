@@ -16,9 +16,9 @@ TEST(GapFinderHelpers, OverlapSeventyPercentIsInclusive) {
     const char* why;
     int32_t lo1, hi1, lo2, hi2;
     bool want;
-  } cases[] = {{"7 of 10 rows", 0, 6, 0, 9, true},   {"6 of 10 rows", 0, 5, 0, 9, false},
-               {"apart below", 0, 5, 6, 9, false},   {"apart above", 10, 12, 0, 9, false},
-               {"covering", -5, 20, 0, 9, true},     {"7 of 10 from below", 3, 30, 0, 9, true}};
+  } cases[] = {{"7 of 10 rows", 0, 6, 0, 9, true}, {"6 of 10 rows", 0, 5, 0, 9, false},
+               {"apart below", 0, 5, 6, 9, false}, {"apart above", 10, 12, 0, 9, false},
+               {"covering", -5, 20, 0, 9, true},   {"7 of 10 from below", 3, 30, 0, 9, true}};
   for (const Case& c : cases) EXPECT_EQ(Overlap70(c.lo1, c.hi1, c.lo2, c.hi2), c.want) << c.why;
   EXPECT_EQ(OverlapLength(0, 9, 5, 20), 5);
   EXPECT_EQ(OverlapLength(0, 4, 5, 20), 0);
@@ -63,7 +63,8 @@ class BlockMeasures : public ::testing::Test {
     int32_t x = 0;
     for (int32_t h : heights) {
       SpanRef r;
-      SpanObjectCreate(&r, nullptr, x, 101 - h, 10, h, static_cast<uint32_t>(10 * h), static_cast<uint32_t>(h), 0, 0, 0);
+      SpanObjectCreate(&r, nullptr, x, 101 - h, 10, h, static_cast<uint32_t>(10 * h),
+                       static_cast<uint32_t>(h), 0, 0, 0);
       b->components.Append(r);
       x += 20;
     }

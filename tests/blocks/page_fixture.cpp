@@ -79,11 +79,12 @@ RenderedPage Render(const PageSpec& spec) {
           const int32_t px = x + dx;
           page.bits[static_cast<size_t>(y) * rowBytes + px / 8] |= static_cast<uint8_t>(0x80 >> (px & 7));
         }
-    out.columns.push_back({layout.margin + dx - gap / 2, layout.margin / 2, layout.width - layout.margin + dx + gap / 2,
-                           layout.rows - layout.margin / 2});
+    out.columns.push_back({layout.margin + dx - gap / 2, layout.margin / 2,
+                           layout.width - layout.margin + dx + gap / 2, layout.rows - layout.margin / 2});
     std::vector<int32_t> baselines;
     for (size_t i = 0; i < Text().size(); ++i)
-      if (!Text()[i].empty()) baselines.push_back(layout.margin + ascender + static_cast<int32_t>(i) * height);
+      if (!Text()[i].empty())
+        baselines.push_back(layout.margin + ascender + static_cast<int32_t>(i) * height);
     out.baselines.push_back(baselines);
   }
   return out;

@@ -59,7 +59,8 @@ Piece PieceAt(const tvkblocks::Page& page, int32_t x, int32_t y) {
     p.top = std::min(p.top, cy), p.bottom = std::max(p.bottom, cy);
     const std::pair<int32_t, int32_t> next[4] = {{cx - 1, cy}, {cx + 1, cy}, {cx, cy - 1}, {cx, cy + 1}};
     for (const auto& [nx, ny] : next)
-      if (nx >= 0 && ny >= 0 && nx < page.width && ny < page.rows && Black(page, nx, ny) && seen.insert({nx, ny}).second)
+      if (nx >= 0 && ny >= 0 && nx < page.width && ny < page.rows && Black(page, nx, ny) &&
+          seen.insert({nx, ny}).second)
         todo.push_back({nx, ny});
     if (seen.size() > 64) break;  // larger than any dust
   }
@@ -81,7 +82,8 @@ TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
   for (const auto& line : run.lines) {
     int column = 0;
     for (size_t k = 0; k < r.columns.size(); ++k)
-      if (line.box.left >= r.columns[k].left && line.box.right <= r.columns[k].right) column = static_cast<int>(k);
+      if (line.box.left >= r.columns[k].left && line.box.right <= r.columns[k].right)
+        column = static_cast<int>(k);
     byColumn[column].push_back(&line);
   }
   ASSERT_EQ(byColumn.size(), r.columns.size());
@@ -105,7 +107,8 @@ TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
       for (const auto& s : f.spans)
         for (int32_t x = s.first; x <= s.last; ++x) {
           ASSERT_TRUE(Black(r.page, x, s.row)) << "a fragment pixel is white";
-          ASSERT_EQ(covered[static_cast<size_t>(s.row) * r.page.width + x]++, 0) << "a pixel in two fragments";
+          ASSERT_EQ(covered[static_cast<size_t>(s.row) * r.page.width + x]++, 0)
+              << "a pixel in two fragments";
           ++own;
         }
       EXPECT_EQ(own, f.pixels) << "the spans hold the fragment's pixel count";
@@ -147,9 +150,11 @@ std::vector<PageCase> Cases() {
 std::string CaseName(const ::testing::TestParamInfo<PageCase>& info) {
   const PageCase& c = info.param;
   std::string font = c.spec.font.substr(0, c.spec.font.find('.'));
-  const char* zones = c.zones == Zones::kNone ? "NoZone" : c.zones == Zones::kPageSize ? "PageZone" : "ColumnZones";
-  return font + "_" + std::to_string(static_cast<int>(c.spec.points)) + "pt_" + std::to_string(c.spec.dpi) + "dpi_" +
-         std::to_string(c.spec.columns) + "col_" + zones;
+  const char* zones = c.zones == Zones::kNone       ? "NoZone"
+                      : c.zones == Zones::kPageSize ? "PageZone"
+                                                    : "ColumnZones";
+  return font + "_" + std::to_string(static_cast<int>(c.spec.points)) + "pt_" + std::to_string(c.spec.dpi) +
+         "dpi_" + std::to_string(c.spec.columns) + "col_" + zones;
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RenderedPages, ::testing::ValuesIn(Cases()), CaseName);
@@ -160,7 +165,8 @@ TEST(RenderedPagesInOneProcess, FiftyPagesLeaveTheSpanPoolAndMemoryWhereTheyWere
   ASSERT_TRUE(engine.Started());
   int64_t heldAfterFirst = 0;
   for (int page = 0; page < 50; ++page) {
-    const tvkblocks::RunResult run = engine.Run(r.page, page % 2 ? ZonesFor(r, Zones::kPageSize) : ZonesFor(r, Zones::kNone));
+    const tvkblocks::RunResult run =
+        engine.Run(r.page, page % 2 ? ZonesFor(r, Zones::kPageSize) : ZonesFor(r, Zones::kNone));
     ASSERT_EQ(run.status, 0) << page;
     ASSERT_EQ(run.lines.size(), r.baselines[0].size()) << page;
     ASSERT_EQ(run.freeAtStart, run.spansAtStart) << page;

@@ -118,7 +118,8 @@ TEST(FragmentChains, MergeKeepsLeftOrderAndEveryFragment) {
   Fragment* m = FragListMerge(&f[0], &f[3]);
   std::vector<Fragment*> order;
   for (; m; m = m->next) order.push_back(m);
-  EXPECT_EQ(order, (std::vector<Fragment*>{&f[0], &f[3], &f[1], &f[4], &f[2], &f[5]})) << "a first on equal lefts";
+  EXPECT_EQ(order, (std::vector<Fragment*>{&f[0], &f[3], &f[1], &f[4], &f[2], &f[5]}))
+      << "a first on equal lefts";
   EXPECT_EQ(FragListMerge(nullptr, &f[5]), &f[5]);
 }
 

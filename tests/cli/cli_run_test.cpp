@@ -115,13 +115,14 @@ TEST_F(Cli, GoodPagesStillRunBetweenBadOnes) {
 }
 
 TEST_F(Cli, RealModuleRunsEveryGoodFormatAndTheSample) {
-  ProcessResult r = Tarvisk({"--stats", Path("good.pbm"), Path("g4.tif"), Path("packbits.tif"), Path("good.png"),
-                             SourcePath("samples/sample-page.pbm")});
+  ProcessResult r = Tarvisk({"--stats", Path("good.pbm"), Path("g4.tif"), Path("packbits.tif"),
+                             Path("good.png"), SourcePath("samples/sample-page.pbm")});
   EXPECT_EQ(r.exitCode, 0) << r.err;
   const std::vector<std::string> lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 5u) << r.err;
   for (const std::string& line : lines)
-    EXPECT_TRUE(std::regex_match(line, std::regex("characters [0-9]+ recognition_s [0-9]+ total_s [0-9]+"))) << line;
+    EXPECT_TRUE(std::regex_match(line, std::regex("characters [0-9]+ recognition_s [0-9]+ total_s [0-9]+")))
+        << line;
 }
 
 uint32_t U32(const std::string& b, size_t at) {
@@ -134,9 +135,10 @@ uint16_t U16(const std::string& b, size_t at) {
 
 TEST_F(Cli, HostHandsOverPageZonesLanguagesAndDumpsTheRecords) {
   WriteFile(Path("zones.txt"), "# left top right bottom [group]\n5 6 30 20 4\n\n40 0 63 39\n");
-  ProcessResult r = Tarvisk({"--dpi", "200", "--lang", "german,french", "--zones", Path("zones.txt"), "--lcs",
-                             Path("out.lcs"), "-o", Path("out.txt"), "--stats", Path("good.pbm"), Path("150dpi.tif")},
-                            true);
+  ProcessResult r =
+      Tarvisk({"--dpi", "200", "--lang", "german,french", "--zones", Path("zones.txt"), "--lcs",
+               Path("out.lcs"), "-o", Path("out.txt"), "--stats", Path("good.pbm"), Path("150dpi.tif")},
+              true);
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(ReadFile(Path("out.txt")), kFakeText + kFakeText);
@@ -200,7 +202,8 @@ TEST_F(Cli, UsageErrorsExitWithTwo) {
       {{"--lang", "english,klingon", Path("good.pbm")}, "unknown language 'klingon'"},
       {{Path("good.pbm"), "--lcs"}, "--lcs needs a value"},
       {{"--zones", Path("bad-zones.txt"), Path("good.pbm")}, Path("bad-zones.txt") + ":2: expected left top"},
-      {{"--zones", Path("inverted-zones.txt"), Path("good.pbm")}, Path("inverted-zones.txt") + ":1: right or bottom"},
+      {{"--zones", Path("inverted-zones.txt"), Path("good.pbm")},
+       Path("inverted-zones.txt") + ":1: right or bottom"},
       {{"--zones", Path("none.txt"), Path("good.pbm")}, Path("none.txt") + ": cannot open"},
   };
   for (const auto& c : cases) {

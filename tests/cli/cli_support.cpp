@@ -3,9 +3,9 @@
 #include "tests/cli/cli_support.h"
 
 #include <fcntl.h>
-#include <tiffio.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <tiffio.h>
 #include <unistd.h>
 
 #include <chrono>

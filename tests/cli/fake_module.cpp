@@ -34,7 +34,8 @@ uint32_t BlackPixels(const uint8_t* bits, const ImageAreaDesc& d) {
   for (int32_t y = 0; y < d.rows; ++y)
     for (int32_t x = 0; x < d.width; ++x)
       n += (bits[static_cast<size_t>(y) * static_cast<size_t>(d.bytesPerRow) + static_cast<size_t>(x / 8)] >>
-            (7 - x % 8)) & 1u;
+            (7 - x % 8)) &
+           1u;
   return n;
 }
 

@@ -44,7 +44,8 @@ std::string FakeModule() { return BuildPath("tests/cli/libtvk_fake_module.so"); 
 
 // tarvisk with the fake module and the build's data.
 std::vector<std::string> Host(std::vector<std::string> args) {
-  std::vector<std::string> argv = {Tarvisk(), "--quiet", "--module", FakeModule(), "--data", BuildPath("data")};
+  std::vector<std::string> argv = {Tarvisk(),    "--quiet", "--module",
+                                   FakeModule(), "--data",  BuildPath("data")};
   argv.insert(argv.end(), args.begin(), args.end());
   return argv;
 }
@@ -54,8 +55,8 @@ std::vector<std::string> Tool(std::vector<std::string> args) {
   return args;
 }
 
-void WriteTiff(const std::string& path, uint32_t width, uint32_t rows, uint16_t compression, const RowFiller& rowOf,
-               int pages = 1, uint32_t rowsPerStrip = 0) {
+void WriteTiff(const std::string& path, uint32_t width, uint32_t rows, uint16_t compression,
+               const RowFiller& rowOf, int pages = 1, uint32_t rowsPerStrip = 0) {
   ASSERT_TRUE(WriteBilevelTiff(path, width, rows, compression, rowOf, 300, pages, rowsPerStrip)) << path;
 }
 
@@ -72,7 +73,8 @@ std::pair<uint64_t, uint64_t> FirstStrip(const std::string& path) {
   const uint64_t* offsets = nullptr;
   const uint64_t* counts = nullptr;
   std::pair<uint64_t, uint64_t> strip{0, 0};
-  if (tif && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) && TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts))
+  if (tif && TIFFGetField(tif, TIFFTAG_STRIPOFFSETS, &offsets) &&
+      TIFFGetField(tif, TIFFTAG_STRIPBYTECOUNTS, &counts))
     strip = {offsets[0], counts[0]};
   if (tif) TIFFClose(tif);
   return strip;
@@ -147,7 +149,9 @@ void WritePng(const std::string& path, uint32_t width, uint32_t rows, bool inter
   std::fclose(f);
 }
 
-std::string SmallPbm() { return "P4\n16 8\n" + std::string(4, '\0') + std::string(4, '\xff') + std::string(8, '\0'); }
+std::string SmallPbm() {
+  return "P4\n16 8\n" + std::string(4, '\0') + std::string(4, '\xff') + std::string(8, '\0');
+}
 
 struct Case {
   std::string name;
@@ -227,7 +231,8 @@ TEST_F(HostileInput, CommandLineHost) {
       {"folder as page", Host({Path("")}), 1, "not a regular file"},
       {"endless zone line", Host({"--zones", Path("long-line.txt"), Path("page.pbm")}), 2,
        "line longer than 4096 bytes"},
-      {"zone past 16 bits", Host({"--zones", Path("far-zone.txt"), Path("page.pbm")}), 2, "coordinate beyond 32766"},
+      {"zone past 16 bits", Host({"--zones", Path("far-zone.txt"), Path("page.pbm")}), 2,
+       "coordinate beyond 32766"},
       {"zone outside the page", Host({"--zones", Path("outside-zone.txt"), Path("page.pbm")}), 0,
        "zone 1 (100 100 200 200) lies outside the 16 x 8 page; dropped"},
       {"no zone on the page", Host({"--zones", Path("far-off-zones.txt"), Path("page.pbm")}), 1,
@@ -239,13 +244,15 @@ TEST_F(HostileInput, CommandLineHost) {
       {"3 GB after an 8 x 8 PBM", Host({Path("trailing.pbm")}), 0, "Hi"},
       {"14 KB G4 of a 72 MB page", Host({Path("big.tif")}), 0, "Hi", 24000ull * 3000},
       {"interlaced PNG", Host({Path("interlaced.png")}), 0, "Hi", 6000ull * 750},
-      {"fax strip that ends early keeps libtiff's reason", Host({Path("bad-g3.tif")}), 1, "bad TIFF data in row 0: "},
+      {"fax strip that ends early keeps libtiff's reason", Host({Path("bad-g3.tif")}), 1,
+       "bad TIFF data in row 0: "},
       {"--stats with a value", Host({"--stats=1", Path("page.pbm")}), 2, "--stats takes no value"},
       {"page from standard input", Host({"-"}), 0, "Hi", 0, Path("page.pbm")},
       {"device on standard input", Host({"-"}), 1, "standard input: not a regular file", 0, "/dev/null"},
       {"ISO 639-2 codes",
-       Host({"--lang", "eng,deu,fra,spa,ita,nld,swe,nor,fin,dan,por,pol,ces,hun,tur,ell,rus", Path("page.pbm")}), 0,
-       "Hi"},
+       Host({"--lang", "eng,deu,fra,spa,ita,nld,swe,nor,fin,dan,por,pol,ces,hun,tur,ell,rus",
+             Path("page.pbm")}),
+       0, "Hi"},
       {"English names", Host({"--lang", "portuguese,hungarian,norwegian,Norsk", Path("page.pbm")}), 0, "Hi"},
       {"data path past the host's buffer", Host({"--data", longData, Path("page.pbm")}), 1,
        "the host takes at most 510"},
@@ -325,13 +332,15 @@ TEST_F(HostileInput, ImageTool) {
       {"3 GB after an 8 x 8 PBM", Tool({"count", Path("trailing.pbm")}), 0, "16\n"},
       {"strip count 0xFFFFFFF0 in a small file", Tool({"decode", Path("count-far.tif"), Path("out.pbm")}), 1,
        "corrupt G4 data in strip 0"},
-      {"LONG8 strip count 2^40 in a classic TIFF", Tool({"decode", Path("count-2e40.tif"), Path("out.pbm")}), 0,
-       "data ends after"},
+      {"LONG8 strip count 2^40 in a classic TIFF", Tool({"decode", Path("count-2e40.tif"), Path("out.pbm")}),
+       0, "data ends after"},
       {"strip count past the file's end", Tool({"decode", Path("cut-g4.tif"), Path("out.pbm")}), 0,
        "data ends after 8 of 40 rows"},
-      {"small G4 file of a 32 MB page", Tool({"decode", Path("big.tif"), "/dev/null"}), 0, "", 16000ull * 2000},
+      {"small G4 file of a 32 MB page", Tool({"decode", Path("big.tif"), "/dev/null"}), 0, "",
+       16000ull * 2000},
       {"65535 x 262144 page", Tool({"decode", Path("tall.tif"), Path("out.pbm")}), 1, "too large to decode"},
-      {"65535 x 524289 page", Tool({"decode", Path("taller.tif"), Path("out.pbm")}), 1, "too large to decode"},
+      {"65535 x 524289 page", Tool({"decode", Path("taller.tif"), Path("out.pbm")}), 1,
+       "too large to decode"},
       {"corrupt G3", Tool({"decode", Path("bad-g3.tif"), Path("out.pbm")}), 1, "corrupt G3 data in strip 0"},
       {"corrupt MH", Tool({"decode", Path("bad-mh.tif"), Path("out.pbm")}), 1, "corrupt MH data in strip 0"},
       {"corrupt PackBits", Tool({"decode", Path("bad-packbits.tif"), Path("out.pbm")}), 1,
@@ -339,8 +348,8 @@ TEST_F(HostileInput, ImageTool) {
       {"grey TIFF", Tool({"decode", Path("grey.tif"), Path("out.pbm")}), 1, "(1 sample of 8 bits)"},
       {"one threshold", Tool({"reduce", "2", "--levels", "1,2", Path("page.pbm"), Path("out.pbm")}), 1,
        "--levels needs 1 threshold 1 to 4"},
-      {"README reduce example", Tool({"reduce", "16", "--levels", "1,2,3,4", Path("white.pbm"), Path("out.pbm")}), 0,
-       ""},
+      {"README reduce example",
+       Tool({"reduce", "16", "--levels", "1,2,3,4", Path("white.pbm"), Path("out.pbm")}), 0, ""},
       {"status with its meaning", Tool({"components", Path("wide.pbm")}), 1,
        "imaging status 2 (bad argument: size or count out of range)"},
   };
@@ -388,8 +397,8 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
 
 TEST_F(HostileInput, PageThroughAPipeOnStandardInput) {
   WriteFile(Path("page.pbm"), SmallPbm());
-  std::string command = "cat '" + Path("page.pbm") + "' | '" + Tarvisk() + "' --quiet --module '" + FakeModule() +
-                        "' --data '" + BuildPath("data") + "' -";
+  std::string command = "cat '" + Path("page.pbm") + "' | '" + Tarvisk() + "' --quiet --module '" +
+                        FakeModule() + "' --data '" + BuildPath("data") + "' -";
   const ProcessResult r = RunProgram({"/bin/sh", "-c", command}, {}, "/dev/null", kTimeLimit);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   EXPECT_EQ(r.out.rfind("Hi\n", 0), 0u) << r.out;

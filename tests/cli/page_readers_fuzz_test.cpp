@@ -52,7 +52,8 @@ std::string Tiff(const std::string& path, uint16_t compression, int pages) {
     for (int x = 0; x < kWidth; ++x)
       if (Black(x, int(y))) row[static_cast<size_t>(x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
   };
-  return WriteBilevelTiff(path, kWidth, kRows, compression, rowOf, 300, pages, 8) ? ReadFile(path) : std::string();
+  return WriteBilevelTiff(path, kWidth, kRows, compression, rowOf, 300, pages, 8) ? ReadFile(path)
+                                                                                  : std::string();
 }
 
 std::string Png(const std::string& path, bool interlaced, bool alpha) {
@@ -113,7 +114,8 @@ void ExpectWholePage(const Page& page) {
   ASSERT_EQ(page.bits.size(), bpr * static_cast<size_t>(page.rows));
   if (page.width % 8 == 0) return;
   const uint8_t padding = static_cast<uint8_t>(0xFF >> (page.width % 8));
-  for (size_t i = bpr - 1; i < page.bits.size(); i += bpr) ASSERT_EQ(page.bits[i] & padding, 0) << "padding bits";
+  for (size_t i = bpr - 1; i < page.bits.size(); i += bpr)
+    ASSERT_EQ(page.bits[i] & padding, 0) << "padding bits";
 }
 
 TEST(PageReadersFuzz, MutatedFilesOfEveryFormat) {

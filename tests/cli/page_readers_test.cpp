@@ -35,7 +35,9 @@ struct TestPage {
     pbm.append(bits.begin(), bits.end());
   }
   void Set(int x, int y) { bits[static_cast<size_t>(y * ((width + 7) / 8) + x / 8)] |= 0x80 >> (x % 8); }
-  bool Black(int x, int y) const { return bits[static_cast<size_t>(y * ((width + 7) / 8) + x / 8)] & (0x80 >> (x % 8)); }
+  bool Black(int x, int y) const {
+    return bits[static_cast<size_t>(y * ((width + 7) / 8) + x / 8)] & (0x80 >> (x % 8));
+  }
 };
 
 class PageReaders : public ::testing::Test {
@@ -131,7 +133,8 @@ TEST_F(PageReaders, AlphaIsCompositedOnWhite) {
 }
 
 TEST_F(PageReaders, ResolutionComesFromTheFile) {
-  const std::string tif = Convert({"pnmtotiff", "-g4", "-xresolution", "200", "-yresolution", "150"}, pbmPath(), "r.tif");
+  const std::string tif =
+      Convert({"pnmtotiff", "-g4", "-xresolution", "200", "-yresolution", "150"}, pbmPath(), "r.tif");
   Page read;
   ASSERT_TRUE(ReadPage(tif, read).ok);
   EXPECT_EQ(read.xDpi, 200);

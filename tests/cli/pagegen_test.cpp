@@ -13,8 +13,13 @@ const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 ProcessResult Generate(const TempDir& dir, const std::string& text, const std::vector<std::string>& options) {
   WriteFile(dir.Path("text.txt"), text);
-  std::vector<std::string> argv = {BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFont,
-                                   "--text", dir.Path("text.txt"), "-o", dir.Path("page.pbm")};
+  std::vector<std::string> argv = {BuildPath("tools/pagegen/tarvisk-pagegen"),
+                                   "--font",
+                                   kFont,
+                                   "--text",
+                                   dir.Path("text.txt"),
+                                   "-o",
+                                   dir.Path("page.pbm")};
   argv.insert(argv.end(), options.begin(), options.end());
   return RunProgram(argv);
 }
@@ -52,8 +57,7 @@ TEST(PageGenerator, TextThatDoesNotFitIsAnError) {
     const char* reason;
   } cases[] = {
       {"line wider than the text area", std::string(200, 'W') + "\n", "line 1: text does not fit"},
-      {"lines past the bottom margin", "x\n" + std::string(40, '\n') + "end\n",
-       "line 42: text does not fit"},
+      {"lines past the bottom margin", "x\n" + std::string(40, '\n') + "end\n", "line 42: text does not fit"},
       {"character the font lacks", "a\xe4\xb8\x80\n", "no glyph for U+4E00"},
   };
   for (const auto& c : cases) {

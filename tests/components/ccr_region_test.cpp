@@ -20,9 +20,8 @@ using CcrRegionTest = rtest::RasterTest;
 std::vector<reference::Component> Components(const CcrSet* set, const RastImage* img) {
   std::vector<reference::Component> out;
   for (const CcrComponent* c = set->first; c; c = c->next)
-    out.push_back({c->x - img->marginLeft, c->y - img->marginTop,
-                   c->x + c->width - 1 - img->marginLeft, c->y + c->height - 1 - img->marginTop,
-                   c->pixels});
+    out.push_back({c->x - img->marginLeft, c->y - img->marginTop, c->x + c->width - 1 - img->marginLeft,
+                   c->y + c->height - 1 - img->marginTop, c->pixels});
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -32,8 +31,7 @@ TEST_F(CcrRegionTest, RegionPixelsAgreeWithBreadthFirst) {
   for (int iter = 0; iter < 40; ++iter) {
     const int32_t xs = static_cast<int32_t>(rng() % 3), ys = static_cast<int32_t>(rng() % 3);
     const int32_t xo = static_cast<int32_t>(rng() % 3), yo = static_cast<int32_t>(rng() % 2);
-    const int32_t w = 8 + static_cast<int32_t>(rng() % 100),
-                  h = 4 + static_cast<int32_t>(rng() % 50);
+    const int32_t w = 8 + static_cast<int32_t>(rng() % 100), h = 4 + static_cast<int32_t>(rng() % 50);
     const Grid g = rtest::RandomGrid(w, h, rng, 0.45);
     const Grid m = rtest::RandomGrid((w >> xs) + 2, (h >> ys) + 2, rng, 0.6);
     RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
@@ -47,8 +45,8 @@ TEST_F(CcrRegionTest, RegionPixelsAgreeWithBreadthFirst) {
             const bool inside = mx >= 0 && my >= 0 && mx < m.w && my < m.h && m.at(mx, my);
             region.Set(x, y, inside && g.at(x, y) == (white ? 0 : 1));
           }
-        CcrSet* set = CcrExtractBitmapRuns(img, mask, xs, ys, xo, yo, connectivity, iter % 2,
-                                           nullptr, 0, 1, 1, white);
+        CcrSet* set =
+            CcrExtractBitmapRuns(img, mask, xs, ys, xo, yo, connectivity, iter % 2, nullptr, 0, 1, 1, white);
         ASSERT_NE(set, nullptr);
         EXPECT_EQ(set->status, kRastOk);
         EXPECT_EQ(Components(set, img), reference::BreadthFirst(region, connectivity == 1))

@@ -45,8 +45,8 @@ TEST_F(CcrTest, RenderedPagesAgreeWithBreadthFirstAndRunsRedrawThePage) {
     for (int32_t connectivity : {0, 1}) {
       const auto expect = reference::BreadthFirst(testbench::FromPbm(pbm, 32), connectivity == 1);
       for (int32_t keepRuns : {0, 1}) {
-        const std::string why = std::to_string(dpi) + " dpi, connectivity " +
-                                std::to_string(connectivity) + ", runs " + std::to_string(keepRuns);
+        const std::string why = std::to_string(dpi) + " dpi, connectivity " + std::to_string(connectivity) +
+                                ", runs " + std::to_string(keepRuns);
         CcrSet* set = CcrExtract(r, nullptr, connectivity, keepRuns, nullptr, 0);
         ASSERT_NE(set, nullptr) << why;
         EXPECT_EQ(set->status, kRastOk) << why;
@@ -124,8 +124,8 @@ TEST_F(CcrTest, FilterThatRejectsAllLeavesPoolsThatFreeDestroys) {
 // place and keeps nothing, as page preparation's filters do.
 RastImage* drawTarget = nullptr;
 std::vector<int> drawResults;
-int DrawChain(int32_t, int32_t y, int32_t, int32_t height, int64_t, int32_t runs, int32_t,
-              int32_t, IpsLabelRun* chain, uint32_t) {
+int DrawChain(int32_t, int32_t y, int32_t, int32_t height, int64_t, int32_t runs, int32_t, int32_t,
+              IpsLabelRun* chain, uint32_t) {
   drawResults.push_back(CcrDrawRunInfo(chain, drawTarget, height, runs, y, drawTarget->marginLeft,
                                        drawTarget->marginTop, 0, 0));
   return 0;
@@ -203,8 +203,8 @@ const BlockSource kRefusing{RefuseBlock, ReleaseBlock};
 int componentPoolHandle = 0;
 
 // Lets the first component through, then makes the component pool refuse.
-int StarveAfterFirst(int32_t, int32_t, int32_t, int32_t, int64_t, int32_t, int32_t, int32_t,
-                     IpsLabelRun*, uint32_t) {
+int StarveAfterFirst(int32_t, int32_t, int32_t, int32_t, int64_t, int32_t, int32_t, int32_t, IpsLabelRun*,
+                     uint32_t) {
   static int calls = 0;
   if (++calls == 1) PoolSetBlockSource(componentPoolHandle, &kRefusing);
   return 1;

@@ -115,9 +115,7 @@ Grid FromPathRast(RastImage* r, int path) {
   return g;
 }
 
-std::vector<uint8_t> BufferOf(const RastImage* r) {
-  return {r->bits, r->bits + size_t(r->rows) * r->stride};
-}
+std::vector<uint8_t> BufferOf(const RastImage* r) { return {r->bits, r->bits + size_t(r->rows) * r->stride}; }
 
 // Runs the filter on every case, connectivity and code path against the
 // reference; the source must come back byte for byte.
@@ -129,11 +127,10 @@ void CheckAgainstReference(const Grid& src, const Grid& fine) {
         RastImage* s = ToPathRast(src, path);
         RastImage* f = ToPathRast(fine, path);
         const std::vector<uint8_t> before = BufferOf(s);
-        RastImage* out = RastComponentRunFilter(s, f, c.meanLimit, c.lengthCap, c.minHeight,
-                                                c.maxWidth, nullptr, connectivity);
+        RastImage* out = RastComponentRunFilter(s, f, c.meanLimit, c.lengthCap, c.minHeight, c.maxWidth,
+                                                nullptr, connectivity);
         ASSERT_NE(out, nullptr) << c.why;
-        EXPECT_EQ(FromPathRast(out, path),
-                  NaiveComponentRunFilter(src, fine, c, connectivity != 4))
+        EXPECT_EQ(FromPathRast(out, path), NaiveComponentRunFilter(src, fine, c, connectivity != 4))
             << c.why << ", connectivity " << connectivity << ", path " << path;
         EXPECT_EQ(BufferOf(s), before) << c.why << ": source handed back as it came, path " << path;
         EXPECT_EQ(s->wordOrder, 0u);
@@ -155,8 +152,8 @@ TEST_F(ComponentRunFilterTest, MatchesTheReferenceOnARenderedPage) {
   Grid src(fine.w / 2, fine.h / 2);  // each pixel the OR of its 2 x 2 fine block
   for (int32_t y = 0; y < src.h; ++y)
     for (int32_t x = 0; x < src.w; ++x)
-      src.at(x, y) = fine.at(2 * x, 2 * y) | fine.at(2 * x + 1, 2 * y) |
-                     fine.at(2 * x, 2 * y + 1) | fine.at(2 * x + 1, 2 * y + 1);
+      src.at(x, y) = fine.at(2 * x, 2 * y) | fine.at(2 * x + 1, 2 * y) | fine.at(2 * x, 2 * y + 1) |
+                     fine.at(2 * x + 1, 2 * y + 1);
   CheckAgainstReference(src, fine);
 }
 

@@ -14,17 +14,17 @@
 #include <vector>
 
 #include "tests/components/reference.h"
-#include "tests/support/testbench.h"
 #include "tests/support/shell.h"
+#include "tests/support/testbench.h"
 #include "tests/support/tool_fixture.h"
 
 namespace tvk {
 namespace {
 
 namespace fs = std::filesystem;
+using reference::Component;
 using testbench::Shell;
 using testbench::ShellResult;
-using reference::Component;
 
 // The path in single quotes for the shell.
 std::string Quoted(const fs::path& p) {
@@ -73,15 +73,15 @@ using ComponentsTool = testbench::ToolTest;
 
 TEST_F(ComponentsTool, AgreesWithBreadthFirstAndLeptonica) {
   for (int dpi : {200, 300, 400}) {
-    const PbmImage pbm = testbench::RenderTextPage(17 * dpi / 2, 3 * dpi / 2, 10 * dpi / 72,
-                                                   static_cast<uint32_t>(dpi + 1));
+    const PbmImage pbm =
+        testbench::RenderTextPage(17 * dpi / 2, 3 * dpi / 2, 10 * dpi / 72, static_cast<uint32_t>(dpi + 1));
     const std::string path = (dir_ / "page.pbm").string();
     std::string error;
     ASSERT_TRUE(PbmWrite(path, pbm, error)) << error;
     const testbench::WordImage img = testbench::FromPbm(pbm, 0);
     for (int connectivity : {4, 8}) {
-      const ShellResult r = Shell(Tool() + " components --connectivity " +
-                                  std::to_string(connectivity) + " " + Quoted(path));
+      const ShellResult r =
+          Shell(Tool() + " components --connectivity " + std::to_string(connectivity) + " " + Quoted(path));
       ASSERT_EQ(r.status, 0) << r.out;
       const auto got = Parse(r.out);
       const std::string what = std::to_string(dpi) + " dpi, " + std::to_string(connectivity);

@@ -52,8 +52,7 @@ struct ByteMap {
   ByteMap(int32_t width, int32_t height, int32_t margin = 32) {
     const int32_t stride = width + 2 * margin + 4;
     store.assign(size_t(stride) * (height + 2 * margin), 0xA5);
-    map = {uint16_t(width), uint16_t(height), uint16_t(margin), uint16_t(stride), 1, 0,
-           store.data()};
+    map = {uint16_t(width), uint16_t(height), uint16_t(margin), uint16_t(stride), 1, 0, store.data()};
   }
   // Image element (x, y), in the kernels' order (byte x XOR 3 of its group).
   uint8_t& at(int32_t x, int32_t y) {
@@ -68,17 +67,15 @@ RastImage* ToPathRast(const Grid& g, int path) {
   return r;
 }
 
-std::vector<uint8_t> BufferOf(const RastImage* r) {
-  return {r->bits, r->bits + size_t(r->rows) * r->stride};
-}
+std::vector<uint8_t> BufferOf(const RastImage* r) { return {r->bits, r->bits + size_t(r->rows) * r->stride}; }
 
 // Length of the run of black pixels through (x, y) along (dx, dy), capped at 255.
 int32_t NaiveRunLength(const Grid& g, int32_t x, int32_t y, int32_t dx, int32_t dy) {
   if (!g.at(x, y)) return 0;
   int32_t n = 1;
   for (int32_t s : {-1, 1})
-    for (int32_t i = x + s * dx, j = y + s * dy;
-         i >= 0 && j >= 0 && i < g.w && j < g.h && g.at(i, j); i += s * dx, j += s * dy)
+    for (int32_t i = x + s * dx, j = y + s * dy; i >= 0 && j >= 0 && i < g.w && j < g.h && g.at(i, j);
+         i += s * dx, j += s * dy)
       ++n;
   return std::min(n, 255);
 }
@@ -161,9 +158,9 @@ TEST_F(GreyWrappersTest, BadMapArgumentsAreRefusedWithoutWriting) {
     RastImage* bitmap;
     Pixmap* map;
   };
-  const Case cases[] = {{"no bitmap", nullptr, &ok.map},   {"no map", r, nullptr},
+  const Case cases[] = {{"no bitmap", nullptr, &ok.map},         {"no map", r, nullptr},
                         {"bitmap without frame", bare, &ok.map}, {"size differs", r, &narrow.map},
-                        {"margin below 32", r, &thin.map}, {"not a byte map", r, &wide.map}};
+                        {"margin below 32", r, &thin.map},       {"not a byte map", r, &wide.map}};
   for (const Case& c : cases) {
     EXPECT_EQ(RastRunMapH(c.bitmap, c.map), 2) << c.why;
     EXPECT_EQ(RastRunMapV(c.bitmap, c.map), 2) << c.why;

@@ -46,8 +46,7 @@ TEST(IpsNextRun, StatedCases) {
   };
   for (const Case& c : cases) {
     int32_t a = -1, b = -1;
-    EXPECT_EQ(IpsNextRun(nullptr, c.img->Bits(), c.limit, c.start, c.colour, &a, &b), c.status)
-        << c.why;
+    EXPECT_EQ(IpsNextRun(nullptr, c.img->Bits(), c.limit, c.start, c.colour, &a, &b), c.status) << c.why;
     EXPECT_EQ(a, c.first) << c.why;
     EXPECT_EQ(b, c.last) << c.why;
   }
@@ -74,9 +73,9 @@ TEST(IpsRowRuns, RandomRowsAgreeWithPixelScan) {
     const auto want = NaiveRuns(img, 0, start, limit);
     std::vector<IpsRunPair> got(want.size() + 1);
     IpsRunPair* end = nullptr;
-    ASSERT_EQ(IpsRowRuns(nullptr, img.Bits(), limit, start, got.data(),
-                         static_cast<int32_t>(got.size()), 32, &end),
-              kIpsOk);
+    ASSERT_EQ(
+        IpsRowRuns(nullptr, img.Bits(), limit, start, got.data(), static_cast<int32_t>(got.size()), 32, &end),
+        kIpsOk);
     ASSERT_EQ(end - got.data(), static_cast<ptrdiff_t>(want.size())) << "iter " << iter;
     for (size_t i = 0; i < want.size(); ++i) {
       ASSERT_EQ(got[i].first, want[i].first + 32) << "offset added, iter " << iter;
@@ -100,9 +99,9 @@ struct Pools {
   IpsContext ctx = testbench::MallocContext();
   IpsBlockPool* pool = nullptr;
   Pools() {
-    EXPECT_EQ(IpsBlockPoolCreate(&ctx, &pool, sizeof(IpsLabelRun), 4, 0, IpsBlockAllocDefault,
-                                 IpsBlockFreeDefault),
-              kIpsOk);
+    EXPECT_EQ(
+        IpsBlockPoolCreate(&ctx, &pool, sizeof(IpsLabelRun), 4, 0, IpsBlockAllocDefault, IpsBlockFreeDefault),
+        kIpsOk);
   }
   ~Pools() { IpsBlockPoolDestroy(&ctx, &pool); }
 };
@@ -165,16 +164,16 @@ struct Collector {
   int stopAfter = -1;  // callback answer 99 after this many reports
 };
 
-int OnSeed(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height,
-           int64_t pixels, int32_t runs, int32_t seedX, int32_t seedY) {
+int OnSeed(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height, int64_t pixels,
+           int32_t runs, int32_t seedX, int32_t seedY) {
   auto* c = static_cast<Collector*>(user);
   c->reports.push_back({left, top, width, height, pixels, runs, seedX, seedY, {}});
   return static_cast<int>(c->reports.size()) == c->stopAfter ? 99 : 0;
 }
 
 // Reads the chain by the boundary rule: bottom row first, each row right to left.
-int OnRuns(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height,
-           int64_t pixels, int32_t runs, IpsLabelRun* newest) {
+int OnRuns(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height, int64_t pixels,
+           int32_t runs, IpsLabelRun* newest) {
   auto* c = static_cast<Collector*>(user);
   Report r{left, top, width, height, pixels, runs, -1, -1, {}};
   int32_t row = top + height - 1;
@@ -189,24 +188,24 @@ int OnRuns(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, in
 std::vector<Component> Boxes(const std::vector<Report>& reports, int32_t frame) {
   std::vector<Component> out;
   for (const Report& r : reports)
-    out.push_back({r.left - frame, r.top - frame, r.left + r.width - 1 - frame,
-                   r.top + r.height - 1 - frame, r.pixels});
+    out.push_back({r.left - frame, r.top - frame, r.left + r.width - 1 - frame, r.top + r.height - 1 - frame,
+                   r.pixels});
   std::sort(out.begin(), out.end());
   return out;
 }
 
 Collector LabelSeed(IpsContext* ctx, WordImage& img, int slack) {
   Collector c;
-  EXPECT_EQ(IpsLabelComponents(ctx, img.Bits(), img.stride, img.frame, img.frame, img.width,
-                               img.height, 1, 1, slack, &c, OnSeed, nullptr),
+  EXPECT_EQ(IpsLabelComponents(ctx, img.Bits(), img.stride, img.frame, img.frame, img.width, img.height, 1, 1,
+                               slack, &c, OnSeed, nullptr),
             kIpsOk);
   return c;
 }
 
 Collector LabelRuns(IpsContext* ctx, WordImage& img, int slack) {
   Collector c;
-  EXPECT_EQ(IpsLabelComponentsRuns(ctx, img.Bits(), img.stride, img.frame, img.frame, img.width,
-                                   img.height, 1, 1, slack, &c, OnRuns, nullptr),
+  EXPECT_EQ(IpsLabelComponentsRuns(ctx, img.Bits(), img.stride, img.frame, img.frame, img.width, img.height,
+                                   1, 1, slack, &c, OnRuns, nullptr),
             kIpsOk);
   return c;
 }
@@ -311,8 +310,7 @@ TEST(IpsLabelComponents, CombsKeepTheRunOrder) {
 TEST(IpsLabelComponents, RenderedPagesAgreeWithBreadthFirst) {
   for (int dpi : {200, 300, 400}) {
     WordImage page = testbench::FromPbm(
-        testbench::RenderTextPage(17 * dpi / 2, 2 * dpi, 10 * dpi / 72, static_cast<uint32_t>(dpi)),
-        32);
+        testbench::RenderTextPage(17 * dpi / 2, 2 * dpi, 10 * dpi / 72, static_cast<uint32_t>(dpi)), 32);
     CheckAgainstReference(page, std::to_string(dpi) + " dpi");
   }
 }
@@ -367,13 +365,12 @@ TEST(IpsLabeler, BandsAgreeWithWholeImageLabelling) {
       Collector whole = runs ? LabelRuns(&ctx, page, slack) : LabelSeed(&ctx, page, slack);
       Collector fed;
       IpsRunIter iter;
-      IpsRunIterInit(&ctx, &iter, page.Bits() + static_cast<size_t>(page.frame) * page.stride,
-                     page.frame, page.frame + page.width - 1, page.stride);
-      const IpsStatus s =
-          runs ? IpsLabelerFeedRowsRuns(&ctx, labeler, page.frame, page.height, 1, 1, slack, &iter,
-                                        IpsRunIterNext, nullptr, &fed, OnRuns, nullptr)
-               : IpsLabelerFeedRows(&ctx, labeler, page.frame, page.height, 1, 1, slack, &iter,
-                                    IpsRunIterNext, nullptr, &fed, OnSeed, nullptr);
+      IpsRunIterInit(&ctx, &iter, page.Bits() + static_cast<size_t>(page.frame) * page.stride, page.frame,
+                     page.frame + page.width - 1, page.stride);
+      const IpsStatus s = runs ? IpsLabelerFeedRowsRuns(&ctx, labeler, page.frame, page.height, 1, 1, slack,
+                                                        &iter, IpsRunIterNext, nullptr, &fed, OnRuns, nullptr)
+                               : IpsLabelerFeedRows(&ctx, labeler, page.frame, page.height, 1, 1, slack,
+                                                    &iter, IpsRunIterNext, nullptr, &fed, OnSeed, nullptr);
       ASSERT_EQ(s, kIpsOk);
       ASSERT_EQ(fed.reports.size(), whole.reports.size());
       for (size_t i = 0; i < fed.reports.size(); ++i) {
@@ -389,19 +386,19 @@ TEST(IpsLabeler, BandsAgreeWithWholeImageLabelling) {
   Collector halves;
   IpsRunIter iter;
   IpsRunIterInit(&ctx, &iter, bar.Bits(), 0, 4, bar.stride);
-  ASSERT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, 2, 1, 1, 0, &iter, IpsRunIterNext, nullptr,
-                               &halves, OnSeed, nullptr),
+  ASSERT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, 2, 1, 1, 0, &iter, IpsRunIterNext, nullptr, &halves, OnSeed,
+                               nullptr),
             kIpsOk);
-  ASSERT_EQ(IpsLabelerFeedRows(&ctx, labeler, 2, 2, 1, 1, 0, &iter, IpsRunIterNext, nullptr,
-                               &halves, OnSeed, nullptr),
+  ASSERT_EQ(IpsLabelerFeedRows(&ctx, labeler, 2, 2, 1, 1, 0, &iter, IpsRunIterNext, nullptr, &halves, OnSeed,
+                               nullptr),
             kIpsOk);
   ASSERT_EQ(halves.reports.size(), 2u);
   EXPECT_EQ(halves.reports[1].top, 2);
-  EXPECT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, 2, 1, 1, 2, &iter, IpsRunIterNext, nullptr,
-                               &halves, OnSeed, nullptr),
+  EXPECT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, 2, 1, 1, 2, &iter, IpsRunIterNext, nullptr, &halves, OnSeed,
+                               nullptr),
             kIpsBadArgument);
-  EXPECT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, -1, 1, 1, 0, &iter, IpsRunIterNext, nullptr,
-                               &halves, OnSeed, nullptr),
+  EXPECT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, -1, 1, 1, 0, &iter, IpsRunIterNext, nullptr, &halves, OnSeed,
+                               nullptr),
             kIpsOk);
   IpsLabelerDestroy(&ctx, &labeler);
   EXPECT_EQ(labeler, nullptr);
@@ -435,11 +432,10 @@ TEST(IpsLabelComponents, CallbackStopsWithItsValue) {
     Collector c;
     c.stopAfter = 1;
     int result = 0;
-    const IpsStatus s =
-        runs ? IpsLabelComponentsRuns(&ctx, page.Bits(), page.stride, 32, 32, page.width,
-                                      page.height, 1, 1, 1, &c, OnRuns, &result)
-             : IpsLabelComponents(&ctx, page.Bits(), page.stride, 32, 32, page.width, page.height,
-                                  1, 1, 1, &c, OnSeed, &result);
+    const IpsStatus s = runs ? IpsLabelComponentsRuns(&ctx, page.Bits(), page.stride, 32, 32, page.width,
+                                                      page.height, 1, 1, 1, &c, OnRuns, &result)
+                             : IpsLabelComponents(&ctx, page.Bits(), page.stride, 32, 32, page.width,
+                                                  page.height, 1, 1, 1, &c, OnSeed, &result);
     EXPECT_EQ(s, kIpsStopped);
     EXPECT_EQ(result, 99);
     EXPECT_EQ(c.reports.size(), 1u);  // the sanitizer build checks that nothing leaked
@@ -451,9 +447,9 @@ TEST(IpsLabelComponents, CallbackStopsWithItsValue) {
   IpsRunIter iter{page.Bits(), page.stride, 0, 100};
   Collector c;
   int rowResult = 0;
-  EXPECT_EQ(IpsLabelerFeedRows(&ctx, labeler, 0, 10, 1, 1, 1, &iter, StopRow, &rowResult, &c,
-                               OnSeed, nullptr),
-            kIpsStopped);
+  EXPECT_EQ(
+      IpsLabelerFeedRows(&ctx, labeler, 0, 10, 1, 1, 1, &iter, StopRow, &rowResult, &c, OnSeed, nullptr),
+      kIpsStopped);
   EXPECT_EQ(rowResult, 42) << "a row callback's stop is told apart from a component's";
   IpsLabelerDestroy(&ctx, &labeler);
   EXPECT_EQ(b.live, 0);
@@ -478,11 +474,10 @@ TEST(IpsLabeler, AllocationFailuresAreReportedAndFreeEverything) {
     IpsRunIterInit(&ctx, &iter, page.Bits() + 32 * page.stride, 32, 32 + page.width - 1, page.stride);
     Collector c;
     int rowResult = 0;
-    const IpsStatus s = IpsLabelerFeedRowsRuns(&ctx, labeler, 32, page.height, 1, 1, 1, &iter,
-                                               IpsRunIterNext, &rowResult, &c, OnRuns, nullptr);
+    const IpsStatus s = IpsLabelerFeedRowsRuns(&ctx, labeler, 32, page.height, 1, 1, 1, &iter, IpsRunIterNext,
+                                               &rowResult, &c, OnRuns, nullptr);
     // A node the row reader cannot have stops the labelling with the reader's status.
-    ASSERT_TRUE(s == kIpsOk || s == kIpsNoMemory || (s == kIpsStopped && rowResult == kIpsNoMemory))
-        << s;
+    ASSERT_TRUE(s == kIpsOk || s == kIpsNoMemory || (s == kIpsStopped && rowResult == kIpsNoMemory)) << s;
     finished = s == kIpsOk;
     IpsLabelerDestroy(&ctx, &labeler);
     ASSERT_EQ(b.live, 0) << "budget " << budget;

@@ -20,8 +20,8 @@ bool Inside(const RectI16& r, int32_t x, int32_t y) {
 
 // Fine pixels of the box outside a and b, dilated by 2^shift, scaled into
 // the image: blank when none falls on a black pixel.
-bool NaiveGapBlank(const RectI16& box, const RectI16& a, const RectI16& b, const Grid& g,
-                   int32_t xs, int32_t ys) {
+bool NaiveGapBlank(const RectI16& box, const RectI16& a, const RectI16& b, const Grid& g, int32_t xs,
+                   int32_t ys) {
   const int32_t dx = 1 << xs, dy = 1 << ys;
   for (int32_t y = box.top; y <= box.bottom; ++y)
     for (int32_t x = box.left; x <= box.right; ++x) {
@@ -37,8 +37,8 @@ bool NaiveGapBlank(const RectI16& box, const RectI16& a, const RectI16& b, const
 
 RectI16 RandomRect(std::mt19937& rng, int32_t w, int32_t h) {
   const int32_t l = static_cast<int32_t>(rng() % w), t = static_cast<int32_t>(rng() % h);
-  return {static_cast<int16_t>(l), static_cast<int16_t>(t),
-          static_cast<int16_t>(l + rng() % (w - l)), static_cast<int16_t>(t + rng() % (h - t))};
+  return {static_cast<int16_t>(l), static_cast<int16_t>(t), static_cast<int16_t>(l + rng() % (w - l)),
+          static_cast<int16_t>(t + rng() % (h - t))};
 }
 
 TEST_F(RastRectsTest, GapBlanknessAgreesWithPixelReference) {
@@ -79,8 +79,7 @@ TEST_F(RastRectsTest, PaintMergedRectsStatedCases) {
   EXPECT_EQ(list.rects[0].right, 25);
   const Grid painted = rtest::FromRast(img);
   for (int32_t y = 0; y < 32; ++y)
-    for (int32_t x = 0; x < 64; ++x)
-      ASSERT_EQ(painted.at(x, y), x <= 12 && y <= 2) << x << "," << y;
+    for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(painted.at(x, y), x <= 12 && y <= 2) << x << "," << y;
 
   // A black pixel in the gap keeps them apart; both are painted.
   RastClear(img);

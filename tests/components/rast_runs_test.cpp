@@ -18,7 +18,10 @@ using RastRunsTest = rtest::RasterTest;
 std::vector<tvk::Run> NaiveRowRuns(const Grid& g, int32_t y) {
   std::vector<tvk::Run> runs;
   for (int32_t x = 0; x < g.w;) {
-    if (!g.at(x, y)) { ++x; continue; }
+    if (!g.at(x, y)) {
+      ++x;
+      continue;
+    }
     int32_t e = x;
     while (e + 1 < g.w && g.at(e + 1, y)) ++e;
     runs.push_back({static_cast<uint16_t>(x), static_cast<uint16_t>(e)});

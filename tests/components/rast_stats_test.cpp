@@ -110,7 +110,10 @@ Grid NaiveKeepLong(const Grid& g, int32_t length, bool vertical) {
   auto at = [&](const Grid& m, int32_t line, int32_t i) { return vertical ? m.at(line, i) : m.at(i, line); };
   for (int32_t line = 0; line < lines; ++line)
     for (int32_t i = 0; i < along;) {
-      if (!at(g, line, i)) { ++i; continue; }
+      if (!at(g, line, i)) {
+        ++i;
+        continue;
+      }
       int32_t e = i;
       while (e + 1 < along && at(g, line, e + 1)) ++e;
       if (e - i + 1 > length)
@@ -146,7 +149,10 @@ TEST_F(RastStatsTest, RunHistogramCountsBlackRuns) {
   ASSERT_EQ(RastRunHistH(r, hist.data(), 64, 1, 1, 1, 0, 0), 0);
   for (int32_t y = 0; y < g.h; ++y)
     for (int32_t x = 0; x < g.w;) {
-      if (!g.at(x, y)) { ++x; continue; }
+      if (!g.at(x, y)) {
+        ++x;
+        continue;
+      }
       int32_t e = x;
       while (e + 1 < g.w && g.at(e + 1, y)) ++e;
       ++expect[e - x + 1];
@@ -161,13 +167,16 @@ TEST_F(RastStatsTest, RunHistogramCountsBlackRuns) {
 // step-th byte column; runs touching the top or bottom row only with edge;
 // runs longer than maxLength in the last bin with fold, else dropped; each
 // run adds its length with weight, else 1.
-std::vector<uint32_t> NaiveRunHistV(const Grid& g, int32_t maxLength, int32_t step, int colour,
-                                    bool edge, bool fold, bool weight) {
+std::vector<uint32_t> NaiveRunHistV(const Grid& g, int32_t maxLength, int32_t step, int colour, bool edge,
+                                    bool fold, bool weight) {
   std::vector<uint32_t> hist(maxLength + 1, 0);
   for (int32_t x = 0; x < g.w; ++x) {
     if ((x / 8) % step != 0) continue;
     for (int32_t y = 0; y < g.h;) {
-      if (g.at(x, y) != colour) { ++y; continue; }
+      if (g.at(x, y) != colour) {
+        ++y;
+        continue;
+      }
       int32_t e = y;
       while (e < g.h && g.at(x, e) == colour) ++e;
       const int32_t length = e - y;

@@ -38,28 +38,24 @@ struct Buffer {
     IpsSwapRowBytes(RastIpsContext(), w.data(), stride, rows);
     return w;
   }
-  bool Black(int32_t x, int32_t y) const {
-    return (bytes[size_t(y) * stride + x / 8] >> (7 - x % 8)) & 1;
-  }
+  bool Black(int32_t x, int32_t y) const { return (bytes[size_t(y) * stride + x / 8] >> (7 - x % 8)) & 1; }
 };
 
-int Collect(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int32_t h, int64_t pixels,
-            int32_t, int32_t, int32_t) {
-  static_cast<std::vector<reference::Component>*>(user)->push_back(
-      {x, y, x + w - 1, y + h - 1, pixels});
+int Collect(IpsContext*, void* user, int32_t x, int32_t y, int32_t w, int32_t h, int64_t pixels, int32_t,
+            int32_t, int32_t) {
+  static_cast<std::vector<reference::Component>*>(user)->push_back({x, y, x + w - 1, y + h - 1, pixels});
   return 0;
 }
 
 // Components the labeller finds from rows rows of the feeder, first row firstRow.
-std::vector<reference::Component> Label(IpsRowFn feed, void* reader, int32_t firstRow,
-                                        int32_t rows, bool eight) {
+std::vector<reference::Component> Label(IpsRowFn feed, void* reader, int32_t firstRow, int32_t rows,
+                                        bool eight) {
   IpsLabeler* labeler = nullptr;
-  EXPECT_EQ(IpsLabelerCreate(RastIpsContext(), &labeler, IpsBlockAllocDefault, IpsBlockFreeDefault),
-            kIpsOk);
+  EXPECT_EQ(IpsLabelerCreate(RastIpsContext(), &labeler, IpsBlockAllocDefault, IpsBlockFreeDefault), kIpsOk);
   std::vector<reference::Component> out;
   int rowResult = 0, compResult = 0;
-  EXPECT_EQ(IpsLabelerFeedRows(RastIpsContext(), labeler, firstRow, rows, 1, 1, eight, reader,
-                               feed, &rowResult, &out, Collect, &compResult),
+  EXPECT_EQ(IpsLabelerFeedRows(RastIpsContext(), labeler, firstRow, rows, 1, 1, eight, reader, feed,
+                               &rowResult, &out, Collect, &compResult),
             kIpsOk);
   IpsLabelerDestroy(RastIpsContext(), &labeler);
   std::sort(out.begin(), out.end());
@@ -69,8 +65,8 @@ std::vector<reference::Component> Label(IpsRowFn feed, void* reader, int32_t fir
 // Breadth-first components of the pixels (x, y) of a w x h area for which
 // keep(x, y) holds, moved by (dx, dy).
 template <typename Keep>
-std::vector<reference::Component> Expected(int32_t w, int32_t h, bool eight, int32_t dx,
-                                           int32_t dy, Keep&& keep) {
+std::vector<reference::Component> Expected(int32_t w, int32_t h, bool eight, int32_t dx, int32_t dy,
+                                           Keep&& keep) {
   testbench::WordImage img(w, h, 1, 0);
   for (int32_t y = 0; y < h; ++y)
     for (int32_t x = 0; x < w; ++x) img.Set(x, y, keep(x, y) ? 1 : 0);
@@ -126,8 +122,7 @@ RunList ListOf(const Grid& m, int32_t firstRow) {
   }
   RunList list;
   EXPECT_EQ(RunListInit(&list, m.h, static_cast<int32_t>(runs.size()), firstRow), 0);
-  for (size_t i = 0; i < runs.size(); ++i)
-    list.runs[i] = {uint16_t(runs[i].first), uint16_t(runs[i].second)};
+  for (size_t i = 0; i < runs.size(); ++i) list.runs[i] = {uint16_t(runs[i].first), uint16_t(runs[i].second)};
   for (size_t i = 0; i < starts.size(); ++i) list.rowStarts[i] = starts[i];
   return list;
 }
@@ -154,18 +149,17 @@ TEST_F(RunFeedersTest, RunListFeedersAgreeWithBreadthFirstOnBothOrders) {
       for (const bool eight : {false, true}) {
         const auto expected = Expected(columns, h, eight, 0, 0, [&](int32_t x, int32_t y) {
           const int32_t r = (y >> ys) - yo - listFirst, mx = (x >> xs) - xo;
-          const bool inside = y >= top && y < top + rows && r >= 0 && r < m.h && mx >= 0 &&
-                              mx < m.w && m.at(mx, r);
+          const bool inside =
+              y >= top && y < top + rows && r >= 0 && r < m.h && mx >= 0 && mx < m.w && m.at(mx, r);
           return inside && (x < w && g.at(x, y)) != white;
         });
         for (const int32_t order : {0, 1}) {
           RunListCursor cursor = RunListCursorMake(list);
           CcrRowReader reader;
-          ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor,
-                                      xs, ys, xo, yo, &reader, order),
+          ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor, xs, ys,
+                                      xo, yo, &reader, order),
                     0);
-          EXPECT_EQ(Label(white ? RunFeedRunList : RunFeedRunListMasked, &reader, top, rows, eight),
-                    expected)
+          EXPECT_EQ(Label(white ? RunFeedRunList : RunFeedRunListMasked, &reader, top, rows, eight), expected)
               << iter << " white " << white << " eight " << eight << " order " << order;
           EXPECT_EQ(cursor.row, rows >> ys);
         }
@@ -188,8 +182,8 @@ TEST_F(RunFeedersTest, TouchingWindowsHandOnOneRun) {
   for (const int32_t order : {0, 1}) {
     RunListCursor cursor = RunListCursorMake(list);
     CcrRowReader reader;
-    ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor, 2,
-                                1, 0, 0, &reader, order),
+    ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor, 2, 1, 0, 0,
+                                &reader, order),
               0);
     Chain black, white;
     EXPECT_EQ(black.Feed(RunFeedRunListMasked, &reader), (Runs{{4, 11}}));
@@ -217,12 +211,11 @@ TEST_F(RunFeedersTest, WindowFeedersAgreeWithBreadthFirstOnBothOrders) {
         });
         for (const int32_t order : {0, 1}) {
           RowWindowReader reader;
-          ASSERT_EQ(RunReaderInitPlain(order ? words.data() : buf.bytes.data(), buf.stride, y0,
-                                       y1, x0, x1, offset, &reader, order),
+          ASSERT_EQ(RunReaderInitPlain(order ? words.data() : buf.bytes.data(), buf.stride, y0, y1, x0, x1,
+                                       offset, &reader, order),
                     0);
           // Rows past the window come out empty without being read.
-          EXPECT_EQ(Label(white ? RunFeedBitmapGaps : RunFeedBitmapBlack, &reader, y0,
-                          y1 - y0 + 3, eight),
+          EXPECT_EQ(Label(white ? RunFeedBitmapGaps : RunFeedBitmapBlack, &reader, y0, y1 - y0 + 3, eight),
                     expected)
               << iter << " white " << white << " eight " << eight << " order " << order;
         }
@@ -241,20 +234,18 @@ TEST_F(RunFeedersTest, WindowRowsClipAndShift) {
     int32_t row, x0, x1, offset;
     Runs black, gaps;
   } cases[] = {
-      {0, 5, 20, 0, {{5, 9}}, {{10, 20}}},     // a run begun before the window
-      {0, 0, 9, 3, {{3, 12}}, {}},             // window all black: no gap
-      {1, 3, 40, 7, {}, {{10, 47}}},           // all white: one gap, shifted
-      {1, 0, 1000, 2, {}, {{2, 65}}},          // clipped to the buffer row
-      {2, -4, 1000, 0, {{0, 63}}, {}},
-      {1, 30, 10, 0, {}, {}},                  // empty window
+      {0, 5, 20, 0, {{5, 9}}, {{10, 20}}},                          // a run begun before the window
+      {0, 0, 9, 3, {{3, 12}}, {}},                                  // window all black: no gap
+      {1, 3, 40, 7, {}, {{10, 47}}},                                // all white: one gap, shifted
+      {1, 0, 1000, 2, {}, {{2, 65}}},                               // clipped to the buffer row
+      {2, -4, 1000, 0, {{0, 63}}, {}},     {1, 30, 10, 0, {}, {}},  // empty window
   };
   for (const Case& c : cases)
     for (const int32_t order : {0, 1}) {
       const uint8_t* bits = order ? words.data() : buf.bytes.data();
       for (const bool white : {false, true}) {
         RowWindowReader reader;
-        ASSERT_EQ(RunReaderInitPlain(bits, buf.stride, c.row, c.row, c.x0, c.x1, c.offset, &reader,
-                                     order),
+        ASSERT_EQ(RunReaderInitPlain(bits, buf.stride, c.row, c.row, c.x0, c.x1, c.offset, &reader, order),
                   0);
         Chain chain;
         EXPECT_EQ(chain.Feed(white ? RunFeedBitmapGaps : RunFeedBitmapBlack, &reader),
@@ -351,8 +342,8 @@ TEST_F(RunFeedersTest, RunGapHistogramCountsRunsAndGapsPerWindow) {
   for (const int32_t order : {0, 1}) {
     RunListCursor cursor = RunListCursorMake(list);
     CcrRowReader reader;
-    ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor, 5,
-                                0, 0, 0, &reader, order),
+    ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor, 5, 0, 0, 0,
+                                &reader, order),
               0);
     IntArray rowSums(4);
     IntHistogram runs(16), gaps(16);
@@ -418,8 +409,8 @@ TEST_F(RunFeedersTest, RunGapHistogramAgreesWithPixelCount) {
     for (const int32_t order : {0, 1}) {
       RunListCursor cursor = RunListCursorMake(list);
       CcrRowReader reader;
-      ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor,
-                                  xs, ys, 0, 0, &reader, order),
+      ASSERT_EQ(RunReaderInitRows(order ? words.data() : buf.bytes.data(), buf.stride, &cursor, xs, ys, 0, 0,
+                                  &reader, order),
                 0);
       IntArray rowSums(8);
       IntHistogram runs(bins), gaps(bins);
@@ -459,8 +450,8 @@ TEST_F(RunFeedersTest, BadArgumentsAreRefused) {
   EXPECT_EQ(RegionRunGapHist(nullptr, 0, &sums, &runs, &gaps, 1, 2), -1);
   EXPECT_EQ(RegionRunGapHist(&rows, 0, &sums, nullptr, &gaps, 1, 2), -1);
   Chain chain;
-  for (IpsRowFn feed : {RunFeedRunListMasked, RunFeedRunList, RunFeedBitmapBlack,
-                        RunFeedBitmapGaps, RunFeedLabel})
+  for (IpsRowFn feed :
+       {RunFeedRunListMasked, RunFeedRunList, RunFeedBitmapBlack, RunFeedBitmapGaps, RunFeedLabel})
     EXPECT_EQ(feed(RastIpsContext(), nullptr, chain.first, chain.pool), kIpsBadArgument);
   // A record whose columns cannot be a labeller run.
   LabelledRun bad[2] = {{}, {5, kIpsRunEnd, 0, 0, 0, 0, 1}};
@@ -485,8 +476,10 @@ TEST_F(RunFeedersTest, FailedAppendStopsTheRowAtOnce) {
   struct Feeder {
     IpsRowFn feed;
     bool plain, label;
-  } feeders[] = {{RunFeedRunListMasked, false, false}, {RunFeedRunList, false, false},
-                 {RunFeedBitmapBlack, true, false},    {RunFeedBitmapGaps, true, false},
+  } feeders[] = {{RunFeedRunListMasked, false, false},
+                 {RunFeedRunList, false, false},
+                 {RunFeedBitmapBlack, true, false},
+                 {RunFeedBitmapGaps, true, false},
                  {RunFeedLabel, false, true}};
   for (const Feeder& f : feeders) {
     RunListCursor cursor = RunListCursorMake(list);
@@ -496,8 +489,9 @@ TEST_F(RunFeedersTest, FailedAppendStopsTheRowAtOnce) {
     ASSERT_EQ(RunReaderInitRows(buf.bytes.data(), buf.stride, &cursor, 5, 0, 0, 0, &rows, 0), 0);
     ASSERT_EQ(RunReaderInitPlain(buf.bytes.data(), buf.stride, 0, 0, 0, 31, 0, &plain, 0), 0);
     ASSERT_EQ(RunReaderInitLabels(&table, &labels, 1), 0);
-    void* reader = f.plain ? static_cast<void*>(&plain)
-                           : f.label ? static_cast<void*>(&labels) : static_cast<void*>(&rows);
+    void* reader = f.plain   ? static_cast<void*>(&plain)
+                   : f.label ? static_cast<void*>(&labels)
+                             : static_cast<void*>(&rows);
     Chain chain(1);
     EXPECT_EQ(f.feed(RastIpsContext(), reader, chain.first, chain.pool), kIpsNoMemory);
   }

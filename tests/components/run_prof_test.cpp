@@ -36,10 +36,8 @@ void NaiveJoin(const std::vector<uint8_t>& line, int32_t limit, std::vector<uint
   for (uint8_t p : line) {
     if (p) {
       if (open && gap > 0) {
-        if (gap >= limit)
-          ++hist[running], running = 0;
-        else
-          running += gap;
+        if (gap >= limit) ++hist[running], running = 0;
+        else running += gap;
       }
       gap = 0, open = true, ++running;
     } else if (open) {
@@ -114,8 +112,7 @@ TEST_F(RunProfTest, MergedHistogramsAgreeWithPixelScan) {
   std::mt19937 rng(9);
   const int32_t limits[] = {1, 2, 3, 5, 9};
   for (int iter = 0; iter < 12; ++iter) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 90),
-                  h = 1 + static_cast<int32_t>(rng() % 50);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 90), h = 1 + static_cast<int32_t>(rng() % 50);
     const Grid g = rtest::RandomGrid(w, h, rng, 0.2 + 0.1 * (iter % 6));
     RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
     RunProfHists* hh = nullptr;
@@ -170,14 +167,11 @@ std::pair<uint32_t, uint32_t> NaiveLongest(const std::vector<uint8_t>& line, int
 TEST_F(RunProfTest, LongestRunsInBoxAgreeWithPixelScan) {
   std::mt19937 rng(21);
   for (int iter = 0; iter < 40; ++iter) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 70),
-                  h = 1 + static_cast<int32_t>(rng() % 40);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 70), h = 1 + static_cast<int32_t>(rng() % 40);
     const Grid g = rtest::RandomGrid(w, h, rng, 0.6);
     RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
-    const int32_t x0 = static_cast<int32_t>(rng() % w),
-                  x1 = x0 + static_cast<int32_t>(rng() % (w - x0));
-    const int32_t y0 = static_cast<int32_t>(rng() % h),
-                  y1 = y0 + static_cast<int32_t>(rng() % (h - y0));
+    const int32_t x0 = static_cast<int32_t>(rng() % w), x1 = x0 + static_cast<int32_t>(rng() % (w - x0));
+    const int32_t y0 = static_cast<int32_t>(rng() % h), y1 = y0 + static_cast<int32_t>(rng() % (h - y0));
     const RectI16 box{static_cast<int16_t>(x0), static_cast<int16_t>(y0), static_cast<int16_t>(x1),
                       static_cast<int16_t>(y1)};
     const int colour = iter % 2;

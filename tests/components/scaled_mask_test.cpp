@@ -24,8 +24,7 @@ TEST_F(ScaledMaskTest, OperationsAgreeWithPixelReference) {
                     {RowWordsAndNot, [](int b, int m) { return b & !m; }}};
   for (int iter = 0; iter < 30; ++iter) {
     const int32_t xs = static_cast<int32_t>(rng() % 3), ys = static_cast<int32_t>(rng() % 3);
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 150),
-                  h = 1 + static_cast<int32_t>(rng() % 40);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 150), h = 1 + static_cast<int32_t>(rng() % 40);
     const Grid g = rtest::RandomGrid(w, h, rng, 0.5);
     const Grid m = rtest::RandomGrid(1 + static_cast<int32_t>(rng() % ((w >> xs) + 3)),
                                      1 + static_cast<int32_t>(rng() % ((h >> ys) + 3)), rng, 0.5);

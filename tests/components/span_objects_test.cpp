@@ -34,16 +34,14 @@ std::vector<SpanObject*> Objects(const SpanVector& objects) {
 TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
   std::mt19937 rng(17);
   for (int iter = 0; iter < 30; ++iter) {
-    const int32_t w = 1 + static_cast<int32_t>(rng() % 120),
-                  h = 1 + static_cast<int32_t>(rng() % 60);
+    const int32_t w = 1 + static_cast<int32_t>(rng() % 120), h = 1 + static_cast<int32_t>(rng() % 60);
     const Grid g = rtest::RandomGrid(w, h, rng, 0.2 + 0.05 * (iter % 8));
     RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
     const int32_t x0 = static_cast<int32_t>(rng() % w), y0 = static_cast<int32_t>(rng() % h);
     const bool whole = iter % 3 == 0;
-    const SpanRect window =
-        whole ? SpanRect{0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1)}
-              : SpanRect{static_cast<int16_t>(y0), static_cast<int16_t>(h + 5),
-                         static_cast<int16_t>(x0), static_cast<int16_t>(w + 5)};
+    const SpanRect window = whole ? SpanRect{0, static_cast<int16_t>(h - 1), 0, static_cast<int16_t>(w - 1)}
+                                  : SpanRect{static_cast<int16_t>(y0), static_cast<int16_t>(h + 5),
+                                             static_cast<int16_t>(x0), static_cast<int16_t>(w + 5)};
     for (int32_t mode : {0, 1}) {
       SpanVector objects;
       ASSERT_EQ(whole ? RastSpansFromImage(img, &objects, 0, mode, 1, 1)
@@ -52,8 +50,8 @@ TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
       const int32_t wx = whole ? 0 : x0, wy = whole ? 0 : y0;
       std::vector<reference::Component> got;
       for (SpanObject* o : Objects(objects))
-        got.push_back({o->Box().left - wx, o->Box().top - wy, o->Box().right - wx,
-                       o->Box().bottom - wy, o->Pixels()});
+        got.push_back(
+            {o->Box().left - wx, o->Box().top - wy, o->Box().right - wx, o->Box().bottom - wy, o->Pixels()});
       std::sort(got.begin(), got.end());
       EXPECT_EQ(got, reference::BreadthFirst(Crop(g, wx, wy, w - 1, h - 1), mode == 1)) << iter;
 
@@ -66,8 +64,8 @@ TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
       RastFree(&redraw);
       if (!objects.IsEmpty()) {  // mode 1 draws an object at its own corner
         SpanObject* o = objects[0];
-        RastImage* alone = RastCreate(o->Box().right - o->Box().left + 1,
-                                      o->Box().bottom - o->Box().top + 1, {32, 32, 32, 32});
+        RastImage* alone = RastCreate(o->Box().right - o->Box().left + 1, o->Box().bottom - o->Box().top + 1,
+                                      {32, 32, 32, 32});
         ASSERT_EQ(RastDrawSpanRuns(o, alone, 1, 99, 99, 0, 0), 0);
         int64_t pixels = 0;
         for (uint8_t p : rtest::FromRast(alone).p) pixels += p;
@@ -86,8 +84,7 @@ TEST_F(SpanObjectsTest, ObjectsAgreeWithBreadthFirstAndRedrawTheBitmap) {
 TEST_F(SpanObjectsTest, RunListSourceLabelsThePixelsUnderTheRuns) {
   std::mt19937 rng(23);
   for (int iter = 0; iter < 30; ++iter) {
-    const int32_t w = 8 + static_cast<int32_t>(rng() % 90),
-                  h = 4 + static_cast<int32_t>(rng() % 40);
+    const int32_t w = 8 + static_cast<int32_t>(rng() % 90), h = 4 + static_cast<int32_t>(rng() % 40);
     const Grid g = rtest::RandomGrid(w, h, rng, 0.5);
     RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
     const int32_t xs = static_cast<int32_t>(rng() % 2), ys = static_cast<int32_t>(rng() % 2);

@@ -13,9 +13,7 @@ inline bool operator==(const RectI16& a, const RectI16& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 inline bool operator==(const PointI16& a, const PointI16& b) { return a.x == b.x && a.y == b.y; }
-inline void PrintTo(const PointI16& p, std::ostream* os) {
-  *os << "(" << p.x << ", " << p.y << ")";
-}
+inline void PrintTo(const PointI16& p, std::ostream* os) { *os << "(" << p.x << ", " << p.y << ")"; }
 inline void PrintTo(const RectI16& r, std::ostream* os) {
   *os << "{" << r.left << ", " << r.top << ", " << r.right << ", " << r.bottom << "}";
 }

@@ -30,8 +30,7 @@ class RectListTest : public MemoryFixture {
   }
   // True when the list's rectangles are valid and pairwise disjoint.
   static bool Disjoint(const RectList* l) {
-    return tvk::RectListIsValid(l) &&
-           tvk::RectListArea(l) == static_cast<int64_t>(Pixels(l).size());
+    return tvk::RectListIsValid(l) && tvk::RectListArea(l) == static_cast<int64_t>(Pixels(l).size());
   }
 };
 
@@ -64,8 +63,7 @@ TEST_F(RectListTest, DifferenceTableAgreesWithPixelsOnAllSmallPairs) {
 TEST_F(RectListTest, DifferencePiecesFollowTableOrder) {
   RectList* inner = Make({{0, 0, 9, 9}});
   ASSERT_TRUE(tvk::RectListMinusRect(inner, {3, 3, 5, 5}));
-  EXPECT_EQ(Rects(inner),
-            (std::vector<RectI16>{{0, 0, 9, 2}, {0, 3, 2, 5}, {6, 3, 9, 5}, {0, 6, 9, 9}}));
+  EXPECT_EQ(Rects(inner), (std::vector<RectI16>{{0, 0, 9, 2}, {0, 3, 2, 5}, {6, 3, 9, 5}, {0, 6, 9, 9}}));
   RectList* corner = Make({{0, 0, 9, 9}});
   EXPECT_EQ(tvk::RectOverlapCase({0, 0, 9, 9}, {5, 5, 20, 20}), 11);
   ASSERT_TRUE(tvk::RectListMinusRect(corner, {5, 5, 20, 20}));
@@ -132,8 +130,7 @@ TEST_F(RectListTest, ListOperationsAgreeWithPixelsOnRandomRectangles) {
     tvk::RectListClip(clipped, clip);
     ref::PixelSet pc;
     for (const auto& p : pa)
-      if (p.first >= clip.left && p.first <= clip.right && p.second >= clip.top &&
-          p.second <= clip.bottom)
+      if (p.first >= clip.left && p.first <= clip.right && p.second >= clip.top && p.second <= clip.bottom)
         pc.insert(p);
     EXPECT_EQ(Pixels(clipped), pc);
     EXPECT_TRUE(tvk::RectListIsValid(clipped));

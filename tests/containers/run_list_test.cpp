@@ -44,8 +44,7 @@ RunList MakeRuns(int32_t firstRow, const std::vector<std::vector<tvk::Run>>& row
   int32_t total = 0;
   for (const auto& r : rows) total += static_cast<int32_t>(r.size());
   RunList l{};
-  EXPECT_EQ(tvk::RunListInit(&l, static_cast<int32_t>(rows.size()), std::max(total, 1), firstRow),
-            0);
+  EXPECT_EQ(tvk::RunListInit(&l, static_cast<int32_t>(rows.size()), std::max(total, 1), firstRow), 0);
   int32_t n = 0;
   for (size_t r = 0; r < rows.size(); ++r) {
     l.rowStarts[r] = static_cast<uint16_t>(n);
@@ -70,8 +69,7 @@ std::vector<RectI16> RandomRects(std::mt19937& rng, int n) {
   std::vector<RectI16> out;
   for (int i = 0; i < n; ++i) {
     const int l = int(rng() % 40), t = int(rng() % 40);
-    out.push_back(
-        {int16_t(l), int16_t(t), int16_t(l + int(rng() % 10)), int16_t(t + int(rng() % 10))});
+    out.push_back({int16_t(l), int16_t(t), int16_t(l + int(rng() % 10)), int16_t(t + int(rng() % 10))});
   }
   return out;
 }
@@ -221,8 +219,7 @@ TEST_F(RunListTest, FromSpansCopiesOrReducesTheChain) {
   EXPECT_EQ(reduced.runs[0].start, 5);
   EXPECT_EQ(reduced.runs[0].end, 5);
 
-  SpanChain shape(
-      {{0, 3, 2, 4}, {0, 3, 8, 9}, {0, 4, 1, 9}, {0, 5, 5, 5}, {0, 6, 0, 1}, {0, 6, 4, 7}});
+  SpanChain shape({{0, 3, 2, 4}, {0, 3, 8, 9}, {0, 4, 1, 9}, {0, 5, 5, 5}, {0, 6, 0, 1}, {0, 6, 4, 7}});
   RunList full{};
   EXPECT_EQ(tvk::RunListFromSpans(&shape.fragment, &full, 0, 0), shape.fragment.pixelCount);
   ExpectWellFormed(full);
@@ -258,8 +255,7 @@ TEST_F(RunListTest, UnionAgreesWithPixelUnion) {
     expected.insert(pb.begin(), pb.end());
     EXPECT_EQ(Pixels(out), expected);
     EXPECT_EQ(out.firstRow, std::min(a.firstRow, b.firstRow));
-    EXPECT_EQ(out.firstRow + out.rowCount,
-              std::max(a.firstRow + a.rowCount, b.firstRow + b.rowCount));
+    EXPECT_EQ(out.firstRow + out.rowCount, std::max(a.firstRow + a.rowCount, b.firstRow + b.rowCount));
   }
   RunList a = MakeRuns(0, {{{0, 0}}});
   EXPECT_EQ(tvk::RunListUnion(&a, nullptr, &a), -1);

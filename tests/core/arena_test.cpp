@@ -59,10 +59,8 @@ TEST_F(ArenaTest, AdjacentBlocksMergeInEitherOrder) {
   };
   // The blocks lie c < b < a, carved from the top of the one free block.
   const Case cases[] = {
-      {"top down", {0, 1, 2}, {2, 2, 1}},
-      {"bottom up", {2, 1, 0}, {1, 1, 1}},
-      {"outer first", {0, 2, 1}, {2, 2, 1}},
-      {"middle first", {1, 0, 2}, {2, 2, 1}},
+      {"top down", {0, 1, 2}, {2, 2, 1}},    {"bottom up", {2, 1, 0}, {1, 1, 1}},
+      {"outer first", {0, 2, 1}, {2, 2, 1}}, {"middle first", {1, 0, 2}, {2, 2, 1}},
       {"middle last", {2, 0, 1}, {1, 2, 1}},
   };
   for (const Case& c : cases) {
@@ -131,7 +129,8 @@ TEST_F(ArenaTest, RandomChurnAgainstAUnitMap) {
       void* p = ArenaAlloc(bytes);
       ASSERT_NE(p, nullptr);
       const uint32_t units = static_cast<uint32_t>((bytes + kArenaUnit - 1) / kArenaUnit + 1);
-      const auto first = static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) - kArenaUnit - base) / kArenaUnit);
+      const auto first =
+          static_cast<uint32_t>((reinterpret_cast<uintptr_t>(p) - kArenaUnit - base) / kArenaUnit);
       ASSERT_LE(first + units, total);
       for (uint32_t u = first; u < first + units; ++u) ASSERT_EQ(used[u], 0) << "overlap at unit " << u;
       for (uint32_t u = first; u < first + units; ++u) used[u] = 1;

@@ -25,8 +25,8 @@ TEST_F(MemoryTest, SizeClassesPickTheStandardPools) {
     int pool;
   };
   const Case cases[] = {
-      {0, kPoolTinyVariable},  {1, kPoolTinyVariable},       {8, kPoolTinyVariable},
-      {9, kPoolSmallVariable}, {24, kPoolSmallVariable},     {25, kPoolTransientVariable},
+      {0, kPoolTinyVariable},         {1, kPoolTinyVariable},   {8, kPoolTinyVariable},
+      {9, kPoolSmallVariable},        {24, kPoolSmallVariable}, {25, kPoolTransientVariable},
       {4096, kPoolTransientVariable},
   };
   for (const Case& c : cases) {
@@ -55,8 +55,8 @@ TEST_F(MemoryTest, EmptyBlockPolicies) {
   struct Case {
     const char* name;
     int policy;
-    int blocksAfterLastFree;          // the pool's only allocation freed
-    int blocksAfterEmptyWhileLive;    // a block emptied while others are live
+    int blocksAfterLastFree;        // the pool's only allocation freed
+    int blocksAfterEmptyWhileLive;  // a block emptied while others are live
   };
   const Case cases[] = {
       {"release at once", 0, 0, 1},
@@ -141,11 +141,15 @@ TEST_F(MemoryTest, ReleasedBlocksOfEverySizeStopBeingLive) {
     const char* why;
     size_t bytes;
     bool persistent;
-  } cases[] = {{"slab slot", 200, false},         {"largest slab class", 8000, false},
-               {"chunk of its own", 300000, false}, {"arena block", 200, true},
+  } cases[] = {{"slab slot", 200, false},
+               {"largest slab class", 8000, false},
+               {"chunk of its own", 300000, false},
+               {"arena block", 200, true},
                {"large arena block", 300000, true}};
   for (const Case& c : cases) {
-    auto alloc = [&] { return static_cast<char*>(c.persistent ? MemAllocPersistent(c.bytes) : MemAlloc(c.bytes)); };
+    auto alloc = [&] {
+      return static_cast<char*>(c.persistent ? MemAllocPersistent(c.bytes) : MemAlloc(c.bytes));
+    };
     char* p = alloc();
     char* neighbour = alloc();
     ASSERT_NE(p, nullptr) << c.why;
@@ -170,18 +174,20 @@ TEST_F(MemoryTest, BudgetSetRules) {
     int64_t budgetSeen;  // bytes left + bytes held after success
   };
   const Case cases[] = {
-      {-1, 0, 0, INT32_MAX},  {1000, 999, 0, 1000},   {1000, 1000, kErrInvalidArgument, 0},
-      {0, 0, kErrInvalidArgument, 0}, {1000, -5, kErrInvalidArgument, 0}, {-2, 0, kErrInvalidArgument, 0},
+      {-1, 0, 0, INT32_MAX},
+      {1000, 999, 0, 1000},
+      {1000, 1000, kErrInvalidArgument, 0},
+      {0, 0, kErrInvalidArgument, 0},
+      {1000, -5, kErrInvalidArgument, 0},
+      {-2, 0, kErrInvalidArgument, 0},
       {6963200, -1, 0, 6963200},
   };
   for (const Case& c : cases) {
     ASSERT_EQ(MemBudgetSet(6963200, 51200), 0);
     const int64_t before = MemBytesLeft();
     EXPECT_EQ(MemBudgetSet(c.budget, c.reserve), c.result) << c.budget << "," << c.reserve;
-    if (c.result == 0)
-      EXPECT_EQ(MemBytesLeft() + MemBytesHeld(), c.budgetSeen);
-    else
-      EXPECT_EQ(MemBytesLeft(), before);
+    if (c.result == 0) EXPECT_EQ(MemBytesLeft() + MemBytesHeld(), c.budgetSeen);
+    else EXPECT_EQ(MemBytesLeft(), before);
   }
   EXPECT_EQ(MemInit(0, 0), kErrInvalidArgument);
   EXPECT_EQ(PoolDescriptorOf(kPoolTinyVariable), nullptr);
@@ -409,9 +415,7 @@ TEST_F(MemoryTest, RandomChurnAgainstAModel) {
           size = rng() % 25;
           p = static_cast<unsigned char*>(MemAlloc(size));
           break;
-        default:
-          size = 25 + rng() % 300;
-          p = static_cast<unsigned char*>(MemAlloc(size));
+        default: size = 25 + rng() % 300; p = static_cast<unsigned char*>(MemAlloc(size));
       }
       ASSERT_NE(p, nullptr);
       const auto s = reinterpret_cast<uintptr_t>(p);

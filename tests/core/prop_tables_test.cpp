@@ -35,10 +35,26 @@ TEST_F(PropTest, SettingDefaultsAndUnknownIds) {
     int id;
     int32_t expected;
   };
-  const Case cases[] = {{1, 5},     {2, 72},     {7, 55},   {8, 109}, {11, 999}, {15, -30000},
-                        {16, 2},    {18, 1},     {25, 102}, {26, 1},  {33, 100}, {34, 1000},
-                        {69, 6},    {70, 1},     {64, 0},   {44, kPropNoValue},  {63, kPropNoValue},
-                        {71, kPropNoValue},      {0, kPropNoValue},  {-2, kPropNoValue}};
+  const Case cases[] = {{1, 5},
+                        {2, 72},
+                        {7, 55},
+                        {8, 109},
+                        {11, 999},
+                        {15, -30000},
+                        {16, 2},
+                        {18, 1},
+                        {25, 102},
+                        {26, 1},
+                        {33, 100},
+                        {34, 1000},
+                        {69, 6},
+                        {70, 1},
+                        {64, 0},
+                        {44, kPropNoValue},
+                        {63, kPropNoValue},
+                        {71, kPropNoValue},
+                        {0, kPropNoValue},
+                        {-2, kPropNoValue}};
   for (const Case& c : cases) EXPECT_EQ(SettingGet(c.id), c.expected) << c.id;
   int rows = 0;
   std::set<int> ids;
@@ -238,8 +254,8 @@ TEST_F(GenericPropTest, CopyField) {
 }
 
 TEST_F(PropTest, SettingsSetAppliesInOrderAndPushes) {
-  const PropRecord requests[] = {{1, 9, 0, nullptr}, {0, 0, 0, nullptr}, {2, 300, 0, nullptr},
-                                 {99, 1, 0, nullptr}, {3, 5, 0, nullptr}};
+  const PropRecord requests[] = {
+      {1, 9, 0, nullptr}, {0, 0, 0, nullptr}, {2, 300, 0, nullptr}, {99, 1, 0, nullptr}, {3, 5, 0, nullptr}};
   EXPECT_EQ(SettingsSet(5, requests), kErrPropertyId);
   EXPECT_EQ(SettingGet(kSettingCharSize), 9);
   EXPECT_EQ(SettingGet(kSettingLineHeight), 300);

@@ -26,7 +26,7 @@ TEST_F(StateTest, InitSetsVersionAndCodePathButNotReady) {
   EXPECT_STREQ(StateVersionString(), "TVK12.6b");
   EXPECT_EQ(MemPoolOf(StateVersionString()), kPoolPersistentVariable);
   EXPECT_EQ(StateVarGet(kStateRasterCodePath), 1);
-  EXPECT_EQ(StateWord(), 0u);  // ready only once engine start has succeeded
+  EXPECT_EQ(StateWord(), 0u);                // ready only once engine start has succeeded
   EXPECT_EQ(ApiGuard(kGuardEngineInit), 0);  // so a failed start can be retried
   StateVarsFree();
   EXPECT_EQ(StateVersionString(), nullptr);
@@ -91,22 +91,68 @@ struct RefRow {
   uint32_t forbidden, required;
 };
 constexpr RefRow kRef[] = {
-    {1, 0x10000C0, 0xFFFFFF}, {2, 0x10000C0, 0xFFFFFF}, {3, 0x1000000, 0xFFFFFF}, {4, 0x1000000, 0x10},
-    {5, 0x0, 0x2},            {6, 0x1000000, 0x40},     {7, 0x10007E0, 0x2},      {8, 0x10007A0, 0x2},
-    {9, 0x10007A0, 0x10000},  {10, 0x1000000, 0x1000},  {11, 0x10007A0, 0x2},     {12, 0x10007A0, 0x2},
-    {13, 0x1000010, 0x2},     {14, 0x1000000, 0x10000}, {15, 0x0, 0xFFFFFF},      {16, 0x1000000, 0x2},
-    {17, 0x1000000, 0x2},     {18, 0x0, 0xFFFFFF},      {19, 0x1000000, 0x10000}, {20, 0x10007A0, 0x2},
-    {21, 0x1000000, 0x2000},  {22, 0x1000000, 0x10000}, {23, 0x1000280, 0x2},     {24, 0x0, 0x1},
-    {25, 0x1000000, 0x2},     {26, 0x1000000, 0x2},     {27, 0x1000000, 0x2},     {28, 0x1000000, 0xFFFFFF},
-    {29, 0x10007A0, 0x2},     {30, 0x10002C0, 0x2},     {31, 0x1000000, 0x10},    {32, 0x10007A0, 0x2},
-    {33, 0x1000000, 0x2},     {34, 0x10007A0, 0x2},     {35, 0x1000000, 0x2},     {36, 0x10007A0, 0x10000},
-    {37, 0x1000000, 0x2},     {38, 0x1000080, 0x40},    {39, 0x1000080, 0x10040}, {40, 0x1000000, 0x10000},
-    {41, 0x1000000, 0xFFFFFF}, {42, 0x10007B0, 0x2},    {43, 0x1000000, 0x2},     {44, 0x10000C0, 0x2},
-    {45, 0x1000000, 0x2},     {47, 0x10000C0, 0xFFFFFF}, {48, 0x10000C0, 0xFFFFFF}, {49, 0x10007A0, 0x2},
-    {50, 0x1000000, 0x2},     {51, 0x10000C0, 0xFFFFFF}, {52, 0x1000000, 0xFFFFFF}, {53, 0x1000001, 0x0},
-    {54, 0x1000000, 0x1},     {55, 0x10007A0, 0x10000}, {56, 0x10007A0, 0x10000}, {57, 0x10007A0, 0x10000},
-    {58, 0x1FFFFFF, 0x0},     {59, 0x10000C0, 0xFFFFFF}, {60, 0x10000C0, 0xFFFFFF}, {61, 0x10000C0, 0xFFFFFF},
-    {62, 0x10000C0, 0xFFFFFF}, {63, 0x1000000, 0x0},
+    {1, 0x10000C0, 0xFFFFFF},
+    {2, 0x10000C0, 0xFFFFFF},
+    {3, 0x1000000, 0xFFFFFF},
+    {4, 0x1000000, 0x10},
+    {5, 0x0, 0x2},
+    {6, 0x1000000, 0x40},
+    {7, 0x10007E0, 0x2},
+    {8, 0x10007A0, 0x2},
+    {9, 0x10007A0, 0x10000},
+    {10, 0x1000000, 0x1000},
+    {11, 0x10007A0, 0x2},
+    {12, 0x10007A0, 0x2},
+    {13, 0x1000010, 0x2},
+    {14, 0x1000000, 0x10000},
+    {15, 0x0, 0xFFFFFF},
+    {16, 0x1000000, 0x2},
+    {17, 0x1000000, 0x2},
+    {18, 0x0, 0xFFFFFF},
+    {19, 0x1000000, 0x10000},
+    {20, 0x10007A0, 0x2},
+    {21, 0x1000000, 0x2000},
+    {22, 0x1000000, 0x10000},
+    {23, 0x1000280, 0x2},
+    {24, 0x0, 0x1},
+    {25, 0x1000000, 0x2},
+    {26, 0x1000000, 0x2},
+    {27, 0x1000000, 0x2},
+    {28, 0x1000000, 0xFFFFFF},
+    {29, 0x10007A0, 0x2},
+    {30, 0x10002C0, 0x2},
+    {31, 0x1000000, 0x10},
+    {32, 0x10007A0, 0x2},
+    {33, 0x1000000, 0x2},
+    {34, 0x10007A0, 0x2},
+    {35, 0x1000000, 0x2},
+    {36, 0x10007A0, 0x10000},
+    {37, 0x1000000, 0x2},
+    {38, 0x1000080, 0x40},
+    {39, 0x1000080, 0x10040},
+    {40, 0x1000000, 0x10000},
+    {41, 0x1000000, 0xFFFFFF},
+    {42, 0x10007B0, 0x2},
+    {43, 0x1000000, 0x2},
+    {44, 0x10000C0, 0x2},
+    {45, 0x1000000, 0x2},
+    {47, 0x10000C0, 0xFFFFFF},
+    {48, 0x10000C0, 0xFFFFFF},
+    {49, 0x10007A0, 0x2},
+    {50, 0x1000000, 0x2},
+    {51, 0x10000C0, 0xFFFFFF},
+    {52, 0x1000000, 0xFFFFFF},
+    {53, 0x1000001, 0x0},
+    {54, 0x1000000, 0x1},
+    {55, 0x10007A0, 0x10000},
+    {56, 0x10007A0, 0x10000},
+    {57, 0x10007A0, 0x10000},
+    {58, 0x1FFFFFF, 0x0},
+    {59, 0x10000C0, 0xFFFFFF},
+    {60, 0x10000C0, 0xFFFFFF},
+    {61, 0x10000C0, 0xFFFFFF},
+    {62, 0x10000C0, 0xFFFFFF},
+    {63, 0x1000000, 0x0},
 };
 
 bool RefAllows(const RefRow& r, uint32_t word) {
@@ -116,8 +162,9 @@ bool RefAllows(const RefRow& r, uint32_t word) {
 
 TEST_F(StateTest, GuardAgreesWithTheReferenceOverASweepOfStateWords) {
   static_assert(std::size(kRef) == kApiGuardRows);
-  std::vector<uint32_t> words = {0, kStReady, kStPageOpen, kStFatal, kStReady | kStFatal, 0x1000002, 0x12,
-                                 0x10012, 0x10052, 0x100D2, 0x1FFFFFF, 0x2000802, 0xFFFFFFFF};
+  std::vector<uint32_t> words = {0,         kStReady,  kStPageOpen, kStFatal, kStReady | kStFatal,
+                                 0x1000002, 0x12,      0x10012,     0x10052,  0x100D2,
+                                 0x1FFFFFF, 0x2000802, 0xFFFFFFFF};
   std::mt19937 rng(99);
   for (int i = 0; i < 2000; ++i) {
     // Sparse random words over the used bits.
@@ -128,7 +175,8 @@ TEST_F(StateTest, GuardAgreesWithTheReferenceOverASweepOfStateWords) {
   for (uint32_t w : words) {
     StateWordReset(w);
     for (const RefRow& r : kRef)
-      ASSERT_EQ(ApiGuard(r.id), RefAllows(r, w) ? 0 : kErrState) << "id " << r.id << " word 0x" << std::hex << w;
+      ASSERT_EQ(ApiGuard(r.id), RefAllows(r, w) ? 0 : kErrState)
+          << "id " << r.id << " word 0x" << std::hex << w;
   }
   StateWordReset(kStReady);
   for (int id : {0, 46, 64, -1}) EXPECT_EQ(ApiGuard(id), kErrState) << id;

@@ -121,11 +121,20 @@ std::vector<std::vector<std::string>> LinesOf(const std::vector<PlyxToken>& toke
       continue;
     }
     switch (t.letter) {
-      case 's': lines.push_back({""}); inLine = true; break;
+      case 's':
+        lines.push_back({""});
+        inLine = true;
+        break;
       case 'y': inLine = false; break;
-      case 'h': if (inLine) lines.back().push_back(""); break;
-      case 'E': if (inLine) lines.back().back() += '?'; break;
-      case 'H': if (inLine) lines.back().back() += '-'; break;
+      case 'h':
+        if (inLine) lines.back().push_back("");
+        break;
+      case 'E':
+        if (inLine) lines.back().back() += '?';
+        break;
+      case 'H':
+        if (inLine) lines.back().back() += '-';
+        break;
       default: break;
     }
   }
@@ -180,16 +189,18 @@ std::string RunsOf(const std::vector<PlyxToken>& tokens) {
   std::string out;
   for (const PlyxToken& t : tokens) {
     if (t.kind == PlyxToken::kText) out += static_cast<char>(t.byte);
-    if (t.kind == PlyxToken::kRecord && (t.letter == 'U' || t.letter == 'h')) out += t.letter == 'U' ? "|" : " ";
+    if (t.kind == PlyxToken::kRecord && (t.letter == 'U' || t.letter == 'h'))
+      out += t.letter == 'U' ? "|" : " ";
   }
   return out;
 }
 
 TEST_F(DocRoad, UnderlinedWordsCloseBeforeTrailingPunctuationAndAroundGaps) {
   const int zone = AddZone({100, 250, 1200, 450}, 0);
-  FakeWordSource source({{zone,
-                          {{{{"see", 900, tvk::kWordUnderlined}, {"this,", 900, tvk::kWordUnderlined}}, 300, 150},
-                           {{{"plain", 900}}, 360, 150}}}});
+  FakeWordSource source(
+      {{zone,
+        {{{{"see", 900, tvk::kWordUnderlined}, {"this,", 900, tvk::kWordUnderlined}}, 300, 150},
+         {{{"plain", 900}}, 360, 150}}}});
   const std::string text = Road(source);
   std::vector<PlyxToken> tokens;
   std::string error;
@@ -199,7 +210,8 @@ TEST_F(DocRoad, UnderlinedWordsCloseBeforeTrailingPunctuationAndAroundGaps) {
   EXPECT_EQ(RunsOf(tokens), "|see| |this|,plain") << text;
   tvk::SortedRecordList zones;
   std::vector<HostCharRecord> records;
-  tvk::PlyxReadResults(reinterpret_cast<const uint8_t*>(text.data()), text.size(), zones, records, nullptr, nullptr);
+  tvk::PlyxReadResults(reinterpret_cast<const uint8_t*>(text.data()), text.size(), zones, records, nullptr,
+                       nullptr);
   std::string chars;
   for (const HostCharRecord& r : records) chars += static_cast<char>(r.hostCode & 0xFF);
   EXPECT_EQ(chars, "seethis,plain");
@@ -291,11 +303,19 @@ TEST_F(DocRoad, HostRecordsCarryCharactersWordEndsLineEndsAndZones) {
   constexpr uint8_t kWord = kCharWordEnd, kLine = kCharLineEnd | kCharWordEnd;
   auto code = [](char c) { return static_cast<uint16_t>(static_cast<uint8_t>(c)); };
   const std::vector<HostChar> expected = {
-      {code('a'), 0, 0},    {code('b'), kWord, 0},      {code('c'), kLine, 0},
-      {code('x'), 0, 0},    {tvk::kHostCodeNone, 0, 0}, {code('y'), kWord, 0},
-      {tvk::kHostCodeNone, 0, 0}, {tvk::kHostCodeNone, kLine, 0},
-      {code('h'), 0, 0},    {code('y'), 0, 0},          {tvk::kHostCodeHyphen, kCharLineEnd, 0},
-      {code('['), 0, 1},    {code('d'), kLine, 1},
+      {code('a'), 0, 0},
+      {code('b'), kWord, 0},
+      {code('c'), kLine, 0},
+      {code('x'), 0, 0},
+      {tvk::kHostCodeNone, 0, 0},
+      {code('y'), kWord, 0},
+      {tvk::kHostCodeNone, 0, 0},
+      {tvk::kHostCodeNone, kLine, 0},
+      {code('h'), 0, 0},
+      {code('y'), 0, 0},
+      {tvk::kHostCodeHyphen, kCharLineEnd, 0},
+      {code('['), 0, 1},
+      {code('d'), kLine, 1},
   };
   ASSERT_EQ(got.size(), expected.size()) << text;
   for (size_t i = 0; i < got.size(); ++i) {

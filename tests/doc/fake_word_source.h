@@ -14,10 +14,10 @@
 namespace doctest {
 
 struct FakeWord {
-  std::string text;      // one chunk per byte; byte 2: no reading
-  int32_t confidence;    // of every reading
+  std::string text;    // one chunk per byte; byte 2: no reading
+  int32_t confidence;  // of every reading
   uint16_t wordFlags = 0;
-  uint32_t kind = 0;     // reading kind bits
+  uint32_t kind = 0;  // reading kind bits
 };
 
 struct FakeLine {
@@ -77,8 +77,12 @@ class FakeWordSource final : public tvk::WordSource {
           const int top = l.baseline - kCharHeight + 1;
           for (size_t i = 0; i < fw.text.size(); ++i) {
             const int left = x + static_cast<int>(i) * (kCharWidth + kCharGap);
-            tvk::WordChunkView c{static_cast<int16_t>(top), l.baseline, static_cast<int16_t>(left),
-                                 static_cast<int16_t>(left + kCharWidth - 1), 0, nullptr};
+            tvk::WordChunkView c{static_cast<int16_t>(top),
+                                 l.baseline,
+                                 static_cast<int16_t>(left),
+                                 static_cast<int16_t>(left + kCharWidth - 1),
+                                 0,
+                                 nullptr};
             if (fw.text[i] != 2) {
               w->readings.push_back(tvk::WordReading{reinterpret_cast<const uint8_t*>(w->text.data()) + i, 1,
                                                      fw.confidence, fw.kind});
@@ -87,11 +91,22 @@ class FakeWordSource final : public tvk::WordSource {
             w->chunks.push_back(c);
           }
           const int right = x + static_cast<int>(fw.text.size()) * (kCharWidth + kCharGap) - kCharGap - 1;
-          w->word = tvk::ProducerWord{static_cast<int16_t>(top), l.baseline, static_cast<int16_t>(x),
-                                      static_cast<int16_t>(right), 0, 0, fw.wordFlags,
-                                      static_cast<uint16_t>(z.id), l.baseline, 0, 0,
-                                      static_cast<uint16_t>(fw.confidence), 0, w->chunks.data(),
-                                      static_cast<int32_t>(w->chunks.size()), line.get()};
+          w->word = tvk::ProducerWord{static_cast<int16_t>(top),
+                                      l.baseline,
+                                      static_cast<int16_t>(x),
+                                      static_cast<int16_t>(right),
+                                      0,
+                                      0,
+                                      fw.wordFlags,
+                                      static_cast<uint16_t>(z.id),
+                                      l.baseline,
+                                      0,
+                                      0,
+                                      static_cast<uint16_t>(fw.confidence),
+                                      0,
+                                      w->chunks.data(),
+                                      static_cast<int32_t>(w->chunks.size()),
+                                      line.get()};
           line->top = std::min<int16_t>(line->top ? line->top : w->word.top, w->word.top);
           line->bottom = l.baseline;
           line->left = l.left;

@@ -17,7 +17,6 @@ namespace {
 
 using Formatting = DocTest;
 
-
 // A zone of lines {left, right, baseline} with one character each.
 void ZoneOfLines(int id, int top, int height, std::initializer_list<std::array<int, 3>> lines, int mode = 0) {
   Send('t', {id, 0, top, height, 'C', 0, 0, 0, top, 100, 2000, top + height, 0, 0, 0, 0, mode});
@@ -44,8 +43,8 @@ TEST_F(Formatting, AValueJoinsADescriptorWithinTwiceItsTolerance) {
   tvk::FzDesc* d = tvk::FzInternValue(100, 2, 0);
   ASSERT_NE(d, nullptr);
   tvk::FzAdd(104, d);
-  EXPECT_EQ(tvk::FzAccepts(110, d), 1);   // width 10: 2 quarter widths
-  EXPECT_EQ(tvk::FzAccepts(140, d), 0);   // width 40: 6 quarter widths
+  EXPECT_EQ(tvk::FzAccepts(110, d), 1);  // width 10: 2 quarter widths
+  EXPECT_EQ(tvk::FzAccepts(140, d), 0);  // width 40: 6 quarter widths
   EXPECT_EQ(tvk::FzInternValue(106, 2, 0), d);
   EXPECT_EQ(tvk::FzMean(d), 103);
 }

@@ -16,7 +16,6 @@ namespace {
 
 using Helpers = DocTest;
 
-
 tvk::DocZone* PageWithZone() {
   Send('p', {1, 'P', 1, 83, 0, 0, 254, 254});
   Send('t', {1, 0, 100, 500, 'C'});
@@ -39,7 +38,7 @@ TEST_F(Helpers, LineStepsSkipLinesThatEndedBeforeAnyCharacter) {
 
 TEST_F(Helpers, FontsAtPositionsPassOverFreeFonts) {
   tvk::DocZone* z = PageWithZone();
-  tvk::DocFontTable()[3].pitch = 1270;  // in use
+  tvk::DocFontTable()[3].pitch = 1270;           // in use
   tvk::FontChange free{nullptr, 7, nullptr, 2};  // entry 7 is free
   tvk::FontChange used{&free, 3, nullptr, 1};
   z->fontHead = &used;
@@ -103,7 +102,8 @@ TEST_F(Helpers, ScaleAndSort) {
   for (int16_t& v : values) v = static_cast<int16_t>(rng() % 2000 - 1000);
   std::vector<int16_t> reference = values;
   std::sort(reference.begin(), reference.end());
-  ASSERT_TRUE(tvk::ShellSort(values.data(), static_cast<int>(values.size()), sizeof(int16_t), tvk::CompareI16));
+  ASSERT_TRUE(
+      tvk::ShellSort(values.data(), static_cast<int>(values.size()), sizeof(int16_t), tvk::CompareI16));
   EXPECT_EQ(values, reference);
 }
 

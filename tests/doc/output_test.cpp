@@ -1,9 +1,9 @@
 // The output buffer and the write step's refusals.
 #include <gtest/gtest.h>
 
+#include "core/steps/engine_steps.h"
 #include "doc/doc_services.h"
 #include "doc/output_buffer.h"
-#include "core/steps/engine_steps.h"
 #include "tests/doc/doc_fixture.h"
 #include "tvk/defines.h"
 

@@ -13,7 +13,6 @@ namespace {
 
 using Receiver = DocTest;
 
-
 void SendFont(int index, int pointSize) {
   tvk::PlyxCmdBegin('f');
   const int32_t i = index, pitch = 2540, m = 0, pt = pointSize, width = 100;
@@ -53,7 +52,8 @@ TEST_F(Receiver, TablePairsBecomeBoundariesAndALargerTableGrowsItsArrays) {
   const tvk::DocTable* t = tvk::DocTableFindById(7);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->columnCount, 2);
-  EXPECT_EQ((std::vector<int32_t>{t->columns[0], t->columns[1], t->columns[2]}), (std::vector<int32_t>{10, 20, 35}));
+  EXPECT_EQ((std::vector<int32_t>{t->columns[0], t->columns[1], t->columns[2]}),
+            (std::vector<int32_t>{10, 20, 35}));
   EXPECT_EQ(t->rows[1], 50);
   Send('j', {7, 0, 0, 100, 100, 4, 1, 0, 0, 5, 5, 10, 10, 15, 15, 20, 0, 9});
   EXPECT_EQ(t->columnCount, 4);

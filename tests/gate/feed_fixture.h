@@ -49,7 +49,8 @@ class FeedTest : public lextest::LexWordTest {
       for (int x = 0; x < w; ++x) c->image->pixels[size_t(y) * w + x] = rows[y / scale][x / scale] == '#';
   }
   // A chunk of no word with the pattern and readings, freed with the test.
-  Schunk* Chunk(const std::vector<std::string>& rows, const Readings& readings, int left = 100, int top = 10) {
+  Schunk* Chunk(const std::vector<std::string>& rows, const Readings& readings, int left = 100,
+                int top = 10) {
     Schunk* c = SchunkInit(SchunkNew());
     for (const auto& [text, conf] : readings) GuessAdd(c, text.c_str(), nullptr, conf, 0, 1);
     Draw(c, rows, 5, left, top);
@@ -58,8 +59,9 @@ class FeedTest : public lextest::LexWordTest {
   }
   // A word whose chunks carry the patterns side by side, alone on a line
   // with an estimate.
-  WordChunk* DrawnWord(const std::vector<Readings>& readings, const std::vector<std::vector<std::string>>& shapes,
-                       uint32_t pipelineFlags, int left = 100) {
+  WordChunk* DrawnWord(const std::vector<Readings>& readings,
+                       const std::vector<std::vector<std::string>>& shapes, uint32_t pipelineFlags,
+                       int left = 100) {
     WordChunk* w = Word(readings);
     int x = left;
     size_t i = 0;

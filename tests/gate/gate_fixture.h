@@ -25,8 +25,7 @@ struct TestChunk {
   std::vector<uint8_t> pixels;
   Guess guess{};
 
-  TestChunk(const std::vector<std::string>& rows, int scale, const char* text, int conf,
-            int left = 100) {
+  TestChunk(const std::vector<std::string>& rows, int scale, const char* text, int conf, int left = 100) {
     const int h = int(rows.size()) * scale, w = int(rows[0].size()) * scale;
     pixels.assign(size_t(w) * h, 0);
     for (int y = 0; y < h; ++y)
@@ -78,9 +77,7 @@ class GateTest : public ::testing::Test {
   }
 };
 
-inline const std::vector<std::string> kGlyphA = {"..##..", ".#..#.", "#....#", "######", "#....#",
-                                                 "#....#"};
-inline const std::vector<std::string> kGlyphL = {"#.....", "#.....", "#.....", "#.....", "#.....",
-                                                 "######"};
+inline const std::vector<std::string> kGlyphA = {"..##..", ".#..#.", "#....#", "######", "#....#", "#....#"};
+inline const std::vector<std::string> kGlyphL = {"#.....", "#.....", "#.....", "#.....", "#.....", "######"};
 
 }  // namespace tvk::test

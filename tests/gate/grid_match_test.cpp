@@ -47,7 +47,7 @@ TEST_F(GridMatch, RepeatedGlyphAt900DpiMatchesAsAt300) {
 }
 
 TEST_F(GridMatch, BigGlyphComparesFullProducts) {
-  Select(900);  // big-glyph unit 30 × 30
+  Select(900);                          // big-glyph unit 30 × 30
   EXPECT_TRUE(GridBigGlyph(256, 256));  // 65536: 0 in 16 bits
   EXPECT_TRUE(GridBigGlyph(30, 30));
   EXPECT_FALSE(GridBigGlyph(29, 30));
@@ -179,7 +179,8 @@ TEST_F(GridMatch, RowSpansCountAsTheLabelImage) {
       for (int i = 0; i < kGridParts; ++i) {
         const GridPart &a = fromImage->parts[i], &b = fromSpans->parts[i];
         ASSERT_EQ(a.rows * a.columns, b.rows * b.columns);
-        EXPECT_TRUE(std::equal(a.cells, a.cells + a.rows * a.columns, b.cells)) << "part " << i << " scale " << scale;
+        EXPECT_TRUE(std::equal(a.cells, a.cells + a.rows * a.columns, b.cells))
+            << "part " << i << " scale " << scale;
       }
       GridTemplateFree(fromImage);
       GridTemplateFree(fromSpans);
@@ -190,7 +191,7 @@ TEST_F(GridMatch, RowSpansCountAsTheLabelImage) {
 TEST_F(GridMatch, SearchKeepsOneEntryPerReading) {
   struct Case {
     const char* name;
-    bool exactFirst;               // which "a" entry the search meets first
+    bool exactFirst;  // which "a" entry the search meets first
     uint16_t exactHits, nearHits;
     bool exactKept;
   } cases[] = {

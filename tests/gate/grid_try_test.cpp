@@ -51,11 +51,9 @@ TEST_F(GridTry, ModeOneTagsOnlyWordCharacters) {
     int mode;
     int32_t labelTag;
   } cases[] = {
-      {kRing, "o", 1, 3},
-      {kStem, "l", 1, 3},
-      {kBar, "-", 1, 3},    // a hyphen stands inside words
-      {kStem, "!", 1, 0},
-      {kHook, ")", 1, 0},
+      {kRing, "o", 1, 3},  {kStem, "l", 1, 3},
+      {kBar, "-", 1, 3},  // a hyphen stands inside words
+      {kStem, "!", 1, 0},  {kHook, ")", 1, 0},
       {kRing, "(", 2, -1},  // a mode-2 label is conflicting whatever its character
   };
   int left = 100;
@@ -142,10 +140,14 @@ TEST_F(GridTry, RunOfCutChunksIsLearntAsOneGlyph) {
     const char* learnt;  // the text of the run's entry, or null when none
   } cases[] = {
       {"two cut chunks", {{{"r", 800}}, {{"n", 800}}}, {kChunkCutRightInk, 0}, "rn"},
-      {"the run ends after a chunk not cut through ink", {{{"r", 800}}, {{"n", 800}}, {{"i", 800}}},
-       {kChunkCutRightInk, 0, 0}, "rn"},
-      {"three characters are too many", {{{"r", 800}}, {{"n", 800}}, {{"m", 800}}},
-       {kChunkCutRightInk, kChunkCutRightInk, 0}, "rn"},
+      {"the run ends after a chunk not cut through ink",
+       {{{"r", 800}}, {{"n", 800}}, {{"i", 800}}},
+       {kChunkCutRightInk, 0, 0},
+       "rn"},
+      {"three characters are too many",
+       {{{"r", 800}}, {{"n", 800}}, {{"m", 800}}},
+       {kChunkCutRightInk, kChunkCutRightInk, 0},
+       "rn"},
       {"a first chunk not cut takes nobody", {{{"r", 800}}, {{"n", 800}}}, {0, 0}, nullptr},
       {"a two-letter reading fills the run", {{{"rn", 800}}, {{"i", 800}}}, {kChunkCutRightInk, 0}, nullptr},
   };

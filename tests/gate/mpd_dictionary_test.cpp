@@ -19,7 +19,7 @@ int ExpectedConfidence(int c1, int c2, int x, int p) {
 }
 
 TEST(MpdAlterConfidence, FollowsTheCountsTable) {
-  const int cases[][4] = {{1, 0, 0, 0}, {0, 0, 0, 0}, {20, 0, 0, 0},  {3, 0, 0, 40},
+  const int cases[][4] = {{1, 0, 0, 0}, {0, 0, 0, 0},  {20, 0, 0, 0}, {3, 0, 0, 40},
                           {0, 1, 0, 0}, {0, 1, 0, 90}, {5, 3, 2, 10}, {30, 40, 0, 0}};
   for (const auto& c : cases) {
     MpdAlter a{};

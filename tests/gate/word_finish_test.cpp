@@ -23,12 +23,19 @@ TEST_F(WordFinish, WhenAWordLeaves) {
     int mode;
     int finished;
   } cases[] = {
-      {"confirmed, confident, every step done", {{{"c", 800}}, {{"a", 800}}, {{"t", 800}}}, kSteps | kConfirmed, 0, 1},
+      {"confirmed, confident, every step done",
+       {{{"c", 800}}, {{"a", 800}}, {{"t", 800}}},
+       kSteps | kConfirmed,
+       0,
+       1},
       {"the first pass waits for the lexicon", {{{"c", 800}}, {{"a", 800}}, {{"t", 800}}}, kSteps, 0, 0},
       {"a later pass lets a confident unconfirmed word go", {{{"q", 800}}, {{"z", 800}}}, kSteps, 1, 1},
       {"a close rival keeps an unconfirmed word", {{{"c", 700}, {"e", 650}}, {{"a", 800}}}, kSteps, 1, 0},
-      {"the lexicon's confirmation overrides a close rival", {{{"c", 700}, {"e", 650}}, {{"a", 800}}},
-       kSteps | kConfirmed, 1, 1},
+      {"the lexicon's confirmation overrides a close rival",
+       {{{"c", 700}, {"e", 650}}, {{"a", 800}}},
+       kSteps | kConfirmed,
+       1,
+       1},
       {"not chunked", {{{"c", 800}}}, kSteps & ~0x1u, 1, 0},
       {"a step still to run", {{{"c", 800}}}, kSteps & ~0x4u, 1, 0},
       {"held back", {{{"c", 800}}, {{"a", 800}}}, kSteps | kConfirmed | kHeldBack, 1, 0},
@@ -51,7 +58,8 @@ TEST_F(WordFinish, CloseRivalCapsTheChunkAndMarksItDoubtful) {
 }
 
 TEST_F(WordFinish, ConfirmedWordTeachesTheDictionary) {
-  WordChunk* w = DrawnWord({{{"c", 800}}, {{"a", 800}}, {{"t", 800}}}, {kBar, kRing, kHook}, kSteps | kConfirmed);
+  WordChunk* w =
+      DrawnWord({{{"c", 800}}, {{"a", 800}}, {{"t", 800}}}, {kBar, kRing, kHook}, kSteps | kConfirmed);
   w->rule = 77;  // the lexicon's word tag
   ASSERT_EQ(WordFinishCheck(w, 0), 1);
   EXPECT_EQ(MpdEntryTotal(), 3);
@@ -76,15 +84,28 @@ TEST_F(WordFinish, WhichWordsTheDictionaryLearns) {
     int lexicon, entries;
   } cases[] = {
       {"a word of telling letters", {{{"b", 800}}, {{"o", 800}}}, kSteps | kConfirmed, 0, 1, 2},
-      {"only bars (l and 1) tell nothing", {{{"l", 800}}, {{"1", 800}}, {{"l", 800}}}, kSteps | kConfirmed, 0, 1, 0},
+      {"only bars (l and 1) tell nothing",
+       {{{"l", 800}}, {{"1", 800}}, {{"l", 800}}},
+       kSteps | kConfirmed,
+       0,
+       1,
+       0},
       {"a lone character is learnt even so", {{{"l", 800}}}, kSteps | kConfirmed, 0, 1, 1},
       {"a word barred from the feed", {{{"b", 800}}, {{"o", 800}}}, kSteps | kConfirmed | 0x10000, 0, 1, 0},
-      {"a doubtful accent is not vouched for by the lexicon", {{{"s", 800}}, {{"\xf1", 333}, {"K", 320}}},
-       kSteps | kConfirmed, 0, 1, 1},
+      {"a doubtful accent is not vouched for by the lexicon",
+       {{{"s", 800}}, {{"\xf1", 333}, {"K", 320}}},
+       kSteps | kConfirmed,
+       0,
+       1,
+       1},
       {"a confident accent is learnt", {{{"c", 800}}, {{"\xe9", 897}}}, kSteps | kConfirmed, 0, 1, 2},
       {"a rejected form of the lexicon", {{{"b", 800}}, {{"o", 800}}}, kSteps | kConfirmed, 0x200000, 1, 0},
-      {"unconfirmed without a lexicon: chunks far ahead of their rivals", {{{"b", 800}, {"h", 750}}, {{"o", 800}, {"c", 600}}},
-       kSteps, 0, 0, 1},
+      {"unconfirmed without a lexicon: chunks far ahead of their rivals",
+       {{{"b", 800}, {"h", 750}}, {{"o", 800}, {"c", 600}}},
+       kSteps,
+       0,
+       0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,7 +137,8 @@ TEST_F(WordFinish, CommaRuleHoldsTheWordBack) {
 }
 
 TEST_F(WordFinish, WideLastWordEndingInAHyphenWaits) {
-  WordChunk* w = DrawnWord({{{"b", 800}}, {{"o", 800}}, {{"-", 800}}}, {kBar, kRing, kStem}, kSteps | kConfirmed);
+  WordChunk* w =
+      DrawnWord({{{"b", 800}}, {{"o", 800}}, {{"-", 800}}}, {kBar, kRing, kStem}, kSteps | kConfirmed);
   w->line->lastWord = w;
   EXPECT_EQ(WordFinishCheck(w, 1), 0);
   EXPECT_EQ(WordFinishCheck(w, 2), 1) << "the last pass lets it go";

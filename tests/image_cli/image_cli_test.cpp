@@ -4,18 +4,18 @@
 // bad input must fail with the right exit code and a message.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-#include "tests/support/testbench.h"
 #include "tests/support/shell.h"
+#include "tests/support/testbench.h"
 #include "tests/support/tool_fixture.h"
 
 namespace tvk {
@@ -35,7 +35,8 @@ class ImageCli : public testbench::ToolTest {
     if (HasFatalFailure()) return;
     // A page of text tilted by the library's own rotation, so skew and deskew have work.
     WordImage page = testbench::FromPbm(testbench::RenderTextPage(600, 420, 18, 4));
-    ASSERT_EQ(IpsDeskewRotate(&ctx_, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 120, 1, 0, 0, 0),
+    ASSERT_EQ(IpsDeskewRotate(&ctx_, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 120, 1, 0,
+                              0, 0),
               kIpsOk);
     page_ = testbench::ToPbm(page);
     std::string error;
@@ -63,7 +64,8 @@ TEST_F(ImageCli, ReduceEqualsTheLibrary) {
     int f;
     std::vector<int> t;
     std::string levels;
-  } const cases[] = {{2, {1}, ""}, {2, {3}, "3"}, {4, {1, 2}, "1,2"}, {8, {4, 4, 4}, "4,4,4"},
+  } const cases[] = {{2, {1}, ""},           {2, {3}, "3"},
+                     {4, {1, 2}, "1,2"},     {8, {4, 4, 4}, "4,4,4"},
                      {16, {1, 1, 1, 1}, ""}, {16, {2, 1, 3, 4}, "2,1,3,4"}};
   for (const Case& c : cases) {
     WordImage src = testbench::FromPbm(page_);
@@ -71,29 +73,35 @@ TEST_F(ImageCli, ReduceEqualsTheLibrary) {
     WordImage dst(dw, dh, 1, 32);
     const auto& t = c.t;
     IpsStatus s = kIpsOk;
-    if (c.f == 2) s = IpsReduce2(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.stride, t[0]);
+    if (c.f == 2)
+      s = IpsReduce2(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.stride, t[0]);
     if (c.f == 4)
-      s = IpsReduce4(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.height, src.stride, t[0], t[1]);
+      s = IpsReduce4(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.height, src.stride,
+                     t[0], t[1]);
     if (c.f == 8)
-      s = IpsReduce8(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.height, src.stride, t[0], t[1],
-                     t[2]);
+      s = IpsReduce8(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.height, src.stride,
+                     t[0], t[1], t[2]);
     if (c.f == 16)
-      s = IpsReduce16(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.height, src.stride, t[0], t[1],
-                      t[2], t[3]);
+      s = IpsReduce16(&ctx_, Inner(dst), dw, dh, dst.stride, Inner(src), src.width, src.height, src.stride,
+                      t[0], t[1], t[2], t[3]);
     ASSERT_EQ(s, kIpsOk);
     const std::string levels = c.levels.empty() ? "" : " --levels " + c.levels;
-    ExpectOutput("reduce " + std::to_string(c.f) + levels + " '" + Path("in.pbm") + "' '" + Path("out.pbm") + "'", dst);
+    ExpectOutput(
+        "reduce " + std::to_string(c.f) + levels + " '" + Path("in.pbm") + "' '" + Path("out.pbm") + "'",
+        dst);
   }
 }
 
 TEST_F(ImageCli, ExpandEqualsTheLibrary) {
-  using ExpandFn = IpsStatus (*)(IpsContext*, void*, int32_t, const void*, int32_t, int32_t, int32_t, int32_t);
+  using ExpandFn =
+      IpsStatus (*)(IpsContext*, void*, int32_t, const void*, int32_t, int32_t, int32_t, int32_t);
   const std::pair<int, ExpandFn> cases[] = {{2, IpsExpand2}, {4, IpsExpand4}};
   for (const auto& [f, expand] : cases) {
     WordImage src = testbench::FromPbm(page_);
     WordImage dst(f * src.width, f * src.height, 1, 32);
-    ASSERT_EQ(expand(&ctx_, dst.Bits(), dst.stride, src.Bits(), src.FullWidth(), src.FullHeight(), 1, src.stride),
-              kIpsOk);
+    ASSERT_EQ(
+        expand(&ctx_, dst.Bits(), dst.stride, src.Bits(), src.FullWidth(), src.FullHeight(), 1, src.stride),
+        kIpsOk);
     ExpectOutput("expand " + std::to_string(f) + " '" + Path("in.pbm") + "' '" + Path("out.pbm") + "'", dst);
   }
 }
@@ -101,14 +109,15 @@ TEST_F(ImageCli, ExpandEqualsTheLibrary) {
 TEST_F(ImageCli, SkewAndDeskewEqualTheLibrary) {
   WordImage page = testbench::FromPbm(page_);
   int32_t angle = 0, confidence = 0;
-  ASSERT_EQ(IpsSkewDetect(&ctx_, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 4, &angle, &confidence,
-                          0, 0),
+  ASSERT_EQ(IpsSkewDetect(&ctx_, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 4, &angle,
+                          &confidence, 0, 0),
             kIpsOk);
   ASSERT_NE(angle, 0);
   const ShellResult r = Run("skew '" + Path("in.pbm") + "'");
   ASSERT_EQ(r.status, 0) << r.out;
   char want[128];
-  std::snprintf(want, sizeof want, "angle %d degrees %.3f confidence %d\n", angle, angle * 180.0 / 16384.0, confidence);
+  std::snprintf(want, sizeof want, "angle %d degrees %.3f confidence %d\n", angle, angle * 180.0 / 16384.0,
+                confidence);
   EXPECT_EQ(r.out, want);
 
   ASSERT_EQ(IpsDeskewRotate(&ctx_, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride,

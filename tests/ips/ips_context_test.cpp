@@ -22,9 +22,8 @@ void* CountingAlloc(size_t size, int, void*) {
 }
 
 IpsStatus Init(IpsContext* ctx, size_t size) {
-  return IpsContextInit(ctx, nullptr, nullptr, nullptr, nullptr, nullptr, CountingAlloc, nullptr,
-                        nullptr, nullptr, reinterpret_cast<void*>(7), 11, 12, 13, nullptr, nullptr,
-                        size);
+  return IpsContextInit(ctx, nullptr, nullptr, nullptr, nullptr, nullptr, CountingAlloc, nullptr, nullptr,
+                        nullptr, reinterpret_cast<void*>(7), 11, 12, 13, nullptr, nullptr, size);
 }
 
 TEST(IpsContext, InitChecksContextAndSize) {
@@ -51,8 +50,7 @@ TEST(IpsContext, InitChecksContextAndSize) {
 TEST(IpsContext, SetAllocatorRefusesOtherClasses) {
   IpsContext ctx = testbench::MallocContext();
   const IpsContext before = ctx;
-  EXPECT_EQ(IpsSetAllocator(&ctx, 2, CountingAlloc, nullptr, nullptr, nullptr, nullptr),
-            kIpsBadArgument);
+  EXPECT_EQ(IpsSetAllocator(&ctx, 2, CountingAlloc, nullptr, nullptr, nullptr, nullptr), kIpsBadArgument);
   EXPECT_EQ(std::memcmp(&ctx, &before, sizeof ctx), 0);
   EXPECT_EQ(IpsSetAllocator(nullptr, 0, nullptr, nullptr, nullptr, nullptr, nullptr), kIpsNoContext);
   EXPECT_EQ(IpsSetMmx(nullptr, 0), kIpsNoContext);

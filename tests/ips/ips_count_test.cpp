@@ -49,12 +49,11 @@ WordImage Row(const std::string& pixels) {
   return img;
 }
 
-std::vector<uint32_t> HistH(WordImage& img, int mode, int edge, int len = 16, int fold = 0,
-                            int weight = 0) {
+std::vector<uint32_t> HistH(WordImage& img, int mode, int edge, int len = 16, int fold = 0, int weight = 0) {
   IpsContext ctx = testbench::MallocContext();
   std::vector<uint32_t> hist(len, 0);
-  EXPECT_EQ(IpsRunHistH(&ctx, img.Bits(), img.stride, 0, 0, img.width, img.height, hist.data(),
-                        len, 1, mode, edge, fold, weight),
+  EXPECT_EQ(IpsRunHistH(&ctx, img.Bits(), img.stride, 0, 0, img.width, img.height, hist.data(), len, 1, mode,
+                        edge, fold, weight),
             kIpsOk);
   return hist;
 }
@@ -127,13 +126,12 @@ TEST(IpsRunHist, RandomImagesAgreeWithReference) {
     const int32_t h = 1 + static_cast<int32_t>(rng() % (img.height - y));
     std::vector<uint32_t> got(len, 1), want(len, 1);
     auto* fn = vertical ? IpsRunHistV : IpsRunHistH;
-    ASSERT_EQ(fn(&ctx, img.Bits(), img.stride, x, y, w, h, got.data(), len, step, mode, edge, fold,
-                 weight),
+    ASSERT_EQ(fn(&ctx, img.Bits(), img.stride, x, y, w, h, got.data(), len, step, mode, edge, fold, weight),
               kIpsOk);
-    testbench::NaiveRunHist(vertical, img.Bits(), img.stride, x, y, w, h, want, step, mode, edge,
-                            fold, weight);
-    ASSERT_EQ(got, want) << "iter " << iter << (vertical ? " V" : " H") << " mode " << mode
-                         << " edge " << edge << " step " << step;
+    testbench::NaiveRunHist(vertical, img.Bits(), img.stride, x, y, w, h, want, step, mode, edge, fold,
+                            weight);
+    ASSERT_EQ(got, want) << "iter " << iter << (vertical ? " V" : " H") << " mode " << mode << " edge "
+                         << edge << " step " << step;
   }
 }
 
@@ -144,10 +142,9 @@ TEST(IpsRunHist, RenderedPageAgreesWithReference) {
     for (int mode = 0; mode < 3; ++mode) {
       std::vector<uint32_t> got(64, 0), want(64, 0);
       auto* fn = vertical ? IpsRunHistV : IpsRunHistH;
-      ASSERT_EQ(fn(&ctx, page.Bits(), page.stride, 3, 5, 590, 390, got.data(), 64, 1, mode, 0, 1, 0),
-                kIpsOk);
-      testbench::NaiveRunHist(vertical, page.Bits(), page.stride, 3, 5, 590, 390, want, 1, mode,
-                              false, true, false);
+      ASSERT_EQ(fn(&ctx, page.Bits(), page.stride, 3, 5, 590, 390, got.data(), 64, 1, mode, 0, 1, 0), kIpsOk);
+      testbench::NaiveRunHist(vertical, page.Bits(), page.stride, 3, 5, 590, 390, want, 1, mode, false, true,
+                              false);
       EXPECT_EQ(got, want) << (vertical ? "V" : "H") << " mode " << mode;
     }
   }

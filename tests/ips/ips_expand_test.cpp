@@ -29,8 +29,9 @@ TEST(IpsExpand, ReplicatesEveryPixelAtEveryFactorAndDepth) {
         WordImage src(w, h, d, 32, 4 * static_cast<int32_t>(rng() % 2));
         testbench::FillRandom(src, rng);  // margin too: it shows in the last output word
         WordImage dst(f * w, f * h, d, 32);
-        ASSERT_EQ(kExpand[fi](&ctx, dst.Bits(), dst.stride, src.Bits(), src.FullWidth(),
-                              src.FullHeight(), d, src.stride), kIpsOk);
+        ASSERT_EQ(kExpand[fi](&ctx, dst.Bits(), dst.stride, src.Bits(), src.FullWidth(), src.FullHeight(), d,
+                              src.stride),
+                  kIpsOk);
         const int32_t words = static_cast<int32_t>((int64_t{f} * w * d + 31) / 32);
         const int32_t pixels = words * 32 / d;
         for (int32_t y = 0; y < f * h; ++y)

@@ -80,7 +80,7 @@ TEST(IpsGrey, BlockValues) {
   struct Case {
     int factor, black;
     uint32_t cell;
-  } const cases[] = {{2, 0, 15}, {2, 1, 11}, {2, 2, 7}, {2, 3, 3}, {2, 4, 0},
+  } const cases[] = {{2, 0, 15}, {2, 1, 11}, {2, 2, 7},  {2, 3, 3},  {2, 4, 0},
                      {4, 1, 14}, {4, 16, 0}, {8, 1, 14}, {8, 64, 0}, {8, 0, 15}};
   for (const Case& c : cases) {
     const Factor& k = kFactors[c.factor == 2 ? 0 : c.factor == 4 ? 1 : 2];
@@ -130,7 +130,8 @@ WordImage RunImage(int32_t w, int32_t h, std::mt19937& rng, bool vertical) {
   for (int32_t line = 0; line < across; ++line) {
     bool black = rng() % 2;
     for (int32_t p = 0; p < along;) {
-      const int32_t len = rng() % 8 == 0 ? 250 + static_cast<int32_t>(rng() % 60) : 1 + static_cast<int32_t>(rng() % 9);
+      const int32_t len =
+          rng() % 8 == 0 ? 250 + static_cast<int32_t>(rng() % 60) : 1 + static_cast<int32_t>(rng() % 9);
       for (int32_t i = p; i < std::min(along, p + len); ++i)
         if (black) vertical ? src.Set(line, i, 1) : src.Set(i, line, 1);
       p += len;
@@ -212,9 +213,9 @@ TEST(IpsGreyCompare, BitsFollowTheScaledTest) {
       for (int32_t y = -32; y < h + 32; ++y)
         for (int32_t x = -32; x < w + 32; ++x) {
           const bool written = y >= 0 && y < h && x >= 0 && x < kept;
-          const uint32_t want = !written  ? before.Get(x, y)
-                                : x < w ? NaiveCompare(a.Get(x, y), b.Get(x, y), c.fa, c.fb)
-                                        : 0;
+          const uint32_t want = !written ? before.Get(x, y)
+                                : x < w  ? NaiveCompare(a.Get(x, y), b.Get(x, y), c.fa, c.fb)
+                                         : 0;
           ASSERT_EQ(out.Get(x, y), want) << c.fa << ":" << c.fb << " width " << w << " at " << x << "," << y;
         }
     }
@@ -227,21 +228,25 @@ TEST(IpsGreyCompare, FixedRulesAndFailures) {
   const uint32_t av[] = {10, 10, 11, 200}, bv[] = {4, 5, 5, 99};
   for (int32_t x = 0; x < 4; ++x) a.Set(x, 0, av[x]), b.Set(x, 0, bv[x]);
   // Factors 1 and 2: B < floor(A / 2), so 4 < 5, 5 < 5 no, 5 < 5 no, 99 < 100.
-  ASSERT_EQ(IpsGreyCompare(&ctx, a.Bits(), a.stride, 1, b.Bits(), b.stride, 2, 68, 65, 8, out.Bits(), out.stride),
-            kIpsOk);
+  ASSERT_EQ(
+      IpsGreyCompare(&ctx, a.Bits(), a.stride, 1, b.Bits(), b.stride, 2, 68, 65, 8, out.Bits(), out.stride),
+      kIpsOk);
   EXPECT_EQ(out.Get(0, 0), 1u);
   EXPECT_EQ(out.Get(1, 0), 0u);
   EXPECT_EQ(out.Get(2, 0), 0u);
   EXPECT_EQ(out.Get(3, 0), 1u);
   // Equal factors: B < A.
-  ASSERT_EQ(IpsGreyCompare(&ctx, a.Bits(), a.stride, 3, b.Bits(), b.stride, 3, 68, 65, 8, out.Bits(), out.stride),
-            kIpsOk);
+  ASSERT_EQ(
+      IpsGreyCompare(&ctx, a.Bits(), a.stride, 3, b.Bits(), b.stride, 3, 68, 65, 8, out.Bits(), out.stride),
+      kIpsOk);
   for (int32_t x = 0; x < 4; ++x) EXPECT_EQ(out.Get(x, 0), bv[x] < av[x] ? 1u : 0u);
   const std::vector<uint64_t> before = out.store;
-  EXPECT_EQ(IpsGreyCompare(&ctx, a.Bits(), a.stride, 1, b.Bits(), b.stride, 1, 68, 65, 4, out.Bits(), out.stride),
-            kIpsBadDepth);
-  EXPECT_EQ(IpsGreyCompare(&ctx, a.Bits(), a.stride, 0, b.Bits(), b.stride, 1, 68, 65, 8, out.Bits(), out.stride),
-            kIpsBadArgument);
+  EXPECT_EQ(
+      IpsGreyCompare(&ctx, a.Bits(), a.stride, 1, b.Bits(), b.stride, 1, 68, 65, 4, out.Bits(), out.stride),
+      kIpsBadDepth);
+  EXPECT_EQ(
+      IpsGreyCompare(&ctx, a.Bits(), a.stride, 0, b.Bits(), b.stride, 1, 68, 65, 8, out.Bits(), out.stride),
+      kIpsBadArgument);
   EXPECT_EQ(IpsGreyCompare(&ctx, a.Bits(), a.stride, 1, b.Bits(), b.stride, 65536, 68, 65, 8, out.Bits(),
                            out.stride),
             kIpsBadArgument);

@@ -18,8 +18,12 @@ struct Layer {
   int32_t rows, columns, stride;
   std::vector<int64_t> store;  // 8-byte aligned matrix
   std::vector<int64_t> vstore;
-  Layer(int32_t r, int32_t c) : rows(r), columns(c), stride((c + 7) / 8 * 8),
-      store(static_cast<size_t>(r) * stride / 8 + 1), vstore(static_cast<size_t>(c) / 2 + 2) {}
+  Layer(int32_t r, int32_t c)
+      : rows(r),
+        columns(c),
+        stride((c + 7) / 8 * 8),
+        store(static_cast<size_t>(r) * stride / 8 + 1),
+        vstore(static_cast<size_t>(c) / 2 + 2) {}
   int8_t* M() { return reinterpret_cast<int8_t*>(store.data()); }
   int32_t* V() { return reinterpret_cast<int32_t*>(vstore.data()); }
 };

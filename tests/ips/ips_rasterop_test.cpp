@@ -23,7 +23,9 @@ struct Buffer {
   int32_t width, height, depth, stride;
   std::vector<uint8_t> bytes;
   Buffer(int32_t w, int32_t h, int32_t d, int32_t extraWords = 0)
-      : width(w), height(h), depth(d),
+      : width(w),
+        height(h),
+        depth(d),
         stride(static_cast<int32_t>((int64_t{w} * d + 31) / 32 * 4 + 4 * extraWords)),
         bytes(static_cast<size_t>(stride) * h) {}
   void Randomise(std::mt19937& rng) {
@@ -32,18 +34,17 @@ struct Buffer {
 };
 
 // Runs the kernel and the reference on copies of dest; both must agree.
-void ExpectSameAsReference(const Buffer& dest, const Buffer* src, int32_t dw, int32_t dh,
-                           int32_t dox, int32_t doy, int32_t x, int32_t y, int32_t w, int32_t h,
-                           int32_t code, int32_t sw, int32_t sh, int32_t sx, int32_t sy,
-                           int32_t sox, int32_t soy, const std::string& what) {
+void ExpectSameAsReference(const Buffer& dest, const Buffer* src, int32_t dw, int32_t dh, int32_t dox,
+                           int32_t doy, int32_t x, int32_t y, int32_t w, int32_t h, int32_t code, int32_t sw,
+                           int32_t sh, int32_t sx, int32_t sy, int32_t sox, int32_t soy,
+                           const std::string& what) {
   Buffer a = dest, b = dest;
   const uint8_t* s = src ? src->bytes.data() : nullptr;
   const int32_t ss = src ? src->stride : 0;
-  const IpsStatus got = IpsRasterOp(nullptr, a.bytes.data(), dw, dh, dox, doy, x, y, w, h,
-                                    dest.depth, dest.stride, code, s, sw, sh, sx, sy, sox, soy,
-                                    dest.depth, ss);
-  const IpsStatus want = NaiveRasterOp(b.bytes.data(), dw, dh, dox, doy, x, y, w, h, dest.depth,
-                                       dest.stride, code, s, sw, sh, sx, sy, sox, soy, ss);
+  const IpsStatus got = IpsRasterOp(nullptr, a.bytes.data(), dw, dh, dox, doy, x, y, w, h, dest.depth,
+                                    dest.stride, code, s, sw, sh, sx, sy, sox, soy, dest.depth, ss);
+  const IpsStatus want = NaiveRasterOp(b.bytes.data(), dw, dh, dox, doy, x, y, w, h, dest.depth, dest.stride,
+                                       code, s, sw, sh, sx, sy, sox, soy, ss);
   ASSERT_EQ(got, want) << what;
   ASSERT_EQ(a.bytes, b.bytes) << what;
 }
@@ -95,13 +96,21 @@ TEST(IpsRasterOp, AllTablesAtRandomPhasesAgreeWithReference) {
       y = dyBuf - doy;
       sx = sxBuf - sox;
       sy = syBuf - soy;
-      if (cutX > 0 && dxBuf == 0) { x -= cutX; sx -= cutX; w += cutX; }
-      if (cutY > 0 && dyBuf == 0) { y -= 1; sy -= 1; h += 1; }
+      if (cutX > 0 && dxBuf == 0) {
+        x -= cutX;
+        sx -= cutX;
+        w += cutX;
+      }
+      if (cutY > 0 && dyBuf == 0) {
+        y -= 1;
+        sy -= 1;
+        h += 1;
+      }
     }
-    ExpectSameAsReference(dest, hasSource ? &src : nullptr, dw, dh, dox, doy, x, y, w, h, code,
-                          sw, sh, sx, sy, sox, soy,
-                          "iter " + std::to_string(iter) + " depth " + std::to_string(d) +
-                              " table " + std::to_string(t) + (clipBoth ? " clip" : " cut"));
+    ExpectSameAsReference(dest, hasSource ? &src : nullptr, dw, dh, dox, doy, x, y, w, h, code, sw, sh, sx,
+                          sy, sox, soy,
+                          "iter " + std::to_string(iter) + " depth " + std::to_string(d) + " table " +
+                              std::to_string(t) + (clipBoth ? " clip" : " cut"));
   }
 }
 
@@ -128,27 +137,27 @@ TEST(IpsRasterOp, StatedEdgeCases) {
       {"cut mode: x -3 draws from column 0", -3, 40, 25, true},
   };
   for (const auto& c : cases)
-    ExpectSameAsReference(dest, c.source ? &src : nullptr, 96, 4, 0, 0, c.x, 1, c.w, 2, c.code, 96,
-                          4, 7, 1, 0, 0, c.why);
+    ExpectSameAsReference(dest, c.source ? &src : nullptr, 96, 4, 0, 0, c.x, 1, c.w, 2, c.code, 96, 4, 7, 1,
+                          0, 0, c.why);
 
   // The status cases the reference sees the same way, spelled out.
   Buffer a = dest;
-  EXPECT_EQ(IpsRasterOp(nullptr, a.bytes.data(), 96, 4, 0, 0, -10, 0, 5, 1, 1, a.stride, 24, s, 96,
-                        4, 0, 0, 0, 0, 1, src.stride),
+  EXPECT_EQ(IpsRasterOp(nullptr, a.bytes.data(), 96, 4, 0, 0, -10, 0, 5, 1, 1, a.stride, 24, s, 96, 4, 0, 0,
+                        0, 0, 1, src.stride),
             kIpsBadArgument);
-  EXPECT_EQ(IpsRasterOp(nullptr, a.bytes.data(), 96, 4, 0, 0, 0, 0, 0, 1, 4, a.stride, 24, s, 96,
-                        4, 0, 0, 0, 0, 8, src.stride),
+  EXPECT_EQ(IpsRasterOp(nullptr, a.bytes.data(), 96, 4, 0, 0, 0, 0, 0, 1, 4, a.stride, 24, s, 96, 4, 0, 0, 0,
+                        0, 8, src.stride),
             kIpsBadDepth)
       << "depth mismatch is reported before anything else, even for width 0";
-  EXPECT_EQ(IpsRasterOp(nullptr, a.bytes.data(), 96, 4, 0, 0, 0, 0, 5, 1, 3, a.stride, 1, nullptr,
-                        0, 0, 0, 0, 0, 0, 0, 0),
+  EXPECT_EQ(IpsRasterOp(nullptr, a.bytes.data(), 96, 4, 0, 0, 0, 0, 5, 1, 3, a.stride, 1, nullptr, 0, 0, 0, 0,
+                        0, 0, 0, 0),
             kIpsBadDepth);
   EXPECT_EQ(a.bytes, dest.bytes);
 
   // A one-pixel rectangle changes exactly that bit.
   Buffer one(64, 1, 1);
-  ASSERT_EQ(IpsRasterOp(nullptr, one.bytes.data(), 0, 0, 0, 0, 45, 0, 1, 1, 1, one.stride, 31,
-                        nullptr, 0, 0, 0, 0, 0, 0, 0, 0),
+  ASSERT_EQ(IpsRasterOp(nullptr, one.bytes.data(), 0, 0, 0, 0, 45, 0, 1, 1, 1, one.stride, 31, nullptr, 0, 0,
+                        0, 0, 0, 0, 0, 0),
             kIpsOk);
   uint32_t w1;
   std::memcpy(&w1, one.bytes.data() + 4, 4);
@@ -164,8 +173,8 @@ TEST(IpsRasterOp, PhaseDifferenceOf31GivesTheSamePixelsAsEqualPhases) {
                         src.bytes.data(), 0, 0, 0, 0, 0, 0, 1, src.stride),
             kIpsOk);
   Buffer shifted(200, 3, 1);
-  ASSERT_EQ(IpsRasterOp(nullptr, shifted.bytes.data(), 0, 0, 0, 0, 31, 0, 150, 3, 1,
-                        shifted.stride, 25, src.bytes.data(), 0, 0, 0, 0, 0, 0, 1, src.stride),
+  ASSERT_EQ(IpsRasterOp(nullptr, shifted.bytes.data(), 0, 0, 0, 0, 31, 0, 150, 3, 1, shifted.stride, 25,
+                        src.bytes.data(), 0, 0, 0, 0, 0, 0, 1, src.stride),
             kIpsOk);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 150; ++x)

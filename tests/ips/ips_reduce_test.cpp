@@ -22,8 +22,8 @@ uint8_t* Inner(WordImage& im) { return im.Bits() + im.frame * im.stride + im.fra
 
 // Runs the reduction by 2^thresholds.size() from src (inner area) into a
 // fresh destination filled with noise, checking that only its words change.
-WordImage Reduce(IpsContext* ctx, WordImage& src, int32_t dw, int32_t dh,
-                 const std::vector<int>& t, int32_t dstFrame, std::mt19937& rng) {
+WordImage Reduce(IpsContext* ctx, WordImage& src, int32_t dw, int32_t dh, const std::vector<int>& t,
+                 int32_t dstFrame, std::mt19937& rng) {
   WordImage dst(dw, dh, 1, dstFrame, dstFrame == 32 ? 4 : 0);
   testbench::FillRandom(dst, rng);
   const std::vector<uint64_t> before = dst.store;
@@ -32,9 +32,15 @@ WordImage Reduce(IpsContext* ctx, WordImage& src, int32_t dw, int32_t dh,
   IpsStatus st = kIpsOk;
   switch (t.size()) {
     case 1: st = IpsReduce2(ctx, d, dw, dh, dst.stride, s, src.width, src.stride, t[0]); break;
-    case 2: st = IpsReduce4(ctx, d, dw, dh, dst.stride, s, src.width, src.height, src.stride, t[0], t[1]); break;
-    case 3: st = IpsReduce8(ctx, d, dw, dh, dst.stride, s, src.width, src.height, src.stride, t[0], t[1], t[2]); break;
-    default: st = IpsReduce16(ctx, d, dw, dh, dst.stride, s, src.width, src.height, src.stride, t[0], t[1], t[2], t[3]);
+    case 2:
+      st = IpsReduce4(ctx, d, dw, dh, dst.stride, s, src.width, src.height, src.stride, t[0], t[1]);
+      break;
+    case 3:
+      st = IpsReduce8(ctx, d, dw, dh, dst.stride, s, src.width, src.height, src.stride, t[0], t[1], t[2]);
+      break;
+    default:
+      st = IpsReduce16(ctx, d, dw, dh, dst.stride, s, src.width, src.height, src.stride, t[0], t[1], t[2],
+                       t[3]);
   }
   EXPECT_EQ(st, kIpsOk);
   // Bytes outside the destination rows' words are untouched.
@@ -67,8 +73,8 @@ void ExpectSame(const WordImage& got, const WordImage& want, const std::string& 
 std::string Name(const std::vector<int>& t, int32_t w, int32_t h, bool mmx, int frame) {
   std::string s = "t=";
   for (int v : t) s += std::to_string(v);
-  return s + " src " + std::to_string(w) + "x" + std::to_string(h) + (mmx ? " mmx" : " plain") +
-         " frame " + std::to_string(frame);
+  return s + " src " + std::to_string(w) + "x" + std::to_string(h) + (mmx ? " mmx" : " plain") + " frame " +
+         std::to_string(frame);
 }
 
 // Every threshold combination (0 and 5 included for the factor 2) on random
@@ -108,8 +114,16 @@ TEST(IpsReduce, RenderedPagesBothPaths) {
   std::mt19937 rng(3);
   const PbmImage pbm = testbench::RenderTextPage(640, 200, 18, 5);
   WordImage src = testbench::FromPbm(pbm, 64);
-  for (const std::vector<int>& t : {std::vector<int>{1}, {2}, {1, 1}, {4, 4}, {1, 2}, {1, 1, 1},
-                                    {4, 4, 4}, {1, 2, 3}, {1, 1, 1, 1}, {1, 1, 4, 4}}) {
+  for (const std::vector<int>& t : {std::vector<int>{1},
+                                    {2},
+                                    {1, 1},
+                                    {4, 4},
+                                    {1, 2},
+                                    {1, 1, 1},
+                                    {4, 4, 4},
+                                    {1, 2, 3},
+                                    {1, 1, 1, 1},
+                                    {1, 1, 4, 4}}) {
     const int f = 1 << t.size();
     const WordImage want = testbench::NaiveReduce(src, src.width / f, src.height / f, t);
     for (bool mmx : {true, false}) {
@@ -152,11 +166,15 @@ TEST(IpsReduce, ZeroWidthWritesNothingAndCascadeNeedsMemory) {
   failing.alloc[0] = [](size_t, int, void*) -> void* { return nullptr; };
   failing.calloc[0] = [](size_t, size_t, int, void*) -> void* { return nullptr; };
   IpsSetMmx(&failing, 0);  // the plain path needs its table
-  EXPECT_EQ(IpsReduce2(&failing, Inner(dst), 32, 32, dst.stride, Inner(src), 64, src.stride, 1), kIpsNoMemory);
-  EXPECT_EQ(IpsReduce4(&failing, Inner(dst), 16, 16, dst.stride, Inner(src), 64, 64, src.stride, 1, 2), kIpsNoMemory);
-  EXPECT_EQ(IpsReduce16(&failing, Inner(dst), 4, 4, dst.stride, Inner(src), 64, 64, src.stride, 1, 1, 2, 2), kIpsNoMemory);
+  EXPECT_EQ(IpsReduce2(&failing, Inner(dst), 32, 32, dst.stride, Inner(src), 64, src.stride, 1),
+            kIpsNoMemory);
+  EXPECT_EQ(IpsReduce4(&failing, Inner(dst), 16, 16, dst.stride, Inner(src), 64, 64, src.stride, 1, 2),
+            kIpsNoMemory);
+  EXPECT_EQ(IpsReduce16(&failing, Inner(dst), 4, 4, dst.stride, Inner(src), 64, 64, src.stride, 1, 1, 2, 2),
+            kIpsNoMemory);
   EXPECT_EQ(dst.store, before);
-  EXPECT_EQ(IpsReduce4(nullptr, Inner(dst), 16, 16, dst.stride, Inner(src), 64, 64, src.stride, 1, 2), kIpsNoMemory);
+  EXPECT_EQ(IpsReduce4(nullptr, Inner(dst), 16, 16, dst.stride, Inner(src), 64, 64, src.stride, 1, 2),
+            kIpsNoMemory);
 }
 
 TEST(IpsReduce, TableSizes) {

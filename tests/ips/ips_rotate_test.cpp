@@ -33,15 +33,15 @@ TEST(IpsRotate, BothDirectionsAgreeWithPixelMappingAtEveryDepth) {
   std::mt19937 rng(21);
   for (int iter = 0; iter < 80; ++iter) {
     const int d = 1 << (rng() % 4);
-    WordImage src(1 + static_cast<int32_t>(rng() % 90), 1 + static_cast<int32_t>(rng() % 90), d,
-                  32, 4 * static_cast<int32_t>(rng() % 2));
+    WordImage src(1 + static_cast<int32_t>(rng() % 90), 1 + static_cast<int32_t>(rng() % 90), d, 32,
+                  4 * static_cast<int32_t>(rng() % 2));
     testbench::FillRandom(src, rng);  // frame too: frame pixels must not reach the inner area
     for (bool cw : {true, false}) {
       WordImage dst(src.height, src.width, d, 32);
       ASSERT_EQ(Turn(&ctx, dst, src, cw), kIpsOk);
-      ExpectInnerEqual(dst, testbench::NaiveRotate(src, cw),
-                       "iter " + std::to_string(iter) + " depth " + std::to_string(d) +
-                           (cw ? " cw" : " ccw"));
+      ExpectInnerEqual(
+          dst, testbench::NaiveRotate(src, cw),
+          "iter " + std::to_string(iter) + " depth " + std::to_string(d) + (cw ? " cw" : " ccw"));
       // Only the frame sides the source frame may reach change: the left
       // frame always stays, and the top (clockwise) or bottom one.
       for (int32_t y = -32; y < dst.height + 32; ++y) ASSERT_EQ(dst.Get(-1, y), 0u) << "left frame";
@@ -89,13 +89,14 @@ TEST(IpsRotate, RefusesDepth3AndStopsOnCancel) {
   std::mt19937 rng(8);
   testbench::FillRandom(src, rng);
   const WordImage untouched = dst;
-  EXPECT_EQ(IpsRotate90Cw(&ctx, dst.Bits(), src.Bits(), src.FullWidth(), src.FullHeight(),
-                          src.stride, dst.stride, 3),
+  EXPECT_EQ(IpsRotate90Cw(&ctx, dst.Bits(), src.Bits(), src.FullWidth(), src.FullHeight(), src.stride,
+                          dst.stride, 3),
             kIpsBadDepth);
   EXPECT_EQ(dst.store, untouched.store);
 
   int calls = 0;
-  IpsSetProgress(&ctx, 0, [](void* arg) { return ++*static_cast<int*>(arg) >= 1 ? 1 : 0; }, &calls);
+  IpsSetProgress(
+      &ctx, 0, [](void* arg) { return ++*static_cast<int*>(arg) >= 1 ? 1 : 0; }, &calls);
   for (bool cw : {true, false}) {
     WordImage out(100, 70, 1, 32);
     calls = 0;

@@ -7,13 +7,13 @@
 // (work arrays freed, status 14), and the rotation's own rules.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <unistd.h>
 
 #include "tests/support/testbench.h"
 #include "tvk/ipslib.h"
@@ -28,8 +28,8 @@ double Degrees(int32_t units) { return units * 180.0 / 16384.0; }
 
 IpsStatus Detect(IpsContext* ctx, WordImage& page, int32_t& angle, int32_t& confidence,
                  int32_t sampling = 4) {
-  return IpsSkewDetect(ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, sampling,
-                       &angle, &confidence, 0, 0);
+  return IpsSkewDetect(ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, sampling, &angle,
+                       &confidence, 0, 0);
 }
 
 // The page rotated by ImageMagick, thresholded back to 1 bit.
@@ -62,7 +62,7 @@ TEST(IpsSkew, RotatedPagesAreMeasuredAndStraightened) {
   // line, so the sampled lines must come close enough to hit the thin edge
   // bands of the type: every fourth row at 300 dpi and above, every second
   // at 200 dpi (every fourth there leaves the maximum up to 0.12 degree off).
-  const Case cases[] = {{200, -9.5}, {200, -8.5}, {200, -5.3}, {200, 2.1}, {200, 3.7},
+  const Case cases[] = {{200, -9.5}, {200, -8.5}, {200, -5.3}, {200, 2.1},  {200, 3.7},
                         {200, 9.5},  {300, 9.5},  {300, -4.4}, {400, -9.5}, {400, 0.3}};
   int lastDpi = 0;
   PbmImage page;
@@ -75,8 +75,9 @@ TEST(IpsSkew, RotatedPagesAreMeasuredAndStraightened) {
     ASSERT_EQ(Detect(&ctx, img, angle, confidence, sampling), kIpsOk);
     EXPECT_NEAR(Degrees(angle), -c.degrees, 0.1) << c.dpi << " dpi, " << c.degrees << " degrees";
     EXPECT_GT(confidence, 0);
-    ASSERT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1,
-                              0, 0, 0), kIpsOk);
+    ASSERT_EQ(
+        IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1, 0, 0, 0),
+        kIpsOk);
     ASSERT_EQ(Detect(&ctx, img, angle, confidence, sampling), kIpsOk);
     // The rotation's vertical shear is the sine of the angle, not its
     // tangent, which leaves lines up to 0.13 degree at 9.5 degrees; with the
@@ -115,8 +116,9 @@ TEST(IpsSkew, BlankPageGivesZeroAngleAndConfidence) {
   EXPECT_EQ(Detect(&ctx, blank, angle, confidence), kIpsOk);
   EXPECT_EQ(angle, 0);
   EXPECT_EQ(confidence, 0);
-  EXPECT_EQ(IpsSkewDetect(&ctx, blank.Bits(), blank.FullWidth(), blank.FullHeight(), blank.stride, 4,
-                          &angle, &confidence, 300, 0), kIpsBadArgument);
+  EXPECT_EQ(IpsSkewDetect(&ctx, blank.Bits(), blank.FullWidth(), blank.FullHeight(), blank.stride, 4, &angle,
+                          &confidence, 300, 0),
+            kIpsBadArgument);
 }
 
 // The refinement's cancel: status 14, angle and confidence 0, and (checked
@@ -124,20 +126,31 @@ TEST(IpsSkew, BlankPageGivesZeroAngleAndConfidence) {
 TEST(IpsSkew, CancelledRefinementFreesItsArraysAndAnswers14) {
   static int live = 0;
   IpsContext ctx = testbench::MallocContext();
-  ctx.alloc[0] = [](size_t n, int, void*) -> void* { ++live; return std::malloc(n); };
-  ctx.calloc[0] = [](size_t n, size_t s, int, void*) -> void* { ++live; return std::calloc(n, s); };
-  ctx.free[0] = [](void* p, int, void*) { if (p) --live; std::free(p); };
+  ctx.alloc[0] = [](size_t n, int, void*) -> void* {
+    ++live;
+    return std::malloc(n);
+  };
+  ctx.calloc[0] = [](size_t n, size_t s, int, void*) -> void* {
+    ++live;
+    return std::calloc(n, s);
+  };
+  ctx.free[0] = [](void* p, int, void*) {
+    if (p) --live;
+    std::free(p);
+  };
   ctx.progress = [](void*) { return 7; };
   WordImage page = testbench::FromPbm(testbench::RenderTextPage(1200, 900, 46, 1), 32);
   int32_t angle = 9, confidence = 9;
   EXPECT_EQ(IpsSkewRefine(&ctx, page.Bits(), page.width, page.height, page.stride, 4, -32, 32, &angle,
-                          &confidence, 0, 0), kIpsCancelled);
+                          &confidence, 0, 0),
+            kIpsCancelled);
   EXPECT_EQ(angle, 0);
   EXPECT_EQ(confidence, 0);
   EXPECT_EQ(live, 0);
   EXPECT_EQ(Detect(&ctx, page, angle, confidence), kIpsCancelled);
-  EXPECT_EQ(IpsDeskewRotate(&ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 300, 1,
-                            0, 0, 0), kIpsCancelled);
+  EXPECT_EQ(
+      IpsDeskewRotate(&ctx, page.Bits(), page.FullWidth(), page.FullHeight(), page.stride, 300, 1, 0, 0, 0),
+      kIpsCancelled);
   EXPECT_EQ(live, 0);
 }
 
@@ -146,15 +159,22 @@ TEST(IpsDeskew, AngleRangeTinyAnglesAndTheCentre) {
   WordImage img(301, 201, 1, 32);
   img.Set(150, 100, 1);
   const auto before = img.store;
-  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 911, 1, 0, 0, 0), kIpsDeskewAngle);
-  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, -911, 1, 0, 0, 0), kIpsDeskewAngle);
-  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 0, 16, 0, 0, 0), kIpsBadDepth);
-  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 0, 1, 0, 0, 0), kIpsOk);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 911, 1, 0, 0, 0),
+            kIpsDeskewAngle);
+  EXPECT_EQ(
+      IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, -911, 1, 0, 0, 0),
+      kIpsDeskewAngle);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 0, 16, 0, 0, 0),
+            kIpsBadDepth);
+  EXPECT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, 0, 1, 0, 0, 0),
+            kIpsOk);
   EXPECT_EQ(img.store, before) << "a doubled sine below 3 leaves the image alone";
   for (int32_t angle : {910, -910, 300, -45}) {
     WordImage one(301, 201, 1, 32);
     one.Set(150, 100, 1);
-    ASSERT_EQ(IpsDeskewRotate(&ctx, one.Bits(), one.FullWidth(), one.FullHeight(), one.stride, angle, 1, 0, 0, 0), kIpsOk);
+    ASSERT_EQ(
+        IpsDeskewRotate(&ctx, one.Bits(), one.FullWidth(), one.FullHeight(), one.stride, angle, 1, 0, 0, 0),
+        kIpsOk);
     int found = 0;
     for (int32_t y = 99; y <= 101; ++y)
       for (int32_t x = 149; x <= 151; ++x) found += static_cast<int>(one.Get(x, y));
@@ -163,7 +183,8 @@ TEST(IpsDeskew, AngleRangeTinyAnglesAndTheCentre) {
   // Positive angles move the right half down; white enters at depth 8 as all ones.
   WordImage bar(200, 60, 1, 32);
   for (int32_t x = 0; x < 200; ++x) bar.Set(x, 30, 1);
-  ASSERT_EQ(IpsDeskewRotate(&ctx, bar.Bits(), bar.FullWidth(), bar.FullHeight(), bar.stride, 500, 1, 0, 0, 0), kIpsOk);
+  ASSERT_EQ(IpsDeskewRotate(&ctx, bar.Bits(), bar.FullWidth(), bar.FullHeight(), bar.stride, 500, 1, 0, 0, 0),
+            kIpsOk);
   int32_t leftRow = -1, rightRow = -1;
   for (int32_t y = 0; y < 60; ++y) {
     if (bar.Get(5, y)) leftRow = y;
@@ -173,7 +194,9 @@ TEST(IpsDeskew, AngleRangeTinyAnglesAndTheCentre) {
   WordImage grey(64, 64, 8, 32);
   for (int32_t y = 0; y < 64; ++y)
     for (int32_t x = 0; x < 64; ++x) grey.Set(x, y, 200);
-  ASSERT_EQ(IpsDeskewRotate(&ctx, grey.Bits(), grey.FullWidth(), grey.FullHeight(), grey.stride, 800, 8, 0, 0, 0), kIpsOk);
+  ASSERT_EQ(
+      IpsDeskewRotate(&ctx, grey.Bits(), grey.FullWidth(), grey.FullHeight(), grey.stride, 800, 8, 0, 0, 0),
+      kIpsOk);
   EXPECT_EQ(grey.Get(63, 0), 255u) << "the top right corner comes from outside the image";
   EXPECT_EQ(grey.Get(32, 32), 200u);
 }
@@ -201,7 +224,8 @@ WordImage NaiveDeskew(IpsContext* ctx, const WordImage& src, int32_t angle, bool
   const int64_t bigB = (w / 2 * a + 32768) >> 16, h0 = -((h / 2 * a + 32768) >> 16);
   const int32_t dir = angle < 0 ? -1 : 1;
   auto at = [&](const WordImage& img, int64_t x, int64_t y) {
-    return x >= 0 && x < w && y >= 0 && y < h && img.Get(static_cast<int32_t>(x), static_cast<int32_t>(y)) != 0;
+    return x >= 0 && x < w && y >= 0 && y < h &&
+           img.Get(static_cast<int32_t>(x), static_cast<int32_t>(y)) != 0;
   };
   WordImage out(w, h, 1, src.frame);
   for (int32_t i = 0; i < h; ++i) {
@@ -233,7 +257,8 @@ TEST(IpsDeskew, BothModesFollowThePixelMapping) {
     for (int32_t mode : {0, 1}) {
       WordImage img = page;
       ASSERT_EQ(IpsDeskewRotate(&ctx, img.Bits(), img.FullWidth(), img.FullHeight(), img.stride, angle, 1,
-                                mode, 0, 0), kIpsOk);
+                                mode, 0, 0),
+                kIpsOk);
       const WordImage want = NaiveDeskew(&ctx, page, angle, mode != 0);
       int32_t wrong = 0;
       for (int32_t y = 0; y < page.height; ++y)
@@ -258,7 +283,8 @@ TEST(IpsDeskew, GreyDepthsFollowThePixelMapping) {
       for (int32_t y = 0; y < page.height; ++y)
         for (int32_t x = 0; x < page.width; ++x) grey.Set(x, y, page.Get(x, y) ? white >> 1 : white);
       ASSERT_EQ(IpsDeskewRotate(&ctx, grey.Bits(), grey.FullWidth(), grey.FullHeight(), grey.stride, -400,
-                                depth, mode, 0, 0), kIpsOk);
+                                depth, mode, 0, 0),
+                kIpsOk);
       int32_t wrong = 0;
       for (int32_t y = 0; y < page.height; ++y)
         for (int32_t x = 0; x < page.width; ++x)
@@ -276,13 +302,15 @@ TEST(IpsDeskew, CancelLeavesTheRowsWrittenSoFar) {
   for (int32_t angle : {300, -300}) {
     WordImage whole = page;
     ASSERT_EQ(IpsDeskewRotate(&ctx, whole.Bits(), whole.FullWidth(), whole.FullHeight(), whole.stride, angle,
-                              1, 0, 0, 0), kIpsOk);
+                              1, 0, 0, 0),
+              kIpsOk);
     static int calls;
     calls = 0;
     ctx.progress = [](void*) { return ++calls == 4 ? 1 : 0; };  // the table, rows 0, 256, then 512
     WordImage part = page;
     EXPECT_EQ(IpsDeskewRotate(&ctx, part.Bits(), part.FullWidth(), part.FullHeight(), part.stride, angle, 1,
-                              0, 0, 0), kIpsCancelled);
+                              0, 0, 0),
+              kIpsCancelled);
     ctx.progress = nullptr;
     int32_t wrong = 0;
     for (int32_t i = 0; i < page.height; ++i) {

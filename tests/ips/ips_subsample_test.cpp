@@ -32,7 +32,8 @@ TEST(IpsSubsample, MatchesTheRowOrDefinitionOnBothPaths) {
       testbench::FillRandom(src, rng, iter % 3 == 0 ? 0.02 : 0.3);
       if (iter == 2)
         for (int32_t y = 0; y < h; ++y)
-          for (int32_t x = 0; x < src.width; ++x) src.Set(x, y, x < page.width && ((page.bits[y * page.RowBytes() + x / 8] >> (7 - x % 8)) & 1));
+          for (int32_t x = 0; x < src.width; ++x)
+            src.Set(x, y, x < page.width && ((page.bits[y * page.RowBytes() + x / 8] >> (7 - x % 8)) & 1));
       for (bool mmx : {true, false}) {
         IpsSetMmx(&ctx, mmx);
         WordImage dst(dw, h, 1, frame);

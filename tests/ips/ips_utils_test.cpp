@@ -14,8 +14,9 @@ namespace {
 constexpr double kUnitsPerRadian = 16384.0 / M_PI;
 
 TEST(IpsSinFx, StatedValues) {
-  struct Case { int32_t angle, want; } cases[] = {
-      {0, 0}, {8192, 32769}, {24576, -32767}, {-8192, -32769}, {16384, 0}};
+  struct Case {
+    int32_t angle, want;
+  } cases[] = {{0, 0}, {8192, 32769}, {24576, -32767}, {-8192, -32769}, {16384, 0}};
   for (const auto& c : cases) {
     int32_t r = 12345;
     ASSERT_EQ(IpsSinFx(nullptr, c.angle, &r), kIpsOk);
@@ -36,8 +37,9 @@ TEST(IpsSinFx, WithinTwoUnitsOfTheSineEverywhere) {
 }
 
 TEST(IpsAtan2Fx, StatedValuesAndErrors) {
-  struct Case { int32_t x, y, want; } cases[] = {
-      {1000, 0, 0}, {0, 1000, 8192}, {-1000, 0, 16384}, {1000, 1000, 4096}};
+  struct Case {
+    int32_t x, y, want;
+  } cases[] = {{1000, 0, 0}, {0, 1000, 8192}, {-1000, 0, 16384}, {1000, 1000, 4096}};
   for (const auto& c : cases) {
     int32_t r = 0;
     ASSERT_EQ(IpsAtan2Fx(nullptr, c.x, c.y, &r), kIpsOk);

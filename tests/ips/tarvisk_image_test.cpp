@@ -3,18 +3,18 @@
 // match pamsumm's sum of white samples; bad input fails with a message.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <utility>
 
-#include "tests/support/testbench.h"
 #include "tests/support/shell.h"
+#include "tests/support/testbench.h"
 #include "tests/support/tool_fixture.h"
 
 namespace tvk {
@@ -39,12 +39,16 @@ class TarviskImage : public testbench::ToolTest {
 };
 
 TEST_F(TarviskImage, QuarterTurnsMatchPamflip) {
-  struct Page { int32_t w, h; int size; } pages[] = {{640, 480, 20}, {517, 333, 15}, {1275, 1650, 36}};
+  struct Page {
+    int32_t w, h;
+    int size;
+  } pages[] = {{640, 480, 20}, {517, 333, 15}, {1275, 1650, 36}};
   const std::pair<const char*, const char*> turns[] = {{"90", "-cw"}, {"180", "-r180"}, {"270", "-ccw"}};
   for (const auto& pg : pages) {
     std::string error;
-    ASSERT_TRUE(PbmWrite((dir_ / "in.pbm").string(), testbench::RenderTextPage(pg.w, pg.h, pg.size, pg.w),
-                         error)) << error;
+    ASSERT_TRUE(
+        PbmWrite((dir_ / "in.pbm").string(), testbench::RenderTextPage(pg.w, pg.h, pg.size, pg.w), error))
+        << error;
     for (const auto& [deg, flag] : turns) {
       ASSERT_EQ(Shell(Tool() + " rotate " + deg + " " + At("in.pbm") + " " + At("ours.pbm")).status, 0);
       ASSERT_EQ(Shell(std::string("pamflip ") + flag + " " + At("in.pbm") + " > " + At("ref.pbm")).status, 0);
@@ -70,7 +74,11 @@ TEST_F(TarviskImage, CountMatchesPamsumm) {
 TEST_F(TarviskImage, BadInputFailsWithAMessage) {
   std::ofstream(dir_ / "short.pbm", std::ios::binary) << "P4\n100 100\n\x01\x02";
   std::ofstream(dir_ / "text.txt") << "hello";
-  struct Case { const char* why; std::string args; const char* message; } cases[] = {
+  struct Case {
+    const char* why;
+    std::string args;
+    const char* message;
+  } cases[] = {
       {"truncated raster", " count " + At("short.pbm"), "truncated"},
       {"not a PBM", " count " + At("text.txt"), "not a PBM"},
       {"missing file", " count " + At("none.pbm"), "cannot open"},

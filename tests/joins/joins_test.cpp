@@ -116,30 +116,42 @@ struct BoundaryCase {
 
 TEST(WordBoundaries, SplitAndJoinCases) {
   const std::vector<BoundaryCase> cases = {
-      {"words run together split back at their word spaces", "of the cat",
+      {"words run together split back at their word spaces",
+       "of the cat",
        [](TextLine* l) {
          JoinAll(l);
          EXPECT_EQ(LineTexts(l), (Texts{"ofthecat"}));
          EXPECT_EQ(Split(l->firstWord, 1), 1);
        },
        {"of", "the", "cat"}},
-      {"a word cut at a letter space joins back", "understanding of it",
+      {"a word cut at a letter space joins back",
+       "understanding of it",
        [](TextLine* l) {
          CutAfter(l->firstWord, "under");
          EXPECT_EQ(LineTexts(l), (Texts{"under", "standing", "of", "it"}));
          JoinForward(l->firstWord, 1);
        },
        {"understanding", "of", "it"}},
-      {"the same cut joins from its second half", "understanding of it",
-       [](TextLine* l) { JoinBackward(CutAfter(l->firstWord, "under"), 1); }, {"understanding", "of", "it"}},
-      {"a lone word cut at every letter joins whole", "understanding",
-       [](TextLine* l) { JoinForward(l->firstWord, 1); }, {"understanding"}},
-      {"a word space joins when the lexicon knows the whole", "under standing of it",
-       [](TextLine* l) { JoinForward(l->firstWord, 1); }, {"understanding", "of", "it"}},
-      {"two words a word space apart stay two", "the cat sat on it",
-       [](TextLine* l) { JoinForward(l->firstWord, 1); }, {"the", "cat", "sat", "on", "it"}},
-      {"a closing bracket standing apart attaches to the word before it", "see )    next",
-       [](TextLine* l) { JoinBackward(FindWord(l, ")"), 1); }, {"see)", "next"}},
+      {"the same cut joins from its second half",
+       "understanding of it",
+       [](TextLine* l) { JoinBackward(CutAfter(l->firstWord, "under"), 1); },
+       {"understanding", "of", "it"}},
+      {"a lone word cut at every letter joins whole",
+       "understanding",
+       [](TextLine* l) { JoinForward(l->firstWord, 1); },
+       {"understanding"}},
+      {"a word space joins when the lexicon knows the whole",
+       "under standing of it",
+       [](TextLine* l) { JoinForward(l->firstWord, 1); },
+       {"understanding", "of", "it"}},
+      {"two words a word space apart stay two",
+       "the cat sat on it",
+       [](TextLine* l) { JoinForward(l->firstWord, 1); },
+       {"the", "cat", "sat", "on", "it"}},
+      {"a closing bracket standing apart attaches to the word before it",
+       "see )    next",
+       [](TextLine* l) { JoinBackward(FindWord(l, ")"), 1); },
+       {"see)", "next"}},
   };
   for (const BoundaryCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -212,13 +224,14 @@ TEST(WordBoundaries, RefusedJoinUndoesEveryTentativeLink) {
 
 // The spacing kind of a line: spaced single letters, else ordinary.
 TEST(WordBoundaries, LineSpacingKind) {
-  WithRenderedLines({{"S    P    A    C    E    D", "ordinary words here"}}, [](std::vector<TextLine*>& lines) {
-    EXPECT_EQ(LineTexts(lines[0]).size(), 6u);
-    LineSpacingKind(lines[0]->firstWord);
-    LineSpacingKind(lines[1]->firstWord);
-    EXPECT_EQ(lines[0]->spacing.pitchKind, kLineKindSpacedLetters);
-    EXPECT_EQ(lines[1]->spacing.pitchKind, kLineKindOrdinary);
-  });
+  WithRenderedLines({{"S    P    A    C    E    D", "ordinary words here"}},
+                    [](std::vector<TextLine*>& lines) {
+                      EXPECT_EQ(LineTexts(lines[0]).size(), 6u);
+                      LineSpacingKind(lines[0]->firstWord);
+                      LineSpacingKind(lines[1]->firstWord);
+                      EXPECT_EQ(lines[0]->spacing.pitchKind, kLineKindSpacedLetters);
+                      EXPECT_EQ(lines[1]->spacing.pitchKind, kLineKindOrdinary);
+                    });
 }
 
 struct LeaderCase {
@@ -241,7 +254,8 @@ TEST(WordBoundaries, LeaderRows) {
     SCOPED_TRACE(c.name);
     WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
       WordChunk* w = lines[0]->firstWord;
-      w->wordFlags = static_cast<uint16_t>((w->wordFlags & ~(kWordNearLarge | kWordLargeFragment)) | c.wordFlags);
+      w->wordFlags =
+          static_cast<uint16_t>((w->wordFlags & ~(kWordNearLarge | kWordLargeFragment)) | c.wordFlags);
       EXPECT_EQ(WordIsLeader(w), c.result);
       if (c.result) {
         EXPECT_TRUE(w->wordFlags & 0x800);

@@ -146,7 +146,8 @@ TEST(LinePass, QuotesTakeTheLanguagesForms) {
       ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
       size_t mark = 0;
       for (Schunk* k = w->chunks; k; k = k->next)
-        if (k->firstGuess && static_cast<unsigned char>(k->firstGuess->text[0]) == 0xB7 && mark < c.marks.size())
+        if (k->firstGuess && static_cast<unsigned char>(k->firstGuess->text[0]) == 0xB7 &&
+            mark < c.marks.size())
           GuessSetText(k->firstGuess, c.marks[mark++]);
       ASSERT_EQ(mark, c.marks.size()) << WordText(w);
       QuoteNormalise(w, lines[0]->spacing.width);
@@ -198,8 +199,12 @@ TEST(LinePass, PercentAndDashes) {
       {"a raised degree, a slash and a ring set tight", "50 \xC2\xB0/o off", "\xB0/o", tight, 0, "%"},
       {"the same marks apart stay", "50 \xC2\xB0/o off", "\xB0/o", nullptr, 0, "\xB0/o"},
       {"two hyphens apart stay", "a--b and", "a--b", nullptr, 0, "a--b"},
-      {"touching hyphens become a long dash", "a--b and", "a--b", touching, 0, "a\x97" "b"},
-      {"a hyphen as wide as a letter reads a long dash", "a-b and", "a-b", nullptr, 1, "a\x97" "b"},
+      {"touching hyphens become a long dash", "a--b and", "a--b", touching, 0,
+       "a\x97"
+       "b"},
+      {"a hyphen as wide as a letter reads a long dash", "a-b and", "a-b", nullptr, 1,
+       "a\x97"
+       "b"},
   };
   for (const MarkCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -272,16 +277,21 @@ TEST(Underlines, RulesUnderAndBetweenWords) {
   };
   const std::vector<RuleCase> cases = {
       {"a word-length underline marks only its word",
-       [](const WordChunk* a, const WordChunk*) { return Rule(a->box.left, a->box.right, a->box.bottom + 4); },
-       {"Name", "Date"}, {true, false}},
+       [](const WordChunk* a, const WordChunk*) {
+         return Rule(a->box.left, a->box.right, a->box.bottom + 4);
+       },
+       {"Name", "Date"},
+       {true, false}},
       {"a rule from a blank up to the value joins label, blank and value",
        [](const WordChunk* a, const WordChunk* b) {
          return Rule(a->box.right + 14, b->box.left - 2, a->box.bottom);
        },
-       {"Name__Date"}, {false}},
+       {"Name__Date"},
+       {false}},
       {"a rule across the whole page under little text is no underline",
        [](const WordChunk* a, const WordChunk*) { return Rule(10, 2540, a->box.bottom + 4); },
-       {"Name", "Date"}, {false, false}},
+       {"Name", "Date"},
+       {false, false}},
   };
   for (const RuleCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -300,7 +310,8 @@ TEST(Underlines, RulesUnderAndBetweenWords) {
       }
       EXPECT_EQ(texts, c.words);
       std::vector<bool> marked;
-      for (const WordChunk* w = line->firstWord; w; w = w->next) marked.push_back((w->wordFlags & kWordUnderlined) != 0);
+      for (const WordChunk* w = line->firstWord; w; w = w->next)
+        marked.push_back((w->wordFlags & kWordUnderlined) != 0);
       EXPECT_EQ(marked, c.underlined);
       RuleSegmentsFree();
     });

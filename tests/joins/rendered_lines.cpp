@@ -49,20 +49,22 @@ void WithRenderedLines(const RenderedPage& spec, const std::function<void(std::v
   ASSERT_TRUE(engine.Started());
   ASSERT_TRUE(tvkwords::LanguageLoad(std::string(std::getenv("TVK_BUILD_DIR")) + "/data", error)) << error;
   bool ran = false;
-  const tvkwords::WordsResult run = tvkwords::WordsRun(engine, page, {}, [&](const std::vector<TextLine*>& raw) {
-    std::vector<TextLine*> lines(raw.begin(), raw.end());
-    std::sort(lines.begin(), lines.end(), [](const TextLine* a, const TextLine* b) { return a->box.top < b->box.top; });
-    for (size_t i = 0; i < lines.size(); ++i) {
-      lines[i]->previous = i > 0 ? lines[i - 1] : nullptr;
-      lines[i]->next = i + 1 < lines.size() ? lines[i + 1] : nullptr;
-    }
-    ran = true;
-    LexWorkspaceCreate();
-    if (!lines.empty() && lines.front()->firstWord)
-      LangUseWordRegion(lines.front()->firstWord->zoneId, lines.front()->firstWord->box);
-    check(lines);
-    for (TextLine* l : lines) l->next = l->previous = nullptr;
-  });
+  const tvkwords::WordsResult run =
+      tvkwords::WordsRun(engine, page, {}, [&](const std::vector<TextLine*>& raw) {
+        std::vector<TextLine*> lines(raw.begin(), raw.end());
+        std::sort(lines.begin(), lines.end(),
+                  [](const TextLine* a, const TextLine* b) { return a->box.top < b->box.top; });
+        for (size_t i = 0; i < lines.size(); ++i) {
+          lines[i]->previous = i > 0 ? lines[i - 1] : nullptr;
+          lines[i]->next = i + 1 < lines.size() ? lines[i + 1] : nullptr;
+        }
+        ran = true;
+        LexWorkspaceCreate();
+        if (!lines.empty() && lines.front()->firstWord)
+          LangUseWordRegion(lines.front()->firstWord->zoneId, lines.front()->firstWord->box);
+        check(lines);
+        for (TextLine* l : lines) l->next = l->previous = nullptr;
+      });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(ran);
 }
@@ -91,7 +93,8 @@ std::string WordSnapshot(const WordChunk* w) {
                   std::to_string(w->pipelineFlags) + " f" + std::to_string(w->wordFlags) + " |";
   for (const Schunk* c = w->chunks; c; c = c->next) {
     s += " [" + std::to_string(reinterpret_cast<uintptr_t>(c));
-    for (const Guess* g = c->firstGuess; g; g = g->next) s += " " + std::string(g->text) + ":" + std::to_string(g->confidence);
+    for (const Guess* g = c->firstGuess; g; g = g->next)
+      s += " " + std::string(g->text) + ":" + std::to_string(g->confidence);
     s += "]";
   }
   for (const Fragment* f = w->fragments; f; f = f->next) {

@@ -55,7 +55,8 @@ TEST(TableOfContents, OneLeaderWordPerLine) {
       }
       EXPECT_EQ(leaders, 1) << line;
       ASSERT_GE(words.size(), 2u);
-      EXPECT_EQ(words[words.size() - 2].find_first_not_of('.'), std::string::npos) << "the number follows the leader";
+      EXPECT_EQ(words[words.size() - 2].find_first_not_of('.'), std::string::npos)
+          << "the number follows the leader";
     }
   }
 }

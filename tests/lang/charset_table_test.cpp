@@ -49,8 +49,8 @@ TEST_F(CharSetTableTest, EdgesAndLimits) {
       {"no S after the first '='", "CharSetTable=T=1\"", -1100, false, 1, "|"},
       {"data ends inside the header", "CharSetTable=S", -1100, false, 1, "|"},
       {"data ends between list 1 and list 2", h + "X\" 0, 5, 0,\n41,\n\"", 0, false, 5, "|"},
-      {"data ends inside list 2: the record is kept", h + "X\" 0, 5, 0,\n41,\n\"\n\"\n42,\n", 0, true,
-       5, "A|B"},
+      {"data ends inside list 2: the record is kept", h + "X\" 0, 5, 0,\n41,\n\"\n\"\n42,\n", 0, true, 5,
+       "A|B"},
       {"a row whose flags word is 1", h + "X\" 1, 6, 0,\n41,\n\"\n\"\n\"", 0, true, 6, "|"},
       {"a code 0 ends the list", h + "X\" 0, 7, 0,\n41,\n0,\n42,\n\"\n\"\n\"", 0, true, 7, "A|"},
       {"row 89 is the last", h + "X\" 0, 89, 0,\n41,\n\"\n\"\n\"", 0, true, 89, "A|"},
@@ -58,15 +58,17 @@ TEST_F(CharSetTableTest, EdgesAndLimits) {
       {"a negative row", h + "X\" 0, -1, 0,\n41,\n\"\n\"\n\"", -1100, false, 0, "|"},
       {"a name of 31 characters", h + std::string(31, 'n') + "\" 0, 8, 0,\n41,\n\"\n\"\n\"", 0, true, 8,
        "A|"},
-      {"a name of 32 characters", h + std::string(32, 'n') + "\" 0, 8, 0,\n41,\n\"\n\"\n\"", -1100,
-       false, 8, "|"},
-      {"a token of 256 characters", h + "X\" " + std::string(256, '1') + ", 8, 0,\n\"\n\"\n\"", -1100,
-       false, 8, "|"},
-      {"a list of 256 codes", [&] {
+      {"a name of 32 characters", h + std::string(32, 'n') + "\" 0, 8, 0,\n41,\n\"\n\"\n\"", -1100, false, 8,
+       "|"},
+      {"a token of 256 characters", h + "X\" " + std::string(256, '1') + ", 8, 0,\n\"\n\"\n\"", -1100, false,
+       8, "|"},
+      {"a list of 256 codes",
+       [&] {
          std::string t = h + "X\" 0, 8, 0,\n";
          for (int i = 0; i < 256; ++i) t += "41,\n";
          return t + "\"\n\"\n\"";
-       }(), -1100, false, 8, "|"},
+       }(),
+       -1100, false, 8, "|"},
       {"bytes of 0x80 and above end the data", h + "X\" 0, 9, 0,\n41,\n\"\n\"\n\"\xc4rger\"", 0, true, 9,
        "A|"},
   };

@@ -49,8 +49,8 @@ AttributeTable Small(uint32_t accentExtra = 0) {
 }
 
 Bytes ShapeOf(const AttributeTable& t, uint32_t codePage = 1252) {
-  return Container(ShapeHeader(codePage), {{'s', langgen::SectionS(t, false)}, SectionC(), SectionN(),
-                                           SectionT(), SectionM()});
+  return Container(ShapeHeader(codePage),
+                   {{'s', langgen::SectionS(t, false)}, SectionC(), SectionN(), SectionT(), SectionM()});
 }
 Bytes LangOf(const AttributeTable& t, uint32_t language, uint32_t codePage = 1252) {
   return Container(LangHeader(language, codePage),

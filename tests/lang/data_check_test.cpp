@@ -108,10 +108,10 @@ TEST_F(DataLoad, TheEnglishSetAnswersAsTheTableSays) {
 // page; positions 0 and 3 carry the confidence, 0..512).
 TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
-  constexpr int32_t kReading[61] = {476, 128, 112, 476, 80, 460, 51, 51, 51, 51, 51, 51, 51, 460, 51, 51,
-                                    51,  51,  51,  51,  51, 51,  460, 460, 51, 51, 51, 51, 51, 51, 51, 51,
-                                    51,  51,  51,  51,  460, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51, 51,
-                                    460, 51,  51,  51,  51,  51, 51, 51, 51, 460, 51, 51, 51};
+  constexpr int32_t kReading[61] = {476, 128, 112, 476, 80,  460, 51,  51,  51, 51,  51, 51, 51, 460, 51, 51,
+                                    51,  51,  51,  51,  51,  51,  460, 460, 51, 51,  51, 51, 51, 51,  51, 51,
+                                    51,  51,  51,  51,  460, 51,  51,  51,  51, 51,  51, 51, 51, 51,  51, 51,
+                                    460, 51,  51,  51,  51,  51,  51,  51,  51, 460, 51, 51, 51};
   for (NeuralNet* net : {NetTablesGet().main1, NetTablesGet().main2}) {
     ASSERT_NE(net, nullptr);
     ASSERT_EQ(net->inputCount, 61);

@@ -44,11 +44,10 @@ TEST_F(GlyphScale, ThresholdTablesAndCapacities) {
   ASSERT_EQ(GlyphScaleCtxCreate(), 0);
   const GlyphScaleCtx* ctx = GlyphScaleContext();
   ASSERT_NE(ctx, nullptr);
-  const std::pair<int, int> a[] = {{0, 25},  {39, 200}, {40, 360}, {59, 531},
+  const std::pair<int, int> a[] = {{0, 25},   {39, 200}, {40, 360}, {59, 531},
                                    {60, 590}, {70, 680}, {71, 834}, {99, 946}};
   for (auto [k, v] : a) EXPECT_EQ(ctx->thresholdA[k], v) << "A[" << k << "]";
-  const std::pair<int, int> b[] = {{0, 5},    {25, 30},  {26, 44},  {50, 500},
-                                   {70, 600}, {90, 800}, {99, 971}};
+  const std::pair<int, int> b[] = {{0, 5}, {25, 30}, {26, 44}, {50, 500}, {70, 600}, {90, 800}, {99, 971}};
   for (auto [k, v] : b) EXPECT_EQ(ctx->thresholdB[k], v) << "B[" << k << "]";
   EXPECT_EQ(ctx->sourceCapacity, 200);
   EXPECT_EQ(ctx->targetCapacity, 24);

@@ -26,13 +26,10 @@ namespace tvk::langtest {
 using Bytes = std::vector<uint8_t>;
 using langgen::ByteWriter;
 
-
 // A started engine for the length of a test.
 class LangTest : public testbench::StartedEngineTest {};
 
-inline std::string SourcePath(const std::string& rel) {
-  return std::string(TVK_TEST_SOURCE_DIR) + "/" + rel;
-}
+inline std::string SourcePath(const std::string& rel) { return std::string(TVK_TEST_SOURCE_DIR) + "/" + rel; }
 
 inline Bytes ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -100,8 +97,8 @@ inline Section SectionQ() { return {'q', langgen::SectionQ({46, 58, 145, 146, 14
 inline Section SectionM() {
   std::vector<uint8_t> body;
   std::string error;
-  EXPECT_TRUE(langgen::LexiconBodyCompile({{"a", langgen::kLexCommon}}, langgen::CaseFoldBuild(Table()), &body,
-                                          &error));
+  EXPECT_TRUE(langgen::LexiconBodyCompile({{"a", langgen::kLexCommon}}, langgen::CaseFoldBuild(Table()),
+                                          &body, &error));
   ByteWriter w = langgen::SectionMShape(body);
   w.Word(12);
   w.Bytes(body.data(), body.size());

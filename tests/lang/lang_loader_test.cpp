@@ -51,45 +51,85 @@ TEST_F(Container_, FaultsGiveTheirCodes) {
   } cases[] = {
       {"bad shape magic", Container({0, 125, 'V', 0, 1252}, {ShapeS()}), {}, -320, 0},
       {"shape file without section c",
-       ShapeFile({ShapeS(), SectionN(), SectionT(), SectionM()}), {}, -320, 0},
+       ShapeFile({ShapeS(), SectionN(), SectionT(), SectionM()}),
+       {},
+       -320,
+       0},
       {"shape file cut inside its sections", Cut(ShapeFile(), 300), {}, -320, 0},
       {"section q is not accepted in a shape file", ShapeFile({SectionQ()}), {}, -320, 0},
       {"a letter outside the shape range", Container(ShapeHeader(), {{'u', Raw({})}}), {}, -320, 0},
       {"a second section n is read whole and dropped",
-       ShapeFile({ShapeS(), SectionC(), SectionN(), SectionN(), SectionT(), SectionM()}), {}, 1252, 0},
-      {"extra data after the last required section", [] {
+       ShapeFile({ShapeS(), SectionC(), SectionN(), SectionN(), SectionT(), SectionM()}),
+       {},
+       1252,
+       0},
+      {"extra data after the last required section",
+       [] {
          Bytes b = ShapeFile();
          b.insert(b.end(), 100, 0xEE);
          return b;
-       }(), {}, 1252, 0},
+       }(),
+       {},
+       1252,
+       0},
       {"a section t with entries has no class to hold them yet (not the last required)",
-       ShapeFile({ShapeS(), SectionC(), SectionN(), {'t', Words({5, 1})}, SectionM()}), {}, -320, 0},
+       ShapeFile({ShapeS(), SectionC(), SectionN(), {'t', Words({5, 1})}, SectionM()}),
+       {},
+       -320,
+       0},
       {"bad language magic", {}, Container({0, 125, 'V', 0, 1252, 1}, {}), 1252, -320},
       {"another code page", {}, LangFile(2, 1251), 1252, -1040},
       {"language 47 skips the code-page check", {}, LangFile(47, 1251), 1252, 47},
       {"a language file without section c loads", {}, LangFile(2), 1252, 2},
-      {"a language file with section c loads", {},
-       LangFile(3, 1252, {SectionC(), LangS(), SectionF(), SectionQ(), SectionM()}), 1252, 3},
-      {"a repeated section s is read whole and dropped", {},
-       LangFile(4, 1252, {LangS(), LangS(), SectionF(), SectionQ(), SectionM()}), 1252, 4},
+      {"a language file with section c loads",
+       {},
+       LangFile(3, 1252, {SectionC(), LangS(), SectionF(), SectionQ(), SectionM()}),
+       1252,
+       3},
+      {"a repeated section s is read whole and dropped",
+       {},
+       LangFile(4, 1252, {LangS(), LangS(), SectionF(), SectionQ(), SectionM()}),
+       1252,
+       4},
       {"language number 0 does not read from inside the base set's section", {}, LangFile(0), 1252, 0},
-      {"section t is outside a language file's range", {},
-       LangFile(5, 1252, {LangS(), SectionT()}), 1252, -320},
+      {"section t is outside a language file's range",
+       {},
+       LangFile(5, 1252, {LangS(), SectionT()}),
+       1252,
+       -320},
       {"section f before any set", {}, LangFile(6, 1252, {SectionF(), LangS()}), 1252, -320},
       {"section f of 0 codes", {}, LangFile(6, 1252, {LangS(), {'f', Raw({0})}}), 1252, -320},
-      {"section f of 127 codes", {}, LangFile(6, 1252, {LangS(), SectionF(std::string(127, 'e'))}),
-       1252, -320},
-      {"section f of 126 codes", {},
-       LangFile(6, 1252, {LangS(), SectionF(std::string(126, 'e')), SectionQ(), SectionM()}), 1252, 6},
+      {"section f of 127 codes",
+       {},
+       LangFile(6, 1252, {LangS(), SectionF(std::string(127, 'e'))}),
+       1252,
+       -320},
+      {"section f of 126 codes",
+       {},
+       LangFile(6, 1252, {LangS(), SectionF(std::string(126, 'e')), SectionQ(), SectionM()}),
+       1252,
+       6},
       {"a record code above 276", {}, LangFile(7, 1252, {{'s', OneRecordS(277, 0, {})}}), 1252, -320},
-      {"eleven components", {},
-       LangFile(7, 1252, {{'s', OneRecordS(97, 1, std::vector<uint8_t>(11, 0))}}), 1252, -320},
-      {"a component index past the name list", {},
-       LangFile(7, 1252, {{'s', OneRecordS(97, 1, {1})}}), 1252, -320},
-      {"section c asking for more records than it holds", {},
-       LangFile(8, 1252, {{'c', Words({0, 0xFFFFFFFF})}, LangS()}), 1252, -320},
-      {"section q cut short", {}, LangFile(9, 1252, {LangS(), SectionF(), {'q', Raw(Bytes(40, '1'))}}),
-       1252, -320},
+      {"eleven components",
+       {},
+       LangFile(7, 1252, {{'s', OneRecordS(97, 1, std::vector<uint8_t>(11, 0))}}),
+       1252,
+       -320},
+      {"a component index past the name list",
+       {},
+       LangFile(7, 1252, {{'s', OneRecordS(97, 1, {1})}}),
+       1252,
+       -320},
+      {"section c asking for more records than it holds",
+       {},
+       LangFile(8, 1252, {{'c', Words({0, 0xFFFFFFFF})}, LangS()}),
+       1252,
+       -320},
+      {"section q cut short",
+       {},
+       LangFile(9, 1252, {LangS(), SectionF(), {'q', Raw(Bytes(40, '1'))}}),
+       1252,
+       -320},
       {"no sections at all", {}, Container(LangHeader(10), {}), 1252, -320},
       {"an empty file", {}, Bytes{}, 1252, -320},
   };
@@ -119,9 +159,10 @@ TEST_F(Container_, ARepeatedSectionKeepsTheFirstSetAndReadsOn) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeFile()), 1252);
   // Language 0 names the base set: its section s is consumed and dropped,
   // so the base set keeps 'a' and the file's 'f' still follows.
-  ASSERT_EQ(LoadBytes(LngFileLoad, LangFile(0, 1252, {{'s', OneRecordS(98, 0, {})}, SectionF("zz"),
-                                                      SectionQ(), SectionM()})),
-            0);
+  ASSERT_EQ(
+      LoadBytes(LngFileLoad,
+                LangFile(0, 1252, {{'s', OneRecordS(98, 0, {})}, SectionF("zz"), SectionQ(), SectionM()})),
+      0);
   EXPECT_EQ(CharClassGet('a', ~0u), Table().rows.at('a').classFlags);
   EXPECT_STREQ(reinterpret_cast<const char*>(CharFillList()), "zz");
 }
@@ -141,8 +182,8 @@ TEST_F(Container_, SectionCRecordsAccumulateUntilUnload) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeFile({ShapeS(), {'c', c}, SectionN(), SectionT(), SectionM()})),
             1252);
   EXPECT_EQ(LangCTableSize(), 2);
-  ASSERT_EQ(LoadBytes(LngFileLoad, LangFile(2, 1252, {{'c', c}, LangS(), SectionF(), SectionQ(), SectionM()})),
-            2);
+  ASSERT_EQ(
+      LoadBytes(LngFileLoad, LangFile(2, 1252, {{'c', c}, LangS(), SectionF(), SectionQ(), SectionM()})), 2);
   EXPECT_EQ(LangCTableSize(), 4);
   ASSERT_EQ(LangDataUnload(0), 0);
   EXPECT_EQ(LangCTableSize(), 0);

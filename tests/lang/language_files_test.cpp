@@ -58,8 +58,8 @@ class LanguageFiles : public ::testing::Test {
     WriteBytes(dir_ + "german.lng", LangFile(2));
     WriteBytes(dir_ + "asciieng.lng", LangFile(47));
     WriteBytes(dir_ + "russian.lng", LangFile(13, 1251));
-    WriteBytes(dir_ + "cyrillic.shp", Container(ShapeHeader(1251), {ShapeS(), SectionC(), SectionN(),
-                                                                    SectionT(), SectionM()}));
+    WriteBytes(dir_ + "cyrillic.shp",
+               Container(ShapeHeader(1251), {ShapeS(), SectionC(), SectionN(), SectionT(), SectionM()}));
     TarviskQuit();
     tvkhost::Reset();
     tvkhost::SetDataDirectory(dir_);
@@ -130,8 +130,8 @@ TEST_F(LanguageFiles, TheCommandLineHostReadsABlankPage) {
   Bytes pbm = {'P', '4', '\n', '6', '4', ' ', '6', '4', '\n'};
   pbm.resize(pbm.size() + 8 * 64, 0);
   WriteBytes(dir_ + "blank.pbm", pbm);
-  const auto r = testbench::Shell(std::string(build) + "/cli/tarvisk --lang english --data " + dir_ +
-                                  " " + dir_ + "blank.pbm");
+  const auto r = testbench::Shell(std::string(build) + "/cli/tarvisk --lang english --data " + dir_ + " " +
+                                  dir_ + "blank.pbm");
   EXPECT_EQ(r.status, 0) << r.out;
 }
 

@@ -1,8 +1,8 @@
 // Section 'n': network records in the padded layout, the versions' extra
 // networks, the code-to-network map of per-character networks, and the
 // faults that refuse a section.
-#include "lang/neural_net.h"
 #include "lang/lang_data.h"
+#include "lang/neural_net.h"
 #include "tests/lang/lang_fixture.h"
 
 namespace tvk::langtest {

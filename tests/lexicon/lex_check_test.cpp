@@ -7,10 +7,10 @@
 #include <random>
 
 #include "core/state_vars.h"
-#include "lang/lex_check.h"
-#include "recog/words.h"
 #include "core/streams.h"
 #include "lang/lang_data.h"
+#include "lang/lex_check.h"
+#include "recog/words.h"
 #include "tests/lexicon/lex_word_fixture.h"
 #include "tools/langgen/lexicon_compiler.h"
 
@@ -47,8 +47,8 @@ struct WordCase {
   const char* name;
   std::vector<Readings> chunks;
   int mode;
-  uint32_t pipeline;    // of 0x2, 0x80, 0x2000
-  bool found;           // lexicon result non-zero
+  uint32_t pipeline;  // of 0x2, 0x80, 0x2000
+  bool found;         // lexicon result non-zero
   const char* bestAfter;
 };
 
@@ -56,21 +56,48 @@ struct WordCase {
 TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
   LoadData(true);
   const WordCase cases[] = {
-      {"first choices spell a word", {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, 0,
-       kLpVerified | kLpFound, true, "house"},
-      {"a capital at the start", {{{"H", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, 0,
-       kLpVerified | kLpFound, true, "House"},
-      {"all capitals", {{{"H", 900}}, {{"O", 900}}, {{"U", 900}}, {{"S", 900}}, {{"E", 900}}}, 0,
-       kLpVerified | kLpFound, true, "HOUSE"},
-      {"capitals inside a word are doubtful", {{{"h", 900}}, {{"O", 900}}, {{"U", 900}}, {{"s", 900}}, {{"e", 900}}},
-       0, kLpVerified | kLpDoubtful, true, "hOUse"},
-      {"a one-letter word from a second reading is doubtful", {{{"%", 900}, {"a", 800}}}, 0,
-       kLpVerified | kLpDoubtful, true, "%"},
-      {"no path spells a word", {{{"x", 900}}, {{"q", 900}}, {{"z", 900}}, {{"v", 900}}, {{"w", 900}}}, 0,
-       kLpVerified, false, "xqzvw"},
+      {"first choices spell a word",
+       {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}},
+       0,
+       kLpVerified | kLpFound,
+       true,
+       "house"},
+      {"a capital at the start",
+       {{{"H", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}},
+       0,
+       kLpVerified | kLpFound,
+       true,
+       "House"},
+      {"all capitals",
+       {{{"H", 900}}, {{"O", 900}}, {{"U", 900}}, {{"S", 900}}, {{"E", 900}}},
+       0,
+       kLpVerified | kLpFound,
+       true,
+       "HOUSE"},
+      {"capitals inside a word are doubtful",
+       {{{"h", 900}}, {{"O", 900}}, {{"U", 900}}, {{"s", 900}}, {{"e", 900}}},
+       0,
+       kLpVerified | kLpDoubtful,
+       true,
+       "hOUse"},
+      {"a one-letter word from a second reading is doubtful",
+       {{{"%", 900}, {"a", 800}}},
+       0,
+       kLpVerified | kLpDoubtful,
+       true,
+       "%"},
+      {"no path spells a word",
+       {{{"x", 900}}, {{"q", 900}}, {{"z", 900}}, {{"v", 900}}, {{"w", 900}}},
+       0,
+       kLpVerified,
+       false,
+       "xqzvw"},
       {"a chunk without readings", {{{"h", 900}}, {}, {{"u", 900}}}, 0, kLpVerified, false, "h_u"},
-      {"a later pass applies a doubtful case too", {{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}},
-                                                   {{"s", 910}}, {{"e", 870}}}, 2, kLpVerified | kLpFound, true,
+      {"a later pass applies a doubtful case too",
+       {{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}},
+       2,
+       kLpVerified | kLpFound,
+       true,
        "house"},
   };
   for (const WordCase& c : cases) {
@@ -100,7 +127,8 @@ TEST_F(LexCheck, WithoutALanguageLexiconEveryWordCountsAsFound) {
   EXPECT_EQ(word->rule, 1u);
   EXPECT_TRUE(word->pipelineFlags & kLpFound);
   uint32_t result = 7;
-  EXPECT_EQ(LexVerifyWordCopy(word, 0, &result, nullptr, nullptr), 0) << "the copy check needs a language lexicon";
+  EXPECT_EQ(LexVerifyWordCopy(word, 0, &result, nullptr, nullptr), 0)
+      << "the copy check needs a language lexicon";
   EXPECT_EQ(result, 7u) << "outputs untouched";
 }
 
@@ -171,7 +199,8 @@ class LexComma : public LexWordTest {
 TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
   LoadData(true);
   LanguageWords({"house", "house.", "house,", "home"});
-  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* word =
+      Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
   WordChunk* next = Word({{{"h", 900}}, {{"o", 900}}, {{"m", 900}}, {{"e", 900}}});
   Link(word, next);
   LexCheckWord(&next, 0);
@@ -182,7 +211,8 @@ TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
   word->next = nullptr;
   next->previous = nullptr;
 
-  WordChunk* ends = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* ends =
+      Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
   WordChunk* unknown = Word({{{"x", 900}}, {{"q", 900}}, {{"z", 900}}});
   Link(ends, unknown);
   LexCheckWord(&unknown, 0);
@@ -216,14 +246,15 @@ std::vector<std::string> ReadingSet(const WordChunk* word) {
 TEST_F(LexCheck, RandomWordsOnlyReorderTheirReadings) {
   LoadData(true);
   std::mt19937 rng(106);
-  const char* texts[] = {"a", "e", "o", "n", "u", "s", "t", "h", "r", "l", "1", "0", "O", "I", "-", ".", ",",
-                         "'", "(", ")", "rn", "fi", "@", "M", "\xAD", "\xE9", "v", "y"};
+  const char* texts[] = {"a", "e", "o", "n", "u", "s", "t",  "h",  "r", "l", "1",    "0",    "O", "I",
+                         "-", ".", ",", "'", "(", ")", "rn", "fi", "@", "M", "\xAD", "\xE9", "v", "y"};
   for (int round = 0; round < 300; ++round) {
     const int chunks = 1 + static_cast<int>(rng() % (round % 10 == 0 ? 70 : 9));
     std::vector<Readings> spec(static_cast<size_t>(chunks));
     for (Readings& r : spec) {
       const int n = static_cast<int>(rng() % (round % 7 == 0 ? 9 : 4));
-      for (int k = 0; k < n; ++k) r.push_back({texts[rng() % std::size(texts)], static_cast<int>(rng() % 1001)});
+      for (int k = 0; k < n; ++k)
+        r.push_back({texts[rng() % std::size(texts)], static_cast<int>(rng() % 1001)});
     }
     WordChunk* word = Word(spec);
     const auto before = ReadingSet(word);
@@ -278,7 +309,8 @@ constexpr uint16_t kResultInserted = 0x100, kResultWildcard = 0x8000;
 // committed lexicon the stop reads as a comma.
 TEST_F(LexComma, AStopAfterACommittedWordIsFoundAndTheCommaRuleFires) {
   LoadData(true);
-  WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
+  WordChunk* word =
+      Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
   WordChunk* next = Word({{{"i", 900}}, {{"s", 900}}});
   LexCheckWord(&word, 0);
   EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpFound);

@@ -38,7 +38,8 @@ class LexWordTest : public langtest::LangTest {
       ASSERT_EQ(LoadBytes(LngFileLoad, language), 1);
     }
     const int32_t english = 1;
-    const LangSetRecord records[] = {{kLangSetCombination, static_cast<uint32_t>(LangComboRegister(1, &english))}};
+    const LangSetRecord records[] = {
+        {kLangSetCombination, static_cast<uint32_t>(LangComboRegister(1, &english))}};
     const PropRecord page{kRpLanguageSet, LangSetCreate(1, records, kLexModeLanguages), 0, nullptr};
     ASSERT_EQ(RegionAdd(kRegionPage, 1, &page, nullptr), 0);
     LangCurrentReset();

@@ -33,10 +33,10 @@ class LexiconCompiler : public langtest::LangTest {
 };
 
 TEST_F(LexiconCompiler, ClassesFollowTheSpellingsOfTheLists) {
-  const langgen::EnglishLexicon lex = langgen::EnglishLexiconBuild(
-      {"cat", "Bill", "bill", "Paris", "NASA", "McDonald", "don't", "caf\xC3\xA9", "na\xC3\xAFve", "a\tb",
-       "\xE4\xB8\x80"},
-      {"cat", "colour", "Colour", "Thames"}, fold_);
+  const langgen::EnglishLexicon lex =
+      langgen::EnglishLexiconBuild({"cat", "Bill", "bill", "Paris", "NASA", "McDonald", "don't",
+                                    "caf\xC3\xA9", "na\xC3\xAFve", "a\tb", "\xE4\xB8\x80"},
+                                   {"cat", "colour", "Colour", "Thames"}, fold_);
   const std::map<std::string, uint32_t> expected = {
       {"cat", kLexCommon},
       {"bill", kLexCommon},
@@ -56,8 +56,9 @@ TEST_F(LexiconCompiler, ClassesFollowTheSpellingsOfTheLists) {
 
 TEST_F(LexiconCompiler, BodiesEnumerateBackToTheirWords) {
   // A small list with a long chain, shared suffixes and a dense root.
-  langgen::LexiconWords small = {{"a", kLexCommon}, {"ab", kLexCommon | kLexCapital}, {"abc", kLexBritish},
-                                 {"bc", kLexCommon}, {"xbc", kLexCommon}, {"don't", kLexCommon | kLexExactForm}};
+  langgen::LexiconWords small = {{"a", kLexCommon},    {"ab", kLexCommon | kLexCapital},
+                                 {"abc", kLexBritish}, {"bc", kLexCommon},
+                                 {"xbc", kLexCommon},  {"don't", kLexCommon | kLexExactForm}};
   for (char c = 'c'; c <= 'l'; ++c) small[std::string(1, c) + "ing"] = kLexCommon;
   EXPECT_EQ(RoundTrip(small), (std::map<std::string, int32_t>(small.begin(), small.end())));
   // Enough random words for several node segments.

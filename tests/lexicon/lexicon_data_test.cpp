@@ -44,7 +44,8 @@ TEST_F(LexiconData, TheLoadedLexiconsAreThoseOfTheFiles) {
   for (const LexEntry& e : LexLoadedList()) ids.push_back(e.id);
   EXPECT_EQ(ids, (std::vector<int32_t>{1, 12, 48}));
   EXPECT_EQ(StateVarGet(kStateLexiconLoaded), 1);
-  EXPECT_LT(langtest::DataFile("latin1.shp").size() + langtest::DataFile("english.lng").size(), kLoadedBudget);
+  EXPECT_LT(langtest::DataFile("latin1.shp").size() + langtest::DataFile("english.lng").size(),
+            kLoadedBudget);
 }
 
 TEST_F(LexiconData, EnumerationGivesBackExactlyTheCompiledWords) {

@@ -60,7 +60,8 @@ inline Bytes BodyBuild(const BodySpec& s) {
   b[35] = s.dense;
   Put16(b, 42, subDirectory);
   b[47] = static_cast<uint8_t>(s.roots.size());
-  const uint32_t length = s.nodeLength >= 0 ? static_cast<uint32_t>(s.nodeLength) : static_cast<uint32_t>(s.nodes.size());
+  const uint32_t length =
+      s.nodeLength >= 0 ? static_cast<uint32_t>(s.nodeLength) : static_cast<uint32_t>(s.nodes.size());
   for (int k = 0; k < 4; ++k) b[68 + k] = static_cast<uint8_t>(length >> (24 - 8 * k));
   if (!s.shortHeader) b[82] = 1;
   b[directory] = kLexCodeRecordMin;

@@ -42,106 +42,143 @@ Bytes JumpToBEnd(size_t trailer) {
 }
 
 const WalkCase kWalkCases[] = {
-    {"one word", [] {
+    {"one word",
+     [] {
        BodySpec s;
        s.nodes = {N(0), N(4, true), N(0), N(0), 0};
        return s;
-     }, {{"a", 1}, {"b", 0}, {"ab", 0}, {"", 0}}},
-    {"sub-dictionaries 0 and 3 give 9", [] {
+     },
+     {{"a", 1}, {"b", 0}, {"ab", 0}, {"", 0}}},
+    {"sub-dictionaries 0 and 3 give 9",
+     [] {
        BodySpec s;
        s.nodes = {N(0), N(4, true), N(0), N(0, false, true), 0, N(12), 0};
        return s;
-     }, {{"a", 9}}},
-    {"sub-dictionary 31 gives a negative set", [] {
+     },
+     {{"a", 9}}},
+    {"sub-dictionary 31 gives a negative set",
+     [] {
        BodySpec s;
        s.nodes = {N(0), N(4, true), N(0), N(124), 0};
        return s;
-     }, {{"a", static_cast<int32_t>(0x80000000u)}}},
-    {"a jump shares a child list; the skip passes over it", [] { return Siblings(JumpToBEnd(0)); },
+     },
+     {{"a", static_cast<int32_t>(0x80000000u)}}},
+    {"a jump shares a child list; the skip passes over it",
+     [] { return Siblings(JumpToBEnd(0)); },
      {{"a", 1}, {"b", 1}, {"c", 0}}},
-    {"short reference through table A", [] {
+    {"short reference through table A",
+     [] {
        BodySpec s;
        s.b6 = 1, s.b7 = 2, s.b8 = 2, s.b9 = 10;
-       s.nodes = {N(0, false, false, 10), N(4, true, true, 10), 1, N(8, true, false, 10),
+       s.nodes = {N(0, false, false, 10), N(4, true, true, 10),   1, N(8, true, false, 10),
                   N(0, false, false, 10), N(0, false, false, 10), 0};
        s.tableA = {0, 0, 4};
        return s;
-     }, {{"a", 1}, {"b", 1}}},
-    {"medium reference through table B", [] {
+     },
+     {{"a", 1}, {"b", 1}}},
+    {"medium reference through table B",
+     [] {
        BodySpec s;
        s.b6 = 1, s.b7 = 1, s.b8 = 2, s.b9 = 10;
-       s.nodes = {N(0, false, false, 10), N(4, true, true, 10), 1, 5, N(8, true, false, 10),
+       s.nodes = {N(0, false, false, 10), N(4, true, true, 10),   1, 5, N(8, true, false, 10),
                   N(0, false, false, 10), N(0, false, false, 10), 0};
        s.tableB.assign(256 * 3, 0);
        s.tableB[3 * 5 + 2] = 5;
        return s;
-     }, {{"a", 1}, {"b", 1}}},
-    {"reference form 2 lands in segment 0", [] {
+     },
+     {{"a", 1}, {"b", 1}}},
+    {"reference form 2 lands in segment 0",
+     [] {
        BodySpec s;
        s.refForm = kLexRefTwoByte;
        s.b6 = 1, s.b7 = 2, s.b8 = 2, s.b9 = 10;
-       s.nodes = {N(0, false, false, 10), N(4, true, true, 10), 1, N(8, true, false, 10),
+       s.nodes = {N(0, false, false, 10), N(4, true, true, 10),   1, N(8, true, false, 10),
                   N(0, false, false, 10), N(0, false, false, 10), 0};
        s.tableA = {0, 4};
        return s;
-     }, {{"a", 1}, {"b", 1}}},
-    {"dense list: letter c sits c bytes on", [] {
+     },
+     {{"a", 1}, {"b", 1}}},
+    {"dense list: letter c sits c bytes on",
+     [] {
        BodySpec s;
        s.dense = 16;
        s.nodes = {N(0), N(16), 1, 0, 5, 0, 0, 0, 0, N(4, true), 1, 0, 17, N(8, true), 1, 0, 17};
        s.nodes.insert(s.nodes.end(), kEnd0.begin(), kEnd0.end());
        return s;
-     }, {{"a", 1}, {"b", 1}, {"c", 0}}},
-    {"an escaped character walks the escape letter first", [] {
+     },
+     {{"a", 1}, {"b", 1}, {"c", 0}}},
+    {"an escaped character walks the escape letter first",
+     [] {
        BodySpec s;
        s.entries = {4, 4 | 1, 12};  // b is escape + a
        s.nodes = {N(0), N(4, true, true), 1, 0, 10, N(200), N(4, true), N(0), N(4), 0};
        s.nodes.insert(s.nodes.end(), kEnd0.begin(), kEnd0.end());
        return s;
-     }, {{"a", 1}, {"b", 2}, {"c", 0}}},
-    {"an entry of 255 fails every step", [] {
+     },
+     {{"a", 1}, {"b", 2}, {"c", 0}}},
+    {"an entry of 255 fails every step",
+     [] {
        BodySpec s = Siblings(JumpToBEnd(0));
        s.entries = {4, 255, 12};
        return s;
-     }, {{"a", 1}, {"b", 0}}},
-    {"extended jump with a one-byte trailer", [] {
+     },
+     {{"a", 1}, {"b", 0}}},
+    {"extended jump with a one-byte trailer",
+     [] {
        BodySpec s = Siblings(JumpToBEnd(1), {7});
        s.codingFlags = kLexExtendedJumps;
        return s;
-     }, {{"a", 1}, {"b", 1}}},
-    {"extended jump with a three-byte trailer", [] {
+     },
+     {{"a", 1}, {"b", 1}}},
+    {"extended jump with a three-byte trailer",
+     [] {
        BodySpec s = Siblings(JumpToBEnd(3), {0, 7, 7});
        s.codingFlags = kLexExtendedJumps;
        return s;
-     }, {{"a", 1}, {"b", 1}}},
-    {"extended jump with a five-byte trailer", [] {
+     },
+     {{"a", 1}, {"b", 1}}},
+    {"extended jump with a five-byte trailer",
+     [] {
        BodySpec s = Siblings(JumpToBEnd(5), {0, 0, 7, 7, 7});
        s.codingFlags = kLexExtendedJumps;
        return s;
-     }, {{"a", 1}, {"b", 1}}},
-    {"a jump into a segment the body does not hold ends the path", [] { return Siblings({3, 0, 0}); },
+     },
+     {{"a", 1}, {"b", 1}}},
+    {"a jump into a segment the body does not hold ends the path",
+     [] {
+       return Siblings({3, 0, 0});
+     },
      {{"a", 0}, {"b", 1}}},
-    {"a jump past the node area ends the path", [] { return Siblings({1, 0xFF, 0xF0}); },
+    {"a jump past the node area ends the path",
+     [] {
+       return Siblings({1, 0xFF, 0xF0});
+     },
      {{"a", 0}, {"b", 1}}},
-    {"a short reference below the short base ends the path", [] {
+    {"a short reference below the short base ends the path",
+     [] {
        BodySpec s;
        s.b6 = 2, s.b7 = 3, s.b8 = 3, s.b9 = 11;
        s.tableA = {0, 0, 0};
        s.nodes = {N(0, false, false, 11), N(4, true, false, 11), 1};
        return s;
-     }, {{"a", 0}}},
-    {"the 72-byte header counts as one code-table slot", [] {
+     },
+     {{"a", 0}}},
+    {"the 72-byte header counts as one code-table slot",
+     [] {
        BodySpec s;
        s.shortHeader = true;
        s.nodes = {N(0), N(4, true), N(0), N(0), 0};
        return s;
-     }, {{"a", 1}}},
-    {"a node area of exactly one segment loads", [] {
+     },
+     {{"a", 1}}},
+    {"a node area of exactly one segment loads",
+     [] {
        BodySpec s;
        s.nodes = {N(0), N(4, true), N(0), N(0), 0};
        s.nodes.resize(kLexSegmentSize, 0);
        return s;
-     }, {{"a", 1}}},
+     },
+     {{"a", 1}}},
 };
 
 TEST_F(LexiconWalk, NodeCodingEscapesAndSubDictionaries) {
@@ -201,39 +238,59 @@ Bytes OneWordWith(size_t at, std::initializer_list<uint8_t> values) {
 }
 
 const RefuseCase kRefused[] = {
-    {"more segments than the letter base allows", [] {
+    {"more segments than the letter base allows",
+     [] {
        BodySpec s;
        s.b9 = 2;
        s.nodes.assign(kLexSegmentSize + 1, 0);
        s.nodes[0] = N(0, false, false, 2);
        return BodyBuild(s);
      }},
-    {"an empty node area", [] { return OneWordWith(68, {0, 0, 0, 0}); }},
-    {"a stream ending before the node area", [] {
+    {"an empty node area",
+     [] {
+       return OneWordWith(68, {0, 0, 0, 0});
+     }},
+    {"a stream ending before the node area",
+     [] {
        Bytes b = OneWord();
        b.resize(b.size() - 5);
        return b;
      }},
-    {"an empty table area", [] { return OneWordWith(18, {0, kLexHeaderLong}); }},
-    {"no code-table directory", [] { return OneWordWith(20, {0, 0}); }},
-    {"a code-table directory outside the table area", [] { return OneWordWith(20, {0xFF, 0xF0}); }},
-    {"code-table entries outside the table area", [] { return OneWordWith(kLexHeaderLong + 8, {0x40, 0}); }},
+    {"an empty table area",
+     [] {
+       return OneWordWith(18, {0, kLexHeaderLong});
+     }},
+    {"no code-table directory",
+     [] {
+       return OneWordWith(20, {0, 0});
+     }},
+    {"a code-table directory outside the table area",
+     [] {
+       return OneWordWith(20, {0xFF, 0xF0});
+     }},
+    {"code-table entries outside the table area",
+     [] {
+       return OneWordWith(kLexHeaderLong + 8, {0x40, 0});
+     }},
     {"a code-table record size below a record", [] { return OneWordWith(kLexHeaderLong, {4}); }},
     {"slot 0 filled by no record", [] { return OneWordWith(kLexHeaderLong + 3, {1}); }},
     {"no slot count", [] { return OneWordWith(82, {0}); }},
-    {"a sub-dictionary record outside the table area", [] {
+    {"a sub-dictionary record outside the table area",
+     [] {
        Bytes b = OneWord();
        const size_t directory = static_cast<size_t>(b[42] << 8 | b[43]);
        b[directory] = 0x7F;
        return b;
      }},
-    {"a root beyond the node area", [] {
+    {"a root beyond the node area",
+     [] {
        BodySpec s;
        s.roots = {1000};
        s.nodes = {N(0), N(4, true), N(0), N(0), 0};
        return BodyBuild(s);
      }},
-    {"table A shorter than the short references", [] {
+    {"table A shorter than the short references",
+     [] {
        BodySpec s;
        s.b7 = 3, s.b8 = 3, s.b9 = 11;
        s.tableA = {0, 0, 4};
@@ -242,9 +299,13 @@ const RefuseCase kRefused[] = {
        Put16(b, 12, static_cast<uint32_t>(b[18] << 8 | b[19]) - 3);  // the last 3 bytes of the area
        return b;
      }},
-    {"bases out of order", [] { return OneWordWith(6, {5, 1}); }},
+    {"bases out of order",
+     [] {
+       return OneWordWith(6, {5, 1});
+     }},
     {"a header length other than 72 or 92", [] { return OneWordWith(32, {80}); }},
-    {"a truncated header", [] {
+    {"a truncated header",
+     [] {
        Bytes b = OneWord();
        b.resize(40);
        return b;

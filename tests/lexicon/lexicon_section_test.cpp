@@ -10,8 +10,8 @@
 #include "lang/lang_data.h"
 #include "lang/lexicon_data.h"
 #include "tests/lang/lang_fixture.h"
-#include "tvk/defines.h"
 #include "tests/lexicon/lexicon_fixture.h"
+#include "tvk/defines.h"
 
 namespace tvk::lextest {
 namespace {
@@ -76,24 +76,28 @@ TEST_F(LexSection, AFailingSectionDropsOnlyItsOwnLexicons) {
     const char* name;
     Bytes bytes;
   } failing[] = {
-      {"a body that does not load", [] {
+      {"a body that does not load",
+       [] {
          Bytes b = LanguageSection(7, {{"hund", kFound}}, {});
          b[4 + 20] = b[4 + 21] = 0;  // no code-table directory
          return b;
        }()},
-      {"a word count above the line feeds", [] {
+      {"a word count above the line feeds",
+       [] {
          Bytes b = LanguageSection(7, {{"hund", kFound}}, {});
          const std::string block = "000000008000000003Abc\nDef\n";
          b.resize(b.size() - 18);
          b.insert(b.end(), block.begin(), block.end());
          return b;
        }()},
-      {"a text size beyond the section", [] {
+      {"a text size beyond the section",
+       [] {
          Bytes b = LanguageSection(7, {{"hund", kFound}}, {"Hund"});
          b.pop_back();
          return b;
        }()},
-      {"a digit field with a non-digit", [] {
+      {"a digit field with a non-digit",
+       [] {
          Bytes b = LanguageSection(7, {{"hund", kFound}}, {});
          b[b.size() - 3] = 'x';
          return b;
@@ -137,7 +141,8 @@ TEST_F(LexSection, RegionsSearchTheLexiconsOfTheirLanguages) {
 // Random bytes, and every truncation and many single-byte changes of a
 // real section, only ever load or fail: no read outside the data.
 TEST_F(LexSection, RandomAndTruncatedSectionsOnlyFail) {
-  const Bytes good = LanguageSection(1, {{"cat", kFound}, {"cart", kFound}, {"dog", 2}, {"do", 0x8001}}, {"McCat"});
+  const Bytes good =
+      LanguageSection(1, {{"cat", kFound}, {"cart", kFound}, {"dog", 2}, {"do", 0x8001}}, {"McCat"});
   std::mt19937 rng(24);
   for (size_t n = 0; n <= good.size(); ++n) {
     const int r = Read(false, Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n)));
@@ -151,7 +156,8 @@ TEST_F(LexSection, RandomAndTruncatedSectionsOnlyFail) {
       for (const char* w : {"cat", "cart", "dog", "do", "x", "@"}) LexLookupString(0, w);
     Bytes noise(rng() % 400);
     for (uint8_t& v : noise) v = static_cast<uint8_t>(rng());
-    if (round % 2) noise.insert(noise.begin(), good.begin(), good.begin() + 100);  // a real header, then noise
+    if (round % 2)
+      noise.insert(noise.begin(), good.begin(), good.begin() + 100);  // a real header, then noise
     Read(round % 3 == 0, noise);
     LexLookupString(0, "cat");
   }

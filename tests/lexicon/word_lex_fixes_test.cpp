@@ -28,23 +28,30 @@ TEST_F(WordFixes, CaseAndDigitVotesWithinRuns) {
   LoadData(true);
   const std::string sep(1, static_cast<char>(LangSpecialChar(0)));
   const FixCase cases[] = {
-      {"lower-case majority", {{{"h", 400}}, {{"O", 450}, {"o", 420}}, {{"u", 400}}, {{"s", 400}}, {{"e", 400}}},
+      {"lower-case majority",
+       {{{"h", 400}}, {{"O", 450}, {"o", 420}}, {{"u", 400}}, {{"s", 400}}, {{"e", 400}}},
        "house"},
       {"a confident case change is left to the lexicon",
-       {{{"h", 900}}, {{"O", 900}, {"o", 880}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, "hOuse"},
-      {"the first chunk keeps its capital", {{{"H", 400}}, {{"o", 400}}, {{"u", 400}}, {{"s", 400}}, {{"e", 400}}},
+       {{{"h", 900}}, {{"O", 900}, {"o", 880}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}},
+       "hOuse"},
+      {"the first chunk keeps its capital",
+       {{{"H", 400}}, {{"o", 400}}, {{"u", 400}}, {{"s", 400}}, {{"e", 400}}},
        "House"},
       {"digit majority", {{{"1", 900}}, {{"l", 800}, {"1", 700}}, {{"5", 900}}}, "115"},
       {"upper-case majority", {{{"H", 900}}, {{"E", 900}}, {{"l", 480}, {"I", 470}}}, "HEI"},
       {"O read after a digit", {{{"1", 900}}, {{"O", 900}, {"0", 850}}, {{"O", 900}, {"0", 850}}}, "100"},
-      {"O run after the separator", {{{sep, 900}}, {{"O", 900}, {"0", 850}}, {{"O", 900}, {"0", 850}}},
+      {"O run after the separator",
+       {{{sep, 900}}, {{"O", 900}, {"0", 850}}, {{"O", 900}, {"0", 850}}},
        sep + "00"},
       {"one O after the separator stays", {{{sep, 900}}, {{"O", 900}, {"0", 850}}}, sep + "O"},
-      {"a digit after an apostrophe before letters", {{{"d", 900}}, {{"'", 900}}, {{"1", 900}, {"l", 600}}, {{"l", 900}}},
+      {"a digit after an apostrophe before letters",
+       {{{"d", 900}}, {{"'", 900}}, {{"1", 900}, {"l", 600}}, {{"l", 900}}},
        "d'll"},
-      {"a digit ending the word after an apostrophe stays", {{{"d", 900}}, {{"'", 900}}, {{"1", 900}, {"l", 600}}},
+      {"a digit ending the word after an apostrophe stays",
+       {{{"d", 900}}, {{"'", 900}}, {{"1", 900}, {"l", 600}}},
        "d'1"},
-      {"a chunk without readings stops every vote", {{{"h", 400}}, {{"O", 450}, {"o", 420}}, {}, {{"e", 400}}},
+      {"a chunk without readings stops every vote",
+       {{{"h", 400}}, {{"O", 450}, {"o", 420}}, {}, {{"e", 400}}},
        "hO_e"},
   };
   for (const FixCase& c : cases) {
@@ -161,8 +168,9 @@ class GreekFixes : public LexWordTest {
     ASSERT_TRUE(langgen::LexiconBodyCompile({{"@", 1}}, fold, &at, &error)) << error;
     ASSERT_TRUE(langgen::LexiconBodyCompile(langgen::RomanNumerals(), fold, &roman, &error)) << error;
     const langgen::LanguageConfig config{1, kGreek, "etaoin", {46, 58, 145, 146, 147, 148, 0, 1}};
-    LoadFiles(langgen::ShapeFileWrite(t, kGreek, langgen::SectionMShape(roman)).bytes,
-              langgen::LanguageFileWrite(t, config, "greek.lng", langgen::SectionMLanguage(1, body, at, {})).bytes);
+    LoadFiles(
+        langgen::ShapeFileWrite(t, kGreek, langgen::SectionMShape(roman)).bytes,
+        langgen::LanguageFileWrite(t, config, "greek.lng", langgen::SectionMLanguage(1, body, at, {})).bytes);
     ASSERT_EQ(StateVarGet(kStateShapeCodePage), kGreek);
     ASSERT_TRUE(CharClassTest('a', 0x80000));
   }
@@ -181,9 +189,16 @@ TEST_F(GreekFixes, AnAccentJoinsTheLetterAfterIt) {
       {"accent then letter", {{{kTonos, 700}}, {{"a", 900}}, {{"b", 900}}}, 1, kAAcute + "b", 900},
       {"an apostrophe counts as an accent", {{{"'", 700}}, {{"a", 800}}}, 1, kAAcute, 800},
       {"the rest of the letter's reading stays", {{{kTonos, 700}}, {{"ab", 850}}}, 1, kAAcute + "b", 850},
-      {"a later accent after a run of accents", {{{kTonos, 700}}, {{"'", 600}}, {{"a", 900}}}, 1,
-       kTonos + kAAcute, 0},
-      {"the first read chunk is no accent", {{{"b", 900}}, {{kTonos, 700}}, {{"a", 900}}}, 0, "b" + kTonos + "a", 0},
+      {"a later accent after a run of accents",
+       {{{kTonos, 700}}, {{"'", 600}}, {{"a", 900}}},
+       1,
+       kTonos + kAAcute,
+       0},
+      {"the first read chunk is no accent",
+       {{{"b", 900}}, {{kTonos, 700}}, {{"a", 900}}},
+       0,
+       "b" + kTonos + "a",
+       0},
       {"an unread chunk breaks the succession", {{{kTonos, 700}}, {}, {{"a", 900}}}, 0, kTonos + "_a", 0},
       {"a letter without an accented form", {{{kTonos, 700}}, {{"b", 900}}}, 0, kTonos + "b", 0},
   };
@@ -308,10 +323,20 @@ TEST_F(GapFill, TheFirstFillCharacterTheLexiconAndTheTemplatesAcceptFillsTheGap)
   ASSERT_NE(lower.find('r'), std::string::npos);
   ASSERT_LT(lower.find('r'), lower.find('u'));
   const GapCase cases[] = {
-      {"a lexicon word the templates reject is passed over", "ho_se", {{'r', 100}, {'u', 300}}, "house",
+      {"a lexicon word the templates reject is passed over",
+       "ho_se",
+       {{'r', 100}, {'u', 300}},
+       "house",
        lower.substr(0, lower.find('u') + 1)},
-      {"the first accepted one wins", "ho_se", {{'r', 300}, {'u', 300}}, "horse", lower.substr(0, lower.find('r') + 1)},
-      {"a capital after the gap asks for capitals", "HO_SE", {{'R', 100}, {'U', 300}}, "HOUSE",
+      {"the first accepted one wins",
+       "ho_se",
+       {{'r', 300}, {'u', 300}},
+       "horse",
+       lower.substr(0, lower.find('r') + 1)},
+      {"a capital after the gap asks for capitals",
+       "HO_SE",
+       {{'R', 100}, {'U', 300}},
+       "HOUSE",
        upper.substr(0, upper.find('U') + 1)},
       {"nothing the templates accept", "ho_se", {{'u', 120}}, "ho_se", lower},
       {"two gaps", "h__se", {{'o', 900}, {'u', 900}}, "h__se", ""},

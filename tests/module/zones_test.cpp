@@ -23,12 +23,12 @@ class Zones : public tvk::testbench::StartedEngineTest {
 
 TEST_F(Zones, RunsOfOneGroupBecomeOneRegionAndOthersAreSkipped) {
   tvkhost::SetZones({
-      {0, 0, 10, 10, 7, 12, 'g'},     // graphic: skipped
-      {100, 50, 300, 80, 4},          // run of three zones of group 4
-      {90, 90, 310, 120, 4, 12, 'g'}, // inside the run: taken with it
+      {0, 0, 10, 10, 7, 12, 'g'},      // graphic: skipped
+      {100, 50, 300, 80, 4},           // run of three zones of group 4
+      {90, 90, 310, 120, 4, 12, 'g'},  // inside the run: taken with it
       {80, 130, 320, 160, 4},
-      {0, 0, 10, 10, 5, 11},          // not a text zone
-      {400, 400, 500, 500, 5},        // a region of its own
+      {0, 0, 10, 10, 5, 11},    // not a text zone
+      {400, 400, 500, 500, 5},  // a region of its own
   });
   ASSERT_TRUE(tvk::ZonesToRegions(tvkhost::Image()));
   EXPECT_EQ(tvk::RegionKindCount(tvk::kRegionKindUserZone), 2);

@@ -18,8 +18,8 @@ namespace {
 using morphref::Template;
 using testbench::WordImage;
 
-IpsStatus Apply(IpsContext* ctx, bool erode, WordImage& dst, const WordImage& src,
-                const Template& t, IpsStrelRoutine code = nullptr) {
+IpsStatus Apply(IpsContext* ctx, bool erode, WordImage& dst, const WordImage& src, const Template& t,
+                IpsStrelRoutine code = nullptr) {
   auto* fn = erode ? IpsErode : IpsDilate;
   return fn(ctx, dst.Bits(), src.Bits(), code, nullptr, src.FullWidth(), src.FullHeight(), src.stride,
             dst.stride, 4, 0, t.columns, t.rows, t.anchorX, t.anchorY, t.cells.data());
@@ -67,7 +67,8 @@ TEST(IpsMorph, PerCellPathAgreesOnRenderedPage) {
       const Template t = RandomTemplate(rng, erode);
       WordImage dst(page.width, page.height);
       ASSERT_EQ(Apply(&ctx, erode, dst, page, t), kIpsOk);
-      ASSERT_TRUE(morphref::InnerEqual(dst, erode ? morphref::NaiveErode(page, t) : morphref::NaiveDilate(page, t)));
+      ASSERT_TRUE(
+          morphref::InnerEqual(dst, erode ? morphref::NaiveErode(page, t) : morphref::NaiveDilate(page, t)));
     }
 }
 
@@ -78,11 +79,17 @@ TEST(IpsMorph, OneByOneTemplates) {
   testbench::FillRandom(src, rng);
   testbench::ClearFrame(src);
   testbench::FillRandom(before, rng);
-  struct Case { const char* why; bool erode; uint8_t cell; int32_t anchor; int expect; };  // 0 copy, 1 keep, 2 invert
+  struct Case {
+    const char* why;
+    bool erode;
+    uint8_t cell;
+    int32_t anchor;
+    int expect;
+  };  // 0 copy, 1 keep, 2 invert
   const Case cases[] = {
-      {"erode hit copies", true, 1, 0, 0},       {"dilate hit copies", false, 1, 5, 0},
-      {"erode ignore keeps", true, 0, 0, 1},     {"dilate ignore keeps", false, 0, 0, 1},
-      {"erode miss inverts", true, 2, 3, 2},     {"dilate miss keeps", false, 2, 0, 1},
+      {"erode hit copies", true, 1, 0, 0},   {"dilate hit copies", false, 1, 5, 0},
+      {"erode ignore keeps", true, 0, 0, 1}, {"dilate ignore keeps", false, 0, 0, 1},
+      {"erode miss inverts", true, 2, 3, 2}, {"dilate miss keeps", false, 2, 0, 1},
   };
   for (const Case& c : cases) {
     WordImage dst = before;
@@ -90,7 +97,9 @@ TEST(IpsMorph, OneByOneTemplates) {
     ASSERT_EQ(Apply(&ctx, c.erode, dst, src, t), kIpsOk) << c.why;
     for (int32_t y = 0; y < src.height; ++y)
       for (int32_t x = 0; x < src.width; ++x) {
-        const uint32_t want = c.expect == 0 ? src.Get(x, y) : c.expect == 1 ? before.Get(x, y) : 1 - src.Get(x, y);
+        const uint32_t want = c.expect == 0   ? src.Get(x, y)
+                              : c.expect == 1 ? before.Get(x, y)
+                                              : 1 - src.Get(x, y);
         ASSERT_EQ(dst.Get(x, y), want) << c.why;
       }
   }
@@ -149,10 +158,18 @@ TEST(IpsMorph, RefusedArguments) {
   IpsContext ctx = testbench::MallocContext();
   WordImage src(10, 10), dst(10, 10);
   const uint8_t cells[4] = {1, 1, 1, 1};
-  EXPECT_EQ(IpsErode(&ctx, dst.Bits(), src.Bits(), nullptr, nullptr, 74, 74, src.stride, dst.stride, 4, 0, 0, 2, 0, 0, cells), kIpsBadArgument);
-  EXPECT_EQ(IpsDilate(&ctx, dst.Bits(), src.Bits(), nullptr, nullptr, 74, 74, src.stride, 0, 4, 0, 2, 2, 0, 0, cells), kIpsBadArgument);
-  EXPECT_EQ(IpsErode(&ctx, dst.Bits(), src.Bits(), nullptr, cells, 74, 74, src.stride, dst.stride, 4, 0, 2, 2, 0, 0, cells), kIpsBadArgument);
-  EXPECT_EQ(IpsErode(&ctx, dst.Bits(), src.Bits(), nullptr, nullptr, 60, 74, src.stride, dst.stride, 4, 0, 2, 2, 0, 0, cells), kIpsBadArgument);
+  EXPECT_EQ(IpsErode(&ctx, dst.Bits(), src.Bits(), nullptr, nullptr, 74, 74, src.stride, dst.stride, 4, 0, 0,
+                     2, 0, 0, cells),
+            kIpsBadArgument);
+  EXPECT_EQ(IpsDilate(&ctx, dst.Bits(), src.Bits(), nullptr, nullptr, 74, 74, src.stride, 0, 4, 0, 2, 2, 0, 0,
+                      cells),
+            kIpsBadArgument);
+  EXPECT_EQ(IpsErode(&ctx, dst.Bits(), src.Bits(), nullptr, cells, 74, 74, src.stride, dst.stride, 4, 0, 2, 2,
+                     0, 0, cells),
+            kIpsBadArgument);
+  EXPECT_EQ(IpsErode(&ctx, dst.Bits(), src.Bits(), nullptr, nullptr, 60, 74, src.stride, dst.stride, 4, 0, 2,
+                     2, 0, 0, cells),
+            kIpsBadArgument);
 }
 
 // ---- Run-length filters --------------------------------------------------
@@ -162,8 +179,8 @@ IpsStatus Filter(IpsContext* ctx, bool vertical, WordImage& dst, const WordImage
   if (vertical)
     return IpsRunFilterV(ctx, nullptr, 0, nullptr, 0, src.Bits(), src.FullWidth(), src.FullHeight(),
                          src.stride, dst.stride, colour, outside, min, max, mode, dst.Bits());
-  return IpsRunFilterH(ctx, nullptr, 0, src.Bits(), src.FullWidth(), src.FullHeight(), src.stride,
-                       dst.stride, colour, outside, min, max, mode, dst.Bits());
+  return IpsRunFilterH(ctx, nullptr, 0, src.Bits(), src.FullWidth(), src.FullHeight(), src.stride, dst.stride,
+                       colour, outside, min, max, mode, dst.Bits());
 }
 
 TEST(IpsRunFilter, BothDirectionsAgreeWithNaiveReference) {
@@ -198,7 +215,11 @@ TEST(IpsRunFilter, GapFillingEdgeCases) {
   const char* row = "..###...##....#.....";
   WordImage src(20, 1);
   for (int x = 0; x < 20; ++x) src.Set(x, 0, row[x] == '#');
-  struct Case { const char* why; int outside; const char* want; };
+  struct Case {
+    const char* why;
+    int outside;
+    const char* want;
+  };
   const Case cases[] = {
       {"gaps at the row ends continue beyond it", 0, "..########....#....."},
       {"outside black: the 2-pixel start gap is filled", 1, "##########....#....."},

@@ -3,12 +3,12 @@
 // keeps a shape touching the page edge, and the refused arguments.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <string>
 
 #include "tests/morph/morph_reference.h"
@@ -54,8 +54,12 @@ TEST_F(MorphCommandTest, ErodeAndDilateMatchReference) {
   const Template plus{3, 3, 1, 1, {0, 1, 0, 1, 1, 1, 0, 1, 0}};
   const Template set6{3, 3, 1, 1, {1, 1, 1, 0, 0, 0, 0, 2, 0}};
   const Template right3{5, 1, 4, 0, {1, 0, 0, 0, 1}};
-  struct Case { const char* element; const Template* t; };
-  for (const Case& c : {Case{"brick:5x3", &brick}, Case{"plus", &plus}, Case{"set:6", &set6}, Case{"right:3", &right3}}) {
+  struct Case {
+    const char* element;
+    const Template* t;
+  };
+  for (const Case& c :
+       {Case{"brick:5x3", &brick}, Case{"plus", &plus}, Case{"set:6", &set6}, Case{"right:3", &right3}}) {
     ASSERT_EQ(Morph("erode", c.element), 0) << c.element;
     EXPECT_TRUE(morphref::InnerEqual(Output(), morphref::NaiveErode(page_, *c.t))) << c.element;
     ASSERT_EQ(Morph("dilate", c.element), 0) << c.element;

@@ -48,8 +48,8 @@ inline RastImage* ToRast(const testbench::WordImage& w, const RastMargins& m) {
 inline bool OutsideWhite(const RastImage* r) {
   for (int32_t y = 0; y < r->rows; ++y)
     for (int32_t x = 0; x < r->stride * 8; ++x) {
-      const bool inside = y >= r->marginTop && y < r->marginTop + r->height &&
-                          x >= r->marginLeft && x < r->marginLeft + r->width;
+      const bool inside = y >= r->marginTop && y < r->marginTop + r->height && x >= r->marginLeft &&
+                          x < r->marginLeft + r->width;
       if (!inside && RastGetPixel(r, x, y)) return false;
     }
   return true;

@@ -29,8 +29,8 @@ struct Bitmaps {
 // Runs op on a copy of the image with the given margins; the result's
 // pixels, and whether everything outside its image area stayed white.
 WordImage Apply(const WordImage& image, const RastMargins& m,
-              const std::function<int(RastImage*, RastImage*)>& op, bool inPlace = false,
-              bool* outsideWhite = nullptr) {
+                const std::function<int(RastImage*, RastImage*)>& op, bool inPlace = false,
+                bool* outsideWhite = nullptr) {
   Bitmaps b{ToRast(image, m), nullptr};
   b.dst = inPlace ? b.src : RastCreate(image.width, image.height, m);
   if (inPlace) b.src = nullptr;
@@ -49,7 +49,9 @@ void CheckEveryElement(const WordImage& image) {
     const Template t = TemplateOf(*s);
     for (bool erode : {true, false}) {
       const WordImage expect = erode ? morphref::NaiveErode(image, t) : morphref::NaiveDilate(image, t);
-      auto viaDispatch = [&](RastImage* a, RastImage* b) { return (erode ? MorphErode : MorphDilate)(a, b, s); };
+      auto viaDispatch = [&](RastImage* a, RastImage* b) {
+        return (erode ? MorphErode : MorphDilate)(a, b, s);
+      };
       auto viaGeneric = [&](RastImage* a, RastImage* b) {
         return (erode ? MorphErodeGeneric : MorphDilateGeneric)(a, b, s);
       };
@@ -116,9 +118,7 @@ TEST_F(MorphTest, OpeningAndClosingFollowTheirLaws) {
   }
 }
 
-Template Segment(int32_t n, int32_t anchor) {
-  return {n, 1, anchor, 0, std::vector<uint8_t>(size_t(n), 1)};
-}
+Template Segment(int32_t n, int32_t anchor) { return {n, 1, anchor, 0, std::vector<uint8_t>(size_t(n), 1)}; }
 
 // The naive erosion (dilation) by an n-pixel segment equal to the result
 // for some anchor, in the columns left of `ignoreRight` last ones.
@@ -142,21 +142,38 @@ TEST_F(MorphTest, SegmentOperationsMatchNaiveSegments) {
     const WordImage opened = morphref::NaiveDilate(morphref::NaiveErode(image, t), t);
     for (const RastMargins& m : {kWide, kNarrow})
       for (bool inPlace : {false, true}) {
-        const std::string what = "n " + std::to_string(n) + (m.left ? " fast" : " portable") + (inPlace ? " in place" : "");
-        EXPECT_TRUE(IsSegmentResult(image, Apply(image, m, [&](RastImage* a, RastImage* b) { return MorphErodeN(a, b, n); }, inPlace), n, true)) << what;
+        const std::string what =
+            "n " + std::to_string(n) + (m.left ? " fast" : " portable") + (inPlace ? " in place" : "");
+        EXPECT_TRUE(IsSegmentResult(
+            image,
+            Apply(
+                image, m, [&](RastImage* a, RastImage* b) { return MorphErodeN(a, b, n); }, inPlace),
+            n, true))
+            << what;
         // Right-anchored steps only pull from the right and are exact; the
         // first left-anchored step pushes past the right edge what later
         // steps would pull back, so the last n columns may differ.
         for (bool right : {false, true})
-          EXPECT_TRUE(IsSegmentResult(image, Apply(image, m, [&](RastImage* a, RastImage* b) { return MorphDilateN(a, b, n, right); }, inPlace), n, false, right ? 0 : n)) << what << " right " << right;
-        EXPECT_TRUE(InnerEqual(Apply(image, m, [&](RastImage* a, RastImage* b) { return MorphOpenN(a, b, n); }, inPlace), opened)) << what;
+          EXPECT_TRUE(IsSegmentResult(
+              image,
+              Apply(
+                  image, m, [&](RastImage* a, RastImage* b) { return MorphDilateN(a, b, n, right); },
+                  inPlace),
+              n, false, right ? 0 : n))
+              << what << " right " << right;
+        EXPECT_TRUE(InnerEqual(
+            Apply(
+                image, m, [&](RastImage* a, RastImage* b) { return MorphOpenN(a, b, n); }, inPlace),
+            opened))
+            << what;
       }
     // The fast closing pads left and right, so shapes at the side edges stay.
     WordImage padded(image.width + 64, image.height, 1, 32);
     for (int32_t y = 0; y < image.height; ++y)
       for (int32_t x = 0; x < image.width; ++x) padded.Set(x + 32, y, image.Get(x, y));
     const WordImage naive = morphref::NaiveErode(morphref::NaiveDilate(padded, t), t);
-    const WordImage closed = Apply(image, kWide, [&](RastImage* a, RastImage* b) { return MorphCloseN(a, b, n); });
+    const WordImage closed =
+        Apply(image, kWide, [&](RastImage* a, RastImage* b) { return MorphCloseN(a, b, n); });
     bool same = true;
     for (int32_t y = 0; y < image.height; ++y)
       for (int32_t x = 0; x < image.width; ++x) same &= closed.Get(x, y) == naive.Get(x + 32, y);
@@ -190,9 +207,12 @@ TEST_F(MorphTest, LineOpeningAndClosingMatchNaiveLines) {
   struct Case {
     const char* why;
     int32_t n, line;
-  } cases[] = {{"shortest line", 2, 2},      {"odd line", 7, 7},
-               {"last of the dense lengths", 21, 21}, {"sparse length", 24, 24},
-               {"missing length takes 24", 26, 24},  {"longest line", 39, 39},
+  } cases[] = {{"shortest line", 2, 2},
+               {"odd line", 7, 7},
+               {"last of the dense lengths", 21, 21},
+               {"sparse length", 24, 24},
+               {"missing length takes 24", 26, 24},
+               {"longest line", 39, 39},
                {"above the longest", 60, 39}};
   for (const Case& c : cases) {
     const Strel* element = StrelGetLine(c.line);

@@ -48,7 +48,9 @@ WordImage NaiveRunFilter(const WordImage& src, bool vertical, int colour, int ou
   WordImage out(src.width, src.height, 1, src.frame);
   const int32_t lines = vertical ? src.width : src.height, length = vertical ? src.height : src.width;
   auto get = [&](int32_t line, int32_t i) { return vertical ? src.Get(line, i) : src.Get(i, line); };
-  auto put = [&](int32_t line, int32_t i, uint32_t v) { vertical ? out.Set(line, i, v) : out.Set(i, line, v); };
+  auto put = [&](int32_t line, int32_t i, uint32_t v) {
+    vertical ? out.Set(line, i, v) : out.Set(i, line, v);
+  };
   const bool far = outside == colour;
   for (int32_t line = 0; line < lines; ++line) {
     int32_t i = 0;

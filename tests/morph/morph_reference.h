@@ -21,8 +21,8 @@ testbench::WordImage NaiveErode(const testbench::WordImage& src, const Template&
 // Dilation: OR over hit cells of the source shifted by the cell's offset.
 testbench::WordImage NaiveDilate(const testbench::WordImage& src, const Template& t);
 // Run-length filter of the inner area along rows (vertical: along columns).
-testbench::WordImage NaiveRunFilter(const testbench::WordImage& src, bool vertical, int colour,
-                                    int outside, int32_t min, int32_t max, int mode);
+testbench::WordImage NaiveRunFilter(const testbench::WordImage& src, bool vertical, int colour, int outside,
+                                    int32_t min, int32_t max, int mode);
 // True when every inner pixel of the two images agrees.
 bool InnerEqual(const testbench::WordImage& a, const testbench::WordImage& b);
 // True when every pixel outside the inner area of the buffer's frame is white.

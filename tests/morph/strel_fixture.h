@@ -40,7 +40,9 @@ class StrelTest : public ::testing::Test {
 inline std::vector<std::pair<std::string, Strel*>> AllPredefined() {
   std::vector<std::pair<std::string, Strel*>> all;
   for (int kind : {1, 2})
-    for (int i = 0; i <= 30; ++i) all.emplace_back("two-point " + std::to_string(kind) + "/" + std::to_string(i), StrelGetTwoPoint(i, kind));
+    for (int i = 0; i <= 30; ++i)
+      all.emplace_back("two-point " + std::to_string(kind) + "/" + std::to_string(i),
+                       StrelGetTwoPoint(i, kind));
   for (int n = 1; n < 40; ++n)
     if (Strel* s = StrelGetLine(n)) all.emplace_back("line " + std::to_string(n), s);
   for (int id = 0; id <= 16; ++id) all.emplace_back("std " + std::to_string(id), StrelGetStd(id));

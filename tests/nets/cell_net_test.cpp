@@ -40,7 +40,8 @@ Cands Contents(const TemplateCandList& list) {
 }
 
 TEST(CaseLookalike, Pairs) {
-  for (auto [a, b] : {std::pair{'o', 'O'}, {'p', 'P'}, {'P', 'p'}, {'u', 'U'}, {'1', 'I'}, {'I', '|'}, {'1', '1'}})
+  for (auto [a, b] :
+       {std::pair{'o', 'O'}, {'p', 'P'}, {'P', 'p'}, {'u', 'U'}, {'1', 'I'}, {'I', '|'}, {'1', '1'}})
     EXPECT_TRUE(CaseLookalike(a, b)) << a << b;
   for (auto [a, b] : {std::pair{'O', 'o'}, {'U', 'u'}, {'|', 'I'}, {'l', 'I'}, {'c', 'e'}})
     EXPECT_FALSE(CaseLookalike(a, b)) << a << b;
@@ -58,18 +59,54 @@ TEST_F(CellNetMergeTest, Cases) {
     int result;
     Cands out;
   } cases[] = {
-      {"the winner is the leader: lifted to its score", {{'e', 500}, {'c', 400}}, 'e', 450, 'c', 90, 700,
+      {"the winner is the leader: lifted to its score",
+       {{'e', 500}, {'c', 400}},
+       'e',
+       450,
+       'c',
+       90,
+       700,
        {{'e', 700}, {'c', 400}}},
-      {"another winner goes in front, the leader falls", {{'c', 600}}, 'e', 450, 'o', -1000, 700,
+      {"another winner goes in front, the leader falls",
+       {{'c', 600}},
+       'e',
+       450,
+       'o',
+       -1000,
+       700,
        {{'e', 700}, {'c', 450}}},
-      {"a runner-up close behind is added too", {{'c', 600}}, 'e', 450, 'o', 270, 700,
+      {"a runner-up close behind is added too",
+       {{'c', 600}},
+       'e',
+       450,
+       'o',
+       270,
+       700,
        {{'e', 700}, {'o', 500}, {'c', 450}}},
-      {"below 250 an unrelated winner is capped by the leader", {{'c', 240}}, 'e', 2000, 'o', 450, 240,
+      {"below 250 an unrelated winner is capped by the leader",
+       {{'c', 240}},
+       'e',
+       2000,
+       'o',
+       450,
+       240,
        {{'e', 240}, {'c', 180}}},
-      {"below 300 a case look-alike averages with the leader; the exact winner is added", {{'o', 280}}, 'O',
-       450, 'c', -1000, 490, {{'O', 490}, {'o', 490}}},
+      {"below 300 a case look-alike averages with the leader; the exact winner is added",
+       {{'o', 280}},
+       'O',
+       450,
+       'c',
+       -1000,
+       490,
+       {{'O', 490}, {'o', 490}}},
       {"a weak winner leaves the candidates", {{'c', 500}}, 'e', -1000, 'o', -1000, 500, {{'c', 500}}},
-      {"the leader as runner-up is kept at its own", {{'c', 600}}, 'e', 2000, 'c', 90, 1000,
+      {"the leader as runner-up is kept at its own",
+       {{'c', 600}},
+       'e',
+       2000,
+       'c',
+       90,
+       1000,
        {{'e', 1000}, {'c', 600}}},
   };
   for (const Case& c : cases) {

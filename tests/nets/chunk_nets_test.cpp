@@ -70,7 +70,9 @@ class ChunkNetsTest : public ::testing::Test {
   tvkglyph::FontFace face_;
 };
 
-bool operator==(const Reading& a, const Reading& b) { return a.text == b.text && a.confidence == b.confidence; }
+bool operator==(const Reading& a, const Reading& b) {
+  return a.text == b.text && a.confidence == b.confidence;
+}
 
 TEST_F(ChunkNetsTest, TheDigitNetworkAppliesToDoubtfulSingleDigits) {
   EachGlyph("8", 10, [&](int, Schunk* chunk) {
@@ -141,8 +143,10 @@ TEST_F(ChunkNetsTest, AnAccentAnswerBlendsAndAddsReadings) {
     const int win = NetAccentScore(a[0]);
     const int small = (600 + NetAccentScore(a[1])) >> 1;
     const int capital = ((580 + NetAccentScore(a[1])) >> 1) - 15;
-    std::vector<Reading> want = {{"\xe8", win}, {"\xc8", win - 15}, {"\xed", small}, {"\xcd", capital}, {"nn", 300}};
-    std::stable_sort(want.begin(), want.end(), [](const Reading& x, const Reading& y) { return x.confidence > y.confidence; });
+    std::vector<Reading> want = {
+        {"\xe8", win}, {"\xc8", win - 15}, {"\xed", small}, {"\xcd", capital}, {"nn", 300}};
+    std::stable_sort(want.begin(), want.end(),
+                     [](const Reading& x, const Reading& y) { return x.confidence > y.confidence; });
     EXPECT_EQ(Readings(chunk), want);
   });
 }
@@ -154,21 +158,27 @@ TEST_F(ChunkNetsTest, AnAccentAnswerBlendsAndAddsReadings) {
 TEST_F(ChunkNetsTest, GroupRescoreOrdersTheMembersOfAnAccentGroup) {
   if (!CharsetGroupAnyGet()) GTEST_SKIP() << "the shape file's set has no group members";
   int applied = 0, mended = 0, spoiled = 0;
-  const std::string letters = "e\xe9\xe8\xea\xeb" "a\xe0\xe1\xe2\xe4" "o\xf3\xf4\xf6" "u\xfa\xfc";
+  const std::string letters =
+      "e\xe9\xe8\xea\xeb"
+      "a\xe0\xe1\xe2\xe4"
+      "o\xf3\xf4\xf6"
+      "u\xfa\xfc";
   EachGlyph(letters, 12, [&](int code, Schunk* chunk) {
     const int id = CharGroupGet(code);
     const uint8_t* row = id ? CharGroupRow(id) : nullptr;
     if (!row) return;
     std::vector<Reading> readings = {{std::string(1, static_cast<char>(row[0])), 600}};
     for (int i = 1; i <= 15; ++i)
-      if (row[i] && CharPresenceTable()[row[i]]) readings.push_back({std::string(1, static_cast<char>(row[i])), 560});
+      if (row[i] && CharPresenceTable()[row[i]])
+        readings.push_back({std::string(1, static_cast<char>(row[i])), 560});
     Set(chunk, readings);
     if (!NetGroupApplies(chunk)) return;
     ++applied;
     const int best = NetGroupRescore(chunk);
     ASSERT_NE(chunk->firstGuess, nullptr);
     EXPECT_EQ(best, chunk->firstGuess->confidence);
-    for (const Guess* g = chunk->firstGuess; g->next; g = g->next) EXPECT_GE(g->confidence, g->next->confidence);
+    for (const Guess* g = chunk->firstGuess; g->next; g = g->next)
+      EXPECT_GE(g->confidence, g->next->confidence);
     const bool right = static_cast<uint8_t>(chunk->firstGuess->text[0]) == code;
     mended += right && code != row[0];
     spoiled += !right && code == row[0];

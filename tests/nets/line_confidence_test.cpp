@@ -102,7 +102,8 @@ class LineConfidenceTest : public langtest::LangTest {
 TEST_F(LineConfidenceTest, BestReadingsAreCalibratedAndTheWordTakesTheLowest) {
   const Model m = ConfModel(100, 60, -20, 2000);
   Load(m, ConfModel(0, 0, 0, 1));
-  WordChunk* a = Word({{{"a", 800, 0}, {"o", 700, 0}}, {{"b", 300, 0x20}}, {{"\x01", 650, 0}}}, kPipeWordFeature);
+  WordChunk* a =
+      Word({{{"a", 800, 0}, {"o", 700, 0}}, {{"b", 300, 0x20}}, {{"\x01", 650, 0}}}, kPipeWordFeature);
   WordChunk* b = Word({{{"c", 400, 0}}, {}});
   WordChunk* c = Word({{{"d", 0, 0x100}}});
   LineConfidenceNet(Line());
@@ -153,7 +154,8 @@ TEST_F(LineConfidenceTest, DoubtFollowsTheLimitOfSetting11) {
   struct Case {
     int limit, doubtful;
     bool firstMarked, secondMarked;
-  } cases[] = {{0, 0, false, false}, {low - 1, 0, false, false}, {low, 1, false, true}, {high, 1, true, true}};
+  } cases[] = {
+      {0, 0, false, false}, {low - 1, 0, false, false}, {low, 1, false, true}, {high, 1, true, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     w->chunks->firstGuess->confidence = 900;

@@ -45,7 +45,8 @@ TEST_F(NetAccentTest, BuiltOnceAndInertOnEveryGlyph) {
   for (int trial = 0; trial < 20; ++trial) {
     for (int i = 0; i < kNetAccentInputs; ++i) inputs[i] = density(rng);
     ASSERT_EQ(NetForward(inputs, net, false), 0);
-    const int winner = static_cast<int>(std::max_element(net->output, net->output + kNetAccentOutputs) - net->output);
+    const int winner =
+        static_cast<int>(std::max_element(net->output, net->output + kNetAccentOutputs) - net->output);
     EXPECT_EQ(kNetAccentCodes[winner], 'u') << "the answer that changes no reading";
   }
   NetAccentFree();

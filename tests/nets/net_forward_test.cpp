@@ -71,9 +71,9 @@ TEST(NetActivation, TableRowsAndSaturation) {
 }
 
 TEST(NetScoreMap, Breakpoints) {
-  const std::pair<int32_t, int> cases[] = {
-      {INT32_MIN, 0}, {-1000, 0}, {-999, 1}, {-1, 200}, {0, 200},    {450, 700},
-      {451, 767},     {1999, 999}, {2000, 1000}, {INT32_MAX, 1000}, {225, 450}};
+  const std::pair<int32_t, int> cases[] = {{INT32_MIN, 0}, {-1000, 0},        {-999, 1},  {-1, 200},
+                                           {0, 200},       {450, 700},        {451, 767}, {1999, 999},
+                                           {2000, 1000},   {INT32_MAX, 1000}, {225, 450}};
   for (auto [x, score] : cases) EXPECT_EQ(NetScoreMap(x), score) << "x = " << x;
 }
 
@@ -84,8 +84,8 @@ TEST(NetScoreMap, Breakpoints) {
 TEST_F(NetForwardTest, BothPathsEqualTheIntegerReference) {
   int wordSize = 0;
   IpsContext probe{};
-  IpsContextInit(&probe, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                 nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof(probe));
+  IpsContextInit(&probe, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                 nullptr, 0, 0, 0, nullptr, nullptr, sizeof(probe));
   IpsProbeWordSize(&probe, &wordSize);
   EXPECT_EQ(wordSize, 8) << "the MMX path is exercised on this machine";
   struct Shape {
@@ -245,7 +245,8 @@ Model ModelOf(const NeuralNet& net) {
     const NetLayer& L = net.layers[l];
     ModelLayer ml{L.inputCount, L.outputCount, {L.biases, L.biases + L.outputCount}, {}, L.scale};
     for (int o = 0; o < L.outputCount; ++o)
-      ml.weights.insert(ml.weights.end(), L.weights + o * L.rowStride, L.weights + o * L.rowStride + L.inputCount);
+      ml.weights.insert(ml.weights.end(), L.weights + o * L.rowStride,
+                        L.weights + o * L.rowStride + L.inputCount);
     m.layers.push_back(ml);
   }
   return m;

@@ -63,10 +63,16 @@ TEST_F(NetGroupMerge, MergeRules) {
     int group;
     std::vector<std::pair<int, int>> in, expect;  // position, score
   } cases[] = {
-      {"13 flagged takes the dot and the acute", FlagsOf({13, 2, 9}), 'e', {{13, 100}, {6, 400}, {1, 300}},
+      {"13 flagged takes the dot and the acute",
+       FlagsOf({13, 2, 9}),
+       'e',
+       {{13, 100}, {6, 400}, {1, 300}},
        {{13, 400}, {6, 400}}},
-      {"13 flagged in the group of a plain i takes only the acute", FlagsOf({13, 2, 9}), kGroupOfI,
-       {{13, 100}, {6, 400}, {1, 300}}, {{13, 300}}},
+      {"13 flagged in the group of a plain i takes only the acute",
+       FlagsOf({13, 2, 9}),
+       kGroupOfI,
+       {{13, 100}, {6, 400}, {1, 300}},
+       {{13, 300}}},
       {"13 unflagged goes to the dot", FlagsOf({2, 9}), 'e', {{13, 500}, {6, 100}}, {{6, 500}, {13, 500}}},
       {"an unflagged grave goes to 15", FlagsOf({13, 9}), 'e', {{2, 600}, {15, 100}}, {{15, 600}}},
       {"a flagged grave stays", FlagsOf({13, 2, 9}), 'e', {{2, 600}, {15, 100}}, {{15, 100}}},
@@ -90,7 +96,12 @@ TEST(NetGroupBest, FirstFlaggedStrictlyBetterPosition) {
     std::vector<std::pair<int, int>> in;
     int position, best;
   } cases[] = {
-      {"the best flagged position", FlagsOf({1, 4, 6}), 'e', {{0, 100}, {1, 300}, {4, 500}, {6, 400}}, 4, 500},
+      {"the best flagged position",
+       FlagsOf({1, 4, 6}),
+       'e',
+       {{0, 100}, {1, 300}, {4, 500}, {6, 400}},
+       4,
+       500},
       {"an unflagged position is passed over", FlagsOf({1, 6}), 'e', {{1, 300}, {4, 900}, {6, 400}}, 6, 400},
       {"equals keep the first", FlagsOf({1, 6}), 'e', {{1, 400}, {6, 400}}, 1, 400},
       {"nothing above position 0", FlagsOf({1, 6}), 'e', {{0, 500}, {1, 400}}, 0, 500},
@@ -130,14 +141,10 @@ TEST_F(NetDigitRule, MarginsAndPresence) {
     int best, runnerUp, first;
     bool decides;
   } cases[] = {
-      {"a clear lead", '1', 700, 500, '4', true},
-      {"a lead of exactly 200", '1', 500, 300, '4', true},
-      {"a lead below 200", '1', 500, 301, '4', false},
-      {"a score below 300", '1', 299, 0, '4', false},
-      {"the same character", '4', 900, 0, '4', false},
-      {"a '7' needs 300", '1', 700, 450, '7', false},
-      {"a '7' with 300", '1', 700, 400, '7', true},
-      {"a code outside the table", 300, 900, 0, '4', false},
+      {"a clear lead", '1', 700, 500, '4', true},      {"a lead of exactly 200", '1', 500, 300, '4', true},
+      {"a lead below 200", '1', 500, 301, '4', false}, {"a score below 300", '1', 299, 0, '4', false},
+      {"the same character", '4', 900, 0, '4', false}, {"a '7' needs 300", '1', 700, 450, '7', false},
+      {"a '7' with 300", '1', 700, 400, '7', true},    {"a code outside the table", 300, 900, 0, '4', false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -27,21 +27,12 @@ std::vector<uint8_t> Mutate(std::vector<uint8_t> t, std::mt19937& rng) {
     std::uniform_int_distribution<size_t> at(0, t.size() - 1);
     const size_t i = at(rng);
     switch (rng() % 5) {
-      case 0:
-        t[i] = static_cast<uint8_t>(rng());
-        break;
-      case 1:
-        t.erase(t.begin() + static_cast<ptrdiff_t>(i));
-        break;
-      case 2:
-        t.insert(t.begin() + static_cast<ptrdiff_t>(i), kAlphabet[rng() % kAlphabet.size()]);
-        break;
-      case 3:
-        t.resize(i);
-        break;
+      case 0: t[i] = static_cast<uint8_t>(rng()); break;
+      case 1: t.erase(t.begin() + static_cast<ptrdiff_t>(i)); break;
+      case 2: t.insert(t.begin() + static_cast<ptrdiff_t>(i), kAlphabet[rng() % kAlphabet.size()]); break;
+      case 3: t.resize(i); break;
       default: {  // a digit run that may overflow
-        const std::string digits =
-            std::to_string(static_cast<int64_t>(rng()) * (rng() % 3 ? 1 : -1));
+        const std::string digits = std::to_string(static_cast<int64_t>(rng()) * (rng() % 3 ? 1 : -1));
         t.insert(t.begin() + static_cast<ptrdiff_t>(i), digits.begin(), digits.end());
       }
     }
@@ -59,8 +50,7 @@ TEST(PlyxFuzz, RandomAndMutatedTextsReadCleanly) {
     plyxtest::Bitmap bitmap(1 + static_cast<int>(rng() % 70), 1 + static_cast<int>(rng() % 50));
     for (auto& b : bitmap.bits) b = static_cast<uint8_t>(rng() & rng());
     CImage image = bitmap.Image();
-    const std::vector<uint8_t> text =
-        it % 2 ? RandomText(rng) : Mutate(seeds[rng() % seeds.size()], rng);
+    const std::vector<uint8_t> text = it % 2 ? RandomText(rng) : Mutate(seeds[rng() % seeds.size()], rng);
     // An exact-size copy, so a read past the text is a read past the buffer.
     auto exact = std::make_unique<uint8_t[]>(text.size());
     std::copy(text.begin(), text.end(), exact.get());

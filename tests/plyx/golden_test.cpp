@@ -38,7 +38,8 @@ const std::vector<Fixture>& Fixtures() {
   static const std::vector<Fixture> f = {
       // One zone, one line at 300 dpi: base line 254/254 inch = row 300;
       // confidence (999 - 870) / 10 = 12 and (999 - 900) / 10 = 9.
-      {"worked_example", false,
+      {"worked_example",
+       false,
        {
            //  x    y   w   h  base sp code    src zone conf sty pt flags
            {200, 280, 16, 21, 21, 0, C('o'), 0, 0, 12, 0, 10, 0},
@@ -47,7 +48,8 @@ const std::vector<Fixture>& Fixtures() {
       // Zones come out by order value (5: D E, then 4: C read after the
       // table with the same order, then the table 1 whose cell 3 took
       // A B); the 's' naming the unknown zone 9 adds no line.
-      {"table", false,
+      {"table",
+       false,
        {
            {10, 110, 8, 11, 11, 0, C('D'), 0, 3, 0, 0, 10, 0},
            {30, 110, 8, 11, 11, 0, C('E'), 0, 3, 0, 0, 10, kLW},
@@ -60,7 +62,8 @@ const std::vector<Fixture>& Fixtures() {
       // and 1016 * 254 / 25400 = 10 wide with font 1, and ends the line but
       // not the word. It takes no space before it from W. After a '-' no
       // hyphen is added; the '-' itself ends the line.
-      {"soft_hyphen", false,
+      {"soft_hyphen",
+       false,
        {
            {10, 10, 8, 11, 11, 0, C('H'), 0, 0, 0, 0, 10, 0},
            {20, 10, 8, 11, 11, 0, C('E'), 0, 0, 0, 0, 10, 0},
@@ -83,7 +86,8 @@ const std::vector<Fixture>& Fixtures() {
       // last (49 - 32 > 5) gives '7' a space. Line 2: budget 4 * 2, all five
       // dashes, the last clipped at column 63; it ends line and word.
       // Dots carry confidence 20, base row - dot top, and the zone's order.
-      {"leader", true,
+      {"leader",
+       true,
        {
            {2, 10, 4, 11, 11, 0, C('A'), 0, 2, 0, 0, 10, kW},
            {12, 11, 2, 4, 9, 1, C('.'), 0, 2, 20, 0, 0, 0},
@@ -104,7 +108,8 @@ const std::vector<Fixture>& Fixtures() {
       // dots, but a gap 49 - 40 > 5 before c); the zone string "[x" starts
       // no record, and font 2's name "Odd]name" does not end its record, so
       // d is bold (0x08) at 14 points.
-      {"strings", false,
+      {"strings",
+       false,
        {
            {2, 10, 8, 11, 11, 0, C('a'), 0, 0, 0, 0, 12, kW},
            {32, 10, 8, 11, 11, 3, C('b'), 0, 0, 0, 0x80, 12, kW},
@@ -116,7 +121,8 @@ const std::vector<Fixture>& Fixtures() {
       // from the full differences); confidence 2147483647 -> 0, -2147483648
       // -> 99; 2147483647 spaces saturate at 65535; the too long integer
       // 2147483648 ends the parse, so 'f' and the line end are never read.
-      {"limits", false,
+      {"limits",
+       false,
        {
            {0, 65535, 10, 10, 22, 0, C('a'), 0, 0xFFFF, 0, 0, 10, 0},
            {0, 0, 10, 11, 21, 0, C('b'), 0, 0xFFFF, 99, 0, 10, kW},
@@ -158,9 +164,7 @@ TEST(LcsDump, AFileThatCannotBeCreatedAnswersZeroAndHandsOutNothing) {
   tvk::SortedRecordList zones;
   std::vector<HostCharRecord> out;
   const auto text = plyxtest::ReadBytes(plyxtest::DataPath("worked_example.plyx"));
-  EXPECT_EQ(tvk::PlyxReadResults(text.data(), text.size(), zones, out, nullptr,
-                                 "/nonexistent-dir/x"),
-            0);
+  EXPECT_EQ(tvk::PlyxReadResults(text.data(), text.size(), zones, out, nullptr, "/nonexistent-dir/x"), 0);
   EXPECT_TRUE(out.empty());
 }
 

@@ -11,9 +11,7 @@ const std::string kHead =
     "[p;1;P;0;S;0;0;254;254;0;0;0;0;1;1;2][t;1;7;0;0;C;\"\";\"\";\"\";0;0;0;0;0;0;0;0;0]"
     "[f;1;\"R\";R;s;1016;F;0;0;0;10;100][c;1]";
 
-std::vector<HostCharRecord> ReadText(const std::string& s) {
-  return plyxtest::Read(plyxtest::Bytes(s));
-}
+std::vector<HostCharRecord> ReadText(const std::string& s) { return plyxtest::Read(plyxtest::Bytes(s)); }
 
 class HostPass : public ::testing::Test {
  protected:
@@ -27,13 +25,12 @@ class HostPass : public ::testing::Test {
 TEST_F(HostPass, WordsFoundInTheLexiconCarryItsResult) {
   // "HELLO WORLD" on one line, then "HEL-" / "LO" hyphenated by a soft
   // hyphen across a line end: the hyphen record is looked up as U+00AD.
-  auto rs =
-      ReadText(kHead +
-               "[s;1;0;0;0;20;p;0][q;900][Y;0;10;7;20]H[Y;8;10;15;20]E[Y;16;10;23;20]L"
-               "[Y;24;10;31;20]L[Y;32;10;39;20]O[h;40;10;0;1][Y;50;10;57;20]W[Y;58;10;65;20]O"
-               "[Y;66;10;73;20]R[Y;74;10;81;20]L[Y;82;10;89;20]D[y;0;0;20;1;H]"
-               "[s;1;0;0;1;50;p;0][Y;0;40;7;50]H[Y;8;40;15;50]E[Y;16;40;23;50]L[H][y;0;0;50;1;S]"
-               "[s;1;0;0;2;80;p;0][Y;0;70;7;80]L[Y;8;70;15;80]O[y;0;0;80;1;H]");
+  auto rs = ReadText(kHead +
+                     "[s;1;0;0;0;20;p;0][q;900][Y;0;10;7;20]H[Y;8;10;15;20]E[Y;16;10;23;20]L"
+                     "[Y;24;10;31;20]L[Y;32;10;39;20]O[h;40;10;0;1][Y;50;10;57;20]W[Y;58;10;65;20]O"
+                     "[Y;66;10;73;20]R[Y;74;10;81;20]L[Y;82;10;89;20]D[y;0;0;20;1;H]"
+                     "[s;1;0;0;1;50;p;0][Y;0;40;7;50]H[Y;8;40;15;50]E[Y;16;40;23;50]L[H][y;0;0;50;1;S]"
+                     "[s;1;0;0;2;80;p;0][Y;0;70;7;80]L[Y;8;70;15;80]O[y;0;0;80;1;H]");
   ASSERT_EQ(rs.size(), 16u);
   tvk::LexiconPass(tvkhost::LexiconHandle(), rs);
   for (size_t k = 0; k < rs.size(); ++k) {

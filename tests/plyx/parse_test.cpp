@@ -113,8 +113,7 @@ TEST(PlyxReadResults, MalformedTextsEndTheParseWithTheRecordsReadSoFar) {
 }
 
 TEST(PlyxReadResults, EveryPrefixOfEveryFixtureReadsCleanly) {
-  for (const char* name :
-       {"worked_example", "table", "soft_hyphen", "leader", "strings", "limits"}) {
+  for (const char* name : {"worked_example", "table", "soft_hyphen", "leader", "strings", "limits"}) {
     const auto full = plyxtest::ReadBytes(plyxtest::DataPath(std::string(name) + ".plyx"));
     const size_t complete = plyxtest::Read(full).size();
     for (size_t n = 0; n <= full.size(); ++n) {
@@ -160,7 +159,7 @@ TEST(PlyxReadResults, LeadersOverABlackPageScanOnlyTheirBand) {
 #if defined(__SANITIZE_ADDRESS__)
   const double limit = 30.0;  // the sanitizer build runs many times slower
 #else
-  const double limit = 2.0;   // the whole-column scan took about 6 s here
+  const double limit = 2.0;  // the whole-column scan took about 6 s here
 #endif
   EXPECT_LT(seconds, limit);
   int dots = 0;

@@ -39,16 +39,16 @@ struct Rec {
 };
 
 inline bool operator==(const Rec& a, const Rec& b) {
-  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.base == b.base &&
-         a.spaces == b.spaces && a.code == b.code && a.source == b.source && a.zone == b.zone &&
-         a.conf == b.conf && a.style == b.style && a.pt == b.pt && a.flags == b.flags;
+  return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h && a.base == b.base && a.spaces == b.spaces &&
+         a.code == b.code && a.source == b.source && a.zone == b.zone && a.conf == b.conf &&
+         a.style == b.style && a.pt == b.pt && a.flags == b.flags;
 }
 
 inline std::ostream& operator<<(std::ostream& os, const Rec& r) {
-  return os << "{" << r.x << "," << r.y << "," << r.w << "," << r.h << " base " << r.base
-            << " sp " << r.spaces << " code 0x" << std::hex << r.code << " src 0x" << r.source
-            << std::dec << " zone " << r.zone << " conf " << int{r.conf} << " style "
-            << int{r.style} << " pt " << int{r.pt} << " flags " << int{r.flags} << "}";
+  return os << "{" << r.x << "," << r.y << "," << r.w << "," << r.h << " base " << r.base << " sp "
+            << r.spaces << " code 0x" << std::hex << r.code << " src 0x" << r.source << std::dec << " zone "
+            << r.zone << " conf " << int{r.conf} << " style " << int{r.style} << " pt " << int{r.pt}
+            << " flags " << int{r.flags} << "}";
 }
 
 inline uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
@@ -67,16 +67,15 @@ inline std::vector<Rec> DecodeLcs(const std::vector<uint8_t>& d) {
   for (uint32_t k = 0; k < count; ++k) {
     const uint8_t* p = d.data() + 8 + 36 * k;
     for (int off : {16, 20, 22, 24, 26, 32, 34}) EXPECT_EQ(U16(p + off), 0) << "record " << k;
-    out.push_back(Rec{U16(p), U16(p + 2), U16(p + 4), U16(p + 6), U16(p + 8), U16(p + 10),
-                      U16(p + 12), U16(p + 14), U16(p + 18), p[28], p[29], p[30], p[31]});
+    out.push_back(Rec{U16(p), U16(p + 2), U16(p + 4), U16(p + 6), U16(p + 8), U16(p + 10), U16(p + 12),
+                      U16(p + 14), U16(p + 18), p[28], p[29], p[30], p[31]});
   }
   return out;
 }
 
 inline Rec FromRecord(const HostCharRecord& r) {
-  return Rec{r.x,    r.y,          r.width, r.height,     r.baseHeight,
-             r.spacesBefore, r.hostCode, r.sourceCode, r.zone, r.confidence,
-             r.style, r.pointSize, r.flags};
+  return Rec{r.x,          r.y,    r.width,      r.height, r.baseHeight, r.spacesBefore, r.hostCode,
+             r.sourceCode, r.zone, r.confidence, r.style,  r.pointSize,  r.flags};
 }
 
 // Runs the reader over text; the records it produced.

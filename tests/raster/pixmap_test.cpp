@@ -13,7 +13,8 @@ struct Owned {
   std::vector<T> store;
   Pixmap map;
   Owned(uint16_t width, uint16_t height, uint16_t margin, uint16_t alignment, uint32_t type) {
-    const uint16_t stride = static_cast<uint16_t>((width + 2 * margin + alignment - 1) / alignment * alignment);
+    const uint16_t stride =
+        static_cast<uint16_t>((width + 2 * margin + alignment - 1) / alignment * alignment);
     store.assign(size_t(height + 2 * margin) * stride, 0);
     map = {width, height, margin, stride, type, 0, store.data()};
   }
@@ -25,7 +26,10 @@ struct Owned {
 };
 
 TEST(Pixmap, FillMarginsWritesExactlyTheMargins) {
-  struct Case { const char* why; uint16_t w, h, margin, align; };
+  struct Case {
+    const char* why;
+    uint16_t w, h, margin, align;
+  };
   for (const Case c : {Case{"margins and padding", 5, 4, 2, 8}, Case{"no margin: padding only", 5, 3, 0, 4},
                        Case{"no padding", 4, 2, 1, 1}}) {
     SCOPED_TRACE(c.why);

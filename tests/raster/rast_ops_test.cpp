@@ -43,9 +43,11 @@ void FillRandom(RastImage* r, std::mt19937& rng) {
 
 TEST_F(RastOpsTest, BlitShiftsInWordOrderAgainstPixels) {
   std::mt19937 rng(1);
-  struct Case { int32_t dx, dy, w, h; };
-  for (const Case c : {Case{0, 0, 96, 10}, Case{5, 2, 90, 10}, Case{-31, -3, 96, 10},
-                       Case{31, 10, 70, 10}, Case{-7, -10, 33, 10}, Case{1, 0, 1, 4}})
+  struct Case {
+    int32_t dx, dy, w, h;
+  };
+  for (const Case c : {Case{0, 0, 96, 10}, Case{5, 2, 90, 10}, Case{-31, -3, 96, 10}, Case{31, 10, 70, 10},
+                       Case{-7, -10, 33, 10}, Case{1, 0, 1, 4}})
     for (int op = 1; op <= 7; ++op) {
       SCOPED_TRACE(std::to_string(c.dx) + "," + std::to_string(c.dy) + " op " + std::to_string(op));
       RastImage* s = RastCreate(64, 12, kNone);
@@ -82,7 +84,8 @@ TEST_F(RastOpsTest, WholeBufferOpsAndWordHelpers) {
     RastOp(s, d, op);
     Grid expect = gd;
     if (op != 5 && op != 8)
-      for (size_t i = 0; i < expect.p.size(); ++i) expect.p[i] = static_cast<uint8_t>(Apply(op, gd.p[i], gs.p[i]));
+      for (size_t i = 0; i < expect.p.size(); ++i)
+        expect.p[i] = static_cast<uint8_t>(Apply(op, gd.p[i], gs.p[i]));
     EXPECT_EQ(rtest::FromRast(d), expect);
     // Margins and padding stay white (NOT and XOR clear them again).
     RastImage* check = RastClone(d, true);
@@ -144,8 +147,7 @@ void ExpectReconstructionMatchesBfs(const Grid& seed, const Grid& mask) {
       ASSERT_EQ(Reconstruct(seed, mask, code, m, &out, &maskAfter), 0);
       const Grid expect = rtest::BfsReconstruct(seed, mask, code == 4);
       EXPECT_TRUE(out == expect);
-      for (size_t i = 0; i < mask.p.size(); ++i)
-        ASSERT_EQ(maskAfter.p[i], mask.p[i] & !expect.p[i]);
+      for (size_t i = 0; i < mask.p.size(); ++i) ASSERT_EQ(maskAfter.p[i], mask.p[i] & !expect.p[i]);
     }
 }
 
@@ -256,8 +258,7 @@ TEST_F(RastOpsTest, FillHolesAgreesWithBfsOnBothPaths) {
   const Grid page = rtest::FromPbm(testbench::RenderTextPage(500, 300, 20, 5));
   const Grid spiral = rtest::SpiralWalls(101);  // no hole: the corridor reaches the border
   Grid ring(30, 30);
-  for (int32_t i = 5; i <= 20; ++i)
-    ring.at(i, 5) = ring.at(i, 20) = ring.at(5, i) = ring.at(20, i) = 1;
+  for (int32_t i = 5; i <= 20; ++i) ring.at(i, 5) = ring.at(i, 20) = ring.at(5, i) = ring.at(20, i) = 1;
   Grid open = ring;
   for (int32_t x = 0; x <= 5; ++x) open.at(x, 12) = 0, open.at(x, 13) = 0;  // opened to the border
   for (int32_t x = 0; x < 5; ++x) open.at(x, 5) = open.at(x, 20) = 1;       // ... by a channel

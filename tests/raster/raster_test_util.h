@@ -54,8 +54,7 @@ inline Grid RandomGrid(int32_t w, int32_t h, std::mt19937& rng, double density) 
 inline Grid FromPbm(const PbmImage& pbm) {
   Grid g(pbm.width, pbm.height);
   for (int32_t y = 0; y < g.h; ++y)
-    for (int32_t x = 0; x < g.w; ++x)
-      g.at(x, y) = (pbm.bits[y * pbm.RowBytes() + x / 8] >> (7 - x % 8)) & 1;
+    for (int32_t x = 0; x < g.w; ++x) g.at(x, y) = (pbm.bits[y * pbm.RowBytes() + x / 8] >> (7 - x % 8)) & 1;
   return g;
 }
 

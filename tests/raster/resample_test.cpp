@@ -21,8 +21,9 @@ Grid NaiveHalve(const Grid& g, int32_t t) {
   Grid out(g.w / 2, g.h / 2);
   for (int32_t y = 0; y < out.h; ++y)
     for (int32_t x = 0; x < out.w; ++x)
-      out.at(x, y) = g.at(2 * x, 2 * y) + g.at(2 * x + 1, 2 * y) + g.at(2 * x, 2 * y + 1) +
-                         g.at(2 * x + 1, 2 * y + 1) >= need;
+      out.at(x, y) =
+          g.at(2 * x, 2 * y) + g.at(2 * x + 1, 2 * y) + g.at(2 * x, 2 * y + 1) + g.at(2 * x + 1, 2 * y + 1) >=
+          need;
   return out;
 }
 
@@ -70,8 +71,8 @@ TEST_F(ResampleTest, EnlargementsAgreeWithPixelReplication) {
   std::mt19937 rng(2);
   const Grid g = rtest::RandomGrid(37, 11, rng, 0.5);
   using Expand = int (*)(RastImage*, RastImage*, int);
-  const std::pair<int32_t, Expand> factors[] = {{2, RastExpand2}, {4, RastExpand4}, {8, RastExpand8},
-                                                {16, RastExpand16}};
+  const std::pair<int32_t, Expand> factors[] = {
+      {2, RastExpand2}, {4, RastExpand4}, {8, RastExpand8}, {16, RastExpand16}};
   for (const auto& [f, expand] : factors) {
     SCOPED_TRACE(f);
     RastImage* source = rtest::ToRast(g, kWide);

@@ -56,14 +56,13 @@ TEST(RowTables, ScannersAgreeWithPixelWalks) {
       int32_t c = static_cast<int32_t>(rng() % limit);
       int32_t x = c;
       while (x < limit && Pixel(row, x) != want) ++x;
-      const int32_t start = whiteRuns ? RowWhiteStart(row.data(), &c, limit)
-                                      : RowRunStart(row.data(), &c, limit);
+      const int32_t start =
+          whiteRuns ? RowWhiteStart(row.data(), &c, limit) : RowRunStart(row.data(), &c, limit);
       ASSERT_EQ(start, x < limit ? x : -1);
       if (start < 0) continue;
       int32_t e = start;
       while (e + 1 < limit && Pixel(row, e + 1) == want) ++e;
-      const int32_t end = whiteRuns ? RowWhiteEnd(row.data(), &c, limit)
-                                    : RowRunEnd(row.data(), &c, limit);
+      const int32_t end = whiteRuns ? RowWhiteEnd(row.data(), &c, limit) : RowRunEnd(row.data(), &c, limit);
       ASSERT_EQ(end, e);
       ASSERT_GT(c, e);
       EXPECT_EQ(RowGetBit(row.data(), start), want);
@@ -179,7 +178,7 @@ TEST_F(RowTablesTest, HalvingAndDoublingAgreeWithNaiveResampling) {
   EXPECT_EQ(RastDoubleRows(shortRows, s), -3);
   EXPECT_EQ(RastDoubleWidthByTable(shortRows, s), -3);
   RastImage* narrow = RastCreateEx(16, 1, {0, 0, 0, 0}, false);  // 4 bytes a row
-  RastImage* wide = RastCreate(96, 1, {0, 0, 0, 0});              // would read 6
+  RastImage* wide = RastCreate(96, 1, {0, 0, 0, 0});             // would read 6
   EXPECT_EQ(RastDoubleWidthByTable(narrow, wide), -3);
   for (RastImage* r : {s, d, shortRows, narrow, wide}) RastFree(&r);
   RowReduceTablesFree();

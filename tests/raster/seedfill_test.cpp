@@ -34,13 +34,13 @@ using PassFn = decltype(&IpsSeedFill4Pass);
 int FillUntilIdle(PassFn pass, WordImage& dest, const WordImage& seed, const WordImage& mask) {
   IpsContext ctx = testbench::MallocContext();
   int32_t changed = 0;
-  EXPECT_EQ(pass(&ctx, dest.Bits(), seed.Bits(), mask.Bits(), dest.stride, seed.stride,
-                 mask.stride, dest.FullWidth(), dest.FullHeight(), 1, &changed),
+  EXPECT_EQ(pass(&ctx, dest.Bits(), seed.Bits(), mask.Bits(), dest.stride, seed.stride, mask.stride,
+                 dest.FullWidth(), dest.FullHeight(), 1, &changed),
             kIpsOk);
   int passes = 1;
   while (changed > 0) {
-    pass(&ctx, dest.Bits(), dest.Bits(), mask.Bits(), dest.stride, dest.stride, mask.stride,
-         dest.FullWidth(), dest.FullHeight(), 0, &changed);
+    pass(&ctx, dest.Bits(), dest.Bits(), mask.Bits(), dest.stride, dest.stride, mask.stride, dest.FullWidth(),
+         dest.FullHeight(), 0, &changed);
     ++passes;
   }
   return passes;
@@ -58,8 +58,8 @@ void ExpectMatchesBfs(const Grid& seed, const Grid& mask) {
 
 TEST(SeedFill, RandomMasksAgreeWithBfs) {
   std::mt19937 rng(1);
-  for (const auto& [w, h, density] : {std::tuple{37, 29, 0.55}, {130, 70, 0.6}, {64, 64, 0.45},
-                                     {1, 5, 0.8}, {97, 1, 0.7}}) {
+  for (const auto& [w, h, density] :
+       {std::tuple{37, 29, 0.55}, {130, 70, 0.6}, {64, 64, 0.45}, {1, 5, 0.8}, {97, 1, 0.7}}) {
     const Grid mask = rtest::RandomGrid(w, h, rng, density);
     const Grid seed = rtest::RandomGrid(w, h, rng, 0.01);
     ExpectMatchesBfs(seed, mask);
@@ -113,8 +113,8 @@ TEST(SeedFill, StatedEdgeCases) {
   useed.at(2, 0) = 1;
   WordImage ud(40, 20);
   const WordImage uw = ToWord(u), us = ToWord(useed);
-  IpsSeedFill4Pass(&ctx, ud.Bits(), us.Bits(), uw.Bits(), ud.stride, us.stride, uw.stride,
-                   ud.FullWidth(), ud.FullHeight(), 1, &changed);
+  IpsSeedFill4Pass(&ctx, ud.Bits(), us.Bits(), uw.Bits(), ud.stride, us.stride, uw.stride, ud.FullWidth(),
+                   ud.FullHeight(), 1, &changed);
   EXPECT_TRUE(FromWord(ud) == u);
 
   // Pixels touching at a corner across a word boundary join only under 8-connectivity.
@@ -124,16 +124,14 @@ TEST(SeedFill, StatedEdgeCases) {
   for (bool eight : {false, true}) {
     WordImage cd(64, 4);
     const WordImage cw = ToWord(corner), cs = ToWord(cseed);
-    (eight ? IpsSeedFill8Pass : IpsSeedFill4Pass)(&ctx, cd.Bits(), cs.Bits(), cw.Bits(), cd.stride,
-                                                  cs.stride, cw.stride, cd.FullWidth(),
-                                                  cd.FullHeight(), 1, &changed);
+    (eight ? IpsSeedFill8Pass : IpsSeedFill4Pass)(&ctx, cd.Bits(), cs.Bits(), cw.Bits(), cd.stride, cs.stride,
+                                                  cw.stride, cd.FullWidth(), cd.FullHeight(), 1, &changed);
     EXPECT_EQ(cd.Get(32, 2), eight ? 1u : 0u);
   }
   // An empty interior (frame only) fills nothing.
   WordImage frameOnly(0, 0);
-  EXPECT_EQ(IpsSeedFill8Pass(&ctx, frameOnly.Bits(), frameOnly.Bits(), frameOnly.Bits(),
-                             frameOnly.stride, frameOnly.stride, frameOnly.stride, 64, 64, 1,
-                             &changed),
+  EXPECT_EQ(IpsSeedFill8Pass(&ctx, frameOnly.Bits(), frameOnly.Bits(), frameOnly.Bits(), frameOnly.stride,
+                             frameOnly.stride, frameOnly.stride, 64, 64, 1, &changed),
             kIpsOk);
   EXPECT_EQ(changed, 0);
   EXPECT_EQ(IpsSeedFill4Pass(&ctx, nullptr, ws.Bits(), wm.Bits(), 8, 8, 8, 96, 96, 1, &changed),
@@ -178,8 +176,8 @@ TEST(SeedFill, SingleDirectionPassesFollowTheirDefinitions) {
   for (int variant : {1, 2, 3, 4}) {
     SCOPED_TRACE(variant);
     WordImage rows(150, 40), cols(150, 40);
-    EXPECT_EQ(IpsSeedFillRowPass(&ctx, rows.Bits(), ws.Bits(), wm.Bits(), rows.stride, ws.stride,
-                                 wm.stride, rows.FullWidth(), rows.FullHeight(), variant),
+    EXPECT_EQ(IpsSeedFillRowPass(&ctx, rows.Bits(), ws.Bits(), wm.Bits(), rows.stride, ws.stride, wm.stride,
+                                 rows.FullWidth(), rows.FullHeight(), variant),
               kIpsOk);
     IpsSeedFillColPass(&ctx, cols.Bits(), ws.Bits(), wm.Bits(), cols.stride, ws.stride, wm.stride,
                        cols.FullWidth(), cols.FullHeight(), variant);

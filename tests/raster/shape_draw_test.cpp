@@ -66,8 +66,8 @@ std::vector<PointI16> RandomStar(std::mt19937& rng, int32_t cx, int32_t cy, int3
   for (int i = 0; i < n; ++i) {
     const double angle = 2 * M_PI * (i + std::uniform_real_distribution<>(0, 0.8)(rng)) / n;
     const double r = std::uniform_real_distribution<>(0.3, 1.0)(rng) * radius;
-    pts.push_back({static_cast<int16_t>(cx + r * std::cos(angle)),
-                   static_cast<int16_t>(cy + r * std::sin(angle))});
+    pts.push_back(
+        {static_cast<int16_t>(cx + r * std::cos(angle)), static_cast<int16_t>(cy + r * std::sin(angle))});
   }
   return pts;
 }
@@ -136,8 +136,8 @@ TEST_F(ShapeDrawTest, PolygonInteriorIsFilledAndExteriorClear) {
           near |= std::abs(c - x) <= 1.5;
         }
         // Rows next to a vertex carry the half-open rule's end effects.
-        const bool vertexRow = std::any_of(pts.begin(), pts.end(),
-                                           [&](PointI16 p) { return std::abs(p.y - row) <= 1; });
+        const bool vertexRow =
+            std::any_of(pts.begin(), pts.end(), [&](PointI16 p) { return std::abs(p.y - row) <= 1; });
         if (!near && !vertexRow) {
           ASSERT_EQ(g.at(x, row), left % 2) << trial << ": " << x << "," << row;
         }
@@ -212,7 +212,8 @@ TEST_F(ShapeDrawTest, RunListsAgreeWithUnitMapping) {
   const Scale scales[] = {{0, 0, 0, 0}, {1, 1, 3, 2}, {-1, -1, 0, 0}, {2, -2, -5, 1}, {-2, 1, 4, -3}};
   for (const Scale& s : scales)
     for (bool swapped : {false, true}) {
-      SCOPED_TRACE(std::to_string(s.xShift) + "," + std::to_string(s.yShift) + (swapped ? " word order" : ""));
+      SCOPED_TRACE(std::to_string(s.xShift) + "," + std::to_string(s.yShift) +
+                   (swapped ? " word order" : ""));
       OwnedRuns runs(rng, 40, 3, 90);
       Grid expect(70, 50);
       for (int32_t i = 0; i < runs.list.rowCount; ++i)
@@ -246,7 +247,10 @@ TEST_F(ShapeDrawTest, RectanglesAndComponentBoxesAgreeWithUnitMapping) {
   std::mt19937 rng(5);
   for (const Scale& s : {Scale{0, 0, 0, 0}, Scale{1, 2, 10, -4}, Scale{-1, -2, -3, 2}}) {
     std::vector<RectI16> rects;
-    struct Record { uint32_t head; uint16_t x, y, w, h; };
+    struct Record {
+      uint32_t head;
+      uint16_t x, y, w, h;
+    };
     std::vector<Record> records;
     for (int i = 0; i < 25; ++i) {
       const int16_t l = static_cast<int16_t>(rng() % 120) - 20, t = static_cast<int16_t>(rng() % 90) - 15;
@@ -272,8 +276,9 @@ TEST_F(ShapeDrawTest, RectanglesAndComponentBoxesAgreeWithUnitMapping) {
       pointers.push_back(&r);
       pointers.push_back(nullptr);
     }
-    EXPECT_EQ(RastDrawBoxPtrs(pointers.data(), static_cast<int32_t>(pointers.size()), bitmap,
-                              s.xOffset, s.yOffset, s.xShift, s.yShift), 0);
+    EXPECT_EQ(RastDrawBoxPtrs(pointers.data(), static_cast<int32_t>(pointers.size()), bitmap, s.xOffset,
+                              s.yOffset, s.xShift, s.yShift),
+              0);
     EXPECT_TRUE(rtest::FromRast(bitmap) == expectBoxes);
     RastFillMargins(bitmap, 0);
     EXPECT_TRUE(rtest::FromRast(bitmap) == expectBoxes);

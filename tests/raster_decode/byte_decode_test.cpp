@@ -35,7 +35,8 @@ std::vector<uint8_t> RunBytesEncode(const std::vector<uint8_t>& out) {
 std::vector<uint8_t> RunnyBytes(size_t n, uint32_t seed) {
   std::mt19937 rng(seed);
   std::vector<uint8_t> out;
-  while (out.size() < n) out.insert(out.end(), std::min<size_t>(1 + rng() % 150, n - out.size()), rng() & 0xFF);
+  while (out.size() < n)
+    out.insert(out.end(), std::min<size_t>(1 + rng() % 150, n - out.size()), rng() & 0xFF);
   return out;
 }
 
@@ -85,7 +86,8 @@ TEST(ByteDecode, PackBitsResumesRunsSplitAnywhere) {
 }
 
 TEST(ByteDecode, PackBitsRunsCrossingARowEndAreInvalid) {
-  for (const std::vector<uint8_t>& code : {std::vector<uint8_t>{0xFC, 0x01}, std::vector<uint8_t>{0x03, 1, 2, 3, 4}}) {
+  for (const std::vector<uint8_t>& code :
+       {std::vector<uint8_t>{0xFC, 0x01}, std::vector<uint8_t>{0x03, 1, 2, 3, 4}}) {
     DecodeOutcome out = DecodeInParts(code, DecodeJob{kImgPackBits, 24, 2, 3, 0, false, 0, 1 << 30}, 1);
     EXPECT_EQ(out.status, kErrImageData);
   }
@@ -116,17 +118,24 @@ TEST(ByteDecode, RefusedCodesDepthsAndRowLengths) {
     const char* name;
     int32_t code, rowBytes, bitsPerPixel;
   } cases[] = {
-      {"code 9", 9, 4, 1},          {"code 10", 10, 4, 1},       {"code 12", 12, 4, 1},
-      {"code 0", 0, 4, 1},          {"code 14", 14, 4, 1},       {"raw of 2 bits a pixel", kImgRaw, 4, 2},
-      {"rows longer than the stride", kImgRaw, 5, 1}, {"PackBits rows longer than the stride", kImgPackBits, 9, 1},
+      {"code 9", 9, 4, 1},
+      {"code 10", 10, 4, 1},
+      {"code 12", 12, 4, 1},
+      {"code 0", 0, 4, 1},
+      {"code 14", 14, 4, 1},
+      {"raw of 2 bits a pixel", kImgRaw, 4, 2},
+      {"rows longer than the stride", kImgRaw, 5, 1},
+      {"PackBits rows longer than the stride", kImgPackBits, 9, 1},
   };
   for (const Case& c : cases) {
     std::vector<uint8_t> page(16, 0xEE);
     std::vector<uint8_t> data(64, 0x12);
     CappedStream stream(data, 64, 1);
-    DecodeTarget t{page.data(), page.data(), page.data(), nullptr, 8, 0, 4, 32, 0, kImgPhaseFirst, c.bitsPerPixel};
+    DecodeTarget t{page.data(), page.data(), page.data(),    nullptr,       8, 0, 4,
+                   32,          0,           kImgPhaseFirst, c.bitsPerPixel};
     int32_t rows = 2;
-    EXPECT_EQ(ImgDecodeRows(&t, c.code, c.rowBytes, &rows, stream.Callbacks(), 0, DecodePool()), kErrImageData)
+    EXPECT_EQ(ImgDecodeRows(&t, c.code, c.rowBytes, &rows, stream.Callbacks(), 0, DecodePool()),
+              kErrImageData)
         << c.name;
     EXPECT_EQ(page, std::vector<uint8_t>(16, 0xEE)) << c.name;
   }

@@ -25,7 +25,8 @@ std::vector<Seed> Seeds(const PbmImage& page) {
   TempDir dir;
   if (!WriteBaseTiff(page, dir.Path("base.tif"))) return seeds;
   for (const char* coding : {"g3", "g3:2d", "g3:fill", "g4", "packbits"}) {
-    if (Shell(std::string("tiffcp -r 16 -c ") + coding + " " + dir.Path("base.tif") + " " + dir.Path("c.tif")) != 0)
+    if (Shell(std::string("tiffcp -r 16 -c ") + coding + " " + dir.Path("base.tif") + " " +
+              dir.Path("c.tif")) != 0)
       return {};
     TiffStrips strips;
     std::string error;
@@ -37,7 +38,8 @@ std::vector<Seed> Seeds(const PbmImage& page) {
   if (!WriteRleTiff(page, dir.Path("rle.tif"), false, 16) || !ReadTiffStrips(dir.Path("rle.tif"), rle, error))
     return {};
   seeds.push_back({rle.inputCode, rle.data});
-  for (int32_t code : {kImgRaw, kImgRawToo, kImgRawBottomUp, kImgRunBytes}) seeds.push_back({code, page.bits});
+  for (int32_t code : {kImgRaw, kImgRawToo, kImgRawBottomUp, kImgRunBytes})
+    seeds.push_back({code, page.bits});
   return seeds;
 }
 
@@ -50,7 +52,8 @@ void Mutate(std::vector<uint8_t>& d, std::mt19937& rng) {
       case 1: d.insert(d.begin() + static_cast<std::ptrdiff_t>(at), static_cast<uint8_t>(rng())); break;
       case 2: d.erase(d.begin() + static_cast<std::ptrdiff_t>(at)); break;
       case 3:
-        for (size_t j = at; j < std::min(d.size(), at + 1 + rng() % 12); ++j) d[j] = static_cast<uint8_t>(rng() % 3 ? 0 : rng());
+        for (size_t j = at; j < std::min(d.size(), at + 1 + rng() % 12); ++j)
+          d[j] = static_cast<uint8_t>(rng() % 3 ? 0 : rng());
         break;
       default: d.resize(at); break;
     }
@@ -68,8 +71,13 @@ TEST(DecodeFuzz, MutatedStreamsOfEveryCode) {
     for (int i = 0; i < 120; ++i) {
       std::vector<uint8_t> data = s.data;
       if (i) Mutate(data, rng);
-      DecodeJob job{s.code, page.width, page.height, RowBytesOf(page), 1 + static_cast<int32_t>(rng() % 40),
-                    (rng() & 1) != 0, s.code == kImgRawBottomUp ? 0 : 1 + static_cast<int32_t>(rng() % 20),
+      DecodeJob job{s.code,
+                    page.width,
+                    page.height,
+                    RowBytesOf(page),
+                    1 + static_cast<int32_t>(rng() % 40),
+                    (rng() & 1) != 0,
+                    s.code == kImgRawBottomUp ? 0 : 1 + static_cast<int32_t>(rng() % 20),
                     1 + static_cast<int32_t>(rng() % 600)};
       DecodeOutcome out = DecodeInParts(data, job, static_cast<uint32_t>(rng()));
       ASSERT_TRUE(out.status == 0 || out.status == kErrImageData) << "code " << s.code << " case " << i;

@@ -33,7 +33,8 @@ CappedStream::CappedStream(const std::vector<uint8_t>& data, int32_t maxRead, ui
   callbacks_.read = [](void* buffer, size_t size, size_t count, void* h) {
     auto* self = static_cast<CappedStream*>(h);
     size_t cap = std::uniform_int_distribution<size_t>(1, static_cast<size_t>(self->maxRead_))(self->rng_);
-    return self->stream_.Read(buffer, size, std::min(count, std::max<size_t>(cap / std::max<size_t>(size, 1), 1)));
+    return self->stream_.Read(buffer, size,
+                              std::min(count, std::max<size_t>(cap / std::max<size_t>(size, 1), 1)));
   };
   callbacks_.eof = [](void* h) { return static_cast<CappedStream*>(h)->stream_.Eof(); };
 }
@@ -63,7 +64,8 @@ DecodeOutcome DecodeInParts(const std::vector<uint8_t>& data, const DecodeJob& j
   t.bitsPerPixel = 1;
   int32_t partStart = 0;
   auto startPart = [&] {
-    int32_t partRows = job.maxPartRows > 0 ? std::uniform_int_distribution<int32_t>(1, maxPart)(rng) : job.rows;
+    int32_t partRows =
+        job.maxPartRows > 0 ? std::uniform_int_distribution<int32_t>(1, maxPart)(rng) : job.rows;
     partRows = std::min(partRows, job.rows - partStart);
     t.base = t.writePos = t.rowStart = buffer.data() + static_cast<size_t>(partStart) * stride;
     t.freeBytes = partRows * stride;
@@ -76,7 +78,8 @@ DecodeOutcome DecodeInParts(const std::vector<uint8_t>& data, const DecodeJob& j
   while (out.calls < callLimit) {
     uint8_t* before = t.writePos;
     ++out.calls;
-    int32_t r = ImgDecodeRows(&t, job.code, job.rowBytes, &stripRows, stream.Callbacks(), job.reverse, DecodePool());
+    int32_t r =
+        ImgDecodeRows(&t, job.code, job.rowBytes, &stripRows, stream.Callbacks(), job.reverse, DecodePool());
     if (r < 0) {
       out.status = r;
       break;
@@ -99,7 +102,8 @@ DecodeOutcome DecodeInParts(const std::vector<uint8_t>& data, const DecodeJob& j
     }
   }
   if (!out.finished) ImgDecodeClose(&t, job.code, DecodePool());
-  out.guardIntact = std::all_of(buffer.end() - kGuard, buffer.end(), [](uint8_t b) { return b == kGuardByte; });
+  out.guardIntact =
+      std::all_of(buffer.end() - kGuard, buffer.end(), [](uint8_t b) { return b == kGuardByte; });
   buffer.resize(buffer.size() - kGuard);
   out.buffer = std::move(buffer);
   return out;
@@ -127,7 +131,9 @@ PbmImage FromRows(const std::vector<uint8_t>& rows, int32_t width, int32_t heigh
 PbmImage TestPage(int32_t width, int32_t height, uint32_t seed) {
   PbmImage page = testbench::RenderTextPage(width, height, 24, seed);
   const size_t rb = page.RowBytes();
-  auto set = [&](int32_t x, int32_t y) { page.bits[y * rb + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8)); };
+  auto set = [&](int32_t x, int32_t y) {
+    page.bits[y * rb + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  };
   std::mt19937 rng(seed);
   for (int32_t y = 0; y < height; ++y) {
     if (y % 17 < 5)
@@ -143,7 +149,8 @@ PbmImage TestPage(int32_t width, int32_t height, uint32_t seed) {
 
 TempDir::TempDir() {
   static int counter = 0;
-  dir_ = fs::temp_directory_path() / ("tvk-decode-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
+  dir_ = fs::temp_directory_path() /
+         ("tvk-decode-" + std::to_string(::getpid()) + "-" + std::to_string(++counter));
   fs::create_directories(dir_);
 }
 

@@ -38,21 +38,21 @@ class CappedStream {
 struct DecodeJob {
   int32_t code = kImgRaw;
   int32_t width = 0;
-  int32_t rows = 0;         // rows of the page buffer
-  int32_t rowBytes = 0;     // input bytes per row (raw, PackBits, run-length)
-  int32_t rowsPerStrip = 0; // rows counter restarted at every strip; 0: rows
+  int32_t rows = 0;          // rows of the page buffer
+  int32_t rowBytes = 0;      // input bytes per row (raw, PackBits, run-length)
+  int32_t rowsPerStrip = 0;  // rows counter restarted at every strip; 0: rows
   bool reverse = false;
   int32_t maxPartRows = 0;  // strip buffers of 1..maxPartRows rows; 0: one buffer
   int32_t maxRead = 1 << 30;
 };
 
 struct DecodeOutcome {
-  int32_t status = 0;       // 0, or the first negative result
-  int32_t rows = 0;         // whole rows written
+  int32_t status = 0;  // 0, or the first negative result
+  int32_t rows = 0;    // whole rows written
   int32_t stride = 0;
   int32_t calls = 0;
-  bool finished = false;    // the decoder closed itself (phase 0)
-  bool guardIntact = true;  // nothing was written past the page buffer
+  bool finished = false;        // the decoder closed itself (phase 0)
+  bool guardIntact = true;      // nothing was written past the page buffer
   std::vector<uint8_t> buffer;  // rows * stride
 };
 

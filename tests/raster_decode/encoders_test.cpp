@@ -33,9 +33,12 @@ void ExpectDecodesTo(const std::string& tiff, const PbmImage& page, const std::s
   const int32_t stride = (page.width + 31) / 32 * 4;
   const std::vector<uint8_t> expected = ToRows(page, stride);
   const DecodeJob splits[] = {
-      {strips.inputCode, page.width, page.height, RowBytesOf(page), strips.rowsPerStrip, strips.bitReverse, 0, 1 << 30},
-      {strips.inputCode, page.width, page.height, RowBytesOf(page), strips.rowsPerStrip, strips.bitReverse, 7, 97},
-      {strips.inputCode, page.width, page.height, RowBytesOf(page), strips.rowsPerStrip, strips.bitReverse, 61, 5000},
+      {strips.inputCode, page.width, page.height, RowBytesOf(page), strips.rowsPerStrip, strips.bitReverse, 0,
+       1 << 30},
+      {strips.inputCode, page.width, page.height, RowBytesOf(page), strips.rowsPerStrip, strips.bitReverse, 7,
+       97},
+      {strips.inputCode, page.width, page.height, RowBytesOf(page), strips.rowsPerStrip, strips.bitReverse,
+       61, 5000},
   };
   uint32_t seed = 1;
   for (const DecodeJob& job : splits) {
@@ -61,8 +64,9 @@ TEST_P(Encoders, LibtiffCodingsDecodeBitExact) {
       for (const char* strip : {"", "-r 37"}) {
         const std::string label = std::string(coding) + " " + order + " " + strip;
         const std::string out = dir.Path("coded.tif");
-        ASSERT_EQ(Shell("tiffcp " + std::string(strip) + " -f " + order + " -c " + coding + " " + base + " " + out),
-                  0)
+        ASSERT_EQ(
+            Shell("tiffcp " + std::string(strip) + " -f " + order + " -c " + coding + " " + base + " " + out),
+            0)
             << label;
         ExpectDecodesTo(out, page, label);
       }
@@ -131,11 +135,13 @@ TEST(EncodersRuns, EveryRunLengthDecodes) {
   TempDir dir;
   ASSERT_TRUE(WriteBaseTiff(page, dir.Path("base.tif")));
   for (const char* coding : {"g3", "g3:2d", "g4"}) {
-    ASSERT_EQ(Shell(std::string("tiffcp -c ") + coding + " " + dir.Path("base.tif") + " " + dir.Path("c.tif")), 0);
+    ASSERT_EQ(
+        Shell(std::string("tiffcp -c ") + coding + " " + dir.Path("base.tif") + " " + dir.Path("c.tif")), 0);
     TiffStrips strips;
     std::string error;
     ASSERT_TRUE(ReadTiffStrips(dir.Path("c.tif"), strips, error)) << error;
-    DecodeJob job{strips.inputCode, width, page.height, RowBytesOf(page), strips.rowsPerStrip, false, 0, 1 << 30};
+    DecodeJob job{strips.inputCode,    width, page.height, RowBytesOf(page),
+                  strips.rowsPerStrip, false, 0,           1 << 30};
     DecodeOutcome out = DecodeInParts(strips.data, job, 3);
     ASSERT_EQ(out.status, 0) << coding;
     ASSERT_EQ(out.rows, page.height) << coding;
@@ -156,13 +162,15 @@ TEST(TarviskImageDecode, WritesThePageAndRefusesOtherCompressions) {
   std::string error;
   ASSERT_TRUE(PbmWrite(dir.Path("expected.pbm"), page, error));
   for (const char* options : {"-c g4 -f lsb2msb", "-c g3:2d -r 16", "-c packbits -r 50"}) {
-    ASSERT_EQ(Shell("tiffcp " + std::string(options) + " " + dir.Path("base.tif") + " " + dir.Path("c.tif")), 0);
+    ASSERT_EQ(Shell("tiffcp " + std::string(options) + " " + dir.Path("base.tif") + " " + dir.Path("c.tif")),
+              0);
     ASSERT_EQ(Shell(tool + " decode " + dir.Path("c.tif") + " " + dir.Path("out.pbm")), 0) << options;
     EXPECT_EQ(Shell("cmp -s " + dir.Path("out.pbm") + " " + dir.Path("expected.pbm")), 0) << options;
   }
   ASSERT_EQ(Shell("tiffcp -c lzw " + dir.Path("base.tif") + " " + dir.Path("lzw.tif")), 0);
   EXPECT_NE(Shell(tool + " decode " + dir.Path("lzw.tif") + " " + dir.Path("out.pbm") + " 2>/dev/null"), 0);
-  EXPECT_NE(Shell(tool + " decode " + dir.Path("missing.tif") + " " + dir.Path("out.pbm") + " 2>/dev/null"), 0);
+  EXPECT_NE(Shell(tool + " decode " + dir.Path("missing.tif") + " " + dir.Path("out.pbm") + " 2>/dev/null"),
+            0);
 }
 
 }  // namespace

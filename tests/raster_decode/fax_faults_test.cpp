@@ -27,9 +27,9 @@ std::vector<uint8_t> Bits(const std::string& text) {
 
 const std::string kEol = "000000000001 ";
 // Lines of 16 pixels and their rows (stride 4).
-const std::string kLineA = "1011 0000111 ";        // W4 B12
-const std::string kLineB = "10011 000101 ";        // W8 B8
-const std::string kLineC = "1011 011 10011 ";      // W4 B4 W8
+const std::string kLineA = "1011 0000111 ";    // W4 B12
+const std::string kLineB = "10011 000101 ";    // W8 B8
+const std::string kLineC = "1011 011 10011 ";  // W4 B4 W8
 const std::vector<uint8_t> kRowA = {0x0F, 0xFF, 0, 0};
 const std::vector<uint8_t> kRowB = {0x00, 0xFF, 0, 0};
 const std::vector<uint8_t> kRowC = {0x0F, 0x00, 0, 0};
@@ -55,26 +55,32 @@ struct DamageCase {
 
 TEST(FaxFaults, DamagedT4LinesRepeatTheRowAbove) {
   const DamageCase cases[] = {
-      {"run passes the line end", kImgFaxMh, kEol + kLineA + kEol + "0001000" + kEol + kLineB, Rows({kRowA, kRowA, kRowB})},
-      {"zero-length run inside a line", kImgFaxMh, kEol + kLineA + kEol + "1011 0000110111 001000" + kEol + kLineB,
+      {"run passes the line end", kImgFaxMh, kEol + kLineA + kEol + "0001000" + kEol + kLineB,
        Rows({kRowA, kRowA, kRowB})},
+      {"zero-length run inside a line", kImgFaxMh,
+       kEol + kLineA + kEol + "1011 0000110111 001000" + kEol + kLineB, Rows({kRowA, kRowA, kRowB})},
       {"invalid code", kImgFaxMhFill, kEol + kLineA + kEol + "1011 000000001 0101" + kEol + kLineB,
        Rows({kRowA, kRowA, kRowB})},
-      {"EOL inside a line", kImgFaxMh, kEol + kLineA + kEol + "1011" + kEol + kLineB, Rows({kRowA, kRowA, kRowB})},
+      {"EOL inside a line", kImgFaxMh, kEol + kLineA + kEol + "1011" + kEol + kLineB,
+       Rows({kRowA, kRowA, kRowB})},
       {"first row keeps what was decoded", kImgFaxMh, kEol + "1011 0000110111" + kEol + kLineB,
        Rows({kRowWhite, kRowB})},
       // Two-dimensional lines against the reference W4 B4 W8 (changes 4, 8).
       {"zero-length horizontal runs pile up", kImgFaxMr,
-       kEol + "1" + kLineC + kEol + "0" + "001 00110101 0000110111 001 00110101 0000110111" + kEol + "1" + kLineB,
+       kEol + "1" + kLineC + kEol + "0" + "001 00110101 0000110111 001 00110101 0000110111" + kEol + "1" +
+           kLineB,
        Rows({kRowC, kRowC, kRowB})},
       {"vertical change that does not move right", kImgFaxMr,
        kEol + "1" + kLineC + kEol + "0" + "011 0000010" + kEol + "1" + kLineB, Rows({kRowC, kRowC, kRowB})},
       {"vertical change past the line end", kImgFaxMr,
-       kEol + "1" + kLineC + kEol + "0" + "0000011 0000011 0000011" + kEol + "1" + kLineB, Rows({kRowC, kRowC, kRowB})},
-      {"empty run after a pass", kImgFaxMr, kEol + "1" + kLineC + kEol + "0" + "0001 001 00110101 011" + kEol + "1" + kLineB,
+       kEol + "1" + kLineC + kEol + "0" + "0000011 0000011 0000011" + kEol + "1" + kLineB,
+       Rows({kRowC, kRowC, kRowB})},
+      {"empty run after a pass", kImgFaxMr,
+       kEol + "1" + kLineC + kEol + "0" + "0001 001 00110101 011" + kEol + "1" + kLineB,
        Rows({kRowC, kRowC, kRowB})},
       {"two-dimensional lines until a tag of 1 are skipped", kImgFaxMr,
-       kEol + "1" + kLineC + kEol + "0" + "0000011 0000011 0000011" + kEol + "0" + "1 1" + kEol + "1" + kLineB,
+       kEol + "1" + kLineC + kEol + "0" + "0000011 0000011 0000011" + kEol + "0" + "1 1" + kEol + "1" +
+           kLineB,
        Rows({kRowC, kRowC, kRowB})},
   };
   for (const DamageCase& c : cases)
@@ -93,7 +99,8 @@ TEST(FaxFaults, DamageIsInvalidDataWithoutEolsAndInT6) {
     std::string stream;
   } cases[] = {
       {"code 1: run passes the line end", kImgFaxMhNoEol, kLineA + "00000 0001000 0000"},
-      {"code 5: vertical change past the line end", kImgFaxT6, "001 " + kLineA + "0000011 0000011 0000011 0000011"},
+      {"code 5: vertical change past the line end", kImgFaxT6,
+       "001 " + kLineA + "0000011 0000011 0000011 0000011"},
       {"code 5: EOFB inside a line", kImgFaxT6, "001 " + kLineA + "1 " + kEol + kEol},
       {"code 5: zero-length runs", kImgFaxT6, "001 00110101 0000110111"},
   };

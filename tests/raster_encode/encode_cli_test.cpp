@@ -28,7 +28,8 @@ void ExpectSamePbm(const std::string& path, const PbmImage& page, const std::str
   ASSERT_EQ(got.height, page.height) << label;
   const size_t rb = page.RowBytes();
   for (int32_t y = 0; y < page.height; ++y)
-    ASSERT_EQ(0, std::memcmp(got.bits.data() + y * rb, page.bits.data() + y * rb, rb)) << label << ": row " << y;
+    ASSERT_EQ(0, std::memcmp(got.bits.data() + y * rb, page.bits.data() + y * rb, rb))
+        << label << ": row " << y;
 }
 
 class EncodeCli : public ::testing::TestWithParam<int32_t> {};
@@ -46,7 +47,8 @@ TEST_P(EncodeCli, EveryKindDecodesWithLibtiffAndNetpbm) {
     const std::string coded = dir.Path(std::string(kind) + ".tif");
     ASSERT_EQ(Shell(Tool() + " encode --kind " + kind + " " + dir.Path("in.pbm") + " " + coded), 0) << label;
     ASSERT_EQ(Shell("tiffcp -c none " + coded + " " + dir.Path("plain.tif")), 0) << label;
-    ASSERT_EQ(Shell("tifftopnm -quiet " + dir.Path("plain.tif") + " > " + dir.Path("libtiff.pbm")), 0) << label;
+    ASSERT_EQ(Shell("tifftopnm -quiet " + dir.Path("plain.tif") + " > " + dir.Path("libtiff.pbm")), 0)
+        << label;
     ExpectSamePbm(dir.Path("libtiff.pbm"), page, label + " through tiffcp");
     ASSERT_EQ(Shell("tifftopnm -quiet " + coded + " > " + dir.Path("netpbm.pbm")), 0) << label;
     ExpectSamePbm(dir.Path("netpbm.pbm"), page, label + " through tifftopnm");
@@ -76,9 +78,10 @@ TEST(EncodeCli, G4StripInPdfRendersWithPoppler) {
           "] /Resources << /XObject << /Im0 5 0 R >> >> /Contents 4 0 R >>",
       "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
       "<< /Type /XObject /Subtype /Image /Width " + w + " /Height " + h +
-          " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " +
-          w + " /Rows " + h + " /BlackIs1 false >> /Length " + std::to_string(strips[0].size()) + " >>\nstream\n" +
-          std::string(strips[0].begin(), strips[0].end()) + "\nendstream",
+          " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 "
+          "/Columns " +
+          w + " /Rows " + h + " /BlackIs1 false >> /Length " + std::to_string(strips[0].size()) +
+          " >>\nstream\n" + std::string(strips[0].begin(), strips[0].end()) + "\nendstream",
   };
   std::string pdf = "%PDF-1.4\n";
   std::vector<size_t> offsets;

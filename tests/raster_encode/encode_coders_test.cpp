@@ -48,7 +48,8 @@ Source RandomSource(int32_t width, int32_t height, int32_t depth, uint32_t seed)
     for (int32_t x = 0; x < width; ++x) {
       if (rng() % 7 == 0) value = rng() & ((1u << depth) - 1);
       const int32_t bit = x * depth;
-      s.rows[static_cast<size_t>(y) * s.stride + bit / 8] |= static_cast<uint8_t>(value << (8 - depth - bit % 8));
+      s.rows[static_cast<size_t>(y) * s.stride + bit / 8] |=
+          static_cast<uint8_t>(value << (8 - depth - bit % 8));
     }
   }
   return s;
@@ -93,8 +94,8 @@ TEST(Ascii85, MatchesPython) {
     std::vector<uint8_t> bytes(static_cast<size_t>(n));
     for (auto& b : bytes) b = static_cast<uint8_t>(rng());
     cases.push_back(bytes);
-    cases.push_back(std::vector<uint8_t>(static_cast<size_t>(n), 0));                    // zero groups and tails
-    if (n > 0) bytes.back() = 0, bytes[0] = 0xFF, cases.push_back(bytes);               // zero tail after data
+    cases.push_back(std::vector<uint8_t>(static_cast<size_t>(n), 0));      // zero groups and tails
+    if (n > 0) bytes.back() = 0, bytes[0] = 0xFF, cases.push_back(bytes);  // zero tail after data
   }
   cases.push_back({0, 0, 0, 0, 0x41, 0, 0, 0, 0, 0, 0});
   const std::string missing = decodetest::MissingTools({"python3"});
@@ -102,10 +103,11 @@ TEST(Ascii85, MatchesPython) {
   decodetest::TempDir dir;
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::vector<uint8_t>& in = cases[i];
-    std::ofstream(dir.Path("in"), std::ios::binary).write(reinterpret_cast<const char*>(in.data()),
-                                                         static_cast<std::streamsize>(in.size()));
+    std::ofstream(dir.Path("in"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(in.data()), static_cast<std::streamsize>(in.size()));
     ASSERT_EQ(decodetest::Shell("python3 -c \"import base64,sys; sys.stdout.buffer.write(base64.a85encode("
-                                "open(sys.argv[1],'rb').read()))\" " + dir.Path("in") + " > " + dir.Path("py")),
+                                "open(sys.argv[1],'rb').read()))\" " +
+                                dir.Path("in") + " > " + dir.Path("py")),
               0);
     std::ifstream py(dir.Path("py"), std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(py)), std::istreambuf_iterator<char>());
@@ -125,7 +127,8 @@ std::vector<uint8_t> UnpackBits(const std::vector<uint8_t>& in) {
   for (size_t i = 0; i < in.size();) {
     const uint8_t h = in[i++];
     if (h < 128) {
-      out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i), in.begin() + static_cast<std::ptrdiff_t>(i + h + 1));
+      out.insert(out.end(), in.begin() + static_cast<std::ptrdiff_t>(i),
+                 in.begin() + static_cast<std::ptrdiff_t>(i + h + 1));
       i += h + 1u;
     } else if (h > 128) {
       out.insert(out.end(), 257u - h, in[i++]);
@@ -151,7 +154,8 @@ TEST(PackBits, RunsAroundTheHeaderLimits) {
   for (int run : {1, 2, 3, 127, 128, 129, 130, 257}) {
     for (int literal : {0, 1, 2, 127, 128, 129, 300}) {
       std::vector<uint8_t> row;
-      for (int i = 0; i < literal; ++i) row.push_back(static_cast<uint8_t>(i * 2 + 1));  // no two equal neighbours
+      for (int i = 0; i < literal; ++i)
+        row.push_back(static_cast<uint8_t>(i * 2 + 1));  // no two equal neighbours
       row.insert(row.end(), static_cast<size_t>(run), 0xAA);
       for (int i = 0; i < literal; ++i) row.push_back(static_cast<uint8_t>(i % 2 ? 7 : 9));
       const std::vector<uint8_t> coded = PackBits(row);
@@ -183,9 +187,10 @@ TEST(Scaling, RawRowsMatchNearestNeighbour) {
       {1, 1, 1, 600, 600, 250, 1, 6},
   };
   for (const ScaleCase& c : cases) {
-    const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.depth) +
-                              " to " + std::to_string(c.resX) + "/" + std::to_string(c.resY) + " dpi at " +
-                              std::to_string(c.scale) + "% kind " + std::to_string(c.kind);
+    const std::string label = std::to_string(c.width) + "x" + std::to_string(c.height) + "x" +
+                              std::to_string(c.depth) + " to " + std::to_string(c.resX) + "/" +
+                              std::to_string(c.resY) + " dpi at " + std::to_string(c.scale) + "% kind " +
+                              std::to_string(c.kind);
     const Source s = RandomSource(c.width, c.height, c.depth, static_cast<uint32_t>(c.width * 31 + c.scale));
     ZoneImgRequest request;
     request.resX = c.resX;
@@ -203,8 +208,7 @@ TEST(Scaling, RawRowsMatchNearestNeighbour) {
     ASSERT_EQ(reader.outHeight, outH) << label;
     int32_t status = 0;
     std::vector<uint8_t> all;
-    for (const auto& block : CodeAll(reader, status))
-      all.insert(all.end(), block.begin(), block.end());
+    for (const auto& block : CodeAll(reader, status)) all.insert(all.end(), block.begin(), block.end());
     EXPECT_EQ(status, -590) << label;
     if (c.kind == 8) all = UnpackBits(all);
     const int64_t rowBytes = (outW * c.depth + 7) / 8, aligned = (rowBytes + c.align - 1) / c.align * c.align;
@@ -221,7 +225,8 @@ TEST(Scaling, RawRowsMatchNearestNeighbour) {
       if (used != 0) {
         ASSERT_EQ(all[y * aligned + rowBytes - 1] & (0xFF >> used), 0) << label << " row " << y;
       }
-      for (int64_t p = rowBytes; p < aligned; ++p) ASSERT_EQ(all[y * aligned + p], 0) << label << " pad of " << y;
+      for (int64_t p = rowBytes; p < aligned; ++p)
+        ASSERT_EQ(all[y * aligned + p], 0) << label << " pad of " << y;
     }
     Close(reader);
   }
@@ -234,7 +239,8 @@ TEST(Scaling, G4OfScaledRowsDecodesWithLibtiff) {
   CmprsTablesInit();  // as image-library start does; the tables are compiled in
   const Source s = RandomSource(1203, 161, 1, 11);
   decodetest::TempDir dir;
-  for (const auto& [resX, resY, scale] : std::vector<std::array<int32_t, 3>>{{300, 200, 100}, {150, 300, 133}, {300, 300, 37}}) {
+  for (const auto& [resX, resY, scale] :
+       std::vector<std::array<int32_t, 3>>{{300, 200, 100}, {150, 300, 133}, {300, 300, 37}}) {
     ZoneImgRequest request;
     request.resX = resX;
     request.resY = resY;
@@ -298,12 +304,19 @@ TEST(Setup, ClampsAndRefusals) {
 
   // Depth and kind pairs without a coder are refused.
   const Source grey = RandomSource(50, 10, 8, 2);
-  for (const auto& [depth, outDepth, kind, ok] : std::vector<std::array<int32_t, 4>>{
-           {1, 4, 8, 0}, {1, 4, 5, 0}, {8, 8, 5, 0}, {8, 1, 6, 0}, {8, 8, 6, 1}, {8, 8, 8, 1}, {1, 1, 7, 1}, {8, 8, 7, 0}}) {
+  for (const auto& [depth, outDepth, kind, ok] : std::vector<std::array<int32_t, 4>>{{1, 4, 8, 0},
+                                                                                     {1, 4, 5, 0},
+                                                                                     {8, 8, 5, 0},
+                                                                                     {8, 1, 6, 0},
+                                                                                     {8, 8, 6, 1},
+                                                                                     {8, 8, 8, 1},
+                                                                                     {1, 1, 7, 1},
+                                                                                     {8, 8, 7, 0}}) {
     q = ZoneImgRequest{};
     q.bitsPerPixel = outDepth;
     q.compression = kind;
-    EXPECT_EQ(setup(depth == 8 ? grey : one, q, 300, r), ok) << depth << " to " << outDepth << " kind " << kind;
+    EXPECT_EQ(setup(depth == 8 ? grey : one, q, 300, r), ok)
+        << depth << " to " << outDepth << " kind " << kind;
   }
   q = ZoneImgRequest{};
   EXPECT_EQ(setup(one, q, 0, r), 0);  // no source resolution

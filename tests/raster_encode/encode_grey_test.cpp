@@ -101,13 +101,14 @@ TEST_F(EncodeGreyTest, CellsCountWhitePixelsPerBlockAndRowsPadWithFF) {
   struct Case {
     int32_t width, height, factor, scale, resY;
   } const cases[] = {
-      {77, 45, 2, 100, 100}, {77, 45, 4, 100, 100}, {77, 45, 8, 100, 100}, {100, 33, 8, 100, 100},
-      {1, 9, 2, 200, 50},    // one column: one cell wide, half of it past the source
-      {9, 1, 2, 200, 100},   // one row: one cell high, half of it past the source
-      {8, 1, 4, 400, 100},   // one row at factor 4
+      {77, 45, 2, 100, 100},  {77, 45, 4, 100, 100}, {77, 45, 8, 100, 100},
+      {100, 33, 8, 100, 100}, {1, 9, 2, 200, 50},  // one column: one cell wide, half of it past the source
+      {9, 1, 2, 200, 100},                         // one row: one cell high, half of it past the source
+      {8, 1, 4, 400, 100},                         // one row at factor 4
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.factor << " at " << c.scale << "%");
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.height << " by " << c.factor << " at " << c.scale
+                                    << "%");
     const Bilevel b = RandomBilevel(c.width, c.height, static_cast<uint32_t>(c.width * 31 + c.factor));
     ZoneImgReader reader;
     const std::vector<uint8_t> rows = EncodeGrey(b, c.factor, c.scale, c.resY, reader);
@@ -126,7 +127,8 @@ TEST_F(EncodeGreyTest, CellsCountWhitePixelsPerBlockAndRowsPadWithFF) {
         const int32_t cell = x % 2 ? row[x / 2] & 15 : row[x / 2] >> 4;
         ASSERT_EQ(cell, 15 * white / (c.factor * c.factor)) << "cell " << x << "," << y;
       }
-      for (int32_t i = rowBytes; i < aligned; ++i) ASSERT_EQ(row[i], 0xFF) << "pad byte " << i << " of row " << y;
+      for (int32_t i = rowBytes; i < aligned; ++i)
+        ASSERT_EQ(row[i], 0xFF) << "pad byte " << i << " of row " << y;
     }
     ZoneImgReaderDispose(&reader);
     ZoneImgReaderRelease(&reader);

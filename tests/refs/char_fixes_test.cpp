@@ -39,7 +39,12 @@ TEST(PeriodComma, RatioOfHeightToRowWidth) {
        PeriodCommaPick::kComma},
       {"4 x 2 mark with like ends: a period", 4, 300, 300, {2, 2, 2, 2}, true, PeriodCommaPick::kPeriod},
       {"4 x 2 mark with unlike ends: a comma", 4, 300, 300, {2, 2, 2, 2}, false, PeriodCommaPick::kComma},
-      {"small mark in the doubtful band counts as a period", 6, 300, 300, {4, 4, 4, 4, 4, 4}, false,
+      {"small mark in the doubtful band counts as a period",
+       6,
+       300,
+       300,
+       {4, 4, 4, 4, 4, 4},
+       false,
        PeriodCommaPick::kPeriod},
       {"tall doubtful mark decides nothing", 12, 300, 300, std::vector<int>(12, 7), false,
        PeriodCommaPick::kNone},
@@ -82,7 +87,9 @@ struct Stem {
       right.push_back(b == std::string::npos ? -1 : static_cast<int>(b));
     }
   }
-  const char* Shape() const { return StemShapeClass(static_cast<int>(left.size()), left.data(), right.data()); }
+  const char* Shape() const {
+    return StemShapeClass(static_cast<int>(left.size()), left.data(), right.data());
+  }
 };
 
 std::vector<std::string> Bar(int rows, int serifRows, const std::string& top, const std::string& mid,

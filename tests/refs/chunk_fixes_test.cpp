@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "recog/char_fixes.h"
-#include "tests/refs/glyph_drawings.h"
 #include "recog/position_checks.h"
-#include "tests/refs/ref_samples.h"
 #include "tests/refs/english_fixture.h"
+#include "tests/refs/glyph_drawings.h"
+#include "tests/refs/ref_samples.h"
 #include "tests/refs/test_chunks.h"
 
 namespace tvk {
@@ -20,7 +20,9 @@ using testing_chunks::TestChunk;
 using Readings = std::vector<std::string>;
 using ChunkFixes = EnglishActive;
 
-std::vector<std::string> Block(int rows, const std::string& row) { return std::vector<std::string>(rows, row); }
+std::vector<std::string> Block(int rows, const std::string& row) {
+  return std::vector<std::string>(rows, row);
+}
 
 // A drawn one-fragment chunk, its readings and the readings wanted after a fix.
 struct DrawnCase {
@@ -37,16 +39,26 @@ void Fill(TestChunk* k, const DrawnCase& c) {
 
 TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
   DrawnCase cases[] = {
-      {"a mark twice as tall as wide is a comma", Block(20, "##########"), {{".", 700}, {",", 500}},
+      {"a mark twice as tall as wide is a comma",
+       Block(20, "##########"),
+       {{".", 700}, {",", 500}},
        {",:700", ".:560"}},
-      {"a 4 x 2 mark with like ends is a period", Block(4, "##"), {{",", 700}, {".", 600}},
+      {"a 4 x 2 mark with like ends is a period",
+       Block(4, "##"),
+       {{",", 700}, {".", 600}},
        {".:700", ",:560"}},
-      {"the preferred reading is added when only its rival is there", Block(20, "##########"),
-       {{".", 700}}, {",:700", ".:560"}},
-      {"a round dot read as a period stays", Block(10, "##########"), {{".", 700}, {",", 500}},
+      {"the preferred reading is added when only its rival is there",
+       Block(20, "##########"),
+       {{".", 700}},
+       {",:700", ".:560"}},
+      {"a round dot read as a period stays",
+       Block(10, "##########"),
+       {{".", 700}, {",", 500}},
        {".:700", ",:500"}},
-      {"nothing happens unless the best reading is a mark", Block(20, "##########"),
-       {{"l", 800}, {".", 700}}, {"l:800", ".:700"}},
+      {"nothing happens unless the best reading is a mark",
+       Block(20, "##########"),
+       {{"l", 800}, {".", 700}},
+       {"l:800", ".:700"}},
   };
   for (const DrawnCase& c : cases) {
     TestChunk k(1, 1, 1, 0);
@@ -75,16 +87,31 @@ TEST_F(ChunkFixes, StemReadingsFollowTheStemsShape) {
     bool noLexicon;
     Readings want;
   } cases[] = {
-      {"a plain bar is rather l than 1", Block(30, "..###.."), {{"1", 800}, {"l", 700}}, false,
+      {"a plain bar is rather l than 1",
+       Block(30, "..###.."),
+       {{"1", 800}, {"l", 700}},
+       false,
        {"l:800", "1:700"}},
-      {"feet on all corners: I ends first", Serifed("#######", "#######"),
-       {{"l", 800}, {"1", 700}, {"I", 600}}, false, {"I:800", "l:700", "1:600"}},
-      {"a flag at the top left removes I", Serifed("#####..", ""), {{"1", 800}, {"I", 700}}, false,
+      {"feet on all corners: I ends first",
+       Serifed("#######", "#######"),
+       {{"l", 800}, {"1", 700}, {"I", 600}},
+       false,
+       {"I:800", "l:700", "1:600"}},
+      {"a flag at the top left removes I",
+       Serifed("#####..", ""),
+       {{"1", 800}, {"I", 700}},
+       false,
        {"1:800"}},
-      {"without a lexicon an I on a plain bar loses a tenth", Block(30, "..###.."),
-       {{"I", 800}, {"1", 700}}, true, {"I:720", "1:700"}},
-      {"other readings keep their places", Block(30, "..###.."), {{"o", 900}, {"1", 800}, {"l", 700}},
-       false, {"o:900", "l:800", "1:700"}},
+      {"without a lexicon an I on a plain bar loses a tenth",
+       Block(30, "..###.."),
+       {{"I", 800}, {"1", 700}},
+       true,
+       {"I:720", "1:700"}},
+      {"other readings keep their places",
+       Block(30, "..###.."),
+       {{"o", 900}, {"1", 800}, {"l", 700}},
+       false,
+       {"o:900", "l:800", "1:700"}},
   };
   for (const Case& c : cases) {
     TestChunk k(1, 1, 1, 0);
@@ -159,8 +186,8 @@ TEST_F(PositionReadings, ThresholdOfTheModeDecidesAPartlyPenalisedReading) {
 TEST_F(PositionReadings, EachChunkIsComparedOnce) {
   bool settled;
   WordRefRecord small;
-  settled = RefRecordSettle(&small, Feed(&small, {{kSmall, 100, 120}, {kSmall, 100, 120}}), true, {0, 0},
-                            false);
+  settled =
+      RefRecordSettle(&small, Feed(&small, {{kSmall, 100, 120}, {kSmall, 100, 120}}), true, {0, 0}, false);
   ASSERT_TRUE(settled);
   Word w(100, 120, {{"O", 800}, {"o", 600}});
   w.chunk.chunk.flags |= kRefChunkCompared;
@@ -209,8 +236,8 @@ class TestWord {
 };
 
 TEST_F(WordRecords, CapitalsAndSmallLettersSettleTwoLevels) {
-  TestWord hello({{90, 120, {{"H", 800}}}, {100, 120, {{"e", 800}}}, {90, 120, {{"l", 800}}},
-                  {100, 120, {{"o", 800}}}});
+  TestWord hello(
+      {{90, 120, {{"H", 800}}}, {100, 120, {{"e", 800}}}, {90, 120, {{"l", 800}}}, {100, 120, {{"o", 800}}}});
   WordRefRecord r;
   ASSERT_TRUE(WordRefRecordBuild(hello.View(), true, false, &r));
   EXPECT_EQ(r.band[kBandCap].line, 90);
@@ -229,8 +256,10 @@ TEST_F(WordRecords, CapitalsAndSmallLettersSettleTwoLevels) {
 TEST_F(WordRecords, AnAllXHeightWordRulesOutItsCapitalReadings) {
   // "once" with its first chunk also read "O": that chunk counts for no
   // level, the others settle the x-height band and exclude the cap band.
-  TestWord once({{100, 120, {{"o", 800}, {"O", 700}}}, {100, 120, {{"n", 800}}},
-                 {100, 120, {{"c", 800}, {"C", 650}}}, {100, 120, {{"e", 800}}}});
+  TestWord once({{100, 120, {{"o", 800}, {"O", 700}}},
+                 {100, 120, {{"n", 800}}},
+                 {100, 120, {{"c", 800}, {"C", 650}}},
+                 {100, 120, {{"e", 800}}}});
   WordRefRecord r;
   ASSERT_TRUE(WordRefRecordBuild(once.View(20), true, false, &r));
   EXPECT_TRUE(r.band[kBandCap].excluded);

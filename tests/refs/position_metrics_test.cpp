@@ -47,18 +47,16 @@ TEST(PositionPool, RareDesignsDoNotWidenTheProposal) {
 TEST(PositionsMeasure, ATrainingFaceSeparatesTheTwins) {
   AttributeTable table;
   std::string error;
-  ASSERT_TRUE(AttributeTableRead(kTables + "/cp1252.csv", kTables + "/groups.csv", &table, &error))
-      << error;
+  ASSERT_TRUE(AttributeTableRead(kTables + "/cp1252.csv", kTables + "/groups.csv", &table, &error)) << error;
   std::vector<PositionReview> review;
-  ASSERT_TRUE(PositionsMeasure(table, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, {},
-                               &review, &error))
+  ASSERT_TRUE(
+      PositionsMeasure(table, {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, {}, &review, &error))
       << error;
   std::map<int, uint16_t> measured;
   for (const PositionReview& r : review) measured[r.code] = r.proposed;
   const std::map<char, uint16_t> want = {
-      {'o', kTopX | kBottomBaseline},  {'O', kTopCap | kBottomBaseline},
-      {'c', kTopX | kBottomBaseline},  {'C', kTopCap | kBottomBaseline},
-      {'p', kTopX | kBottomDescender}, {'b', kTopCap | kBottomBaseline},
+      {'o', kTopX | kBottomBaseline},      {'O', kTopCap | kBottomBaseline}, {'c', kTopX | kBottomBaseline},
+      {'C', kTopCap | kBottomBaseline},    {'p', kTopX | kBottomDescender},  {'b', kTopCap | kBottomBaseline},
       {'.', kTopBelowX | kBottomBaseline}, {'\'', kTopCap | kBottomRaised}};
   for (const auto& [ch, bits] : want) EXPECT_EQ(measured[ch], bits) << ch;
 }
@@ -76,8 +74,7 @@ TEST(PositionsMeasure, UnreadableFontsAreAnError) {
 TEST(TrainFontPaths, OnlyTheTrainingTierIsOpened) {
   std::vector<std::string> paths;
   std::string error;
-  ASSERT_TRUE(TrainFontPaths(std::string(TVK_TEST_SOURCE_DIR) + "/tools/fonts/tiers.csv", &paths,
-                             &error))
+  ASSERT_TRUE(TrainFontPaths(std::string(TVK_TEST_SOURCE_DIR) + "/tools/fonts/tiers.csv", &paths, &error))
       << error;
   std::ifstream in(std::string(TVK_TEST_SOURCE_DIR) + "/tools/fonts/tiers.csv");
   for (std::string line; std::getline(in, line);)

@@ -23,8 +23,8 @@ PositionVerdict Judge(const WordRefRecord& r, uint16_t cls, int top, int bottom,
 // "ocsx": every top at x-height, one level, own word.
 WordRefRecord SmallLetterWord(bool* settled) {
   WordRefRecord r;
-  const uint16_t cls = Feed(&r, {{kSmall, 100, 120}, {kSmall, 100, 120}, {kSmall, 101, 120},
-                                 {kSmall, 100, 121}});
+  const uint16_t cls =
+      Feed(&r, {{kSmall, 100, 120}, {kSmall, 100, 120}, {kSmall, 101, 120}, {kSmall, 100, 121}});
   *settled = RefRecordSettle(&r, cls, true, {0, 0}, false);
   return r;
 }
@@ -114,8 +114,9 @@ TEST(RefLines, CaseVotesSettleAOneLevelWord) {
   };
   for (const Case& c : cases) {
     WordRefRecord r;
-    const uint16_t cls = c.decided ? Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}, {c.decided, 100, 120}})
-                                   : Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}});
+    const uint16_t cls = c.decided
+                             ? Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}, {c.decided, 100, 120}})
+                             : Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}});
     EXPECT_EQ(RefRecordSettle(&r, cls, true, {c.neighbour, 0}, false), c.settled) << c.why;
     EXPECT_EQ(r.band[kBandCap].excluded, c.capExcluded) << c.why;
     EXPECT_EQ(r.band[kBandX].excluded, c.xExcluded) << c.why;
@@ -185,8 +186,8 @@ TEST(RefLines, ModeTwoBorrowsTheNearestSettledNeighbour) {
   // Five words on a line at 300 dpi: the word at index 2 settles nothing;
   // its right neighbour (index 3) settles nothing either, the left one
   // (index 1) does; index 4 lies beyond an inch.
-  const std::vector<Box> boxes = {{90, 120, 0, 60}, {90, 120, 100, 200}, {90, 120, 260, 400},
-                                  {90, 120, 420, 460}, {90, 120, 800, 900}};
+  const std::vector<Box> boxes = {
+      {90, 120, 0, 60}, {90, 120, 100, 200}, {90, 120, 260, 400}, {90, 120, 420, 460}, {90, 120, 800, 900}};
   std::vector<int> tried;
   auto build = [&](int i, WordRefRecord* r) {
     tried.push_back(i);

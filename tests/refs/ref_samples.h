@@ -34,10 +34,10 @@ inline uint16_t Feed(WordRefRecord* r, std::initializer_list<Sample> chunks) {
   return all;
 }
 
-inline constexpr uint16_t kSmall = kPosTopX | kPosBottomBaseline;           // o c s x
-inline constexpr uint16_t kCapital = kPosTopCap | kPosBottomBaseline;       // O C S X
-inline constexpr uint16_t kEither = kSmall | kCapital;                      // a chunk read both ways
-inline constexpr uint16_t kDescending = kPosTopX | kPosBottomDescender;     // p
+inline constexpr uint16_t kSmall = kPosTopX | kPosBottomBaseline;        // o c s x
+inline constexpr uint16_t kCapital = kPosTopCap | kPosBottomBaseline;    // O C S X
+inline constexpr uint16_t kEither = kSmall | kCapital;                   // a chunk read both ways
+inline constexpr uint16_t kDescending = kPosTopX | kPosBottomDescender;  // p
 
 // "Ha" read by a borrowed record: two top levels split by the letter tops,
 // one bottom level that excludes nothing (not the word's own).

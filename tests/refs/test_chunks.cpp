@@ -15,9 +15,7 @@ TestChunk::TestChunk(int width, int height, int members, int loops) {
   chunk.firstComb = &comb;
 }
 
-TestChunk::~TestChunk() {
-  GuessFreeAll(&chunk);
-}
+TestChunk::~TestChunk() { GuessFreeAll(&chunk); }
 
 Guess* TestChunk::Add(const char* text, int confidence, uint16_t sources) {
   return GuessAdd(&chunk, text, nullptr, confidence, 0, sources);

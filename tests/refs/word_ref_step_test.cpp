@@ -73,14 +73,18 @@ TEST_F(WordRefStep, SettledWordsKeepOnlyReadingsThatFitTheirLines) {
                  {12, 100, 120, {{"n", 800}}},
                  {24, 100, 120, {{"c", 700}, {"C", 800}}},
                  {36, 100, 120, {{"e", 800}}}}),
-       0, {"o:700"}, 120},
+       0,
+       {"o:700"},
+       120},
       {"capitals and small letters: a small reading on a capital's height goes",
        StepWord({{0, 90, 120, {{"N", 800}}},
                  {12, 100, 120, {{"o", 800}, {"O", 600}}},
                  {24, 92, 120, {{"t", 800}}},
                  {36, 100, 120, {{"e", 800}}},
                  {48, 90, 120, {{"O", 700}, {"o", 750}}}}),
-       4, {"O:700"}, 120},
+       4,
+       {"O:700"},
+       120},
   };
   for (Case& c : cases) {
     WordChunk* w = c.word.Word();
@@ -110,7 +114,8 @@ TEST_F(WordRefStep, AStackedLettersTopIsItsBodyNotWhatRisesAboveIt) {
     Schunk k{};
     k.box = Box{kRowNone, 0, 0, 9};
     for (size_t i = 0; i < fragments.size(); ++i) {
-      fragments[i].box = Box{static_cast<int16_t>(c.fragments[i].first), static_cast<int16_t>(c.fragments[i].second), 0, 9};
+      fragments[i].box =
+          Box{static_cast<int16_t>(c.fragments[i].first), static_cast<int16_t>(c.fragments[i].second), 0, 9};
       combs[i].fragment = &fragments[i];
       combs[i].next = i + 1 < combs.size() ? &combs[i + 1] : nullptr;
       k.box.top = std::min(k.box.top, fragments[i].box.top);
@@ -237,7 +242,8 @@ TEST_F(WordRefStep, AStemWithADotAboveAGapAlsoReadsI) {
     w.chunks = &stem.chunk;
     WordRefRecord r;
     RefRecordReset(&r);
-    for (auto [band, line] : {std::pair{kBandCap, 100}, {kBandX, 110}, {kBandBaseline, 140}, {kBandDescender, 150}}) {
+    for (auto [band, line] :
+         {std::pair{kBandCap, 100}, {kBandX, 110}, {kBandBaseline, 140}, {kBandDescender, 150}}) {
       r.band[band].line = static_cast<int16_t>(line);
       r.band[band].count = 1;
     }

@@ -13,8 +13,8 @@
 #include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
-#include "tvk/defines.h"
 #include "tests/support/engine_fixture.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
@@ -149,7 +149,8 @@ TEST_F(Regions, IterationByKindAndInBothOrdersAgreesWithANaiveReference) {
   }
   auto keysOf = [&](int handle, bool byKey3) {
     std::vector<int32_t> keys;
-    for (int slot : Iterate(handle)) keys.push_back(byKey3 ? model[slot].second.first : model[slot].second.second);
+    for (int slot : Iterate(handle))
+      keys.push_back(byKey3 ? model[slot].second.first : model[slot].second.second);
     return keys;
   };
   std::vector<int32_t> all3, zones10;
@@ -335,7 +336,7 @@ TEST_F(Regions, PointerPropertiesAreReleasedExactlyOnce) {
   ASSERT_EQ(set(1, 31), 0);  // tag 3
   ASSERT_EQ(set(1, 31), 0);  // tag 4 replaces tag 3
   EXPECT_EQ(g_destroyed, (std::map<int, int>{{3, 1}}));
-  EXPECT_EQ(RegionPropSetPtr(9, 31, nullptr), 0);  // empty slot: nothing happens
+  EXPECT_EQ(RegionPropSetPtr(9, 31, nullptr), 0);               // empty slot: nothing happens
   ASSERT_EQ(RegionPropSet(1, kRpKind, kRegionKindPicture), 1);  // a kind change drops 23 and 24
   EXPECT_EQ(g_destroyed, (std::map<int, int>{{1, 1}, {2, 1}, {3, 1}}));
   EXPECT_EQ(RegionPropGetPtr(1, 31), reinterpret_cast<void*>(RegionPropRaw(1, 31)));

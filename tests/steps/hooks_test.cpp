@@ -93,9 +93,15 @@ TEST_F(Hooks, TraceTextJoinsBestGuessesUpTo43Characters) {
   } cases[] = {
       {{"a", nullptr, "bc"}, "a~bc"},
       {std::vector<const char*>(50, "x"), std::string(43, 'x')},
-      {std::vector<const char*>(10, "abcde"), std::string("abcde").append("abcde").append("abcde")
-                                                  .append("abcde").append("abcde").append("abcde")
-                                                  .append("abcde").append("abcde").append("abc")},
+      {std::vector<const char*>(10, "abcde"), std::string("abcde")
+                                                  .append("abcde")
+                                                  .append("abcde")
+                                                  .append("abcde")
+                                                  .append("abcde")
+                                                  .append("abcde")
+                                                  .append("abcde")
+                                                  .append("abcde")
+                                                  .append("abc")},
       {{}, ""},
   };
   for (const Case& c : cases) {

@@ -27,10 +27,10 @@ class HostZones : public ::testing::Test {
     std::vector<uint8_t> bits(40 * 600, 0);
     tvkhost::SetPage(bits.data(), 320, 600, 40, 300, 300);
     tvkhost::SetZones({
-        {10, 10, 100, 50, 1, 11},       // kind 11: not handed over
-        {10, 60, 100, 90, 2},           // a text zone of group 2
-        {200, 60, 300, 90, 3, 12, 'g'}, // a graphic: not handed over
-        {10, 100, 100, 190, 4},         // group 4, run of two
+        {10, 10, 100, 50, 1, 11},        // kind 11: not handed over
+        {10, 60, 100, 90, 2},            // a text zone of group 2
+        {200, 60, 300, 90, 3, 12, 'g'},  // a graphic: not handed over
+        {10, 100, 100, 190, 4},          // group 4, run of two
         {10, 200, 100, 290, 4},
     });
   }
@@ -49,7 +49,8 @@ TEST_F(HostZones, OnlyTextZonesBecomeRegionsGroupedByRun) {
     int16_t top, bottom;
   } wants[] = {{1, 1, 2, 60, 90}, {2, 3, 4, 100, 290}};
   for (const Want& w : wants) {
-    PropRecord props[3] = {{kRpKind, 0, 0, nullptr}, {kRpHostZoneIndex, 0, 0, nullptr}, {kRpInversion, 9, 0, nullptr}};
+    PropRecord props[3] = {
+        {kRpKind, 0, 0, nullptr}, {kRpHostZoneIndex, 0, 0, nullptr}, {kRpInversion, 9, 0, nullptr}};
     PointList outline{};
     ASSERT_EQ(RegionPropsGet(w.slot, 3, props, &outline), w.slot);
     EXPECT_EQ(props[0].value, kRegionKindUserZone);

@@ -13,8 +13,8 @@
 #include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
-#include "tvk/defines.h"
 #include "tests/support/engine_fixture.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
@@ -108,13 +108,13 @@ TEST_F(PageSteps, RawPagesLandByteExactInTheMarginedBuffer) {
     size_t chunk;
     int32_t flags;
   } cases[] = {
-      {32, 40, 4, 40, SIZE_MAX, 0},  {64, 33, 8, 7, SIZE_MAX, 0},  {100, 37, 13, 5, SIZE_MAX, 0},
-      {100, 37, 16, 1, SIZE_MAX, 0}, {1, 9, 1, 4, SIZE_MAX, 0},    {33, 70, 5, 70, 3, 0},
-      {800, 20, 100, 6, 37, 0},      {31, 3, 4, 2, SIZE_MAX, 1},   {50, 400, 7, 0, 1000, 0},
+      {32, 40, 4, 40, SIZE_MAX, 0},  {64, 33, 8, 7, SIZE_MAX, 0}, {100, 37, 13, 5, SIZE_MAX, 0},
+      {100, 37, 16, 1, SIZE_MAX, 0}, {1, 9, 1, 4, SIZE_MAX, 0},   {33, 70, 5, 70, 3, 0},
+      {800, 20, 100, 6, 37, 0},      {31, 3, 4, 2, SIZE_MAX, 1},  {50, 400, 7, 0, 1000, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " n=" << c.bytesPerRow << " strip="
-                                    << c.stripRows << " chunk=" << c.chunk);
+    SCOPED_TRACE(testing::Message() << c.width << "x" << c.rows << " n=" << c.bytesPerRow
+                                    << " strip=" << c.stripRows << " chunk=" << c.chunk);
     const auto input = RandomRows(c.rows, c.bytesPerRow, static_cast<unsigned>(c.width * 131 + c.rows));
     ASSERT_EQ(Declare(c.width, c.rows, c.bytesPerRow, c.stripRows, c.flags), 0);
     ChunkedInput in(input, c.chunk);
@@ -159,8 +159,10 @@ TEST_F(PageSteps, DeclarationRefusals) {
       {"no rows", 1, 6, 300, 300, 0, 0, 0, 100, 1, 13, 0, 0, 0, kErrInvalidArgument},
       {"no width", 1, 6, 300, 300, 0, 0, 10, 0, 1, 13, 10, 0, 0, kErrInvalidArgument},
       {"depth 2", 1, 6, 300, 300, 0, 0, 10, 100, 2, 26, 10, 0, 0, kErrInvalidArgument},
-      {"rows one byte short of the width", 1, 6, 300, 300, 0, 0, 10, 100, 1, 12, 10, 0, 0, kErrInvalidArgument},
-      {"raw rows wider than the stride", 1, 6, 300, 300, 0, 0, 10, 800, 1, 112, 10, 0, 0, kErrInvalidArgument},
+      {"rows one byte short of the width", 1, 6, 300, 300, 0, 0, 10, 100, 1, 12, 10, 0, 0,
+       kErrInvalidArgument},
+      {"raw rows wider than the stride", 1, 6, 300, 300, 0, 0, 10, 800, 1, 112, 10, 0, 0,
+       kErrInvalidArgument},
       {"strip above the rows", 1, 6, 300, 300, 0, 0, 10, 100, 1, 13, 11, 0, 0, kErrInvalidArgument},
       {"zone value 2 below 1", 1, 6, 300, 300, 0, 0, 10, 100, 1, 13, 10, 5, 4, kErrInvalidArgument},
       {"no image follows", 0, 6, 300, 300, 0, 0, 10, 100, 1, 13, 10, 0, 0, kErrNoPageImage},
@@ -168,8 +170,8 @@ TEST_F(PageSteps, DeclarationRefusals) {
       {"offsets at the far edge", 1, 6, 300, 300, 100, 10, 10, 100, 1, 13, 10, 0, 7, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PageImageLoad(c.present, c.format, c.xRes, c.yRes, c.xOff, c.yOff, c.rows, c.width, c.depth, c.n,
-                            0, c.strip, c.z1, c.z2, 0),
+    EXPECT_EQ(PageImageLoad(c.present, c.format, c.xRes, c.yRes, c.xOff, c.yOff, c.rows, c.width, c.depth,
+                            c.n, 0, c.strip, c.z1, c.z2, 0),
               c.result)
         << c.why;
     EXPECT_EQ((StateWord() & kStImageDeclared) != 0, c.result == 0) << c.why;

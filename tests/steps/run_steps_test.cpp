@@ -9,8 +9,8 @@
 #include "core/steps/page_steps.h"
 #include "core/steps/run_steps.h"
 #include "lang/lang_services.h"
-#include "tvk/defines.h"
 #include "tests/support/engine_fixture.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
@@ -107,7 +107,10 @@ TEST_F(RunSteps, AHostZoneKeepsTheWholePageZoneAway) {
   ASSERT_EQ(Declare(300, 300), 0);
   std::vector<uint8_t> rows(130, 0);
   StreamCallbacks in{};
-  struct Src { std::vector<uint8_t>* v; size_t pos; } src{&rows, 0};
+  struct Src {
+    std::vector<uint8_t>* v;
+    size_t pos;
+  } src{&rows, 0};
   in.read = [](void* b, size_t s, size_t n, void* h) {
     auto* p = static_cast<Src*>(h);
     const size_t k = std::min(s * n, p->v->size() - p->pos);
@@ -115,7 +118,10 @@ TEST_F(RunSteps, AHostZoneKeepsTheWholePageZoneAway) {
     p->pos += k;
     return static_cast<int>(k / s);
   };
-  in.eof = [](void* h) { auto* p = static_cast<Src*>(h); return static_cast<int>(p->pos >= p->v->size()); };
+  in.eof = [](void* h) {
+    auto* p = static_cast<Src*>(h);
+    return static_cast<int>(p->pos >= p->v->size());
+  };
   in.handle = &src;
   int32_t status = 0;
   ASSERT_EQ(PageAcquire(&in, &status), 0);

@@ -26,8 +26,13 @@ Estimate* Make(const std::vector<E>& entries, uint16_t quality = 0, int32_t slop
   e->slope = slope;
   for (const E& n : entries) {
     EstEntry* a = EstEntryNew();
-    *a = EstEntry{nullptr, n.y, static_cast<int16_t>(n.y), static_cast<int16_t>(n.left),
-                  static_cast<int16_t>(n.right), static_cast<uint16_t>(n.weight), 1};
+    *a = EstEntry{nullptr,
+                  n.y,
+                  static_cast<int16_t>(n.y),
+                  static_cast<int16_t>(n.left),
+                  static_cast<int16_t>(n.right),
+                  static_cast<uint16_t>(n.weight),
+                  1};
     EstEntry** tail = &e->lists[n.list];
     while (*tail) tail = &(*tail)->next;
     *tail = a;
@@ -110,7 +115,9 @@ TEST_F(Estimates, HeightComesFromTheFirstPairOfLinesThatExists) {
       {"baseline to cap", {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 100, 0, 9, 4}}, 31},
       {"descender to cap, three quarters", {{kEstDescender, 139, 0, 9, 4}, {kEstCap, 100, 0, 9, 4}}, 30},
       {"descender to x-height", {{kEstDescender, 139, 0, 9, 4}, {kEstXHeight, 110, 0, 9, 4}}, 30},
-      {"baseline to x-height, five quarters", {{kEstBaseline, 130, 0, 9, 4}, {kEstXHeight, 111, 0, 9, 4}}, 25},
+      {"baseline to x-height, five quarters",
+       {{kEstBaseline, 130, 0, 9, 4}, {kEstXHeight, 111, 0, 9, 4}},
+       25},
       {"nothing", {}, 0},
   };
   for (const Case& c : cases) {
@@ -130,15 +137,37 @@ TEST_F(Estimates, CleaningDropsLinesTooCloseToTheBaseline) {
     std::vector<E> entries;
     bool cap, x, desc;
   } cases[] = {
-      {"cap 5 rows above the baseline without x-height", {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 125, 0, 9, 4}}, false, false, false},
+      {"cap 5 rows above the baseline without x-height",
+       {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 125, 0, 9, 4}},
+       false,
+       false,
+       false},
       {"cap 6 rows above stays", {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 124, 0, 9, 4}}, true, false, false},
-      {"x-height 3 rows above the baseline", {{kEstBaseline, 130, 0, 9, 4}, {kEstXHeight, 127, 0, 9, 4}}, false, false, false},
-      {"descender 1 row below the baseline", {{kEstBaseline, 130, 0, 9, 4}, {kEstDescender, 131, 0, 9, 4}}, false, false, false},
+      {"x-height 3 rows above the baseline",
+       {{kEstBaseline, 130, 0, 9, 4}, {kEstXHeight, 127, 0, 9, 4}},
+       false,
+       false,
+       false},
+      {"descender 1 row below the baseline",
+       {{kEstBaseline, 130, 0, 9, 4}, {kEstDescender, 131, 0, 9, 4}},
+       false,
+       false,
+       false},
       {"cap below x-height: the lighter goes",
-       {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 112, 0, 9, 2}, {kEstXHeight, 111, 0, 9, 4}}, false, true, false},
+       {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 112, 0, 9, 2}, {kEstXHeight, 111, 0, 9, 4}},
+       false,
+       true,
+       false},
       {"equal weights and counts: both go",
-       {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 112, 0, 9, 3}, {kEstXHeight, 111, 0, 9, 3}}, false, false, false},
-      {"no baseline: nothing is checked", {{kEstCap, 129, 0, 9, 4}, {kEstDescender, 131, 0, 9, 4}}, true, false, true},
+       {{kEstBaseline, 130, 0, 9, 4}, {kEstCap, 112, 0, 9, 3}, {kEstXHeight, 111, 0, 9, 3}},
+       false,
+       false,
+       false},
+      {"no baseline: nothing is checked",
+       {{kEstCap, 129, 0, 9, 4}, {kEstDescender, 131, 0, 9, 4}},
+       true,
+       false,
+       true},
   };
   for (const Case& c : cases) {
     Estimate* e = Make(c.entries);

@@ -196,7 +196,8 @@ void Reset() {
   g_maxBottom = 0;
 }
 
-TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words, int confidence) {
+TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words,
+                    int confidence) {
   TextLine* line = nullptr;
   for (const auto& [left, text] : words) {
     WordChunk* w = WordNew();

@@ -17,7 +17,7 @@ void Reset();
 // A raw line of zone `zone` spanning rows top..bottom: {left, text} words;
 // the line stays the script's until WordNext hands its words out.
 TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<int, std::string>>& words,
-               int confidence = 900);
+                    int confidence = 900);
 void EndWith(int status);
 int LiveWords();
 // The mode of the last chunking step run.

@@ -179,7 +179,8 @@ TEST_F(PageStream, FiftyPagesLeaveNoRecordsBehind) {
     const Seq s = Drain();
     ASSERT_EQ(s.back(), "-6") << "page " << page;
     EXPECT_EQ(fakewords::LiveWords(), 0) << "page " << page;
-    EXPECT_EQ(PoolsLiveCount(kPoolPage), live) << "estimates and entries are freed with their lines, page " << page;
+    EXPECT_EQ(PoolsLiveCount(kPoolPage), live)
+        << "estimates and entries are freed with their lines, page " << page;
     LineFreeAll();
     RegionDeleteAll();
   }

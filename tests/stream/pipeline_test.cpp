@@ -54,10 +54,12 @@ TEST_F(Pipeline, TheFirstPassChunksVerifiesAndFontsEveryWordAndCountsIt) {
 TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted) {
   const int a = AddZone(1, 0, 400);
   TextLine* line = fakewords::QueueLine(a, 100, 130, {{10, "ab"}, {80, std::string(1, '\1')}});
-  for (Schunk* c = line->firstWord->chunks; c; c = c->next) c->firstGuess->next = Reading("0", 500, Reading("O", 400));
+  for (Schunk* c = line->firstWord->chunks; c; c = c->next)
+    c->firstGuess->next = Reading("0", 500, Reading("O", 400));
   WordChunk* w = nullptr;
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0);
-  for (const Schunk* c = w->chunks; c; c = c->next) EXPECT_EQ(c->firstGuess->next, nullptr) << "runner-ups dropped";
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    EXPECT_EQ(c->firstGuess->next, nullptr) << "runner-ups dropped";
   EXPECT_EQ(w->chunks->firstGuess->text[0], 'a');
   WordDiscard(w);
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0);

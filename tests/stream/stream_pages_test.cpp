@@ -176,7 +176,8 @@ TEST_F(StreamPages, FiftyPagesInOneProcessKeepThePoolsAndThePeak) {
   int recordsAfterFirst = 0;
   size_t words = 0;
   for (int page = 0; page < 50; ++page) {
-    const tvkwords::StreamResult s = tvkwords::StreamRun(engine_, r.page, page % 2 ? r.columns : std::vector<tvkblocks::ZoneBox>{});
+    const tvkwords::StreamResult s =
+        tvkwords::StreamRun(engine_, r.page, page % 2 ? r.columns : std::vector<tvkblocks::ZoneBox>{});
     ASSERT_EQ(s.status, 0) << page;
     ASSERT_EQ(s.items.back().status, kPageEnd) << page;
     ASSERT_EQ(s.freeAfter, s.spansAfter) << "spans back after page " << page;
@@ -242,8 +243,8 @@ TEST(StreamTool, PrintsZonesLinesAndTheEnd) {
   std::string error;
   const std::string path = ::testing::TempDir() + "/stream_tool_" + std::to_string(::getpid()) + ".pbm";
   ASSERT_TRUE(PbmWrite(path, pbm, error)) << error;
-  const testbench::ShellResult run =
-      testbench::Shell(BuildDir() + "/tools/words/tarvisk-words " + path + " --stream --data " + BuildDir() + "/data");
+  const testbench::ShellResult run = testbench::Shell(BuildDir() + "/tools/words/tarvisk-words " + path +
+                                                      " --stream --data " + BuildDir() + "/data");
   ASSERT_EQ(run.status, 0) << run.out;
   int lines = 0;
   size_t at = 0;

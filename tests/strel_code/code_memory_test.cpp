@@ -78,7 +78,8 @@ TEST_F(StrelTest, RegistryCompiledSlotsMatchPerCell) {
         ASSERT_NE(wide, nullptr) << name;
         EXPECT_EQ(PermsAt(wide), "r-xp") << name;
         EXPECT_EQ(strelcode::Run(erode, t, reinterpret_cast<IpsStrelRoutine>(code), wideSrc,
-                                 reinterpret_cast<IpsStrelRoutine>(wide)).store,
+                                 reinterpret_cast<IpsStrelRoutine>(wide))
+                      .store,
                   strelcode::Run(erode, t, nullptr, wideSrc).store)
             << name << (erode ? " erode" : " dilate") << ", wide code";
       }
@@ -134,9 +135,9 @@ TEST_F(StrelTest, RefusedExecutableMemoryLeavesThePerCellPath) {
     EXPECT_EQ(g_unmaps, g_maps) << "a refused protection gives its pages back";
   }
   const morphref::Template t = TemplateOf(*plus);
-  EXPECT_TRUE(morphref::InnerEqual(
-      strelcode::Run(true, t, reinterpret_cast<IpsStrelRoutine>(plus->erodeCode), src),
-      morphref::NaiveErode(src, t)));
+  EXPECT_TRUE(
+      morphref::InnerEqual(strelcode::Run(true, t, reinterpret_cast<IpsStrelRoutine>(plus->erodeCode), src),
+                           morphref::NaiveErode(src, t)));
   // The rebuild tries again once the mapping is allowed.
   EXPECT_GT(StrelCompileErode(plus), 0u);
 }

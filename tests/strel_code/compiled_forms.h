@@ -22,8 +22,8 @@ struct Generated {
   IpsStrelRoutine routine = nullptr;
   Generated(bool erode, const morphref::Template& t) {
     IpsContext ctx = testbench::MallocContext();
-    (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(&ctx, t.columns, t.rows, t.anchorX,
-                                                             t.anchorY, &bound);
+    (erode ? IpsStrelCodeSizeErode : IpsStrelCodeSizeDilate)(&ctx, t.columns, t.rows, t.anchorX, t.anchorY,
+                                                             &bound);
     std::vector<uint8_t> buffer(static_cast<size_t>(bound));
     uint8_t* code = buffer.data();
     int32_t wordSize = 0;
@@ -63,8 +63,7 @@ struct Portable {
   IpsStatus status;
   std::vector<uint64_t> plan;
   IpsStrelRoutine routine = nullptr;
-  Portable(bool erode, const morphref::Template& t)
-      : plan((IpsStrelPlanBytes(t.columns, t.rows) + 7) / 8) {
+  Portable(bool erode, const morphref::Template& t) : plan((IpsStrelPlanBytes(t.columns, t.rows) + 7) / 8) {
     status = (erode ? IpsStrelPlanErode : IpsStrelPlanDilate)(t.columns, t.rows, t.anchorX, t.anchorY,
                                                               t.cells.data(), plan.data(), plan.size() * 8);
     if (status == kIpsOk) routine = IpsStrelPlanBind(reinterpret_cast<const IpsStrelPlan*>(plan.data()));
@@ -80,18 +79,16 @@ inline testbench::WordImage Run(bool erode, const morphref::Template& t, IpsStre
                                 const testbench::WordImage& src, IpsStrelRoutine wide = nullptr) {
   IpsContext ctx = testbench::MallocContext();
   testbench::WordImage dst(src.width, src.height);
-  EXPECT_EQ((erode ? IpsErode : IpsDilate)(&ctx, dst.Bits(), src.Bits(), routine,
-                                           reinterpret_cast<const void*>(wide), src.FullWidth(),
-                                           src.FullHeight(), src.stride, dst.stride, 4,
-                                           wide ? kIpsWideStep : 0, t.columns, t.rows, t.anchorX,
-                                           t.anchorY, t.cells.data()),
+  EXPECT_EQ((erode ? IpsErode : IpsDilate)(
+                &ctx, dst.Bits(), src.Bits(), routine, reinterpret_cast<const void*>(wide), src.FullWidth(),
+                src.FullHeight(), src.stride, dst.stride, 4, wide ? kIpsWideStep : 0, t.columns, t.rows,
+                t.anchorX, t.anchorY, t.cells.data()),
             kIpsOk);
   return dst;
 }
 
 // Random pixels with a white frame, and a rendered text page.
-inline testbench::WordImage RandomImage(int32_t width, int32_t height, uint32_t seed,
-                                        double density) {
+inline testbench::WordImage RandomImage(int32_t width, int32_t height, uint32_t seed, double density) {
   std::mt19937 rng(seed);
   testbench::WordImage image(width, height);
   testbench::FillRandom(image, rng, density);

@@ -1,7 +1,7 @@
 // The compiled forms of structuring elements: generated machine code (one
-// word column or four per call) and the portable plan against the per-cell path (itself held against the naive
-// reference) for every predefined element and for templates at the limits,
-// the limits that refuse a template, and the size bound.
+// word column or four per call) and the portable plan against the per-cell path (itself held against the
+// naive reference) for every predefined element and for templates at the limits, the limits that refuse a
+// template, and the size bound.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -33,8 +33,8 @@ void ExpectFormsAgree(const std::string& name, const Template& t, const WordImag
     ASSERT_NE(generated.routine, nullptr) << what;
     ASSERT_NE(wide.routine, nullptr) << what;
     const WordImage perCell = strelcode::Run(erode, t, nullptr, src);
-    ASSERT_TRUE(morphref::InnerEqual(perCell, erode ? morphref::NaiveErode(src, t)
-                                                    : morphref::NaiveDilate(src, t)))
+    ASSERT_TRUE(
+        morphref::InnerEqual(perCell, erode ? morphref::NaiveErode(src, t) : morphref::NaiveDilate(src, t)))
         << what;
     EXPECT_EQ(strelcode::Run(erode, t, portable.routine, src).store, perCell.store) << what << " portable";
     EXPECT_EQ(strelcode::Run(erode, t, generated.routine, src).store, perCell.store) << what << " generated";
@@ -151,7 +151,8 @@ TEST(StrelCode, GeneratorAllocatesTheBufferWhenGivenNone) {
   EXPECT_LE(length, bound);
   ctx.free[0](code, 0, ctx.user[0]);
   code = nullptr;
-  EXPECT_EQ(IpsStrelCompileErode(nullptr, 3, 3, 1, 1, t.cells.data(), &wordSize, &code, &length), kIpsNoMemory);
+  EXPECT_EQ(IpsStrelCompileErode(nullptr, 3, 3, 1, 1, t.cells.data(), &wordSize, &code, &length),
+            kIpsNoMemory);
   EXPECT_EQ(code, nullptr);
 }
 

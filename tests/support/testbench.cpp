@@ -20,8 +20,7 @@ void MallocFree(void* p, int, void*) { std::free(p); }
 
 uint32_t GetBit(const uint8_t* buf, int64_t stride, int64_t row, int64_t bit) {
   const uint8_t* word = buf + row * stride + (bit >> 5) * 4;
-  const uint32_t w = word[0] | uint32_t{word[1]} << 8 | uint32_t{word[2]} << 16 |
-                     uint32_t{word[3]} << 24;
+  const uint32_t w = word[0] | uint32_t{word[1]} << 8 | uint32_t{word[2]} << 16 | uint32_t{word[3]} << 24;
   return (w >> (31 - (bit & 31))) & 1;
 }
 
@@ -33,11 +32,11 @@ void SetBit(uint8_t* buf, int64_t stride, int64_t row, int64_t bit, uint32_t v) 
   byte = v ? (byte | m) : (byte & ~m);
 }
 
-const char* const kWords[] = {
-    "the",    "quick",   "brown",  "fox",     "jumps",   "over",   "lazy",    "dog",
-    "page",   "reader",  "engine", "Letters", "and",     "digits", "0123456789", "rotate",
-    "quarter", "turn",   "count",  "pixels",  "WAVE",    "Jolly",  "sphinx",  "of",
-    "black",  "quartz",  "judge",  "my",      "vow",     "(note)", "x-height", "Tarvisk"};
+const char* const kWords[] = {"the",        "quick",  "brown",    "fox",    "jumps",   "over",   "lazy",
+                              "dog",        "page",   "reader",   "engine", "Letters", "and",    "digits",
+                              "0123456789", "rotate", "quarter",  "turn",   "count",   "pixels", "WAVE",
+                              "Jolly",      "sphinx", "of",       "black",  "quartz",  "judge",  "my",
+                              "vow",        "(note)", "x-height", "Tarvisk"};
 
 void FillRect(PbmImage& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
   const size_t rb = p.RowBytes();
@@ -51,8 +50,7 @@ void FillRect(PbmImage& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
 IpsContext MallocContext() {
   IpsContext ctx;
   IpsContextInit(&ctx, MallocAlloc, MallocCalloc, MallocRealloc, MallocFree, nullptr, MallocAlloc,
-                 MallocCalloc, MallocRealloc, MallocFree, nullptr, 0, 0, 0, nullptr, nullptr,
-                 sizeof ctx);
+                 MallocCalloc, MallocRealloc, MallocFree, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
   return ctx;
 }
 
@@ -103,8 +101,7 @@ WordImage FromPbm(const PbmImage& pbm, int32_t frame) {
   WordImage out(pbm.width, pbm.height, 1, frame);
   const size_t rb = pbm.RowBytes();
   for (int32_t y = 0; y < pbm.height; ++y)
-    for (int32_t x = 0; x < pbm.width; ++x)
-      out.Set(x, y, (pbm.bits[y * rb + x / 8] >> (7 - x % 8)) & 1);
+    for (int32_t x = 0; x < pbm.width; ++x) out.Set(x, y, (pbm.bits[y * rb + x / 8] >> (7 - x % 8)) & 1);
   return out;
 }
 
@@ -211,8 +208,7 @@ IpsStatus NaiveRasterOp(uint8_t* dest, int32_t destWidth, int32_t destHeight, in
       const int64_t dbit = destOriginX * d + dcol, dr = destOriginY + drow;
       const uint32_t db = GetBit(dest, destStride, dr, dbit);
       const uint32_t sb =
-          source ? GetBit(source, sourceStride, sourceOriginY + srow, sourceOriginX * d + scol)
-                 : constant;
+          source ? GetBit(source, sourceStride, sourceOriginY + srow, sourceOriginX * d + scol) : constant;
       SetBit(dest, destStride, dr, dbit, (t >> (2 * sb + db)) & 1);
     }
   }
@@ -223,14 +219,13 @@ int64_t NaiveCount(const uint8_t* bits, int32_t x, int32_t y, int32_t w, int32_t
                    int32_t stride) {
   int64_t n = 0;
   for (int64_t j = y; j < int64_t{y} + h; ++j)
-    for (int64_t b = int64_t{x} * depth; b < (int64_t{x} + w) * depth; ++b)
-      n += GetBit(bits, stride, j, b);
+    for (int64_t b = int64_t{x} * depth; b < (int64_t{x} + w) * depth; ++b) n += GetBit(bits, stride, j, b);
   return n;
 }
 
-void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x, int32_t y,
-                  int32_t w, int32_t h, std::vector<uint32_t>& hist, int32_t step, int32_t mode,
-                  bool edge, bool fold, bool weight) {
+void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t w,
+                  int32_t h, std::vector<uint32_t>& hist, int32_t step, int32_t mode, bool edge, bool fold,
+                  bool weight) {
   const int64_t len = static_cast<int64_t>(hist.size());
   auto add = [&](int64_t run) {
     const uint32_t v = weight ? static_cast<uint32_t>(run) : 1u;
@@ -265,7 +260,8 @@ void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x,
   if (!vertical) {
     for (int64_t j = y; j < int64_t{y} + h; j += step) {
       line.clear();
-      for (int64_t i = x; i < int64_t{x} + w; ++i) line.push_back(static_cast<uint8_t>(GetBit(bits, stride, j, i)));
+      for (int64_t i = x; i < int64_t{x} + w; ++i)
+        line.push_back(static_cast<uint8_t>(GetBit(bits, stride, j, i)));
       scan(line);
     }
     return;
@@ -274,7 +270,8 @@ void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x,
     for (int64_t c = b * 8; c < b * 8 + 8; ++c) {
       if (c < x || c >= int64_t{x} + w) continue;
       line.clear();
-      for (int64_t j = y; j < int64_t{y} + h; ++j) line.push_back(static_cast<uint8_t>(GetBit(bits, stride, j, c)));
+      for (int64_t j = y; j < int64_t{y} + h; ++j)
+        line.push_back(static_cast<uint8_t>(GetBit(bits, stride, j, c)));
       scan(line);
     }
   }
@@ -284,8 +281,7 @@ WordImage NaiveRotate(const WordImage& source, bool clockwise) {
   WordImage out(source.height, source.width, source.depth, source.frame);
   for (int32_t y = 0; y < out.height; ++y)
     for (int32_t x = 0; x < out.width; ++x)
-      out.Set(x, y, clockwise ? source.Get(y, source.height - 1 - x)
-                              : source.Get(source.width - 1 - y, x));
+      out.Set(x, y, clockwise ? source.Get(y, source.height - 1 - x) : source.Get(source.width - 1 - y, x));
   return out;
 }
 

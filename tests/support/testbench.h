@@ -28,8 +28,7 @@ struct WordImage {
   std::vector<uint64_t> store;
 
   WordImage() = default;
-  WordImage(int32_t width, int32_t height, int32_t depth = 1, int32_t frame = 32,
-            int32_t extraStride = 0);
+  WordImage(int32_t width, int32_t height, int32_t depth = 1, int32_t frame = 32, int32_t extraStride = 0);
   uint8_t* Bits() { return reinterpret_cast<uint8_t*>(store.data()); }
   const uint8_t* Bits() const { return reinterpret_cast<const uint8_t*>(store.data()); }
   int32_t FullWidth() const { return width + 2 * frame; }
@@ -71,9 +70,9 @@ int64_t NaiveCount(const uint8_t* bits, int32_t x, int32_t y, int32_t w, int32_t
 // Run histograms by the definitions: runs of a colour (modes 0 and 1) or
 // distances between black-run starts (mode 2), along sampled rows or pixel
 // columns of the sampled byte columns.
-void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x, int32_t y,
-                  int32_t w, int32_t h, std::vector<uint32_t>& histogram, int32_t step,
-                  int32_t mode, bool edge, bool fold, bool weight);
+void NaiveRunHist(bool vertical, const uint8_t* bits, int32_t stride, int32_t x, int32_t y, int32_t w,
+                  int32_t h, std::vector<uint32_t>& histogram, int32_t step, int32_t mode, bool edge,
+                  bool fold, bool weight);
 // Quarter turns of the inner area by the pixel mapping.
 WordImage NaiveRotate(const WordImage& source, bool clockwise);
 

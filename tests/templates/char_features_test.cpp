@@ -18,9 +18,19 @@ int DirectionByte(const uint8_t* f, int rowCell, int columnCell, int direction) 
 }
 
 TEST_F(CharFeaturesTest, DirectionCodesFollowTheSigns) {
-  struct Case { int dx, dy, code; };
-  for (Case c : {Case{1, 0, 0}, {1, -1, 1}, {0, -1, 2}, {-1, -1, 3}, {-1, 0, 4}, {-1, 1, 5}, {0, 1, 6},
-                 {1, 1, 7}, {0, 0, 10}, {2, 2, 7}})
+  struct Case {
+    int dx, dy, code;
+  };
+  for (Case c : {Case{1, 0, 0},
+                 {1, -1, 1},
+                 {0, -1, 2},
+                 {-1, -1, 3},
+                 {-1, 0, 4},
+                 {-1, 1, 5},
+                 {0, 1, 6},
+                 {1, 1, 7},
+                 {0, 0, 10},
+                 {2, 2, 7}})
     EXPECT_EQ(FeatDirectionCode(c.dx, c.dy), c.code) << c.dx << "," << c.dy;
 }
 

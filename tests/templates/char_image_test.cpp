@@ -16,7 +16,9 @@ namespace {
 // Fragments with XOR-linked span chains, kept alive by the builder.
 class FragmentBuilder {
  public:
-  struct SpanSpec { int row, first, last; };
+  struct SpanSpec {
+    int row, first, last;
+  };
   Fragment* Make(const std::vector<SpanSpec>& specs) {
     std::vector<RowSpan>& spans = spans_.emplace_back(specs.size());
     for (size_t i = 0; i < specs.size(); ++i)
@@ -122,10 +124,7 @@ TEST_F(CharImageTest, RenderFragmentsNumbersSkippedEntriesAndStopsTheListAt255) 
 }
 
 TEST_F(CharImageTest, InkBoxCropsInPlaceAndReportsTheCorner) {
-  CharLabelImage* im = Draw({"......",
-                             "...#..",
-                             "..2#..",
-                             "......"});
+  CharLabelImage* im = Draw({"......", "...#..", "..2#..", "......"});
   int top = -1, left = -1;
   ASSERT_EQ(CharImgInkBox(im, &top, &left), 1);
   EXPECT_EQ(top, 1);
@@ -172,11 +171,13 @@ std::vector<uint8_t> NaiveAreaScale(const CharLabelImage* s, int tw, int th, con
     for (int tx = 0; tx < tw; ++tx) {
       int64_t sum = 0;
       for (int sy = 0; sy < sh; ++sy) {
-        const int64_t oy = overlap(int64_t{sy} * th, int64_t{sy + 1} * th, int64_t{ty} * sh, int64_t{ty + 1} * sh);
+        const int64_t oy =
+            overlap(int64_t{sy} * th, int64_t{sy + 1} * th, int64_t{ty} * sh, int64_t{ty + 1} * sh);
         if (!oy) continue;
         for (int sx = 0; sx < sw; ++sx)
           if (s->pixels[sy * sw + sx])
-            sum += oy * overlap(int64_t{sx} * tw, int64_t{sx + 1} * tw, int64_t{tx} * sw, int64_t{tx + 1} * sw);
+            sum +=
+                oy * overlap(int64_t{sx} * tw, int64_t{sx + 1} * tw, int64_t{tx} * sw, int64_t{tx + 1} * sw);
       }
       out[ty * tw + tx] = sum >= threshold;
     }
@@ -185,8 +186,10 @@ std::vector<uint8_t> NaiveAreaScale(const CharLabelImage* s, int tw, int th, con
 
 TEST_F(CharImageTest, AreaScaleMatchesTheOverlapDefinition) {
   std::mt19937 rng(19);
-  struct Size { int sw, sh, tw, th; };
-  const Size sizes[] = {{30, 40, 12, 12}, {5, 7, 12, 12},   {1, 1, 3, 3},    {12, 12, 12, 12},
+  struct Size {
+    int sw, sh, tw, th;
+  };
+  const Size sizes[] = {{30, 40, 12, 12}, {5, 7, 12, 12},    {1, 1, 3, 3},       {12, 12, 12, 12},
                         {13, 60, 12, 12}, {200, 90, 12, 12}, {250, 260, 30, 30}, {7, 3, 21, 9}};
   for (const Size& z : sizes) {
     for (double density : {0.1, 0.45, 0.8}) {

@@ -9,8 +9,8 @@
 
 #include "core/streams.h"
 #include "lang/glyph_reshape.h"
-#include "tvk/defines.h"
 #include "templates_fixture.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
@@ -18,7 +18,11 @@ namespace {
 using ProtoMatchTest = TemplatesTest;
 
 TEST_F(ProtoMatchTest, ShapeCheckRefusesExtremeProportions) {
-  struct Case { const char* why; int w, h, xr, yr; int ok, small, aspect; };
+  struct Case {
+    const char* why;
+    int w, h, xr, yr;
+    int ok, small, aspect;
+  };
   const Case cases[] = {
       {"5 x 90: 90 > 16 x 5", 5, 90, 300, 300, 0, 0, 0},
       {"6 x 90 passes", 6, 90, 300, 300, 1, 0, 8},
@@ -55,7 +59,8 @@ TEST_F(ProtoMatchTest, PackingFollowsTheBlockLayout) {
   GlyphRecord g;
   ProtoPackGlyph(grid, &g);
   for (int y = 0; y < 12; ++y)
-    for (int x = 0; x < 12; ++x) ASSERT_EQ(NaiveCell(g, x, y), grid->pixels[y * 12 + x] != 0) << x << "," << y;
+    for (int x = 0; x < 12; ++x)
+      ASSERT_EQ(NaiveCell(g, x, y), grid->pixels[y * 12 + x] != 0) << x << "," << y;
   // Unshuffled bytes are the plain row order; unpacking gives the cells back.
   uint8_t plain[18];
   ProtoUnshuffle(&g, plain);
@@ -126,7 +131,8 @@ TEST_F(ProtoMatchTest, BlockDistanceSumsPatternScoresOfTheXor) {
     }
     int want = 0;
     for (int k = 0; k < 9; ++k)
-      want += PatternScoreOf(static_cast<uint16_t>((a.bits[2 * k] ^ b.bits[2 * k]) << 8 | (a.bits[2 * k + 1] ^ b.bits[2 * k + 1])));
+      want += PatternScoreOf(static_cast<uint16_t>((a.bits[2 * k] ^ b.bits[2 * k]) << 8 |
+                                                   (a.bits[2 * k + 1] ^ b.bits[2 * k + 1])));
     ASSERT_EQ(ProtoBlockDistance(&a, &b), want);
   }
   GlyphRecord a{};

@@ -78,7 +78,10 @@ TEST_F(TemplateClassifyTest, ReadsNodesAndGrids) {
 }
 
 TEST_F(TemplateClassifyTest, MalformedSectionsAreRefused) {
-  struct Case { const char* why; std::vector<uint8_t> bytes; };
+  struct Case {
+    const char* why;
+    std::vector<uint8_t> bytes;
+  };
   auto tree = [](auto addTree, int nodes) {
     SectionBuilder b;
     b.U32(5).U32(1).U32(0).U8(1).U8(0).U8(12).U8(12).U8(0).U16(1);
@@ -90,16 +93,40 @@ TEST_F(TemplateClassifyTest, MalformedSectionsAreRefused) {
   std::vector<Case> cases = {
       {"version 4", SectionBuilder().U32(4).U32(0).bytes},
       {"class id 3 has no row", SectionBuilder().U32(5).U32(1).U32(3).U8(0).U8(0).U16(0).bytes},
-      {"class grid differs", SectionBuilder().U32(5).U32(1).U32(0).U8(1).U8(0).U8(10).U8(12).U8(0).U16(1).Leaf({}).U16(0).bytes},
-      {"2001 prototypes", SectionBuilder().U32(5).U32(1).U32(0).U8(1).U8(0).U8(12).U8(12).U8(0).U16(2001).Leaf({}).U16(0).bytes},
-      {"missing tree byte", SectionBuilder().U32(5).U32(1).U32(0).U8(1).U8(0).U8(12).U8(12).U8(0).U16(1).bytes},
-      {"short node bitmap", [] { auto b = OneClass(0, {{'a', 1, 10, 8}}); b.resize(b.size() - 5); return b; }()},
-      {"missing shape byte", [] { auto b = OneClass(0, {{'a', 1, 10, 8}}); b.pop_back(); return b; }()},
-      {"fewer entries than counted", [] { auto b = OneClass(0, {}); b[7] = 2; return b; }()},
-      {"leaf names node 1 of 1", tree([](SectionBuilder& b) { b.Leaf({0, 1}); }, 1)},
-      {"tree deeper than 64", tree([](SectionBuilder& b) {
-         for (int i = 0; i < 70; ++i) b.Inner(0, 0);
-       }, 1)},
+      {"class grid differs",
+       SectionBuilder().U32(5).U32(1).U32(0).U8(1).U8(0).U8(10).U8(12).U8(0).U16(1).Leaf({}).U16(0).bytes},
+      {"2001 prototypes",
+       SectionBuilder().U32(5).U32(1).U32(0).U8(1).U8(0).U8(12).U8(12).U8(0).U16(2001).Leaf({}).U16(0).bytes},
+      {"missing tree byte",
+       SectionBuilder().U32(5).U32(1).U32(0).U8(1).U8(0).U8(12).U8(12).U8(0).U16(1).bytes},
+      {"short node bitmap",
+       [] {
+         auto b = OneClass(0, {{'a', 1, 10, 8}});
+         b.resize(b.size() - 5);
+         return b;
+       }()},
+      {"missing shape byte",
+       [] {
+         auto b = OneClass(0, {{'a', 1, 10, 8}});
+         b.pop_back();
+         return b;
+       }()},
+      {"fewer entries than counted",
+       [] {
+         auto b = OneClass(0, {});
+         b[7] = 2;
+         return b;
+       }()},
+      {"leaf names node 1 of 1", tree(
+                                     [](SectionBuilder& b) {
+                                       b.Leaf({0, 1});
+                                     },
+                                     1)},
+      {"tree deeper than 64", tree(
+                                  [](SectionBuilder& b) {
+                                    for (int i = 0; i < 70; ++i) b.Inner(0, 0);
+                                  },
+                                  1)},
   };
   for (const Case& c : cases) EXPECT_EQ(Load(c.bytes), kErrSectionT) << c.why;
   // Rows read before a failure stay loaded.
@@ -153,9 +180,15 @@ TEST_F(TemplateClassifyTest, TheTwoHundredFiftySixthWalkClearsTheMarks) {
 }
 
 TEST_F(TemplateClassifyTest, ConfidenceFollowsDistanceAndThreshold) {
-  struct Case { int d, t, c, conf; };
-  for (Case k : {Case{0, 40, 8, 1000}, {40, 40, 8, 240}, {20, 40, 8, 620}, {41, 40, 8, 227},
-                 {60, 40, 8, 0}, {0, 0, 0, 240}})
+  struct Case {
+    int d, t, c, conf;
+  };
+  for (Case k : {Case{0, 40, 8, 1000},
+                 {40, 40, 8, 240},
+                 {20, 40, 8, 620},
+                 {41, 40, 8, 227},
+                 {60, 40, 8, 0},
+                 {0, 0, 0, 240}})
     EXPECT_EQ(TemplateConfidence(k.d, k.t, k.c), k.conf) << k.d << "/" << k.t;
 }
 
@@ -172,7 +205,9 @@ TEST_F(TemplateClassifyTest, EqualConfidencesEndInReverseListOrder) {
   // Candidates join at the list head, so the scan leaves 'c', 'a', 'b' for
   // nodes b, a, c; the sort by repeated selection of the smallest turns
   // equal confidences around.
-  ASSERT_EQ(Load(OneClass(0, {{'b', 0xFF, 40, kAnyShape}, {'a', 0xFF, 40, kAnyShape}, {'c', 0xFF, 40, kAnyShape}})), 0);
+  ASSERT_EQ(
+      Load(OneClass(0, {{'b', 0xFF, 40, kAnyShape}, {'a', 0xFF, 40, kAnyShape}, {'c', 0xFF, 40, kAnyShape}})),
+      0);
   TemplateClassify(&list_, SolidChunk(20, 30), nullptr, 0);
   EXPECT_EQ(Codes(), "bac");
 }
@@ -215,7 +250,9 @@ TEST_F(TemplateClassifyTest, SecondPassAddsLoweredCandidatesAndFinishesTheWholeL
 }
 
 TEST_F(TemplateClassifyTest, TinyGlyphsKeepOnlyPeriodsAndHyphens) {
-  ASSERT_EQ(Load(OneClass(1, {{'a', 0xFF, 40, kAnyShape}, {'.', 0xFF, 40, kAnyShape}, {'-', 0xFF, 40, kAnyShape},
+  ASSERT_EQ(Load(OneClass(1, {{'a', 0xFF, 40, kAnyShape},
+                              {'.', 0xFF, 40, kAnyShape},
+                              {'-', 0xFF, 40, kAnyShape},
                               {',', 0xFF, 40, kAnyShape}})),
             0);
   TemplateClassify(&list_, SolidChunk(12, 3), nullptr, 0);
@@ -232,7 +269,10 @@ TEST_F(TemplateClassifyTest, TinyGlyphsKeepOnlyPeriodsAndHyphens) {
 
 TEST_F(TemplateClassifyTest, AspectOutsideTheToleranceDoesNotFit) {
   // Glyph 20 x 30: aspect byte 85, class 5. Tolerance 5 - bit 7.
-  ASSERT_EQ(Load(OneClass(0, {{'a', 0xFF, 40, 0}, {'b', 0xFF, 40, 10}, {'c', 0xFF, 40, 11}, {'d', 0xFF, 40, 0x80 | 10}})), 0);
+  ASSERT_EQ(
+      Load(OneClass(
+          0, {{'a', 0xFF, 40, 0}, {'b', 0xFF, 40, 10}, {'c', 0xFF, 40, 11}, {'d', 0xFF, 40, 0x80 | 10}})),
+      0);
   TemplateClassify(&list_, SolidChunk(20, 30), nullptr, 0);
   std::string codes = Codes();
   std::sort(codes.begin(), codes.end());
@@ -266,7 +306,9 @@ TEST_F(TemplateClassifyTest, EquivalenceMapIsRebuiltForEachLoad) {
 }
 
 TEST_F(TemplateClassifyTest, FilteredClassificationKeepsAcceptedCodes) {
-  ASSERT_EQ(Load(OneClass(0, {{'a', 0xFF, 40, kAnyShape}, {'b', 0xFF, 30, kAnyShape}, {'c', 0xFE, 40, kAnyShape}})), 0);
+  ASSERT_EQ(
+      Load(OneClass(0, {{'a', 0xFF, 40, kAnyShape}, {'b', 0xFF, 30, kAnyShape}, {'c', 0xFE, 40, kAnyShape}})),
+      0);
   const uint16_t wanted[] = {'b', 'c'};
   TemplateFilter filter{0, wanted, 2};
   const int best = TemplateClassifyChunk(&list_, SolidChunk(20, 30), nullptr, 5, &filter, false);

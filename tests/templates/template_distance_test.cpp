@@ -31,7 +31,8 @@ GlyphRecord RandomGlyph(std::mt19937& rng, unsigned density) {
 int BlockwiseDistance(const GlyphRecord& a, const GlyphRecord& b) {
   int d = 0;
   for (int k = 0; k < kTemplateRowBlocks; ++k)
-    d += PatternScoreOf(static_cast<uint16_t>((a.bits[2 * k] ^ b.bits[2 * k]) << 8 | (a.bits[2 * k + 1] ^ b.bits[2 * k + 1])));
+    d += PatternScoreOf(static_cast<uint16_t>((a.bits[2 * k] ^ b.bits[2 * k]) << 8 |
+                                              (a.bits[2 * k + 1] ^ b.bits[2 * k + 1])));
   return d;
 }
 
@@ -111,7 +112,8 @@ TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
         TemplateClassGet(k)->rows = saved[k].first;
         TemplateClassGet(k)->aspectNodes = saved[k].second;
       }
-      ASSERT_EQ(fast, table) << chunk.box.right + 1 << " x " << chunk.box.bottom + 1 << (trees ? " (trees)" : " (linear)");
+      ASSERT_EQ(fast, table) << chunk.box.right + 1 << " x " << chunk.box.bottom + 1
+                             << (trees ? " (trees)" : " (linear)");
       withCandidates += !fast.empty();
     }
     if (!trees) TreesAside(false);
@@ -164,7 +166,8 @@ std::vector<std::tuple<int, int, int>> NaivePassOne(Schunk* chunk) {
   }
   std::vector<std::tuple<int, int, int>> out;
   for (const Cand& c : sorted) {
-    if (height < 6 && (CharClassTest(c.code, kClassLetter | kClassDigit) || (height < 4 && c.code != '.' && c.code != '-')))
+    if (height < 6 &&
+        (CharClassTest(c.code, kClassLetter | kClassDigit) || (height < 4 && c.code != '.' && c.code != '-')))
       continue;
     bool repeated = false;
     for (const auto& [code, confidence, node] : out) repeated = repeated || code == c.code;

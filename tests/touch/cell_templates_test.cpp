@@ -24,7 +24,8 @@ struct ChunkClassifierProbe {
 
 // Stand-in for the template-chunk classifier: honours the filter the way
 // the real one does (an empty code list accepts all).
-int ProbeClassify(TemplateCandList* list, Schunk*, const WordChunk*, int maxCandidates, const TemplateFilter* filter) {
+int ProbeClassify(TemplateCandList* list, Schunk*, const WordChunk*, int maxCandidates,
+                  const TemplateFilter* filter) {
   g_probe.maxCandidates = maxCandidates;
   g_probe.filterGiven = filter != nullptr;
   g_probe.filterCodes.clear();
@@ -59,7 +60,8 @@ class CellTemplatesTest : public WordsTest {
   std::string Readings() const {
     std::string s;
     for (const Guess* g = chunk_->firstGuess; g; g = g->next)
-      s += std::string(g->text) + ":" + std::to_string(g->confidence) + ((g->kind & kKindFiltered) ? "f " : " ");
+      s += std::string(g->text) + ":" + std::to_string(g->confidence) +
+           ((g->kind & kKindFiltered) ? "f " : " ");
     return s;
   }
   Schunk* chunk_ = nullptr;
@@ -85,7 +87,8 @@ TEST_F(CellTemplatesTest, FilterRestrictsClassifierAndReadings) {
 TEST_F(CellTemplatesTest, NothingProposedAddsNothing) {
   const uint8_t onlyC[] = {'c', 0};
   for (const uint8_t* filter : {static_cast<const uint8_t*>(nullptr), onlyC}) {
-    g_probe.cands = filter ? std::vector<std::pair<int, int>>{{'a', 900}} : std::vector<std::pair<int, int>>{};
+    g_probe.cands =
+        filter ? std::vector<std::pair<int, int>>{{'a', 900}} : std::vector<std::pair<int, int>>{};
     EXPECT_EQ(CellRecognizeByTemplates(chunk_, &word_, 5, filter), 0);
     EXPECT_EQ(chunk_->firstGuess, nullptr);
   }

@@ -79,9 +79,11 @@ TEST_F(CutTest, TouchingPairGivesABentCutOf900) {
   // An "r" whose arm runs into the "n" (sharing column 10), the "n"
   // reaching left under the arm down to column 6.
   const std::string arm(11, '#'), stem = "####.......";
-  Schunk* l = ChunkOf(FragmentDraw(0, 0, {arm, arm, stem, stem, stem, stem, stem, stem, stem, stem}), "r", 800);
+  Schunk* l =
+      ChunkOf(FragmentDraw(0, 0, {arm, arm, stem, stem, stem, stem, stem, stem, stem, stem}), "r", 800);
   const std::string top = "....##########", body(14, '#');
-  Schunk* r = ChunkOf(FragmentDraw(0, 6, {top, top, body, body, body, body, body, body, body, body}), "n", 800);
+  Schunk* r =
+      ChunkOf(FragmentDraw(0, 6, {top, top, body, body, body, body, body, body, body, body}), "n", 800);
   for (int mode : {0, 1, 2}) {
     SegCut cut{};
     ASSERT_TRUE(CutBetween(*l, *r, &cut, mode, ctx_)) << mode;

@@ -24,7 +24,9 @@ class EvaluatorTest : public WordsTest {
  protected:
   void SetUp() override {
     WordsTest::SetUp();
-    for (char code : std::string("\x01" "abmrnx-:\"().,'")) Fake().chars[static_cast<uint8_t>(code)].present = true;
+    for (char code : std::string("\x01"
+                                 "abmrnx-:\"().,'"))
+      Fake().chars[static_cast<uint8_t>(code)].present = true;
     Fake().Refresh();
     word_ = WordNew();
     ASSERT_NE(word_, nullptr);
@@ -61,8 +63,14 @@ class EvaluatorTest : public WordsTest {
     ctx->cuts = new SegCut[strengths.size()];
     cutsOwned_.reset(ctx->cuts);
     for (size_t i = 0; i < strengths.size(); ++i)
-      ctx->cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i),
-                      static_cast<int16_t>(strengths[i]), 0, -1, static_cast<int16_t>(10 * i), nullptr, 0};
+      ctx->cuts[i] = {static_cast<int16_t>(10 * i),
+                      static_cast<int16_t>(10 * i),
+                      static_cast<int16_t>(strengths[i]),
+                      0,
+                      -1,
+                      static_cast<int16_t>(10 * i),
+                      nullptr,
+                      0};
   }
   // A mode-1 context over the word's chunks with typical width 10 and
   // those cuts; null when the build fails.
@@ -174,9 +182,9 @@ TEST(CellWidth, PenaltyAgainstTheTypicalWidth) {
   struct Case {
     int w0, width, mode, rightStrength, want;
   } cases[] = {
-      {20, 40, 1, 850, 375}, {20, 40, 2, 850, 300}, {20, 40, 1, 900, 187}, {20, 40, 2, 950, 150},
-      {20, 20, 1, 850, 0},   {20, 10, 1, 850, 300}, {20, 6, 1, 850, 1000}, {20, 53, 1, 850, 1000},
-      {0, 20, 1, 850, 400},
+      {20, 40, 1, 850, 375}, {20, 40, 2, 850, 300},  {20, 40, 1, 900, 187},
+      {20, 40, 2, 950, 150}, {20, 20, 1, 850, 0},    {20, 10, 1, 850, 300},
+      {20, 6, 1, 850, 1000}, {20, 53, 1, 850, 1000}, {0, 20, 1, 850, 400},
   };
   for (const Case& c : cases)
     EXPECT_EQ(CellWidthPenalty(c.w0, c.width, EvalWideFactor(c.mode), c.rightStrength), c.want)
@@ -204,8 +212,8 @@ TEST_F(EvaluatorTest, CellPriorityAndGapFactor) {
 TEST(PrintClasses, FollowTheThresholdTables) {
   struct Case {
     int percent, touching, broken;
-  } cases[] = {{0, 0, 0}, {1, 1, 1}, {5, 1, 1}, {6, 1, 2}, {15, 1, 2}, {16, 2, 3}, {30, 2, 3}, {31, 3, 3},
-               {100, 3, 3}};
+  } cases[] = {{0, 0, 0},  {1, 1, 1},  {5, 1, 1},  {6, 1, 2},  {15, 1, 2},
+               {16, 2, 3}, {30, 2, 3}, {31, 3, 3}, {100, 3, 3}};
   for (const Case& c : cases) {
     EXPECT_EQ(TouchingClassOf(c.percent), c.touching) << c.percent;
     EXPECT_EQ(BrokenClassOf(c.percent), c.broken) << c.percent;

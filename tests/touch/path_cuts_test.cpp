@@ -136,7 +136,8 @@ TEST_F(PathCutTest, CheapestPathMatchesExhaustiveSearch) {
     const char* name;
     Picture pic;
   } cases[] = {
-      {"bridge_between_stems", {"##.####.##", "##.####.##", "##......##", "##......##", "##......##", "##......##"}},
+      {"bridge_between_stems",
+       {"##.####.##", "##.####.##", "##......##", "##......##", "##......##", "##......##"}},
       {"touching_arch", {"###..#####", "####.#####", "##########", "###....###", "###....###", "###....###"}},
       {"diagonal_gap", {"###.......", ".###......", "..###.....", "...###....", "....###...", ".....###.."}},
       {"solid_ink", {"##########", "##########", "##########", "##########"}},
@@ -294,7 +295,8 @@ class EvalWordTest : public WordsTest {
   }
   std::string Texts() const {
     std::string s;
-    for (const Schunk* c = word_->chunks; c; c = c->next) s += std::string(c->firstGuess ? c->firstGuess->text : "-");
+    for (const Schunk* c = word_->chunks; c; c = c->next)
+      s += std::string(c->firstGuess ? c->firstGuess->text : "-");
     return s;
   }
   WordChunk* word_ = nullptr;
@@ -302,16 +304,9 @@ class EvalWordTest : public WordsTest {
 
 // "rn" drawn touching: an r (stem and arm) whose arm runs into the n.
 const Picture kTouchingRn = {
-    "#####################",
-    "#####################",
-    "###.........###...###",
-    "###.........###...###",
-    "###.........###...###",
-    "###.........###...###",
-    "###.........###...###",
-    "###.........###...###",
-    "###.........###...###",
-    "###.........###...###",
+    "#####################", "#####################", "###.........###...###", "###.........###...###",
+    "###.........###...###", "###.........###...###", "###.........###...###", "###.........###...###",
+    "###.........###...###", "###.........###...###",
 };
 
 TEST_F(EvalWordTest, WordCutListsOfTouchingAndSpacedPairs) {
@@ -325,11 +320,16 @@ TEST_F(EvalWordTest, WordCutListsOfTouchingAndSpacedPairs) {
     std::vector<int> wantPath;
   } cases[] = {
       // An "r" whose arm runs into an "n" that reaches in under it.
-      {"touching_pair_bends", {arm, arm, stem, stem, stem, stem, stem, stem, stem, stem},
-       {top, top, body, body, body, body, body, body, body, body}, 6, 800, 900, {9, 9, 5, 5, 5, 5, 5, 5, 5, 5}},
+      {"touching_pair_bends",
+       {arm, arm, stem, stem, stem, stem, stem, stem, stem, stem},
+       {top, top, body, body, body, body, body, body, body, body},
+       6,
+       800,
+       900,
+       {9, 9, 5, 5, 5, 5, 5, 5, 5, 5}},
       // Five columns apart with a typical width of 20: unit 5.
-      {"spaced_pair_straight", Picture(10, std::string(10, '#')), Picture(10, std::string(11, '#')), 15, 600, 950,
-       std::vector<int>(10, 12)},
+      {"spaced_pair_straight", Picture(10, std::string(10, '#')), Picture(10, std::string(11, '#')), 15, 600,
+       950, std::vector<int>(10, 12)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -408,7 +408,8 @@ TEST_F(EvalWordTest, CellsTakeTheInkBetweenTheirCuts) {
   const SegCut& cut = ctx->cuts[1];
   int both = 0;
   for (int y = 0; y < 10; ++y) both += kTouchingRn[y][cut.path[y]] == '#';
-  EXPECT_EQ(static_cast<int>(l->pixelCount + r->pixelCount), static_cast<int>(word_->fragments->pixelCount) + both);
+  EXPECT_EQ(static_cast<int>(l->pixelCount + r->pixelCount),
+            static_cast<int>(word_->fragments->pixelCount) + both);
   EXPECT_EQ(l->box.left, 0);
   EXPECT_EQ(r->box.right, 20);
   EXPECT_TRUE(SchunkTestFlags(l, kChunkCutRightInk));
@@ -538,7 +539,8 @@ TEST_F(EvalWordTest, RandomWordsKeepTheirInkWhateverTheReadings) {
       left += w + pick(-2, 2);
       left = std::max(left, 0);
     }
-    std::stable_sort(frags.begin(), frags.end(), [](const Fragment* a, const Fragment* b) { return a->box.left < b->box.left; });
+    std::stable_sort(frags.begin(), frags.end(),
+                     [](const Fragment* a, const Fragment* b) { return a->box.left < b->box.left; });
     word_->fragments = ChainOf(frags);
     word_->box = frags[0]->box;
     Schunk** tail = &word_->chunks;

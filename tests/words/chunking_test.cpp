@@ -57,7 +57,8 @@ class ChunkingTest : public WordsTest {
 // Letters 30 rows tall, `gap` columns apart.
 std::vector<Fragment*> Letters(int n, int width = 16, int gap = 3) {
   std::vector<Fragment*> out;
-  for (int i = 0, x = 0; i < n; ++i, x += width + gap) out.push_back(FragmentRect(100, x, 129, x + width - 1));
+  for (int i = 0, x = 0; i < n; ++i, x += width + gap)
+    out.push_back(FragmentRect(100, x, 129, x + width - 1));
   return out;
 }
 
@@ -104,7 +105,8 @@ TEST_F(ChunkingTest, ChunkCursorDetachContinuesWithSuccessor) {
 
 TEST_F(ChunkingTest, DotOverStemGroupsAndIsStacked) {
   ClassifyByMembers({{{'l', 800}}, {{'i', 850}}});
-  WordChunk* w = WordOf({FragmentRect(110, 0, 129, 3), FragmentRect(100, 0, 104, 3), FragmentRect(110, 8, 129, 20)});
+  WordChunk* w =
+      WordOf({FragmentRect(110, 0, 129, 3), FragmentRect(100, 0, 104, 3), FragmentRect(110, 8, 129, 20)});
   ChunkGreedy(w, 0);
   EXPECT_EQ(Chunks(w), "i2 l1 ");
   EXPECT_TRUE(SchunkTestFlags(w->chunks, kChunkStacked));

@@ -67,10 +67,9 @@ int StrokeReference(std::vector<int> lengths, int w, int h) {
   std::vector<int> shortOnes;
   for (int l : lengths)
     if (l <= m / 16 + m / 2) shortOnes.push_back(l);
-  std::vector<int>& use = static_cast<int>(shortOnes.size()) >
-                                  std::max<int>(1, static_cast<int>(lengths.size()) / 16)
-                              ? shortOnes
-                              : lengths;
+  std::vector<int>& use =
+      static_cast<int>(shortOnes.size()) > std::max<int>(1, static_cast<int>(lengths.size()) / 16) ? shortOnes
+                                                                                                   : lengths;
   std::sort(use.begin(), use.end());
   const int n = static_cast<int>(use.size());
   if (n == 0) return 0;
@@ -90,11 +89,11 @@ TEST_F(ChunkTest, StrokeWidthTable) {
   } cases[] = {
       {"full_width_spans_do_not_count", std::vector<std::string>(20, "###")},
       {"letter_n_strokes_of_two",
-       {"##########", "##......##", "##......##", "##......##", "##......##", "##......##",
-        "##......##", "##......##", "##......##", "##......##", "##......##", "##......##"}},
+       {"##########", "##......##", "##......##", "##......##", "##......##", "##......##", "##......##",
+        "##......##", "##......##", "##......##", "##......##", "##......##"}},
       {"mixed_strokes",
-       {"####....####", "###.....####", "###......###", "####.....###", "###......###",
-        "####....####", "###.....####", "###......###", "####.....###", "###......###"}},
+       {"####....####", "###.....####", "###......###", "####.....###", "###......###", "####....####",
+        "###.....####", "###......###", "####.....###", "###......###"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,8 +149,8 @@ TEST_F(ChunkTest, TextClassTable) {
     const char* text;
     int bottom, top;
   } cases[] = {
-      {"", 128, 8},     {"a", 32, 4},   {"ag", 64, 4},  {"ga", 64, 4},
-      {"ab", 32, 1},    {"Ab", 32, 1},  {"x.", 32, 16},  {"ya", 64, 4},
+      {"", 128, 8},  {"a", 32, 4},  {"ag", 64, 4},  {"ga", 64, 4},
+      {"ab", 32, 1}, {"Ab", 32, 1}, {"x.", 32, 16}, {"ya", 64, 4},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(TextBottomClass(c.text), c.bottom) << '"' << c.text << '"';

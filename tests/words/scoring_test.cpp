@@ -122,10 +122,10 @@ TEST_F(ScoringTest, PruningAfterScoring) {
 }
 
 TEST_F(ScoringTest, CellReadingsTable) {
-  Fake().chars['('].classes = 0x1;          // opens a word only
-  Fake().chars['\''].classes = 0x1 | 0x2;   // may also stand inside one
-  Fake().chars['m'].width = 2;              // usually two pieces
-  Fake().chars['\x01'].present = true;      // codes 4 and 5 stay classless marks
+  Fake().chars['('].classes = 0x1;         // opens a word only
+  Fake().chars['\''].classes = 0x1 | 0x2;  // may also stand inside one
+  Fake().chars['m'].width = 2;             // usually two pieces
+  Fake().chars['\x01'].present = true;     // codes 4 and 5 stay classless marks
   Fake().chars['B'].extra = 4;
   Fake().chars['B'].partner = 'b';
   Fake().Refresh();
@@ -138,15 +138,37 @@ TEST_F(ScoringTest, CellReadingsTable) {
     std::vector<int> wantConfs;
     uint32_t wantJoin;
   } cases[] = {
-      {"join_mark_close_behind_sets_512", {{'a', 700}, {4, 650}}, 1, 30, 0, true, "a ", {700}, kChunkJoinNext},
+      {"join_mark_close_behind_sets_512",
+       {{'a', 700}, {4, 650}},
+       1,
+       30,
+       0,
+       true,
+       "a ",
+       {700},
+       kChunkJoinNext},
       {"join_mark_far_behind_no_flag", {{'a', 700}, {4, 560}}, 1, 30, 0, true, "a ", {700}, 0},
       {"join_mark_first_no_flag", {{5, 700}, {'a', 650}}, 1, 30, 0, true, "a ", {650}, 0},
-      {"join_mark_5_sets_1024_and_raises_threshold", {{'a', 700}, {5, 690}, {'o', 600}}, 1, 30, 0, true,
-       "a ", {700}, kChunkJoinPrevious},
+      {"join_mark_5_sets_1024_and_raises_threshold",
+       {{'a', 700}, {5, 690}, {'o', 600}},
+       1,
+       30,
+       0,
+       true,
+       "a ",
+       {700},
+       kChunkJoinPrevious},
       {"width_units_differ_lose_a_sixteenth", {{'m', 800}}, 1, 30, 0, true, "m ", {750}, 0},
       {"width_units_match_keep_confidence", {{'m', 800}}, 2, 30, 0, true, "m ", {800}, 0},
-      {"below_a_fifth_of_leader_skipped", {{'a', 800}, {'o', 159}, {'e', 160}}, 1, 30, 0, true, "a e ",
-       {800, 160}, 0},
+      {"below_a_fifth_of_leader_skipped",
+       {{'a', 800}, {'o', 159}, {'e', 160}},
+       1,
+       30,
+       0,
+       true,
+       "a e ",
+       {800, 160},
+       0},
       {"offset_threshold_when_smaller", {{'a', 800}, {'o', 100}}, 1, 30, 750, true, "a o ", {800, 100}, 0},
       {"opening_mark_inside_word_skipped", {{'(', 800}, {'a', 700}}, 1, 30, 0, false, "a ", {700}, 0},
       {"opening_mark_first_in_word_kept", {{'(', 800}}, 1, 30, 0, true, "( ", {800}, 0},

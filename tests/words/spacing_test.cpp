@@ -38,8 +38,8 @@ TEST_F(SpacingTest, RunWithoutFragmentsLeavesRecordUntouched) {
 
 TEST_F(SpacingTest, DotOverStemIsOneColumn) {
   // i (stem and dot) then a letter: one width and one height per column.
-  WordChunk* w = WordOf({FragmentRect(110, 0, 130, 3), FragmentRect(102, 0, 105, 3),
-                         FragmentRect(110, 8, 130, 11)});
+  WordChunk* w =
+      WordOf({FragmentRect(110, 0, 130, 3), FragmentRect(102, 0, 105, 3), FragmentRect(110, 8, 130, 11)});
   SpacingRec rec{};
   SpacingStats(w, w, &rec);
   EXPECT_EQ(rec.height, 28) << "the stem and its dot span rows 102..130";

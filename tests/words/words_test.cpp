@@ -14,8 +14,7 @@ namespace {
 
 // Letters of 30 rows: `widths` per word, gap 3 inside a word and `space`
 // between words, from column x0 at row top.
-std::vector<Fragment*> TextRow(int top, int x0, const std::vector<std::vector<int>>& words,
-                               int space = 20) {
+std::vector<Fragment*> TextRow(int top, int x0, const std::vector<std::vector<int>>& words, int space = 20) {
   std::vector<Fragment*> out;
   int x = x0;
   for (const auto& widths : words) {
@@ -175,7 +174,8 @@ TEST_F(WordBuildTest, ZonePendingWhileWordsWaitAboveTheRow) {
 }
 
 TEST_F(WordBuildTest, CursorRemovalContinuesWithSuccessor) {
-  ASSERT_EQ(LineBuildFromMeasures(ChainOf(TextRow(100, 50, {{16, 9}, {17, 9}, {18, 9}, {19, 9}})), 1, nullptr), 0);
+  ASSERT_EQ(
+      LineBuildFromMeasures(ChainOf(TextRow(100, 50, {{16, 9}, {17, 9}, {18, 9}, {19, 9}})), 1, nullptr), 0);
   TextLine* line = LineQueueHead();
   WordCursor cursor{nullptr, nullptr, line};
   std::vector<int> seen;

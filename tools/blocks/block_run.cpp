@@ -53,8 +53,13 @@ tvk::StreamCallbacks Callbacks(Input* in) {
 
 int RecordLine(void* argument, const tvk::Fragment* chain, const tvk::BlockStats* measures) {
   auto* lines = static_cast<std::vector<LineRecord>*>(argument);
-  LineRecord line{chain ? chain->zoneId : 0, tvk::Box{32767, 0, 32767, 0}, measures->top, measures->bottom,
-                  measures->baseline, measures->textHeight, {}};
+  LineRecord line{chain ? chain->zoneId : 0,
+                  tvk::Box{32767, 0, 32767, 0},
+                  measures->top,
+                  measures->bottom,
+                  measures->baseline,
+                  measures->textHeight,
+                  {}};
   for (const tvk::Fragment* f = chain; f; f = f->next) {
     FragmentRecord r{f->box, f->pixelCount, f->status, f->zoneId, f->loops, {}};
     const tvk::RowSpan* prev = nullptr;
@@ -64,8 +69,10 @@ int RecordLine(void* argument, const tvk::Fragment* chain, const tvk::BlockStats
       const tvk::RowSpan* next = tvk::RowSpanStep(s, prev);
       prev = s, s = next;
     }
-    line.box.top = std::min(line.box.top, f->box.top), line.box.bottom = std::max(line.box.bottom, f->box.bottom);
-    line.box.left = std::min(line.box.left, f->box.left), line.box.right = std::max(line.box.right, f->box.right);
+    line.box.top = std::min(line.box.top, f->box.top),
+    line.box.bottom = std::max(line.box.bottom, f->box.bottom);
+    line.box.left = std::min(line.box.left, f->box.left),
+    line.box.right = std::max(line.box.right, f->box.right);
     line.fragments.push_back(std::move(r));
   }
   lines->push_back(std::move(line));

@@ -30,7 +30,8 @@ void DrawLine(tvk::PbmImage& image, const tvkblocks::LineRecord& line) {
     SetBlack(image, x, b.top - 1), SetBlack(image, x, b.bottom + 1);
     if ((x & 1) == 0) SetBlack(image, x, line.baseline);
   }
-  for (int32_t y = b.top - 1; y <= b.bottom + 1; ++y) SetBlack(image, b.left - 1, y), SetBlack(image, b.right + 1, y);
+  for (int32_t y = b.top - 1; y <= b.bottom + 1; ++y)
+    SetBlack(image, b.left - 1, y), SetBlack(image, b.right + 1, y);
 }
 
 }  // namespace

@@ -23,12 +23,16 @@ void Rotate(GreyLine& g, double degrees) {
       const double sx = c * (x - cx) + s * (y - cy) + cx, sy = -s * (x - cx) + c * (y - cy) + cy;
       const int x0 = static_cast<int>(std::floor(sx)), y0 = static_cast<int>(std::floor(sy));
       const double fx = sx - x0, fy = sy - y0;
-      auto at = [&](int u, int v) { return u >= 0 && v >= 0 && u < g.width && v < g.height ? g.At(u, v) : 0.0f; };
+      auto at = [&](int u, int v) {
+        return u >= 0 && v >= 0 && u < g.width && v < g.height ? g.At(u, v) : 0.0f;
+      };
       const size_t k = static_cast<size_t>(y) * g.width + x;
       out.ink[k] = static_cast<float>((1 - fx) * (1 - fy) * at(x0, y0) + fx * (1 - fy) * at(x0 + 1, y0) +
                                       (1 - fx) * fy * at(x0, y0 + 1) + fx * fy * at(x0 + 1, y0 + 1));
       const int nx = static_cast<int>(std::lround(sx)), ny = static_cast<int>(std::lround(sy));
-      out.owner[k] = nx >= 0 && ny >= 0 && nx < g.width && ny < g.height ? g.owner[static_cast<size_t>(ny) * g.width + nx] : -1;
+      out.owner[k] = nx >= 0 && ny >= 0 && nx < g.width && ny < g.height
+                         ? g.owner[static_cast<size_t>(ny) * g.width + nx]
+                         : -1;
     }
   g = std::move(out);
 }
@@ -51,7 +55,8 @@ void Blur(GreyLine& g, double sigma) {
   for (int y = 0; y < g.height; ++y)
     for (int x = 0; x < g.width; ++x) {
       double v = 0;
-      for (int i = -r; i <= r; ++i) v += k[i + r] * tmp[static_cast<size_t>(std::clamp(y + i, 0, g.height - 1)) * g.width + x];
+      for (int i = -r; i <= r; ++i)
+        v += k[i + r] * tmp[static_cast<size_t>(std::clamp(y + i, 0, g.height - 1)) * g.width + x];
       g.ink[static_cast<size_t>(y) * g.width + x] = static_cast<float>(v);
     }
 }
@@ -64,7 +69,8 @@ void Morph(BinaryLine& b, uint8_t value) {
       const size_t k = static_cast<size_t>(y) * b.width + x;
       if (b.ink[k] == value) continue;
       const bool near = (x > 0 && b.ink[k - 1] == value) || (x + 1 < b.width && b.ink[k + 1] == value) ||
-                        (y > 0 && b.ink[k - b.width] == value) || (y + 1 < b.height && b.ink[k + b.width] == value);
+                        (y > 0 && b.ink[k - b.width] == value) ||
+                        (y + 1 < b.height && b.ink[k + b.width] == value);
       if (near) out[k] = value;
     }
   b.ink = std::move(out);
@@ -104,9 +110,7 @@ Degradation DrawDegradation(Profile p, int dpi, std::mt19937& rng) {
   const double blurScale = dpi / 300.0;
   if (Uniform(rng, 0, 1) < 0.2) d.rotateDegrees = Uniform(rng, -0.4, 0.4);
   switch (p) {
-    case Profile::kClean:
-      d.threshold = Uniform(rng, 0.45, 0.55);
-      break;
+    case Profile::kClean: d.threshold = Uniform(rng, 0.45, 0.55); break;
     case Profile::kLight:
       d.blurSigma = Uniform(rng, 0.3, 0.8) * blurScale;
       d.threshold = Uniform(rng, 0.35, 0.6);

@@ -13,11 +13,11 @@ namespace tvkglyph {
 
 struct Degradation {
   double rotateDegrees = 0;
-  double blurSigma = 0;   // pixels
-  double noise = 0;       // grey noise sigma
-  double threshold = 0.5; // coverage from which a pixel is black
-  int stroke = 0;         // -1 thin, +1 thicken by one pixel
-  double speckle = 0;     // share of pixels flipped
+  double blurSigma = 0;    // pixels
+  double noise = 0;        // grey noise sigma
+  double threshold = 0.5;  // coverage from which a pixel is black
+  int stroke = 0;          // -1 thin, +1 thicken by one pixel
+  double speckle = 0;      // share of pixels flipped
 };
 
 // Named profiles: clean, light scan, heavy scan, speckle, broken, touching.

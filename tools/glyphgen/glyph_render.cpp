@@ -48,11 +48,10 @@ bool FontFace::Open(const std::string& path, std::string& error) {
   return true;
 }
 
-bool FontFace::Has(uint32_t unicode) const {
-  return face_ && FT_Get_Char_Index(Face(face_), unicode) != 0;
-}
+bool FontFace::Has(uint32_t unicode) const { return face_ && FT_Get_Char_Index(Face(face_), unicode) != 0; }
 
-bool FontFace::RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style, GreyLine& line) const {
+bool FontFace::RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style,
+                          GreyLine& line) const {
   if (!face_) return false;
   FT_Face face = Face(face_);
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(style.points * 64), style.dpi, style.dpi) != 0)

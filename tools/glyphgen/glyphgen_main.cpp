@@ -14,10 +14,10 @@
 // --store keeps the prepared samples; --from-store trains from such a
 // store without rendering again.
 #include <cstdio>
-#include <stdexcept>
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -35,8 +35,10 @@ constexpr int kNarrowAspect = 48;
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi LIST] [--pt LIST] [--codes CHARS]\n"
-               "                        [--lines N] [--seed N] [--leaf-size N (0: no trees)] [--tree-margin X] --out FILE\n");
+               "usage: tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi LIST] [--pt LIST] "
+               "[--codes CHARS]\n"
+               "                        [--lines N] [--seed N] [--leaf-size N (0: no trees)] [--tree-margin "
+               "X] --out FILE\n");
   return 2;
 }
 
@@ -128,7 +130,8 @@ int main(int argc, char** argv) {
         });
       }
     }
-    std::fprintf(stderr, "%s (%s): %zu samples\n", font.family.c_str(), font.file.c_str(), samples.size() - before);
+    std::fprintf(stderr, "%s (%s): %zu samples\n", font.family.c_str(), font.file.c_str(),
+                 samples.size() - before);
   }
   if (!storeOut.empty() && !WriteSampleStore(storeOut, samples)) {
     std::fprintf(stderr, "tarvisk-glyphgen: cannot write the sample store %s\n", storeOut.c_str());
@@ -146,7 +149,8 @@ int main(int argc, char** argv) {
       const int added = AugmentTreeLeaves(set.trees[k], set.classes[k], routed);
       size_t entries = 0;
       for (const TreeNode& n : set.trees[k].nodes) entries += n.nodes.size();
-      std::fprintf(stderr, "class %d: tree of %zu nodes listing %zu entries, %d of them added for the samples\n", k,
+      std::fprintf(stderr,
+                   "class %d: tree of %zu nodes listing %zu entries, %d of them added for the samples\n", k,
                    set.trees[k].nodes.size(), entries, added);
     }
   const std::vector<uint8_t> bytes = TemplateSectionBytes(set);
@@ -157,7 +161,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvisk-glyphgen: cannot write %s\n", out.c_str());
     return 1;
   }
-  std::printf("%zu samples; nodes: class 0 %zu, class 1 %zu, class 2 %zu; section 't' %zu bytes\n", samples.size(),
-              set.classes[0].size(), set.classes[1].size(), set.classes[2].size(), bytes.size());
+  std::printf("%zu samples; nodes: class 0 %zu, class 1 %zu, class 2 %zu; section 't' %zu bytes\n",
+              samples.size(), set.classes[0].size(), set.classes[1].size(), set.classes[2].size(),
+              bytes.size());
   return 0;
 }

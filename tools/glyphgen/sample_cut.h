@@ -11,8 +11,8 @@
 namespace tvkglyph {
 
 struct GlyphCut {
-  int glyph = -1;           // index of the glyph in the rendered line
-  int left = 0, top = 0;    // box corner in the line
+  int glyph = -1;         // index of the glyph in the rendered line
+  int left = 0, top = 0;  // box corner in the line
   int width = 0, height = 0;
   int members = 0;
   std::vector<uint8_t> labels;  // row-major, 0 background, 1.. the member

@@ -18,8 +18,8 @@ struct FactoryJob {
   std::vector<int> codes;  // code page codes to render
   double points = 10;
   int dpi = 300;
-  int lines = 1;           // lines of all codes in random order
-  bool degrade = true;     // false: clean renders only
+  int lines = 1;        // lines of all codes in random order
+  bool degrade = true;  // false: clean renders only
 };
 
 // Calls consume(code, cut) for every glyph that kept ink.

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <random>
-#include <cstring>
 
 #include "lang/proto_match.h"
 
@@ -80,7 +80,8 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
     for (const TrainSample* s : samples) {
       int best = 0, bestD = 1 << 30;
       for (size_t c = 0; c < clusters.size(); ++c) {
-        const int d = Distance(clusters[c].bitmap, s->glyph) + 4 * std::max(0, std::abs(aspects[c] - s->aspectClass) - kAspectJoin);
+        const int d = Distance(clusters[c].bitmap, s->glyph) +
+                      4 * std::max(0, std::abs(aspects[c] - s->aspectClass) - kAspectJoin);
         if (d < bestD) {
           bestD = d;
           best = static_cast<int>(c);
@@ -216,8 +217,14 @@ bool ReadSampleStore(const std::string& path, std::vector<TrainSample>& samples)
 std::vector<uint8_t> TemplateSectionBytes(const TemplateSet& set) {
   std::vector<uint8_t> out;
   auto u8 = [&](int v) { out.push_back(static_cast<uint8_t>(v)); };
-  auto u16 = [&](int v) { u8(v >> 8); u8(v); };
-  auto u32 = [&](uint32_t v) { u16(static_cast<int>(v >> 16)); u16(static_cast<int>(v & 0xFFFF)); };
+  auto u16 = [&](int v) {
+    u8(v >> 8);
+    u8(v);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(static_cast<int>(v >> 16));
+    u16(static_cast<int>(v & 0xFFFF));
+  };
   int entries = 0;
   for (const auto& c : set.classes) entries += !c.empty();
   u32(tvk::kTemplateMinVersion);

@@ -137,8 +137,8 @@ struct Builder {
     std::sort(sa.begin(), sa.end());
     std::sort(sb.begin(), sb.end());
     const int64_t centre = (sa[sa.size() / 2] + sb[sb.size() / 2]) / 2;
-    const int64_t margin =
-        std::max<int64_t>(1, std::llround(config.margin * static_cast<double>(quantile(0.9) - quantile(0.1))));
+    const int64_t margin = std::max<int64_t>(
+        1, std::llround(config.margin * static_cast<double>(quantile(0.9) - quantile(0.1))));
     std::vector<int> first, second;
     for (size_t k = 0; k < set.size(); ++k) {
       if (scores[k] < centre + margin) first.push_back(set[k]);
@@ -152,7 +152,8 @@ struct Builder {
     // Both branches are searched while |d - a| stays within about 0.55 b.
     tree.nodes[index].b = static_cast<int32_t>(2 * margin);
     const int firstBudget = std::max<int>(
-        1, static_cast<int>((budget - 1) * static_cast<double>(first.size()) / (first.size() + second.size())));
+        1,
+        static_cast<int>((budget - 1) * static_cast<double>(first.size()) / (first.size() + second.size())));
     const int f = Build(first, depth + 1, firstBudget);
     const int s = Build(second, depth + 1, std::max(1, budget - 1 - firstBudget));
     tree.nodes[index].first = f;
@@ -163,8 +164,14 @@ struct Builder {
 
 void AppendNode(const TemplateTree& tree, int index, std::vector<uint8_t>& out) {
   auto u8 = [&](uint32_t v) { out.push_back(static_cast<uint8_t>(v)); };
-  auto u16 = [&](uint32_t v) { u8(v >> 8); u8(v); };
-  auto u32 = [&](uint32_t v) { u16(v >> 16); u16(v & 0xFFFF); };
+  auto u16 = [&](uint32_t v) {
+    u8(v >> 8);
+    u8(v);
+  };
+  auto u32 = [&](uint32_t v) {
+    u16(v >> 16);
+    u16(v & 0xFFFF);
+  };
   const TreeNode& n = tree.nodes[index];
   if (n.leaf) {
     u8(tvk::kProtoLeaf);
@@ -202,7 +209,8 @@ constexpr int kRootWeight = 100000, kMinShare = 101, kSearchLeaves = 5, kLeafFra
 
 // Share (0..1024) of an inner node's first child for a glyph of score d.
 int FirstShare(const TreeNode& n, int64_t d) {
-  const int64_t s = std::clamp<int64_t>(500 + (static_cast<int64_t>(n.a) - d) * 500 / std::max(1, n.b), 0, 1000);
+  const int64_t s =
+      std::clamp<int64_t>(500 + (static_cast<int64_t>(n.a) - d) * 500 / std::max(1, n.b), 0, 1000);
   return static_cast<int>(s * s * 1024 / ((1000 - s) * (1000 - s) + s * s));
 }
 
@@ -259,7 +267,8 @@ int AugmentTreeLeaves(TemplateTree& tree, const std::vector<tvk::TemplateNode>& 
                       const std::vector<TreeSample>& samples) {
   if (tree.nodes.empty()) return 0;
   std::vector<std::vector<int>> byCode(tvk::kTemplateCodeMask + 1);
-  for (size_t i = 0; i < nodes.size(); ++i) byCode[nodes[i].glyph.code & tvk::kTemplateCodeMask].push_back(static_cast<int>(i));
+  for (size_t i = 0; i < nodes.size(); ++i)
+    byCode[nodes[i].glyph.code & tvk::kTemplateCodeMask].push_back(static_cast<int>(i));
   int added = 0;
   for (const TreeSample& s : samples) {
     const int own = BestOwnNode(nodes, byCode, s);

@@ -20,7 +20,7 @@ struct TreeConfig {
   int leafSize = 48;
   int maxDepth = 24;
   int maxTreeNodes = tvk::kTemplateMaxPrototypes;
-  double margin = 0.1;    // overlap either side of a split, as a share of the scores' 10-90 % spread
+  double margin = 0.1;  // overlap either side of a split, as a share of the scores' 10-90 % spread
 };
 
 struct TreeNode {

@@ -12,8 +12,8 @@
 // section 't' body.
 #include <algorithm>
 #include <cstdio>
-#include <stdexcept>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -43,14 +43,25 @@ bool SameFolded(int a, int b) { return a == b || AreTwins(a, b); }
 // one group per line of code points.
 const std::vector<std::vector<uint32_t>> kPositionTwins = {
     {0x2D, 0x2013, 0x2014, 0x5F, 0xAF},  // - – — _ ¯
-    {0x7E, 0x2DC}, {0x5E, 0x2C6},          // ~ ˜, ^ ˆ
-    {0x31, 0xB9}, {0x32, 0xB2}, {0x33, 0xB3}, {0x61, 0xAA},  // 1 ¹ 2 ² 3 ³ a ª
-    {0x6F, 0x4F, 0xBA, 0xB0},              // o O º °
-    {0x2E, 0xB7, 0x2022},                  // . · •
-    {0x2C, 0x201A, 0x2019, 0x27, 0xB4},    // , ‚ ’ ' ´
-    {0x201E, 0x201D, 0x22},                // „ ” "
-    {0xF8, 0xD8}, {0xF2, 0xD2}, {0xF3, 0xD3}, {0xF4, 0xD4}, {0xF5, 0xD5}, {0xF6, 0xD6},  // ø Ø ò Ò ...
-    {0x161, 0x160}, {0x17E, 0x17D}, {0xE7, 0xC7},  // š Š ž Ž ç Ç
+    {0x7E, 0x2DC},
+    {0x5E, 0x2C6},  // ~ ˜, ^ ˆ
+    {0x31, 0xB9},
+    {0x32, 0xB2},
+    {0x33, 0xB3},
+    {0x61, 0xAA},                        // 1 ¹ 2 ² 3 ³ a ª
+    {0x6F, 0x4F, 0xBA, 0xB0},            // o O º °
+    {0x2E, 0xB7, 0x2022},                // . · •
+    {0x2C, 0x201A, 0x2019, 0x27, 0xB4},  // , ‚ ’ ' ´
+    {0x201E, 0x201D, 0x22},              // „ ” "
+    {0xF8, 0xD8},
+    {0xF2, 0xD2},
+    {0xF3, 0xD3},
+    {0xF4, 0xD4},
+    {0xF5, 0xD5},
+    {0xF6, 0xD6},  // ø Ø ò Ò ...
+    {0x161, 0x160},
+    {0x17E, 0x17D},
+    {0xE7, 0xC7},  // š Š ž Ž ç Ç
 };
 
 int PositionGroup(int code) {
@@ -70,7 +81,8 @@ void Classify(const GlyphCut& cut, int code, Tally& t) {
   tvk::TemplateCandList list;
   const int best = tvk::TemplateClassify(&list, chunk, nullptr, 0);
   std::vector<int> answers;
-  for (const tvk::TemplateCand* c = list.first; c; c = c->next) answers.push_back(c->code & tvk::kTemplateCodeMask);
+  for (const tvk::TemplateCand* c = list.first; c; c = c->next)
+    answers.push_back(c->code & tvk::kTemplateCodeMask);
   tvk::TemplateCandListClear(&list);
   ChunkFree(chunk);
   ++t.total;
@@ -99,8 +111,14 @@ std::string Show(int code) {
   const uint32_t u = Cp1252ToUnicode(code);
   std::string s;
   if (u < 0x80) s += static_cast<char>(u);
-  else if (u < 0x800) { s += static_cast<char>(0xC0 | u >> 6); s += static_cast<char>(0x80 | (u & 0x3F)); }
-  else { s += static_cast<char>(0xE0 | u >> 12); s += static_cast<char>(0x80 | ((u >> 6) & 0x3F)); s += static_cast<char>(0x80 | (u & 0x3F)); }
+  else if (u < 0x800) {
+    s += static_cast<char>(0xC0 | u >> 6);
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  } else {
+    s += static_cast<char>(0xE0 | u >> 12);
+    s += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (u & 0x3F));
+  }
   return s;
 }
 
@@ -108,7 +126,8 @@ double Percent(int n, int d) { return d ? 100.0 * n / d : 0; }
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: tarvisk-glyphs (--font FILE | [--tiers FILE] --tier T [--style S]) [--shape FILE] [--templates FILE]\n"
+               "usage: tarvisk-glyphs (--font FILE | [--tiers FILE] --tier T [--style S]) [--shape FILE] "
+               "[--templates FILE]\n"
                "                      [--size PT[,PT]] [--dpi N] [--codes CHARS] [--confusions N]\n");
   return 2;
 }
@@ -117,7 +136,7 @@ int Usage() {
 
 int main(int argc, char** argv) {
   std::string templates, fontFile, tiers = DefaultFontTiers(), tier, style, codesArg, sizesArg = "10",
-              shape = DefaultShapeFile();
+                                   shape = DefaultShapeFile();
   int dpi = 300, confusionCount = 20;
   try {
     for (int i = 1; i < argc; ++i) {
@@ -190,14 +209,17 @@ int main(int argc, char** argv) {
   std::printf("right answers at 700 or more %.1f%%\n", Percent(t.rightConfident, t.strict));
   for (int b = 10; b >= 0; --b) {
     const int n = t.bandRight[b] + t.bandWrong[b];
-    if (n) std::printf("confidence %4d-%4d: %5d glyphs, %.1f%% right\n", b * 100, std::min(b * 100 + 99, 1000), n, Percent(t.bandRight[b], n));
+    if (n)
+      std::printf("confidence %4d-%4d: %5d glyphs, %.1f%% right\n", b * 100, std::min(b * 100 + 99, 1000), n,
+                  Percent(t.bandRight[b], n));
   }
   std::vector<std::pair<int, std::pair<int, int>>> list;
   for (const auto& [pair, n] : t.confusions) list.push_back({n, pair});
   std::sort(list.rbegin(), list.rend());
   if (!list.empty()) std::printf("confusions (truth -> answer):\n");
   for (int i = 0; i < std::min<int>(confusionCount, static_cast<int>(list.size())); ++i)
-    std::printf("  %s -> %s %d\n", Show(list[i].second.first).c_str(), Show(list[i].second.second).c_str(), list[i].first);
+    std::printf("  %s -> %s %d\n", Show(list[i].second.first).c_str(), Show(list[i].second.second).c_str(),
+                list[i].first);
   EngineStop();
   return 0;
 }

@@ -104,21 +104,26 @@ int ReduceCommand(IpsContext* ctx, int argc, char** args) {
   const size_t stages = f == 2 ? 1 : f == 4 ? 2 : f == 8 ? 3 : 4;
   std::vector<int> t(stages, 1);
   if (argc == 5) {
-    if (std::strcmp(args[1], "--levels") != 0) return Fail(std::string("reduce: unknown option '") + args[1] + "'");
+    if (std::strcmp(args[1], "--levels") != 0)
+      return Fail(std::string("reduce: unknown option '") + args[1] + "'");
     if (!ParseLevels(args[2], stages, t))
-      return Fail("reduce: --levels needs " + std::to_string(stages) + (stages == 1 ? " threshold" : " thresholds") +
-                  " 1 to 4, comma-separated");
+      return Fail("reduce: --levels needs " + std::to_string(stages) +
+                  (stages == 1 ? " threshold" : " thresholds") + " 1 to 4, comma-separated");
   }
   FramedPage page;
   std::string error;
   if (!LoadPage(ctx, args[argc - 2], page, error)) return Fail(error);
   if (page.width < f || page.height < f) return Fail("reduce: the page is smaller than the factor");
   FramedPage out = MakePage(page.width / f, page.height / f);
-  const IpsStatus s =
-      f == 2 ? IpsReduce2(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(), page.width, page.stride, t[0])
-      : f == 4 ? IpsReduce4(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(), page.width, page.height, page.stride, t[0], t[1])
-      : f == 8 ? IpsReduce8(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(), page.width, page.height, page.stride, t[0], t[1], t[2])
-      : IpsReduce16(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(), page.width, page.height, page.stride, t[0], t[1], t[2], t[3]);
+  const IpsStatus s = f == 2   ? IpsReduce2(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(),
+                                            page.width, page.stride, t[0])
+                      : f == 4 ? IpsReduce4(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(),
+                                            page.width, page.height, page.stride, t[0], t[1])
+                      : f == 8
+                          ? IpsReduce8(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(),
+                                       page.width, page.height, page.stride, t[0], t[1], t[2])
+                          : IpsReduce16(ctx, out.Inner(), out.width, out.height, out.stride, page.Inner(),
+                                        page.width, page.height, page.stride, t[0], t[1], t[2], t[3]);
   if (s != kIpsOk) return StatusFail("reduce", s);
   return SavePage(ctx, out, args[argc - 1], error) ? 0 : Fail(error);
 }

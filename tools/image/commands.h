@@ -44,8 +44,7 @@ bool SavePage(IpsContext* ctx, FramedPage& page, const std::string& path, std::s
 // The subcommands; each returns the process exit code (0, 1 on failure with
 // a message on stderr, 2 on bad usage). args of reduce: FACTOR [--levels L] IN OUT.
 int ReduceCommand(IpsContext* ctx, int argc, char** args);
-int ExpandCommand(IpsContext* ctx, const std::string& factor, const std::string& in,
-                  const std::string& out);
+int ExpandCommand(IpsContext* ctx, const std::string& factor, const std::string& in, const std::string& out);
 int SkewCommand(IpsContext* ctx, const std::string& in);
 int DeskewCommand(IpsContext* ctx, const std::string& in, const std::string& out);
 // connectivity "4" or "8" (other text: usage error 2); components.cpp.

@@ -16,8 +16,8 @@ struct Found {
   int64_t pixels;
 };
 
-int Collect(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height,
-            int64_t pixels, int32_t, int32_t, int32_t) {
+int Collect(IpsContext*, void* user, int32_t left, int32_t top, int32_t width, int32_t height, int64_t pixels,
+            int32_t, int32_t, int32_t) {
   static_cast<std::vector<Found>*>(user)->push_back(
       {left - kFrame, top - kFrame, left - kFrame + width - 1, top - kFrame + height - 1, pixels});
   return 0;
@@ -38,9 +38,9 @@ int ComponentsCommand(IpsContext* ctx, const std::string& connectivity, const st
     return 1;
   }
   std::vector<Found> found;
-  const IpsStatus s = IpsLabelComponents(ctx, page.Bits(), page.stride, kFrame, kFrame, page.width,
-                                         page.height, 1, 1, connectivity == "8" ? 1 : 0, &found,
-                                         Collect, nullptr);
+  const IpsStatus s =
+      IpsLabelComponents(ctx, page.Bits(), page.stride, kFrame, kFrame, page.width, page.height, 1, 1,
+                         connectivity == "8" ? 1 : 0, &found, Collect, nullptr);
   if (s != kIpsOk) {
     std::fprintf(stderr, "tarvisk-image: components failed with %s%s\n", StatusText(s).c_str(),
                  s == kIpsBadArgument ? "; the page is too wide for the labeller" : "");

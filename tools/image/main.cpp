@@ -69,8 +69,7 @@ bool QuarterTurn(tvk::IpsContext* ctx, FramedPage& page, bool clockwise, std::st
   return true;
 }
 
-int Rotate(tvk::IpsContext* ctx, const std::string& degrees, const std::string& in,
-           const std::string& out) {
+int Rotate(tvk::IpsContext* ctx, const std::string& degrees, const std::string& in, const std::string& out) {
   int turns = 0;
   if (degrees == "90") turns = 1;
   else if (degrees == "180") turns = 2;
@@ -94,8 +93,8 @@ int Count(tvk::IpsContext* ctx, const std::string& in) {
   std::string error;
   if (!LoadPage(ctx, in, page, error)) return Fail(error);
   int64_t count = 0;
-  const tvk::IpsStatus s = tvk::IpsCountPixels(ctx, page.Bits(), kFrame, kFrame, page.width,
-                                               page.height, 1, page.stride, &count);
+  const tvk::IpsStatus s =
+      tvk::IpsCountPixels(ctx, page.Bits(), kFrame, kFrame, page.width, page.height, 1, page.stride, &count);
   if (s != tvk::kIpsOk) return Fail("count failed with " + tvk::image::StatusText(s));
   std::printf("%lld\n", static_cast<long long>(count));
   return 0;
@@ -112,8 +111,8 @@ int Decode(const std::string& in, const std::string& out) {
   if (!tvk::ReadTiffStrips(in, strips, error) || !tvk::DecodeStrips(strips, page, rowsDecoded, error))
     return Fail("decode: " + in + ": " + error);
   if (rowsDecoded < page.height)
-    std::fprintf(stderr, "tarvisk-image: decode: %s: data ends after %d of %d rows\n", in.c_str(), rowsDecoded,
-                 page.height);
+    std::fprintf(stderr, "tarvisk-image: decode: %s: data ends after %d of %d rows\n", in.c_str(),
+                 rowsDecoded, page.height);
   if (!tvk::PbmWrite(out, page, error)) return Fail(error);
   return 0;
 }
@@ -139,22 +138,25 @@ int Encode(const std::string& kindName, const std::string& in, const std::string
 
 int main(int argc, char** argv) {
   tvk::IpsContext ctx;
-  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                      nullptr, nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
+  tvk::IpsContextInit(&ctx, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr, 0, 0, 0, nullptr, nullptr, sizeof ctx);
   if (argc < 2) return Usage();
   const std::string command = argv[1];
   if ((command == "--help" || command == "-h" || command == "help") && argc == 2) return Usage(stdout);
   if (command == "rotate" && argc == 5) return Rotate(&ctx, argv[2], argv[3], argv[4]);
   if (command == "count" && argc == 3) return Count(&ctx, argv[2]);
-  if (command == "reduce" && (argc == 5 || argc == 7)) return tvk::image::ReduceCommand(&ctx, argc - 2, argv + 2);
+  if (command == "reduce" && (argc == 5 || argc == 7))
+    return tvk::image::ReduceCommand(&ctx, argc - 2, argv + 2);
   if (command == "expand" && argc == 5) return tvk::image::ExpandCommand(&ctx, argv[2], argv[3], argv[4]);
   if (command == "skew" && argc == 3) return tvk::image::SkewCommand(&ctx, argv[2]);
   if (command == "deskew" && argc == 4) return tvk::image::DeskewCommand(&ctx, argv[2], argv[3]);
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
-  if (command == "morph" && argc == 6) return tvk::image::MorphCommand(&ctx, argv[2], argv[3], argv[4], argv[5]);
+  if (command == "morph" && argc == 6)
+    return tvk::image::MorphCommand(&ctx, argv[2], argv[3], argv[4], argv[5]);
   if (command == "components" && argc == 3) return tvk::image::ComponentsCommand(&ctx, "8", argv[2]);
   if (command == "components" && argc == 5 && std::strcmp(argv[2], "--connectivity") == 0)
     return tvk::image::ComponentsCommand(&ctx, argv[3], argv[4]);
-  if (command == "encode" && argc == 6 && std::strcmp(argv[2], "--kind") == 0) return Encode(argv[3], argv[4], argv[5]);
+  if (command == "encode" && argc == 6 && std::strcmp(argv[2], "--kind") == 0)
+    return Encode(argv[3], argv[4], argv[5]);
   return Usage();
 }

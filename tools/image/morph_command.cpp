@@ -30,7 +30,8 @@ int Fail(const std::string& message) {
 
 // Whole decimal number in [lo, hi] from text; false otherwise.
 bool ParseNumber(const std::string& text, int lo, int hi, int& value) {
-  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  if (text.empty() || text.size() > 4 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   value = std::atoi(text.c_str());
   return value >= lo && value <= hi;
 }
@@ -40,7 +41,8 @@ struct Engine {
   bool ready = false;
   Engine() {
     ready = MemInit(64 << 20, 51200) == 0 && ArenaInit() == 0 && PPCreatePools() == 0 &&
-            StrelCodeAllocatorInit() != 0 && StateVarsInit() == 0 && StateVarSet(kStateRasterCodePath, 1) == 0;
+            StrelCodeAllocatorInit() != 0 && StateVarsInit() == 0 &&
+            StateVarSet(kStateRasterCodePath, 1) == 0;
     if (ready) ready = StrelInit() == 0 && StrelBuildAll() == 0 && MorphSelectImpl() == 0;
   }
   ~Engine() {
@@ -54,7 +56,8 @@ struct Engine {
 
 const Strel* Predefined(const std::string& name) {
   const size_t colon = name.find(':');
-  const std::string kind = name.substr(0, colon), arg = colon == std::string::npos ? "" : name.substr(colon + 1);
+  const std::string kind = name.substr(0, colon),
+                    arg = colon == std::string::npos ? "" : name.substr(colon + 1);
   int n = 0;
   if (colon == std::string::npos) return StrelGetNamed(name.c_str());
   if (kind == "std" && ParseNumber(arg, 0, 16, n)) return StrelGetStd(n);
@@ -90,7 +93,8 @@ Strel* ParseElement(const std::string& name, Strel** brick) {
   const std::string size = name.substr(6);
   const size_t x = size.find('x');
   int w = 0, h = 0;
-  if (x == std::string::npos || !ParseNumber(size.substr(0, x), 1, 63, w) || !ParseNumber(size.substr(x + 1), 1, 63, h))
+  if (x == std::string::npos || !ParseNumber(size.substr(0, x), 1, 63, w) ||
+      !ParseNumber(size.substr(x + 1), 1, 63, h))
     return nullptr;
   return *brick = MakeBrick(w, h);
 }

@@ -15,7 +15,7 @@ namespace tvk::image {
 
 // Returns the exit code: 0, 1 on failure (message on stderr), 2 bad usage.
 // ctx is unused: the raster layer runs on its own library context.
-int MorphCommand(IpsContext* ctx, const std::string& op, const std::string& element,
-                 const std::string& in, const std::string& out);
+int MorphCommand(IpsContext* ctx, const std::string& op, const std::string& element, const std::string& in,
+                 const std::string& out);
 
 }  // namespace tvk::image

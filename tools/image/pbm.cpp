@@ -156,8 +156,8 @@ bool PbmRead(const std::string& path, PbmImage& image, std::string& error) {
 }
 
 std::vector<uint8_t> PbmEncode(const PbmImage& image, bool plain) {
-  const std::string header = std::string(plain ? "P1\n" : "P4\n") + std::to_string(image.width) +
-                             " " + std::to_string(image.height) + "\n";
+  const std::string header = std::string(plain ? "P1\n" : "P4\n") + std::to_string(image.width) + " " +
+                             std::to_string(image.height) + "\n";
   std::vector<uint8_t> out(header.begin(), header.end());
   const size_t rb = image.RowBytes();
   if (!plain) {

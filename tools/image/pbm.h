@@ -49,7 +49,6 @@ bool PbmRead(const std::string& path, PbmImage& image, std::string& error);
 // Encodes as P4 ("P4\n<w> <h>\n" then the rows) or, with plain, as P1.
 std::vector<uint8_t> PbmEncode(const PbmImage& image, bool plain = false);
 // Writes the P4 (or P1) form to a file; false with a message in error.
-bool PbmWrite(const std::string& path, const PbmImage& image, std::string& error,
-              bool plain = false);
+bool PbmWrite(const std::string& path, const PbmImage& image, std::string& error, bool plain = false);
 
 }  // namespace tvk

@@ -44,27 +44,17 @@ bool PickInputCode(TIFF* tif, TiffStrips& s, std::string& error) {
   TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
   uint32_t t4 = 0;
   switch (compression) {
-    case COMPRESSION_CCITTRLE:
-      s.inputCode = kImgFaxMhNoEol;
-      return true;
+    case COMPRESSION_CCITTRLE: s.inputCode = kImgFaxMhNoEol; return true;
     case COMPRESSION_CCITTFAX3:
       TIFFGetField(tif, TIFFTAG_GROUP3OPTIONS, &t4);
       s.inputCode = (t4 & GROUP3OPT_2DENCODING) ? kImgFaxMr
                     : (t4 & GROUP3OPT_FILLBITS) ? kImgFaxMhFill
                                                 : kImgFaxMh;
       return true;
-    case COMPRESSION_CCITTFAX4:
-      s.inputCode = kImgFaxT6;
-      return true;
-    case COMPRESSION_PACKBITS:
-      s.inputCode = kImgPackBits;
-      return true;
-    case COMPRESSION_NONE:
-      s.inputCode = kImgRaw;
-      return true;
-    default:
-      error = "unsupported compression " + std::to_string(compression);
-      return false;
+    case COMPRESSION_CCITTFAX4: s.inputCode = kImgFaxT6; return true;
+    case COMPRESSION_PACKBITS: s.inputCode = kImgPackBits; return true;
+    case COMPRESSION_NONE: s.inputCode = kImgRaw; return true;
+    default: error = "unsupported compression " + std::to_string(compression); return false;
   }
 }
 
@@ -84,7 +74,8 @@ bool ReadStripData(TIFF* tif, uint64_t fileSize, TiffStrips& s, std::string& err
     error = WithTiffMessage("no strip sizes");
     return false;
   }
-  const uint64_t stripsNeeded = (uint64_t{uint32_t(s.rows)} + uint32_t(s.rowsPerStrip) - 1) / uint32_t(s.rowsPerStrip);
+  const uint64_t stripsNeeded =
+      (uint64_t{uint32_t(s.rows)} + uint32_t(s.rowsPerStrip) - 1) / uint32_t(s.rowsPerStrip);
   if (count < stripsNeeded) {
     error = "the file has " + std::to_string(count) + " strips for " + std::to_string(stripsNeeded);
     return false;
@@ -101,7 +92,8 @@ bool ReadStripData(TIFF* tif, uint64_t fileSize, TiffStrips& s, std::string& err
   size_t at = 0;
   for (uint32_t i = 0; i < stripsNeeded; ++i) {
     const uint64_t inFile = StripBytesInFile(offsets[i], sizes[i], fileSize);
-    const tmsize_t got = inFile == 0 ? 0 : TIFFReadRawStrip(tif, i, s.data.data() + at, static_cast<tmsize_t>(inFile));
+    const tmsize_t got =
+        inFile == 0 ? 0 : TIFFReadRawStrip(tif, i, s.data.data() + at, static_cast<tmsize_t>(inFile));
     if (got < 0) {
       error = WithTiffMessage("cannot read strip " + std::to_string(i));
       return false;
@@ -139,8 +131,9 @@ bool ReadTiffStrips(const std::string& path, TiffStrips& s, std::string& error) 
   TIFFGetFieldDefaulted(tif.get(), TIFFTAG_FILLORDER, &fillOrder);
   TIFFGetField(tif.get(), TIFFTAG_PHOTOMETRIC, &photometric);
   if (bits != 1 || samples != 1 || TIFFIsTiled(tif.get())) {
-    error = "not a bilevel image in strips (" + std::to_string(samples) + (samples == 1 ? " sample" : " samples") +
-            " of " + std::to_string(bits) + (bits == 1 ? " bit" : " bits") + ")";
+    error = "not a bilevel image in strips (" + std::to_string(samples) +
+            (samples == 1 ? " sample" : " samples") + " of " + std::to_string(bits) +
+            (bits == 1 ? " bit" : " bits") + ")";
     return false;
   }
   if (width == 0 || width > 65535 || rows == 0 || rows > 1000000) {
@@ -149,7 +142,8 @@ bool ReadTiffStrips(const std::string& path, TiffStrips& s, std::string& error) 
   }
   const uint64_t stride = (uint64_t{width} + 31) / 32 * 4;
   if (stride * rows >= kMaxDecodeBytes) {
-    error = "image of " + std::to_string(width) + " x " + std::to_string(rows) + " pixels is too large to decode";
+    error =
+        "image of " + std::to_string(width) + " x " + std::to_string(rows) + " pixels is too large to decode";
     return false;
   }
   if (!PickInputCode(tif.get(), s, error)) return false;
@@ -224,8 +218,9 @@ bool DecodeStrips(const TiffStrips& s, PbmImage& page, int32_t& rowsDecoded, std
   bool ok = true;
   for (size_t i = 0; i < s.stripSizes.size() && rowsDecoded == int32_t(i) * s.rowsPerStrip; ++i) {
     const int32_t rows = std::min(s.rowsPerStrip, s.rows - rowsDecoded);
-    const int32_t got = DecodeStrip(s, data.data() + at, s.stripSizes[i],
-                                    buffer.data() + static_cast<size_t>(rowsDecoded) * stride, rows, stride, pool);
+    const int32_t got =
+        DecodeStrip(s, data.data() + at, s.stripSizes[i],
+                    buffer.data() + static_cast<size_t>(rowsDecoded) * stride, rows, stride, pool);
     if (got < 0 || (got < rows && !s.stripCut[i])) {
       error = std::string("corrupt ") + CodingName(s.inputCode) + " data in strip " + std::to_string(i) +
               " (row " + std::to_string(rowsDecoded + std::max(got, 0)) + ")";

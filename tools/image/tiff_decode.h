@@ -17,10 +17,10 @@ struct TiffStrips {
   int32_t width = 0;
   int32_t rows = 0;
   int32_t rowsPerStrip = 0;
-  int32_t inputCode = 0;    // the decoder's input format code
-  bool bitReverse = false;  // FillOrder 2
-  bool minIsBlack = false;  // sample 1 is white
-  std::vector<uint8_t> data;  // the strips, one after the other
+  int32_t inputCode = 0;           // the decoder's input format code
+  bool bitReverse = false;         // FillOrder 2
+  bool minIsBlack = false;         // sample 1 is white
+  std::vector<uint8_t> data;       // the strips, one after the other
   std::vector<size_t> stripSizes;  // bytes of each strip in data
   std::vector<bool> stripCut;      // the file ends inside this strip
 };

@@ -88,7 +88,8 @@ bool WriteTiffStrips(const std::string& path, const PbmImage& page, int32_t kind
   TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
   TIFFSetField(tif, TIFFTAG_COMPRESSION, compression);
   if (compression == COMPRESSION_CCITTFAX3)
-    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS, static_cast<uint32_t>(kind == kCmprsT4Fill ? GROUP3OPT_FILLBITS : 0));
+    TIFFSetField(tif, TIFFTAG_GROUP3OPTIONS,
+                 static_cast<uint32_t>(kind == kCmprsT4Fill ? GROUP3OPT_FILLBITS : 0));
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(rowsPerStrip));
   bool ok = true;
   for (size_t i = 0; i < strips.size() && ok; ++i)
@@ -103,7 +104,8 @@ bool Ascii85File(const std::string& in, const std::string& out, std::string& err
   std::vector<uint8_t> data;
   if (!ReadRegularFile(in, data, error)) return false;
   std::string text(static_cast<size_t>(Ascii85MaxOutput(static_cast<int64_t>(data.size()))), '\0');
-  text.resize(static_cast<size_t>(Ascii85Encode(data.data(), text.data(), static_cast<int64_t>(data.size()))));
+  text.resize(
+      static_cast<size_t>(Ascii85Encode(data.data(), text.data(), static_cast<int64_t>(data.size()))));
   std::ofstream output(out, std::ios::binary);
   output << text;
   if (!output.flush()) {

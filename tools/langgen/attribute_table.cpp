@@ -54,8 +54,7 @@ bool ParseParts(const std::string& text, std::vector<Part>* parts) {
   while (in >> item) {
     const size_t colon = item.rfind(':');
     long flags;
-    if (colon == std::string::npos || colon == 0 || colon > 4 ||
-        !Number(item.substr(colon + 1), &flags))
+    if (colon == std::string::npos || colon == 0 || colon > 4 || !Number(item.substr(colon + 1), &flags))
       return false;
     parts->push_back({item.substr(0, colon), static_cast<uint16_t>(flags)});
   }
@@ -63,8 +62,24 @@ bool ParseParts(const std::string& text, std::vector<Part>* parts) {
 }
 
 bool ParseRow(const std::vector<std::string>& f, AttributeRow* r) {
-  enum { kCode, kUnicode, kName, kClass, kPos, kShape, kExtra, kFont, kWidth, kPartner, kLig,
-         kEquiv, kParts, kEnglish, kReason, kFields };
+  enum {
+    kCode,
+    kUnicode,
+    kName,
+    kClass,
+    kPos,
+    kShape,
+    kExtra,
+    kFont,
+    kWidth,
+    kPartner,
+    kLig,
+    kEquiv,
+    kParts,
+    kEnglish,
+    kReason,
+    kFields
+  };
   if (f.size() != kFields) return false;
   long v[kFields];
   for (int i : {kCode, kClass, kPos, kShape, kExtra, kFont, kWidth, kPartner, kLig, kEquiv})
@@ -101,8 +116,8 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::st
 
 }  // namespace
 
-bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath,
-                        AttributeTable* table, std::string* error) {
+bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath, AttributeTable* table,
+                        std::string* error) {
   std::vector<std::string> lines;
   if (!ReadLines(csvPath, &lines, error)) return false;
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -191,8 +206,8 @@ std::vector<std::string> AttributeTableCheck(const AttributeTable& t) {
       auto p = t.rows.find(r.partner);
       const uint32_t otherCase = (r.classFlags & kUpper) ? kLower : kUpper;
       if (r.partner == 0 && !kNoPartner.count(code)) fail(code, "letter without a partner");
-      if (r.partner != 0 && (p == t.rows.end() || p->second.partner != code ||
-                             !(p->second.classFlags & otherCase)))
+      if (r.partner != 0 &&
+          (p == t.rows.end() || p->second.partner != code || !(p->second.classFlags & otherCase)))
         fail(code, "partner is not a letter of the other case pointing back");
     }
   }

@@ -46,8 +46,8 @@ struct LanguageConfig {
 };
 
 // Reads the CSV and the group rows; false with a message on a malformed file.
-bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath,
-                        AttributeTable* table, std::string* error);
+bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath, AttributeTable* table,
+                        std::string* error);
 bool LanguageConfigRead(const std::string& path, LanguageConfig* config, std::string* error);
 // The table's cross-checks; every failure is one message.
 std::vector<std::string> AttributeTableCheck(const AttributeTable& table);

@@ -179,12 +179,10 @@ ByteWriter SectionT(const std::vector<uint8_t>* trained) {
 
 WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const ByteWriter& sectionM,
                            const std::vector<uint8_t>* trainedTemplates,
-                           const std::vector<uint8_t>* trainedNets,
-                           const std::vector<uint8_t>* mainNets) {
+                           const std::vector<uint8_t>* trainedNets, const std::vector<uint8_t>* mainNets) {
   WrittenFile out{"latin1.shp", {}, {}};
   ByteWriter file;
-  for (uint32_t v : {0u, 124u, static_cast<uint32_t>('V'), 0u, static_cast<uint32_t>(codePage)})
-    file.Word(v);
+  for (uint32_t v : {0u, 124u, static_cast<uint32_t>('V'), 0u, static_cast<uint32_t>(codePage)}) file.Word(v);
   WriteSection(file, out, 's', SectionS(table, false));
   WriteSection(file, out, 'c', SectionC());
   WriteSection(file, out, 'n', SectionN(trainedNets, mainNets));

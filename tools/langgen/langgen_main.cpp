@@ -82,7 +82,8 @@ constexpr const char* kTrainedNets = "latin1-nets.n";
 constexpr const char* kTrainedMainNets = "latin1-main-nets.n";
 
 std::string SourceLicence(const std::string& name) {
-  if (name == kTrainedNets || name == kTrainedMainNets) return "trained by tools/nettrain from the train-tier fonts";
+  if (name == kTrainedNets || name == kTrainedMainNets)
+    return "trained by tools/nettrain from the train-tier fonts";
   return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
                                    : "the project's own reviewed table";
 }
@@ -101,14 +102,15 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   }
   j += "  ],\n  \"sources\": [\n";
   for (size_t i = 0; i < sources.size(); ++i)
-    j += "    {\"path\": " + Quote("tools/langgen/tables/" + sources[i]) + ", \"sha256\": " +
-         Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/" + sources[i]))) +
-         ", \"licence\": " + Quote(SourceLicence(sources[i])) + "}" +
-         (i + 1 < sources.size() ? "," : "") + "\n";
+    j += "    {\"path\": " + Quote("tools/langgen/tables/" + sources[i]) +
+         ", \"sha256\": " + Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/" + sources[i]))) +
+         ", \"licence\": " + Quote(SourceLicence(sources[i])) + "}" + (i + 1 < sources.size() ? "," : "") +
+         "\n";
   j += "  ],\n  \"fonts\": [";
   if (std::find(sources.begin(), sources.end(), kTrainedTemplates) != sources.end())
-    j += "{\"tiers\": " + Quote(kTierTable) + ", \"sha256\": " +
-         Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) + "}";
+    j += "{\"tiers\": " + Quote(kTierTable) +
+         ", \"sha256\": " + Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) +
+         "}";
   j += "],\n  \"word_lists\": [\n" + wordLists + "  ],\n  \"packages\": {";
   for (size_t i = 0; i < o.packages.size(); ++i) {
     const std::string& p = o.packages[i];
@@ -198,8 +200,8 @@ bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, 
       return false;
     }
     out->manifest += "    {\"path\": " + Quote(path) + ", \"package\": " + Quote(kWordLists[i].package) +
-                     ", \"sha256\": " + Quote(Sha256Hex(ReadFile(path))) + ", \"licence\": " +
-                     Quote(kWordListLicence) + "}" + (i == 0 ? "," : "") + "\n";
+                     ", \"sha256\": " + Quote(Sha256Hex(ReadFile(path))) +
+                     ", \"licence\": " + Quote(kWordListLicence) + "}" + (i == 0 ? "," : "") + "\n";
   }
   const EnglishLexicon words = EnglishLexiconBuild(lists[0], lists[1], fold);
   std::vector<uint8_t> body, atSign, roman;
@@ -220,15 +222,15 @@ bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, 
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
-    std::fprintf(stderr, "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]... "
-                         "[--review-positions TIERS_CSV]\n");
+    std::fprintf(stderr,
+                 "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]... "
+                 "[--review-positions TIERS_CSV]\n");
     return 2;
   }
   tvk::langgen::AttributeTable table;
   tvk::langgen::LanguageConfig english;
   std::string error;
-  if (!tvk::langgen::AttributeTableRead(o.tables + "/cp1252.csv", o.tables + "/groups.csv", &table,
-                                        &error) ||
+  if (!tvk::langgen::AttributeTableRead(o.tables + "/cp1252.csv", o.tables + "/groups.csv", &table, &error) ||
       !tvk::langgen::LanguageConfigRead(o.tables + "/english.txt", &english, &error)) {
     std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
     return 1;

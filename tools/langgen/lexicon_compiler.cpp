@@ -276,7 +276,8 @@ ByteWriter SectionMShape(const std::vector<uint8_t>& body) {
 }
 
 ByteWriter SectionMLanguage(uint32_t language, const std::vector<uint8_t>& body,
-                            const std::vector<uint8_t>& atSignBody, const std::vector<std::string>& wordList) {
+                            const std::vector<uint8_t>& atSignBody,
+                            const std::vector<std::string>& wordList) {
   ByteWriter w;
   w.Word(language);
   w.Bytes(body.data(), body.size());

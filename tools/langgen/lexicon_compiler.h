@@ -16,9 +16,9 @@
 namespace tvk::langgen {
 
 // Sub-dictionary bits of a word (bit k: sub-dictionary k).
-inline constexpr uint32_t kLexCommon = 0x1;        // American list
-inline constexpr uint32_t kLexBritish = 0x2;       // only in the British list: found with doubt
-inline constexpr uint32_t kLexCapital = 0x8000;    // only with a capital (names, acronyms)
+inline constexpr uint32_t kLexCommon = 0x1;           // American list
+inline constexpr uint32_t kLexBritish = 0x2;          // only in the British list: found with doubt
+inline constexpr uint32_t kLexCapital = 0x8000;       // only with a capital (names, acronyms)
 inline constexpr uint32_t kLexExactForm = 0x1000000;  // inner capitals, exact form in the word list
 
 // Case-folded code-page word -> its sub-dictionary bits.
@@ -58,7 +58,6 @@ bool LexiconBodyCompile(const LexiconWords& words, const CaseFold& fold, std::ve
 ByteWriter SectionMShape(const std::vector<uint8_t>& body);
 // Section 'm' of a language file: {id language, body}, {id 12, body}, the word list.
 ByteWriter SectionMLanguage(uint32_t language, const std::vector<uint8_t>& body,
-                            const std::vector<uint8_t>& atSignBody,
-                            const std::vector<std::string>& wordList);
+                            const std::vector<uint8_t>& atSignBody, const std::vector<std::string>& wordList);
 
 }  // namespace tvk::langgen

@@ -95,7 +95,10 @@ EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
       switch (FormOf(word, folded, fold)) {
         case Form::kPlain: f.plain = true; break;
         case Form::kCapital: f.capital = true; break;
-        case Form::kInner: f.inner = true; exact.push_back(word); break;
+        case Form::kInner:
+          f.inner = true;
+          exact.push_back(word);
+          break;
       }
     }
   Classify(forms[0], kLexCommon, &lex.words);

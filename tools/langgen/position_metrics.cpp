@@ -20,8 +20,8 @@ namespace {
 constexpr int kPixelsPerEm = 200;
 constexpr uint16_t kTopMask = kTopCap | kTopX | kTopBelowX | kTopBaseline;
 constexpr uint16_t kBottomMask = kBottomBaseline | kBottomDescender | kBottomRaised;
-constexpr int kPoolShareDivisor = 10;   // a class needs a tenth of the faces
-constexpr int kApplyPercent = 90;       // faces the proposal must cover
+constexpr int kPoolShareDivisor = 10;  // a class needs a tenth of the faces
+constexpr int kApplyPercent = 90;      // faces the proposal must cover
 
 // One FreeType library and face, freed on every path.
 class Face {
@@ -95,8 +95,8 @@ uint16_t PositionClassOf(const GlyphExtent& g, const FaceLines& l) {
 }
 
 uint16_t PositionPool(const std::vector<uint16_t>& classes) {
-  const int need = std::max<int>(1, (static_cast<int>(classes.size()) + kPoolShareDivisor - 1) /
-                                        kPoolShareDivisor);
+  const int need =
+      std::max<int>(1, (static_cast<int>(classes.size()) + kPoolShareDivisor - 1) / kPoolShareDivisor);
   uint16_t pooled = 0;
   for (const uint16_t mask : {kTopMask, kBottomMask}) {
     // Count each exact top (or bottom) class; the frequent ones join.
@@ -113,8 +113,7 @@ uint16_t PositionPool(const std::vector<uint16_t>& classes) {
   return pooled;
 }
 
-bool TrainFontPaths(const std::string& tiersPath, std::vector<std::string>* paths,
-                    std::string* error) {
+bool TrainFontPaths(const std::string& tiersPath, std::vector<std::string>* paths, std::string* error) {
   std::ifstream in(tiersPath);
   if (!in) {
     *error = "cannot read " + tiersPath;
@@ -170,14 +169,13 @@ bool PositionsMeasure(const AttributeTable& table, const std::vector<std::string
   for (const auto& [code, row] : table.rows) {
     const std::vector<uint16_t>& c = classes[code];
     if (c.empty() && row.position == 0) continue;
-    PositionReview r{code, row.name, row.position, PositionPool(c), static_cast<int>(c.size()), 0,
-                     false, ""};
-    r.agreeing = static_cast<int>(std::count_if(
-        c.begin(), c.end(), [&](uint16_t v) { return (v & ~r.proposed) == 0; }));
+    PositionReview r{code, row.name, row.position, PositionPool(c), static_cast<int>(c.size()), 0, false, ""};
+    r.agreeing = static_cast<int>(
+        std::count_if(c.begin(), c.end(), [&](uint16_t v) { return (v & ~r.proposed) == 0; }));
     const bool reviewed = std::find(reviewCodes.begin(), reviewCodes.end(), code) != reviewCodes.end();
     r.reason = ApplyReason(r, reviewed);
-    r.applied = reviewed && r.faces > 0 && r.proposed != r.current &&
-                r.agreeing * 100 >= r.faces * kApplyPercent;
+    r.applied =
+        reviewed && r.faces > 0 && r.proposed != r.current && r.agreeing * 100 >= r.faces * kApplyPercent;
     review->push_back(r);
   }
   return true;
@@ -194,8 +192,8 @@ std::string PositionReviewCsv(const std::vector<PositionReview>& review) {
       name = q + "\"";
     }
     csv += std::to_string(r.code) + "," + name + "," + std::to_string(r.current) + "," +
-           std::to_string(r.proposed) + "," + std::to_string(r.faces) + "," +
-           std::to_string(r.agreeing) + "," + (r.applied ? "y" : "n") + "," + r.reason + "\n";
+           std::to_string(r.proposed) + "," + std::to_string(r.faces) + "," + std::to_string(r.agreeing) +
+           "," + (r.applied ? "y" : "n") + "," + r.reason + "\n";
   }
   return csv;
 }

@@ -55,8 +55,7 @@ struct PositionReview {
 
 // The training faces of a tiers file (rows of tier "train" only; no other
 // tier is ever opened). False with a message on a malformed file.
-bool TrainFontPaths(const std::string& tiersPath, std::vector<std::string>* paths,
-                    std::string* error);
+bool TrainFontPaths(const std::string& tiersPath, std::vector<std::string>* paths, std::string* error);
 
 // Measures every code of the table on the faces and reviews it. Changes are
 // proposed for the codes in `reviewCodes` only (the others are listed for

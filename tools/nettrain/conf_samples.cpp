@@ -64,7 +64,8 @@ int main(int argc, char** argv) {
     const int dpi = at == std::string::npos ? 300 : std::atoi(spec.c_str() + at + 1);
     tvk::PbmImage image;
     if (dpi < 70 || dpi > 900 || !tvk::PbmRead(path, image, error)) {
-      std::fprintf(stderr, "tvk-confsamples: %s: %s\n", path.c_str(), error.empty() ? "bad resolution" : error.c_str());
+      std::fprintf(stderr, "tvk-confsamples: %s: %s\n", path.c_str(),
+                   error.empty() ? "bad resolution" : error.c_str());
       status = 1;
       continue;
     }

@@ -67,8 +67,8 @@ int Run(tvk::NeuralNet* net, std::ifstream& vectors) {
     std::istringstream fields(line);
     std::vector<int32_t> x{std::istream_iterator<int32_t>(fields), std::istream_iterator<int32_t>()};
     if (static_cast<int>(x.size()) != net->inputCount) {
-      std::fprintf(stderr, "tvk-netcheck: vector %d has %zu entries, the network %d inputs\n", n,
-                   x.size(), net->inputCount);
+      std::fprintf(stderr, "tvk-netcheck: vector %d has %zu entries, the network %d inputs\n", n, x.size(),
+                   net->inputCount);
       return 2;
     }
     if (tvk::NetForward(x.data(), net, false) != 0) {
@@ -106,8 +106,7 @@ int main(int argc, char** argv) {
   int status = 2;
   if (int r = tvk::NetSectionRead(&stream.Callbacks()); r != 0)
     std::fprintf(stderr, "tvk-netcheck: the network is refused (%d)\n", r);
-  else
-    status = Run(tvk::NetTablesGet().main1, vectors);
+  else status = Run(tvk::NetTablesGet().main1, vectors);
   tvk::NetsFree();
   tvk::EngineQuit();
   return status;

@@ -32,8 +32,8 @@ using namespace tvkglyph;
 namespace {
 
 struct Options {
-  std::string tiers = DefaultFontTiers(), tier, style, shape = DefaultShapeFile(), templates,
-              sizes = "10,12", out;
+  std::string tiers = DefaultFontTiers(), tier, style, shape = DefaultShapeFile(), templates, sizes = "10,12",
+              out;
   int dpi = 300, lines = 2, seed = 1;
 };
 

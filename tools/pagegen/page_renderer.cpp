@@ -76,8 +76,9 @@ struct GreyCanvas {
   void Blit(const FT_Bitmap& glyph, int32_t x, int32_t y) {
     for (unsigned r = 0; r < glyph.rows; ++r) {
       const unsigned char* src = glyph.buffer + static_cast<ptrdiff_t>(r) * glyph.pitch;
-      uint8_t* dst = page.cover.data() + static_cast<size_t>(y + static_cast<int32_t>(r)) *
-                                             static_cast<size_t>(page.width) + static_cast<size_t>(x);
+      uint8_t* dst = page.cover.data() +
+                     static_cast<size_t>(y + static_cast<int32_t>(r)) * static_cast<size_t>(page.width) +
+                     static_cast<size_t>(x);
       for (unsigned c = 0; c < glyph.width; ++c) dst[c] = std::max(dst[c], src[c]);
     }
   }
@@ -265,7 +266,8 @@ bool WrapAll(const PageLayout& layout, const std::vector<std::string>& paragraph
   lines.clear();
   for (const std::string& paragraph : paragraphs) {
     if (lines.size() >= capacity) break;
-    if (!WrapParagraph<Canvas>(font.face(), layout, font.ColumnWidth(), paragraph, lines, error)) return false;
+    if (!WrapParagraph<Canvas>(font.face(), layout, font.ColumnWidth(), paragraph, lines, error))
+      return false;
   }
   if (lines.size() > capacity) lines.resize(capacity);
   while (!lines.empty() && lines.back().empty()) lines.pop_back();

@@ -17,8 +17,8 @@
 #include <fstream>
 #include <iostream>
 
-#include "tools/pagegen/page_degrade.h"
 #include "tools/image/pbm.h"
+#include "tools/pagegen/page_degrade.h"
 #include "tools/pagegen/page_renderer.h"
 
 namespace {
@@ -49,7 +49,8 @@ struct Settings {
 bool ParseNumber(const std::string& text, double& value, bool zeroAllowed = false) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, value);
-  return ec == std::errc() && ptr == end && std::isfinite(value) && (value > 0 || (zeroAllowed && value == 0));
+  return ec == std::errc() && ptr == end && std::isfinite(value) &&
+         (value > 0 || (zeroAllowed && value == 0));
 }
 
 // Any finite number.
@@ -192,7 +193,8 @@ int main(int argc, char** argv) {
   if (std::string e = ParseArgs(argc, argv, s); !e.empty()) {
     std::fprintf(stderr,
                  "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
-                 "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] [--truth FILE] [--text FILE] "
+                 "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] "
+                 "[--truth FILE] [--text FILE] "
                  "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
                  "[--seed N]\n",
                  e.c_str());
@@ -210,7 +212,8 @@ int main(int argc, char** argv) {
   } else {
     std::ifstream in(s.textFile);
     if (!in) {
-      std::fprintf(stderr, "tarvisk-pagegen: %s: cannot open: %s\n", s.textFile.c_str(), std::strerror(errno));
+      std::fprintf(stderr, "tarvisk-pagegen: %s: cannot open: %s\n", s.textFile.c_str(),
+                   std::strerror(errno));
       return 1;
     }
     lines = ReadLines(in);
@@ -233,7 +236,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!WritePbm(page, s.outFile)) {
-    std::fprintf(stderr, "tarvisk-pagegen: %s: write error\n", s.outFile.empty() ? "stdout" : s.outFile.c_str());
+    std::fprintf(stderr, "tarvisk-pagegen: %s: write error\n",
+                 s.outFile.empty() ? "stdout" : s.outFile.c_str());
     return 1;
   }
   return 0;

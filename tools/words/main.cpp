@@ -20,7 +20,8 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tarvisk-words PAGE.pbm [--dpi N] [--zones FILE] [--data DIR] [--guesses] [--stream]\n");
+  std::fprintf(
+      stderr, "usage: tarvisk-words PAGE.pbm [--dpi N] [--zones FILE] [--data DIR] [--guesses] [--stream]\n");
   return 2;
 }
 
@@ -35,8 +36,8 @@ void Print(const tvkwords::WordsResult& run, bool guesses) {
     std::printf("line %d zone %d box %d %d %d %d\n", ++number, line.zone, line.box.left, line.box.top,
                 line.box.right, line.box.bottom);
     for (const tvkwords::WordRecord& word : line.words) {
-      std::printf("  %s %d box %d %d %d %d\n", word.text.c_str(), word.confidence, word.box.left, word.box.top,
-                  word.box.right, word.box.bottom);
+      std::printf("  %s %d box %d %d %d %d\n", word.text.c_str(), word.confidence, word.box.left,
+                  word.box.top, word.box.right, word.box.bottom);
       if (!guesses) continue;
       for (const tvkwords::ChunkRecord& chunk : word.chunks) {
         std::printf("    [");
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
   }
   const tvkwords::WordsResult run = tvkwords::WordsRun(engine, page, zones);
   if (run.status != 0) return Fail("the page run failed with " + std::to_string(run.status));
-  if (run.droppedLines) std::fprintf(stderr, "tarvisk-words: %d lines dropped (spans short)\n", run.droppedLines);
+  if (run.droppedLines)
+    std::fprintf(stderr, "tarvisk-words: %d lines dropped (spans short)\n", run.droppedLines);
   Print(run, guesses);
   return 0;
 }

@@ -89,7 +89,8 @@ WordRecord ReadWord(tvk::WordChunk* word) {
   int lowest = 1000;
   for (const tvk::Schunk* c = word->chunks; c; c = c->next) {
     ChunkRecord chunk{c->box, {}};
-    for (const tvk::Guess* g = c->firstGuess; g; g = g->next) chunk.guesses.push_back({g->text, g->confidence});
+    for (const tvk::Guess* g = c->firstGuess; g; g = g->next)
+      chunk.guesses.push_back({g->text, g->confidence});
     const bool read = c->firstGuess && c->firstGuess->text[0];
     record.text += read ? c->firstGuess->text : "~";
     lowest = std::min(lowest, read ? static_cast<int>(c->firstGuess->confidence) : 1);

@@ -40,6 +40,7 @@ constexpr int kVarConfidentCharacters = kStateRecogSum;
 constexpr int kSetWordExchange = kSettingRecognition;
 constexpr int kSetRunMode = kSettingImageMode;
 constexpr int kRunModeBrokenPrint = 3;
+constexpr int kLastPassMode = 2;
 constexpr int kGlyphStampStep = 32;
 constexpr int kRecheckLines = 6;
 constexpr int kWaitingDrainCount = 20;
@@ -276,6 +277,9 @@ WordChunk* WordBufferForceOut() {
   for (const Schunk* c = w->chunks; c; c = c->next)
     if (c->flags & kChunkForceLastPass) lastPass = true;
   if (!lastPass) WordPipeRun(&w, 1);
+  // The reference-line step borrows a neighbour's lines only in the last
+  // pass; a word leaving unsettled takes that step here.
+  if (w && !(w->pipelineFlags & kPfRefLines)) WordRefLines(&w, kLastPassMode);
   return w ? WordPipeFinish(w) : nullptr;
 }
 

@@ -14,6 +14,7 @@ Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR]
 The pages come from `make eval` (build/eval/pages); --data reads with other
 language data (to try a table change before it is committed).
 """
+import argparse
 import collections
 import difflib
 import os
@@ -95,14 +96,13 @@ def read_page(build, pages, spec, data):
 
 
 def main():
-    args = sys.argv[1:]
-    data = None
-    if "--data" in args:
-        at = args.index("--data")
-        data = args[at + 1]
-        del args[at:at + 2]
-    build = args[0] if args else "build"
-    pages = args[1] if len(args) > 1 else os.path.join(build, "eval", "pages")
+    parser = argparse.ArgumentParser(description="Case and punctuation figures on the clean 300-dpi pages.")
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("pages", nargs="?", help="the rendered pages (default: BUILD/eval/pages)")
+    parser.add_argument("--data", help="language data directory to read with")
+    args = parser.parse_args()
+    build, data = args.build, args.data
+    pages = args.pages or os.path.join(build, "eval", "pages")
     specs = [s for s in evalset.plan(tiers.load(), evalset.read_prose()) if SELECT in s.name]
     tallies = collections.defaultdict(Tally)
     with ThreadPoolExecutor(max_workers=4) as pool:

@@ -22,5 +22,7 @@ void EndWith(int status);
 int LiveWords();
 // The mode of the last chunking step run.
 int LastChunkMode();
+// Runs of the split-and-join step in later passes (modes 1 and 2) so far.
+int LaterSplitJoins();
 
 }  // namespace tvk::fakewords

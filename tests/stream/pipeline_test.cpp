@@ -73,13 +73,14 @@ TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted)
 TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndLeavesWithoutTheLastPass) {
   const int a = AddZone(1, 0, 400);
   fakewords::QueueLine(a, 100, 130, {{10, "zq"}}, 300);
+  const int splitJoins = fakewords::LaterSplitJoins();
   WordChunk* w = nullptr;
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0) << "forced out at the end of input";
   EXPECT_EQ(fakewords::LastChunkMode(), 1) << "re-chunked in a later pass, never in the last";
   EXPECT_EQ(w->passCount, 3) << "the first pass, one when its line is complete, one when forced out";
   EXPECT_TRUE(w->chunks->flags & kChunkRescoreMode1) << "its chunks are marked doubtful";
   EXPECT_EQ(std::string(w->chunks->firstGuess->text) + w->chunks->next->firstGuess->text, "zq");
-  EXPECT_EQ(w->pipelineFlags & kPfSplitJoin, kPfSplitJoin) << "split and join are not run again";
+  EXPECT_EQ(fakewords::LaterSplitJoins() - splitJoins, 2) << "split and join run again in both later passes";
   WordDiscard(w);
   EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
 }

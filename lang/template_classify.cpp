@@ -202,17 +202,21 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
 // The scan over the glyph's aspect list in its structure-of-arrays copy:
 // the kernel finds the nodes within their limits, in list order, and only
 // those are checked further. False when the class has no such copy.
-bool TemplateScanListed(const PassContext& p) {
+bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   const TemplateScanList list = TemplateScanListGet(g_walk.classId, p.aspectClass);
   if (list.count == 0) return false;
   static std::vector<TemplateScanHit> hits;
-  if (hits.size() < static_cast<size_t>(list.count)) hits.resize(static_cast<size_t>(list.count));
-  const int n = TemplateScanHits(list, g_walk.glyphRows, g_walk.base, hits.data());
+  const auto capacity = static_cast<size_t>(TemplateScanHitCapacity(list));
+  if (hits.size() < capacity) hits.resize(capacity);
+  uint16_t blocks[kTemplateRowBlocks];
+  TemplateScanGlyph(glyph, blocks);
+  const int n = TemplateScanHits(list, blocks, g_walk.base, hits.data());
   for (int i = 0; i < n; ++i) {
     const TemplateNode* node = &g_walk.cls->nodes[hits[i].number];
     const int code = node->glyph.code & kTemplateCodeMask;
     if (code >= kCharCodes || !g_walk.active[code] || !TemplateHyphenFits(node, p)) continue;
-    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance, PassConfidence(hits[i].distance, node, p));
+    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance,
+                    PassConfidence(hits[i].distance, node, p));
   }
   return true;
 }
@@ -222,7 +226,7 @@ bool TemplateScanListed(const PassContext& p) {
 __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(const GlyphRecord& glyph,
                                                                             const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
-  if (g_walk.rows && TemplateScanListed(p)) return;
+  if (g_walk.rows && TemplateScanListed(glyph, p)) return;
   if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
     const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
     for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(glyph, numbers[i], p, true);

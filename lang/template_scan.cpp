@@ -4,30 +4,27 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "core/memory.h"
 #include "lang/lang_data.h"
+#include "lang/template_section.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kRowsPerBlock = kTemplateRows * kTemplateScanLanes;
-// Row order within a block: the middle row first, as the distance adds it.
-constexpr int kRowOrder[kTemplateRows] = {1, 0, 2};
+constexpr int kBlocksPerGroup = kTemplateRowBlocks * kTemplateScanLanes;
 
 // The scan lists of one class and the class state they were built from.
 struct ClassScan {
   uint32_t load = ~0u;
   const TemplateNode* nodes = nullptr;
-  void* memory = nullptr;  // one block holding every list's arrays
+  void* memory = nullptr;  // one allocation holding every list's arrays
   TemplateScanList lists[kTemplateAspectClasses];
 };
 
 ClassScan g_scans[kTemplateClasses];
 
-int BlocksOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateScanLanes; }
+int GroupsOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateScanLanes; }
 
 void ClassScanFree(ClassScan* s) {
   MemFree(s->memory);
@@ -36,38 +33,39 @@ void ClassScanFree(ClassScan* s) {
 
 // Copies the aspect lists of c into one allocation; false without memory.
 bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
-  size_t blocks = 0;
-  for (int a = 0; a < kTemplateAspectClasses; ++a) blocks += static_cast<size_t>(BlocksOf(c->aspectCount[a]));
-  const size_t rowBytes = blocks * kRowsPerBlock * sizeof(uint64_t);
-  const size_t numberBytes = blocks * kTemplateScanLanes * sizeof(uint16_t);
-  const size_t thresholdBytes = blocks * kTemplateScanLanes;
-  auto* memory = static_cast<uint8_t*>(LangCalloc(rowBytes + numberBytes + thresholdBytes + 1));
+  size_t groups = 0;
+  for (int a = 0; a < kTemplateAspectClasses; ++a) groups += static_cast<size_t>(GroupsOf(c->aspectCount[a]));
+  const size_t blockBytes = groups * kBlocksPerGroup * sizeof(uint16_t);
+  const size_t numberBytes = groups * kTemplateScanLanes * sizeof(uint16_t);
+  const size_t thresholdBytes = groups * kTemplateScanLanes;
+  auto* memory = static_cast<uint8_t*>(LangCalloc(blockBytes + numberBytes + thresholdBytes + 1));
   if (!memory) return false;
   s->memory = memory;
-  auto* rows = reinterpret_cast<uint64_t*>(memory);
-  auto* numbers = reinterpret_cast<uint16_t*>(memory + rowBytes);
-  uint8_t* thresholds = memory + rowBytes + numberBytes;
+  auto* blocks = reinterpret_cast<uint16_t*>(memory);
+  auto* numbers = reinterpret_cast<uint16_t*>(memory + blockBytes);
+  uint8_t* thresholds = memory + blockBytes + numberBytes;
   for (int a = 0; a < kTemplateAspectClasses; ++a) {
     const int count = c->aspectCount[a];
     const uint16_t* list = c->aspectNodes + a * c->nodeCount;
-    s->lists[a] = TemplateScanList{count, rows, thresholds, numbers};
+    s->lists[a] = TemplateScanList{count, blocks, thresholds, numbers};
     for (int i = 0; i < count; ++i) {
-      const int number = list[i], lane = i % kTemplateScanLanes;
-      uint64_t* block = rows + (i / kTemplateScanLanes) * kRowsPerBlock;
-      for (int r = 0; r < kTemplateRows; ++r)
-        block[r * kTemplateScanLanes + lane] = c->rows[kTemplateRows * number + kRowOrder[r]];
-      thresholds[i] = c->nodes[number].threshold;
-      numbers[i] = static_cast<uint16_t>(number);
+      const TemplateNode& node = c->nodes[list[i]];
+      uint16_t values[kTemplateRowBlocks];
+      TemplateScanGlyph(node.glyph, values);
+      uint16_t* group = blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+      for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
+      thresholds[i] = node.threshold;
+      numbers[i] = list[i];
     }
-    const int padded = BlocksOf(count) * kTemplateScanLanes;
-    rows += static_cast<size_t>(BlocksOf(count)) * kRowsPerBlock;
-    thresholds += padded;
-    numbers += padded;
+    const int groupCount = GroupsOf(count);
+    blocks += static_cast<size_t>(groupCount) * kBlocksPerGroup;
+    thresholds += groupCount * kTemplateScanLanes;
+    numbers += groupCount * kTemplateScanLanes;
   }
   return true;
 }
 
-// Bytes of the XCR0 register: the register states the system saves.
+// The XCR0 register: the register states the system saves.
 uint64_t ExtendedControlRegister() {
   uint32_t low, high;
   __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
@@ -79,27 +77,36 @@ constexpr unsigned kCpuidAvxBit = 1u << 28;      // leaf 1, ECX
 constexpr unsigned kCpuidAvx2Bit = 1u << 5;      // leaf 7, EBX
 constexpr uint64_t kXcr0SseAvx = 0x6;            // XMM and YMM state
 
-// Per-byte population counts of v (0..8 each).
-__attribute__((target("avx2"))) inline __m256i BytePopcounts(__m256i v) {
-  const __m256i nibbleCounts =
-      _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4, 0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
-  const __m256i low = _mm256_set1_epi8(0x0F);
-  return _mm256_add_epi8(_mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(v, low)),
-                         _mm256_shuffle_epi8(nibbleCounts, _mm256_and_si256(_mm256_srli_epi16(v, 4), low)));
+// Three block values, stride apart, as a distance row.
+inline uint64_t RowOf(const uint16_t* blocks, int stride) {
+  return uint64_t{blocks[0]} | uint64_t{blocks[stride]} << 16 | uint64_t{blocks[2 * stride]} << 32;
 }
 
-// Per-byte shares (0..24) of the row score of four row values, lane by
-// lane: the cells, vertical pairs and horizontal pairs of TemplateRowScore.
-// Both pair sets lie inside x, so their sum with x is x ^ v ^ h plus twice
-// v | h, which needs two population counts instead of three.
-__attribute__((target("avx2"))) inline __m256i RowScoreBytes(__m256i x) {
-  const __m256i vertical = _mm256_set1_epi64x(0x0000FFF0FFF0FFF0ll);
-  const __m256i horizontal = _mm256_set1_epi64x(0x0000777777777777ll);
-  const __m256i v = _mm256_and_si256(_mm256_and_si256(x, _mm256_slli_epi64(x, 4)), vertical);
-  const __m256i h = _mm256_and_si256(x, _mm256_slli_epi64(_mm256_and_si256(x, horizontal), 1));
-  const __m256i once = BytePopcounts(_mm256_xor_si256(_mm256_xor_si256(x, v), h));
-  const __m256i twice = BytePopcounts(_mm256_or_si256(v, h));
-  return _mm256_add_epi8(once, _mm256_add_epi8(twice, twice));
+// Nibble tables for pshufb: the population count, and the cells plus
+// horizontal pairs of a row of four (the row score of the block's rows).
+__attribute__((target("avx2"))) inline __m256i NibbleTable(int (*f)(unsigned)) {
+  alignas(32) int8_t t[32];
+  for (unsigned n = 0; n < 32; ++n) t[n] = static_cast<int8_t>(f(n % 16));
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+}
+int NibbleCells(unsigned n) { return __builtin_popcount(n); }
+int NibbleRowScore(unsigned n) { return __builtin_popcount(n) + __builtin_popcount(n & (n << 1) & 0xE); }
+
+// Permutation (8 lane indices, one per byte) that moves the 32-bit lanes
+// set in mask (0..255) to the front.
+__attribute__((target("avx2"))) inline __m256i LeftPack(unsigned mask) {
+  static const auto table = [] {
+    struct Table {
+      alignas(8) uint8_t lanes[256][8];
+    } t{};
+    for (unsigned m = 0; m < 256; ++m) {
+      int out = 0;
+      for (int lane = 0; lane < 8; ++lane)
+        if (m >> lane & 1) t.lanes[m][out++] = static_cast<uint8_t>(lane);
+    }
+    return t;
+  }();
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.lanes[mask])));
 }
 
 }  // namespace
@@ -124,6 +131,11 @@ void TemplateScanRelease() {
   for (ClassScan& s : g_scans) ClassScanFree(&s);
 }
 
+void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]) {
+  for (int k = 0; k < kTemplateRowBlocks; ++k)
+    blocks[k] = static_cast<uint16_t>(glyph.bits[2 * k] << 8 | glyph.bits[2 * k + 1]);
+}
+
 bool TemplateScanHasAvx2() {
   static const bool has = [] {
     unsigned a, b, c, d;
@@ -134,59 +146,85 @@ bool TemplateScanHasAvx2() {
   return has;
 }
 
+// A node's blocks XOR the glyph's, three to a distance row, scored as the
+// rows of the bit-parallel distance; every node is written, hits advance.
 __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable(
-    const TemplateScanList& list, const uint64_t glyph[kTemplateRows], int base,
-                             TemplateScanHit* hits) {
+    const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base, TemplateScanHit* hits) {
+  uint64_t glyphRows[kTemplateRows];
+  for (int r = 0; r < kTemplateRows; ++r) glyphRows[r] = RowOf(glyph + 3 * r, 1);
   int n = 0;
   for (int i = 0; i < list.count; ++i) {
-    const uint64_t* block = list.rows + (i / kTemplateScanLanes) * kRowsPerBlock + i % kTemplateScanLanes;
-    const int limit = list.thresholds[i] + base;
-    int d = 0, r = 0;
-    for (; r < kTemplateRows && d < limit; ++r)
-      d += TemplateRowScore(block[r * kTemplateScanLanes] ^ glyph[kRowOrder[r]]);
-    if (d < limit) hits[n++] = TemplateScanHit{list.numbers[i], static_cast<uint16_t>(d)};
+    const uint16_t* node = list.blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+    int d = 0;
+    for (int r = 0; r < kTemplateRows; ++r)
+      d += TemplateRowScore(RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes) ^ glyphRows[r]);
+    hits[n] = TemplateScanHit{list.numbers[i], static_cast<uint16_t>(d)};
+    n += d < list.thresholds[i] + base;
   }
   return n;
 }
 
+// Per group: the block scores summed in bytes, the distances as 16-bit
+// lanes, and the hits packed to the front and stored whole, without a
+// branch that a hit in most groups would defeat. A block's rows are its
+// nibbles: with the even rows (2, 0) in the low nibbles of the bytes and
+// the odd ones (3, 1) shifted down, the row scores are two table lookups,
+// the vertical pairs 3-2 and 1-0 one lookup of their AND and the pair 2-1
+// one more.
 __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList& list,
-                                                         const uint64_t glyph[kTemplateRows], int base,
+                                                         const uint16_t glyph[kTemplateRowBlocks], int base,
                                                          TemplateScanHit* hits) {
-  const __m256i middle = _mm256_set1_epi64x(static_cast<long long>(glyph[1]));
-  const __m256i top = _mm256_set1_epi64x(static_cast<long long>(glyph[0]));
-  const __m256i bottom = _mm256_set1_epi64x(static_cast<long long>(glyph[2]));
-  const __m256i baseLanes = _mm256_set1_epi64x(base);
-  const __m256i zero = _mm256_setzero_si256();
-  const int blocks = BlocksOf(list.count);
+  __m256i glyphBlocks[kTemplateRowBlocks];
+  for (int k = 0; k < kTemplateRowBlocks; ++k)
+    glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
+  const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
+  const __m256i lowNibbles = _mm256_set1_epi8(0x0F), ones = _mm256_set1_epi8(1);
+  const __m256i baseLanes = _mm256_set1_epi16(static_cast<int16_t>(base));
+  const int groups = GroupsOf(list.count);
+  const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
   int n = 0;
-  for (int b = 0; b < blocks; ++b) {
-    const auto* rows = reinterpret_cast<const __m256i*>(list.rows + b * kRowsPerBlock);
-    uint32_t thresholds;
-    std::memcpy(&thresholds, list.thresholds + b * kTemplateScanLanes, sizeof thresholds);
-    const __m256i limit =
-        _mm256_add_epi64(_mm256_cvtepu8_epi64(_mm_cvtsi32_si128(static_cast<int>(thresholds))), baseLanes);
-    // Most nodes are out of reach after the middle row.
-    __m256i d = _mm256_sad_epu8(RowScoreBytes(_mm256_xor_si256(_mm256_loadu_si256(rows), middle)), zero);
-    if (_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, d))) == 0) continue;
-    const __m256i rest = _mm256_add_epi8(RowScoreBytes(_mm256_xor_si256(_mm256_loadu_si256(rows + 1), top)),
-                                         RowScoreBytes(_mm256_xor_si256(_mm256_loadu_si256(rows + 2), bottom)));
-    d = _mm256_add_epi64(d, _mm256_sad_epu8(rest, zero));
-    unsigned mask = static_cast<unsigned>(_mm256_movemask_pd(_mm256_castsi256_pd(_mm256_cmpgt_epi64(limit, d))));
-    const int lanes = list.count - b * kTemplateScanLanes;
-    if (lanes < kTemplateScanLanes) mask &= (1u << lanes) - 1;
-    if (!mask) continue;
-    alignas(32) uint64_t distances[kTemplateScanLanes];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(distances), d);
-    for (; mask; mask &= mask - 1) {
-      const int lane = __builtin_ctz(mask);
-      hits[n++] =
-          TemplateScanHit{list.numbers[b * kTemplateScanLanes + lane], static_cast<uint16_t>(distances[lane])};
+  for (int g = 0; g < groups; ++g) {
+    const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
+    // Per byte at most 9 x (7 + 7 + 4 + 4) = 198.
+    __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 9
+    for (int k = 0; k < kTemplateRowBlocks; ++k) {
+      const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(blocks + k), glyphBlocks[k]);
+      const __m256i even = _mm256_and_si256(x, lowNibbles);
+      const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibbles);
+      const __m256i outer = _mm256_and_si256(even, odd);
+      const __m256i middle = _mm256_and_si256(even, _mm256_slli_epi16(odd, 8));
+      sum = _mm256_add_epi8(
+          sum, _mm256_add_epi8(
+                   _mm256_add_epi8(_mm256_shuffle_epi8(rowScores, even), _mm256_shuffle_epi8(rowScores, odd)),
+                   _mm256_add_epi8(_mm256_shuffle_epi8(cells, outer), _mm256_shuffle_epi8(cells, middle))));
     }
+    const __m256i d = _mm256_maddubs_epi16(sum, ones);
+    const __m256i limit = _mm256_add_epi16(
+        _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.thresholds + g * kTemplateScanLanes))),
+        baseLanes);
+    // Lanes 0..7 land in mask bits 0..7, lanes 8..15 in bits 16..23.
+    unsigned mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpgt_epi16(limit, d), _mm256_setzero_si256())));
+    mask = (mask & 0xFF) | (mask >> 8 & 0xFF00);
+    if (g == groups - 1) mask &= lastMask;
+    const __m256i numbers =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(list.numbers + g * kTemplateScanLanes));
+    const __m256i low = _mm256_unpacklo_epi16(numbers, d), high = _mm256_unpackhi_epi16(numbers, d);
+    const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
+    const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hits + n),
+                        _mm256_permutevar8x32_epi32(first, LeftPack(mask & 0xFF)));
+    n += __builtin_popcount(mask & 0xFF);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hits + n),
+                        _mm256_permutevar8x32_epi32(second, LeftPack(mask >> 8)));
+    n += __builtin_popcount(mask >> 8);
   }
   return n;
 }
 
-int TemplateScanHits(const TemplateScanList& list, const uint64_t glyph[kTemplateRows], int base,
+int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
                      TemplateScanHit* hits) {
   return TemplateScanHasAvx2() ? TemplateScanHitsAvx2(list, glyph, base, hits)
                                : TemplateScanHitsPortable(list, glyph, base, hits);

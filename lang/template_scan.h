@@ -1,26 +1,28 @@
 // The linear scan of the template classifier over structure-of-arrays
-// copies of a class's nodes, one per glyph aspect class: the nodes' distance
-// rows in blocks of four, then their thresholds and numbers. The kernel
-// compares four nodes at a time with AVX2 where the processor has it, one at
-// a time otherwise; both report the same hits with the same distances.
+// copies of a class's nodes, one per glyph aspect class. A group of sixteen
+// nodes holds their nine 4 x 4 blocks block by block, then their thresholds
+// and numbers, so that the kernel compares sixteen nodes at a time with
+// AVX2 where the processor has it, one at a time otherwise; both report the
+// same hits with the same distances.
 #pragma once
 
 #include <cstdint>
 
+#include "lang/proto_match.h"
 #include "lang/template_distance.h"
-#include "lang/template_section.h"
 
 namespace tvk {
 
-// Nodes per block of the scan lists.
-inline constexpr int kTemplateScanLanes = 4;
+// Nodes per group of the scan lists.
+inline constexpr int kTemplateScanLanes = 16;
 
-// The nodes of one aspect list in list order. Block b holds rows[12 b ..]:
-// row 1, row 0 and row 2 of its four nodes (lane order), and thresholds and
-// numbers [4 b ..]; lanes at or past count are padding.
+// The nodes of one aspect list in list order. Group g holds blocks
+// [144 g ..]: block k of its sixteen nodes at 144 g + 16 k + lane, each the
+// big-endian value of the node's bitmap bytes 2k, 2k + 1; thresholds and
+// numbers [16 g ..]. Lanes at or past count are padding.
 struct TemplateScanList {
   int count = 0;
-  const uint64_t* rows = nullptr;
+  const uint16_t* blocks = nullptr;
   const uint8_t* thresholds = nullptr;
   const uint16_t* numbers = nullptr;
 };
@@ -33,20 +35,26 @@ struct TemplateScanHit {
 
 // The scan list of class id (0..2) for glyph aspect class 0..15, built on
 // first use after each load of templates; empty (count 0) when the class has
-// no distance rows or aspect lists, or memory runs out.
+// no distance rows (12 x 12 grids) or aspect lists, or memory runs out.
 TemplateScanList TemplateScanListGet(int classId, int aspect);
 // Releases every scan list.
 void TemplateScanRelease();
+// The nine block values of a glyph, as the lists hold them.
+void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]);
 
-// Writes, in list order, every node whose distance to the glyph's rows is
-// below its threshold + base: the number of hits (hits holds list.count).
-int TemplateScanHits(const TemplateScanList& list, const uint64_t glyph[kTemplateRows], int base,
+// Entries a hit buffer for the list needs: its count in whole groups.
+inline int TemplateScanHitCapacity(const TemplateScanList& list) {
+  return (list.count + kTemplateScanLanes - 1) / kTemplateScanLanes * kTemplateScanLanes;
+}
+// Writes, in list order, every node whose distance to the glyph's blocks is
+// below its threshold + base: the number of hits.
+int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
                      TemplateScanHit* hits);
-// The kernels behind TemplateScanHits: one node at a time, and four at a
+// The kernels behind TemplateScanHits: one node at a time, and sixteen at a
 // time (only where TemplateScanHasAvx2 holds).
-int TemplateScanHitsPortable(const TemplateScanList& list, const uint64_t glyph[kTemplateRows], int base,
+int TemplateScanHitsPortable(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
                              TemplateScanHit* hits);
-int TemplateScanHitsAvx2(const TemplateScanList& list, const uint64_t glyph[kTemplateRows], int base,
+int TemplateScanHitsAvx2(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
                          TemplateScanHit* hits);
 // True when the processor and the system support AVX2.
 bool TemplateScanHasAvx2();

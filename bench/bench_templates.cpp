@@ -56,29 +56,12 @@ void ReportPerPage(benchmark::State& state, size_t glyphs) {
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// Both passes over every glyph; with tableScan the classes' distance rows
+// and aspect lists are set aside, as for a pattern table that does not
+// score big-endian blocks, so that every node is compared through the
+// table.
+template <bool kTableScan>
 void BM_TemplateClassify(benchmark::State& state) {
-  TemplateBench b;
-  if (!b.ready) {
-    state.SkipWithError("fonts or templates missing");
-    return;
-  }
-  std::vector<tvk::Schunk*> chunks;
-  for (const GlyphCut& cut : b.cuts) chunks.push_back(ChunkFromCut(cut));
-  for (auto _ : state) {
-    for (tvk::Schunk* chunk : chunks) {
-      tvk::TemplateCandList list;
-      benchmark::DoNotOptimize(tvk::TemplateClassify(&list, chunk, nullptr, 0));
-      tvk::TemplateCandListClear(&list);
-    }
-  }
-  ReportPerPage(state, chunks.size());
-  for (tvk::Schunk* chunk : chunks) ChunkFree(chunk);
-}
-BENCHMARK(BM_TemplateClassify)->Name("template_classify/tarvisk")->Unit(benchmark::kMicrosecond);
-
-// The classifier with the classes' distance rows and aspect lists set
-// aside, as for a table that does not score big-endian blocks.
-void BM_TemplateTableScan(benchmark::State& state) {
   TemplateBench b;
   if (!b.ready) {
     state.SkipWithError("fonts or templates missing");
@@ -88,7 +71,7 @@ void BM_TemplateTableScan(benchmark::State& state) {
   for (const GlyphCut& cut : b.cuts) chunks.push_back(ChunkFromCut(cut));
   uint64_t* rows[tvk::kTemplateClasses];
   uint16_t* aspectNodes[tvk::kTemplateClasses];
-  for (int k = 0; k < tvk::kTemplateClasses; ++k) {
+  for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
     tvk::TemplateClass* c = tvk::TemplateClassGet(k);
     rows[k] = std::exchange(c->rows, nullptr);
     aspectNodes[k] = std::exchange(c->aspectNodes, nullptr);
@@ -100,17 +83,19 @@ void BM_TemplateTableScan(benchmark::State& state) {
       tvk::TemplateCandListClear(&list);
     }
   }
-  for (int k = 0; k < tvk::kTemplateClasses; ++k) {
+  for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
     tvk::TemplateClassGet(k)->rows = rows[k];
     tvk::TemplateClassGet(k)->aspectNodes = aspectNodes[k];
   }
   ReportPerPage(state, chunks.size());
   for (tvk::Schunk* chunk : chunks) ChunkFree(chunk);
 }
-BENCHMARK(BM_TemplateTableScan)->Name("template_classify/table_scan")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TemplateClassify<false>)->Name("template_classify/tarvisk")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TemplateClassify<true>)->Name("template_classify/table_scan")->Unit(benchmark::kMicrosecond);
 
 // The first-pass scans of the glyphs: class 0 (1 for small glyphs) over
-// each glyph's aspect list, with the full-table base threshold.
+// each glyph's aspect list, with the base threshold of mode 1 in the full
+// tables.
 template <int (*Kernel)(const tvk::TemplateScanList&, const uint16_t*, int, tvk::TemplateScanHit*)>
 void BM_TemplateScanKernel(benchmark::State& state) {
   TemplateBench b;

@@ -93,9 +93,8 @@ void BM_TemplateClassify(benchmark::State& state) {
 BENCHMARK(BM_TemplateClassify<false>)->Name("template_classify/tarvisk")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TemplateClassify<true>)->Name("template_classify/table_scan")->Unit(benchmark::kMicrosecond);
 
-// The first-pass scans of the glyphs: class 0 (1 for small glyphs) over
-// each glyph's aspect list, with the base threshold of mode 1 in the full
-// tables.
+// The first-pass scans of the glyphs: class 0 (1 for small glyphs), with
+// the base threshold of mode 1 in the full tables.
 template <int (*Kernel)(const tvk::TemplateScanList&, const uint16_t*, int, tvk::TemplateScanHit*)>
 void BM_TemplateScanKernel(benchmark::State& state) {
   TemplateBench b;
@@ -116,7 +115,7 @@ void BM_TemplateScanKernel(benchmark::State& state) {
   for (const GlyphCut& cut : b.cuts) {
     PreparedGlyph g;
     if (!PrepareGlyph(cut, false, g)) continue;
-    Scan s{tvk::TemplateScanListGet(g.small ? 1 : 0, g.aspect / 16), {}};
+    Scan s{tvk::TemplateScanListGet(g.small ? 1 : 0), {}};
     tvk::TemplateScanGlyph(g.glyph, s.blocks);
     capacity = std::max(capacity, static_cast<size_t>(tvk::TemplateScanHitCapacity(s.list)));
     scans.push_back(s);

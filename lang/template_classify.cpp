@@ -199,11 +199,11 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
-// The scan over the glyph's aspect list in its structure-of-arrays copy:
-// the kernel finds the nodes within their limits, in list order, and only
-// those are checked further. False when the class has no such copy.
+// The scan over the class's structure-of-arrays copy: the kernel finds the
+// nodes within their limits, in node order, and only those are checked
+// further. False when the class has no such copy.
 bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
-  const TemplateScanList list = TemplateScanListGet(g_walk.classId, p.aspectClass);
+  const TemplateScanList list = TemplateScanListGet(g_walk.classId);
   if (list.count == 0) return false;
   static std::vector<TemplateScanHit> hits;
   const auto capacity = static_cast<size_t>(TemplateScanHitCapacity(list));
@@ -214,7 +214,7 @@ bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   for (int i = 0; i < n; ++i) {
     const TemplateNode* node = &g_walk.cls->nodes[hits[i].number];
     const int code = node->glyph.code & kTemplateCodeMask;
-    if (code >= kCharCodes || !g_walk.active[code] || !TemplateHyphenFits(node, p)) continue;
+    if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) continue;
     TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance,
                     PassConfidence(hits[i].distance, node, p));
   }

@@ -14,12 +14,12 @@ namespace {
 
 constexpr int kBlocksPerGroup = kTemplateRowBlocks * kTemplateScanLanes;
 
-// The scan lists of one class and the class state they were built from.
+// The scan list of one class and the class state it was built from.
 struct ClassScan {
   uint32_t load = ~0u;
   const TemplateNode* nodes = nullptr;
-  void* memory = nullptr;  // one allocation holding every list's arrays
-  TemplateScanList lists[kTemplateAspectClasses];
+  void* memory = nullptr;  // one allocation holding the list's arrays
+  TemplateScanList list;
 };
 
 ClassScan g_scans[kTemplateClasses];
@@ -31,36 +31,22 @@ void ClassScanFree(ClassScan* s) {
   *s = ClassScan{};
 }
 
-// Copies the aspect lists of c into one allocation; false without memory.
+// Copies the nodes of c into one allocation; false without memory.
 bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
-  size_t groups = 0;
-  for (int a = 0; a < kTemplateAspectClasses; ++a) groups += static_cast<size_t>(GroupsOf(c->aspectCount[a]));
+  const auto groups = static_cast<size_t>(GroupsOf(c->nodeCount));
   const size_t blockBytes = groups * kBlocksPerGroup * sizeof(uint16_t);
-  const size_t numberBytes = groups * kTemplateScanLanes * sizeof(uint16_t);
-  const size_t thresholdBytes = groups * kTemplateScanLanes;
-  auto* memory = static_cast<uint8_t*>(LangCalloc(blockBytes + numberBytes + thresholdBytes + 1));
+  auto* memory = static_cast<uint8_t*>(LangCalloc(blockBytes + groups * kTemplateScanLanes));
   if (!memory) return false;
   s->memory = memory;
   auto* blocks = reinterpret_cast<uint16_t*>(memory);
-  auto* numbers = reinterpret_cast<uint16_t*>(memory + blockBytes);
-  uint8_t* thresholds = memory + blockBytes + numberBytes;
-  for (int a = 0; a < kTemplateAspectClasses; ++a) {
-    const int count = c->aspectCount[a];
-    const uint16_t* list = c->aspectNodes + a * c->nodeCount;
-    s->lists[a] = TemplateScanList{count, blocks, thresholds, numbers};
-    for (int i = 0; i < count; ++i) {
-      const TemplateNode& node = c->nodes[list[i]];
-      uint16_t values[kTemplateRowBlocks];
-      TemplateScanGlyph(node.glyph, values);
-      uint16_t* group = blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
-      for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
-      thresholds[i] = node.threshold;
-      numbers[i] = list[i];
-    }
-    const int groupCount = GroupsOf(count);
-    blocks += static_cast<size_t>(groupCount) * kBlocksPerGroup;
-    thresholds += groupCount * kTemplateScanLanes;
-    numbers += groupCount * kTemplateScanLanes;
+  uint8_t* thresholds = memory + blockBytes;
+  s->list = TemplateScanList{c->nodeCount, blocks, thresholds};
+  for (int i = 0; i < c->nodeCount; ++i) {
+    uint16_t values[kTemplateRowBlocks];
+    TemplateScanGlyph(c->nodes[i].glyph, values);
+    uint16_t* group = blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+    for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
+    thresholds[i] = c->nodes[i].threshold;
   }
   return true;
 }
@@ -111,9 +97,9 @@ __attribute__((target("avx2"))) inline __m256i LeftPack(unsigned mask) {
 
 }  // namespace
 
-TemplateScanList TemplateScanListGet(int classId, int aspect) {
+TemplateScanList TemplateScanListGet(int classId) {
   const TemplateClass* c = TemplateClassGet(classId);
-  if (!c || aspect < 0 || aspect >= kTemplateAspectClasses || !c->rows || !c->aspectNodes) return {};
+  if (!c || c->nodeCount == 0 || !c->rows) return {};
   ClassScan* s = &g_scans[classId];
   if (s->load != TemplateLoadCount() || s->nodes != c->nodes) {
     ClassScanFree(s);
@@ -124,7 +110,7 @@ TemplateScanList TemplateScanListGet(int classId, int aspect) {
     s->load = TemplateLoadCount();
     s->nodes = c->nodes;
   }
-  return s->lists[aspect];
+  return s->list;
 }
 
 void TemplateScanRelease() {
@@ -158,7 +144,7 @@ __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable
     int d = 0;
     for (int r = 0; r < kTemplateRows; ++r)
       d += TemplateRowScore(RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes) ^ glyphRows[r]);
-    hits[n] = TemplateScanHit{list.numbers[i], static_cast<uint16_t>(d)};
+    hits[n] = TemplateScanHit{static_cast<uint16_t>(i), static_cast<uint16_t>(d)};
     n += d < list.thresholds[i] + base;
   }
   return n;
@@ -180,6 +166,7 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
   const __m256i lowNibbles = _mm256_set1_epi8(0x0F), ones = _mm256_set1_epi8(1);
   const __m256i baseLanes = _mm256_set1_epi16(static_cast<int16_t>(base));
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
   int n = 0;
@@ -210,7 +197,7 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
     mask = (mask & 0xFF) | (mask >> 8 & 0xFF00);
     if (g == groups - 1) mask &= lastMask;
     const __m256i numbers =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(list.numbers + g * kTemplateScanLanes));
+        _mm256_add_epi16(lanes, _mm256_set1_epi16(static_cast<int16_t>(g * kTemplateScanLanes)));
     const __m256i low = _mm256_unpacklo_epi16(numbers, d), high = _mm256_unpackhi_epi16(numbers, d);
     const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
     const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);

@@ -1,9 +1,10 @@
-// The linear scan of the template classifier over structure-of-arrays
-// copies of a class's nodes, one per glyph aspect class. A group of sixteen
-// nodes holds their nine 4 x 4 blocks block by block, then their thresholds
-// and numbers, so that the kernel compares sixteen nodes at a time with
-// AVX2 where the processor has it, one at a time otherwise; both report the
-// same hits with the same distances.
+// The linear scan of the template classifier over a structure-of-arrays
+// copy of a class's nodes: a group of sixteen nodes holds their nine 4 x 4
+// blocks block by block, then their thresholds, so that the kernel compares
+// sixteen nodes at a time with AVX2 where the processor has it, one at a
+// time otherwise; both report the same hits with the same distances. The
+// copy takes 19 bytes a node of the engine's memory budget, a copy per
+// aspect class would take nine times as much.
 #pragma once
 
 #include <cstdint>
@@ -16,15 +17,14 @@ namespace tvk {
 // Nodes per group of the scan lists.
 inline constexpr int kTemplateScanLanes = 16;
 
-// The nodes of one aspect list in list order. Group g holds blocks
-// [144 g ..]: block k of its sixteen nodes at 144 g + 16 k + lane, each the
-// big-endian value of the node's bitmap bytes 2k, 2k + 1; thresholds and
-// numbers [16 g ..]. Lanes at or past count are padding.
+// The nodes of a class in node order: node 16 g + lane has block k at
+// blocks[144 g + 16 k + lane], the big-endian value of its bitmap bytes 2k,
+// 2k + 1, and its threshold at thresholds[16 g + lane]. Lanes at or past
+// count are padding.
 struct TemplateScanList {
   int count = 0;
   const uint16_t* blocks = nullptr;
   const uint8_t* thresholds = nullptr;
-  const uint16_t* numbers = nullptr;
 };
 
 // A node within its limit and its full distance.
@@ -33,10 +33,10 @@ struct TemplateScanHit {
   uint16_t distance;
 };
 
-// The scan list of class id (0..2) for glyph aspect class 0..15, built on
-// first use after each load of templates; empty (count 0) when the class has
-// no distance rows (12 x 12 grids) or aspect lists, or memory runs out.
-TemplateScanList TemplateScanListGet(int classId, int aspect);
+// The scan list of class id (0..2), built on first use after each load of
+// templates; empty (count 0) when the class has no distance rows (12 x 12
+// grids), or memory runs out.
+TemplateScanList TemplateScanListGet(int classId);
 // Releases every scan list.
 void TemplateScanRelease();
 // The nine block values of a glyph, as the lists hold them.

@@ -217,37 +217,32 @@ Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, int, Tem
   return out;
 }
 
-// Every class and aspect list; glyphs near a node of the list (a few cells
-// flipped, so that there are hits) and random ones; the base thresholds of
-// the classifier's modes.
+// Every class; glyphs near one of its nodes (a few cells flipped, so that
+// there are hits) and random ones; the base thresholds of the classifier's
+// modes.
 TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
   std::mt19937 rng(17);
   int hitCount = 0;
   for (int id = 0; id < kTemplateClasses; ++id) {
     const TemplateClass* c = TemplateClassGet(id);
-    for (int aspect = 0; aspect < kTemplateAspectClasses; ++aspect) {
-      const TemplateScanList list = TemplateScanListGet(id, aspect);
-      ASSERT_EQ(list.count, c->nodeCount ? c->aspectCount[aspect] : 0);
-      if (list.count == 0) continue;
-      const uint16_t* numbers = c->aspectNodes + aspect * c->nodeCount;
-      for (int trial = 0; trial < 6; ++trial) {
-        GlyphRecord glyph = c->nodes[numbers[rng() % list.count]].glyph;
-        for (int flip = 0; flip < static_cast<int>(rng() % 40); ++flip)
-          glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
-        if (trial == 5)
-          for (uint8_t& b : glyph.bits) b = static_cast<uint8_t>(rng());
-        for (const int base : {0, 8, 20}) {
-          Hits want;
-          for (int i = 0; i < list.count; ++i) {
-            const TemplateNode& n = c->nodes[numbers[i]];
-            const int d = BlockwiseDistance(n.glyph, glyph);
-            if (d < n.threshold + base) want.emplace_back(numbers[i], d);
-          }
-          hitCount += static_cast<int>(want.size());
-          ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, base), want) << id << "/" << aspect;
-          if (TemplateScanHasAvx2()) {
-            ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, base), want) << id << "/" << aspect;
-          }
+    const TemplateScanList list = TemplateScanListGet(id);
+    ASSERT_EQ(list.count, c->nodeCount);
+    for (int trial = 0; trial < 60 && list.count > 0; ++trial) {
+      GlyphRecord glyph = c->nodes[rng() % list.count].glyph;
+      for (int flip = 0; flip < static_cast<int>(rng() % 40); ++flip)
+        glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
+      if (trial % 10 == 9)
+        for (uint8_t& b : glyph.bits) b = static_cast<uint8_t>(rng());
+      for (const int base : {0, 8, 20}) {
+        Hits want;
+        for (int i = 0; i < list.count; ++i) {
+          const int d = BlockwiseDistance(c->nodes[i].glyph, glyph);
+          if (d < c->nodes[i].threshold + base) want.emplace_back(i, d);
+        }
+        hitCount += static_cast<int>(want.size());
+        ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, base), want) << id;
+        if (TemplateScanHasAvx2()) {
+          ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, base), want) << id;
         }
       }
     }
@@ -257,9 +252,9 @@ TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
 
 // A section loaded after the lists were built replaces them.
 TEST_F(TemplateFastScan, ListsFollowEachLoad) {
-  ASSERT_GT(TemplateScanListGet(0, 8).count, 16);
+  ASSERT_GT(TemplateScanListGet(0).count, 16);
   TemplatesFree();
-  EXPECT_EQ(TemplateScanListGet(0, 8).count, 0);
+  EXPECT_EQ(TemplateScanListGet(0).count, 0);
 }
 
 // The character set of a dev font at small and text sizes, at 300 dpi and

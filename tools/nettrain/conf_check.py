@@ -9,7 +9,9 @@ are read with their columns handed over as zones, as make eval reads them:
 read whole, the columns interleave and the alignment would count right
 characters as wrong.
 
-    conf_check.py --tarvisk BIN --pages DIR [--work DIR]
+    conf_check.py --tarvisk BIN --pages DIR [--data DIR] [--work DIR]
+
+--data reads the pages with other language data (networks being tried).
 """
 import argparse
 import difflib
@@ -54,11 +56,12 @@ def zone_options(spec, work):
     return ["--zones", path]
 
 
-def page_figures(tarvisk, page, truth, work, spec):
+def page_figures(tarvisk, page, truth, work, spec, data):
     dpi = re.search(r"-(\d{3})-", os.path.basename(page))
     dump = os.path.join(work, os.path.basename(page) + ".lcs")
+    options = (["--data", data] if data else []) + zone_options(spec, work)
     subprocess.run([tarvisk, "--quiet", "--lang", "english", "--dpi", dpi.group(1) if dpi else "300",
-                    "--lcs", dump, "-o", os.devnull] + zone_options(spec, work) + [page], check=True)
+                    "--lcs", dump, "-o", os.devnull] + options + [page], check=True)
     got = [(ch, c) for ch, c in records(dump) if not ch.isspace()]
     with open(truth, encoding="utf-8") as f:
         want = [ch for ch in f.read() if not ch.isspace()]
@@ -75,6 +78,7 @@ def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("--tarvisk", required=True)
     p.add_argument("--pages", required=True, help="make eval's rendered pages (build/eval/pages)")
+    p.add_argument("--data", help="language data to read the pages with (the build's by default)")
     p.add_argument("--work")
     args = p.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="confcheck")
@@ -89,7 +93,7 @@ def main():
         if not os.path.exists(truth):
             continue
         tier = name.split("-")[0]
-        figures = page_figures(args.tarvisk, page, truth, work, specs.get(name[:-4]))
+        figures = page_figures(args.tarvisk, page, truth, work, specs.get(name[:-4]), args.data)
         sums[tier] = [a + b for a, b in zip(sums.get(tier, [0, 0, 0, 0]), figures)]
     print("| set | characters | wrong | characters at 900+ | wrong at 900+ |")
     print("|---|---|---|---|---|")

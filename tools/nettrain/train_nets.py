@@ -52,6 +52,7 @@ FEATURES = 91
 HEADER = 5            # code leader confidence second height
 DIGITS = [ord(c) for c in "0123456789"]
 LOOK_ALIKES = [ord(c) for c in "OoDQlI|SsBZzGbgqT"]
+SUPERSCRIPTS = [0xB9, 0xB2, 0xB3]   # superscript one, two, three
 DOUBTFUL = 700        # the networks' traffic: template answers at this or less
 MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
 SMALL_ROWS = 12       # shorter chunks go to the class-map network
@@ -310,6 +311,19 @@ def apply_group(model, d, chain):
     return t
 
 
+def report_digit_led(d, chain):
+    """How often a chunk the chain reads as a digit is that digit, and the
+    commonest misreadings. A superscript digit has its digit's shape (the
+    features do not see size or position), so the figure is also given
+    without superscript truths, which the position checks of a page decide."""
+    led = np.isin(chain, DIGITS)
+    shaped = led & ~np.isin(d.truth, SUPERSCRIPTS)
+    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}; "
+          f"without superscript truths {shaped.sum()}: right {np.mean(chain[shaped] == d.truth[shaped]):.3f}")
+    wrong = Counter((int(t), int(c)) for t, c in zip(d.truth[led], chain[led]) if t != c)
+    print("  misread as digits: " + ", ".join(f"{chr(t)!r}->{chr(c)} {n}" for (t, c), n in wrong.most_common(12)))
+
+
 # ---- Commands ------------------------------------------------------------------
 
 KINDS = {  # fit, apply, hidden units, epochs; in the engine's order
@@ -344,8 +358,7 @@ def run(kinds, args):
         report(kind, d._replace(leader=before), chain, t)
     if len(kinds) > 1:
         report("chain", d, chain, np.ones(len(chain), dtype=bool))
-    led = np.isin(chain, DIGITS)
-    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
+    report_digit_led(d, chain)
     if args.section:
         with open(args.section, "wb") as f:
             f.write(nets.write_trained_section(models["group"][0], models["digit"][0],

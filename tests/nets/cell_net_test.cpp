@@ -126,15 +126,20 @@ TEST_F(CellNetMergeTest, Cases) {
   }
 }
 
+// The engine on the shipped shape file at 300 dpi, and a train font to render.
+void StartWithFace(tvkglyph::FontFace& face) {
+  std::string error;
+  ASSERT_TRUE(tvkglyph::EngineStart(tvkglyph::DefaultShapeFile(), error)) << error;
+  tvkglyph::EngineSetResolution(300, 300);
+  ASSERT_TRUE(face.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+}
+
 // Glyphs of a train font through the templates and the shipped networks:
 // every rescoring answers a confidence or leaves the candidates, and few
 // right leaders are lost.
 TEST(CellNetRescoreTest, RenderedGlyphsThroughTheShippedNetworks) {
-  std::string error;
-  ASSERT_TRUE(tvkglyph::EngineStart(tvkglyph::DefaultShapeFile(), error)) << error;
-  tvkglyph::EngineSetResolution(300, 300);
   tvkglyph::FontFace face;
-  ASSERT_TRUE(face.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+  ASSERT_NO_FATAL_FAILURE(StartWithFace(face));
   std::vector<int> codes;
   for (char c : std::string("aceonursl1I|O0.,;:'-")) codes.push_back(static_cast<uint8_t>(c));
   int rescored = 0, fixed = 0, broken = 0;
@@ -171,11 +176,8 @@ TEST(CellNetRescoreTest, RenderedGlyphsThroughTheShippedNetworks) {
 // 2: the output of the larger bias wins (all weights 0). A refusing winner
 // empties the candidates and answers 0; otherwise 'c' is rescored.
 TEST(CellNetRescoreTest, ARejectingWinnerEmptiesTheCandidates) {
-  std::string error;
-  ASSERT_TRUE(tvkglyph::EngineStart(tvkglyph::DefaultShapeFile(), error)) << error;
-  tvkglyph::EngineSetResolution(300, 300);
   tvkglyph::FontFace face;
-  ASSERT_TRUE(face.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+  ASSERT_NO_FATAL_FAILURE(StartWithFace(face));
   Schunk* chunk = nullptr;
   std::mt19937 rng(5);
   tvkglyph::RenderSamples({&face, {'c'}, 12, 300, 1, false}, rng, [&](int, const tvkglyph::GlyphCut& cut) {

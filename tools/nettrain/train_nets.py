@@ -75,7 +75,7 @@ MARKER = 0x8000
 REJECT = 2            # the class code with which a network refuses a chunk
 REJECT_SCORE = 180    # a template score below it counts as refused
 MIN_REJECTS = 20      # reject samples a network needs to learn the output
-MAX_FALSE_REJECT = 0.005
+MAX_FALSE_REJECT = 0.001
 REIN_STEP = 4         # weight step of the reject row
 REJECT_SHARE = 0.25   # reject samples in a network's training traffic, at most
 

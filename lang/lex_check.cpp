@@ -49,6 +49,9 @@ constexpr uint32_t kLmStrict = 0x1;
 constexpr int kStrictRegion = 2;
 constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
 constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
+// A letter reading this far below a chunk's best digit reading does not
+// take that digit's place: confident numbers are not re-spelled as words.
+constexpr int kDigitKeepSpread = 200;
 constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
 constexpr uint16_t kSourcesComma = 5;
@@ -479,8 +482,24 @@ bool LexTryStep(const char* text, LexPos* pos, const LexiconBody* body) {
   return true;
 }
 
+bool HasClass(const Guess* g, uint32_t mask) {
+  for (const char* p = g ? g->text : ""; *p; ++p)
+    if (Is(static_cast<uint8_t>(*p), mask)) return true;
+  return false;
+}
+
+// Whether the text is all digits.
+bool AllDigits(const char* text) {
+  if (!*text) return false;
+  for (const char* p = text; *p; ++p)
+    if (!Is(static_cast<uint8_t>(*p), kCcDigit)) return false;
+  return true;
+}
+
 int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
   const int bestConf = v.bestConf[i];
+  const Guess* first = v.chunks[i]->firstGuess;
+  const bool digitBest = first && AllDigits(first->text);
   for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next) {
     if (!(g->kind & kKindEligible)) continue;
     if (--v.steps <= 0) {
@@ -488,6 +507,7 @@ int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
       v.steps = kStepTick;
     }
     if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
+    if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kCcLetter)) continue;
     LexPos next = pos;
     if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body)) continue;
     const auto add = static_cast<uint32_t>(bestConf - g->confidence);
@@ -625,12 +645,6 @@ uint32_t LexSuspectClass(const Verify& v, uint16_t flags, bool found) {
     mask |= letters > digits ? kCcDigit : digits > letters ? kCcLetter : kCcAlnum;
   if (flags & kLrCaseDoubt) mask |= lower > upper ? kCcUpper : upper > lower ? kCcLower : kCcLetter;
   return mask;
-}
-
-bool HasClass(const Guess* g, uint32_t mask) {
-  for (const char* p = g ? g->text : ""; *p; ++p)
-    if (Is(static_cast<uint8_t>(*p), mask)) return true;
-  return false;
 }
 
 // Marks the chunks whose readings the word's doubt points at for another

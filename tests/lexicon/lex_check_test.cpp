@@ -110,6 +110,42 @@ TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
   }
 }
 
+struct DigitCase {
+  const char* name;
+  std::vector<Readings> chunks;
+  const char* letterPath;  // the word the letter readings spell
+  const char* bestAfter;
+};
+
+// A number read with sure digits keeps them although weak letter readings
+// spell a word; a digit only a little ahead of a letter still gives way.
+TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
+  LoadData(true);
+  const DigitCase cases[] = {
+      {"a two-digit number", {{{"5", 882}, {"S", 484}}, {{"1", 960}, {"i", 620}}}, "Si", "51"},
+      {"a three-digit number",
+       {{{"3", 900}, {"B", 520}}, {{"0", 910}, {"o", 600}}, {{"0", 905}, {"o", 610}}},
+       "Boo",
+       "300"},
+      {"one sure digit among near ties",
+       {{{"b", 900}}, {{"0", 800}, {"o", 780}}, {{"0", 950}, {"o", 600}}},
+       "boo",
+       "b00"},
+      {"digits barely ahead of letters",
+       {{{"a", 900}}, {{"1", 800}, {"l", 750}}, {{"1", 800}, {"l", 740}}},
+       "all",
+       "all"},
+  };
+  for (int mode : {0, 1, 2})
+    for (const DigitCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      ASSERT_GT(LexLookupString(0, c.letterPath), 0);
+      WordChunk* word = Word(c.chunks);
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
 TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});

@@ -49,9 +49,11 @@ constexpr uint32_t kLmStrict = 0x1;
 constexpr int kStrictRegion = 2;
 constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
 constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
-// A letter reading this far below a chunk's best digit reading does not
-// take that digit's place: confident numbers are not re-spelled as words.
+// In a word read as a number, a letter reading this far below a chunk's
+// best digit reading does not take that digit's place: sure numbers are
+// not re-spelled as words.
 constexpr int kDigitKeepSpread = 200;
+constexpr char kNumberMarks[] = ",.:/-";
 constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
 constexpr uint16_t kSourcesComma = 5;
@@ -73,6 +75,7 @@ struct Verify {
   int count;
   int baseCore;
   bool languageLexicon, atSign, alternatives, pruning;
+  bool number;  // the best readings spell a number: digits and number punctuation
   int steps;
   const LexiconBody* body;
   LexMatchState work, cand, best;
@@ -118,6 +121,19 @@ int LexAltLimit(const int* counts, int n, uint64_t limit) {
   return 1;
 }
 
+// Whether the best readings are digits with only number punctuation
+// between them (such as 1,500 or 6:05).
+bool LexIsNumber(const Verify& v) {
+  bool digit = false;
+  for (int i = 0; i < v.count; ++i)
+    for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
+      const auto ch = static_cast<uint8_t>(*p);
+      if (Is(ch, kCcDigit)) digit = true;
+      else if (!std::strchr(kNumberMarks, static_cast<char>(ch))) return false;
+    }
+  return digit;
+}
+
 bool LexPrepareReadings(Verify& v, bool strict) {
   int counts[kLexMaxChunks];
   int total = 0;
@@ -136,6 +152,7 @@ bool LexPrepareReadings(Verify& v, bool strict) {
     v.chunks[v.count++] = c;
   }
   if (total >= kLexMaxText) return false;
+  v.number = LexIsNumber(v);
   const uint64_t limit = strict ? kAltLimitStrict : kAltLimit;
   uint64_t product = 1;
   for (int i = 0; i < v.count && product < limit; ++i) product *= static_cast<uint64_t>(counts[i]);
@@ -499,7 +516,7 @@ bool AllDigits(const char* text) {
 int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
   const int bestConf = v.bestConf[i];
   const Guess* first = v.chunks[i]->firstGuess;
-  const bool digitBest = first && AllDigits(first->text);
+  const bool digitBest = v.number && first && AllDigits(first->text);
   for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next) {
     if (!(g->kind & kKindEligible)) continue;
     if (--v.steps <= 0) {

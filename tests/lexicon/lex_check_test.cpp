@@ -118,7 +118,8 @@ struct DigitCase {
 };
 
 // A number read with sure digits keeps them although weak letter readings
-// spell a word; a digit only a little ahead of a letter still gives way.
+// spell a word; a digit only a little ahead of a letter still gives way,
+// and words holding letters are spelled as before.
 TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
   LoadData(true);
   const DigitCase cases[] = {
@@ -127,14 +128,11 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        {{{"3", 900}, {"B", 520}}, {{"0", 910}, {"o", 600}}, {{"0", 905}, {"o", 610}}},
        "Boo",
        "300"},
-      {"one sure digit among near ties",
-       {{{"b", 900}}, {{"0", 800}, {"o", 780}}, {{"0", 950}, {"o", 600}}},
-       "boo",
-       "b00"},
       {"digits barely ahead of letters",
-       {{{"a", 900}}, {{"1", 800}, {"l", 750}}, {{"1", 800}, {"l", 740}}},
-       "all",
-       "all"},
+       {{{"1", 800}, {"l", 760}}, {{"0", 800}, {"o", 770}}},
+       "lo",
+       "lo"},
+      {"a word with letters", {{{"b", 900}}, {{"0", 950}, {"o", 600}}, {{"0", 950}, {"o", 600}}}, "boo", "boo"},
   };
   for (int mode : {0, 1, 2})
     for (const DigitCase& c : cases) {

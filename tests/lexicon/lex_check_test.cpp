@@ -128,11 +128,11 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        {{{"3", 900}, {"B", 520}}, {{"0", 910}, {"o", 600}}, {{"0", 905}, {"o", 610}}},
        "Boo",
        "300"},
-      {"digits barely ahead of letters",
-       {{{"1", 800}, {"l", 760}}, {{"0", 800}, {"o", 770}}},
-       "lo",
-       "lo"},
-      {"a word with letters", {{{"b", 900}}, {{"0", 950}, {"o", 600}}, {{"0", 950}, {"o", 600}}}, "boo", "boo"},
+      {"digits barely ahead of letters", {{{"1", 800}, {"l", 760}}, {{"0", 800}, {"o", 770}}}, "lo", "lo"},
+      {"a word with letters",
+       {{{"b", 900}}, {{"0", 950}, {"o", 600}}, {{"0", 950}, {"o", 600}}},
+       "boo",
+       "boo"},
   };
   for (int mode : {0, 1, 2})
     for (const DigitCase& c : cases) {

@@ -14,6 +14,7 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/ref_profile.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_underlines.h"
 #include "recog/words.h"
@@ -106,6 +107,22 @@ int PairCode(int p, int ch, const Quotes& q) {
 
 void RemoveCharAt(Guess* g, int i) { std::memmove(g->text + i, g->text + i + 1, std::strlen(g->text + i)); }
 
+// A double quote whose chunk starts below the x-height band of the word's
+// estimated lines sits where guillemets sit, and reads as one.
+void LowDoubleQuote(WordChunk* w, Schunk* k) {
+  Guess* g = k->firstGuess;
+  if (!Present(kGuillemetOpen) || !IsOneChar(g)) return;
+  const int code = FirstCodeOf(g);
+  if (code != kOpenDouble && code != kCloseDouble) return;
+  WordRefRecord record;
+  WordProfileLines(w, &record);
+  const RefBand& x = record.band[kBandX];
+  if (!x.count || k->box.top <= x.highest) return;
+  GuessSetChar(g, code == kOpenDouble ? kGuillemetOpen : kGuillemetClose);
+}
+
+bool DoubleQuote(int ch, const Quotes& q) { return ch == q.open2 || ch == q.close2; }
+
 }  // namespace
 
 void PercentMerge(WordChunk* w, const TextLine* line) {
@@ -176,6 +193,7 @@ void QuoteNormalise(WordChunk* w, int reach) {
         g->text[i - 1] = static_cast<char>(merged);
         RemoveCharAt(g, i);
         p = merged;
+        if (DoubleQuote(merged, q)) LowDoubleQuote(w, c);
         continue;
       }
       if (merged && i == 0 && previous && previous->firstGuess && c->box.left - previous->box.right < reach) {
@@ -189,9 +207,11 @@ void QuoteNormalise(WordChunk* w, int reach) {
           ChunkAbsorb(previous, c);
           c = previous;
           absorbed = true;
+          LowDoubleQuote(w, c);
         }
         continue;
       }
+      if (DoubleQuote(ch, q)) LowDoubleQuote(w, c);
       p = ch;
       ++i;
     }

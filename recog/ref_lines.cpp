@@ -119,11 +119,13 @@ bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own,
       x = tops;
       if (own && h < t - 1) cap.excluded = 1;
     } else if (spread <= t - 1 && neighbourTop == kPosTopCap) {
+      // As above, only the word's own record excludes a band: a record lent
+      // to another word says nothing of that word's letters.
       cap = tops;
-      x.excluded = 1;
+      if (own) x.excluded = 1;
     } else if (spread <= t - 1 && neighbourTop == kPosTopX) {
       x = tops;
-      cap.excluded = 1;
+      if (own) cap.excluded = 1;
     } else {
       CopyBoth(&cap, &x, tops);
       return false;

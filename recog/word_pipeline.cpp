@@ -274,6 +274,9 @@ WordChunk* WordBufferForceOut() {
   bool lastPass = false;
   for (const Schunk* c = w->chunks; c; c = c->next)
     if (c->flags & kChunkForceLastPass) lastPass = true;
+  // A word leaving unfinished (unsettled reference lines among the reasons)
+  // takes the last pass, where chunking evaluates every cut and the
+  // reference-line step borrows a neighbour's lines.
   if (lastPass || WordPipeRun(&w, 1) != 0) {
     if (w) WordPipeRun(&w, 2);
   }

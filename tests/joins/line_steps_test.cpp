@@ -14,12 +14,14 @@
 
 #include "core/state_vars.h"
 #include "doc/doc_services.h"
+#include "lang/lang_services.h"
 #include "joins/rendered_lines.h"
 #include "pageprep/pageprep_services.h"
 #include "recog/chunks.h"
 #include "recog/fragments.h"
 #include "recog/guesses.h"
 #include "recog/line_post.h"
+#include "recog/ref_estimates.h"
 #include "recog/upside_down.h"
 #include "recog/word_noise.h"
 #include "recog/word_underlines.h"
@@ -167,6 +169,61 @@ TEST(LinePass, TwoSingleQuotesInOneReadingBecomeADoubleQuote) {
     GuessSetText(w->chunks->firstGuess, "''Y");
     QuoteNormalise(w, lines[0]->spacing.width);
     EXPECT_EQ(WordText(w), "\x93Yes");
+  });
+}
+
+// English has no guillemets; a language that has them is stood in for by
+// marking them present in the active set while the test runs.
+struct GuillemetsPresent {
+  uint8_t* table = const_cast<uint8_t*>(CharPresenceTable());
+  uint8_t was[2] = {table[0xAB], table[0xBB]};
+  GuillemetsPresent() { table[0xAB] = table[0xBB] = 1; }
+  ~GuillemetsPresent() { table[0xAB] = was[0], table[0xBB] = was[1]; }
+};
+
+// Double marks at x-height (where guillemets sit) become guillemets; raised
+// ones stay double quotes. Each guillemet's two chevrons are given the
+// readings of two single marks, which merge.
+TEST(LinePass, LowDoubleQuotesBecomeGuillemets) {
+  WithRenderedLines({{"he said \u00ABjaja\u00BB then \"Yes\""}}, [](std::vector<TextLine*>& lines) {
+    const GuillemetsPresent present;
+    WordChunk* w = lines[0]->firstWord;
+    for (int i = 0; i < 2 && w; ++i) w = w->next;
+    ASSERT_NE(w, nullptr);
+    std::vector<Schunk*> chunks;
+    for (Schunk* k = w->chunks; k; k = k->next) chunks.push_back(k);
+    ASSERT_GE(chunks.size(), 6u) << WordText(w);
+    // The line's estimate: the cap line at the word's top, the baseline at
+    // the first "a"'s bottom and the x-height line 4 rows above the
+    // chevrons (its band reaches 2 rows below the line).
+    const Box a = chunks[3]->box;
+    EstEntry base{}, xline{}, cap{};
+    base.y = a.bottom, xline.y = static_cast<int16_t>(chunks[0]->box.top - 4), cap.y = w->box.top;
+    base.count = xline.count = cap.count = 2;
+    Estimate estimate{};
+    estimate.lists[kEstBaseline] = &base;
+    estimate.lists[kEstXHeight] = &xline;
+    estimate.lists[kEstCap] = &cap;
+    void* const kept = lines[0]->estimate;
+    lines[0]->estimate = &estimate;
+    for (Schunk* k : {chunks[0], chunks[1], chunks[chunks.size() - 2], chunks.back()})
+      GuessSetText(k->firstGuess, "'");
+    QuoteNormalise(w, lines[0]->spacing.width);
+    const std::string text = WordText(w);
+    EXPECT_EQ(text.front(), '\xAB') << text;
+    EXPECT_EQ(text.back(), '\xBB') << text;
+    EXPECT_EQ(text.size(), chunks.size() - 2) << text;
+    WordChunk* quoted = w->next->next;
+    ASSERT_NE(quoted, nullptr);
+    Schunk* end = quoted->chunks;
+    while (end->next) end = end->next;
+    GuessSetText(quoted->chunks->firstGuess, "\"");
+    GuessSetText(end->firstGuess, "\"");
+    QuoteNormalise(quoted, lines[0]->spacing.width);
+    const std::string raised = WordText(quoted);
+    EXPECT_EQ(raised.front(), '\x93') << raised;
+    EXPECT_EQ(raised.back(), '\x94') << raised;
+    lines[0]->estimate = kept;
   });
 }
 

@@ -105,19 +105,22 @@ TEST(RefLines, CaseVotesSettleAOneLevelWord) {
     int neighbour;     // a confirmed neighbour's top class
     bool settled;
     int capExcluded, xExcluded;
+    bool own = true;  // false: the record is built to be lent to another word
   } cases[] = {
       {"one sure capital among two-way chunks", kCapital, 0, true, 0, 1},
       {"one sure small letter among two-way chunks", kSmall, 0, true, 1, 0},
       {"a tie goes to a confirmed neighbour's capital", 0, kPosTopCap, true, 0, 1},
       {"a tie goes to a confirmed neighbour's small letter", 0, kPosTopX, true, 1, 0},
       {"a tie without a neighbour settles nothing", 0, 0, false, 0, 0},
+      {"a lent record settled by a capital vote excludes nothing", 0, kPosTopCap, true, 0, 0, false},
+      {"a lent record settled by a small-letter vote excludes nothing", 0, kPosTopX, true, 0, 0, false},
   };
   for (const Case& c : cases) {
     WordRefRecord r;
     const uint16_t cls = c.decided
                              ? Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}, {c.decided, 100, 120}})
                              : Feed(&r, {{kEither, 100, 120}, {kEither, 100, 120}});
-    EXPECT_EQ(RefRecordSettle(&r, cls, true, {c.neighbour, 0}, false), c.settled) << c.why;
+    EXPECT_EQ(RefRecordSettle(&r, cls, c.own, {c.neighbour, 0}, false), c.settled) << c.why;
     EXPECT_EQ(r.band[kBandCap].excluded, c.capExcluded) << c.why;
     EXPECT_EQ(r.band[kBandX].excluded, c.xExcluded) << c.why;
   }

@@ -175,9 +175,15 @@ void ChunkWord(WordChunk** slot, int mode) {
   (*slot)->pipelineFlags |= kPipeChunked;
 }
 void SpacingStats(WordChunk*, WordChunk*, SpacingRec*) {}
-// The reference-line rows settle every word on its bottom row.
-void WordRefLines(WordChunk** slot, int) {
+// The reference-line rows settle every word on its bottom row, except a
+// word starting with '~', which settles only in the last mode (where its
+// neighbour's lines would be borrowed).
+int g_refMode = -1;
+void WordRefLines(WordChunk** slot, int mode) {
   if (!*slot) return;
+  g_refMode = mode;
+  const Schunk* first = (*slot)->chunks;
+  if (first && first->firstGuess && first->firstGuess->text[0] == '~' && mode != 2) return;
   (*slot)->pipelineFlags |= 0x4;
   (*slot)->baseline = (*slot)->box.bottom;
 }
@@ -236,6 +242,7 @@ TextLine* QueueLine(int zone, int top, int bottom, const std::vector<std::pair<i
 void EndWith(int status) { g_status = status; }
 int LiveWords() { return g_liveWords; }
 int LastChunkMode() { return g_chunkMode; }
+int LastRefLinesMode() { return g_refMode; }
 
 }  // namespace fakewords
 }  // namespace tvk

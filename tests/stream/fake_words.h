@@ -22,5 +22,7 @@ void EndWith(int status);
 int LiveWords();
 // The mode of the last chunking step run.
 int LastChunkMode();
+// The mode of the last reference-line step.
+int LastRefLinesMode();
 
 }  // namespace tvk::fakewords

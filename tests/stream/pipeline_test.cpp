@@ -85,6 +85,16 @@ TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndIsRechunkedInTheLastPass) {
   EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
 }
 
+TEST_F(Pipeline, AWordLeavingWithUnsettledLinesTakesTheLastModesReferenceStep) {
+  const int a = AddZone(1, 0, 400);
+  fakewords::QueueLine(a, 100, 130, {{10, "~q"}}, 300);
+  WordChunk* w = nullptr;
+  ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0);
+  EXPECT_EQ(fakewords::LastRefLinesMode(), 2);
+  EXPECT_TRUE(w->pipelineFlags & kPfRefLines);
+  WordDiscard(w);
+}
+
 TEST_F(Pipeline, ThePassLimitIsFiveOnlyInTheBrokenPrintMode) {
   SettingSet(kSettingImageMode, 3);
   WordPipeSetPassLimit();

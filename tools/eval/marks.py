@@ -1,0 +1,117 @@
+"""Case and punctuation figures of tarvisk on the clean 300-dpi eval pages.
+
+Reads each page (two-column pages with their column zones, as the eval
+does), aligns the whitespace-folded output with the truth character by
+character and reports, per tier:
+- twin letters (c o s u v w x z in either case, whose capital and small
+  forms differ only in size): the share read exactly, and the case errors
+  among them;
+- periods and commas: the share read exactly, and what they were read as;
+- quote marks and colons: the same;
+- case errors over all letters (read as the same letter in the other case).
+
+Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR]
+The pages come from `make eval` (build/eval/pages); --data reads with other
+language data (to try a table change before it is committed).
+"""
+import argparse
+import collections
+import difflib
+import os
+import sys
+import tempfile
+from concurrent.futures import ThreadPoolExecutor
+
+sys.dont_write_bytecode = True
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(HERE, "..", "fonts"))
+import engines  # noqa: E402
+import evalset  # noqa: E402
+import tiers  # noqa: E402
+
+TWINS = set("cosuvwxzCOSUVWXZ")
+MARKS = {"period/comma": set(".,"), "quotes": set("\"'"), "colon/semicolon": set(":;")}
+SELECT = "300-clean"
+
+
+def aligned(truth, out):
+    """For each truth character, the output character aligned with it, or None."""
+    got = [None] * len(truth)
+    for op, a1, a2, b1, b2 in difflib.SequenceMatcher(None, truth, out, autojunk=False).get_opcodes():
+        if op == "equal" or (op == "replace" and a2 - a1 == b2 - b1):
+            for k in range(a2 - a1):
+                got[a1 + k] = out[b1 + k]
+    return got
+
+
+class Tally:
+    def __init__(self):
+        self.seen = collections.Counter()
+        self.right = collections.Counter()
+        self.misread = collections.defaultdict(collections.Counter)
+        self.case_errors = 0
+        self.twin_case_errors = 0
+
+    def add(self, truth, out):
+        for t, o in zip(truth, aligned(truth, out)):
+            groups = [name for name, chars in MARKS.items() if t in chars]
+            if t in TWINS:
+                groups.append("twins")
+            if t.isalpha() and o is not None and o != t and o.lower() == t.lower():
+                self.case_errors += 1
+                self.twin_case_errors += t in TWINS
+            for g in groups:
+                self.seen[g] += 1
+                if o == t:
+                    self.right[g] += 1
+                else:
+                    self.misread[g][(t, o if o is not None else "?")] += 1
+
+    def lines(self, tier):
+        yield f"{tier}: case errors {self.case_errors} (twins {self.twin_case_errors})"
+        for g in ["twins"] + list(MARKS):
+            n = self.seen[g]
+            if not n:
+                continue
+            worst = ", ".join(f"{t!r}->{o!r} {c}" for (t, o), c in self.misread[g].most_common(6))
+            yield f"  {g:16s} {100.0 * self.right[g] / n:5.1f} % of {n}  {worst}"
+
+
+def read_page(build, pages, spec, data):
+    with open(os.path.join(pages, spec.name + ".txt"), encoding="utf-8") as f:
+        truth = " ".join(f.read().split())
+    zones = spec.column_zones() if spec.columns > 1 else None
+    tarvisk = os.path.join(build, "cli", "tarvisk")
+    page = os.path.join(pages, spec.name + ".pbm")
+    if data:
+        with tempfile.NamedTemporaryFile("w", suffix=".zones") as f:
+            f.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones or []))
+            f.flush()
+            cmd = engines.tarvisk_command(tarvisk, [page], spec.dpi, f.name if zones else None)
+            run = engines.run_measured(cmd[:1] + ["--data", data] + cmd[1:])
+    else:
+        run = engines.run_tarvisk(tarvisk, page, spec.dpi, zones)
+    return spec, truth, " ".join(run.text.split())
+
+
+def main():
+    parser = argparse.ArgumentParser(description="Case and punctuation figures on the clean 300-dpi pages.")
+    parser.add_argument("build", nargs="?", default="build")
+    parser.add_argument("pages", nargs="?", help="the rendered pages (default: BUILD/eval/pages)")
+    parser.add_argument("--data", help="language data directory to read with")
+    args = parser.parse_args()
+    build, data = args.build, args.data
+    pages = args.pages or os.path.join(build, "eval", "pages")
+    specs = [s for s in evalset.plan(tiers.load(), evalset.read_prose()) if SELECT in s.name]
+    tallies = collections.defaultdict(Tally)
+    with ThreadPoolExecutor(max_workers=4) as pool:
+        for spec, truth, out in pool.map(lambda s: read_page(build, pages, s, data), specs):
+            tallies[spec.tier].add(truth, out)
+    for tier in evalset.EVAL_TIERS:
+        for line in tallies[tier].lines(tier):
+            print(line)
+
+
+if __name__ == "__main__":
+    main()

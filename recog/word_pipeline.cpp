@@ -350,13 +350,12 @@ int WordPipeRun(WordChunk** slot, int mode) {
   const bool rerunsAllowed = !(f & (kPfRerunLimitA | kPfRerunLimitB)) ||
                              ((f & kPfRerunLimitA) && !(f & kPfRerunLimitB) && !ChunksAllRead(w));
   if (rerunsAllowed) {
-    // A word whose line is complete runs its reference lines and half-turn
-    // test again, a deferred one (and every word in the last pass) its
-    // chunking. Split and join stay done: the split step cuts more whole
-    // words at letter gaps than it separates.
-    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfUpDown);
+    // A word whose line is complete runs its reference lines, split and join
+    // and half-turn test again, a deferred one (and every word in the last
+    // pass) its chunking and split and join.
+    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfSplitJoin | kPfUpDown);
     else if ((w->state == kWsDeferred && !(f & kPfLexRecheck)) || (mode == 2 && w->state != kWsJoinedPair))
-      w->pipelineFlags &= ~kPfChunked;
+      w->pipelineFlags &= ~(kPfChunked | kPfSplitJoin);
   }
   if (w->state != kWsJoinedPair) w->state = kWsReady;
   if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;

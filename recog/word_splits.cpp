@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
 #include "core/prop_tables.h"
 #include "lang/lang_services.h"
@@ -22,7 +21,7 @@ constexpr int kShape16 = 16, kShape32 = 32, kShape512 = 0x200;
 constexpr int kPosSlantLean = 0x40;
 constexpr uint32_t kClassPunct = 0x4000;
 constexpr uint32_t kClassHyphen = 8;
-constexpr uint32_t kClassOneLetter = 0x20;
+constexpr uint32_t kClassSymbolWord = 0x20;
 constexpr uint32_t kClassWordEnd = 0x200;
 constexpr uint16_t kKindBit2 = 2;
 constexpr int kOverhangSecondConf = 400;
@@ -30,6 +29,9 @@ constexpr int kRunModeBrokenPrint = 3;
 constexpr int kMinWordGapDivisor = 44;
 constexpr int kLettersFewest = 65;
 constexpr uint32_t kPipeHeld = 0x2000;
+constexpr uint32_t kPipeLexFound = 0x80;
+constexpr uint16_t kSecondNotFound = 0x40;
+constexpr uint32_t kResultPrefixed = 2, kResultSuffixed = 0xF8;
 constexpr int kMaxPieces = kSplitPointsMax + 1;
 
 bool OneShape512(const Guess* g) { return IsOneChar(g) && CharShapeTest(FirstCodeOf(g), kShape512); }
@@ -174,7 +176,9 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
   const int floor = 8 * s.gap > 3 * s.width ? threshold : s.gap;
   if (widest < floor) return 0;
   Schunk* point = t.entries[at - 1].chunk;
-  if (hang) return SplitTry(w, &point, 0, -1, mode);
+  // A forced try starts at the split threshold: from the typical letter gap
+  // on, every letter gap widened under an overhanging letter would force one.
+  if (hang && widest >= threshold) return SplitTry(w, &point, 0, -1, mode);
   if (widest >= threshold && chunks >= 5 && at != reported) return SplitTry(w, &point, 0, 1, mode);
   return 0;
 }
@@ -186,22 +190,20 @@ struct Piece {
   Schunk* last;
 };
 
-std::string PieceText(const Piece& p) {
-  std::string s;
-  for (const Schunk* c = p.first;; c = c->next) {
-    if (c->firstGuess) s += c->firstGuess->text;
-    if (c == p.last) break;
-  }
-  return s;
-}
-
 struct Tally {
   int found = 0, prefixed = 0, suffixed = 0, single = 0, shortPieces = 0, fewest = kLettersFewest;
   bool unread = false;
+  bool shortUnknown = false;  // a piece of 3 letters or fewer that is no known word
 };
 
-// Verifies one piece against the lexicon and adds it to the tally.
-void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
+// Verifies one piece against the lexicon (its chunk chain cut after its
+// last chunk for the call) and adds it to the tally. The first piece is
+// verified as the word itself, the others as fresh records of the word's
+// pipeline flags and zone. The lexicon lists every letter as a word, so a
+// one-letter piece counts as known only when it stands apart (both its
+// split gaps, as the boxes have them, reach the split threshold).
+void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastPiece, bool apart, int mode,
+                 Tally* tally) {
   int letters = 0, chunks = 0;
   const Guess* only = nullptr;
   for (const Schunk* c = p.first;; c = c->next) {
@@ -218,16 +220,41 @@ void PieceVerify(const Piece& p, bool lastPiece, Tally* tally) {
   }
   if (letters <= 3) ++tally->shortPieces;
   tally->fewest = std::min(tally->fewest, letters);
-  const std::string text = PieceText(p);
-  bool found = !text.empty() && LexLookupString(0, text.c_str()) != 0;
+  WordChunk piece{};
+  if (firstPiece) {
+    piece = *w;
+  } else {
+    piece.pipelineFlags = w->pipelineFlags;
+    piece.zoneId = w->zoneId;
+    piece.line = w->line;
+  }
+  piece.chunks = p.first;
+  Schunk* after = p.last->next;
+  p.last->next = nullptr;
+  uint32_t result = 0;
+  uint16_t second = 0;
+  const int flags = LexVerifyWordCopy(&piece, mode, &result, &second, nullptr);
+  p.last->next = after;
+  bool found = (letters > 1 || apart) && (flags & kPipeLexFound) && !(second & kSecondNotFound);
   if (!found && letters == 1 && chunks == 1 && IsOneChar(only) &&
-      CharClassTest(FirstCodeOf(only), kClassOneLetter) && !OneShape512(only) && !BrokenPrint())
+      CharClassTest(FirstCodeOf(only), kClassSymbolWord) && !OneShape512(only) && !BrokenPrint())
     found = true;
-  if (!found) return;
+  if (!found) {
+    if (letters <= 3) tally->shortUnknown = true;
+    return;
+  }
   ++tally->found;
+  if (result & kResultPrefixed) {
+    ++tally->prefixed;
+    if (result & kResultSuffixed) ++tally->suffixed;
+  }
   if (chunks == 1 && IsOneChar(only)) ++tally->single;
-  if (!lastPiece && !text.empty() && CharClassTest(CharCode(text.back()), kClassWordEnd)) ++tally->found;
+  if (!lastPiece && !(result & kResultPrefixed) && CharClassTest(LastCodeOf(p.last->firstGuess), kClassWordEnd))
+    ++tally->found;
 }
+
+// The gap between the chunk and the next by their boxes alone.
+int BoxGapAfter(const Schunk* c) { return c->next->box.left - c->box.right - 1; }
 
 bool HyphenAt(const Schunk* c) {
   return c && c->firstGuess && CharClassTest(FirstCodeOf(c->firstGuess), kClassHyphen);
@@ -429,19 +456,24 @@ int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mod
   }
   pieces[k].last = LastChunkOf(w);
   const int p = k + 1;
+  const int threshold = SplitThreshold(w);
   Tally tally;
   for (int j = 0; j < p; ++j) {
     if (j > 0) {
       const Comb* m = pieces[j].first->firstComb;
       if (m && m->fragment && m->fragment->box.left <= points[j - 1]->box.right) return 0;
     }
-    PieceVerify(pieces[j], j == p - 1, &tally);
+    const bool apart = (j == 0 || BoxGapAfter(points[j - 1]) >= threshold) &&
+                       (j == p - 1 || BoxGapAfter(points[j]) >= threshold);
+    PieceVerify(w, pieces[j], j == 0, j == p - 1, apart, mode, &tally);
   }
   int need = p / 2 + (tally.fewest < 3 ? 1 : 0);
   const bool loneFirst = pieces[0].first == pieces[0].last && IsOneChar(pieces[0].first->firstGuess);
   if (loneFirst || (tally.shortPieces >= 2 && mode != 2)) need = p;
+  // The forced try's bonus stands in for an unknown piece, never for a short
+  // one: short unknown pieces are what a cut at a letter gap leaves.
   int found = tally.found;
-  if (forced && found) ++found;
+  if (forced && found && !tally.shortUnknown) ++found;
   const bool commit = (mode == 2 || !tally.unread) && (found >= need || found > 2 || strong) &&
                       !(2 * tally.prefixed > found && !tally.suffixed) &&
                       !(tally.prefixed && tally.single && found != p && 5 * found <= 4 * p) &&

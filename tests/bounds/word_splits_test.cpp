@@ -1,6 +1,6 @@
 // Splitting words at word spaces left inside them: the gap table's overhang
-// widening, the threshold, and the split cases (kept whole, split under an
-// overhanging letter, a strong gap, a hyphen next to a later point), with
+// widening, the threshold, and the split cases (kept whole, a forced try
+// without its bonus, a strong gap, a hyphen next to a later point), with
 // the word restored exactly whenever the split is refused.
 #include <string>
 #include <vector>
@@ -131,8 +131,10 @@ struct SplitCase {
 
 TEST_F(WordSplits, SplitCases) {
   const std::vector<SplitCase> cases = {
-      // "of a": the narrow space under the f splits, the lone "a" is a word.
-      {"of a", {{"o", 0, 19}, {"f", 22, 35}, {"a", 40, 57}}, true, 1, {"of", "a"}},
+      // "of a" without a lexicon: the gap under the f is a word space, but
+      // the short "of" is no known word, so the forced try has no bonus and
+      // the lone "a" (a word of its own by its class) is not enough.
+      {"of a", {{"o", 0, 19}, {"f", 22, 35}, {"a", 40, 57}}, true, 0, {"ofa"}},
       // Without the overhang the 4-column gap is no word space in 3 letters.
       {"ofa", {{"o", 0, 19}, {"f", 22, 35}, {"a", 40, 57}}, false, 0, {"ofa"}},
       // A lone word with a gap three times its neighbours: no piece is a

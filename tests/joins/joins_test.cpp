@@ -124,6 +124,14 @@ TEST(WordBoundaries, SplitAndJoinCases) {
          EXPECT_EQ(Split(l->firstWord, 1), 1);
        },
        {"of", "the", "cat"}},
+      {"a lone letter standing a word space apart is a word of its own",
+       "of a cat",
+       [](TextLine* l) {
+         WordJoinWithNeighbour(l->firstWord, l->firstWord->next);
+         EXPECT_EQ(LineTexts(l), (Texts{"ofa", "cat"}));
+         EXPECT_EQ(Split(l->firstWord, 1), 1);
+       },
+       {"of", "a", "cat"}},
       {"a word cut at a letter space joins back",
        "understanding of it",
        [](TextLine* l) {
@@ -174,6 +182,31 @@ TEST(WordBoundaries, SplitAndJoinCases) {
         for (const Schunk* k = w->chunks; k; k = k->next) chunks += k->memberCount;
       }
       EXPECT_EQ(fragments, chunks);
+    });
+  }
+}
+
+// In the seriffed faces the gap after an overhanging letter (the arm of
+// "r", the bar of "T") measures as wide as the line's smaller word spaces;
+// the lexicon knows every letter and many two-letter names ("he", "ed",
+// "es"), so such a gap must split no word. A lone letter a word space
+// apart is a word of its own.
+TEST(WordBoundaries, OverhangingLettersSplitOnlyAtWordSpaces) {
+  constexpr const char* kGentiumPlus = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  constexpr const char* kGentium = "/usr/share/fonts/truetype/gentium/Gentium-R.ttf";
+  for (const auto& [font, points] : {std::pair{kGentiumPlus, 9.5}, std::pair{kGentium, 12.0}}) {
+    SCOPED_TRACE(std::string(font) + " " + std::to_string(points));
+    const RenderedPage page{{"The red forest covers every area", "then if a cat"}, font, points};
+    WithRenderedLines(page, [](std::vector<TextLine*>& lines) {
+      ASSERT_EQ(lines.size(), 2u);
+      const Texts before = LineTexts(lines[0]);
+      for (WordChunk* w = lines[0]->firstWord; w; w = w->next) EXPECT_EQ(Split(w, 1), 0) << WordText(w);
+      EXPECT_EQ(LineTexts(lines[0]), before);
+      // Line building may have run "if a" together already.
+      WordChunk* pair = lines[1]->firstWord->next;
+      if (WordText(pair) == "if") WordJoinWithNeighbour(pair, pair->next);
+      EXPECT_EQ(Split(pair, 1), 1);
+      EXPECT_EQ(LineTexts(lines[1]), (Texts{"then", "if", "a", "cat"}));
     });
   }
 }

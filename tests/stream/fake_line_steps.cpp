@@ -2,16 +2,24 @@
 // see them: each marks its pipeline flag and changes nothing else, so the
 // tests follow the table and the buffer alone.
 #include "recog/word_steps.h"
+#include "tests/stream/fake_words.h"
 #include "tvk/chunk.h"
 
 namespace tvk {
 
-void WordSplitJoin(WordChunk** word, int) {
+namespace {
+int g_laterSplitJoins = 0;
+}  // namespace
+
+void WordSplitJoin(WordChunk** word, int mode) {
+  if (mode > 0) ++g_laterSplitJoins;
   if (*word) (*word)->pipelineFlags |= 0x10;
 }
 void UpDownTest(WordChunk** word, int) {
   if (*word) (*word)->pipelineFlags |= 0x40;
 }
 void LinePost(TextLine*, int) {}
+
+int fakewords::LaterSplitJoins() { return g_laterSplitJoins; }
 
 }  // namespace tvk

@@ -24,5 +24,7 @@ int LiveWords();
 int LastChunkMode();
 // The mode of the last reference-line step.
 int LastRefLinesMode();
+// Runs of the split-and-join step in later passes (modes 1 and 2) so far.
+int LaterSplitJoins();
 
 }  // namespace tvk::fakewords

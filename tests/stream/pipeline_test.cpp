@@ -73,6 +73,7 @@ TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted)
 TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndIsRechunkedInTheLastPass) {
   const int a = AddZone(1, 0, 400);
   fakewords::QueueLine(a, 100, 130, {{10, "zq"}}, 300);
+  const int splitJoins = fakewords::LaterSplitJoins();
   WordChunk* w = nullptr;
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0) << "forced out at the end of input";
   EXPECT_EQ(fakewords::LastChunkMode(), 2) << "still unfinished when forced out: chunked in the last pass";
@@ -80,7 +81,7 @@ TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndIsRechunkedInTheLastPass) {
       << "the first pass, one when its line is complete, one when forced out and the last pass";
   EXPECT_TRUE(w->chunks->flags & kChunkRescoreMode1) << "its chunks are marked doubtful";
   EXPECT_EQ(std::string(w->chunks->firstGuess->text) + w->chunks->next->firstGuess->text, "zq");
-  EXPECT_EQ(w->pipelineFlags & kPfSplitJoin, kPfSplitJoin) << "split and join are not run again";
+  EXPECT_EQ(fakewords::LaterSplitJoins() - splitJoins, 3) << "split and join run again in each later pass";
   WordDiscard(w);
   EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
 }

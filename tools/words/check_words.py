@@ -6,8 +6,13 @@ truth's, and the character accuracy (edit distance, whitespace folded, case
 and twins folded) at least MIN_ACCURACY percent.
 
   check_words.py [--build DIR] [--data DIR] [--jobs N] [--min-accuracy P] [--max-word-error P]
+                 [--pipeline]
 
 --data names the language files to read with (default: the build's).
+--pipeline reads the pages with tarvisk itself (the whole word pipeline, as
+the host gets them), two-column pages with their column zones; the words
+are then the whitespace-separated words of its text. A line per tier gives
+the set's words found / words in the truth.
 
 Exit status 0 when every page passes, 1 otherwise.
 """
@@ -23,6 +28,7 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(ROOT, "tools", "eval"))
 sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 
+import engines  # noqa: E402
 import evalset  # noqa: E402
 import tiers  # noqa: E402
 from score import edit_distance, fold_whitespace  # noqa: E402
@@ -52,14 +58,34 @@ def read_words(output, columns):
     return [w[2] for w in words]
 
 
-def check_page(words_tool, data, spec, image, truth_path):
-    with open(truth_path, encoding="utf-8") as f:
-        truth = f.read()
+def page_words(words_tool, data, spec, image):
+    """The words of tarvisk-words' stream (before the word pipeline)."""
     cmd = [words_tool, image, "--dpi", str(spec.dpi)] + (["--data", data] if data else [])
     done = subprocess.run(cmd, capture_output=True, encoding="cp1252", errors="replace")
     if done.returncode != 0:
         return None, f"{spec.name}: tarvisk-words failed: {done.stderr.strip()}"
-    words = read_words(done.stdout, spec.columns)
+    return read_words(done.stdout, spec.columns), None
+
+
+def pipeline_words(tarvisk, data, spec, image):
+    """The words of tarvisk's text, two-column pages read in column zones."""
+    zones = spec.column_zones() if spec.columns > 1 else None
+    with tempfile.NamedTemporaryFile("w", suffix=".zones") as f:
+        f.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones or []))
+        f.flush()
+        cmd = engines.tarvisk_command(tarvisk, [image], spec.dpi, f.name if zones else None)
+        done = engines.run_measured(cmd[:1] + (["--data", data] if data else []) + cmd[1:])
+    if done.status != 0:
+        return None, f"{spec.name}: tarvisk failed with status {done.status}: {done.error}"
+    return done.text.split(), None
+
+
+def check_page(read, spec, image, truth_path):
+    with open(truth_path, encoding="utf-8") as f:
+        truth = f.read()
+    words, error = read(spec, image)
+    if error:
+        return None, error
     t, r = fold(truth), fold(" ".join(words))
     accuracy = 100.0 * max(0, len(t) - edit_distance(t, r)) / max(1, len(t))
     return (len(truth.split()), len(words), accuracy), None
@@ -72,13 +98,20 @@ def main():
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--min-accuracy", type=float, default=95.0)
     parser.add_argument("--max-word-error", type=float, default=1.0)
+    parser.add_argument("--pipeline", action="store_true", help="read the pages with tarvisk, zoned")
     args = parser.parse_args()
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
-    words_tool = os.path.join(args.build, "tools", "words", "tarvisk-words")
+    if args.pipeline:
+        tarvisk = os.path.join(args.build, "cli", "tarvisk")
+        read = lambda spec, image: pipeline_words(tarvisk, args.data, spec, image)  # noqa: E731
+    else:
+        words_tool = os.path.join(args.build, "tools", "words", "tarvisk-words")
+        read = lambda spec, image: page_words(words_tool, args.data, spec, image)  # noqa: E731
     rows = tiers.load(tiers.DEFAULT_FILE)
     prose = evalset.read_prose()
     specs = [s for s in evalset.plan(rows, prose) if s.dpi == 300 and s.condition == "clean"]
     failed = 0
+    sets = {}  # tier -> [truth words, words found, pages]
     with tempfile.TemporaryDirectory() as out:
         errors = evalset.render_all(pagegen, specs, prose, out, args.jobs)
         for e in errors:
@@ -88,7 +121,7 @@ def main():
         print(f"{'page':48} {'truth':>6} {'words':>6} {'error%':>7} {'chars%':>7}")
         for spec in specs:
             base = os.path.join(out, spec.name)
-            result, error = check_page(words_tool, args.data, spec, base + ".pbm", base + ".txt")
+            result, error = check_page(read, spec, base + ".pbm", base + ".txt")
             if error:
                 print(f"check_words: {error}", file=sys.stderr)
                 failed += 1
@@ -99,6 +132,13 @@ def main():
             failed += 0 if ok else 1
             print(f"{spec.name:48} {truth_words:6d} {words:6d} {word_error:7.2f} {accuracy:7.2f}"
                   f"{'' if ok else '  FAIL'}")
+            tally = sets.setdefault(spec.tier, [0, 0, 0.0])
+            tally[0] += truth_words
+            tally[1] += words
+            tally[2] += abs(words - truth_words)
+    for tier, (truth_words, words, off) in sets.items():
+        print(f"{'set ' + tier:48} {truth_words:6d} {words:6d} {100.0 * (words - truth_words) / max(1, truth_words):+7.2f}"
+              f"  (pages off by {100.0 * off / max(1, truth_words):.2f} % in all)")
     return 1 if failed else 0
 
 

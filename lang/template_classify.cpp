@@ -16,6 +16,7 @@
 #include "lang/glyph_scale.h"
 #include "lang/lang_services.h"
 #include "lang/template_distance.h"
+#include "lang/template_scan.h"
 #include "recog/recog_services.h"
 
 namespace tvk {
@@ -198,11 +199,34 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
+// The scan over the class's structure-of-arrays copy: the kernel finds the
+// nodes within their limits, in node order, and only those are checked
+// further. False when the class has no such copy.
+bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
+  const TemplateScanList list = TemplateScanListGet(g_walk.classId);
+  if (list.count == 0) return false;
+  static std::vector<TemplateScanHit> hits;
+  const auto capacity = static_cast<size_t>(TemplateScanHitCapacity(list));
+  if (hits.size() < capacity) hits.resize(capacity);
+  uint16_t blocks[kTemplateRowBlocks];
+  TemplateScanGlyph(glyph, blocks);
+  const int n = TemplateScanHits(list, blocks, g_walk.base, hits.data());
+  for (int i = 0; i < n; ++i) {
+    const TemplateNode* node = &g_walk.cls->nodes[hits[i].number];
+    const int code = node->glyph.code & kTemplateCodeMask;
+    if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) continue;
+    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance,
+                    PassConfidence(hits[i].distance, node, p));
+  }
+  return true;
+}
+
 // The scans come in a population-count build for processors that have the
 // instruction.
 __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(const GlyphRecord& glyph,
                                                                             const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
+  if (g_walk.rows && TemplateScanListed(glyph, p)) return;
   if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
     const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
     for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(glyph, numbers[i], p, true);

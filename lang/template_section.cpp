@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "lang/lang_data.h"
 #include "lang/template_distance.h"
+#include "lang/template_scan.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -183,6 +184,7 @@ int TemplateSectionRead(const StreamCallbacks* in) {
 }
 
 void TemplatesFree() {
+  TemplateScanRelease();
   for (TemplateClass& c : g_classes) TemplateClassClear(&c);
   ProtoMatcherDelete();
   ProtoGridRelease();

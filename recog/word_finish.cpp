@@ -12,6 +12,7 @@
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/guesses.h"
+#include "recog/line_confidence.h"
 #include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
@@ -327,8 +328,14 @@ int WordFinishCheck(WordChunk* w, int mode) {
 }
 
 int WordFinishGate(WordChunk** word, int mode) {
-  // Host verification of doubtful words is not offered: the decision stands.
-  return *word ? WordFinishCheck(*word, mode) : 0;
+  if (!*word) return 0;
+  const int r = WordFinishCheck(*word, mode);
+  // With host verification on, a word that leaves (or any word of the last
+  // pass) is tested for doubt: its doubtful chunks are marked and its
+  // readings take their calibrated scores. The host hand-over is not
+  // offered, so the decision stands.
+  if (SettingGet(kSettingRecognition) != 0 && (r != 0 || mode == 2)) WordDoubtTest(*word);
+  return r;
 }
 
 }  // namespace tvk

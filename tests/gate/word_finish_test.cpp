@@ -3,6 +3,7 @@
 // teaches.
 #include "recog/word_finish.h"
 
+#include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "tests/gate/feed_fixture.h"
 
@@ -12,6 +13,7 @@ namespace {
 constexpr uint32_t kSteps = 0x1F, kConfirmed = 0x80, kHeldBack = 0x2000, kCommaZero = 0x20000;
 constexpr uint32_t kChunkDoubt = 0x2000;
 constexpr uint16_t kKindFed = 8;
+constexpr uint16_t kSourceGridSure = 0x800;
 
 using WordFinish = FeedTest;
 
@@ -167,6 +169,37 @@ TEST_F(WordFinish, DoubtsOfAConfirmedWordThatNeedNotStand) {
   EXPECT_FALSE(c->flags & kChunkDoubt);
   EXPECT_TRUE(c->next->flags & kChunkDoubt);
   EXPECT_FALSE(c->next->next->next->flags & kChunkDoubt) << "the last chunk's mark is lifted";
+}
+
+// With host verification on (setting 10), the gate runs the doubt test on
+// a word that leaves, and on every word of the last pass; the doubt limit
+// 999 marks every read chunk, since no calibrated score exceeds 999.
+TEST_F(WordFinish, GateTestsLeavingWordsForDoubtUnderHostVerification) {
+  struct Case {
+    const char* name;
+    int verification, limit;
+    uint32_t flags;
+    int mode, finished;
+    bool marked;
+  } cases[] = {
+      {"verification off", 0, 999, kSteps | kConfirmed, 1, 1, false},
+      {"a leaving word is tested", 1, 999, kSteps | kConfirmed, 1, 1, true},
+      {"the doubt test switched off", 1, 0, kSteps | kConfirmed, 1, 1, false},
+      {"a word that stays is not tested", 1, 999, kSteps & ~0x4u, 1, 0, false},
+      {"the last pass tests a word that stays", 1, 999, kSteps & ~0x4u, 2, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SettingSet(kSettingRecognition, c.verification);
+    SettingSet(kSettingDoubtLimit, c.limit);
+    WordChunk* w = DrawnWord({{{"c", 800}}, {{"a", 800}}}, {kRing, kHook}, c.flags);
+    for (Schunk* k = w->chunks; k; k = k->next) k->firstGuess->sources |= kSourceGridSure;  // sure in mode 2
+    EXPECT_EQ(WordFinishGate(&w, c.mode), c.finished);
+    ASSERT_NE(w, nullptr) << "the word stays with the caller";
+    for (const Schunk* k = w->chunks; k; k = k->next) EXPECT_EQ((k->flags & kChunkDoubt) != 0, c.marked);
+  }
+  SettingSet(kSettingRecognition, 0);
+  SettingSet(kSettingDoubtLimit, 999);
 }
 
 TEST_F(WordFinish, GateWithoutAWord) {

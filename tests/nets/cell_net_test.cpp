@@ -11,7 +11,10 @@
 
 #include "core/memory.h"
 #include "recog/cell_net_rescore.h"
+#include "lang/char_features.h"
+#include "lang/lang_data.h"
 #include "tests/lang/lang_fixture.h"
+#include "tests/nets/net_model.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/sample_factory.h"
 
@@ -38,6 +41,9 @@ Cands Contents(const TemplateCandList& list) {
   for (const TemplateCand* c = list.first; c; c = c->next) out.push_back({c->code, c->confidence});
   return out;
 }
+
+// A main network of the width the section needs (not used here).
+Model ConfModelStub() { return {{{61, 1, {0}, std::vector<int8_t>(61), 1}}, {0}}; }
 
 TEST(CaseLookalike, Pairs) {
   for (auto [a, b] :
@@ -120,15 +126,20 @@ TEST_F(CellNetMergeTest, Cases) {
   }
 }
 
+// The engine on the shipped shape file at 300 dpi, and a train font to render.
+void StartWithFace(tvkglyph::FontFace& face) {
+  std::string error;
+  ASSERT_TRUE(tvkglyph::EngineStart(tvkglyph::DefaultShapeFile(), error)) << error;
+  tvkglyph::EngineSetResolution(300, 300);
+  ASSERT_TRUE(face.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+}
+
 // Glyphs of a train font through the templates and the shipped networks:
 // every rescoring answers a confidence or leaves the candidates, and few
 // right leaders are lost.
 TEST(CellNetRescoreTest, RenderedGlyphsThroughTheShippedNetworks) {
-  std::string error;
-  ASSERT_TRUE(tvkglyph::EngineStart(tvkglyph::DefaultShapeFile(), error)) << error;
-  tvkglyph::EngineSetResolution(300, 300);
   tvkglyph::FontFace face;
-  ASSERT_TRUE(face.Open("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", error)) << error;
+  ASSERT_NO_FATAL_FAILURE(StartWithFace(face));
   std::vector<int> codes;
   for (char c : std::string("aceonursl1I|O0.,;:'-")) codes.push_back(static_cast<uint8_t>(c));
   int rescored = 0, fixed = 0, broken = 0;
@@ -158,6 +169,54 @@ TEST(CellNetRescoreTest, RenderedGlyphsThroughTheShippedNetworks) {
   }
   EXPECT_GT(rescored, 0);
   EXPECT_LE(broken, rescored / 20) << rescored << " rescored, " << fixed << " fixed";
+  tvkglyph::EngineStop();
+}
+
+// A per-character network for 'c' whose second output is the reject code
+// 2: the output of the larger bias wins (all weights 0). A refusing winner
+// empties the candidates and answers 0; otherwise 'c' is rescored.
+TEST(CellNetRescoreTest, ARejectingWinnerEmptiesTheCandidates) {
+  tvkglyph::FontFace face;
+  ASSERT_NO_FATAL_FAILURE(StartWithFace(face));
+  Schunk* chunk = nullptr;
+  std::mt19937 rng(5);
+  tvkglyph::RenderSamples({&face, {'c'}, 12, 300, 1, false}, rng, [&](int, const tvkglyph::GlyphCut& cut) {
+    if (!chunk) chunk = tvkglyph::ChunkFromCut(cut);
+  });
+  ASSERT_NE(chunk, nullptr);
+  struct Case {
+    int8_t biasC, biasReject;
+    bool refused;
+  } cases[] = {{-100, 100, true}, {100, -100, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.refused);
+    Model net{{{kCharFeatureCount, 2, {c.biasC, c.biasReject}, std::vector<int8_t>(2 * kCharFeatureCount), 300}},
+              {0x8000 | 'c', 2}};
+    langgen::ByteWriter w;
+    w.U16(1);
+    w.U32(0);
+    w.U16(0);  // no class-map network
+    w.U16(1);  // one per-character network
+    w.Append(ModelBytes(ConfModelStub()));
+    w.Append(ModelBytes(ConfModelStub()));
+    w.U8(0);
+    w.Append(ModelBytes(net));
+    NetsFree();
+    ASSERT_EQ(langtest::LoadBytes(NetSectionRead, w.bytes()), 0);
+    TemplateCandList list = ListOf({{'c', 500}, {'e', 400}});
+    const int r = CellNetRescore(&list, chunk);
+    if (c.refused) {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(list.first, nullptr);
+    } else {
+      EXPECT_GT(r, 0);
+      ASSERT_NE(list.first, nullptr);
+      EXPECT_EQ(list.first->code & kTemplateCodeMask, 'c');
+    }
+    TemplateCandListClear(&list);
+    CellNetUntag();
+  }
+  tvkglyph::ChunkFree(chunk);
   tvkglyph::EngineStop();
 }
 

@@ -1,6 +1,7 @@
-// The bit-parallel distance against the pattern scores counted block by
-// block, and the classifier's fast scans (distance rows, aspect lists)
-// against its table scan on the committed templates.
+// The bit-parallel distance and the scan lists' kernels against the pattern
+// scores counted block by block, and the classifier's fast scans (distance
+// rows, aspect lists, scan lists) against its table scan on the committed
+// templates, over random blobs and rendered glyphs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +11,17 @@
 #include <utility>
 #include <vector>
 
+#include "core/prop_tables.h"
 #include "lang/charset.h"
 #include "lang/glyph_scale.h"
 #include "lang/lang_services.h"
 #include "lang/template_classify.h"
 #include "lang/template_distance.h"
+#include "lang/template_scan.h"
 #include "templates_fixture.h"
+#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/engine_harness.h"
+#include "tools/glyphgen/sample_factory.h"
 
 namespace tvk {
 namespace {
@@ -79,13 +85,26 @@ class TemplateFastScan : public TemplatesTest {
 
 // Every candidate of both passes as (code, confidence, distance, class, node).
 using CandKey = std::tuple<int, int, int, int, int>;
-std::vector<CandKey> Classify(Schunk* chunk) {
+std::vector<CandKey> Classify(Schunk* chunk, int mode = 0) {
   TemplateCandList list;
-  TemplateClassify(&list, chunk, nullptr, 0);
+  TemplateClassify(&list, chunk, nullptr, mode);
   std::vector<CandKey> out;
   for (const TemplateCand* c = list.first; c; c = c->next)
     out.emplace_back(c->code, c->confidence, c->distance, c->classId, c->nodeNumber);
   TemplateCandListClear(&list);
+  return out;
+}
+// The same with the classes' distance rows and aspect lists set aside:
+// the plain table scan over every node.
+std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0) {
+  std::pair<uint64_t*, uint16_t*> saved[kTemplateClasses];
+  for (int k = 0; k < kTemplateClasses; ++k) {
+    TemplateClass* c = TemplateClassGet(k);
+    saved[k] = {std::exchange(c->rows, nullptr), std::exchange(c->aspectNodes, nullptr)};
+  }
+  std::vector<CandKey> out = Classify(chunk, mode);
+  for (int k = 0; k < kTemplateClasses; ++k)
+    std::tie(TemplateClassGet(k)->rows, TemplateClassGet(k)->aspectNodes) = saved[k];
   return out;
 }
 
@@ -100,18 +119,7 @@ TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
     for (int trial = 0; trial < 60; ++trial) {
       Schunk chunk = RandomBlob(rng, 35);
       const std::vector<CandKey> fast = Classify(&chunk);
-      std::pair<uint64_t*, uint16_t*> saved[kTemplateClasses];
-      for (int k = 0; k < kTemplateClasses; ++k) {
-        TemplateClass* c = TemplateClassGet(k);
-        saved[k] = {c->rows, c->aspectNodes};
-        c->rows = nullptr;
-        c->aspectNodes = nullptr;
-      }
-      const std::vector<CandKey> table = Classify(&chunk);
-      for (int k = 0; k < kTemplateClasses; ++k) {
-        TemplateClassGet(k)->rows = saved[k].first;
-        TemplateClassGet(k)->aspectNodes = saved[k].second;
-      }
+      const std::vector<CandKey> table = ClassifyByTable(&chunk);
       ASSERT_EQ(fast, table) << chunk.box.right + 1 << " x " << chunk.box.bottom + 1
                              << (trees ? " (trees)" : " (linear)");
       withCandidates += !fast.empty();
@@ -194,6 +202,99 @@ TEST_F(TemplateFastScan, FirstPassEqualsTheNaiveClassifier) {
   }
   TreesAside(false);
   EXPECT_GT(withCandidates, 10);
+}
+
+using Hits = std::vector<std::pair<int, int>>;  // (node, distance)
+
+Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, int, TemplateScanHit*),
+                const TemplateScanList& list, const GlyphRecord& glyph, int base) {
+  uint16_t blocks[kTemplateRowBlocks];
+  TemplateScanGlyph(glyph, blocks);
+  std::vector<TemplateScanHit> hits(static_cast<size_t>(TemplateScanHitCapacity(list)));
+  const int n = kernel(list, blocks, base, hits.data());
+  Hits out;
+  for (int i = 0; i < n; ++i) out.emplace_back(hits[i].number, hits[i].distance);
+  return out;
+}
+
+// Every class; glyphs near one of its nodes (a few cells flipped, so that
+// there are hits) and random ones; the base thresholds of the classifier's
+// modes.
+TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
+  std::mt19937 rng(17);
+  int hitCount = 0;
+  for (int id = 0; id < kTemplateClasses; ++id) {
+    const TemplateClass* c = TemplateClassGet(id);
+    const TemplateScanList list = TemplateScanListGet(id);
+    ASSERT_EQ(list.count, c->nodeCount);
+    for (int trial = 0; trial < 60 && list.count > 0; ++trial) {
+      GlyphRecord glyph = c->nodes[rng() % list.count].glyph;
+      for (int flip = 0; flip < static_cast<int>(rng() % 40); ++flip)
+        glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
+      if (trial % 10 == 9)
+        for (uint8_t& b : glyph.bits) b = static_cast<uint8_t>(rng());
+      for (const int base : {0, 8, 20}) {
+        Hits want;
+        for (int i = 0; i < list.count; ++i) {
+          const int d = BlockwiseDistance(c->nodes[i].glyph, glyph);
+          if (d < c->nodes[i].threshold + base) want.emplace_back(i, d);
+        }
+        hitCount += static_cast<int>(want.size());
+        ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, base), want) << id;
+        if (TemplateScanHasAvx2()) {
+          ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, base), want) << id;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hitCount, 1000);
+}
+
+// A section loaded after the lists were built replaces them.
+TEST_F(TemplateFastScan, ListsFollowEachLoad) {
+  ASSERT_GT(TemplateScanListGet(0).count, 16);
+  TemplatesFree();
+  EXPECT_EQ(TemplateScanListGet(0).count, 0);
+}
+
+// The character set of a dev font at small and text sizes, at 300 dpi and
+// at 200 dpi (image mode 3 walks class 2 as well), in the plain and the
+// full tables and the modes of both ends of the base thresholds.
+TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
+  const char* font = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  tvkglyph::FontFace face;
+  std::string error;
+  if (!face.Open(font, error)) GTEST_SKIP() << error;
+  const std::vector<int> codes = tvkglyph::CodesInFace(face, tvkglyph::Cp1252PrintableCodes());
+  std::mt19937 rng(23);
+  int compared = 0, withCandidates = 0;
+  for (const int dpi : {300, 200}) {
+    std::vector<tvkglyph::GlyphCut> cuts;
+    for (const double points : {6.0, 10.0, 14.0}) {
+      tvkglyph::FactoryJob job{&face, codes, points, dpi, 1, true};
+      tvkglyph::RenderSamples(job, rng, [&](int, const tvkglyph::GlyphCut& cut) { cuts.push_back(cut); });
+    }
+    tvkglyph::EngineSetResolution(dpi, dpi);
+    for (const tvkglyph::GlyphCut& cut : cuts) {
+      Schunk* chunk = tvkglyph::ChunkFromCut(cut);
+      for (const int full : {0, 1}) {
+        SettingSet(kSettingFullRecognition, full);
+        for (const int mode : {0, 5}) {
+          const std::vector<CandKey> fast = Classify(chunk, mode);
+          const int fastFloor = TemplateAcceptFloor();
+          const std::vector<CandKey> table = ClassifyByTable(chunk, mode);
+          ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
+                                 << mode;
+          ASSERT_EQ(fastFloor, TemplateAcceptFloor());
+          ++compared;
+          withCandidates += !fast.empty();
+        }
+      }
+      tvkglyph::ChunkFree(chunk);
+    }
+  }
+  EXPECT_GT(compared, 1000);
+  EXPECT_GT(withCandidates, compared / 2);
 }
 
 }  // namespace

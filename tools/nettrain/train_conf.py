@@ -76,6 +76,31 @@ def page_text(rng, words):
     return paragraphs
 
 
+def condition_args(rng, dpi, n):
+    """Page n's print: every second page clean; the others degraded (blur,
+    threshold, noise, at times speckle and a slight rotation), broken by a
+    high threshold, or set so tight that glyphs touch, in turn. Readings
+    that fail on such print teach the network what a wrong reading looks
+    like."""
+    kind = n % 6
+    if kind in (0, 2, 4):
+        return []
+    if kind == 5:
+        return ["--tracking", str(round(rng.uniform(-0.07, -0.04), 3))]
+    scale = dpi / 300
+    if kind == 3:
+        return ["--blur", str(round(0.7 * scale, 3)), "--threshold", str(round(rng.uniform(0.68, 0.76), 3)),
+                "--noise", "0.02", "--seed", str(rng.randrange(1 << 31))]
+    args = ["--blur", str(round(rng.uniform(0.4, 1.0) * scale, 3)), "--threshold",
+            str(round(rng.uniform(0.4, 0.6), 3)), "--noise", str(round(rng.uniform(0, 0.05), 3)),
+            "--seed", str(rng.randrange(1 << 31))]
+    if rng.random() < 0.5:
+        args += ["--speckle", str(round(rng.uniform(1e-4, 4e-4), 6))]
+    if rng.random() < 0.5:
+        args += ["--rotate", str(round(rng.uniform(-0.4, 0.4), 3))]
+    return args
+
+
 def render(pagegen, work, seed, tier, count):
     """The pages (path, dpi, truth path) per resolution in the tier's fonts."""
     rng = random.Random(seed)
@@ -89,10 +114,7 @@ def render(pagegen, work, seed, tier, count):
             args = [pagegen, "--dpi", str(dpi), "--page", "8.5x11", "--margin", "1", "--font", rng.choice(faces),
                     "--points", str(rng.choice(POINTS)), "--columns", "1", "--wrap", "--text", base + ".para",
                     "--truth", base + ".txt", "-o", base + ".pbm"]
-            if n % 3 == 2:
-                args += ["--blur", str(round(rng.uniform(0.3, 0.9) * dpi / 300, 3)), "--threshold",
-                         str(round(rng.uniform(0.42, 0.58), 3)), "--noise", str(round(rng.uniform(0, 0.04), 3)),
-                         "--seed", str(rng.randrange(1 << 31))]
+            args += condition_args(rng, dpi, n)
             subprocess.run(args, check=True, capture_output=True)
             pages[dpi].append(base)
     return pages

@@ -3,7 +3,7 @@
 measures the template-and-network chain on held-out samples.
 
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
-                  [--hidden N] [--epochs N]
+                  [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -34,6 +34,17 @@ is position 0. On dev, a chunk whose template answer has a group reads
 the member at the network's best position (score 200 or more; position 0
 leaves it).
 
+Reject samples (truth 2: two glyphs merged, or part of a glyph) teach the
+per-character and class-map networks an output of code 2, with which the
+cell recogniser refuses the chunk; that output is then lowered (its bias,
+then its weights) until at most MAX_FALSE_REJECT of the network's dev-tier
+traffic of whole glyphs is refused (dev samples tune, as they tune the
+line-confidence networks). The other kinds never see reject samples. The
+report gives the share of reject samples refused, or scored below
+REJECT_SCORE by the templates, and the share of whole glyphs refused;
+--measure gives every figure on held-out samples once the networks are
+fixed.
+
 Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
 the engine's)."""
@@ -52,6 +63,7 @@ FEATURES = 91
 HEADER = 5            # code leader confidence second height
 DIGITS = [ord(c) for c in "0123456789"]
 LOOK_ALIKES = [ord(c) for c in "OoDQlI|SsBZzGbgqT"]
+SUPERSCRIPTS = [0xB9, 0xB2, 0xB3]   # superscript one, two, three
 DOUBTFUL = 700        # the networks' traffic: template answers at this or less
 MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
 SMALL_ROWS = 12       # shorter chunks go to the class-map network
@@ -60,6 +72,12 @@ MIN_SMALL = 50        # class-map outputs: codes seen this often in small chunks
 MAX_OUTPUTS = 255
 MIN_SHARE = 0.005     # outputs: true codes with this share of a set's traffic
 MARKER = 0x8000
+REJECT = 2            # the class code with which a network refuses a chunk
+REJECT_SCORE = 180    # a template score below it counts as refused
+MIN_REJECTS = 20      # reject samples a network needs to learn the output
+MAX_FALSE_REJECT = 0.001
+REIN_STEP = 4         # weight step of the reject row
+REJECT_SHARE = 0.25   # reject samples in a network's training traffic, at most
 
 Samples = namedtuple("Samples", "truth leader conf height x accent")
 GROUP_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "langgen", "tables",
@@ -88,6 +106,57 @@ def load(path):
                    2 * np.array(accent, dtype=np.int64).reshape(-1, FEATURES))
 
 
+def split_rejects(s):
+    """The samples of whole glyphs and the reject samples."""
+    whole = s.truth != REJECT
+    return (Samples(*(a[whole] for a in s)), Samples(*(a[~whole] for a in s)))
+
+
+def with_rejects(s, mine, rejects, rmine, outputs):
+    """Inputs and targets of a network's traffic; the reject output, when
+    there are enough reject samples, is added to the outputs."""
+    if rejects is None or rmine.sum() < MIN_REJECTS:
+        x, truth = s.x[mine], s.truth[mine]
+    else:
+        outputs = outputs + [REJECT]
+        # At most REJECT_SHARE of the traffic: more makes the output eager.
+        keep = np.flatnonzero(rmine)[:max(MIN_REJECTS, int(REJECT_SHARE * mine.sum()))]
+        x = np.concatenate([s.x[mine], rejects.x[keep]])
+        truth = np.concatenate([s.truth[mine], rejects.truth[keep]])
+    return x, (truth[:, None] == np.array(outputs)[None, :]).astype(np.float64), outputs
+
+
+def reined_rows(last, r, below):
+    """The reject row lowered step by step: its bias down to the floor, then
+    its weights moved against the sign of the inputs' mean (the bias alone
+    moves the sum little), which lowers the sum of typical inputs."""
+    for down in range(0, 257, 4):
+        biases = last.biases.copy()
+        biases[r] = max(int(last.biases[r]) - down, -128)
+        yield last.weights, biases
+    direction = np.sign(np.mean(below, axis=0)).astype(np.int64)
+    for step in range(REIN_STEP, 256, REIN_STEP):
+        weights = last.weights.copy()
+        weights[r] = np.clip(last.weights[r] - step * direction, -128, 127)
+        yield weights, biases
+
+
+def rein_reject(layers, codes, x_whole):
+    """Lowers the reject output until at most MAX_FALSE_REJECT of the whole
+    glyphs x_whole win on it."""
+    if REJECT not in codes or not len(x_whole):
+        return layers
+    r = codes.index(REJECT)
+    last = layers[-1]
+    below = nets.int_forward(layers[:-1], x_whole)[-1][1] if len(layers) > 1 else x_whole
+    trial = last
+    for weights, biases in reined_rows(last, r, below):
+        trial = nets.IntLayer(weights, biases, last.scale)
+        if np.mean(np.argmax(nets.int_layer(trial, below)[0], axis=1) == r) <= MAX_FALSE_REJECT:
+            break
+    return layers[:-1] + [trial]
+
+
 def last_sums(layers, x):
     return nets.int_forward(layers, x)[-1][0]
 
@@ -97,8 +166,8 @@ def report(name, s, chain, t):
     after = np.mean(chain[t] != s.truth[t]) if t.any() else 0.0
     all_before = np.sum(s.leader != s.truth)
     all_after = np.sum(chain != s.truth)
-    print(f"{name}: dev traffic {t.sum()} chunks, errors {before:.3f} -> {after:.3f}; "
-          f"all {len(s.truth)} dev chunks: top-1 errors {all_before} -> {all_after} "
+    print(f"{name}: traffic {t.sum()} chunks, errors {before:.3f} -> {after:.3f}; "
+          f"all {len(s.truth)} chunks: top-1 errors {all_before} -> {all_after} "
           f"({100.0 * (all_before - all_after) / max(all_before, 1):.1f}% fewer)")
 
 
@@ -186,6 +255,8 @@ def merge(codes, sums, leader, c0):
     order = np.argsort(-sums, kind="stable")
     a = order[0]
     b = order[1] if len(order) > 1 else a
+    if codes[a] == REJECT:
+        return REJECT
     if c0 < 200:
         return leader
     if b == a:
@@ -209,11 +280,13 @@ def merge(codes, sums, leader, c0):
         cands[code_b] = s_b
     if code_a not in cands:
         cands[code_a] = s_a
+    cands.pop(REJECT, None)  # a refusing runner-up is no reading
     return max(cands.items(), key=lambda kv: kv[1])[0]
 
 
-def fit_chars(s, hidden, epochs):
+def fit_chars(s, hidden, epochs, rejects=None):
     t = char_traffic(s.leader, s.conf, s.height)
+    rt = char_traffic(rejects.leader, rejects.conf, rejects.height) if rejects is not None else None
     model = []
     for n, marked in enumerate(confusion_sets(s), 1):
         mine = t & np.isin(s.leader, marked)
@@ -222,8 +295,9 @@ def fit_chars(s, hidden, epochs):
         share = Counter(s.truth[mine].tolist())
         outputs = list(marked) + sorted(c for c, k in share.items()
                                         if c not in marked and k >= MIN_SHARE * mine.sum())
-        targets = (s.truth[mine][:, None] == np.array(outputs)[None, :]).astype(np.float64)
-        layers = nets.train(s.x[mine], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n)
+        rmine = rt & np.isin(rejects.leader, marked) if rejects is not None else None
+        x, targets, outputs = with_rejects(s, mine, rejects, rmine, outputs)
+        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n)
         model.append((layers, [c | MARKER if c in marked else c for c in outputs]))
     return model
 
@@ -248,15 +322,16 @@ def small_traffic(leader, height):
     return (height < SMALL_ROWS) & (leader >= 0)
 
 
-def fit_classmap(s, hidden, epochs):
+def fit_classmap(s, hidden, epochs, rejects=None):
     small = small_traffic(s.leader, s.height)
     counts = Counter(s.truth[small].tolist())
-    outputs = sorted(c for c, k in counts.most_common(MAX_OUTPUTS) if k >= MIN_SMALL)
+    outputs = sorted(c for c, k in counts.most_common(MAX_OUTPUTS - 1) if k >= MIN_SMALL)
     if not outputs:
         raise SystemExit(f"class-map network: no code seen {MIN_SMALL} times in chunks under "
                          f"{SMALL_ROWS} rows")
-    targets = (s.truth[small][:, None] == np.array(outputs)[None, :]).astype(np.float64)
-    layers = nets.train(s.x[small], targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=2)
+    rsmall = small_traffic(rejects.leader, rejects.height) if rejects is not None else None
+    x, targets, outputs = with_rejects(s, small, rejects, rsmall, outputs)
+    layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=2)
     return [(layers, outputs)]
 
 
@@ -310,6 +385,19 @@ def apply_group(model, d, chain):
     return t
 
 
+def report_digit_led(d, chain):
+    """How often a chunk the chain reads as a digit is that digit, and the
+    commonest misreadings. A superscript digit has its digit's shape (the
+    features do not see size or position), so the figure is also given
+    without superscript truths, which the position checks of a page decide."""
+    led = np.isin(chain, DIGITS)
+    shaped = led & ~np.isin(d.truth, SUPERSCRIPTS)
+    print(f"digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}; "
+          f"without superscript truths {shaped.sum()}: right {np.mean(chain[shaped] == d.truth[shaped]):.3f}")
+    wrong = Counter((int(t), int(c)) for t, c in zip(d.truth[led], chain[led]) if t != c)
+    print("  misread as digits: " + ", ".join(f"{chr(t)!r}->{chr(c)} {n}" for (t, c), n in wrong.most_common(12)))
+
+
 # ---- Commands ------------------------------------------------------------------
 
 KINDS = {  # fit, apply, hidden units, epochs; in the engine's order
@@ -328,13 +416,54 @@ def write_model(kind, model, out):
             f.write(nets.write_network(layers, codes))
 
 
+def rein_rejects(kind, model, d):
+    """Each network's reject output reined on its dev traffic of whole glyphs."""
+    if kind == "classmap":
+        return [(rein_reject(layers, codes, d.x[small_traffic(d.leader, d.height)]), codes)
+                for layers, codes in model]
+    t = char_traffic(d.leader, d.conf, d.height)
+    reined = []
+    for layers, codes in model:
+        marked = [c & ~MARKER for c in codes if c & MARKER]
+        reined.append((rein_reject(layers, codes, d.x[t & np.isin(d.leader, marked)]), codes))
+    return reined
+
+
+def report_rejects(models, rejects, d, chain):
+    """Reject samples refused (network or template score) and whole glyphs refused."""
+    if not len(rejects.truth):
+        return
+    rchain = rejects.leader.copy()
+    for kind in ("chars", "classmap"):
+        if kind in models:
+            KINDS[kind][1](models[kind], rejects, rchain)
+    refused = (rchain == REJECT) | (rejects.conf < REJECT_SCORE)
+    print(f"reject samples {len(rejects.truth)}: refused {np.mean(rchain == REJECT):.3f}, "
+          f"refused or scored below {REJECT_SCORE} {np.mean(refused):.3f}; "
+          f"whole glyphs refused {np.mean(chain == REJECT):.4f}")
+
+
+def measure(kinds, models, h, h_rejects):
+    """The chain's figures on held-out samples, after every network is fixed."""
+    chain = h.leader.copy()
+    for kind in kinds:
+        KINDS[kind][1](models[kind], h, chain)
+    print("held-out samples:")
+    report("held-out chain", h, chain, np.ones(len(chain), dtype=bool))
+    report_digit_led(h, chain)
+    report_rejects(models, h_rejects, h, chain)
+
+
 def run(kinds, args):
-    s, d = load(args.train), load(args.dev)
+    (s, s_rejects), (d, d_rejects) = split_rejects(load(args.train)), split_rejects(load(args.dev))
     chain = d.leader.copy()
     models = {}
     for kind in kinds:
         fit, apply, hidden, epochs = KINDS[kind]
-        model = fit(s, args.hidden or hidden, args.epochs or epochs)
+        if kind in ("chars", "classmap"):
+            model = rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects), d)
+        else:
+            model = fit(s, args.hidden or hidden, args.epochs or epochs)
         models[kind] = model
         write_model(kind, model, args.out)
         before = chain.copy()
@@ -344,8 +473,10 @@ def run(kinds, args):
         report(kind, d._replace(leader=before), chain, t)
     if len(kinds) > 1:
         report("chain", d, chain, np.ones(len(chain), dtype=bool))
-    led = np.isin(chain, DIGITS)
-    print(f"dev digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}")
+    report_digit_led(d, chain)
+    report_rejects(models, d_rejects, d, chain)
+    if args.measure:
+        measure(kinds, models, *split_rejects(load(args.measure)))
     if args.section:
         with open(args.section, "wb") as f:
             f.write(nets.write_trained_section(models["group"][0], models["digit"][0],
@@ -362,6 +493,7 @@ def main():
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
+    p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
     args = p.parse_args()
     if args.section and args.kind != "all":
         p.error("--section goes with all")

@@ -1,0 +1,220 @@
+// Scan lists of the template classes and the two kernels over them.
+#include "lang/template_scan.h"
+
+#include <cpuid.h>
+#include <immintrin.h>
+
+#include "core/memory.h"
+#include "lang/lang_data.h"
+#include "lang/template_section.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int kBlocksPerGroup = kTemplateRowBlocks * kTemplateScanLanes;
+
+// The scan list of one class and the class state it was built from.
+struct ClassScan {
+  uint32_t load = ~0u;
+  const TemplateNode* nodes = nullptr;
+  void* memory = nullptr;  // one allocation holding the list's arrays
+  TemplateScanList list;
+};
+
+ClassScan g_scans[kTemplateClasses];
+
+int GroupsOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateScanLanes; }
+
+void ClassScanFree(ClassScan* s) {
+  MemFree(s->memory);
+  *s = ClassScan{};
+}
+
+// Copies the nodes of c into one allocation; false without memory.
+bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
+  const auto groups = static_cast<size_t>(GroupsOf(c->nodeCount));
+  const size_t blockBytes = groups * kBlocksPerGroup * sizeof(uint16_t);
+  auto* memory = static_cast<uint8_t*>(LangCalloc(blockBytes + groups * kTemplateScanLanes));
+  if (!memory) return false;
+  s->memory = memory;
+  auto* blocks = reinterpret_cast<uint16_t*>(memory);
+  uint8_t* thresholds = memory + blockBytes;
+  s->list = TemplateScanList{c->nodeCount, blocks, thresholds};
+  for (int i = 0; i < c->nodeCount; ++i) {
+    uint16_t values[kTemplateRowBlocks];
+    TemplateScanGlyph(c->nodes[i].glyph, values);
+    uint16_t* group = blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+    for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
+    thresholds[i] = c->nodes[i].threshold;
+  }
+  return true;
+}
+
+// The XCR0 register: the register states the system saves.
+uint64_t ExtendedControlRegister() {
+  uint32_t low, high;
+  __asm__("xgetbv" : "=a"(low), "=d"(high) : "c"(0));
+  return uint64_t{high} << 32 | low;
+}
+
+constexpr unsigned kCpuidOsxsaveBit = 1u << 27;  // leaf 1, ECX
+constexpr unsigned kCpuidAvxBit = 1u << 28;      // leaf 1, ECX
+constexpr unsigned kCpuidAvx2Bit = 1u << 5;      // leaf 7, EBX
+constexpr uint64_t kXcr0SseAvx = 0x6;            // XMM and YMM state
+
+// Three block values, stride apart, as a distance row.
+inline uint64_t RowOf(const uint16_t* blocks, int stride) {
+  return uint64_t{blocks[0]} | uint64_t{blocks[stride]} << 16 | uint64_t{blocks[2 * stride]} << 32;
+}
+
+// Nibble tables for pshufb: the population count, and the cells plus
+// horizontal pairs of a row of four (the row score of the block's rows).
+__attribute__((target("avx2"))) inline __m256i NibbleTable(int (*f)(unsigned)) {
+  alignas(32) int8_t t[32];
+  for (unsigned n = 0; n < 32; ++n) t[n] = static_cast<int8_t>(f(n % 16));
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+}
+int NibbleCells(unsigned n) { return __builtin_popcount(n); }
+int NibbleRowScore(unsigned n) { return __builtin_popcount(n) + __builtin_popcount(n & (n << 1) & 0xE); }
+
+// Permutation (8 lane indices, one per byte) that moves the 32-bit lanes
+// set in mask (0..255) to the front.
+__attribute__((target("avx2"))) inline __m256i LeftPack(unsigned mask) {
+  static const auto table = [] {
+    struct Table {
+      alignas(8) uint8_t lanes[256][8];
+    } t{};
+    for (unsigned m = 0; m < 256; ++m) {
+      int out = 0;
+      for (int lane = 0; lane < 8; ++lane)
+        if (m >> lane & 1) t.lanes[m][out++] = static_cast<uint8_t>(lane);
+    }
+    return t;
+  }();
+  return _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(table.lanes[mask])));
+}
+
+}  // namespace
+
+TemplateScanList TemplateScanListGet(int classId) {
+  const TemplateClass* c = TemplateClassGet(classId);
+  if (!c || c->nodeCount == 0 || !c->rows) return {};
+  ClassScan* s = &g_scans[classId];
+  if (s->load != TemplateLoadCount() || s->nodes != c->nodes) {
+    ClassScanFree(s);
+    if (!ClassScanBuild(c, s)) {
+      ClassScanFree(s);
+      return {};
+    }
+    s->load = TemplateLoadCount();
+    s->nodes = c->nodes;
+  }
+  return s->list;
+}
+
+void TemplateScanRelease() {
+  for (ClassScan& s : g_scans) ClassScanFree(&s);
+}
+
+void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]) {
+  for (int k = 0; k < kTemplateRowBlocks; ++k)
+    blocks[k] = static_cast<uint16_t>(glyph.bits[2 * k] << 8 | glyph.bits[2 * k + 1]);
+}
+
+bool TemplateScanHasAvx2() {
+  static const bool has = [] {
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & kCpuidOsxsaveBit) || !(c & kCpuidAvxBit)) return false;
+    if ((ExtendedControlRegister() & kXcr0SseAvx) != kXcr0SseAvx) return false;
+    return __get_cpuid_count(7, 0, &a, &b, &c, &d) && (b & kCpuidAvx2Bit) != 0;
+  }();
+  return has;
+}
+
+// A node's blocks XOR the glyph's, three to a distance row, scored as the
+// rows of the bit-parallel distance; every node is written, hits advance.
+__attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable(
+    const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base, TemplateScanHit* hits) {
+  uint64_t glyphRows[kTemplateRows];
+  for (int r = 0; r < kTemplateRows; ++r) glyphRows[r] = RowOf(glyph + 3 * r, 1);
+  int n = 0;
+  for (int i = 0; i < list.count; ++i) {
+    const uint16_t* node = list.blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+    int d = 0;
+    for (int r = 0; r < kTemplateRows; ++r)
+      d += TemplateRowScore(RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes) ^ glyphRows[r]);
+    hits[n] = TemplateScanHit{static_cast<uint16_t>(i), static_cast<uint16_t>(d)};
+    n += d < list.thresholds[i] + base;
+  }
+  return n;
+}
+
+// Per group: the block scores summed in bytes, the distances as 16-bit
+// lanes, and the hits packed to the front and stored whole, without a
+// branch that a hit in most groups would defeat. A block's rows are its
+// nibbles: with the even rows (2, 0) in the low nibbles of the bytes and
+// the odd ones (3, 1) shifted down, the row scores are two table lookups,
+// the vertical pairs 3-2 and 1-0 one lookup of their AND and the pair 2-1
+// one more.
+__attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList& list,
+                                                         const uint16_t glyph[kTemplateRowBlocks], int base,
+                                                         TemplateScanHit* hits) {
+  __m256i glyphBlocks[kTemplateRowBlocks];
+  for (int k = 0; k < kTemplateRowBlocks; ++k)
+    glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
+  const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
+  const __m256i lowNibbles = _mm256_set1_epi8(0x0F), ones = _mm256_set1_epi8(1);
+  const __m256i baseLanes = _mm256_set1_epi16(static_cast<int16_t>(base));
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const int groups = GroupsOf(list.count);
+  const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
+  int n = 0;
+  for (int g = 0; g < groups; ++g) {
+    const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
+    // Per byte at most 9 x (7 + 7 + 4 + 4) = 198.
+    __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 9
+    for (int k = 0; k < kTemplateRowBlocks; ++k) {
+      const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(blocks + k), glyphBlocks[k]);
+      const __m256i even = _mm256_and_si256(x, lowNibbles);
+      const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibbles);
+      const __m256i outer = _mm256_and_si256(even, odd);
+      const __m256i middle = _mm256_and_si256(even, _mm256_slli_epi16(odd, 8));
+      sum = _mm256_add_epi8(
+          sum, _mm256_add_epi8(
+                   _mm256_add_epi8(_mm256_shuffle_epi8(rowScores, even), _mm256_shuffle_epi8(rowScores, odd)),
+                   _mm256_add_epi8(_mm256_shuffle_epi8(cells, outer), _mm256_shuffle_epi8(cells, middle))));
+    }
+    const __m256i d = _mm256_maddubs_epi16(sum, ones);
+    const __m256i limit = _mm256_add_epi16(
+        _mm256_cvtepu8_epi16(
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.thresholds + g * kTemplateScanLanes))),
+        baseLanes);
+    // Lanes 0..7 land in mask bits 0..7, lanes 8..15 in bits 16..23.
+    unsigned mask = static_cast<unsigned>(
+        _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpgt_epi16(limit, d), _mm256_setzero_si256())));
+    mask = (mask & 0xFF) | (mask >> 8 & 0xFF00);
+    if (g == groups - 1) mask &= lastMask;
+    const __m256i numbers =
+        _mm256_add_epi16(lanes, _mm256_set1_epi16(static_cast<int16_t>(g * kTemplateScanLanes)));
+    const __m256i low = _mm256_unpacklo_epi16(numbers, d), high = _mm256_unpackhi_epi16(numbers, d);
+    const __m256i first = _mm256_permute2x128_si256(low, high, 0x20);
+    const __m256i second = _mm256_permute2x128_si256(low, high, 0x31);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hits + n),
+                        _mm256_permutevar8x32_epi32(first, LeftPack(mask & 0xFF)));
+    n += __builtin_popcount(mask & 0xFF);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(hits + n),
+                        _mm256_permutevar8x32_epi32(second, LeftPack(mask >> 8)));
+    n += __builtin_popcount(mask >> 8);
+  }
+  return n;
+}
+
+int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
+                     TemplateScanHit* hits) {
+  return TemplateScanHasAvx2() ? TemplateScanHitsAvx2(list, glyph, base, hits)
+                               : TemplateScanHitsPortable(list, glyph, base, hits);
+}
+
+}  // namespace tvk

@@ -5,7 +5,9 @@
 #include "core/memory.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
+#include "recog/ref_estimates.h"
 #include "recog/ref_profile.h"
+#include "recog/words.h"
 
 #include <algorithm>
 
@@ -25,6 +27,20 @@ bool IsOwnChunk(const EvalCtx* ctx, const Schunk* chunk) {
   return false;
 }
 
+// The word's reference record from its line's estimate placed at the
+// word's centre: the rows of a sloping line where the word stands, not
+// where the line begins.
+void ProfileAtWord(WordChunk* word, WordRefRecord* record) {
+  TextLine* line = word->line;
+  Estimate* own = line ? static_cast<Estimate*>(line->estimate) : nullptr;
+  Estimate* placed = own ? EstimateCopyAt(own, (word->box.left + word->box.right) / 2) : nullptr;
+  if (placed) line->estimate = placed;
+  WordProfileLines(word, record);
+  if (!placed) return;
+  line->estimate = own;
+  EstimateFree(placed);
+}
+
 }  // namespace
 
 EvalCtx* EvalContextBuild(WordChunk* word, int mode) {
@@ -39,7 +55,7 @@ EvalCtx* EvalContextBuild(WordChunk* word, int mode) {
   ctx->touchingClass = ctx->brokenClass = 1;
   ctx->meanConf = 400;
   ctx->referenceHeight = 1;
-  WordProfileLines(word, &ctx->record);
+  ProfileAtWord(word, &ctx->record);
   for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next) ctx->ownChunks[ctx->ownCount++] = chunk;
   word->chunks = nullptr;
   return ctx;

@@ -235,6 +235,7 @@ void EvalStats(EvalCtx* ctx) {
     ctx->typicalWidth = line->spacing.width;
     ctx->typicalHeight = line->spacing.height;
     ctx->heightMeasure = line->measures.heightMeasure;
+    ctx->referenceHeight = std::max(1, line->measures.referenceHeight);
   }
   if (ctx->brokenClass == 3)
     ctx->typicalWidth = std::max(ctx->typicalWidth, ctx->typicalHeight - ctx->typicalHeight / 4);
@@ -302,11 +303,17 @@ int ChunkPositionCheck(const EvalCtx& ctx, Schunk* chunk) {
   const Rows r = RowsOf(ctx);
   if (r.hb < kMinBandHeight) return 0;
   chunk->flags |= kChunkPositionChecked;
-  for (Guess* g = chunk->firstGuess; g; g = g->next) {
-    const int code = static_cast<uint8_t>(g->text[0]);
-    if (RuledOut(code, r, chunk)) {
+  // A ruled-out best reading stays as an empty reading of confidence 0,
+  // which marks the cell unread; a ruled-out lesser reading leaves the list,
+  // since an empty reading would offer the lexicon to drop the character.
+  Guess* cursor = nullptr;
+  while (Guess* g = GuessNext(chunk, &cursor)) {
+    if (!RuledOut(static_cast<uint8_t>(g->text[0]), r, chunk)) continue;
+    if (g == chunk->firstGuess) {
       g->confidence = 0;
       g->text[0] = 0;
+    } else {
+      GuessIterRemove(chunk, &cursor);
     }
   }
   if (chunk->firstGuess->confidence == 0) return 0;

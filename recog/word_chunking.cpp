@@ -24,6 +24,7 @@
 #include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
+#include "recog/span_walk.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -315,7 +316,8 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
   Fragment *leftLast = nullptr, *rightLast = nullptr;
   Schunk* joined = nullptr;
   const ChunkCursor saved = *cursor;
-  if (left && right && right->box.left - left->box.right <= distance &&
+  // Only runs of fragments regroup: a chunk cut out of a word image has none.
+  if (left && right && left->firstComb && right->firstComb && right->box.left - left->box.right <= distance &&
       !SchunkFragmentRun(left, &leftCount, &leftLast) && !SchunkFragmentRun(right, &rightCount, &rightLast) &&
       leftLast->next == right->firstComb->fragment)
     joined = Regroup(word, left->firstComb->fragment, leftCount + rightCount, cursor, mode);
@@ -494,6 +496,85 @@ bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
   return false;
 }
 
+int SchunkCentroid(Schunk* chunk) {
+  const Box& b = chunk->box;
+  int64_t n = 0, sum = 0;
+  for (const Comb* c = chunk->firstComb; c; c = c->next)
+    SpanChainWalk(c->fragment, false, [&](const RowSpan& span) {
+      if (span.row < b.top || span.row > b.bottom) return true;
+      const int first = std::max<int>(span.first, b.left), last = std::min<int>(span.last, b.right);
+      if (first > last) return true;
+      const int64_t k = last - first + 1;
+      n += k;
+      sum += k * (first - b.left) + k * (k - 1) / 2;
+      return true;
+    });
+  chunk->pixelCount = static_cast<uint32_t>(n);
+  if (n == 0) return 0;
+  // Positive whatever the member count: a dotted "i" is centred like a
+  // dotless one.
+  return static_cast<int>((n + 2 * sum) * 5 / n);
+}
+
+Schunk* ChunkJoinMarks(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int index, int mode) {
+  constexpr int kUnknown = 1, kNarrowSkew = 4, kDigitSkew = 6;
+  constexpr uint32_t kWantNext = kChunkJoinWanted | kChunkJoinNext;
+  constexpr uint32_t kWantPrevious = kChunkJoinWanted | kChunkJoinPrevious;
+  const int c = static_cast<uint8_t>(chunk->firstGuess->text[0]);
+  const Schunk* next = chunk->next;
+  uint32_t join = 0;
+  if (c == kUnknown && next) {
+    const int gap = next->box.left - chunk->box.right;
+    join |= gap < (WordSpacing(word).gap >> 1) + 1 || index == 0 ? kChunkJoinNext : kChunkJoinPrevious;
+  } else if (c == kUnknown && index > 0) {
+    join |= kChunkJoinPrevious;
+  }
+  const int width = chunk->box.right - chunk->box.left + 1, h = HeightMeasure(word);
+  if (2 * width < Rows(chunk->box) && h > 0 && c && std::strchr("iI:1l", c)) {
+    // Ink far off the box centre: the mark belongs to the neighbour on that side.
+    const int d = (5 * width - SchunkCentroid(chunk)) / h;
+    const int bound = c == '1' || c == 'l' ? kDigitSkew : kNarrowSkew;
+    if (d < -bound && index > 0) join |= kWantPrevious;
+    if (d > bound && next) join |= kWantNext;
+  }
+  if (c == '(' && index > 0) join |= kWantNext;
+  if (next && next->firstGuess) {
+    const int n = static_cast<uint8_t>(next->firstGuess->text[0]);
+    if (c == 'i' && n == 'i') join |= kWantNext;
+    if (c == ')' && n != ',' && n != '.') join |= kWantPrevious;
+  }
+  chunk->flags |= join;
+  // A join with the previous chunk goes first.
+  if (chunk->flags & kChunkJoinPrevious) chunk->flags &= ~kChunkJoinNext;
+  if (chunk->flags & (kChunkJoinPrevious | kChunkJoinNext))
+    chunk = ChunkJoinPlaced(word, chunk, cursor, mode);
+  SchunkClearFlags(chunk, kChunkJoinWanted);
+  return chunk;
+}
+
+void ChunkReview(WordChunk* word, int mode) {
+  constexpr uint32_t kReviewed =
+      kChunkRescoreMode1 | kChunkNoGridMatch | kChunkLexRecognize | kChunkJoinWanted;
+  constexpr int kJoinMarkStrokes = 4;
+  ChunkCursor cursor{};
+  ChunkLimitsSet(word, mode, &cursor);
+  const bool joinMarks = HeightMeasure(word) < kJoinMarkStrokes;
+  int index = 0;
+  for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next, ++index) {
+    if (joinMarks && chunk->firstGuess && !SchunkTestFlags(chunk, kChunkJoinWanted))
+      chunk = ChunkJoinMarks(word, chunk, &cursor, index, mode);
+    if ((!chunk->firstComb && !chunk->image) || !SchunkTestFlags(chunk, kReviewed)) continue;
+    if (SchunkTestFlags(chunk, kChunkJoinWanted)) {
+      Schunk* joined = ChunkJoinPlaced(word, chunk, &cursor, mode);
+      if (joined != chunk) SchunkStrokeWidth(joined);
+      chunk = joined;
+    } else {
+      Score(word, chunk, mode, &cursor);
+    }
+    SchunkClearFlags(chunk, kChunkLexRecognize | kChunkJoinWanted);
+  }
+}
+
 void ChunkWord(WordChunk** slot, int mode) {
   WordChunk* word = *slot;
   if (!word) return;
@@ -505,6 +586,7 @@ void ChunkWord(WordChunk** slot, int mode) {
   else word->pipelineFlags &= ~kPipeLastMode0;
   if (mode == 0 || (mode == 1 && !word->chunks)) ChunkGreedy(word, 0);
   else if (ChunkUseEvaluatorTest(word, mode)) EvalChunking(word, mode);
+  else ChunkReview(word, mode);
   word->pipelineFlags |= kPipeChunked;
   word->wordFlags &= ~kWordUnchunked;
 }

@@ -30,6 +30,19 @@ void ChunkWord(WordChunk** slot, int mode);
 // 2): some chunk is unread or very weak, or two weak chunks stand together,
 // and no chunk waits for a join or a lexicon re-read.
 bool ChunkUseEvaluatorTest(const WordChunk* word, int mode);
+// The repair pass of mode 1 when the evaluator is not used: on lines of
+// thin strokes, marks that belong to a neighbour are joined with it; chunks
+// that want a join with a neighbour are joined, other doubted chunks (read
+// again, grid-missed or marked by the lexicon) are scored again.
+void ChunkReview(WordChunk* word, int mode);
+// Joins the read chunk at index with its neighbour when its reading says it
+// is part of one (an unknown mark, an "i" or "l" whose ink leans to one
+// side, brackets, "ii"); answers the chunk in its place.
+Schunk* ChunkJoinMarks(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int index, int mode);
+// Horizontal centre of the member ink in tenths of a pixel from the box's
+// left edge (negated for a chunk of several members, 0 without ink); stores
+// the pixel count in the chunk.
+int SchunkCentroid(Schunk* chunk);
 // Derives the large-text height, touch distance and small-mark height from
 // the recognition resolution, and the classifiers' page values; 0.
 int SchunkSetResLimits();

@@ -257,11 +257,10 @@ int WordWaitState(const WordChunk* w) {
   }
 }
 
-// Forces the buffer head out after a later pass. The last pass (mode 2,
-// re-chunking the word as broken print) is not run: with the chunking and
-// split steps as they stand it unmakes more words than it mends, so the
-// word leaves as the later pass left it (at once when a chunk asks for the
-// last pass, flags 0x82).
+// Forces the buffer head out after a later pass. A word that pass leaves
+// unfinished (at once one whose chunk asks for it, flags 0x82) gets the last
+// pass, mode 2, which re-chunks it with the chunking evaluator, and leaves
+// as that pass leaves it.
 WordChunk* WordBufferForceOut() {
   const int32_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
   if (read > 0 && done > 12 && static_cast<int64_t>(done) * 100 < static_cast<int64_t>(read) * 95 &&
@@ -275,7 +274,9 @@ WordChunk* WordBufferForceOut() {
   bool lastPass = false;
   for (const Schunk* c = w->chunks; c; c = c->next)
     if (c->flags & kChunkForceLastPass) lastPass = true;
-  if (!lastPass) WordPipeRun(&w, 1);
+  if (lastPass || WordPipeRun(&w, 1) != 0) {
+    if (w) WordPipeRun(&w, 2);
+  }
   return w ? WordPipeFinish(w) : nullptr;
 }
 
@@ -347,10 +348,12 @@ int WordPipeRun(WordChunk** slot, int mode) {
                              ((f & kPfRerunLimitA) && !(f & kPfRerunLimitB) && !ChunksAllRead(w));
   if (rerunsAllowed) {
     // A word whose line is complete runs its reference lines and half-turn
-    // test again, a deferred one its chunking. Split and join stay done: the
-    // split step cuts more whole words at letter gaps than it separates.
+    // test again, a deferred one (and every word in the last pass) its
+    // chunking. Split and join stay done: the split step cuts more whole
+    // words at letter gaps than it separates.
     if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfUpDown);
-    else if (w->state == kWsDeferred && (!(f & kPfLexRecheck) || mode == 2)) w->pipelineFlags &= ~kPfChunked;
+    else if ((w->state == kWsDeferred && !(f & kPfLexRecheck)) || (mode == 2 && w->state != kWsJoinedPair))
+      w->pipelineFlags &= ~kPfChunked;
   }
   if (w->state != kWsJoinedPair) w->state = kWsReady;
   if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;

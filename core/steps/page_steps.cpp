@@ -15,6 +15,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/stroke_class.h"
 #include "raster/img_decode.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
@@ -311,10 +312,24 @@ EngineCode PageAcquire(const StreamCallbacks* in, int32_t* status) {
   return kOk;
 }
 
+namespace {
+
+// The page's stroke class from its horizontal runs, which chooses how the
+// fragments of the page are labelled (thin strokes: 8-connected).
+void PageStrokeClassMeasure() {
+  StrokeHistReset(g_page.workXResolution);
+  for (const PagePart* p = g_page.first; p; p = p->next)
+    StrokeHistAddBand(p->start, p->bytesPerRow, p->width, p->rows);
+  StrokeClassSet();
+}
+
+}  // namespace
+
 EngineCode PagePreprocess(int32_t mode) {
   if (int e = ApiGuard(kGuardPreprocess); e != kOk) return ToEngineCode(e);
   if (g_page.depth > 0 && (StateWord() & kStImageAcquired))
     if (int r = PreprocessRun(&g_page.builtIn); r != 0) return ToEngineCode(r);
+  if (g_page.depth == 1 && (StateWord() & kStImageAcquired)) PageStrokeClassMeasure();
   return PagePreprocessRun(mode);
 }
 

@@ -43,6 +43,17 @@ class Report(unittest.TestCase):
         self.assertIn("| 1.00 | 100.0 | 4.0 |", next(l for l in text.splitlines() if l.startswith("| two |")))
         self.assertIn("40.0% (not met) with every page read whole; 90.0% (not met) with two-column", text)
 
+    def test_the_zone_table_takes_zoned_runs_and_pools_page_zones_of_their_pages_only(self):
+        one = page("one", "test", 300, "clean", "ab cd", "ab cd")
+        one.page_zone_score = score_page("ab cd", "ab cX")
+        two = page("two", "test", 300, "clean", "x" * 45, "")
+        two.zoned_score = score_page("x" * 45, "x" * 45)
+        text = report.render([one, two], ["header"], with_reference=False)
+        zones = text.split("## Read with zones")[1].split("## Pages")[0]
+        # Zoned: every character and word of both pages right; page zone: 4 of the 5 characters
+        # of the one-column page alone.
+        self.assertIn("| test 300 clean | 100.0 | 100.0 | 100.0 | 100.0 | 80.0 |", zones)
+
     def test_missing_reference_and_failed_pages_are_shown(self):
         failed = page("f", "peer", 300, "peer", "text", "")
         failed.ours.status = 1

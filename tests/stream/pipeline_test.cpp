@@ -1,7 +1,7 @@
 // The word stream over a scripted word source: what the first pass leaves
 // on a word, the page counters, reduction to the chosen reading, blank
-// words, the pass limit, the word value sent with a word, and the
-// fallback that keeps a refused word's line in its zone.
+// words, the pass limit and the last pass, the word value sent with a word,
+// and the fallback that keeps a refused word's line in its zone.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -70,13 +70,14 @@ TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted)
   EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
 }
 
-TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndLeavesWithoutTheLastPass) {
+TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndIsRechunkedInTheLastPass) {
   const int a = AddZone(1, 0, 400);
   fakewords::QueueLine(a, 100, 130, {{10, "zq"}}, 300);
   WordChunk* w = nullptr;
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0) << "forced out at the end of input";
-  EXPECT_EQ(fakewords::LastChunkMode(), 1) << "re-chunked in a later pass, never in the last";
-  EXPECT_EQ(w->passCount, 3) << "the first pass, one when its line is complete, one when forced out";
+  EXPECT_EQ(fakewords::LastChunkMode(), 2) << "still unfinished when forced out: chunked in the last pass";
+  EXPECT_EQ(w->passCount, 4)
+      << "the first pass, one when its line is complete, one when forced out and the last pass";
   EXPECT_TRUE(w->chunks->flags & kChunkRescoreMode1) << "its chunks are marked doubtful";
   EXPECT_EQ(std::string(w->chunks->firstGuess->text) + w->chunks->next->firstGuess->text, "zq");
   EXPECT_EQ(w->pipelineFlags & kPfSplitJoin, kPfSplitJoin) << "split and join are not run again";

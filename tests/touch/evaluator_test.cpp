@@ -14,6 +14,7 @@
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
 #include "recog/guesses.h"
+#include "recog/ref_estimates.h"
 #include "recog/words.h"
 #include "words/words_fixture.h"
 
@@ -105,6 +106,40 @@ TEST_F(EvaluatorTest, LongUnspacedWordKeepsEveryChunk) {
   EXPECT_EQ(EvalApply(word_, ctx), 0);  // no cells: the greedy chunks return
   FreeContext(ctx);
   EXPECT_EQ(WordChunkCount(), kEvalMaxChunks - 1);
+}
+
+TEST_F(EvaluatorTest, ReferenceRowsAreThoseWhereTheWordStandsOnASlopingLine) {
+  ASSERT_EQ(EstimateCreatePools(), 0);
+  EstimateSetThresholds();
+  // Measured at the line's start (columns 0 to 200); the line falls one row
+  // every 100 columns, so at the word's centre (column 1050) it lies 10.5
+  // rows lower.
+  Estimate* e = EstimateNew();
+  ASSERT_NE(e, nullptr);
+  e->quality = kSlopeReliable;
+  e->slope = 100;
+  for (auto [list, y] :
+       {std::pair{kEstBaseline, 130}, std::pair{kEstXHeight, 110}, std::pair{kEstCap, 100}}) {
+    EstEntry* entry = EstEntryNew();
+    *entry = {nullptr, 2 * y, static_cast<int16_t>(y), 0, 200, 4, 2};
+    e->lists[list] = entry;
+  }
+  TextLine line{};
+  line.estimate = e;
+  GreedyChunks(1);
+  word_->line = &line;
+  word_->box = {105, 145, 1000, 1100};
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_EQ(line.estimate, e) << "the line keeps its own estimate";
+  const RefBand& base = ctx->record.band[kBandBaseline];
+  EXPECT_GT(base.count, 0);
+  EXPECT_LE(base.lowest, 141);
+  EXPECT_GE(base.highest, 141);
+  EXPECT_GT(base.lowest, 130) << "not the row where the line starts";
+  FreeContext(ctx);
+  word_->line = nullptr;
+  EstimateFree(e);
 }
 
 TEST_F(EvaluatorTest, BestCompleteSequenceIsChosenAndSurvivesTheContext) {
@@ -273,6 +308,55 @@ TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {
     EXPECT_TRUE(SchunkTestFlags(chunk, kChunkPositionChecked)) << c.why;
     SchunkFree(chunk);
   }
+  // A ruled-out lesser reading leaves the list (an empty reading would let
+  // the lexicon drop the character); a ruled-out best one marks the cell
+  // unread and keeps the others.
+  struct Listed {
+    const char* why;
+    std::vector<std::pair<const char*, int>> readings;
+    std::vector<std::pair<const char*, int>> after;
+  } lists[] = {
+      {"colon keeps its place", {{":", 800}, {"\"", 600}, {"(", 500}}, {{":", 800}}},
+      {"ruled-out best", {{"\"", 800}, {":", 600}}, {{"", 0}, {":", 600}}},
+  };
+  for (const Listed& l : lists) {
+    Schunk* chunk = Chunk(0, 9, nullptr, 0);
+    chunk->box.top = 112;
+    chunk->box.bottom = 129;
+    for (auto [text, conf] : l.readings) GuessAdd(chunk, text, nullptr, conf, 0, 1);
+    ChunkPositionCheck(ctx, chunk);
+    std::vector<std::pair<std::string, int>> got;
+    for (const Guess* g = chunk->firstGuess; g; g = g->next) got.emplace_back(g->text, g->confidence);
+    ASSERT_EQ(got.size(), l.after.size()) << l.why;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].first, l.after[i].first) << l.why;
+      EXPECT_EQ(got[i].second, l.after[i].second) << l.why;
+    }
+    SchunkFree(chunk);
+  }
+  // Without a cap band the upper limit comes from the line's reference
+  // height, which the word measures take from the line: a colon at the
+  // x-height line stays.
+  TextLine line{};
+  line.measures.referenceHeight = 40;
+  word_->line = &line;
+  EvalCtx measured{};
+  measured.word = word_;
+  EvalStats(&measured);
+  word_->line = nullptr;
+  EXPECT_EQ(measured.referenceHeight, 40);
+  ctx.referenceHeight = measured.referenceHeight;
+  ctx.record.band[kBandCap].count = 0;
+  ctx.record.band[kBandDescender].count = 0;
+  Schunk* colon = Chunk(0, 9, ":", 800);
+  colon->box.top = 110;
+  colon->box.bottom = 129;
+  ChunkPositionCheck(ctx, colon);
+  EXPECT_EQ(colon->firstGuess->confidence, 800) << "H 40 puts the limit at row 100";
+  ctx.referenceHeight = 1;
+  ChunkPositionCheck(ctx, colon);
+  EXPECT_EQ(colon->firstGuess->confidence, 0) << "H 1 puts it at the middle of the x band";
+  SchunkFree(colon);
   // Without a baseline band nothing is checked.
   ctx.record.band[kBandBaseline].count = 0;
   Schunk* chunk = Chunk(0, 9, "-", 800);

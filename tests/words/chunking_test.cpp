@@ -1,12 +1,16 @@
 // Word chunking in mode 0: grouping, retries, joins, stacked marks, rows of
-// repeated marks, and the shape tests the grouping relies on.
+// repeated marks, and the shape tests the grouping relies on; the repair
+// pass of mode 1: doubted chunks read again, wanted joins, marks joined on
+// thin-stroke lines, and the ink centre against a pixel count.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 #include "recog/recog_services.h"
+#include "recog/spacing_stats.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
 #include "words/words_fixture.h"
@@ -343,6 +347,108 @@ TEST_F(ChunkingTest, SingleShapeTable) {
     SchunkFree(chunk);
   }
   w->line = nullptr;
+}
+
+// The later passes' chunking of a word chunked greedily before.
+void ChunkLater(WordChunk* w) {
+  WordChunk* slot = w;
+  ChunkWord(&slot, 1);
+}
+bool AnyFlag(const WordChunk* w, uint32_t bits) {
+  for (const Schunk* c = w->chunks; c; c = c->next)
+    if (SchunkTestFlags(c, bits)) return true;
+  return false;
+}
+
+TEST_F(ChunkingTest, OnlyTheChunksThatAskForItAreReadAgain) {
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(3));
+  ChunkGreedy(w, 0);
+  ASSERT_EQ(Chunks(w), "a1 a1 a1 ");
+  w->chunks->next->flags |= kChunkLexRecognize;
+  ClassifyByMembers({{{'o', 900}}});
+  ChunkLater(w);
+  EXPECT_EQ(Chunks(w), "a1 o1 a1 ");
+  EXPECT_FALSE(AnyFlag(w, kChunkLexRecognize)) << "the lexicon's mark is spent";
+  EXPECT_TRUE(w->pipelineFlags & kPipeChunked);
+}
+
+TEST_F(ChunkingTest, ChunkWantingAJoinIsJoinedWithItsNeighbour) {
+  ClassifyByMembers({{{'n', 700}}, {{'m', 900}}});
+  WordChunk* w = WordOf(Letters(2, 16, 2));
+  ChunkGreedy(w, 0);
+  ASSERT_EQ(Chunks(w), "n1 n1 ");
+  w->chunks->flags |= kChunkJoinWanted | kChunkJoinNext;
+  ChunkLater(w);
+  EXPECT_EQ(Chunks(w), "m2 ");
+  EXPECT_FALSE(AnyFlag(w, kChunkJoinWanted));
+}
+
+TEST_F(ChunkingTest, JoinWithANeighbourWithoutFragmentsLeavesBoth) {
+  ClassifyByMembers({{{'n', 700}}, {{'m', 900}}});
+  WordChunk* w = WordOf(Letters(2, 16, 2));
+  ChunkGreedy(w, 0);
+  Schunk* cut = w->chunks->next;  // as the evaluator leaves a cell: an image, no members
+  CombFree(cut->firstComb);
+  cut->firstComb = nullptr;
+  w->chunks->flags |= kChunkJoinWanted | kChunkJoinNext;
+  ChunkLater(w);
+  EXPECT_EQ(Chunks(w), "n1 n1 ");
+  EXPECT_FALSE(AnyFlag(w, kChunkJoinWanted | kChunkJoinNext));
+}
+
+TEST_F(ChunkingTest, MarksOnThinStrokeLinesJoinWhereTheirReadingPoints) {
+  struct Case {
+    const char* why;
+    std::vector<Fragment*> (*fragments)();
+    int strokes;
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"i beside i", [] { return Letters(2, 4, 2); }, 2, "i1 i1 ", "n2 "},
+      {"i beside i on a line of bold strokes", [] { return Letters(2, 4, 2); }, 5, "i1 i1 ", "i1 i1 "},
+      {"a dotted i centred on its stem stays",
+       [] {
+         return std::vector<Fragment*>{FragmentRect(110, 0, 129, 3), FragmentRect(100, 0, 103, 3),
+                                       FragmentRect(110, 10, 129, 25)};
+       },
+       2, "i2 n1 ", "i2 n1 "},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Fragment*> fragments = c.fragments();
+    if (fragments.size() == 3) ClassifyByMembers({{{'n', 800}}, {{'i', 850}}, {{'m', 900}}});
+    else ClassifyByMembers({{{'i', 800}}, {{'n', 850}}});
+    WordChunk* w = WordOf(fragments);
+    TextLine line{};
+    SpacingStats(w, w, &line.spacing);
+    line.spacing.width = 12;  // the line's letters are wider than an "i"
+    line.measures.heightMeasure = c.strokes;
+    w->line = &line;
+    ChunkGreedy(w, 0);
+    ASSERT_EQ(Chunks(w), c.before) << c.why;
+    ChunkLater(w);
+    EXPECT_EQ(Chunks(w), c.after) << c.why;
+    w->line = nullptr;
+  }
+}
+
+TEST_F(ChunkingTest, CentroidMatchesAPixelCount) {
+  const std::vector<std::string> hook = {"######", "....##", "....##", "....##", "....##"};
+  Fragment* a = FragmentDraw(100, 10, hook);
+  Fragment* dot = FragmentRect(94, 14, 96, 15);
+  WordChunk* w = WordOf({dot, a});
+  Schunk* chunk = SchunkFromFragment(a);
+  ASSERT_EQ(SchunkAddFragment(chunk, dot), 0);
+  // Naive: every black pixel's column offset from the box's left edge.
+  int64_t n = 0, sum = 0;
+  for (size_t row = 0; row < hook.size(); ++row)
+    for (size_t col = 0; col < hook[row].size(); ++col)
+      if (hook[row][col] == '#') ++n, sum += static_cast<int64_t>(col);
+  for (int col = 14; col <= 15; ++col) n += 3, sum += 3 * (col - 10);
+  EXPECT_EQ(SchunkCentroid(chunk), static_cast<int>((n + 2 * sum) * 5 / n)) << "positive for two members";
+  EXPECT_EQ(chunk->pixelCount, static_cast<uint32_t>(n));
+  SchunkFree(chunk);
+  (void)w;
 }
 
 }  // namespace

@@ -60,6 +60,11 @@ class PageSpec:
         rights = [split - 1 for split in splits] + [min(width - 1, starts[-1] + column + margin // 2)]
         return [(left, margin // 2, right, rows - margin // 2) for left, right in zip(lefts, rights)]
 
+    def page_zone(self):
+        """One zone (left, top, right, bottom) over the whole page, as a host hands over a page it does
+        not zone."""
+        return (0, 0, round(PAGE_INCHES[0] * self.dpi) - 1, round(PAGE_INCHES[1] * self.dpi) - 1)
+
     def pagegen_args(self):
         args = ["--dpi", str(self.dpi), "--page", f"{PAGE_INCHES[0]}x{PAGE_INCHES[1]}", "--margin",
                 str(MARGIN_INCHES), "--gutter", str(GUTTER_INCHES), "--font", self.font,

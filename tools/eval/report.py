@@ -22,6 +22,7 @@ class PageResult:
     ref: object    # engines.Run or None
     ref_score: Score
     zoned_score: object = None  # Score of the run with column zones, or None for one-column pages
+    page_zone_score: object = None  # Score of the run with one zone over the whole page, or None
 
     def zoned(self):
         """The score with the page's columns zoned; the page's own for one-column pages."""
@@ -60,35 +61,39 @@ def _table(header, rows):
 
 
 def set_scores(results):
-    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB, zoned Score) per non-empty set."""
+    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB, zoned Score, page-zone Score)
+    per non-empty set; the page-zone Score holds only the pages that were read with one page zone."""
     out = []
     for label, member in _set_predicates():
         pages = [p for p in results if member(p)]
         if not pages:
             continue
-        ours, ref, zoned = Score.empty(), Score.empty(), Score.empty()
+        ours, ref, zoned, page_zone = Score.empty(), Score.empty(), Score.empty(), Score.empty()
         for p in pages:
             ours.add(p.our_score)
             ref.add(p.ref_score)
             zoned.add(p.zoned())
+            if p.page_zone_score is not None:
+                page_zone.add(p.page_zone_score)
         ref_runs = [p.ref for p in pages if p.ref]
         out.append((label, pages, ours, sum(p.ours.seconds for p in pages) / len(pages), ref,
                     sum(r.seconds for r in ref_runs) / len(ref_runs) if ref_runs else None,
-                    max(p.ours.max_rss_kb for p in pages), zoned))
+                    max(p.ours.max_rss_kb for p in pages), zoned, page_zone))
     return out
 
 
 def render(results, header_lines, with_reference):
     metric = ["char %", "char % folded", "word %", "word % folded", "s/page"]
     ref_head = [f"tess. {m}" for m in metric] if with_reference else []
-    set_rows = []
+    set_rows, zone_rows = [], []
     target = target_zoned = None
-    for label, pages, ours, secs, ref, ref_secs, peak, zoned in set_scores(results):
+    for label, pages, ours, secs, ref, ref_secs, peak, zoned, page_zone in set_scores(results):
         row = [label, len(pages), ours.chars.total, ours.words.total] + _figures(ours, secs)
         row += [_pct(zoned.chars_folded), f"{peak / 1024:.1f}"]
         if with_reference:
             row += _figures(ref, ref_secs or 0.0)
         set_rows.append(row)
+        zone_rows.append([label] + [_pct(c) for c in zoned.counts()] + [_pct(page_zone.chars)])
         if label == TARGET_SET:
             target = ours.chars_folded.accuracy()
             target_zoned = zoned.chars_folded.accuracy()
@@ -108,7 +113,11 @@ def render(results, header_lines, with_reference):
     parts = ["# Accuracy report", "", *header_lines, "", "## Sets", "",
              _table(["set", "pages", "chars", "words"] + metric + ["zoned", "peak MB"] + ref_head, set_rows), "",
              f"Held-out target: case-folded character accuracy on the clean 300-dpi pages of test "
-             f"families at least {TARGET_FOLDED_CHAR:.0f}%: {verdict}.", "", "## Pages", "",
+             f"families at least {TARGET_FOLDED_CHAR:.0f}%: {verdict}.", "", "## Read with zones", "",
+             "Two-column pages read with their column zones (one-column pages as read whole), and one-column "
+             "pages read with one zone over the whole page (\"page zone\", case-sensitive characters).", "",
+             _table(["set", "char %", "char % folded", "word %", "word % folded", "page zone char %"], zone_rows),
+             "", "## Pages", "",
              _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["zoned", "peak MB"] + ref_head,
                     page_rows), ""]
     return "\n".join(parts)

@@ -54,7 +54,8 @@ def read_text(path):
         return f.read()
 
 
-def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None):
+def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None,
+            page_box=None):
     ours = engines.run_tarvisk(tarvisk, image, dpi)
     if ours.status != 0:
         print(f"eval: {name}: tarvisk failed with status {ours.status}: {ours.error}", file=sys.stderr)
@@ -65,6 +66,13 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
             print(f"eval: {name}: tarvisk with zones failed with status {zoned.status}: {zoned.error}",
                   file=sys.stderr)
         zoned_score = score_page(truth, zoned.text if zoned.status == 0 else "")
+    page_zone_score = None
+    if page_box:
+        whole = engines.run_tarvisk(tarvisk, image, dpi, [page_box])
+        if whole.status != 0:
+            print(f"eval: {name}: tarvisk with a page zone failed with status {whole.status}: {whole.error}",
+                  file=sys.stderr)
+        page_zone_score = score_page(truth, whole.text if whole.status == 0 else "")
     ref = engines.run_tesseract(tesseract, image, dpi) if tesseract else None
     if ref and ref.status != 0:
         print(f"eval: {name}: tesseract failed with status {ref.status}: {ref.error}", file=sys.stderr)
@@ -72,7 +80,7 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
     our_score = score_page(truth, ours.text if ours.status == 0 else "")
     ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
     return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score,
-                             zoned_score)
+                             zoned_score, page_zone_score)
 
 
 def source_revision():
@@ -117,13 +125,15 @@ def main():
 
     work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
              os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt"),
-             s.column_zones() if s.columns > 1 else None) for s in specs]
-    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None) for name, image, truth, dpi in peers]
+             s.column_zones() if s.columns > 1 else None, s.page_zone() if s.columns == 1 else None)
+            for s in specs]
+    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None)
+             for name, image, truth, dpi in peers]
     results = []
-    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones) in enumerate(work, 1):
+    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box) in enumerate(work, 1):
         print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
         results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
-                               tarvisk, tesseract, zones))
+                               tarvisk, tesseract, zones, page_box))
 
     header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "

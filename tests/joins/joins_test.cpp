@@ -87,12 +87,20 @@ void JoinAll(TextLine* line) {
 }
 
 void JoinForward(WordChunk* w, int mode) {
+  if (!w) {
+    ADD_FAILURE() << "the line does not hold the word to join";
+    return;
+  }
   JoinLimits limits;
   WordJoinLimits(w, &limits);
   WordJoinForward(w, &limits, mode);
 }
 
 void JoinBackward(WordChunk* w, int mode) {
+  if (!w) {
+    ADD_FAILURE() << "the line does not hold the word to join";
+    return;
+  }
   JoinLimits limits;
   WordJoinLimits(w, &limits);
   WordJoinBackward(w, &limits, mode);

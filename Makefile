@@ -40,6 +40,7 @@ LANGGEN = $(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out
 	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
 	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
 data: setup $(BUILD)/CMakeCache.txt
+	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples tvk-confsamples tarvisk-pagegen
 	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --max-nodes 40 --leaf-size 0 --out tools/langgen/tables/latin1-templates.t
 	mkdir -p $(BUILD)/nettrain

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need.
 # Runs apt-get only as root and only when something is missing.
-#   setup.sh [eval] [bench]   also what make eval or make bench needs
+#   setup.sh [eval] [bench] [data]   also what make eval, make bench or make data needs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
@@ -17,6 +17,10 @@ for group in "$@"; do
     eval) PACKAGES+=(tesseract-ocr tesseract-ocr-eng) ;;
     bench) PACKAGES+=(libtesseract-dev tesseract-ocr-eng) ;;
     format) PACKAGES+=(clang-format) ;;
+    # The fonts that train the language data (make data only).
+    data) mapfile -t TRAIN_FONTS < <(awk -F, '!/^#/ && NF == 7 && $3 == "train" { print $4 }' \
+                                     tools/fonts/tiers.csv | sort -u)
+          PACKAGES+=("${TRAIN_FONTS[@]}") ;;
     *) echo "setup: unknown package group $group" >&2; exit 2 ;;
   esac
 done

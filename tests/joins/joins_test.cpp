@@ -87,12 +87,20 @@ void JoinAll(TextLine* line) {
 }
 
 void JoinForward(WordChunk* w, int mode) {
+  if (!w) {
+    ADD_FAILURE() << "the line does not hold the word to join";
+    return;
+  }
   JoinLimits limits;
   WordJoinLimits(w, &limits);
   WordJoinForward(w, &limits, mode);
 }
 
 void JoinBackward(WordChunk* w, int mode) {
+  if (!w) {
+    ADD_FAILURE() << "the line does not hold the word to join";
+    return;
+  }
   JoinLimits limits;
   WordJoinLimits(w, &limits);
   WordJoinBackward(w, &limits, mode);
@@ -103,6 +111,15 @@ int Split(WordChunk* w, int mode) {
   GapTableFill(w, &table);
   int best = -1;
   return WordSplit(w, table, mode, &best);
+}
+
+// The line's words in lower case: the lexicon may prefer another case of a
+// joined word.
+Texts FoldedTexts(const TextLine* line) {
+  Texts folded = LineTexts(line);
+  for (std::string& t : folded)
+    for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return folded;
 }
 
 // Each case renders one line, breaks or fuses its words as a wrong line
@@ -167,11 +184,7 @@ TEST(WordBoundaries, SplitAndJoinCases) {
       ASSERT_EQ(lines.size(), 1u);
       TextLine* line = lines[0];
       c.step(line);
-      // The lexicon may prefer another case of a joined word.
-      Texts folded = LineTexts(line);
-      for (std::string& t : folded)
-        for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-      EXPECT_EQ(folded, c.words);
+      EXPECT_EQ(FoldedTexts(line), c.words);
       // The line's links and every word's ink stay whole.
       int fragments = 0, chunks = 0;
       for (const WordChunk* w = line->firstWord; w; w = w->next) {
@@ -208,6 +221,51 @@ TEST(WordBoundaries, OverhangingLettersSplitOnlyAtWordSpaces) {
       EXPECT_EQ(Split(pair, 1), 1);
       EXPECT_EQ(LineTexts(lines[1]), (Texts{"then", "if", "a", "cat"}));
     });
+  }
+}
+
+// Joins across word spaces that the lexicon decides, at the line's own
+// limits and with every gap tried as a leader neighbour: two short words
+// whose joined text the lexicon knows only as a name or an acronym ("Ina",
+// "ISS", "ISO") read without its capital stay two words, and so do words
+// whose joined text it does not know; pieces of one word still join.
+TEST(WordBoundaries, LexiconDecidesJoinsAcrossWordSpaces) {
+  struct LexJoinCase {
+    const char* line;
+    bool everyGap;  // every gap is tried and is wide
+    Texts words;
+  };
+  const std::vector<LexJoinCase> cases = {
+      {"in a cat", false, {"in", "a", "cat"}},
+      {"is a cat", false, {"is", "a", "cat"}},
+      {"if it was", false, {"if", "it", "was"}},
+      {"under standing of", false, {"understanding", "of"}},
+      {"some thing was", false, {"something", "was"}},
+      {"in a cat", true, {"in", "a", "cat"}},
+      {"is a cat", true, {"is", "a", "cat"}},
+      {"if it was", true, {"if", "it", "was"}},
+      {"for a cat", true, {"for", "a", "cat"}},
+      {"under standing of", true, {"understanding", "of"}},
+  };
+  for (const char* font : {kSansFont, kSerifFont}) {
+    for (const LexJoinCase& c : cases) {
+      SCOPED_TRACE(std::string(font) + ": " + c.line + (c.everyGap ? " (every gap)" : ""));
+      RenderedPage page;
+      page.text = {c.line};
+      page.font = font;
+      WithRenderedLines(page, [&](std::vector<TextLine*>& lines) {
+        TextLine* line = lines[0];
+        ASSERT_EQ(LineTexts(line).size(), 3u);  // each line is three words as built
+        JoinLimits limits;
+        WordJoinLimits(line->firstWord, &limits);
+        if (c.everyGap) {
+          limits.join = limits.digits = 0;
+          limits.leader = 32767;
+        }
+        WordJoinForward(line->firstWord, &limits, 1);
+        EXPECT_EQ(FoldedTexts(line), c.words);
+      });
+    }
   }
 }
 

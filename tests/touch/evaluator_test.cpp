@@ -14,6 +14,7 @@
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
 #include "recog/guesses.h"
+#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/words.h"
 #include "words/words_fixture.h"
@@ -268,6 +269,54 @@ TEST(PrintClasses, FewCharactersKeepTheDefaults) {
   // Many surplus fragments per split character raise the broken class.
   EvalClassesFromCounts({100, 0, 5, 10, 0}, &ctx);
   EXPECT_EQ(ctx.brokenClass, 2);
+}
+
+// A line that counted fewer than 20 characters adds the counts of the
+// lines just above and below it in its zone (less than one y resolution
+// away); a line of its own 20 takes none.
+TEST_F(EvaluatorTest, ShortLinesBorrowTheCountsOfNearLinesOfTheirZone) {
+  const RecogLimits saved = RecogLimitsGet();
+  LineSegSetLimits(300, 300);
+  struct Case {
+    const char* why;
+    int ownCharacters;
+    bool below;     // the neighbour follows the line rather than precedes it
+    int gap;        // rows between the two lines
+    uint16_t zone;  // the neighbour's zone (the line's is 1)
+    int broken;
+  } cases[] = {
+      {"near line above", 4, false, 20, 1, 3},
+      {"near line below", 4, true, 20, 1, 3},
+      {"just within one y resolution", 4, false, 299, 1, 3},
+      {"one y resolution away", 4, false, 300, 1, 1},
+      {"another zone", 4, false, 20, 2, 1},
+      {"a line of 20 counts alone", 20, false, 20, 1, 0},
+  };
+  for (const Case& c : cases) {
+    Estimate own{}, other{};
+    own.characters = static_cast<int16_t>(c.ownCharacters);
+    other.characters = other.narrowCharacters = other.narrowSum = 16;  // every character split in two
+    TextLine line{}, neighbour{};
+    line.estimate = &own;
+    line.zoneId = 1;
+    line.box = {1000, 1040, 0, 500};
+    neighbour.estimate = &other;
+    neighbour.zoneId = c.zone;
+    if (c.below) {
+      neighbour.box = {static_cast<int16_t>(1040 + c.gap), static_cast<int16_t>(1080 + c.gap), 0, 500};
+      line.next = &neighbour;
+    } else {
+      neighbour.box = {static_cast<int16_t>(960 - c.gap), static_cast<int16_t>(1000 - c.gap), 0, 500};
+      line.previous = &neighbour;
+    }
+    word_->line = &line;
+    EvalCtx ctx{};
+    ctx.word = word_;
+    EvalStats(&ctx);
+    EXPECT_EQ(ctx.brokenClass, c.broken) << c.why;
+  }
+  word_->line = nullptr;
+  LineSegSetLimits(saved.xResolution, saved.yResolution);
 }
 
 TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {

@@ -1,4 +1,4 @@
-// Code page 1252 to Unicode.
+// Code page 1252 to Unicode, and the ligature codes.
 #include "tools/glyphgen/cp1252.h"
 
 namespace tvkglyph {
@@ -24,6 +24,18 @@ std::vector<int> Cp1252PrintableCodes() {
     codes.push_back(c);
   }
   return codes;
+}
+
+const std::vector<Ligature>& ShapeLigatures() {
+  static const std::vector<Ligature> kLigatures = {
+      {256, "ff"}, {257, "fi"}, {258, "fl"}, {259, "ffi"}, {260, "ffl"}, {261, "ft"}};
+  return kLigatures;
+}
+
+int LigatureCode(const std::string& letters) {
+  for (const Ligature& l : ShapeLigatures())
+    if (l.letters == letters) return l.code;
+  return 0;
 }
 
 }  // namespace tvkglyph

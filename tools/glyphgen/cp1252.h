@@ -1,8 +1,9 @@
 // Code page 1252: the character codes the Latin shape set renders and the
-// Unicode code point of each.
+// Unicode code point of each, and the ligature codes above them.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace tvkglyph {
@@ -11,5 +12,15 @@ namespace tvkglyph {
 uint32_t Cp1252ToUnicode(int code);
 // Every printable code (no space, no-break space or soft hyphen).
 std::vector<int> Cp1252PrintableCodes();
+
+// A letter sequence the shape set reads as one code when its ink joins.
+struct Ligature {
+  int code;
+  std::string letters;
+};
+// The ligatures of the shape set (ff, fi, fl, ffi, ffl, ft).
+const std::vector<Ligature>& ShapeLigatures();
+// The ligature code of the letters, 0 when they form none.
+int LigatureCode(const std::string& letters);
 
 }  // namespace tvkglyph

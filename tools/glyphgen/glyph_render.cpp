@@ -50,8 +50,8 @@ bool FontFace::Open(const std::string& path, std::string& error) {
 
 bool FontFace::Has(uint32_t unicode) const { return face_ && FT_Get_Char_Index(Face(face_), unicode) != 0; }
 
-bool FontFace::RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style,
-                          GreyLine& line) const {
+bool FontFace::RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style, GreyLine& line,
+                          const std::vector<uint8_t>& tight) const {
   if (!face_) return false;
   FT_Face face = Face(face_);
   if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(style.points * 64), style.dpi, style.dpi) != 0)
@@ -72,7 +72,7 @@ bool FontFace::RenderLine(const std::vector<uint32_t>& codes, const RenderStyle&
     }
     pen[i] = x;
     if (FT_Load_Glyph(face, index, LoadFlags(style.hinting)) == 0) x += face->glyph->advance.x / 64.0;
-    x += style.trackingPx;
+    if (i >= tight.size() || !tight[i]) x += style.trackingPx;
     previous = index;
   }
   line.width = static_cast<int>(std::ceil(x)) + margin;

@@ -37,8 +37,11 @@ class FontFace {
   // True when the font has a glyph for the code point.
   bool Has(uint32_t unicode) const;
   // Renders the code points (0x20 for a space) left to right. Glyph i of
-  // codes owns the pixels marked i. False when the font is not open.
-  bool RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style, GreyLine& line) const;
+  // codes owns the pixels marked i; where tight[i] is set, glyph i + 1
+  // follows at the font's own advance and kerning, without the tracking.
+  // False when the font is not open.
+  bool RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style, GreyLine& line,
+                  const std::vector<uint8_t>& tight = {}) const;
 
  private:
   void* library_ = nullptr;

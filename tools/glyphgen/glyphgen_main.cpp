@@ -1,6 +1,6 @@
 // tarvisk-glyphgen: the glyph sample factory and template trainer. Renders
-// the character set in the fonts of one tier at the given resolutions and
-// sizes, degrades and cuts the lines, prepares every glyph with the
+// the character set and its ligature runs in the fonts of one tier at the
+// given resolutions and sizes, degrades and cuts the lines, prepares every glyph with the
 // engine's own preparation, clusters the samples into template nodes,
 // builds each class's prototype tree, routes the samples through it so
 // that the leaves each one reaches list its best node, and writes section 't'.
@@ -118,7 +118,8 @@ int main(int argc, char** argv) {
     for (double dpi : dpis) {
       EngineSetResolution(static_cast<int>(dpi), static_cast<int>(dpi));
       for (double pt : sizes) {
-        FactoryJob job{&face, CodesInFace(face, codes), pt, static_cast<int>(dpi), lines, true};
+        const std::vector<int> faceCodes = CodesInFace(face, codes);
+        FactoryJob job{&face, faceCodes, pt, static_cast<int>(dpi), lines, true, LigaturesOfCodes(faceCodes)};
         RenderSamples(job, rng, [&](int code, const GlyphCut& cut) {
           for (bool narrow : {false, true}) {
             PreparedGlyph g;

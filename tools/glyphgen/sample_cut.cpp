@@ -9,6 +9,10 @@ namespace tvkglyph {
 namespace {
 
 constexpr double kOwnShare = 0.7;
+// A glyph takes part in a join with this share of its ink (a dot of an i
+// touched by the hook of an f joins the pair; a pixel or two of blur does not).
+constexpr double kJoinShare = 0.05;
+constexpr int kJoinPixels = 3;
 
 struct Component {
   std::vector<int> pixels;
@@ -49,14 +53,22 @@ std::vector<Component> Components(const BinaryLine& b) {
   return out;
 }
 
+// Pixels of each owner in the component.
+std::map<int, int> OwnerCounts(const BinaryLine& line, const Component& c) {
+  std::map<int, int> count;
+  for (int k : c.pixels) ++count[line.owner[k]];
+  return count;
+}
+
+bool HoldsShare(int pixels, int ink) { return pixels >= kJoinPixels && pixels >= kJoinShare * ink; }
+
 }  // namespace
 
 std::vector<GlyphCut> CutByTruth(const BinaryLine& line, int glyphCount) {
   const std::vector<Component> comps = Components(line);
   std::vector<std::vector<const Component*>> members(glyphCount);
   for (const Component& c : comps) {
-    std::map<int, int> count;
-    for (int k : c.pixels) ++count[line.owner[k]];
+    const std::map<int, int> count = OwnerCounts(line, c);
     for (const auto& [g, n] : count)
       if (g >= 0 && g < glyphCount && n >= kOwnShare * c.pixels.size()) members[g].push_back(&c);
   }
@@ -88,6 +100,32 @@ std::vector<GlyphCut> CutByTruth(const BinaryLine& line, int glyphCount) {
     cuts.push_back(std::move(cut));
   }
   return cuts;
+}
+
+std::vector<uint8_t> GlyphsJoinNext(const BinaryLine& line, const std::vector<uint8_t>& tight) {
+  std::vector<uint8_t> joins(tight.size(), 0);
+  const std::vector<Component> comps = Components(line);
+  std::vector<std::map<int, int>> counts;
+  std::map<int, int> total;
+  for (const Component& c : comps) {
+    counts.push_back(OwnerCounts(line, c));
+    for (const auto& [g, n] : counts.back()) total[g] += n;
+  }
+  for (const std::map<int, int>& count : counts)
+    for (const auto& [g, n] : count) {
+      if (g < 0 || g >= static_cast<int>(tight.size()) || !tight[g]) continue;
+      const auto next = count.find(g + 1);
+      if (next != count.end() && HoldsShare(n, total[g]) && HoldsShare(next->second, total[g + 1]))
+        joins[g] = 1;
+    }
+  return joins;
+}
+
+std::vector<GlyphCut> CutRuns(const BinaryLine& line, const std::vector<int>& runOf) {
+  BinaryLine runs = line;
+  for (int32_t& o : runs.owner)
+    if (o >= 0) o = o < static_cast<int>(runOf.size()) ? runOf[o] : -1;
+  return CutByTruth(runs, static_cast<int>(runOf.size()));
 }
 
 }  // namespace tvkglyph

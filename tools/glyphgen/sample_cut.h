@@ -20,5 +20,11 @@ struct GlyphCut {
 
 // The samples of glyphs 0..glyphCount-1 that kept any ink.
 std::vector<GlyphCut> CutByTruth(const BinaryLine& line, int glyphCount);
+// For each glyph g with tight[g] set, whether g and g + 1 join: one
+// 8-connected component holds a part of the ink of both (5 %, 3 pixels).
+std::vector<uint8_t> GlyphsJoinNext(const BinaryLine& line, const std::vector<uint8_t>& tight);
+// Cuts runs of glyphs as one glyph each: glyph g belongs to the run
+// runOf[g] (the run's first glyph) or to none (-1). A cut's glyph is its run.
+std::vector<GlyphCut> CutRuns(const BinaryLine& line, const std::vector<int>& runOf);
 
 }  // namespace tvkglyph

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/glyphgen/cp1252.h"
 #include "tools/glyphgen/glyph_render.h"
 #include "tools/glyphgen/sample_cut.h"
 
@@ -20,6 +21,9 @@ struct FactoryJob {
   int dpi = 300;
   int lines = 1;        // lines of all codes in random order
   bool degrade = true;  // false: clean renders only
+  // Letter runs set once per line as the font sets them; a run whose ink
+  // joins gives a sample of its ligature code instead of its letters.
+  std::vector<Ligature> ligatures = {};
 };
 
 // Calls consume(code, cut) for every glyph that kept ink.
@@ -29,5 +33,7 @@ void RenderSamples(const FactoryJob& job, std::mt19937& rng,
 std::vector<double> NumberList(const std::string& list);
 // The codes of the list the face has glyphs for.
 std::vector<int> CodesInFace(const FontFace& face, const std::vector<int>& codes);
+// The shape set's ligatures whose letters are all among the codes.
+std::vector<Ligature> LigaturesOfCodes(const std::vector<int>& codes);
 
 }  // namespace tvkglyph

@@ -14,8 +14,8 @@
 
 #include "core/state_vars.h"
 #include "doc/doc_services.h"
-#include "lang/lang_services.h"
 #include "joins/rendered_lines.h"
+#include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "recog/chunks.h"
 #include "recog/fragments.h"
@@ -193,6 +193,15 @@ TEST(LinePass, LowDoubleQuotesBecomeGuillemets) {
     std::vector<Schunk*> chunks;
     for (Schunk* k = w->chunks; k; k = k->next) chunks.push_back(k);
     ASSERT_GE(chunks.size(), 6u) << WordText(w);
+    for (Schunk* k : {chunks[0], chunks[1], chunks[chunks.size() - 2], chunks.back()})
+      ASSERT_NE(k->firstGuess, nullptr) << "a chevron without readings: " << WordText(w);
+    WordChunk* quoted = w->next ? w->next->next : nullptr;
+    ASSERT_NE(quoted, nullptr);
+    Schunk* end = quoted->chunks;
+    ASSERT_NE(end, nullptr);
+    while (end->next) end = end->next;
+    ASSERT_TRUE(quoted->chunks->firstGuess && end->firstGuess)
+        << "a quote without readings: " << WordText(quoted);
     // The line's estimate: the cap line at the word's top, the baseline at
     // the first "a"'s bottom and the x-height line 4 rows above the
     // chevrons (its band reaches 2 rows below the line).
@@ -213,10 +222,6 @@ TEST(LinePass, LowDoubleQuotesBecomeGuillemets) {
     EXPECT_EQ(text.front(), '\xAB') << text;
     EXPECT_EQ(text.back(), '\xBB') << text;
     EXPECT_EQ(text.size(), chunks.size() - 2) << text;
-    WordChunk* quoted = w->next->next;
-    ASSERT_NE(quoted, nullptr);
-    Schunk* end = quoted->chunks;
-    while (end->next) end = end->next;
     GuessSetText(quoted->chunks->firstGuess, "\"");
     GuessSetText(end->firstGuess, "\"");
     QuoteNormalise(quoted, lines[0]->spacing.width);

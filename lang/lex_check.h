@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "lang/lang_services.h"
 #include "tvk/chunk.h"
 
 namespace tvk {
@@ -20,7 +21,7 @@ enum LexResultBits : uint16_t {
   kLrCaseDoubt = 0x4,
   kLrRival = 0x8,
   kLrNotAllowed = 0x20,
-  kLrCapitalForm = 0x40,
+  kLrCapitalForm = kLexResultCapitalOnly,
   kLrMixed = 0x80,
   kLrInserted = 0x100,
   kLrStrictReject = 0x200,

@@ -37,9 +37,6 @@ constexpr uint32_t kPipeNoChunking = 0x40000;
 constexpr uint32_t kPipeLeader = 0x1080;
 constexpr uint32_t kPipeContinued = 0x4000;
 constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
-// Result flag of a capital-only entry (a name, an acronym) read without its
-// capital: the split step does not count such a find as found either.
-constexpr uint16_t kResultCapitalOnly = 0x40;
 constexpr uint16_t kWordLeaderMarked = 0x800;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
@@ -242,7 +239,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     uint32_t result = 0;
     uint16_t resultFlags = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr);
-    const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kResultCapitalOnly) &&
+    const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kLexResultCapitalOnly) &&
                           (!lone || (result & kResultOneLetter)) &&
                           !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound));
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);

@@ -30,7 +30,6 @@ constexpr int kMinWordGapDivisor = 44;
 constexpr int kLettersFewest = 65;
 constexpr uint32_t kPipeHeld = 0x2000;
 constexpr uint32_t kPipeLexFound = 0x80;
-constexpr uint16_t kSecondNotFound = 0x40;
 constexpr uint32_t kResultPrefixed = 2, kResultSuffixed = 0xF8;
 constexpr int kMaxPieces = kSplitPointsMax + 1;
 
@@ -235,7 +234,7 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
   uint16_t second = 0;
   const int flags = LexVerifyWordCopy(&piece, mode, &result, &second, nullptr);
   p.last->next = after;
-  bool found = (letters > 1 || apart) && (flags & kPipeLexFound) && !(second & kSecondNotFound);
+  bool found = (letters > 1 || apart) && (flags & kPipeLexFound) && !(second & kLexResultCapitalOnly);
   if (!found && letters == 1 && chunks == 1 && IsOneChar(only) &&
       CharClassTest(FirstCodeOf(only), kClassSymbolWord) && !OneShape512(only) && !BrokenPrint())
     found = true;
@@ -249,7 +248,8 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
     if (result & kResultSuffixed) ++tally->suffixed;
   }
   if (chunks == 1 && IsOneChar(only)) ++tally->single;
-  if (!lastPiece && !(result & kResultPrefixed) && CharClassTest(LastCodeOf(p.last->firstGuess), kClassWordEnd))
+  if (!lastPiece && !(result & kResultPrefixed) &&
+      CharClassTest(LastCodeOf(p.last->firstGuess), kClassWordEnd))
     ++tally->found;
 }
 

@@ -14,6 +14,7 @@
 #include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
 #include "recog/span_walk.h"
+#include "recog/word_chunking.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -613,7 +614,9 @@ bool CutGenerate(EvalCtx* ctx) {
     const Schunk& c = *ctx->ownChunks[i];
     const int conf = SchunkBestConf(&c);
     const int w = c.box.right - c.box.left + 1;
-    if (conf > kUnreadLimit || w <= wide) continue;
+    // A chunk far wider than its letter is doubted however well it reads.
+    const bool tooWide = SchunkTooWideForReading(&c, ctx->typicalWidth);
+    if ((conf > kUnreadLimit && !tooWide) || w <= wide) continue;
     const int gr = i + 1 < n ? ctx->ownChunks[i + 1]->box.left - c.box.right + 1 : 100;
     const int gl = i > 0 ? c.box.left - ctx->ownChunks[i - 1]->box.right + 1 : 100;
     if (gl > gap + 1 && gr > gap + 1 && w < wideW && !(c.memberCount >= 2 && i == n - 1)) continue;

@@ -392,6 +392,40 @@ TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
   }
 }
 
+// However well it reads, a chunk far wider than its one letter can be gets
+// path cuts.
+TEST_F(EvalWordTest, ChunkTooWideForItsLetterGetsPathCutsHoweverWellItReads) {
+  Fake().chars['h'].shape = 0x10;  // a small letter, at most 1.4 typical widths
+  Fake().Refresh();
+  for (int typical : {12, 20}) {
+    SCOPED_TRACE(typical);
+    // The touching pair read as "h", and an "e" right beside it.
+    Fragment* pair = FragmentDraw(0, 0, kTouchingRn);
+    Fragment* e = FragmentDraw(0, 21, Picture(10, std::string(6, '#')));
+    word_->fragments = ChainOf({pair, e});
+    word_->box = {0, 9, 0, static_cast<int16_t>(e->box.right)};
+    Schunk* a = SchunkFromFragment(pair);
+    Schunk* b = SchunkFromFragment(e);
+    for (Schunk* chunk : {a, b}) chunk->memberCount = 1, chunk->strokeWidth = 3;
+    GuessAdd(a, "h", nullptr, 750, 0, 1);
+    GuessAdd(b, "e", nullptr, 900, 0, 1);
+    a->next = b;
+    word_->chunks = a;
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(EvalWordPrepare(ctx));
+    ctx->typicalWidth = typical;
+    ctx->typicalGap = 2;
+    ASSERT_TRUE(CutGenerate(ctx));
+    // The word's edges and the cut between the chunks, and path cuts
+    // through the pair only when 21 columns are too wide for one letter.
+    EXPECT_EQ(ctx->cutCount > 3, typical == 12) << ctx->cutCount << " cuts";
+    EvalApply(word_, ctx);
+    EvalContextFree(ctx);
+    WordReset();
+  }
+}
+
 TEST_F(EvalWordTest, CellsTakeTheInkBetweenTheirCuts) {
   WordOf(kTouchingRn, "m", 100);
   EvalCtx* ctx = EvalContextBuild(word_, 1);

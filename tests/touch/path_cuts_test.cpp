@@ -393,15 +393,24 @@ TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
 }
 
 // However well it reads, a chunk far wider than its one letter can be gets
-// path cuts.
+// path cuts: beside a neighbour always, apart from it on touching print.
 TEST_F(EvalWordTest, ChunkTooWideForItsLetterGetsPathCutsHoweverWellItReads) {
   Fake().chars['h'].shape = 0x10;  // a small letter, at most 1.4 typical widths
   Fake().Refresh();
-  for (int typical : {12, 20}) {
-    SCOPED_TRACE(typical);
-    // The touching pair read as "h", and an "e" right beside it.
+  const struct {
+    int typical, eLeft, touching;
+    bool cut;
+  } cases[] = {
+      {12, 21, 1, true},   // 21 columns are too wide for one letter
+      {20, 21, 1, false},  // but not against a typical width of 20
+      {12, 24, 1, false},  // apart from the "e", on ordinary print
+      {12, 24, 2, true},   // apart from the "e", on touching print
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typical << " " << c.eLeft << " " << c.touching);
+    // The touching pair read as "h", and an "e" beside it.
     Fragment* pair = FragmentDraw(0, 0, kTouchingRn);
-    Fragment* e = FragmentDraw(0, 21, Picture(10, std::string(6, '#')));
+    Fragment* e = FragmentDraw(0, c.eLeft, Picture(10, std::string(6, '#')));
     word_->fragments = ChainOf({pair, e});
     word_->box = {0, 9, 0, static_cast<int16_t>(e->box.right)};
     Schunk* a = SchunkFromFragment(pair);
@@ -414,12 +423,13 @@ TEST_F(EvalWordTest, ChunkTooWideForItsLetterGetsPathCutsHoweverWellItReads) {
     EvalCtx* ctx = EvalContextBuild(word_, 1);
     ASSERT_NE(ctx, nullptr);
     ASSERT_TRUE(EvalWordPrepare(ctx));
-    ctx->typicalWidth = typical;
+    ctx->typicalWidth = c.typical;
     ctx->typicalGap = 2;
+    ctx->touchingClass = c.touching;
     ASSERT_TRUE(CutGenerate(ctx));
-    // The word's edges and the cut between the chunks, and path cuts
-    // through the pair only when 21 columns are too wide for one letter.
-    EXPECT_EQ(ctx->cutCount > 3, typical == 12) << ctx->cutCount << " cuts";
+    // Beyond the word's edges and the cut between the chunks: path cuts
+    // through the pair.
+    EXPECT_EQ(ctx->cutCount > 3, c.cut) << ctx->cutCount << " cuts";
     EvalApply(word_, ctx);
     EvalContextFree(ctx);
     WordReset();

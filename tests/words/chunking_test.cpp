@@ -297,6 +297,46 @@ TEST_F(ChunkingTest, JoinTestTable) {
   SchunkFree(chunk);
 }
 
+// A mark kerned under the arm of a word's last letter, reaching past it:
+// it stays apart when the letter alone reads as one whose arm it sits
+// under, and joins a letter it could belong to or one that is not last.
+TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
+  struct Case {
+    const char* why;
+    int letter;  // what the letter alone and with the mark reads as
+    Box mark;
+    bool more;  // the word goes on after the mark
+    const char* want;
+  } cases[] = {
+      {"comma under a y's arm", 'y', {124, 133, 15, 21}, false, "y1 ,1 "},
+      {"period under a v's arm, overlapping a column", 'v', {125, 130, 14, 19}, false, "v1 ,1 "},
+      {"mark beside an r", 'r', {124, 133, 15, 21}, false, "r2 "},
+      {"mark at the x-height", 'y', {100, 109, 15, 21}, false, "y2 "},
+      {"mark inside the word", 'y', {124, 133, 15, 21}, true, "y2 a1 "},
+  };
+  for (const Case& c : cases) {
+    const int letter = c.letter;
+    Fake().classify = [letter](TemplateCandList* list, const Schunk* chunk) {
+      if (chunk->box.right - chunk->box.left < 8) CandidatesSet(list, {{',', 700}});
+      else if (chunk->box.left > 30) CandidatesSet(list, {{'a', 800}});
+      else CandidatesSet(list, {{letter, chunk->firstComb->next ? 577 : 800}});
+    };
+    std::vector<Fragment*> fragments{FragmentRect(100, 0, 129, 15),
+                                     FragmentRect(c.mark.top, c.mark.left, c.mark.bottom, c.mark.right)};
+    if (c.more) fragments.push_back(FragmentRect(100, 40, 129, 55));
+    WordChunk* w = WordOf(fragments);
+    TextLine line{};
+    SpacingStats(w, w, &line.spacing);
+    line.spacing.width = 16;
+    line.measures.heightMeasure = 4;
+    line.measures.referenceY = 129;
+    w->line = &line;
+    ChunkGreedy(w, 0);
+    EXPECT_EQ(Chunks(w), c.want) << c.why;
+    w->line = nullptr;
+  }
+}
+
 TEST_F(ChunkingTest, RetryDropTable) {
   struct Case {
     const char* name;

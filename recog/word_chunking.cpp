@@ -64,13 +64,15 @@ int JoinDistance(const Schunk* chunk) {
   return (chunk->flags & kChunkJoinWanted) ? 2 * d : d;
 }
 
-// The best reading mapped through its character group is a v-like letter.
+// The best reading mapped through its character group is a letter whose
+// arm overhangs the baseline to its right: v-like, or a small "r", under
+// whose arm a period or comma sits as closely as under a "y".
 bool ReadsVLike(const Schunk* chunk) {
   if (!chunk->firstGuess || !GuessIsSingle(chunk->firstGuess)) return false;
   const int read = static_cast<uint8_t>(chunk->firstGuess->text[0]);
   const int group = CharGroupGet(read);
   const int code = group ? group : read;
-  return code > 0 && code < 256 && std::strchr("wyvWYV", code) != nullptr;
+  return code > 0 && code < 256 && std::strchr("wyvWYVr", code) != nullptr;
 }
 
 // Regroups exactly count fragments from first; scored; null without a reading.

@@ -299,7 +299,7 @@ TEST_F(ChunkingTest, JoinTestTable) {
 
 // A mark kerned under the arm of a word's last letter, reaching past it:
 // it stays apart when the letter alone reads as one whose arm it sits
-// under, and joins a letter it could belong to or one that is not last.
+// under; it joins any other letter, and any letter that is not last.
 TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
   struct Case {
     const char* why;
@@ -310,7 +310,8 @@ TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
   } cases[] = {
       {"comma under a y's arm", 'y', {124, 133, 15, 21}, false, "y1 ,1 "},
       {"period under a v's arm, overlapping a column", 'v', {125, 130, 14, 19}, false, "v1 ,1 "},
-      {"mark beside an r", 'r', {124, 133, 15, 21}, false, "r2 "},
+      {"comma under an r's arm", 'r', {124, 133, 15, 21}, false, "r1 ,1 "},
+      {"mark beside an n", 'n', {124, 133, 15, 21}, false, "n2 "},
       {"mark at the x-height", 'y', {100, 109, 15, 21}, false, "y2 "},
       {"mark inside the word", 'y', {124, 133, 15, 21}, true, "y2 a1 "},
   };

@@ -26,6 +26,8 @@ constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUppe
                    kCcRepeatMark = 0x10000;
 constexpr int kExtraHasMark = 0x80;
 constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
+constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
+                  kCodeOpenDouble = 147, kCodeCloseDouble = 148;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
 
 // Reading kind bits.
@@ -616,12 +618,38 @@ int LexCommaRule(Verify& v, bool apply) {
 
 // ---- Writing the result
 
+bool SpellsNothing(const Guess* g) { return g->text[0] == static_cast<char>(kCodeNothing) && !g->text[1]; }
+
+bool IsQuoteMark(const Guess* g) {
+  constexpr uint8_t kQuotes[] = {'\'', '"', '`', kCodeLowSingle, kCodeLowDouble, kCodeOpenSingle,
+                                 kCodeCloseSingle, kCodeOpenDouble, kCodeCloseDouble};
+  const auto c = static_cast<uint8_t>(g->text[0]);
+  return !g->text[1] && std::find(std::begin(kQuotes), std::end(kQuotes), c) != std::end(kQuotes);
+}
+
+// A chunk before the word's first or after its last letter or digit whose
+// best reading is a well-read quote mark: the path's "nothing" there only
+// says the quote is not part of the word, so it keeps its reading and ink.
+bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
+  constexpr int kMarkReadWell = 500;
+  const Guess* best = v.chunks[i]->firstGuess;
+  if (!SpellsNothing(chosen) || !best || !IsQuoteMark(best) || best->confidence < kMarkReadWell) return false;
+  const auto alnumAt = [&v](int k) {
+    return HasClass(v.work.path[k] ? v.work.path[k] : v.chunks[k]->firstGuess, kCcAlnum);
+  };
+  bool before = false, after = false;
+  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
+  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
+  return !before || !after;
+}
+
 void LexApplyPath(Verify& v) {
   const bool turkish = StateVarGet(kStateShapeCodePage) == kCodePageTurkish;
   for (int i = 0; i < v.count; ++i) {
     Guess* chosen = v.work.path[i];
     Schunk* chunk = v.chunks[i];
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
+    if (KeepsEdgeMark(v, i, chosen)) continue;
     if (chosen == &v.wildcard) {
       if (Guess* g =
               GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))

@@ -113,7 +113,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
     return false;
   }
   if (aborted)
-    PageError(label, "recognition aborted: the page needs more row spans than the engine can hold; "
+    PageError(label, "recognition aborted: the engine ran out of row spans or memory; "
                      "only the text read before the abort is written");
   std::FILE* out = Output(run);
   if (!out) return false;

@@ -38,14 +38,15 @@ bool MarkOutside(WordChunk* word, int lowest, int highest) {
   return marked;
 }
 
+Box Union(const Box& a, const Box& b) {
+  return {std::min(a.top, b.top), std::max(a.bottom, b.bottom), std::min(a.left, b.left),
+          std::max(a.right, b.right)};
+}
+
 // Union box of the chunk's members.
 Box MembersBox(const Schunk* chunk) {
   Box box = kEmptyBox;
-  for (const Comb* c = chunk->firstComb; c; c = c->next) {
-    const Box& b = c->fragment->box;
-    box = {std::min(box.top, b.top), std::max(box.bottom, b.bottom), std::min(box.left, b.left),
-           std::max(box.right, b.right)};
-  }
+  for (const Comb* c = chunk->firstComb; c; c = c->next) box = Union(box, c->fragment->box);
   return box;
 }
 
@@ -118,11 +119,8 @@ int MarkStrayFragments(EvalCtx* ctx) {
 
 int DropMarkedFragments(WordChunk* word) {
   Box kept = kEmptyBox;
-  for (const Fragment* f = word->fragments; f; f = f->next) {
-    if (f->status & kFragNotRendered) continue;
-    kept = {std::min(kept.top, f->box.top), std::max(kept.bottom, f->box.bottom),
-            std::min(kept.left, f->box.left), std::max(kept.right, f->box.right)};
-  }
+  for (const Fragment* f = word->fragments; f; f = f->next)
+    if (!(f->status & kFragNotRendered)) kept = Union(kept, f->box);
   if (kept.bottom < kept.top || kept.right < kept.left) return 0;
   NarrowTo(&word->box, kept);
   // A chunk of nothing but strays goes with them.

@@ -319,6 +319,25 @@ TEST_F(EvaluatorTest, ShortLinesBorrowTheCountsOfNearLinesOfTheirZone) {
   LineSegSetLimits(saved.xResolution, saved.yResolution);
 }
 
+// The word's measures see its chunks: readings in the tall form make a
+// word without a font slanted.
+TEST_F(EvaluatorTest, ContextMeasuresTheWordsOwnReadings) {
+  const uint8_t tall[2] = {0, 1};
+  Schunk** tail = &word_->chunks;
+  for (int i = 0; i < 3; ++i) {
+    *tail = Chunk(10 * i, 10 * i + 8, nullptr, 0);
+    GuessAdd(*tail, "a", tall, 800, 0, 1);
+    tail = &(*tail)->next;
+  }
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_TRUE(ctx->flags & kEvalSlant);
+  EXPECT_EQ(ctx->ownCount, 3);
+  EXPECT_EQ(EvalApply(word_, ctx), 0);  // no cuts: the chunks come back
+  EvalContextFree(ctx);
+  EXPECT_EQ(WordChunkCount(), 3);
+}
+
 // Capital tops: capitals whose tops stand at the cap line make the word
 // one of capital tops; capitals read on tops at x-height (pieces of broken
 // lower-case letters) do not, nor do lower-case readings or too few tops.

@@ -55,6 +55,9 @@ constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
 // best digit reading does not take that digit's place: sure numbers are
 // not re-spelled as words.
 constexpr int kDigitKeepSpread = 200;
+// A chunk of such a word may read a letter on top while a digit reading
+// stays this close below it.
+constexpr int kDigitTieSpread = 50;
 constexpr char kNumberMarks[] = ",.:/-";
 constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
@@ -123,16 +126,36 @@ int LexAltLimit(const int* counts, int n, uint64_t limit) {
   return 1;
 }
 
-// Whether the best readings are digits with only number punctuation
-// between them (such as 1,500 or 6:05).
+// Whether the text is digits and number punctuation holding a digit; a
+// bare mark counts when marks allows it.
+bool NumberText(const char* text, bool marks) {
+  bool digit = false;
+  for (const char* p = text; *p; ++p) {
+    const auto ch = static_cast<uint8_t>(*p);
+    if (Is(ch, kCcDigit)) digit = true;
+    else if (!std::strchr(kNumberMarks, static_cast<char>(ch))) return false;
+  }
+  return digit || (marks && *text);
+}
+
+// Whether the word reads as a number (such as 1,500 or 6:05): every chunk's
+// best reading is digits or number punctuation, or a reading of digits
+// ties with it ("3oo" whose o's read 0 one point lower), and some chunk's
+// best reading holds a digit.
 bool LexIsNumber(const Verify& v) {
   bool digit = false;
-  for (int i = 0; i < v.count; ++i)
-    for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
-      const auto ch = static_cast<uint8_t>(*p);
-      if (Is(ch, kCcDigit)) digit = true;
-      else if (!std::strchr(kNumberMarks, static_cast<char>(ch))) return false;
+  for (int i = 0; i < v.count; ++i) {
+    const Guess* best = v.chunks[i]->firstGuess;
+    if (NumberText(best->text, true)) {
+      digit = digit || NumberText(best->text, false);
+      continue;
     }
+    bool tie = false;
+    for (const Guess* g = best->next; g && !tie && best->confidence - g->confidence <= kDigitTieSpread;
+         g = g->next)
+      tie = NumberText(g->text, false);
+    if (!tie) return false;
+  }
   return digit;
 }
 

@@ -133,6 +133,14 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        {{{"b", 900}}, {{"0", 950}, {"o", 600}}, {{"0", 950}, {"o", 600}}},
        "boo",
        "boo"},
+      {"a number whose zeros read o a point above 0",
+       {{{"3", 847}, {"B", 355}}, {{"o", 477}, {"0", 476}}, {{"o", 477}, {"0", 476}}},
+       "Boo",
+       "3oo"},
+      {"o well above 0 is a letter",
+       {{{"3", 847}, {"B", 355}}, {{"o", 477}, {"0", 300}}, {{"o", 477}, {"0", 300}}},
+       "Boo",
+       "Boo"},
   };
   for (int mode : {0, 1, 2})
     for (const DigitCase& c : cases) {

@@ -319,6 +319,68 @@ TEST_F(EvaluatorTest, ShortLinesBorrowTheCountsOfNearLinesOfTheirZone) {
   LineSegSetLimits(saved.xResolution, saved.yResolution);
 }
 
+// The word's measures see its chunks: readings in the tall form make a
+// word without a font slanted.
+TEST_F(EvaluatorTest, ContextMeasuresTheWordsOwnReadings) {
+  const uint8_t tall[2] = {0, 1};
+  Schunk** tail = &word_->chunks;
+  for (int i = 0; i < 3; ++i) {
+    *tail = Chunk(10 * i, 10 * i + 8, nullptr, 0);
+    GuessAdd(*tail, "a", tall, 800, 0, 1);
+    tail = &(*tail)->next;
+  }
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_TRUE(ctx->flags & kEvalSlant);
+  EXPECT_EQ(ctx->ownCount, 3);
+  EXPECT_EQ(EvalApply(word_, ctx), 0);  // no cuts: the chunks come back
+  EvalContextFree(ctx);
+  EXPECT_EQ(WordChunkCount(), 3);
+}
+
+// Capital tops: capitals whose tops stand at the cap line make the word
+// one of capital tops; capitals read on tops at x-height (pieces of broken
+// lower-case letters) do not, nor do lower-case readings or too few tops.
+TEST_F(EvaluatorTest, CapitalTopsNeedCapitalsAtTheCapLine) {
+  for (char code : std::string("ABC"))
+    Fake().chars[static_cast<uint8_t>(code)] = {true, 2048, 0, 0, 1, 0, 0, 0};
+  Fake().Refresh();
+  WordRefRecord record;
+  RefRecordReset(&record);
+  auto band = [&](int index, int row) {
+    record.band[index].line = static_cast<int16_t>(row);
+    record.band[index].count = 3;
+  };
+  band(kBandCap, 100);
+  band(kBandX, 110);
+  band(kBandBaseline, 130);
+  struct Case {
+    const char* why;
+    const char* texts;  // one reading per chunk
+    int top;
+    int expected;
+  } cases[] = {
+      {"capitals at the cap line", "ABC", 100, 1},
+      {"capitals a little below the cap line", "ABCA", 104, 1},
+      {"capitals on x-height tops", "ABC", 110, 0},
+      {"lower-case readings", "abm", 100, 0},
+      {"two tops only", "AB", 100, 0},
+  };
+  for (const Case& c : cases) {
+    SchunkFreeList(word_->chunks);
+    Schunk** tail = &word_->chunks;
+    for (int i = 0; c.texts[i]; ++i) {
+      const char text[2] = {c.texts[i], 0};
+      *tail = Chunk(10 * i, 10 * i + 8, text, 800);
+      (*tail)->box.top = static_cast<int16_t>(c.top);
+      tail = &(*tail)->next;
+    }
+    EXPECT_EQ(CapTopTest(word_, record), c.expected) << c.why;
+  }
+  record.band[kBandCap].count = 0;
+  EXPECT_EQ(CapTopTest(word_, record), 0) << "no cap band";
+}
+
 TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {
   EvalCtx ctx{};
   RefRecordReset(&ctx.record);

@@ -172,6 +172,42 @@ TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {
   EXPECT_STREQ(word_->chunks->firstGuess->text, "a");
 }
 
+TEST_F(EvaluatorTest, ChunkHandedBackLosesItsRuledOutBestReading) {
+  // The position check empties a quote read on a colon; the search sees the
+  // cell unread, and the word gets the colon's own reading on top. A chunk
+  // with no other reading stays unread.
+  EvalCtx check{};
+  RefRecordReset(&check.record);
+  check.referenceHeight = 40;
+  for (auto [index, row] : {std::pair{kBandCap, 100}, std::pair{kBandX, 110}, std::pair{kBandBaseline, 130},
+                            std::pair{kBandDescender, 138}}) {
+    check.record.band[index].line = static_cast<int16_t>(row);
+    check.record.band[index].count = 3;
+  }
+  word_->chunks = Chunk(0, 8, "\"", 800);
+  word_->chunks->next = Chunk(10, 18, "\"", 800);
+  GuessAdd(word_->chunks->next, ":", nullptr, 600, 0, 1);
+  for (Schunk* c = word_->chunks; c; c = c->next) {
+    c->box.top = 112;
+    c->box.bottom = 129;
+    EXPECT_EQ(ChunkPositionCheck(check, c), 0);
+  }
+  EvalCtx* ctx = ContextOver({950, 900, 950});
+  ASSERT_NE(ctx, nullptr);
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 900));
+  EvalCellAdd(ctx, 1, 2, ctx->ownChunks[1]);
+  EXPECT_EQ(EvalApply(word_, ctx), 0) << "the emptied cell is unread";
+  FreeContext(ctx);
+  ASSERT_EQ(WordChunkCount(), 2);
+  const Guess* unread = word_->chunks->firstGuess;
+  EXPECT_TRUE(unread && !unread->next && unread->confidence == 0 && !unread->text[0]);
+  const Guess* colon = word_->chunks->next->firstGuess;
+  ASSERT_NE(colon, nullptr);
+  EXPECT_STREQ(colon->text, ":");
+  EXPECT_EQ(colon->confidence, 600);
+  EXPECT_EQ(colon->next, nullptr);
+}
+
 TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
   GreedyChunks(1);
   EvalCtx* ctx = ContextOver({950, 950, 950});

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
 #include "recog/guesses.h"
@@ -219,7 +220,6 @@ bool SlantTest(const WordChunk* word) {
 
 int CapTopTest(const WordChunk* word, const WordRefRecord& record) {
   constexpr int kConfident = 400;
-  constexpr uint32_t kClassUpper = 2048;
   constexpr int kFewTops = 3, kManyCapitals = 4;
   const RefBand& cap = record.band[kBandCap];
   const RefBand& xBand = record.band[kBandX];
@@ -280,7 +280,8 @@ void EvalStats(EvalCtx* ctx) {
     ctx->typicalHeight = word->box.bottom - word->box.top + 1;
     ctx->typicalWidth = 3 * ctx->typicalHeight / 4;
   }
-  ctx->flags = static_cast<uint16_t>(ctx->flags & ~(kEvalSlant | kEvalCapTops | kEvalNoRefine | kEvalInkAvoiding));
+  ctx->flags =
+      static_cast<uint16_t>(ctx->flags & ~(kEvalSlant | kEvalCapTops | kEvalNoRefine | kEvalInkAvoiding));
   if (SlantTest(word)) ctx->flags |= kEvalSlant;
   if (CapTopTest(word, ctx->record)) {
     ctx->flags |= kEvalCapTops;

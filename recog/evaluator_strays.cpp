@@ -7,6 +7,7 @@
 
 #include "lang/char_image.h"
 #include "lang/lang_services.h"
+#include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/words.h"
 
@@ -38,15 +39,10 @@ bool MarkOutside(WordChunk* word, int lowest, int highest) {
   return marked;
 }
 
-Box Union(const Box& a, const Box& b) {
-  return {std::min(a.top, b.top), std::max(a.bottom, b.bottom), std::min(a.left, b.left),
-          std::max(a.right, b.right)};
-}
-
 // Union box of the chunk's members.
 Box MembersBox(const Schunk* chunk) {
   Box box = kEmptyBox;
-  for (const Comb* c = chunk->firstComb; c; c = c->next) box = Union(box, c->fragment->box);
+  for (const Comb* c = chunk->firstComb; c; c = c->next) BoxUnion(&box, c->fragment->box);
   return box;
 }
 
@@ -86,7 +82,8 @@ bool DropFromChunk(Schunk* chunk) {
   if (!image || !CharImgInkBox(image, &top, &left)) return false;
   // The image's origin stays the old box's corner plus the ink offsets.
   chunk->box = {static_cast<int16_t>(old.top + top), static_cast<int16_t>(old.top + top + image->height - 1),
-                static_cast<int16_t>(old.left + left), static_cast<int16_t>(old.left + left + image->width - 1)};
+                static_cast<int16_t>(old.left + left),
+                static_cast<int16_t>(old.left + left + image->width - 1)};
   return false;
 }
 
@@ -120,7 +117,7 @@ int MarkStrayFragments(EvalCtx* ctx) {
 int DropMarkedFragments(WordChunk* word) {
   Box kept = kEmptyBox;
   for (const Fragment* f = word->fragments; f; f = f->next)
-    if (!(f->status & kFragNotRendered)) kept = Union(kept, f->box);
+    if (!(f->status & kFragNotRendered)) BoxUnion(&kept, f->box);
   if (kept.bottom < kept.top || kept.right < kept.left) return 0;
   NarrowTo(&word->box, kept);
   // A chunk of nothing but strays goes with them.

@@ -12,6 +12,7 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
@@ -485,7 +486,6 @@ void WordCollapseRepeats(WordChunk* word) {
 }
 
 bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
-  constexpr uint32_t kClassLetter = 0x1800;
   constexpr int kShapeNarrowLetter = 0x8, kShapeSmallLetter = 0x10;
   // Percent of the typical width beyond which one letter of the class is
   // taken for two touching ones (an "m" or "w" may be that wide).

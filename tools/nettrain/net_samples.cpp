@@ -8,8 +8,9 @@
 // of the whole label image;
 // after '|' that of its accent part, or nothing when there is none).
 // Reject samples follow their glyph with truth 2: a glyph merged with the
-// glyph it touches in the line, or a part of a glyph cut through; the
-// per-character networks learn to refuse a chunk that is not one character.
+// glyph it touches in the line, or a part of a glyph cut through one of
+// its members; the per-character networks learn to refuse a chunk that is
+// not one character.
 //
 //   tvk-netsamples --tier T [--tiers FILE] [--style S] [--shape FILE]
 //                  [--templates FILE] [--size PT[,PT...]] [--dpi N] [--lines N]
@@ -30,6 +31,7 @@
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/font_tiers.h"
 #include "tools/glyphgen/sample_factory.h"
+#include "tools/nettrain/reject_cuts.h"
 
 using namespace tvkglyph;
 
@@ -73,59 +75,8 @@ void WriteFeatures(std::FILE* f, const tvk::CharLabelImage* image) {
 }
 
 constexpr int kRejectCode = 2;
-constexpr int kMaxMembers = 255;     // label bytes
 constexpr int kPartMinWidth = 10;    // narrower glyphs are not cut through
 constexpr double kMergeChance = 0.5, kPartChance = 1.0 / 3;
-
-// Two neighbouring cuts as one, the second's members numbered after the first's.
-GlyphCut MergedCut(const GlyphCut& a, const GlyphCut& b) {
-  GlyphCut m;
-  m.glyph = a.glyph;
-  m.left = std::min(a.left, b.left);
-  m.top = std::min(a.top, b.top);
-  m.width = std::max(a.left + a.width, b.left + b.width) - m.left;
-  m.height = std::max(a.top + a.height, b.top + b.height) - m.top;
-  m.members = a.members + b.members;
-  m.labels.assign(static_cast<size_t>(m.width) * m.height, 0);
-  const auto paint = [&m](const GlyphCut& c, int offset) {
-    for (int y = 0; y < c.height; ++y)
-      for (int x = 0; x < c.width; ++x)
-        if (const uint8_t v = c.labels[static_cast<size_t>(y) * c.width + x])
-          m.labels[static_cast<size_t>(y + c.top - m.top) * m.width + (x + c.left - m.left)] =
-              static_cast<uint8_t>(v + offset);
-  };
-  paint(a, 0);
-  paint(b, a.members);
-  return m;
-}
-
-// Columns [from, to) of a cut trimmed to their ink, the members that are
-// left numbered 1..n; width 0 when no ink is left.
-GlyphCut PartCut(const GlyphCut& c, int from, int to) {
-  int top = c.height, bottom = -1, left = to, right = from - 1;
-  for (int y = 0; y < c.height; ++y)
-    for (int x = from; x < to; ++x)
-      if (c.labels[static_cast<size_t>(y) * c.width + x]) {
-        top = std::min(top, y), bottom = std::max(bottom, y);
-        left = std::min(left, x), right = std::max(right, x);
-      }
-  GlyphCut p;
-  if (bottom < 0) return p;
-  p.glyph = c.glyph;
-  p.left = c.left + left;
-  p.top = c.top + top;
-  p.width = right - left + 1;
-  p.height = bottom - top + 1;
-  p.labels.assign(static_cast<size_t>(p.width) * p.height, 0);
-  uint8_t number[kMaxMembers + 1] = {};
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      if (const uint8_t v = c.labels[static_cast<size_t>(y + top) * c.width + x + left]) {
-        if (!number[v]) number[v] = static_cast<uint8_t>(++p.members);
-        p.labels[static_cast<size_t>(y) * p.width + x] = number[v];
-      }
-  return p;
-}
 
 void WriteSample(std::FILE* f, int code, const GlyphCut& cut);
 
@@ -139,7 +90,7 @@ void WriteRejects(std::FILE* f, std::mt19937& rng, const GlyphCut* previous, con
   if (cut.width >= kPartMinWidth && unit(rng) < kPartChance) {
     const int at = static_cast<int>(cut.width * (0.35 + 0.3 * unit(rng)));
     const GlyphCut part = unit(rng) < 0.5 ? PartCut(cut, 0, at) : PartCut(cut, at, cut.width);
-    if (part.width > 0) WriteSample(f, kRejectCode, part);
+    if (part.width > 0 && SplitsAMember(cut, at)) WriteSample(f, kRejectCode, part);
   }
 }
 

@@ -19,9 +19,11 @@ templates give digits for, and is applied with the engine's rule
 chars: per-character confusion-set networks. Template answers below 700
 are paired with their truths; codes confused both ways are clustered into
 sets of at most 12 marked codes, each code marked once; each set's
-network learns the truths of the chunks its marked codes lead, and is
-applied with the cell recogniser's merge (winner and runner-up, case
-look-alikes, the 200 and 250/300 floors).
+network learns the truths of every tall chunk its marked codes lead, at
+any template confidence (without a lexicon the engine hands it them all,
+and the sure ones teach it the clean shapes), and is applied with the cell
+recogniser's merge (winner and runner-up, case look-alikes, the 200 and
+250/300 floors).
 
 classmap: the network for chunks under 12 rows, whatever the template
 answer: every code seen at least 50 times in such chunks, applied with the
@@ -37,9 +39,9 @@ leaves it).
 Reject samples (truth 2: two glyphs merged, or part of a glyph) teach the
 per-character and class-map networks an output of code 2, with which the
 cell recogniser refuses the chunk; that output is then lowered (its bias,
-then its weights) until at most MAX_FALSE_REJECT of the network's dev-tier
-traffic of whole glyphs is refused (dev samples tune, as they tune the
-line-confidence networks). The other kinds never see reject samples. The
+then its weights) until at most MAX_FALSE_REJECT of the whole glyphs of
+the dev tier that the network may be handed, at any confidence, are
+refused (dev samples tune, as they tune the line-confidence networks). The other kinds never see reject samples. The
 report gives the share of reject samples refused, or scored below
 REJECT_SCORE by the templates, and the share of whole glyphs refused;
 --measure gives every figure on held-out samples once the networks are
@@ -219,6 +221,12 @@ def char_traffic(leader, conf, height):
     return (leader >= 0) & (conf < DOUBTFUL) & (height >= SMALL_ROWS)
 
 
+def handed_chars(leader, height):
+    """The tall chunks a per-character network may be handed: without a
+    lexicon the engine hands it its codes' chunks at any confidence."""
+    return (leader >= 0) & (height >= SMALL_ROWS)
+
+
 def confusion_sets(s):
     """Greedy clusters of at most SET_SIZE codes confused both ways."""
     t = char_traffic(s.leader, s.conf, s.height)
@@ -286,17 +294,17 @@ def merge(codes, sums, leader, c0):
 
 
 def fit_chars(s, hidden, epochs, rejects=None):
-    t = char_traffic(s.leader, s.conf, s.height)
-    rt = char_traffic(rejects.leader, rejects.conf, rejects.height) if rejects is not None else None
+    handed = handed_chars(s.leader, s.height)
+    rhanded = handed_chars(rejects.leader, rejects.height) if rejects is not None else None
     model = []
     for n, marked in enumerate(confusion_sets(s), 1):
-        mine = t & np.isin(s.leader, marked)
+        mine = handed & np.isin(s.leader, marked)
         if mine.sum() < 20:
             continue
         share = Counter(s.truth[mine].tolist())
         outputs = list(marked) + sorted(c for c, k in share.items()
                                         if c not in marked and k >= MIN_SHARE * mine.sum())
-        rmine = rt & np.isin(rejects.leader, marked) if rejects is not None else None
+        rmine = rhanded & np.isin(rejects.leader, marked) if rejects is not None else None
         x, targets, outputs = with_rejects(s, mine, rejects, rmine, outputs)
         layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n)
         model.append((layers, [c | MARKER if c in marked else c for c in outputs]))
@@ -422,7 +430,7 @@ def rein_rejects(kind, model, d):
     if kind == "classmap":
         return [(rein_reject(layers, codes, d.x[small_traffic(d.leader, d.height)]), codes)
                 for layers, codes in model]
-    t = char_traffic(d.leader, d.conf, d.height)
+    t = handed_chars(d.leader, d.height)
     reined = []
     for layers, codes in model:
         marked = [c & ~MARKER for c in codes if c & MARKER]

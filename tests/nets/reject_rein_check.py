@@ -1,0 +1,72 @@
+#!/usr/bin/python3
+"""The per-character networks' reject output on glyphs the templates are
+sure of: a slash that the templates read at 900, shaped like the partial
+glyphs a network learns to refuse, stays a slash when the engine hands it
+to the network (without a lexicon it hands chunks at any confidence), while
+the reject samples are still refused.
+
+    reject_rein_check.py"""
+
+import os
+import sys
+
+import numpy as np
+
+sys.dont_write_bytecode = True  # keep the source tree clean
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "nettrain"))
+import train_nets  # noqa: E402
+
+SLASH, ELL = ord("/"), ord("l")
+
+
+def samples(rng, truth, leader, conf, centre):
+    n = len(truth)
+    x = np.clip(centre + rng.normal(0, 15, (n, train_nets.FEATURES)), 0, 255)
+    return train_nets.Samples(np.array(truth), np.array(leader), np.full(n, conf), np.full(n, 20),
+                              2 * np.round(x).astype(np.int64), np.full((n, train_nets.FEATURES), -1))
+
+
+def joined(*parts):
+    return train_nets.Samples(*(np.concatenate(a) for a in zip(*parts)))
+
+
+def tier(rng, n):
+    """Whole glyphs (doubtful slashes and ells confused both ways, and sure
+    slashes, cleaner than the doubtful ones) and reject samples whose shape
+    lies nearer the sure slashes'."""
+    slash, ell = np.full(train_nets.FEATURES, 80.0), np.full(train_nets.FEATURES, 200.0)
+    clean, reject = slash + 40, slash + 70
+    whole = joined(samples(rng, [SLASH] * n, [ELL] * n, 400, slash), samples(rng, [ELL] * n, [SLASH] * n, 400, ell),
+                   samples(rng, [ELL] * n, [ELL] * n, 400, ell), samples(rng, [SLASH] * (4 * n), [SLASH] * (4 * n), 900, clean))
+    return whole, samples(rng, [train_nets.REJECT] * (2 * n), [SLASH] * (2 * n), 400, reject)
+
+
+def refused(model, s):
+    """Chunks led by a marked code whose network's winner is the reject output."""
+    out = np.zeros(len(s.truth), dtype=bool)
+    for layers, codes in model:
+        marked = [c & ~train_nets.MARKER for c in codes if c & train_nets.MARKER]
+        use = np.flatnonzero(np.isin(s.leader, marked))
+        winners = np.argmax(train_nets.last_sums(layers, s.x[use]), axis=1)
+        out[use] = np.array([c & ~train_nets.MARKER for c in codes])[winners] == train_nets.REJECT
+    return out
+
+
+def main():
+    rng = np.random.default_rng(7)
+    (s, s_rejects), (d, _) = tier(rng, 150), tier(rng, 100)
+    model = train_nets.rein_rejects("chars", train_nets.fit_chars(s, 16, 15, s_rejects), d)
+    assert model and any(train_nets.REJECT in codes for _, codes in model), "no network learned to refuse"
+    h, h_rejects = tier(rng, 100)
+    sure = (h.truth == SLASH) & (h.conf >= train_nets.DOUBTFUL)
+    lost = np.mean(refused(model, h)[sure])
+    kept = np.mean(refused(model, h_rejects))
+    print(f"sure slashes refused {lost:.3f}, reject samples refused {kept:.3f}")
+    assert lost <= 0.01, "the reject output refuses glyphs the templates are sure of"
+    assert kept >= 0.5, "the reject output no longer refuses the reject samples"
+    print("1 passed, 0 failed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

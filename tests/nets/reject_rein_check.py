@@ -3,7 +3,8 @@
 sure of: a slash that the templates read at 900, shaped like the partial
 glyphs a network learns to refuse, stays a slash when the engine hands it
 to the network (without a lexicon it hands chunks at any confidence), while
-the reject samples are still refused.
+the reject samples are still refused; and the refusals a rein allows: a
+rare mark may not take the whole allowance.
 
     reject_rein_check.py"""
 
@@ -52,7 +53,25 @@ def refused(model, s):
     return out
 
 
+def check_allowance():
+    ells, ticks = [ELL] * 2000, [ord("'")] * 30
+    truth = np.array(ells + ticks)
+    cases = [  # refused ells, refused ticks, allowed
+        (0, 0, True), (8, 0, True), (9, 0, False), (0, 1, False), (8, 1, False)]
+    for lost_ells, lost_ticks, allowed in cases:
+        refused = np.zeros(len(truth), dtype=bool)
+        refused[:lost_ells] = True
+        refused[2000:2000 + lost_ticks] = True
+        got = train_nets.refusals_allowed(refused, truth)
+        assert got == allowed, f"{lost_ells} ells and {lost_ticks} ticks refused: allowed {got}"
+    few = np.array([ELL] * 2000 + [ord("'")] * 5)  # too rare to count alone
+    refused = np.zeros(len(few), dtype=bool)
+    refused[2000] = True
+    assert train_nets.refusals_allowed(refused, few), "a code seen 5 times counts alone"
+
+
 def main():
+    check_allowance()
     rng = np.random.default_rng(7)
     (s, s_rejects), (d, _) = tier(rng, 150), tier(rng, 100)
     model = train_nets.rein_rejects("chars", train_nets.fit_chars(s, 16, 15, s_rejects), d)

@@ -41,7 +41,8 @@ per-character and class-map networks an output of code 2, with which the
 cell recogniser refuses the chunk; that output is then lowered (its bias,
 then its weights) until at most MAX_FALSE_REJECT of the whole glyphs of
 the dev tier that the network may be handed, at any confidence, are
-refused (dev samples tune, as they tune the line-confidence networks). The other kinds never see reject samples. The
+refused, and at most MAX_CODE_REJECT of any one code's (dev samples tune,
+as they tune the line-confidence networks). The other kinds never see reject samples. The
 report gives the share of reject samples refused, or scored below
 REJECT_SCORE by the templates, and the share of whole glyphs refused;
 --measure gives every figure on held-out samples once the networks are
@@ -77,7 +78,9 @@ MARKER = 0x8000
 REJECT = 2            # the class code with which a network refuses a chunk
 REJECT_SCORE = 180    # a template score below it counts as refused
 MIN_REJECTS = 20      # reject samples a network needs to learn the output
-MAX_FALSE_REJECT = 0.001
+MAX_FALSE_REJECT = 0.004
+MAX_CODE_REJECT = 0.01   # of one code's whole glyphs refused, at most
+MIN_CODE_GLYPHS = 20     # codes seen less often count only in the whole
 REIN_STEP = 4         # weight step of the reject row
 REJECT_SHARE = 1.0    # reject samples per whole glyph of a network's training traffic, at most
 
@@ -144,9 +147,20 @@ def reined_rows(last, r, below):
         yield weights, biases
 
 
-def rein_reject(layers, codes, x_whole):
-    """Lowers the reject output until at most MAX_FALSE_REJECT of the whole
-    glyphs x_whole win on it."""
+def refusals_allowed(refused, truth):
+    """At most MAX_FALSE_REJECT of the whole glyphs refused, and of each code
+    seen MIN_CODE_GLYPHS times at most MAX_CODE_REJECT: a rare mark must not
+    take the whole allowance."""
+    if np.mean(refused) > MAX_FALSE_REJECT:
+        return False
+    codes, seen = np.unique(truth, return_counts=True)
+    lost = np.array([refused[truth == c].sum() for c in codes])
+    return bool(np.all(lost[seen >= MIN_CODE_GLYPHS] <= MAX_CODE_REJECT * seen[seen >= MIN_CODE_GLYPHS]))
+
+
+def rein_reject(layers, codes, x_whole, truth):
+    """Lowers the reject output until the refusals of the whole glyphs
+    x_whole (of codes truth) are allowed."""
     if REJECT not in codes or not len(x_whole):
         return layers
     r = codes.index(REJECT)
@@ -155,7 +169,7 @@ def rein_reject(layers, codes, x_whole):
     trial = last
     for weights, biases in reined_rows(last, r, below):
         trial = nets.IntLayer(weights, biases, last.scale)
-        if np.mean(np.argmax(nets.int_layer(trial, below)[0], axis=1) == r) <= MAX_FALSE_REJECT:
+        if refusals_allowed(np.argmax(nets.int_layer(trial, below)[0], axis=1) == r, truth):
             break
     return layers[:-1] + [trial]
 
@@ -428,13 +442,14 @@ def write_model(kind, model, out):
 def rein_rejects(kind, model, d):
     """Each network's reject output reined on its dev traffic of whole glyphs."""
     if kind == "classmap":
-        return [(rein_reject(layers, codes, d.x[small_traffic(d.leader, d.height)]), codes)
-                for layers, codes in model]
+        small = small_traffic(d.leader, d.height)
+        return [(rein_reject(layers, codes, d.x[small], d.truth[small]), codes) for layers, codes in model]
     t = handed_chars(d.leader, d.height)
     reined = []
     for layers, codes in model:
         marked = [c & ~MARKER for c in codes if c & MARKER]
-        reined.append((rein_reject(layers, codes, d.x[t & np.isin(d.leader, marked)]), codes))
+        mine = t & np.isin(d.leader, marked)
+        reined.append((rein_reject(layers, codes, d.x[mine], d.truth[mine]), codes))
     return reined
 
 

@@ -75,7 +75,8 @@ TEST_F(AbortedPage, WhatWasReadReachesTheHostAndTheCallAnswersTheAbort) {
   // How many spans the words hold depends on the readings, so the pool
   // shrinks until the page aborts after some of its text was handed over.
   ASSERT_EQ(TarviskInit(), 0);
-  const int32_t block = tvk::InitParamGet(tvk::kInitSpanBlock), floor = tvk::InitParamGet(tvk::kInitSpanFloor);
+  const int32_t block = tvk::InitParamGet(tvk::kInitSpanBlock),
+                floor = tvk::InitParamGet(tvk::kInitSpanFloor);
   tvk::InitParamSet({tvk::kInitSpanFloor, 200, 0, nullptr});
   int status = 0;
   for (int spans = 600; spans >= 100 && !(status == tvk::kErrAborted && !g_records.empty()); spans -= 50) {

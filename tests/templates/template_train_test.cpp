@@ -74,11 +74,12 @@ TEST(ForeignNodeRule, KeepsOwnGroundAndDropsNodesOnOtherGround) {
     int own, foreign;
     bool kept;
   } cases[] = {
-      {0, 0, true},   {1, 1, true},  {1, 2, false}, {0, 1, false}, {2, 2, true},  {2, 3, true},
-      {2, 8, true},   {2, 9, false}, {0, 3, false}, {5, 20, true}, {5, 21, false}, {40, 2, true},
+      {0, 0, true}, {1, 1, true},  {1, 2, false}, {0, 1, false}, {2, 2, true},   {2, 3, true},
+      {2, 8, true}, {2, 9, false}, {0, 3, false}, {5, 20, true}, {5, 21, false}, {40, 2, true},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(tvkglyph::ForeignNodeKept(c.own, c.foreign, 4), c.kept) << c.own << " own, " << c.foreign << " foreign";
+    EXPECT_EQ(tvkglyph::ForeignNodeKept(c.own, c.foreign, 4), c.kept)
+        << c.own << " own, " << c.foreign << " foreign";
 }
 
 }  // namespace

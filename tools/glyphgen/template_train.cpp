@@ -189,9 +189,10 @@ NearestWins CountNearestWins(const std::vector<tvk::TemplateNode>& nodes,
 // star or period whose grid came out as a solid bar matches every hyphen
 // exactly), and the nodes that win almost none of their own code's glyphs
 // but more of another's (a stray superscript-one node between the "1" and
-// "l" nodes reads an unseen face's "l"). In the class every glyph is compared with, a code that would
-// lose all its nodes keeps its first (largest); the small-glyph class keeps
-// only nodes in their own ground, since a letter there is mostly a blob.
+// "l" nodes reads an unseen face's "l"). In the class every glyph is
+// compared with, a code that would lose all its nodes keeps its first
+// (largest); the small-glyph class keeps only nodes in their own ground,
+// since a letter there is mostly a blob.
 std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateNode>& nodes,
                                                 const std::vector<const TrainSample*>& judged, int cls,
                                                 double ratio) {

@@ -143,8 +143,9 @@ BENCHMARK(BM_TemplateClassify<false, true>)->Name("template_page/tarvisk")->Unit
 BENCHMARK(BM_TemplateClassify<true, true>)->Name("template_page/table_scan")->Unit(benchmark::kMillisecond);
 
 // The first-pass scans of the glyphs: class 0 (1 for small glyphs), with
-// the base threshold of mode 1 in the full tables.
-template <int (*Kernel)(const tvk::TemplateScanList&, const uint16_t*, int, tvk::TemplateScanHit*)>
+// the base threshold of mode 1 in the full tables, no distance cap.
+template <int (*Kernel)(const tvk::TemplateScanList&, const uint16_t*, const tvk::TemplateScanLimits&,
+                        tvk::TemplateScanHit*)>
 void BM_TemplateScanKernel(benchmark::State& state) {
   TemplateBench b;
   if (!b.ready) {
@@ -158,21 +159,24 @@ void BM_TemplateScanKernel(benchmark::State& state) {
   struct Scan {
     tvk::TemplateScanList list;
     uint16_t blocks[tvk::kTemplateRowBlocks];
+    tvk::TemplateScanLimits limits;
   };
+  constexpr int kBase = 8;
   std::vector<Scan> scans;
   size_t capacity = 0;
   for (const GlyphCut& cut : b.cuts) {
     PreparedGlyph g;
     if (!PrepareGlyph(cut, false, g)) continue;
-    Scan s{tvk::TemplateScanListGet(g.small ? 1 : 0), {}};
+    Scan s{tvk::TemplateScanListGet(g.small ? 1 : 0), {}, {}};
+    s.limits.base = kBase;
+    s.limits.aspect = g.aspect / 16;
     tvk::TemplateScanGlyph(g.glyph, s.blocks);
     capacity = std::max(capacity, static_cast<size_t>(tvk::TemplateScanHitCapacity(s.list)));
     scans.push_back(s);
   }
   std::vector<tvk::TemplateScanHit> hits(capacity);
-  constexpr int kBase = 8;
   for (auto _ : state)
-    for (const Scan& s : scans) benchmark::DoNotOptimize(Kernel(s.list, s.blocks, kBase, hits.data()));
+    for (const Scan& s : scans) benchmark::DoNotOptimize(Kernel(s.list, s.blocks, s.limits, hits.data()));
   ReportPerPage(state, scans.size());
   size_t nodes = 0;
   for (const Scan& s : scans) nodes += static_cast<size_t>(s.list.count);

@@ -134,6 +134,18 @@ bool TemplateSmallTextTest(const ProtoMatcher* m, const WordChunk* word, int gly
 
 // ---- Candidates ------------------------------------------------------------
 
+// What the candidates of a pass found so far tell about its finishing: the
+// smallest aspect difference of any of them, and a floor under the best
+// confidence finishing will give (every one's confidence under the largest
+// aspect penalty it can still get). A candidate whose confidence is below
+// half that floor can neither be kept nor be the best, so the listed scan
+// leaves it out once the gap is known.
+struct PassBound {
+  int gap = 16;
+  int bestFloor = 0;
+};
+PassBound g_bound;
+
 // The candidates of the current pass in the order they were found, after
 // the list's earlier candidates in reverse list order: reversed, the list
 // that adding each candidate at the list's head builds. Finishing works
@@ -148,6 +160,18 @@ void TemplateCandAdd(const TemplateNode* node, int number, int classId, int d, i
 
 int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
 
+// The aspect difference up to which finishing leaves a node's candidate
+// unpenalized whatever the smallest difference of the list.
+int AspectFreeDifference(const TemplateNode* n, const PassContext& p) {
+  return std::max(p.lineFlag ? 3 : 0, (n->shape >> 5) & 3);
+}
+
+// True when finishing removes the code from a glyph of the pass's height.
+bool TemplateSmallRemoves(int code, const PassContext& p) {
+  const bool small = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
+  return small && (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
+}
+
 bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
   return (node->glyph.code & kTemplateCodeMask) != '-' || p.glyphWidth >= p.minHyphenWidth;
 }
@@ -156,12 +180,9 @@ bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
   return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
+int PassConfidenceAt(int d, int t, const PassContext& p);
 int PassConfidence(int d, const TemplateNode* node, const PassContext& p) {
-  int conf = TemplateConfidence(d, node->threshold, g_walk.base);
-  if (!p.pass2) return conf;
-  conf = conf >= 121 ? conf - 60 : 60;
-  if (p.thinBest) conf = conf * 9 / 10;
-  return conf;
+  return PassConfidenceAt(d, node->threshold, p);
 }
 
 // ---- Distances and scans ---------------------------------------------------
@@ -199,9 +220,51 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
-// The scan over the class's structure-of-arrays copy: the kernel finds the
-// nodes within their limits, in node order, and only those are checked
-// further. False when the class has no such copy.
+// The pass confidence of distance d to a node of threshold t.
+int PassConfidenceAt(int d, int t, const PassContext& p) {
+  int conf = TemplateConfidence(d, t, g_walk.base);
+  if (!p.pass2) return conf;
+  conf = conf >= 121 ? conf - 60 : 60;
+  if (p.thinBest) conf = conf * 9 / 10;
+  return conf;
+}
+
+// The smallest distance at which no node of the list, however high its
+// threshold, reaches half the pass's best floor: the pass confidence falls
+// with the distance and rises with the threshold.
+int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
+  int low = 0, high = list.maxThreshold + g_walk.base;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (PassConfidenceAt(mid, list.maxThreshold, p) < g_bound.bestFloor / 2) high = mid;
+    else low = mid + 1;
+  }
+  return low;
+}
+
+// Takes a listed candidate into the pass's gap and best floor: false when
+// the node cannot be a candidate.
+bool TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
+  const TemplateNode* node = &g_walk.cls->nodes[hit.number];
+  const int code = node->glyph.code & kTemplateCodeMask;
+  if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) return false;
+  const int difference = std::abs(p.aspectClass - NodeAspect(node));
+  g_bound.gap = std::min(g_bound.gap, difference);
+  if (!TemplateSmallRemoves(code, p)) {
+    int floor = PassConfidence(hit.distance, node, p);
+    const int free = AspectFreeDifference(node, p);
+    if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
+    g_bound.bestFloor = std::max(g_bound.bestFloor, floor);
+  }
+  return true;
+}
+
+// The scan over the class's structure-of-arrays copy. The group whose
+// center is nearest the glyph is scanned first for the pass's gap and best
+// floor; the whole list is then scanned with the distance cap they allow
+// for nodes no nearer the glyph's aspect than the gap, and the candidates
+// that can matter to finishing are taken in node order. False when the
+// class has no such copy.
 bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   const TemplateScanList list = TemplateScanListGet(g_walk.classId);
   if (list.count == 0) return false;
@@ -210,13 +273,28 @@ bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   if (hits.size() < capacity) hits.resize(capacity);
   uint16_t blocks[kTemplateRowBlocks];
   TemplateScanGlyph(glyph, blocks);
-  const int n = TemplateScanHits(list, blocks, g_walk.base, hits.data());
-  for (int i = 0; i < n; ++i) {
+  TemplateScanLimits limits;
+  limits.base = g_walk.base;
+  limits.aspect = p.aspectClass;
+  const int nearest = TemplateScanNearestGroup(list, blocks);
+  if (nearest >= 0) {
+    const int n = TemplateScanHits(TemplateScanGroup(list, nearest), blocks, limits, hits.data());
+    for (int i = 0; i < n; ++i) {
+      hits[i].number = static_cast<uint16_t>(hits[i].number + nearest * kTemplateScanLanes);
+      TemplateBoundTake(hits[i], p);
+    }
+  }
+  limits.near = g_bound.gap;
+  limits.cap = TemplateScanCap(list, p);
+  const int n = TemplateScanHits(list, blocks, limits, hits.data());
+  int valid = 0;
+  for (int i = 0; i < n; ++i)
+    if (TemplateBoundTake(hits[i], p)) hits[valid++] = hits[i];
+  for (int i = 0; i < valid; ++i) {
     const TemplateNode* node = &g_walk.cls->nodes[hits[i].number];
-    const int code = node->glyph.code & kTemplateCodeMask;
-    if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) continue;
-    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance,
-                    PassConfidence(hits[i].distance, node, p));
+    const int confidence = PassConfidence(hits[i].distance, node, p);
+    if (confidence < g_bound.bestFloor / 2) continue;
+    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance, confidence);
   }
   return true;
 }
@@ -345,8 +423,10 @@ void TemplateCandTakeList(TemplateCandList* list) {
 
 void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
   TemplateCandTakeList(list);
-  if (g_pending.size() >= 2) {
-    int g = 16;
+  // The gap counts the candidates the listed scan left out; a lone
+  // candidate sets the gap itself and so is never penalized.
+  if (!g_pending.empty()) {
+    int g = g_bound.gap;
     for (const TemplateCand& c : g_pending) g = std::min(g, std::abs(p.aspectClass - NodeAspect(c.node)));
     if (g <= 3 && p.lineFlag) g = 3;
     for (TemplateCand& c : g_pending) {
@@ -363,12 +443,10 @@ void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
   static uint64_t codeKey[kTemplateCodeMask + 1];
   static std::vector<int> codes;
   codes.clear();
-  const bool small = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
   int best = 0;
   for (uint32_t i = 0; i < g_pending.size(); ++i) {
     const int code = g_pending[i].code & kTemplateCodeMask;
-    if (small && (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-')))
-      continue;
+    if (TemplateSmallRemoves(code, p)) continue;
     if (!codeKey[code]) codes.push_back(code);
     codeKey[code] = std::max(codeKey[code], TemplateCandKey(i));
     best = std::max<int>(best, g_pending[i].confidence);
@@ -400,6 +478,7 @@ template <typename Prepare>
 int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, PassContext p, Prepare prepare) {
   ProtoMatcher* m = ProtoMatcherGet();
   g_pending.clear();
+  g_bound = PassBound{};
   if (!m || !prepare(m, p)) return 0;
   list->slant = m->slant;
   p.aspectClass = m->aspect / 16;

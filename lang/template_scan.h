@@ -1,10 +1,12 @@
 // The linear scan of the template classifier over a structure-of-arrays
 // copy of a class's nodes: a group of sixteen nodes holds their nine 4 x 4
-// blocks block by block, then their thresholds, so that the kernel compares
-// sixteen nodes at a time with AVX2 where the processor has it, one at a
-// time otherwise; both report the same hits with the same distances. The
-// copy takes 19 bytes a node of the engine's memory budget, a copy per
-// aspect class would take nine times as much.
+// blocks block by block, then their thresholds and aspects, so that the
+// kernel compares sixteen nodes at a time with AVX2 where the processor has
+// it, one at a time otherwise; both report the same hits with the same
+// distances. The AVX2 kernel leaves a group once its five middle blocks put
+// every node at its limit. The copy takes 22 bytes a node and 19 a group
+// of the engine's memory budget; a copy per aspect class would take nine
+// times as much.
 #pragma once
 
 #include <cstdint>
@@ -19,18 +21,39 @@ inline constexpr int kTemplateScanLanes = 16;
 
 // The nodes of a class in node order: node 16 g + lane has block k at
 // blocks[144 g + 16 k + lane], the big-endian value of its bitmap bytes 2k,
-// 2k + 1, and its threshold at thresholds[16 g + lane]. Lanes at or past
-// count are padding.
+// 2k + 1, its threshold at thresholds[16 g + lane], its aspect class at
+// aspects[16 g + lane] and its aspect tolerances at tolerances[32 g + lane]
+// (glyph aspect classes 3..13) and tolerances[32 g + 16 + lane] (the
+// others). Lanes at or past count are padding. maxThreshold is the largest
+// threshold; centers holds per group the cell-wise majority of its nodes
+// (threshold 255, fitting every aspect), for finding the nearest group.
 struct TemplateScanList {
   int count = 0;
   const uint16_t* blocks = nullptr;
   const uint8_t* thresholds = nullptr;
+  const uint8_t* aspects = nullptr;
+  const uint8_t* tolerances = nullptr;
+  int maxThreshold = 0;
+  const TemplateScanList* centers = nullptr;
 };
 
 // A node within its limit and its full distance.
 struct TemplateScanHit {
   uint16_t number;
   uint16_t distance;
+};
+
+// The limits of one scan. A node is a hit when its aspect class fits the
+// glyph's (as TemplateAspectFits decides) and its distance is below its
+// threshold + base and, unless its aspect class differs from the glyph's
+// by less than near, below cap.
+inline constexpr int kTemplateScanAllNear = 16;  // every aspect class is near
+inline constexpr int kTemplateScanNoCap = 0x7FFF;
+struct TemplateScanLimits {
+  int base = 0;
+  int aspect = 0;
+  int near = kTemplateScanAllNear;
+  int cap = kTemplateScanNoCap;
 };
 
 // The scan list of class id (0..2), built on first use after each load of
@@ -41,21 +64,26 @@ TemplateScanList TemplateScanListGet(int classId);
 void TemplateScanRelease();
 // The nine block values of a glyph, as the lists hold them.
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]);
+// The list of group g's nodes alone (numbered from 0).
+TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g);
+// The group of the list whose center is nearest the glyph (the first of
+// equals); -1 when the list has no centers.
+int TemplateScanNearestGroup(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks]);
 
 // Entries a hit buffer for the list needs: its count in whole groups.
 inline int TemplateScanHitCapacity(const TemplateScanList& list) {
   return (list.count + kTemplateScanLanes - 1) / kTemplateScanLanes * kTemplateScanLanes;
 }
-// Writes, in list order, every node whose distance to the glyph's blocks is
-// below its threshold + base: the number of hits.
-int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
-                     TemplateScanHit* hits);
+// Writes, in list order, every hit of the glyph's blocks under the limits:
+// the number of hits.
+int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks],
+                     const TemplateScanLimits& limits, TemplateScanHit* hits);
 // The kernels behind TemplateScanHits: one node at a time, and sixteen at a
 // time (only where TemplateScanHasAvx2 holds).
-int TemplateScanHitsPortable(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
-                             TemplateScanHit* hits);
-int TemplateScanHitsAvx2(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
-                         TemplateScanHit* hits);
+int TemplateScanHitsPortable(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks],
+                             const TemplateScanLimits& limits, TemplateScanHit* hits);
+int TemplateScanHitsAvx2(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks],
+                         const TemplateScanLimits& limits, TemplateScanHit* hits);
 // True when the processor and the system support AVX2.
 bool TemplateScanHasAvx2();
 

@@ -206,12 +206,12 @@ TEST_F(TemplateFastScan, FirstPassEqualsTheNaiveClassifier) {
 
 using Hits = std::vector<std::pair<int, int>>;  // (node, distance)
 
-Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, int, TemplateScanHit*),
-                const TemplateScanList& list, const GlyphRecord& glyph, int base) {
+Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, const TemplateScanLimits&, TemplateScanHit*),
+                const TemplateScanList& list, const GlyphRecord& glyph, const TemplateScanLimits& limits) {
   uint16_t blocks[kTemplateRowBlocks];
   TemplateScanGlyph(glyph, blocks);
   std::vector<TemplateScanHit> hits(static_cast<size_t>(TemplateScanHitCapacity(list)));
-  const int n = kernel(list, blocks, base, hits.data());
+  const int n = kernel(list, blocks, limits, hits.data());
   Hits out;
   for (int i = 0; i < n; ++i) out.emplace_back(hits[i].number, hits[i].distance);
   return out;
@@ -219,10 +219,11 @@ Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, int, Tem
 
 // Every class; glyphs near one of its nodes (a few cells flipped, so that
 // there are hits) and random ones; the base thresholds of the classifier's
-// modes.
+// modes, every glyph aspect class, and distance caps from none to below
+// every threshold for the nodes whose aspect is not near the glyph's.
 TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
   std::mt19937 rng(17);
-  int hitCount = 0;
+  int hitCount = 0, cappedOut = 0;
   for (int id = 0; id < kTemplateClasses; ++id) {
     const TemplateClass* c = TemplateClassGet(id);
     const TemplateScanList list = TemplateScanListGet(id);
@@ -234,20 +235,62 @@ TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
       if (trial % 10 == 9)
         for (uint8_t& b : glyph.bits) b = static_cast<uint8_t>(rng());
       for (const int base : {0, 8, 20}) {
+        TemplateScanLimits limits;
+        limits.base = base;
+        limits.aspect = static_cast<int>(rng() % kTemplateAspectClasses);
+        if (trial % 3 != 0) {
+          limits.near = static_cast<int>(rng() % 4);
+          limits.cap = static_cast<int>(rng() % 90);
+        }
         Hits want;
         for (int i = 0; i < list.count; ++i) {
-          const int d = BlockwiseDistance(c->nodes[i].glyph, glyph);
-          if (d < c->nodes[i].threshold + base) want.emplace_back(i, d);
+          const TemplateNode& node = c->nodes[i];
+          const int d = BlockwiseDistance(node.glyph, glyph);
+          const bool near = std::abs(limits.aspect - (node.shape & kShapeAspectMask)) < limits.near;
+          if (!TemplateAspectFits(limits.aspect, node.shape) || d >= node.threshold + base) continue;
+          if (near || d < limits.cap) want.emplace_back(i, d);
+          else ++cappedOut;
         }
         hitCount += static_cast<int>(want.size());
-        ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, base), want) << id;
+        ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, limits), want) << id;
         if (TemplateScanHasAvx2()) {
-          ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, base), want) << id;
+          ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, limits), want) << id;
         }
       }
     }
   }
   EXPECT_GT(hitCount, 1000);
+  EXPECT_GT(cappedOut, 1000);
+}
+
+// A group's list finds exactly the whole list's hits in that group, and the
+// nearest group's center is no farther than any other group's.
+TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
+  const TemplateScanList list = TemplateScanListGet(0);
+  const TemplateClass* c = TemplateClassGet(0);
+  ASSERT_NE(list.centers, nullptr);
+  const int groups = (list.count + kTemplateScanLanes - 1) / kTemplateScanLanes;
+  ASSERT_EQ(list.centers->count, groups);
+  std::mt19937 rng(29);
+  for (int trial = 0; trial < 40; ++trial) {
+    const GlyphRecord& glyph = c->nodes[rng() % list.count].glyph;
+    const int g = static_cast<int>(rng() % groups);
+    TemplateScanLimits all;
+    all.base = 255;
+    all.aspect = static_cast<int>(rng() % kTemplateAspectClasses);
+    Hits want;
+    for (const auto& [node, distance] : KernelHits(TemplateScanHitsPortable, list, glyph, all))
+      if (node / kTemplateScanLanes == g) want.emplace_back(node - g * kTemplateScanLanes, distance);
+    ASSERT_EQ(KernelHits(TemplateScanHitsPortable, TemplateScanGroup(list, g), glyph, all), want);
+    all.aspect = 0;
+    uint16_t blocks[kTemplateRowBlocks];
+    TemplateScanGlyph(glyph, blocks);
+    const int nearest = TemplateScanNearestGroup(list, blocks);
+    ASSERT_GE(nearest, 0);
+    const Hits centers = KernelHits(TemplateScanHitsPortable, *list.centers, glyph, all);
+    ASSERT_EQ(static_cast<int>(centers.size()), groups);
+    for (const auto& [group, distance] : centers) ASSERT_LE(centers[nearest].second, distance) << group;
+  }
 }
 
 // A section loaded after the lists were built replaces them.

@@ -46,6 +46,7 @@ struct PassContext {
   int aspectClass = 0;
   bool lineFlag = false, big = false, dbl = false, narrowCheck = false;
   bool pass2 = false, thinBest = false;
+  bool smallGlyph = false;  // too low for letters and digits
 };
 
 // Walk state.
@@ -112,6 +113,7 @@ PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int 
   PassContext p;
   p.glyphWidth = chunk->box.right - chunk->box.left + 1;
   p.glyphHeight = chunk->box.bottom - chunk->box.top + 1;
+  p.smallGlyph = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
   const TextLine* line = word ? word->line : nullptr;
   if (!line) return p;
   const int H = line->spacing.height;
@@ -168,8 +170,8 @@ int AspectFreeDifference(const TemplateNode* n, const PassContext& p) {
 
 // True when finishing removes the code from a glyph of the pass's height.
 bool TemplateSmallRemoves(int code, const PassContext& p) {
-  const bool small = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
-  return small && (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
+  return p.smallGlyph &&
+         (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
 }
 
 bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
@@ -242,21 +244,22 @@ int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
   return low;
 }
 
-// Takes a listed candidate into the pass's gap and best floor: false when
-// the node cannot be a candidate.
-bool TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
+// Takes a listed candidate into the pass's gap and best floor: its pass
+// confidence, or -1 when the node cannot be a candidate.
+int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
   const TemplateNode* node = &g_walk.cls->nodes[hit.number];
   const int code = node->glyph.code & kTemplateCodeMask;
-  if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) return false;
+  if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) return -1;
   const int difference = std::abs(p.aspectClass - NodeAspect(node));
   g_bound.gap = std::min(g_bound.gap, difference);
+  const int confidence = PassConfidence(hit.distance, node, p);
   if (!TemplateSmallRemoves(code, p)) {
-    int floor = PassConfidence(hit.distance, node, p);
+    int floor = confidence;
     const int free = AspectFreeDifference(node, p);
     if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
     g_bound.bestFloor = std::max(g_bound.bestFloor, floor);
   }
-  return true;
+  return confidence;
 }
 
 // The scan over the class's structure-of-arrays copy. The group whose
@@ -287,14 +290,13 @@ bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   limits.near = g_bound.gap;
   limits.cap = TemplateScanCap(list, p);
   const int n = TemplateScanHits(list, blocks, limits, hits.data());
-  int valid = 0;
-  for (int i = 0; i < n; ++i)
-    if (TemplateBoundTake(hits[i], p)) hits[valid++] = hits[i];
-  for (int i = 0; i < valid; ++i) {
-    const TemplateNode* node = &g_walk.cls->nodes[hits[i].number];
-    const int confidence = PassConfidence(hits[i].distance, node, p);
-    if (confidence < g_bound.bestFloor / 2) continue;
-    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance, confidence);
+  static std::vector<int> confidences;
+  if (confidences.size() < capacity) confidences.resize(capacity);
+  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p);
+  for (int i = 0; i < n; ++i) {
+    if (confidences[i] < 0 || confidences[i] < g_bound.bestFloor / 2) continue;
+    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
+                    confidences[i]);
   }
   return true;
 }

@@ -296,12 +296,19 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
 #pragma GCC unroll 5
     for (int q = 0; q < kMiddleBlocks; ++q)
       sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores, cells);
-    const __m256i partial = _mm256_maddubs_epi16(sum, ones);
-    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, partial), _mm256_cmpgt_epi16(limit, partial))) continue;
-#pragma GCC unroll 4
-    for (int q = kMiddleBlocks; q < kTemplateRowBlocks; ++q)
-      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores, cells);
-    const __m256i d = _mm256_maddubs_epi16(sum, ones);
+    // After the middle blocks and each of the next two, the group ends when
+    // no lane is below its limit.
+    __m256i d = _mm256_maddubs_epi16(sum, ones);
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
+    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
+    d = _mm256_maddubs_epi16(sum, ones);
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
+    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
+    d = _mm256_maddubs_epi16(sum, ones);
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
+    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[7]), glyphBlocks[kOrder[7]], rowScores, cells);
+    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[8]), glyphBlocks[kOrder[8]], rowScores, cells);
+    d = _mm256_maddubs_epi16(sum, ones);
     // Lanes 0..7 land in mask bits 0..7, lanes 8..15 in bits 16..23.
     unsigned mask = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpgt_epi16(limit, d), _mm256_setzero_si256())));

@@ -85,9 +85,9 @@ class TemplateFastScan : public TemplatesTest {
 
 // Every candidate of both passes as (code, confidence, distance, class, node).
 using CandKey = std::tuple<int, int, int, int, int>;
-std::vector<CandKey> Classify(Schunk* chunk, int mode = 0) {
+std::vector<CandKey> Classify(Schunk* chunk, int mode = 0, const WordChunk* word = nullptr) {
   TemplateCandList list;
-  TemplateClassify(&list, chunk, nullptr, mode);
+  TemplateClassify(&list, chunk, word, mode);
   std::vector<CandKey> out;
   for (const TemplateCand* c = list.first; c; c = c->next)
     out.emplace_back(c->code, c->confidence, c->distance, c->classId, c->nodeNumber);
@@ -96,13 +96,13 @@ std::vector<CandKey> Classify(Schunk* chunk, int mode = 0) {
 }
 // The same with the classes' distance rows and aspect lists set aside:
 // the plain table scan over every node.
-std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0) {
+std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0, const WordChunk* word = nullptr) {
   std::pair<uint64_t*, uint16_t*> saved[kTemplateClasses];
   for (int k = 0; k < kTemplateClasses; ++k) {
     TemplateClass* c = TemplateClassGet(k);
     saved[k] = {std::exchange(c->rows, nullptr), std::exchange(c->aspectNodes, nullptr)};
   }
-  std::vector<CandKey> out = Classify(chunk, mode);
+  std::vector<CandKey> out = Classify(chunk, mode, word);
   for (int k = 0; k < kTemplateClasses; ++k)
     std::tie(TemplateClassGet(k)->rows, TemplateClassGet(k)->aspectNodes) = saved[k];
   return out;
@@ -302,7 +302,10 @@ TEST_F(TemplateFastScan, ListsFollowEachLoad) {
 
 // The character set of a dev font at small and text sizes, at 300 dpi and
 // at 200 dpi (image mode 3 walks class 2 as well), in the plain and the
-// full tables and the modes of both ends of the base thresholds.
+// full tables and the modes of both ends of the base thresholds; without a
+// word, and in words on a fixed-pitch line (whose smallest aspect
+// difference is at least 3 in finishing) and on a line of small text
+// (whose small glyphs walk all three classes).
 TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
   const char* font = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
   tvkglyph::FontFace face;
@@ -318,19 +321,30 @@ TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
       tvkglyph::RenderSamples(job, rng, [&](int, const tvkglyph::GlyphCut& cut) { cuts.push_back(cut); });
     }
     tvkglyph::EngineSetResolution(dpi, dpi);
+    TextLine fixedPitch{}, smallText{};
+    fixedPitch.spacing.height = 40;
+    fixedPitch.spacing.width = 30;
+    fixedPitch.spacing.pitchKind = kPitchFixed;
+    smallText.spacing.height = 10;
+    smallText.spacing.width = 8;
+    WordChunk inFixedPitch{}, inSmallText{};
+    inFixedPitch.line = &fixedPitch;
+    inSmallText.line = &smallText;
     for (const tvkglyph::GlyphCut& cut : cuts) {
       Schunk* chunk = tvkglyph::ChunkFromCut(cut);
-      for (const int full : {0, 1}) {
-        SettingSet(kSettingFullRecognition, full);
-        for (const int mode : {0, 5}) {
-          const std::vector<CandKey> fast = Classify(chunk, mode);
-          const int fastFloor = TemplateAcceptFloor();
-          const std::vector<CandKey> table = ClassifyByTable(chunk, mode);
-          ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
-                                 << mode;
-          ASSERT_EQ(fastFloor, TemplateAcceptFloor());
-          ++compared;
-          withCandidates += !fast.empty();
+      for (const WordChunk* word : std::initializer_list<const WordChunk*>{nullptr, &inFixedPitch, &inSmallText}) {
+        for (const int full : {0, 1}) {
+          SettingSet(kSettingFullRecognition, full);
+          for (const int mode : {0, 5}) {
+            const std::vector<CandKey> fast = Classify(chunk, mode, word);
+            const int fastFloor = TemplateAcceptFloor();
+            const std::vector<CandKey> table = ClassifyByTable(chunk, mode, word);
+            ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode " << mode
+                                   << (word ? word == &inFixedPitch ? ", fixed pitch" : ", small text" : "");
+            ASSERT_EQ(fastFloor, TemplateAcceptFloor());
+            ++compared;
+            withCandidates += !fast.empty();
+          }
         }
       }
       tvkglyph::ChunkFree(chunk);

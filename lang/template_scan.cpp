@@ -291,6 +291,7 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
     __m256i limit = _mm256_add_epi16(Bytes16(list.thresholds + g * kTemplateScanLanes), base);
     limit = _mm256_blendv_epi8(_mm256_min_epi16(limit, cap), limit, _mm256_cmpgt_epi16(near, difference));
     limit = _mm256_and_si256(limit, fits);
+    if (_mm256_testz_si256(limit, limit)) continue;  // no node of the group fits
     // Per byte at most 9 x (7 + 7 + 4 + 4) = 198.
     __m256i sum = _mm256_setzero_si256();
 #pragma GCC unroll 5

@@ -66,8 +66,8 @@ size_t ToleranceIndex(int i) {
   return static_cast<size_t>(i / kTemplateScanLanes) * 2 * kTemplateScanLanes + i % kTemplateScanLanes;
 }
 
-void ListNodeSet(const TemplateScanList& list, int i, const uint16_t values[kTemplateRowBlocks], uint8_t threshold,
-                 uint8_t aspect, uint8_t midTolerance, uint8_t endTolerance) {
+void ListNodeSet(const TemplateScanList& list, int i, const uint16_t values[kTemplateRowBlocks],
+                 uint8_t threshold, uint8_t aspect, uint8_t midTolerance, uint8_t endTolerance) {
   auto* group = const_cast<uint16_t*>(list.blocks) + BlockIndex(i);
   for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
   const_cast<uint8_t*>(list.thresholds)[i] = threshold;
@@ -97,7 +97,8 @@ void GroupCenter(const TemplateNode* nodes, int first, int last, uint16_t center
 bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
   const int groups = GroupsOf(c->nodeCount);
   const size_t listBytes = ListBytes(static_cast<size_t>(groups));
-  auto* memory = static_cast<uint8_t*>(LangCalloc(listBytes + ListBytes(static_cast<size_t>(GroupsOf(groups)))));
+  auto* memory =
+      static_cast<uint8_t*>(LangCalloc(listBytes + ListBytes(static_cast<size_t>(GroupsOf(groups)))));
   if (!memory) return false;
   s->memory = memory;
   s->list = ListAt(memory, c->nodeCount);
@@ -108,13 +109,14 @@ bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
     uint16_t values[kTemplateRowBlocks];
     TemplateScanGlyph(c->nodes[i].glyph, values);
     const int mid = std::max<int>(5 - ((shape & kShapeNarrowBit) ? 1 : 0), tolerance);
-    ListNodeSet(s->list, i, values, c->nodes[i].threshold, shape & kShapeAspectMask, static_cast<uint8_t>(mid),
-                std::max<uint8_t>(3, tolerance));
+    ListNodeSet(s->list, i, values, c->nodes[i].threshold, shape & kShapeAspectMask,
+                static_cast<uint8_t>(mid), std::max<uint8_t>(3, tolerance));
     s->list.maxThreshold = std::max<int>(s->list.maxThreshold, c->nodes[i].threshold);
   }
   for (int g = 0; g < groups; ++g) {
     uint16_t center[kTemplateRowBlocks];
-    GroupCenter(c->nodes, g * kTemplateScanLanes, std::min<int>(c->nodeCount, (g + 1) * kTemplateScanLanes), center);
+    GroupCenter(c->nodes, g * kTemplateScanLanes, std::min<int>(c->nodeCount, (g + 1) * kTemplateScanLanes),
+                center);
     ListNodeSet(s->centers, g, center, kCenterThreshold, 0, kCenterTolerance, kCenterTolerance);
   }
   s->centers.maxThreshold = kCenterThreshold;
@@ -263,7 +265,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(__m
 // every lane to its limit the group has no hit.
 __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList& list,
                                                          const uint16_t glyph[kTemplateRowBlocks],
-                                                         const TemplateScanLimits& limits, TemplateScanHit* hits) {
+                                                         const TemplateScanLimits& limits,
+                                                         TemplateScanHit* hits) {
   __m256i glyphBlocks[kTemplateRowBlocks];
   for (int k = 0; k < kTemplateRowBlocks; ++k)
     glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
@@ -296,19 +299,24 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
     __m256i sum = _mm256_setzero_si256();
 #pragma GCC unroll 5
     for (int q = 0; q < kMiddleBlocks; ++q)
-      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores, cells);
+      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
+                           cells);
     // After the middle blocks and each of the next two, the group ends when
     // no lane is below its limit.
     __m256i d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
-    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
-    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
-    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[7]), glyphBlocks[kOrder[7]], rowScores, cells);
-    sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[8]), glyphBlocks[kOrder[8]], rowScores, cells);
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[7]), glyphBlocks[kOrder[7]], rowScores, cells);
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[8]), glyphBlocks[kOrder[8]], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
     // Lanes 0..7 land in mask bits 0..7, lanes 8..15 in bits 16..23.
     unsigned mask = static_cast<unsigned>(

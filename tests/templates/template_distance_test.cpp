@@ -206,7 +206,8 @@ TEST_F(TemplateFastScan, FirstPassEqualsTheNaiveClassifier) {
 
 using Hits = std::vector<std::pair<int, int>>;  // (node, distance)
 
-Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, const TemplateScanLimits&, TemplateScanHit*),
+Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, const TemplateScanLimits&,
+                              TemplateScanHit*),
                 const TemplateScanList& list, const GlyphRecord& glyph, const TemplateScanLimits& limits) {
   uint16_t blocks[kTemplateRowBlocks];
   TemplateScanGlyph(glyph, blocks);
@@ -332,14 +333,16 @@ TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
     inSmallText.line = &smallText;
     for (const tvkglyph::GlyphCut& cut : cuts) {
       Schunk* chunk = tvkglyph::ChunkFromCut(cut);
-      for (const WordChunk* word : std::initializer_list<const WordChunk*>{nullptr, &inFixedPitch, &inSmallText}) {
+      for (const WordChunk* word :
+           std::initializer_list<const WordChunk*>{nullptr, &inFixedPitch, &inSmallText}) {
         for (const int full : {0, 1}) {
           SettingSet(kSettingFullRecognition, full);
           for (const int mode : {0, 5}) {
             const std::vector<CandKey> fast = Classify(chunk, mode, word);
             const int fastFloor = TemplateAcceptFloor();
             const std::vector<CandKey> table = ClassifyByTable(chunk, mode, word);
-            ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode " << mode
+            ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
+                                   << mode
                                    << (word ? word == &inFixedPitch ? ", fixed pitch" : ", small text" : "");
             ASSERT_EQ(fastFloor, TemplateAcceptFloor());
             ++compared;

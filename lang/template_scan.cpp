@@ -18,8 +18,8 @@ namespace {
 constexpr int kBlocksPerGroup = kTemplateRowBlocks * kTemplateScanLanes;
 constexpr int kGroupMax = 0x10000 / kTemplateScanLanes;  // node numbers are 16-bit
 constexpr uint8_t kCenterThreshold = 255;
-constexpr uint8_t kCenterTolerance = 15;  // fits every aspect class
-constexpr int kAspectMidFirst = 3, kAspectMidLast = 13;
+constexpr uint8_t kCenterShape = 0;                      // aspect class 0, which the probe asks for
+constexpr int kAspectMidFirst = 3, kAspectMidLast = 13;  // glyph classes of the wider tolerance
 
 // The scan list of one class, the list of its groups' centers and the class
 // state they were built from.
@@ -42,7 +42,7 @@ void ClassScanFree(ClassScan* s) {
 
 // Bytes of the arrays of a list of the given groups.
 size_t ListBytes(size_t groups) {
-  return groups * (kBlocksPerGroup * sizeof(uint16_t) + 4 * kTemplateScanLanes);
+  return groups * (kBlocksPerGroup * sizeof(uint16_t) + 2 * kTemplateScanLanes);
 }
 
 // Places a list's arrays at memory.
@@ -53,8 +53,7 @@ TemplateScanList ListAt(uint8_t* memory, int count) {
   list.blocks = reinterpret_cast<uint16_t*>(memory);
   uint8_t* bytes = memory + groups * kBlocksPerGroup * sizeof(uint16_t);
   list.thresholds = bytes;
-  list.aspects = bytes + groups * kTemplateScanLanes;
-  list.tolerances = bytes + 2 * groups * kTemplateScanLanes;
+  list.shapes = bytes + groups * kTemplateScanLanes;
   return list;
 }
 
@@ -62,19 +61,13 @@ TemplateScanList ListAt(uint8_t* memory, int count) {
 size_t BlockIndex(int i) {
   return static_cast<size_t>(i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
 }
-size_t ToleranceIndex(int i) {
-  return static_cast<size_t>(i / kTemplateScanLanes) * 2 * kTemplateScanLanes + i % kTemplateScanLanes;
-}
 
 void ListNodeSet(const TemplateScanList& list, int i, const uint16_t values[kTemplateRowBlocks],
-                 uint8_t threshold, uint8_t aspect, uint8_t midTolerance, uint8_t endTolerance) {
+                 uint8_t threshold, uint8_t shape) {
   auto* group = const_cast<uint16_t*>(list.blocks) + BlockIndex(i);
   for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
   const_cast<uint8_t*>(list.thresholds)[i] = threshold;
-  const_cast<uint8_t*>(list.aspects)[i] = aspect;
-  auto* tolerances = const_cast<uint8_t*>(list.tolerances) + ToleranceIndex(i);
-  tolerances[0] = midTolerance;
-  tolerances[kTemplateScanLanes] = endTolerance;
+  const_cast<uint8_t*>(list.shapes)[i] = shape;
 }
 
 // The cell-wise majority of nodes first..last - 1 (ties set), as blocks.
@@ -105,27 +98,19 @@ bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
   s->centers = ListAt(memory + listBytes, groups);
   s->list.centers = &s->centers;
   for (int i = 0; i < c->nodeCount; ++i) {
-    const uint8_t shape = c->nodes[i].shape, tolerance = (shape >> 4) & 7;
     uint16_t values[kTemplateRowBlocks];
     TemplateScanGlyph(c->nodes[i].glyph, values);
-    const int mid = std::max<int>(5 - ((shape & kShapeNarrowBit) ? 1 : 0), tolerance);
-    ListNodeSet(s->list, i, values, c->nodes[i].threshold, shape & kShapeAspectMask,
-                static_cast<uint8_t>(mid), std::max<uint8_t>(3, tolerance));
+    ListNodeSet(s->list, i, values, c->nodes[i].threshold, c->nodes[i].shape);
     s->list.maxThreshold = std::max<int>(s->list.maxThreshold, c->nodes[i].threshold);
   }
   for (int g = 0; g < groups; ++g) {
     uint16_t center[kTemplateRowBlocks];
     GroupCenter(c->nodes, g * kTemplateScanLanes, std::min<int>(c->nodeCount, (g + 1) * kTemplateScanLanes),
                 center);
-    ListNodeSet(s->centers, g, center, kCenterThreshold, 0, kCenterTolerance, kCenterTolerance);
+    ListNodeSet(s->centers, g, center, kCenterThreshold, kCenterShape);
   }
   s->centers.maxThreshold = kCenterThreshold;
   return true;
-}
-
-// The tolerances a glyph of the aspect class reads: 0 or kTemplateScanLanes.
-int ToleranceSide(int aspect) {
-  return aspect >= kAspectMidFirst && aspect <= kAspectMidLast ? 0 : kTemplateScanLanes;
 }
 
 // The XCR0 register: the register states the system saves.
@@ -216,17 +201,16 @@ __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable
     TemplateScanHit* hits) {
   uint64_t glyphRows[kTemplateRows];
   for (int r = 0; r < kTemplateRows; ++r) glyphRows[r] = RowOf(glyph + 3 * r, 1);
-  const int side = ToleranceSide(limits.aspect);
   int n = 0;
   for (int i = 0; i < list.count; ++i) {
     const uint16_t* node = list.blocks + BlockIndex(i);
     int d = 0;
     for (int r = 0; r < kTemplateRows; ++r)
       d += TemplateRowScore(RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes) ^ glyphRows[r]);
-    const int difference = std::abs(list.aspects[i] - limits.aspect);
+    const int difference = std::abs((list.shapes[i] & kShapeAspectMask) - limits.aspect);
     int limit = list.thresholds[i] + limits.base;
     if (difference >= limits.near) limit = std::min(limit, limits.cap);
-    if (difference > list.tolerances[ToleranceIndex(i) + side]) limit = 0;
+    if (!TemplateAspectFits(limits.aspect, list.shapes[i])) limit = 0;
     hits[n] = TemplateScanHit{static_cast<uint16_t>(i), static_cast<uint16_t>(d)};
     n += d < limit;
   }
@@ -278,7 +262,11 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(limits.near));
   const __m256i one16 = _mm256_set1_epi16(1);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const int side = ToleranceSide(limits.aspect);
+  // The tolerance of TemplateAspectFits per lane: the shape byte's extra
+  // tolerance, at least 5 less the narrow bit (3 outside the middle classes).
+  const bool middle = limits.aspect >= kAspectMidFirst && limits.aspect <= kAspectMidLast;
+  const __m256i aspectMask = _mm256_set1_epi16(kShapeAspectMask), extraMask = _mm256_set1_epi16(7);
+  const __m256i least = _mm256_set1_epi16(middle ? 5 : 3), narrowing = _mm256_set1_epi16(middle ? 1 : 0);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
   // Middle blocks first, then the corners.
@@ -287,10 +275,13 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   int n = 0;
   for (int g = 0; g < groups; ++g) {
     const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
+    const __m256i shape = Bytes16(list.shapes + g * kTemplateScanLanes);
     const __m256i difference =
-        _mm256_abs_epi16(_mm256_sub_epi16(Bytes16(list.aspects + g * kTemplateScanLanes), aspect));
-    const __m256i fits = _mm256_cmpgt_epi16(
-        _mm256_add_epi16(Bytes16(list.tolerances + g * 2 * kTemplateScanLanes + side), one16), difference);
+        _mm256_abs_epi16(_mm256_sub_epi16(_mm256_and_si256(shape, aspectMask), aspect));
+    const __m256i narrow = _mm256_and_si256(_mm256_srli_epi16(shape, 7), narrowing);
+    const __m256i tolerance = _mm256_max_epi16(_mm256_sub_epi16(least, narrow),
+                                               _mm256_and_si256(_mm256_srli_epi16(shape, 4), extraMask));
+    const __m256i fits = _mm256_cmpgt_epi16(_mm256_add_epi16(tolerance, one16), difference);
     __m256i limit = _mm256_add_epi16(Bytes16(list.thresholds + g * kTemplateScanLanes), base);
     limit = _mm256_blendv_epi8(_mm256_min_epi16(limit, cap), limit, _mm256_cmpgt_epi16(near, difference));
     limit = _mm256_and_si256(limit, fits);
@@ -349,8 +340,7 @@ TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g) {
   group.count = std::clamp(list.count - g * kTemplateScanLanes, 0, kTemplateScanLanes);
   group.blocks += static_cast<size_t>(g) * kBlocksPerGroup;
   group.thresholds += g * kTemplateScanLanes;
-  group.aspects += g * kTemplateScanLanes;
-  group.tolerances += g * 2 * kTemplateScanLanes;
+  group.shapes += g * kTemplateScanLanes;
   group.centers = nullptr;
   return group;
 }

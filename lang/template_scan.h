@@ -4,7 +4,7 @@
 // kernel compares sixteen nodes at a time with AVX2 where the processor has
 // it, one at a time otherwise; both report the same hits with the same
 // distances. The AVX2 kernel leaves a group once its five middle blocks put
-// every node at its limit. The copy takes 22 bytes a node and 19 a group
+// every node at its limit. The copy takes 20 bytes a node and 20 a group
 // of the engine's memory budget; a copy per aspect class would take nine
 // times as much.
 #pragma once
@@ -21,18 +21,15 @@ inline constexpr int kTemplateScanLanes = 16;
 
 // The nodes of a class in node order: node 16 g + lane has block k at
 // blocks[144 g + 16 k + lane], the big-endian value of its bitmap bytes 2k,
-// 2k + 1, its threshold at thresholds[16 g + lane], its aspect class at
-// aspects[16 g + lane] and its aspect tolerances at tolerances[32 g + lane]
-// (glyph aspect classes 3..13) and tolerances[32 g + 16 + lane] (the
-// others). Lanes at or past count are padding. maxThreshold is the largest
-// threshold; centers holds per group the cell-wise majority of its nodes
-// (threshold 255, fitting every aspect), for finding the nearest group.
+// 2k + 1, its threshold at thresholds[16 g + lane] and its shape byte at
+// shapes[16 g + lane]. Lanes at or past count are padding. maxThreshold is
+// the largest threshold; centers holds per group the cell-wise majority of
+// its nodes (threshold 255, shape 0), for finding the nearest group.
 struct TemplateScanList {
   int count = 0;
   const uint16_t* blocks = nullptr;
   const uint8_t* thresholds = nullptr;
-  const uint8_t* aspects = nullptr;
-  const uint8_t* tolerances = nullptr;
+  const uint8_t* shapes = nullptr;
   int maxThreshold = 0;
   const TemplateScanList* centers = nullptr;
 };

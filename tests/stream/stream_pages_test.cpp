@@ -49,47 +49,37 @@ std::vector<Box> ReadBoxList(const tvkwords::WordsResult& r, int zone) {
   return boxes;
 }
 
-std::vector<std::string> ReadBoxes(const tvkwords::WordsResult& r, int zone = 0) {
-  std::vector<std::string> boxes;
-  for (const Box& b : ReadBoxList(r, zone)) boxes.push_back(BoxText(b));
-  return boxes;
-}
-
 bool Inside(const Box& a, const Box& b) {
   return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
 }
 
-// The stream's word boxes with the pieces that the split step cut from one
-// read word joined again, in order: equal to the read words' boxes when the
-// stream hands out every word once and splits only inside words.
-std::vector<std::string> StreamBoxesJoined(const tvkwords::StreamResult& s, const tvkwords::WordsResult& r,
-                                           int zone = 0) {
+// Empty when the stream hands out every read word once and in order: each
+// stream word lies inside one read word, the pieces that the split step cut
+// from one read word follow each other left to right, and every read word
+// gives at least one stream word. A stream word may be narrower than its
+// read word, since chunks read as nothing leave the word when it joins its
+// line. Otherwise, what broke.
+std::string StreamFollowsRead(const tvkwords::StreamResult& s, const tvkwords::WordsResult& r, int zone = 0) {
   const std::vector<Box> read = ReadBoxList(r, zone);
-  std::vector<std::string> joined;
   size_t k = 0;
-  bool open = false;
-  Box acc{};
+  int pieces = 0, lastLeft = 0;
   for (const tvkwords::StreamItem& i : s.items) {
     if (i.status != kPageWord || (zone != 0 && i.zone != zone)) continue;
     const Box& b = i.box;
-    if (open) {
-      acc.left = std::min(acc.left, b.left);
-      acc.top = std::min(acc.top, b.top);
-      acc.right = std::max(acc.right, b.right);
-      acc.bottom = std::max(acc.bottom, b.bottom);
-    } else {
-      acc = b;
-      open = true;
+    if (!(pieces > 0 && Inside(b, read[k]) && b.left > lastLeft)) {
+      if (pieces > 0) ++k;
+      pieces = 0;
+      if (k >= read.size() || !Inside(b, read[k]))
+        return "stream word " + BoxText(b) + " \"" + i.text + "\" is not inside read word " +
+               (k < read.size() ? BoxText(read[k]) : "(none left)");
     }
-    const bool done = k >= read.size() || BoxText(acc) == BoxText(read[k]) || !Inside(acc, read[k]);
-    if (done) {
-      joined.push_back(BoxText(acc));
-      open = false;
-      ++k;
-    }
+    ++pieces;
+    lastLeft = b.left;
   }
-  if (open) joined.push_back(BoxText(acc));
-  return joined;
+  if (read.empty()) return pieces ? "stream words without read words" : "";
+  if (pieces == 0 || k + 1 != read.size())
+    return "read word " + BoxText(read[pieces ? k + 1 : k]) + " and those after it gave no stream word";
+  return "";
 }
 
 int Count(const tvkwords::StreamResult& s, int status) {
@@ -115,7 +105,7 @@ TEST_F(StreamPages, EveryWordComesOutOnceLineByLineAndThePageEnds) {
   const tvkwords::StreamResult s = tvkwords::StreamRun(engine_, r.page, {});
   ASSERT_EQ(s.status, 0);
   EXPECT_FALSE(s.aborted);
-  EXPECT_EQ(StreamBoxesJoined(s, reference), ReadBoxes(reference)) << "the same words in the same order";
+  EXPECT_EQ(StreamFollowsRead(s, reference), "") << "the same words in the same order";
   EXPECT_EQ(Count(s, kPageLineEnd), static_cast<int>(r.baselines[0].size())) << "one -3 per printed line";
   ASSERT_FALSE(s.items.empty());
   EXPECT_EQ(s.items.back().status, kPageEnd);
@@ -145,8 +135,8 @@ TEST_F(StreamPages, TwoHostZonesComeOutInTheirReadingOrder) {
   for (const tvkwords::StreamItem& i : s.items)
     if (i.status == kPageWord && i.zone != lastZone) order.push_back(lastZone = i.zone);
   ASSERT_EQ(order.size(), 2u) << "each zone's words come together";
-  EXPECT_EQ(StreamBoxesJoined(s, reference, order[0]), ReadBoxes(reference, order[0]));
-  EXPECT_EQ(StreamBoxesJoined(s, reference, order[1]), ReadBoxes(reference, order[1]));
+  EXPECT_EQ(StreamFollowsRead(s, reference, order[0]), "");
+  EXPECT_EQ(StreamFollowsRead(s, reference, order[1]), "");
   EXPECT_LT(s.items[0].box.left, r.columns[1].right + 1);
   EXPECT_GE(s.items[0].box.left, r.columns[1].left) << "the right column first";
   EXPECT_EQ(s.items.back().status, kPageEnd);
@@ -159,7 +149,7 @@ TEST_F(StreamPages, ABlankSecondZoneEndsThePage) {
   const tvkwords::WordsResult reference = tvkwords::WordsRun(engine_, r.page, zones);
   const tvkwords::StreamResult s = tvkwords::StreamRun(engine_, r.page, zones);
   ASSERT_EQ(s.status, 0);
-  EXPECT_EQ(StreamBoxesJoined(s, reference), ReadBoxes(reference));
+  EXPECT_EQ(StreamFollowsRead(s, reference), "");
   EXPECT_EQ(s.items.back().status, kPageEnd);
 }
 

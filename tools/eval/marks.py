@@ -10,9 +10,11 @@ character and reports, per tier:
 - quote marks and colons: the same;
 - case errors over all letters (read as the same letter in the other case).
 
-Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR]
+Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR] [--list GROUP]
 The pages come from `make eval` (build/eval/pages); --data reads with other
-language data (to try a table change before it is committed).
+language data (to try a table change before it is committed); --list prints
+every miss of one group ("period/comma", "quotes", "colon/semicolon",
+"twins") with its page and the text around it.
 """
 import argparse
 import collections
@@ -45,6 +47,13 @@ def aligned(truth, out):
     return got
 
 
+def miss_line(page, truth, got, at, reach=18):
+    """The page, the truth around position at and what was read there."""
+    lo, hi = max(0, at - reach), min(len(truth), at + reach + 1)
+    read = "".join(o if o is not None else "_" for o in got[lo:hi])
+    return f"{page}: {truth[lo:hi]!r} read {read!r} ({truth[at]!r} -> {got[at] if got[at] is not None else '?'!r})"
+
+
 class Tally:
     def __init__(self):
         self.seen = collections.Counter()
@@ -52,9 +61,11 @@ class Tally:
         self.misread = collections.defaultdict(collections.Counter)
         self.case_errors = 0
         self.twin_case_errors = 0
+        self.misses = []
 
-    def add(self, truth, out):
-        for t, o in zip(truth, aligned(truth, out)):
+    def add(self, truth, out, page="", listed=None):
+        got = aligned(truth, out)
+        for at, (t, o) in enumerate(zip(truth, got)):
             groups = [name for name, chars in MARKS.items() if t in chars]
             if t in TWINS:
                 groups.append("twins")
@@ -67,6 +78,8 @@ class Tally:
                     self.right[g] += 1
                 else:
                     self.misread[g][(t, o if o is not None else "?")] += 1
+                    if g == listed:
+                        self.misses.append(miss_line(page, truth, got, at))
 
     def lines(self, tier):
         yield f"{tier}: case errors {self.case_errors} (twins {self.twin_case_errors})"
@@ -100,6 +113,7 @@ def main():
     parser.add_argument("build", nargs="?", default="build")
     parser.add_argument("pages", nargs="?", help="the rendered pages (default: BUILD/eval/pages)")
     parser.add_argument("--data", help="language data directory to read with")
+    parser.add_argument("--list", choices=["twins"] + list(MARKS), help="print every miss of this group")
     args = parser.parse_args()
     build, data = args.build, args.data
     pages = args.pages or os.path.join(build, "eval", "pages")
@@ -107,10 +121,12 @@ def main():
     tallies = collections.defaultdict(Tally)
     with ThreadPoolExecutor(max_workers=4) as pool:
         for spec, truth, out in pool.map(lambda s: read_page(build, pages, s, data), specs):
-            tallies[spec.tier].add(truth, out)
+            tallies[spec.tier].add(truth, out, spec.name, args.list)
     for tier in evalset.EVAL_TIERS:
         for line in tallies[tier].lines(tier):
             print(line)
+        for line in tallies[tier].misses:
+            print("    " + line)
 
 
 if __name__ == "__main__":

@@ -140,8 +140,8 @@ bool TemplateSmallTextTest(const ProtoMatcher* m, const WordChunk* word, int gly
 // smallest aspect difference of any of them, and a floor under the best
 // confidence finishing will give (every one's confidence under the largest
 // aspect penalty it can still get). A candidate whose confidence is below
-// half that floor can neither be kept nor be the best, so the listed scan
-// leaves it out once the gap is known.
+// half that floor can neither be kept nor be the best, and the gap stands
+// for it in finishing, so the listed scan leaves it out.
 struct PassBound {
   int gap = 16;
   int bestFloor = 0;
@@ -182,7 +182,15 @@ bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
   return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
-int PassConfidenceAt(int d, int t, const PassContext& p);
+// The pass confidence of distance d to a node of threshold t.
+int PassConfidenceAt(int d, int t, const PassContext& p) {
+  int conf = TemplateConfidence(d, t, g_walk.base);
+  if (!p.pass2) return conf;
+  conf = conf >= 121 ? conf - 60 : 60;
+  if (p.thinBest) conf = conf * 9 / 10;
+  return conf;
+}
+
 int PassConfidence(int d, const TemplateNode* node, const PassContext& p) {
   return PassConfidenceAt(d, node->threshold, p);
 }
@@ -220,15 +228,6 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
                     ? TemplateRowsDistance(g_walk.cls->rows + kTemplateRows * number, g_walk.glyphRows, limit)
                     : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
-}
-
-// The pass confidence of distance d to a node of threshold t.
-int PassConfidenceAt(int d, int t, const PassContext& p) {
-  int conf = TemplateConfidence(d, t, g_walk.base);
-  if (!p.pass2) return conf;
-  conf = conf >= 121 ? conf - 60 : 60;
-  if (p.thinBest) conf = conf * 9 / 10;
-  return conf;
 }
 
 // The smallest distance at which no node of the list, however high its

@@ -121,16 +121,29 @@ Fragment* SpanToFragment(SpanObject* c, int zoneId) {
   return f;
 }
 
+// Whether the component's runs fit the free list, growing the pool for a
+// component larger than the free count: the supply check grows it only
+// below its floor, so a large component would otherwise never fit.
+bool SpansFit(int64_t runs) {
+  while (runs >= RowSpanFreeCount())
+    if (!SpanPoolGrow()) return false;
+  return true;
+}
+
 // The block's chain of fragments in component order; null with *abort set
-// when a component needs at least as many spans as are free (or a record
-// cannot be had), the chain built so far being freed.
+// when a component needs at least as many spans as the pool can free now
+// (or a record cannot be had), the chain built so far being freed. A
+// component that the fully grown pool cannot hold beside the chain built so
+// far, even with no other span in use, is left out: no retry would help.
 Fragment* BlockToFragments(Block* block, int region, int* abort) {
   *abort = 0;
   Fragment *head = nullptr, *tail = nullptr;
   const bool inverted = RegionPropGet(region, kRpInversion) == 1;
+  int64_t chainSpans = 0;
   for (SpanRef& c : block->components.items) {
-    Fragment* f =
-        static_cast<int64_t>(c->runCount) >= RowSpanFreeCount() ? nullptr : SpanToFragment(c.get(), region);
+    const int64_t runs = c->runCount;
+    if (runs >= SpanPoolCapacityMax() - chainSpans) continue;
+    Fragment* f = SpansFit(runs) ? SpanToFragment(c.get(), region) : nullptr;
     if (!f) {
       FragmentChainFree(head);
       *abort = 1;
@@ -142,6 +155,7 @@ Fragment* BlockToFragments(Block* block, int region, int* abort) {
     }
     (tail ? tail->next : head) = f;
     tail = f;
+    chainSpans += runs;
   }
   return head;
 }

@@ -22,6 +22,7 @@
 #include "cli/progress_bar.h"
 #include "cli/zone_file.h"
 #include "host/host_control.h"
+#include "tvk/defines.h"
 
 namespace {
 
@@ -105,10 +106,15 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
       run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
-  if (status != 0) {
+  // An aborted page keeps the text read before the abort, and still fails.
+  const bool aborted = status == tvk::kErrAborted;
+  if (status != 0 && !aborted) {
     PageError(label, "recognition failed with status " + std::to_string(status));
     return false;
   }
+  if (aborted)
+    PageError(label, "recognition aborted: the engine ran out of row spans or memory; "
+                     "only the text read before the abort is written");
   std::FILE* out = Output(run);
   if (!out) return false;
   const std::string text = PageText(PageRecords());
@@ -117,7 +123,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
     run.allRecords.insert(run.allRecords.end(), PageRecords().begin(), PageRecords().end());
   if (run.options.stats)
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d\n", stats[0], stats[4], stats[5]);
-  return true;
+  return !aborted;
 }
 
 // Every page of the file at path; false when any failed.

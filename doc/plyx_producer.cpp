@@ -361,8 +361,9 @@ int WordZone(int zone, const ProducerWord& w, bool& table) {
   return 0;
 }
 
+// Words handed out after an abort are kept too: they were read before it,
+// and the page's output keeps what was read.
 void OnWord(ProducerWord* w, int zone) {
-  if (StateWord() & kStAbort) return;
   const bool collapsed = DotsCollapse(*w);
   const int nChunks = collapsed ? std::min(w->chunkCount, 1) : w->chunkCount;
   bool table = false;
@@ -413,7 +414,10 @@ int PlyxEmitPage() {
     ProducerWord* word = nullptr;
     int zone = 0;
     const int status = g_source->NextWord(&word, &zone);
-    if (status != kWordReady && (StateWord() & kStAbort)) return kWordInputEnd;
+    if (status != kWordReady && (StateWord() & kStAbort)) {
+      if (PlyxZoneEntry* e = Entry(g.zone); e && e->lineOpen) PlyxEmitLineEnd(g.zone);
+      return kWordInputEnd;
+    }
     switch (status) {
       case kWordReady:
         if (word) {

@@ -26,6 +26,8 @@ constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUppe
                    kCcRepeatMark = 0x10000;
 constexpr int kExtraHasMark = 0x80;
 constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
+constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
+                  kCodeOpenDouble = 147, kCodeCloseDouble = 148;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
 
 // Reading kind bits.
@@ -53,6 +55,9 @@ constexpr int kPruneSpread = 200, kStepTick = 3000, kMarkPassLimit = 3;
 // best digit reading does not take that digit's place: sure numbers are
 // not re-spelled as words.
 constexpr int kDigitKeepSpread = 200;
+// A chunk of such a word may read a letter on top while a digit reading
+// stays this close below it.
+constexpr int kDigitTieSpread = 50;
 constexpr char kNumberMarks[] = ",.:/-";
 constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
@@ -121,16 +126,36 @@ int LexAltLimit(const int* counts, int n, uint64_t limit) {
   return 1;
 }
 
-// Whether the best readings are digits with only number punctuation
-// between them (such as 1,500 or 6:05).
+// Whether the text is digits and number punctuation holding a digit; a
+// bare mark counts when marks allows it.
+bool NumberText(const char* text, bool marks) {
+  bool digit = false;
+  for (const char* p = text; *p; ++p) {
+    const auto ch = static_cast<uint8_t>(*p);
+    if (Is(ch, kCcDigit)) digit = true;
+    else if (!std::strchr(kNumberMarks, static_cast<char>(ch))) return false;
+  }
+  return digit || (marks && *text);
+}
+
+// Whether the word reads as a number (such as 1,500 or 6:05): every chunk's
+// best reading is digits or number punctuation, or a reading of digits
+// ties with it ("3oo" whose o's read 0 one point lower), and some chunk's
+// best reading holds a digit.
 bool LexIsNumber(const Verify& v) {
   bool digit = false;
-  for (int i = 0; i < v.count; ++i)
-    for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
-      const auto ch = static_cast<uint8_t>(*p);
-      if (Is(ch, kCcDigit)) digit = true;
-      else if (!std::strchr(kNumberMarks, static_cast<char>(ch))) return false;
+  for (int i = 0; i < v.count; ++i) {
+    const Guess* best = v.chunks[i]->firstGuess;
+    if (NumberText(best->text, true)) {
+      digit = digit || NumberText(best->text, false);
+      continue;
     }
+    bool tie = false;
+    for (const Guess* g = best->next; g && !tie && best->confidence - g->confidence <= kDigitTieSpread;
+         g = g->next)
+      tie = NumberText(g->text, false);
+    if (!tie) return false;
+  }
   return digit;
 }
 
@@ -616,12 +641,38 @@ int LexCommaRule(Verify& v, bool apply) {
 
 // ---- Writing the result
 
+bool SpellsNothing(const Guess* g) { return g->text[0] == static_cast<char>(kCodeNothing) && !g->text[1]; }
+
+bool IsQuoteMark(const Guess* g) {
+  constexpr uint8_t kQuotes[] = {'\'', '"', '`', kCodeLowSingle, kCodeLowDouble, kCodeOpenSingle,
+                                 kCodeCloseSingle, kCodeOpenDouble, kCodeCloseDouble};
+  const auto c = static_cast<uint8_t>(g->text[0]);
+  return !g->text[1] && std::find(std::begin(kQuotes), std::end(kQuotes), c) != std::end(kQuotes);
+}
+
+// A chunk before the word's first or after its last letter or digit whose
+// best reading is a well-read quote mark: the path's "nothing" there only
+// says the quote is not part of the word, so it keeps its reading and ink.
+bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
+  constexpr int kMarkReadWell = 500;
+  const Guess* best = v.chunks[i]->firstGuess;
+  if (!SpellsNothing(chosen) || !best || !IsQuoteMark(best) || best->confidence < kMarkReadWell) return false;
+  const auto alnumAt = [&v](int k) {
+    return HasClass(v.work.path[k] ? v.work.path[k] : v.chunks[k]->firstGuess, kCcAlnum);
+  };
+  bool before = false, after = false;
+  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
+  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
+  return !before || !after;
+}
+
 void LexApplyPath(Verify& v) {
   const bool turkish = StateVarGet(kStateShapeCodePage) == kCodePageTurkish;
   for (int i = 0; i < v.count; ++i) {
     Guess* chosen = v.work.path[i];
     Schunk* chunk = v.chunks[i];
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
+    if (KeepsEdgeMark(v, i, chosen)) continue;
     if (chosen == &v.wildcard) {
       if (Guess* g =
               GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))

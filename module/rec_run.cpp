@@ -99,6 +99,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   const int status = RecGetImgArea(image, 0, 0, &desc, &bits);
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
+  bool aborted = false;
   if (status == 0 && bits) {
     PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
                   desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
@@ -112,7 +113,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
 
     ProgressPhaseSet(kPhaseRecognition);
     const int64_t recStart = NowMs();
-    PageRecognizeAll();
+    aborted = PageRecognizeAll() == kErrAborted;
     recognitionMs = NowMs() - recStart;
 
     ProgressPhaseSet(kPhaseOutput);
@@ -136,7 +137,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     stats[4] = static_cast<int32_t>(recognitionMs / 1000);
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }
-  return status;
+  // An aborted recognition still hands over what it read, then says so.
+  return status == 0 && aborted ? kErrAborted : status;
 }
 
 }  // namespace tvk

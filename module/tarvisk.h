@@ -54,8 +54,10 @@ TARVISK_API int TarviskInit();
 // Stops the engine; always 0.
 TARVISK_API int TarviskQuit();
 // Recognises one page of the host image. Answers the host's image-area
-// status (0 = success), 202, 205 (an exception escaped) or 211 (no language
-// of the module's table selected). stats: at least six words; [0] records,
-// [4] recognition seconds, [5] call seconds.
+// status (0 = success), 202, 205 (an exception escaped), 211 (no language
+// of the module's table selected) or -140 (recognition aborted when row
+// spans or memory ran out; the characters read before it were handed
+// over). stats: at least six words; [0] records, [4] recognition seconds,
+// [5] call seconds.
 TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
                            CharCallback onChar, uint8_t flag);

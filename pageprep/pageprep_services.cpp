@@ -66,6 +66,7 @@ void RuleSegmentAdd(const Fragment* f, int orientation) {
 uint32_t RegionRunsExtent() { return 0; }
 void RegionImageStatsRefresh() {}
 int RegionImageStatsTotal() { return -1; }
+int RuleLineTest(Fragment*, int, Fragment**) { return 0; }
 int InvertedMaskBoxTest(const Fragment*) { return 0; }
 
 int PipelineAbortArmed() {

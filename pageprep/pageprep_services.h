@@ -116,6 +116,10 @@ struct Fragment;
 // horizontal, 1 vertical) through its box's middle row or column.
 void RuleSegmentAdd(const Fragment* fragment, int orientation);
 
+// 1 when the fragment is a ruling line of the orientation (0 horizontal, 1
+// vertical): it becomes rule segments and the pieces of ink that touched it
+// go onto *pieces; 0 otherwise (the ruling-line test is not built yet: 0).
+int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces);
 // 1 when fewer than a quarter of the fragment's pixels lie in the page's
 // inverted-areas mask (page masks are not built yet: 0).
 int InvertedMaskBoxTest(const Fragment* fragment);

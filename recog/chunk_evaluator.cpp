@@ -4,6 +4,8 @@
 
 #include "core/memory.h"
 #include "recog/chunks.h"
+#include "recog/evaluator_measures.h"
+#include "recog/evaluator_strays.h"
 #include "recog/guesses.h"
 #include "recog/ref_estimates.h"
 #include "recog/ref_profile.h"
@@ -56,6 +58,19 @@ EvalCtx* EvalContextBuild(WordChunk* word, int mode) {
   ctx->meanConf = 400;
   ctx->referenceHeight = 1;
   ProfileAtWord(word, &ctx->record);
+  EvalStats(ctx);
+  // Strays go before the image is made; a word of nothing but strays
+  // loses its chunks.
+  if (MarkStrayFragments(ctx) && !DropMarkedFragments(word)) {
+    SchunkFreeList(word->chunks);
+    word->chunks = nullptr;
+    MemFree(ctx);
+    return nullptr;
+  }
+  if (!word->chunks) {
+    MemFree(ctx);
+    return nullptr;
+  }
   for (Schunk* chunk = word->chunks; chunk; chunk = chunk->next) ctx->ownChunks[ctx->ownCount++] = chunk;
   word->chunks = nullptr;
   return ctx;

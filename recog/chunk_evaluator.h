@@ -79,9 +79,11 @@ struct EvalCtx {
   Schunk* ownChunks[kEvalMaxChunks];
 };
 
-// Takes over the word's chunks into a new context. Null (the word keeping
-// its chunks untouched) when the word has no chunks, kEvalMaxChunks or more
-// of them, or memory fails.
+// Takes over the word's chunks into a new context, with the word's
+// measures and its stray fragments taken out (evaluator_strays.h). Null
+// when the word has no chunks, kEvalMaxChunks or more of them, or memory
+// fails (the word keeps its chunks), or when nothing but strays is left
+// (the word loses its chunks).
 EvalCtx* EvalContextBuild(WordChunk* word, int mode);
 // Frees the cuts, the cells and every chunk, of the cells or of the word's
 // own, that was not chosen (chunk flag kChunkEvalChosen).

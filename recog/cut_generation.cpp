@@ -14,6 +14,7 @@
 #include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
 #include "recog/span_walk.h"
+#include "recog/word_chunking.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -142,6 +143,7 @@ constexpr int kStrokeCorner = 7;
 constexpr int kPathBase = 850;  // strength of a path that costs nothing
 constexpr int kUnreadLimit = 700;
 constexpr int kWeakRead = 401;
+constexpr int kTouchingPrint = 2;  // touching class of lines where letters run together
 constexpr int kMaxCuts = 10, kMinCuts = 3;
 constexpr int kTallWordRows = 150;
 constexpr int kDpMargin = 2;
@@ -613,11 +615,15 @@ bool CutGenerate(EvalCtx* ctx) {
     const Schunk& c = *ctx->ownChunks[i];
     const int conf = SchunkBestConf(&c);
     const int w = c.box.right - c.box.left + 1;
-    if (conf > kUnreadLimit || w <= wide) continue;
+    // A chunk far wider than its letter is doubted however well it reads,
+    // and on touching print however far it stands from its neighbours.
+    const bool tooWide = SchunkTooWideForReading(&c, ctx->typicalWidth);
+    if ((conf > kUnreadLimit && !tooWide) || w <= wide) continue;
     const int gr = i + 1 < n ? ctx->ownChunks[i + 1]->box.left - c.box.right + 1 : 100;
     const int gl = i > 0 ? c.box.left - ctx->ownChunks[i - 1]->box.right + 1 : 100;
     if (gl > gap + 1 && gr > gap + 1 && w < wideW && !(c.memberCount >= 2 && i == n - 1)) continue;
-    if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2)))
+    if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2) ||
+          (tooWide && ctx->touchingClass >= kTouchingPrint)))
       continue;
     // Keep one slot for the right word edge.
     --ctx->cutCapacity;

@@ -2,11 +2,15 @@
 #include "recog/evaluator_measures.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
+#include "recog/reading_standins.h"
 #include "recog/ref_estimates.h"
 #include "recog/words.h"
 
@@ -214,6 +218,39 @@ bool SlantTest(const WordChunk* word) {
   return 2 * italic > read;
 }
 
+int CapTopTest(const WordChunk* word, const WordRefRecord& record) {
+  constexpr int kConfident = 400;
+  constexpr int kFewTops = 3, kManyCapitals = 4;
+  const RefBand& cap = record.band[kBandCap];
+  const RefBand& xBand = record.band[kBandX];
+  if (!HasSamples(cap) || !HasSamples(xBand)) return 0;
+  const int c = cap.line, x = xBand.line, b = record.band[kBandBaseline].line;
+  int tops = 0, read = 0, upper = 0, nearCap = 0, nearX = 0;
+  int64_t capSquares = 0, xSquares = 0;
+  for (const Schunk* chunk = word->chunks; chunk; chunk = chunk->next) {
+    const int t = chunk->box.top;
+    if (t > (x + b) / 2) continue;
+    ++tops;
+    const int toCap = std::abs(t - c), toX = std::abs(t - x);
+    nearCap += toCap < toX;
+    nearX += toCap > toX;
+    for (const Guess* g = chunk->firstGuess; g; g = g->next) {
+      if (g->confidence <= kConfident) continue;
+      ++read;
+      if (!CharClassTest(static_cast<uint8_t>(g->text[0]), kClassUpper)) continue;
+      ++upper;
+      capSquares += static_cast<int64_t>(t - c) * (t - c);
+      xSquares += static_cast<int64_t>(t - x) * (t - x);
+    }
+  }
+  if (tops < kFewTops || PageBrokenPrintMark()) return 0;
+  if (read != upper && (read < kFewTops || 2 * upper <= read)) return 0;
+  // Capitals' tops nearer the cap line than the x-height line, on the whole.
+  if (xSquares > capSquares) return 1;
+  if (nearCap >= 1 && nearX == 0) return 1;
+  return read == upper && read >= kManyCapitals && nearCap > nearX ? 1 : 0;
+}
+
 void EvalStats(EvalCtx* ctx) {
   constexpr int kFewCharacters = 20;
   constexpr int kInkAvoidDensity = 1200;
@@ -243,8 +280,15 @@ void EvalStats(EvalCtx* ctx) {
     ctx->typicalHeight = word->box.bottom - word->box.top + 1;
     ctx->typicalWidth = 3 * ctx->typicalHeight / 4;
   }
-  ctx->flags = static_cast<uint16_t>(ctx->flags & ~(kEvalSlant | kEvalNoRefine | kEvalInkAvoiding));
+  ctx->flags =
+      static_cast<uint16_t>(ctx->flags & ~(kEvalSlant | kEvalCapTops | kEvalNoRefine | kEvalInkAvoiding));
   if (SlantTest(word)) ctx->flags |= kEvalSlant;
+  if (CapTopTest(word, ctx->record)) {
+    ctx->flags |= kEvalCapTops;
+    ctx->word->pipelineFlags |= kPipeRecognize;
+  } else {
+    ctx->word->pipelineFlags &= ~kPipeRecognize;
+  }
   if (line && line->spacing.widthRaised) {
     ctx->flags |= kEvalNoRefine;
     if (line->spacing.density < kInkAvoidDensity) ctx->flags |= kEvalInkAvoiding;

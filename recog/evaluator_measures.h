@@ -28,10 +28,15 @@ void EvalClassesFromCounts(const EvalPrintCounts& counts, EvalCtx* ctx);
 // Whether the word is slanted: its font is italic, or (without a font) most
 // of its confident readings are in the tall form.
 bool SlantTest(const WordChunk* word);
+// Whether the word's tops stand at the cap line as capitals' do: from the
+// tops of its chunks against the record's cap and x-height lines and the
+// upper-case share of their confident readings. 1 or 0.
+int CapTopTest(const WordChunk* word, const WordRefRecord& record);
 // Fills the context's print classes, mean confidence (from the reference
 // estimates of the word's line and, for a short line, its near
 // neighbours), typical gap, width and height (the line's spacing) and the
-// slant, no-refine and ink-avoiding flags.
+// slant, capital-tops, no-refine and ink-avoiding flags (a word of
+// capital tops gets pipeline flag kPipeRecognize, others lose it).
 void EvalStats(EvalCtx* ctx);
 
 // Checks the chunk's readings against the context's reference bands: 1

@@ -579,7 +579,7 @@ bool EvalWordPrepare(EvalCtx* ctx) {
   if (width < 1 || height < 1 || CharImgNew(&ctx->image, width, height) != 0 ||
       CharImgRenderFragments(box, nullptr, ctx->image, n, ctx->frags) != 0)
     return false;
-  EvalStats(ctx);
+  if (width < RecogLimitsGet().largeWidth) return false;
   // The word's own chunks stand in for a line without spacing figures.
   int strokeSum = 0, strokes = 0, widthSum = 0;
   for (int i = 0; i < ctx->ownCount; ++i) {

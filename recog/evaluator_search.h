@@ -17,7 +17,8 @@ void EvalChunking(WordChunk* word, int mode);
 // Fills the context's typical sizes and mean stroke width from the word's
 // line and chunks, sorts the word's fragments by centre and renders them
 // into the label image. False (nothing to evaluate) when the word has no
-// fragments, more than a label image can number, or memory fails.
+// fragments, more than a label image can number, is narrower than the
+// big-fragment width, or memory fails.
 bool EvalWordPrepare(EvalCtx* ctx);
 // Forms the cells between the context's cuts: single chunks between chunk
 // boundaries keep their chunk; others get theirs when first recognised.

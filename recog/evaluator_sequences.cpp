@@ -123,10 +123,21 @@ bool SequenceComplete(const std::vector<SegCell*>& cells) {
   return true;
 }
 
+// The position check leaves a ruled-out best reading emptied on top, for the
+// search to see the cell unread; a chunk handed to the word loses it when
+// readings remain behind it, so that the best of them leads.
+void EmptiedBestDrop(Schunk* chunk) {
+  Guess* best = chunk->firstGuess;
+  if (!best || !best->next || best->confidence != 0 || best->text[0]) return;
+  GuessUnlink(chunk, best);
+  GuessFree(best);
+}
+
 // Links the chunks into the word's list in order, each marked chosen.
 void ChunksAdopt(WordChunk* word, Schunk* const* chunks, int n) {
   Schunk** tail = &word->chunks;
   for (int i = 0; i < n; ++i) {
+    EmptiedBestDrop(chunks[i]);
     SchunkSetFlags(chunks[i], kChunkEvalChosen);
     *tail = chunks[i];
     tail = &chunks[i]->next;

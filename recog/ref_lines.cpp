@@ -266,8 +266,16 @@ bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own, cons
   const int t = (record->band[kBandTops].largestHeight + 4) / 8;
   const bool tops = RefSettleTops(record, usableClass, t, own, votes.topClass);
   const bool bottoms = RefSettleBottoms(record, usableClass, t, own, votes.bottomClass);
+  const bool capSupplied = !record->band[kBandCap].count && record->band[kBandX].count;
   RefFinish(record, exactBands);
   RefLimits(record);
+  // A word whose tops all sit at x-height gets a cap line supplied only a
+  // quarter of its text height above them; the baseline allowance must not
+  // stretch that band down to the x-height line, or a "C" read on a "c"
+  // would fit it.
+  RefBand& cap = record->band[kBandCap];
+  const RefBand& x = record->band[kBandX];
+  if (capSupplied && x.line > cap.line) cap.lowerLimit = std::min(cap.lowerLimit, static_cast<int16_t>(x.line - 1));
   return tops && bottoms;
 }
 

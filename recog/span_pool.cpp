@@ -69,6 +69,11 @@ uint16_t SpanPoolGrow() {
   return 1;
 }
 
+int64_t SpanPoolCapacityMax() {
+  const int64_t n = InitParamGet(kInitSpanBlock);
+  return n + kSpanPoolExtraBlocks * (n / 4);
+}
+
 void SpanPoolFree() {
   if (g.control.firstBlock) {
     PoolFree(g.pool, g.control.firstBlock);

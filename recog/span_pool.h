@@ -44,6 +44,8 @@ SpanPoolControl* SpanPoolAlloc();
 // Adds an extra block of (init parameter 3) / 4 spans to the free list.
 // 1, or 0 when 64 extra blocks exist already or memory fails.
 uint16_t SpanPoolGrow();
+// The most spans the pool can hold once every extra block exists.
+int64_t SpanPoolCapacityMax();
 // Frees every block and clears the control record (per-page reset).
 void SpanPoolFree();
 // The control record (counts are 0 while no block exists).

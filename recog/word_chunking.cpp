@@ -12,7 +12,9 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
+#include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunk_scoring.h"
@@ -25,6 +27,7 @@
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
 #include "recog/span_walk.h"
+#include "recog/text_lines.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -62,13 +65,15 @@ int JoinDistance(const Schunk* chunk) {
   return (chunk->flags & kChunkJoinWanted) ? 2 * d : d;
 }
 
-// The best reading mapped through its character group is a v-like letter.
+// The best reading mapped through its character group is a letter whose
+// arm overhangs the baseline to its right: v-like, or a small "r", under
+// whose arm a period or comma sits as closely as under a "y".
 bool ReadsVLike(const Schunk* chunk) {
   if (!chunk->firstGuess || !GuessIsSingle(chunk->firstGuess)) return false;
   const int read = static_cast<uint8_t>(chunk->firstGuess->text[0]);
   const int group = CharGroupGet(read);
   const int code = group ? group : read;
-  return code > 0 && code < 256 && std::strchr("wyvWYV", code) != nullptr;
+  return code > 0 && code < 256 && std::strchr("wyvWYVr", code) != nullptr;
 }
 
 // Regroups exactly count fragments from first; scored; null without a reading.
@@ -184,11 +189,12 @@ bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int
   const bool overlap = (m + 2) / 4 + m / 8 <= -gap;
   if (newWidth > cursor->maxWidth || !(overlap || gap <= cursor->maxGap || smallMark || touch)) return false;
   const int h = HeightMeasure(word);
-  if (h < 4 || word->box.right - cb.right >= h || word->box.right - fb.right >= h || cw <= 2 * fw)
-    return true;
+  // Near the word's end is measured from the joined ink's right edge, so a
+  // trailing mark that reaches past the letter is still tested below.
+  if (h < 4 || word->box.right - std::max(cb.right, fb.right) >= h || cw <= 2 * fw) return true;
   // Near the word's end beside a much wider chunk: a mark near the
-  // reference row may be a separate character unless the chunk reads as
-  // a letter whose arms it could complete.
+  // reference row is a separate character when the chunk alone reads as a
+  // letter whose arm it sits under.
   const int r = word->line->measures.referenceY;
   const bool topNear = fb.top > r - 2 * h && fb.top < r + h && fb.top != r;
   const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h && fb.bottom != r;
@@ -479,6 +485,21 @@ void WordCollapseRepeats(WordChunk* word) {
   word->chunks = keep;
 }
 
+bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
+  constexpr int kShapeNarrowLetter = 0x8, kShapeSmallLetter = 0x10;
+  // Percent of the typical width beyond which one letter of the class is
+  // taken for two touching ones (an "m" or "w" may be that wide).
+  constexpr int kNarrowLetterMost = 120, kSmallLetterMost = 140;
+  const Guess* best = chunk->firstGuess;
+  if (typicalWidth <= 0 || !best || !GuessIsSingle(best)) return false;
+  const int code = static_cast<uint8_t>(best->text[0]);
+  if (!CharClassTest(code, kClassLetter) || code == 'm' || code == 'w') return false;
+  const int width = chunk->box.right - chunk->box.left + 1;
+  if (CharShapeTest(code, kShapeNarrowLetter)) return 100 * width > kNarrowLetterMost * typicalWidth;
+  if (CharShapeTest(code, kShapeSmallLetter)) return 100 * width > kSmallLetterMost * typicalWidth;
+  return false;
+}
+
 bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
   constexpr int kUnread = 180, kWeakPair = 250;
   if (mode == 2) return true;
@@ -488,9 +509,13 @@ bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
     if (!c->firstComb && !c->image) return false;
   }
   int previous = 1000;
+  const int typicalWidth = WordSpacing(const_cast<WordChunk*>(word)).width;
   for (const Schunk* c = word->chunks; c; c = c->next) {
     const int conf = SchunkBestConf(c);
     if (!c->firstGuess || conf < kUnread || (conf < kWeakPair && previous < kWeakPair)) return true;
+    // However well it reads, a chunk far wider than its letter holds
+    // touching letters that only the evaluator's cuts can part.
+    if (SchunkTooWideForReading(c, typicalWidth)) return true;
     previous = conf;
   }
   return false;
@@ -575,6 +600,57 @@ void ChunkReview(WordChunk* word, int mode) {
   }
 }
 
+Fragment* WordWideFragmentFind(const WordChunk* word) {
+  const int width = word->box.right - word->box.left + 1;
+  if (width < 2 * Rows(word->box)) return nullptr;
+  for (Fragment* f = word->fragments; f; f = f->next) {
+    if (f->box.right - f->box.left + 1 < width - width / 8) continue;
+    for (const Schunk* c = word->chunks; c; c = c->next)
+      for (const Comb* m = c->firstComb; m; m = m->next)
+        if (m->fragment == f) return c->firstGuess ? nullptr : f;
+    return nullptr;
+  }
+  return nullptr;
+}
+
+void WordFragmentReplace(WordChunk** slot, Fragment* fragment, Fragment* pieces) {
+  WordChunk* word = *slot;
+  Fragment** link = &word->fragments;
+  while (*link && *link != fragment) link = &(*link)->next;
+  if (*link) *link = fragment->next;
+  fragment->next = nullptr;
+  WordChunksFree(word);
+  while (pieces) {
+    Fragment* piece = pieces;
+    pieces = pieces->next;
+    Fragment** at = &word->fragments;
+    while (*at && (*at)->box.left <= piece->box.left) at = &(*at)->next;
+    piece->next = *at;
+    *at = piece;
+  }
+  if (word->fragments) {
+    word->box = kEmptyBox;
+    for (const Fragment* f = word->fragments; f; f = f->next) BoxUnion(&word->box, f->box);
+    return;
+  }
+  TextLine* line = word->line;
+  WordFree(word);
+  *slot = nullptr;
+  if (line && !line->firstWord) {
+    ZoneLineUnlink(line->zoneId, line);
+    LineFreeRecord(line);
+  }
+}
+
+bool WordSplitRule(WordChunk** slot) {
+  constexpr int kHorizontal = 0;
+  Fragment* wide = WordWideFragmentFind(*slot);
+  Fragment* pieces = nullptr;
+  if (!wide || !RuleLineTest(wide, kHorizontal, &pieces)) return false;
+  WordFragmentReplace(slot, wide, pieces);
+  return true;
+}
+
 void ChunkWord(WordChunk** slot, int mode) {
   WordChunk* word = *slot;
   if (!word) return;
@@ -587,6 +663,9 @@ void ChunkWord(WordChunk** slot, int mode) {
   if (mode == 0 || (mode == 1 && !word->chunks)) ChunkGreedy(word, 0);
   else if (ChunkUseEvaluatorTest(word, mode)) EvalChunking(word, mode);
   else ChunkReview(word, mode);
+  if (mode == 2 && WordSplitRule(slot) && *slot) ChunkGreedy(*slot, 2);
+  word = *slot;
+  if (!word) return;
   word->pipelineFlags |= kPipeChunked;
   word->wordFlags &= ~kWordUnchunked;
 }

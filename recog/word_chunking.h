@@ -11,6 +11,7 @@
 
 namespace tvk {
 
+struct Fragment;
 struct WordChunk;
 
 // The grouping cursor of one greedy pass.
@@ -30,6 +31,10 @@ void ChunkWord(WordChunk** slot, int mode);
 // 2): some chunk is unread or very weak, or two weak chunks stand together,
 // and no chunk waits for a join or a lexicon re-read.
 bool ChunkUseEvaluatorTest(const WordChunk* word, int mode);
+// Whether the chunk is far wider than its single-letter reading can be: a
+// narrow or small letter standing over more than its share of the
+// line's typical character width (touching letters read as one).
+bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth);
 // The repair pass of mode 1 when the evaluator is not used: on lines of
 // thin strokes, marks that belong to a neighbour are joined with it; chunks
 // that want a join with a neighbour are joined, other doubted chunks (read
@@ -71,6 +76,16 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
 // otherwise *count and *last report the run.
 bool SchunkFragmentRun(const Schunk* chunk, int* count, Fragment** last);
 void ChunkMarkStacked(WordChunk* word);
+// In a word at least twice as wide as tall, its first fragment nearly as
+// wide as the word (W - W/8) when that fragment's chunk is unread; else null.
+Fragment* WordWideFragmentFind(const WordChunk* word);
+// The fragment leaves the word, its chunks are freed and the pieces go into
+// the fragment list by left edge; a word left without fragments is freed
+// (*slot null) and so is its line when that held no other word.
+void WordFragmentReplace(WordChunk** slot, Fragment* fragment, Fragment* pieces);
+// Mode 2: a wide unread fragment that is a ruling line is replaced by the
+// pieces of ink that touched it; true when that happened.
+bool WordSplitRule(WordChunk** slot);
 // The last chunk of the repeated mark that dominates the word, or null.
 Schunk* WordRepeatedMark(const WordChunk* word);
 void WordCollapseRepeats(WordChunk* word);

@@ -103,15 +103,18 @@ EngineCode RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
     result = RecognitionRunInit();
     g_firstRun = false;
   }
-  if (result == kOk) {
+  const bool produced = result == kOk;
+  if (produced) {
     StateVarSet(kStateWordVar, static_cast<int32_t>(kStProducing));
     *status = PlyxEmitPage();
   } else {
     RegionDeleteAutoOfKind(kRegionKindUserZone);
   }
-  if (StateWord() & kStAbort) result = kErrAborted;
+  const bool aborted = StateWord() & kStAbort;
+  if (aborted) result = kErrAborted;
   if (result != kOk) {
-    PageEnd(kPageEndDiscard);
+    // A page run stopped by the abort bit keeps the words it produced.
+    PageEnd(aborted && produced && mode == 0 ? kPageEndAborted : kPageEndDiscard);
     return ToEngineCode(result);
   }
   if (mode == 0) PageEnd(kPageEndCommit);
@@ -124,7 +127,7 @@ void PageEnd(int mode) {
     MpdPageCommit();
   } else {
     MpdPageDiscard();
-    OutputCancel();
+    if (mode != kPageEndAborted) OutputCancel();
   }
   LexWorkspaceFree();
   PageModulesReset(mode);

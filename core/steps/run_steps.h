@@ -13,7 +13,15 @@
 
 namespace tvk {
 
-enum PageEndMode : int { kPageEndCommit = 1, kPageEndDiscard = 2, kPageEndNoReset = 3, kPageEndRegion = 4 };
+// kPageEndAborted discards the dictionary's page but keeps the output that
+// an aborted run produced, so that the words read so far are not lost.
+enum PageEndMode : int {
+  kPageEndCommit = 1,
+  kPageEndDiscard = 2,
+  kPageEndNoReset = 3,
+  kPageEndRegion = 4,
+  kPageEndAborted = 5,
+};
 
 // Makes the per-run initialisers run before the next recognition run.
 void RecognitionFirstRunSet();
@@ -26,12 +34,14 @@ EngineCode SelectMpdContext(int32_t xResolution, int32_t yResolution);
 EngineCode RecognizePage(StripIter* iterator);
 // Recognises the part. *status gets the producer's end code (-6 when it
 // never ran). Mode 0 commits the page, 3 leaves it open, others end it in
-// that mode. 0, kErrAborted when aborted, or a negative code.
+// that mode. 0, kErrAborted when aborted (in mode 0 the words produced
+// before the abort stay in the output), or a negative code.
 EngineCode RecognitionRun(PagePart* part, int32_t* status, StripIter* iterator, int mode);
 // The recognition modules' per-run initialisers; 0.
 EngineCode RecognitionRunInit();
 // Ends a recognition run: 1 commits the dictionary's page, others discard
-// it and cancel pending output; clears the run's state bits.
+// it and (except kPageEndAborted) cancel pending output; clears the run's
+// state bits.
 void PageEnd(int mode);
 // The recognition modules' per-run resets (region iterators unless mode 4).
 void PageModulesReset(int mode);

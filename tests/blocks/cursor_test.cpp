@@ -4,6 +4,7 @@
 // the suppressed release.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "blocks/block_services.h"
@@ -116,13 +117,16 @@ TEST(BlockCursorCodes, NoRegionGivesSixAtOnce) {
 
 class ShortSpans : public ::testing::Test {
  protected:
-  // One line: a bar of 100 rows (100 runs) and small bars; the free list is
-  // then cut to 60 spans, above the floor of 10 but short of the bar.
+  // One line: a bar of 100 rows (100 runs) and small bars; the pool is
+  // grown to its limit and the free list then cut to 60 spans (the rest held
+  // as words would hold them), above the floor of 10 but short of the bar.
   void SetUp() override {
     std::vector<Bar> bars = {{40, 40, 10, 100}};
     AddLine(&bars, 80, 100);
     ASSERT_TRUE(engine_.Started());
     ASSERT_EQ(engine_.Open(PageOf(bars), {{20, 20, 400, 300}}, &result_), 0);
+    while (SpanPoolGrow()) {
+    }
     while (RowSpanFreeCount() > 60) held_.push_back(RowSpanTake());
   }
   void TearDown() override {
@@ -225,8 +229,50 @@ TEST(BlockCursorFaults, ASpanPoolThatCannotGrowStopsThePageCleanly) {
   EXPECT_TRUE(run.lines.empty());
   EXPECT_EQ(run.spansAtEnd, 8 + 64 * 2);
   EXPECT_EQ(run.freeAtEnd, run.spansAtEnd) << "no span is lost";
-  const tvkblocks::RunResult next = engine.Run(PageOf(bars), {{20, 20, 400, 300}});
+  const tvkblocks::RunResult next = engine.Run(PageOf({{80, 100, 10, 24}, {96, 100, 10, 24}}), {{20, 20, 400, 300}});
   EXPECT_EQ(next.status, 0) << "the next page runs";
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+// A component larger than the free list makes the pool grow even above its
+// floor; one that the fully grown pool cannot hold is left out and the rest
+// of the page reads. Either way no span is lost and no abort is raised.
+TEST(BlockCursorSpans, LargeComponentsGrowThePoolOrAreLeftOut) {
+  struct Case {
+    const char* why;
+    int32_t spanBlock, barRows;  // a bar of barRows runs joins the line (0: none)
+    size_t fragments, tallest;
+  } cases[] = {
+      {"the line's 8 * 24 runs need more than the 60 free spans", 60, 0, 8, 24},
+      {"the 200-run bar fits once the pool has grown", 60, 200, 9, 200},
+      {"the 300-run bar exceeds the 16 + 64 * 4 spans of a full pool", 16, 300, 8, 24},
+      {"the line's 192 runs exceed the 8 + 64 * 2 spans of a full pool: the bars that fit read", 8, 0, 5, 24},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<Bar> bars;
+    if (c.barRows > 0) bars.push_back({40, 40, 10, c.barRows});
+    AddLine(&bars, 80, 100);
+    tvkblocks::Engine engine({{kInitSpanBlock, c.spanBlock, 0, nullptr}, {kInitSpanFloor, 1, 0, nullptr}});
+    const tvkblocks::RunResult run = engine.Run(PageOf(bars), {{20, 20, 400, 400}});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(StateWord() & kStAbort, 0u);
+    size_t fragments = 0, tallest = 0;
+    for (const tvkblocks::LineRecord& line : run.lines)
+      for (const tvkblocks::FragmentRecord& f : line.fragments) {
+        ++fragments;
+        tallest = std::max(tallest, f.spans.size());
+      }
+    EXPECT_EQ(fragments, c.fragments);
+    EXPECT_EQ(tallest, c.tallest);
+    EXPECT_GT(run.spansAtEnd, c.spanBlock) << "the pool grew";
+    EXPECT_EQ(run.freeAtEnd, run.spansAtEnd) << "no span is lost";
+  }
 }
 
 }  // namespace

@@ -188,6 +188,16 @@ TEST_F(Cli, RefusedPageIsReportedAndTheRunFails) {
   EXPECT_EQ(r.out, kFakeText);
 }
 
+TEST_F(Cli, AbortedPageKeepsItsTextAndTheRunFails) {
+  WriteFile(Path("aborted.pbm"), "P4\n14 2\n" + std::string(4, '\0'));
+  ProcessResult r = Tarvisk({Path("aborted.pbm"), Path("good.pbm")}, true);
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.err, Path("aborted.pbm") +
+                       ": recognition aborted: the engine ran out of row spans or memory; "
+                       "only the text read before the abort is written\n");
+  EXPECT_EQ(r.out, std::string(kFakeText) + kFakeText) << "both pages' text is written";
+}
+
 TEST_F(Cli, UsageErrorsExitWithTwo) {
   WriteFile(Path("bad-zones.txt"), "0 0 10 10\n1 2 3\n");
   WriteFile(Path("inverted-zones.txt"), "50 0 10 10\n");

@@ -7,7 +7,8 @@
 //       width,height,baseHeight = first zone's left, bottom and group;
 //   "  é" (line end) x,y = low and high 16 bits of the black pixel count;
 //   0x7F7F (no code, no line end).
-// A page 13 pixels wide is refused with status 7. Unloading writes "unloaded"
+// A page 13 pixels wide is refused with status 7; one 14 pixels wide hands
+// its records over and then answers -140 (aborted). Unloading writes "unloaded"
 // to the file named by TVK_FAKE_UNLOAD_MARK.
 #include <cstdio>
 #include <cstdlib>
@@ -99,5 +100,5 @@ TARVISK_API int TarviskRec(CImage* image, HostLexicon, int32_t* stats, ProgressC
   stats[0] = 4;
   stats[4] = 1;
   stats[5] = 2;
-  return 0;
+  return d.width == 14 ? -140 : 0;
 }

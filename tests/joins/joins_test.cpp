@@ -183,6 +183,7 @@ TEST(WordBoundaries, SplitAndJoinCases) {
     WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
       ASSERT_EQ(lines.size(), 1u);
       TextLine* line = lines[0];
+      LineRefLines(line);
       c.step(line);
       EXPECT_EQ(FoldedTexts(line), c.words);
       // The line's links and every word's ink stay whole.

@@ -31,6 +31,7 @@ namespace tvk {
 namespace {
 
 using Texts = std::vector<std::string>;
+constexpr uint32_t kClassLettersDigits = 0x3800;
 constexpr const char* kPangram = "The quick brown fox jumps over the lazy dog";
 
 void VerdictClear() { StateVarSet(kStateUpsideDownVote, 0); }
@@ -124,9 +125,10 @@ TEST(HalfTurn, TheRowWindowFollowsEachPage) {
 }
 
 // Quotes take the language's opening and closing forms (English: 145 146
-// 147 148) by their place before or after the word's letters. The
-// classifier reads the straight marks of these fonts as middle dots, so
-// the marks' chunks are given the straight readings the page shows.
+// 147 148) by their place before or after the word's letters. After the
+// reference-line step a raised mark never reads as a comma (its place rules
+// that out); the classifiers' best reading of it varies with the templates,
+// so the marks' chunks are then given the straight readings the page shows.
 TEST(LinePass, QuotesTakeTheLanguagesForms) {
   struct QuoteCase {
     const char* line;
@@ -142,15 +144,20 @@ TEST(LinePass, QuotesTakeTheLanguagesForms) {
   for (const QuoteCase& c : cases) {
     SCOPED_TRACE(c.line);
     WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
+      LineRefLines(lines[0]);
+      const auto isMark = [](const Schunk* k) {
+        return k->firstGuess && k->firstGuess->text[0] &&
+               !CharClassTest(static_cast<unsigned char>(k->firstGuess->text[0]), kClassLettersDigits);
+      };
       WordChunk* w = nullptr;
       for (WordChunk* x = lines[0]->firstWord; x && !w; x = x->next)
-        if (WordText(x).find('\xB7') != std::string::npos) w = x;
+        for (const Schunk* k = x->chunks; k && !w; k = k->next)
+          if (isMark(k)) w = x;
       ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
+      EXPECT_EQ(WordText(w).find(','), std::string::npos) << WordText(w);
       size_t mark = 0;
       for (Schunk* k = w->chunks; k; k = k->next)
-        if (k->firstGuess && static_cast<unsigned char>(k->firstGuess->text[0]) == 0xB7 &&
-            mark < c.marks.size())
-          GuessSetText(k->firstGuess, c.marks[mark++]);
+        if (isMark(k) && mark < c.marks.size()) GuessSetText(k->firstGuess, c.marks[mark++]);
       ASSERT_EQ(mark, c.marks.size()) << WordText(w);
       QuoteNormalise(w, lines[0]->spacing.width);
       std::string text = WordText(w);

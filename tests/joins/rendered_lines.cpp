@@ -6,6 +6,7 @@
 
 #include "lang/lang_services.h"
 #include "recog/span_pool.h"
+#include "recog/word_steps.h"
 #include "tools/pagegen/page_renderer.h"
 #include "tools/words/word_run.h"
 
@@ -67,6 +68,15 @@ void WithRenderedLines(const RenderedPage& spec, const std::function<void(std::v
       });
   EXPECT_EQ(run.status, 0);
   EXPECT_TRUE(ran);
+}
+
+void LineRefLines(TextLine* line) {
+  for (WordChunk* w = line->firstWord; w;) {
+    WordChunk* next = w->next;
+    WordChunk* slot = w;
+    WordRefLines(&slot, 0);
+    w = next;
+  }
 }
 
 std::string WordText(const WordChunk* w) {

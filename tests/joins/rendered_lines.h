@@ -26,6 +26,12 @@ struct RenderedPage {
 // lines are linked to their neighbours (previous and next) as a zone's lines.
 void WithRenderedLines(const RenderedPage& page, const std::function<void(std::vector<TextLine*>&)>& check);
 
+// Runs the reference-line step (mode 0) over every word of the line, as
+// the word pipeline does before its split, join and line steps: readings
+// that only size and place tell apart (case twins, comma and apostrophe)
+// are decided there, not by chunking.
+void LineRefLines(TextLine* line);
+
 // The best readings of a word's chunks ('~' for a chunk without one).
 std::string WordText(const WordChunk* word);
 std::vector<std::string> LineTexts(const TextLine* line);

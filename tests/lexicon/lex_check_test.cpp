@@ -133,6 +133,14 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        {{{"b", 900}}, {{"0", 950}, {"o", 600}}, {{"0", 950}, {"o", 600}}},
        "boo",
        "boo"},
+      {"a number whose zeros read o a point above 0",
+       {{{"3", 847}, {"B", 355}}, {{"o", 477}, {"0", 476}}, {{"o", 477}, {"0", 476}}},
+       "Boo",
+       "3oo"},
+      {"o well above 0 is a letter",
+       {{{"3", 847}, {"B", 355}}, {{"o", 477}, {"0", 300}}, {{"o", 477}, {"0", 300}}},
+       "Boo",
+       "Boo"},
   };
   for (int mode : {0, 1, 2})
     for (const DigitCase& c : cases) {
@@ -141,6 +149,36 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
       WordChunk* word = Word(c.chunks);
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
+// A well-read mark before or after the word's letters keeps its reading
+// when the word is spelled with the "nothing" reading in its place; a
+// weakly read one, or a sliver between letters, is spelled as nothing.
+TEST_F(LexCheck, AMarkAtTheWordsEdgeKeepsItsReadingOverNothing) {
+  LoadData(true);
+  const std::string nothing(1, '\x01');
+  const std::vector<Readings> house = {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}};
+  struct Case {
+    const char* name;
+    int at;  // where the mark's chunk goes
+    int conf;
+    const char* bestAfter;
+  } cases[] = {
+      {"an opening quote", 0, 627, "'house"},
+      {"a closing quote", 5, 627, "house'"},
+      {"a weakly read opening quote", 0, 400, "\x01house"},
+      {"a sliver between letters", 2, 627, "ho\x01" "use"},
+  };
+  for (int mode : {0, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      std::vector<Readings> chunks = house;
+      chunks.insert(chunks.begin() + c.at, Readings{{"'", c.conf}, {nothing, 200}});
+      WordChunk* word = Word(chunks);
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+      EXPECT_NE(word->lexiconResult, 0u) << "the word is found all the same";
     }
 }
 

@@ -96,6 +96,60 @@ TEST_F(WordRefStep, SettledWordsKeepOnlyReadingsThatFitTheirLines) {
   }
 }
 
+// What only size and place tell apart, on the rows of a rendered 12-point
+// line (ascenders from 309, x-height from 319, baseline 346-347): a "c" the
+// templates rank just below "C", a raised mark read first as a comma, a
+// comma read first as an apostrophe.
+TEST_F(WordRefStep, TwinsAndMarksAreDecidedByTheirPlace) {
+  struct Case {
+    const char* why;
+    StepWord word;
+    size_t chunk;
+    const char* best;
+  };
+  Case cases[] = {
+      {"x-height letters and a hyphen: a c is no capital",
+       StepWord({{0, 319, 346, {{"r", 990}, {"F", 492}}},
+                 {18, 319, 347, {{"e", 950}, {"c", 408}}},
+                 {45, 319, 347, {{"C", 960}, {"c", 958}}},
+                 {70, 319, 347, {{"o", 919}, {"O", 917}}},
+                 {97, 319, 356, {{"g", 847}, {"q", 507}}},
+                 {123, 331, 334, {{"-", 1000}}}}),
+       2,
+       "c"},
+      {"ascenders: a c is no capital",
+       StepWord({{0, 319, 347, {{"C", 960}, {"c", 958}}},
+                 {25, 319, 347, {{"a", 909}}},
+                 {50, 312, 346, {{"t", 855}}},
+                 {70, 309, 346, {{"h", 990}}}}),
+       0,
+       "c"},
+      {"a mark at the ascender line above the baseline is an apostrophe",
+       StepWord({{0, 309, 347, {{"d", 970}}},
+                 {27, 319, 347, {{"o", 919}, {"O", 917}}},
+                 {54, 319, 346, {{"n", 990}}},
+                 {80, 311, 324, {{",", 1000}, {".", 800}, {"'", 790}}},
+                 {88, 312, 346, {{"t", 855}}}}),
+       3,
+       "'"},
+      {"a mark on the baseline reaching below it is a comma",
+       StepWord({{0, 319, 346, {{"n", 990}}},
+                 {27, 319, 347, {{"o", 919}, {"O", 917}}},
+                 {54, 309, 346, {{"h", 990}}},
+                 {80, 340, 355, {{"'", 1000}, {",", 790}}}}),
+       3,
+       ","},
+  };
+  for (Case& c : cases) {
+    WordChunk* w = c.word.Word();
+    WordRefLines(&w, 0);
+    EXPECT_TRUE(w->pipelineFlags & kPipeRefSettled) << c.why;
+    const Readings got = c.word.At(c.chunk);
+    ASSERT_FALSE(got.empty()) << c.why;
+    EXPECT_EQ(got.front().substr(0, got.front().find(':')), c.best) << c.why << ": " << testing::PrintToString(got);
+  }
+}
+
 TEST_F(WordRefStep, AStackedLettersTopIsItsBodyNotWhatRisesAboveIt) {
   // Fragments as (top row, bottom row); the chunk spans them all.
   struct Case {

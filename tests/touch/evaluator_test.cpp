@@ -172,6 +172,42 @@ TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {
   EXPECT_STREQ(word_->chunks->firstGuess->text, "a");
 }
 
+TEST_F(EvaluatorTest, ChunkHandedBackLosesItsRuledOutBestReading) {
+  // The position check empties a quote read on a colon; the search sees the
+  // cell unread, and the word gets the colon's own reading on top. A chunk
+  // with no other reading stays unread.
+  EvalCtx check{};
+  RefRecordReset(&check.record);
+  check.referenceHeight = 40;
+  for (auto [index, row] : {std::pair{kBandCap, 100}, std::pair{kBandX, 110}, std::pair{kBandBaseline, 130},
+                            std::pair{kBandDescender, 138}}) {
+    check.record.band[index].line = static_cast<int16_t>(row);
+    check.record.band[index].count = 3;
+  }
+  word_->chunks = Chunk(0, 8, "\"", 800);
+  word_->chunks->next = Chunk(10, 18, "\"", 800);
+  GuessAdd(word_->chunks->next, ":", nullptr, 600, 0, 1);
+  for (Schunk* c = word_->chunks; c; c = c->next) {
+    c->box.top = 112;
+    c->box.bottom = 129;
+    EXPECT_EQ(ChunkPositionCheck(check, c), 0);
+  }
+  EvalCtx* ctx = ContextOver({950, 900, 950});
+  ASSERT_NE(ctx, nullptr);
+  EvalCellAdd(ctx, 0, 1, Chunk(0, 9, "r", 900));
+  EvalCellAdd(ctx, 1, 2, ctx->ownChunks[1]);
+  EXPECT_EQ(EvalApply(word_, ctx), 0) << "the emptied cell is unread";
+  FreeContext(ctx);
+  ASSERT_EQ(WordChunkCount(), 2);
+  const Guess* unread = word_->chunks->firstGuess;
+  EXPECT_TRUE(unread && !unread->next && unread->confidence == 0 && !unread->text[0]);
+  const Guess* colon = word_->chunks->next->firstGuess;
+  ASSERT_NE(colon, nullptr);
+  EXPECT_STREQ(colon->text, ":");
+  EXPECT_EQ(colon->confidence, 600);
+  EXPECT_EQ(colon->next, nullptr);
+}
+
 TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
   GreedyChunks(1);
   EvalCtx* ctx = ContextOver({950, 950, 950});
@@ -317,6 +353,68 @@ TEST_F(EvaluatorTest, ShortLinesBorrowTheCountsOfNearLinesOfTheirZone) {
   }
   word_->line = nullptr;
   LineSegSetLimits(saved.xResolution, saved.yResolution);
+}
+
+// The word's measures see its chunks: readings in the tall form make a
+// word without a font slanted.
+TEST_F(EvaluatorTest, ContextMeasuresTheWordsOwnReadings) {
+  const uint8_t tall[2] = {0, 1};
+  Schunk** tail = &word_->chunks;
+  for (int i = 0; i < 3; ++i) {
+    *tail = Chunk(10 * i, 10 * i + 8, nullptr, 0);
+    GuessAdd(*tail, "a", tall, 800, 0, 1);
+    tail = &(*tail)->next;
+  }
+  EvalCtx* ctx = EvalContextBuild(word_, 1);
+  ASSERT_NE(ctx, nullptr);
+  EXPECT_TRUE(ctx->flags & kEvalSlant);
+  EXPECT_EQ(ctx->ownCount, 3);
+  EXPECT_EQ(EvalApply(word_, ctx), 0);  // no cuts: the chunks come back
+  EvalContextFree(ctx);
+  EXPECT_EQ(WordChunkCount(), 3);
+}
+
+// Capital tops: capitals whose tops stand at the cap line make the word
+// one of capital tops; capitals read on tops at x-height (pieces of broken
+// lower-case letters) do not, nor do lower-case readings or too few tops.
+TEST_F(EvaluatorTest, CapitalTopsNeedCapitalsAtTheCapLine) {
+  for (char code : std::string("ABC"))
+    Fake().chars[static_cast<uint8_t>(code)] = {true, 2048, 0, 0, 1, 0, 0, 0};
+  Fake().Refresh();
+  WordRefRecord record;
+  RefRecordReset(&record);
+  auto band = [&](int index, int row) {
+    record.band[index].line = static_cast<int16_t>(row);
+    record.band[index].count = 3;
+  };
+  band(kBandCap, 100);
+  band(kBandX, 110);
+  band(kBandBaseline, 130);
+  struct Case {
+    const char* why;
+    const char* texts;  // one reading per chunk
+    int top;
+    int expected;
+  } cases[] = {
+      {"capitals at the cap line", "ABC", 100, 1},
+      {"capitals a little below the cap line", "ABCA", 104, 1},
+      {"capitals on x-height tops", "ABC", 110, 0},
+      {"lower-case readings", "abm", 100, 0},
+      {"two tops only", "AB", 100, 0},
+  };
+  for (const Case& c : cases) {
+    SchunkFreeList(word_->chunks);
+    Schunk** tail = &word_->chunks;
+    for (int i = 0; c.texts[i]; ++i) {
+      const char text[2] = {c.texts[i], 0};
+      *tail = Chunk(10 * i, 10 * i + 8, text, 800);
+      (*tail)->box.top = static_cast<int16_t>(c.top);
+      tail = &(*tail)->next;
+    }
+    EXPECT_EQ(CapTopTest(word_, record), c.expected) << c.why;
+  }
+  record.band[kBandCap].count = 0;
+  EXPECT_EQ(CapTopTest(word_, record), 0) << "no cap band";
 }
 
 TEST_F(EvaluatorTest, PositionCheckRulesOutMisplacedReadings) {

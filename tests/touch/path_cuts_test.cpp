@@ -392,6 +392,50 @@ TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
   }
 }
 
+// However well it reads, a chunk far wider than its one letter can be gets
+// path cuts: beside a neighbour always, apart from it on touching print.
+TEST_F(EvalWordTest, ChunkTooWideForItsLetterGetsPathCutsHoweverWellItReads) {
+  Fake().chars['h'].shape = 0x10;  // a small letter, at most 1.4 typical widths
+  Fake().Refresh();
+  const struct {
+    int typical, eLeft, touching;
+    bool cut;
+  } cases[] = {
+      {12, 21, 1, true},   // 21 columns are too wide for one letter
+      {20, 21, 1, false},  // but not against a typical width of 20
+      {12, 24, 1, false},  // apart from the "e", on ordinary print
+      {12, 24, 2, true},   // apart from the "e", on touching print
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.typical << " " << c.eLeft << " " << c.touching);
+    // The touching pair read as "h", and an "e" beside it.
+    Fragment* pair = FragmentDraw(0, 0, kTouchingRn);
+    Fragment* e = FragmentDraw(0, c.eLeft, Picture(10, std::string(6, '#')));
+    word_->fragments = ChainOf({pair, e});
+    word_->box = {0, 9, 0, static_cast<int16_t>(e->box.right)};
+    Schunk* a = SchunkFromFragment(pair);
+    Schunk* b = SchunkFromFragment(e);
+    for (Schunk* chunk : {a, b}) chunk->memberCount = 1, chunk->strokeWidth = 3;
+    GuessAdd(a, "h", nullptr, 750, 0, 1);
+    GuessAdd(b, "e", nullptr, 900, 0, 1);
+    a->next = b;
+    word_->chunks = a;
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    ASSERT_NE(ctx, nullptr);
+    ASSERT_TRUE(EvalWordPrepare(ctx));
+    ctx->typicalWidth = c.typical;
+    ctx->typicalGap = 2;
+    ctx->touchingClass = c.touching;
+    ASSERT_TRUE(CutGenerate(ctx));
+    // Beyond the word's edges and the cut between the chunks: path cuts
+    // through the pair.
+    EXPECT_EQ(ctx->cutCount > 3, c.cut) << ctx->cutCount << " cuts";
+    EvalApply(word_, ctx);
+    EvalContextFree(ctx);
+    WordReset();
+  }
+}
+
 TEST_F(EvalWordTest, CellsTakeTheInkBetweenTheirCuts) {
   WordOf(kTouchingRn, "m", 100);
   EvalCtx* ctx = EvalContextBuild(word_, 1);

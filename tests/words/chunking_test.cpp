@@ -297,6 +297,47 @@ TEST_F(ChunkingTest, JoinTestTable) {
   SchunkFree(chunk);
 }
 
+// A mark kerned under the arm of a word's last letter, reaching past it:
+// it stays apart when the letter alone reads as one whose arm it sits
+// under; it joins any other letter, and any letter that is not last.
+TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
+  struct Case {
+    const char* why;
+    int letter;  // what the letter alone and with the mark reads as
+    Box mark;
+    bool more;  // the word goes on after the mark
+    const char* want;
+  } cases[] = {
+      {"comma under a y's arm", 'y', {124, 133, 15, 21}, false, "y1 ,1 "},
+      {"period under a v's arm, overlapping a column", 'v', {125, 130, 14, 19}, false, "v1 ,1 "},
+      {"comma under an r's arm", 'r', {124, 133, 15, 21}, false, "r1 ,1 "},
+      {"mark beside an n", 'n', {124, 133, 15, 21}, false, "n2 "},
+      {"mark at the x-height", 'y', {100, 109, 15, 21}, false, "y2 "},
+      {"mark inside the word", 'y', {124, 133, 15, 21}, true, "y2 a1 "},
+  };
+  for (const Case& c : cases) {
+    const int letter = c.letter;
+    Fake().classify = [letter](TemplateCandList* list, const Schunk* chunk) {
+      if (chunk->box.right - chunk->box.left < 8) CandidatesSet(list, {{',', 700}});
+      else if (chunk->box.left > 30) CandidatesSet(list, {{'a', 800}});
+      else CandidatesSet(list, {{letter, chunk->firstComb->next ? 577 : 800}});
+    };
+    std::vector<Fragment*> fragments{FragmentRect(100, 0, 129, 15),
+                                     FragmentRect(c.mark.top, c.mark.left, c.mark.bottom, c.mark.right)};
+    if (c.more) fragments.push_back(FragmentRect(100, 40, 129, 55));
+    WordChunk* w = WordOf(fragments);
+    TextLine line{};
+    SpacingStats(w, w, &line.spacing);
+    line.spacing.width = 16;
+    line.measures.heightMeasure = 4;
+    line.measures.referenceY = 129;
+    w->line = &line;
+    ChunkGreedy(w, 0);
+    EXPECT_EQ(Chunks(w), c.want) << c.why;
+    w->line = nullptr;
+  }
+}
+
 TEST_F(ChunkingTest, RetryDropTable) {
   struct Case {
     const char* name;
@@ -430,6 +471,104 @@ TEST_F(ChunkingTest, MarksOnThinStrokeLinesJoinWhereTheirReadingPoints) {
     EXPECT_EQ(Chunks(w), c.after) << c.why;
     w->line = nullptr;
   }
+}
+
+// Touching letters read as one: a chunk far wider than its letter can be.
+TEST_F(ChunkingTest, ChunkTooWideForItsLetterIsDoubted) {
+  Fake().chars['t'].shape = 0x8;   // narrow letter
+  Fake().chars['h'].shape = 0x10;  // small letter
+  Fake().chars['m'].shape = 0x10;
+  Fake().chars['H'].shape = 0x20;  // capital
+  Fake().chars['0'].shape = 0x10;
+  Fake().Refresh();
+  struct Case {
+    int code, width;
+    bool doubted;
+  } cases[] = {
+      {'t', 24, false}, {'t', 25, true},  {'h', 28, false}, {'h', 29, true},
+      {'m', 40, false}, {'H', 40, false}, {'0', 40, false},
+  };
+  constexpr int kTypical = 20;
+  for (const Case& c : cases) {
+    ClassifyByMembers({{{c.code, 900}}});
+    WordChunk* w = WordOf({FragmentRect(100, 0, 129, c.width - 1)});
+    ChunkGreedy(w, 0);
+    ASSERT_NE(w->chunks, nullptr);
+    EXPECT_EQ(SchunkTooWideForReading(w->chunks, kTypical), c.doubted)
+        << static_cast<char>(c.code) << " at " << c.width;
+    EXPECT_FALSE(SchunkTooWideForReading(w->chunks, 0)) << "no typical width, no doubt";
+  }
+}
+
+TEST_F(ChunkingTest, WordWithAChunkTooWideForItsLetterGoesToTheEvaluator) {
+  Fake().chars['h'].shape = 0x10;
+  Fake().Refresh();
+  // Every chunk reads well: a narrow one as "e", the wide one (a touching
+  // pair) as "h" all the same.
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    CandidatesSet(list, {{chunk->box.right - chunk->box.left + 1 > 24 ? 'h' : 'e', 900}});
+  };
+  for (const int typical : {20, 30}) {
+    WordChunk* w = WordOf({FragmentRect(100, 0, 129, 33), FragmentRect(100, 37, 129, 54)});
+    TextLine line{};
+    line.spacing.width = static_cast<int16_t>(typical);
+    line.spacing.gap = 3;
+    line.spacing.height = 30;
+    w->line = &line;
+    ChunkGreedy(w, 0);
+    ASSERT_EQ(Chunks(w), "h1 e1 ");
+    EXPECT_EQ(ChunkUseEvaluatorTest(w, 1), typical == 20) << "typical width " << typical;
+    w->line = nullptr;
+  }
+}
+
+// A wide unread fragment (a rule under or through a word) is found; the
+// replacement puts the pieces in left-edge order and frees what is left empty.
+TEST_F(ChunkingTest, WideUnreadFragmentIsFoundAndReplacedByItsPieces) {
+  struct Case {
+    const char* why;
+    int ruleWidth, ruleRows;
+    bool read;
+    bool found;
+  } cases[] = {
+      {"a long thin rule", 200, 6, false, true},
+      {"read as a character", 200, 6, true, false},
+      {"word not twice as wide as tall", 50, 40, false, false},
+  };
+  for (const Case& c : cases) {
+    Fake().classify = [read = c.read](TemplateCandList* list, const Schunk*) {
+      if (read) CandidatesSet(list, {{'_', 900}});
+    };
+    Fragment* rule = FragmentRect(130, 0, 130 + c.ruleRows - 1, c.ruleWidth - 1);
+    WordChunk* w = WordOf({rule});
+    ChunkGreedy(w, 0);
+    EXPECT_EQ(WordWideFragmentFind(w) == rule, c.found) << c.why;
+  }
+  Fake().classify = [](TemplateCandList*, const Schunk*) {};
+  Fragment* rule = FragmentRect(130, 0, 135, 199);
+  WordChunk* w = WordOf({FragmentRect(100, 0, 129, 15), rule});
+  ChunkGreedy(w, 0);
+  WordChunk* slot = w;
+  WordFragmentReplace(&slot, rule, ChainOf({FragmentRect(100, 60, 129, 75), FragmentRect(100, 20, 129, 35)}));
+  FragmentFree(rule);  // the ruling-line test owns the rule
+  ASSERT_EQ(slot, w);
+  std::vector<int> lefts;
+  for (const Fragment* f = w->fragments; f; f = f->next) lefts.push_back(f->box.left);
+  EXPECT_EQ(lefts, (std::vector<int>{0, 20, 60}));
+  EXPECT_EQ(w->chunks, nullptr);
+  EXPECT_EQ(w->box.left, 0);
+  EXPECT_EQ(w->box.right, 75);
+  EXPECT_EQ(w->box.bottom, 129) << "the box follows the fragments left";
+
+  // A word that was only the rule goes, and its line with it.
+  Fragment* alone = FragmentRect(130, 0, 135, 199);
+  WordChunk* only = WordNewForFragments(alone);
+  only->box = alone->box;
+  ASSERT_NE(LineNewForWord(only), nullptr);
+  slot = only;
+  WordFragmentReplace(&slot, alone, nullptr);
+  FragmentFree(alone);
+  EXPECT_EQ(slot, nullptr);
 }
 
 TEST_F(ChunkingTest, CentroidMatchesAPixelCount) {

@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """How many numbers of the truth tarvisk reads right on the rendered eval pages.
 
-  digits.py [--build DIR] [--pages DIR] [--jobs N] [--select TEXT]
+  digits.py [--build DIR] [--pages DIR] [--jobs N] [--select TEXT] [--misses]
 
 A number is a run of digits with inner ',', '.', ':' or '/' (such as 1,500 or
 6:05). Per page, the numbers of the truth and of the output are tallied and
 a number counts as right as often as it occurs in both; two-column pages are
 read with their column zones, as the report's "Read with zones" table does.
+With --misses, each page's numbers of the truth that were not read are
+listed with the output words that stand in their place.
 Run `make eval` first: it renders the pages into BUILD/eval/pages.
 """
 import argparse
 import collections
 import concurrent.futures
+import difflib
 import os
 import re
 import sys
@@ -34,11 +37,30 @@ def numbers(text):
 
 def page_tally(tarvisk, pages, spec):
     with open(os.path.join(pages, spec.name + ".txt"), encoding="utf-8") as f:
-        truth = numbers(f.read())
+        truth_text = f.read()
+    truth = numbers(truth_text)
     zones = spec.column_zones() if spec.columns > 1 else None
     out = engines.run_tarvisk(tarvisk, os.path.join(pages, spec.name + ".pbm"), spec.dpi, zones)
-    read = numbers(out.text if out.status == 0 else "")
-    return spec.name, sum(truth.values()), sum((truth & read).values())
+    text = out.text if out.status == 0 else ""
+    read = numbers(text)
+    return spec.name, sum(truth.values()), sum((truth & read).values()), misses(truth_text, text, truth - read)
+
+
+def misses(truth_text, text, missing):
+    """Each missing number with the output word aligned to its truth word."""
+    if not missing:
+        return []
+    truth_words, out_words = truth_text.split(), text.split()
+    matcher = difflib.SequenceMatcher(None, truth_words, out_words, autojunk=False)
+    found = []
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        if tag == "equal":
+            continue
+        got = " ".join(out_words[j1:j2])
+        for w in truth_words[i1:i2]:
+            if any(n in missing for n in NUMBER.findall(w)):
+                found.append((w, got))
+    return found
 
 
 def main():
@@ -47,6 +69,7 @@ def main():
     parser.add_argument("--pages", default=None, help="rendered pages (default BUILD/eval/pages)")
     parser.add_argument("--jobs", type=int, default=4)
     parser.add_argument("--select", default="", help="only pages whose name holds this text")
+    parser.add_argument("--misses", action="store_true", help="list the numbers not read and what stands there")
     args = parser.parse_args()
     pages = args.pages or os.path.join(args.build, "eval", "pages")
     tarvisk = os.path.join(args.build, "cli", "tarvisk")
@@ -55,7 +78,10 @@ def main():
     with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
         rows = list(pool.map(lambda s: page_tally(tarvisk, pages, s), specs))
     sets = collections.defaultdict(lambda: [0, 0])
-    for name, total, right in rows:
+    for name, total, right, missed in rows:
+        if args.misses:
+            for truth_word, got in missed:
+                print(f"{name}: {truth_word!r} -> {got!r}")
         for key in ("all", name.split("-")[0]):
             sets[key][0] += total
             sets[key][1] += right

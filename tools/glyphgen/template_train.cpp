@@ -16,6 +16,10 @@ namespace tvkglyph {
 namespace {
 
 constexpr int kAspectJoin = 2;
+// Fewer nearest wins of other codes than this never drop a node.
+constexpr int kMinForeignWins = 3;
+constexpr size_t kImpostorSamples = 20000;
+constexpr size_t kJudgedSamples = 100000;
 
 struct Cluster {
   tvk::GlyphRecord bitmap{};
@@ -141,6 +145,65 @@ uint8_t Threshold(const Cluster& c, int aspect, const std::vector<const TrainSam
   return static_cast<uint8_t>(std::clamp(t, 1, 255));
 }
 
+// Per node, the judged samples it is nearest to (ties count for every node
+// at the least distance) among the nodes that admit the sample's aspect:
+// of its own code or a twin, and the most of any one other code.
+struct NearestWins {
+  std::vector<int> own, foreign;
+};
+
+NearestWins CountNearestWins(const std::vector<tvk::TemplateNode>& nodes,
+                             const std::vector<const TrainSample*>& judged) {
+  std::vector<int> own(nodes.size());
+  std::vector<std::map<int, int>> others(nodes.size());
+  std::vector<size_t> nearest;
+  for (const TrainSample* s : judged) {
+    int best = 1 << 30;
+    nearest.clear();
+    for (size_t n = 0; n < nodes.size(); ++n) {
+      if (!tvk::TemplateAspectFits(s->aspectClass, nodes[n].shape)) continue;
+      const int d = Distance(nodes[n].glyph, s->glyph);
+      if (d < best) {
+        best = d;
+        nearest.clear();
+      }
+      if (d == best) nearest.push_back(n);
+    }
+    for (size_t n : nearest) {
+      const int code = nodes[n].glyph.code;
+      if (s->code == code || AreTwins(s->code, code)) ++own[n];
+      else ++others[n][s->code];
+    }
+  }
+  NearestWins w{own, std::vector<int>(nodes.size())};
+  for (size_t n = 0; n < nodes.size(); ++n)
+    for (const auto& [code, count] : others[n]) w.foreign[n] = std::max(w.foreign[n], count);
+  return w;
+}
+
+// Drops the nodes that are nearest to more than ratio times as many glyphs
+// of some other code as of their own: such a node mostly misreads (a degraded
+// star or period whose grid came out as a solid bar matches every hyphen
+// exactly). In the class every glyph is compared with, a code that would
+// lose all its nodes keeps its first (largest); the small-glyph class keeps
+// only nodes in their own ground, since a letter there is mostly a blob.
+std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateNode>& nodes,
+                                                const std::vector<const TrainSample*>& judged, int cls,
+                                                double ratio) {
+  const NearestWins w = CountNearestWins(nodes, judged);
+  std::vector<tvk::TemplateNode> kept;
+  for (size_t first = 0; first < nodes.size();) {
+    size_t end = first;
+    while (end < nodes.size() && nodes[end].glyph.code == nodes[first].glyph.code) ++end;
+    const size_t before = kept.size();
+    for (size_t n = first; n < end; ++n)
+      if (w.foreign[n] < kMinForeignWins || w.foreign[n] <= ratio * w.own[n]) kept.push_back(nodes[n]);
+    if (cls == 0 && kept.size() == before) kept.push_back(nodes[first]);
+    first = end;
+  }
+  return kept;
+}
+
 }  // namespace
 
 bool AreTwins(int a, int b) {
@@ -159,12 +222,15 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
     groups[{s.templateClass, s.code}].push_back(&s);
     byClass[s.templateClass].push_back(&s);
   }
-  // A fixed random subset of each class stands in for the impostors.
-  std::vector<const TrainSample*> impostors[3];
+  // Fixed random subsets of each class stand in for the impostors and for
+  // the glyphs the nodes are nearest to (a larger one: few nodes win many).
+  std::vector<const TrainSample*> impostors[3], judged[3];
   for (int k = 0; k < 3; ++k) {
     impostors[k] = byClass[k];
     std::shuffle(impostors[k].begin(), impostors[k].end(), rng);
-    if (impostors[k].size() > 20000) impostors[k].resize(20000);
+    judged[k].assign(impostors[k].begin(),
+                     impostors[k].begin() + std::min(impostors[k].size(), kJudgedSamples));
+    if (impostors[k].size() > kImpostorSamples) impostors[k].resize(kImpostorSamples);
   }
   TemplateSet set;
   for (auto& [key, group] : groups) {
@@ -178,6 +244,8 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
       set.classes[cls].push_back(node);
     }
   }
+  for (int k = 0; k < 3; ++k)
+    set.classes[k] = DropForeignNodes(set.classes[k], judged[k], k, cfg.foreignRatio);
   return set;
 }
 

@@ -1,7 +1,8 @@
 // Template training: clusters the prepared samples of each (class, code)
 // under the engine's block distance into template nodes, gives each node
 // its aspect class and tolerance from its members and a threshold from its
-// members' spread, lowered where glyphs of other codes come too close.
+// members' spread, lowered where glyphs of other codes come too close;
+// nodes nearest mostly to glyphs of one other code are dropped.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +28,8 @@ struct TrainConfig {
   int minThreshold = 75;           // lowest node threshold
   double memberShare = 0.3;        // members' 90 % distance as a share of the threshold
   double impostorShare = 0.05;     // share of other codes' samples allowed below the threshold
+  double foreignRatio = 4;         // a node nearest to more glyphs of one other code than this
+                                   // many times its own is dropped
   unsigned seed = 1;
 };
 

@@ -13,9 +13,12 @@ The output z of the last layer is trained so that (1 + tanh z) / 2 is the
 chance that the reading is right; the engine's answer 500 + the output's
 activation (about 500 + 502 tanh z) is then about 1000 x that chance.
 FILE receives both networks in section 'n' network format, 61 inputs,
-word features from position 33. The output's bias is then lowered until
-readings of dev-tier pages (tuning only, never trained on) at 900 or more
-are wrong at most 0.5% of the time."""
+word features from position 33. Wrong readings are few on training pages
+(about 3 in 100 at 300 dpi), so each counts WRONG_WEIGHT times in the
+fit; unweighted, the network ranks many wrong readings among its surest.
+The output's bias is then lowered until readings of dev-tier pages
+(tuning only, never trained on) at 900 or more are wrong at most 0.5% of
+the time."""
 
 import argparse
 import difflib
@@ -39,6 +42,7 @@ TUNING_PAGES = 10                   # dev-tier pages per resolution for the bias
 PAGE_WORDS = 420
 POINTS = (8, 9, 10, 11, 12)
 MAX_HIGH_ERROR = 0.005  # tuning readings at 900 or more
+WRONG_WEIGHT = 8        # times each wrong training reading counts in the fit
 PUNCTUATION = [",", ".", ";", ":", "?", "!", "'s", ")", "\""]
 
 
@@ -177,8 +181,16 @@ def report(name, conf, right):
           f"{high.sum()} readings, {100 * np.mean(~right[high]) if high.any() else 0:.2f}% wrong")
 
 
+def weighted(x, y):
+    """The training readings with every wrong one (y false) WRONG_WEIGHT times."""
+    wrong = ~y
+    return (np.concatenate([x] + [x[wrong]] * (WRONG_WEIGHT - 1)),
+            np.concatenate([y] + [y[wrong]] * (WRONG_WEIGHT - 1)))
+
+
 def fit(x, y, seed):
     """A 61-16-1 network whose last z halves the trained logit: (1 + tanh z) / 2 = sigmoid(2z)."""
+    x, y = weighted(x, y)
     layers = nets.train(x, y[:, None].astype(np.float64), hidden=HIDDEN, epochs=40, qat_epochs=4, seed=seed)
     last = layers[-1]
     layers[-1] = nets.IntLayer(last.weights, last.biases, max(1, last.scale // 2))

@@ -77,7 +77,7 @@ REJECT_SCORE = 180    # a template score below it counts as refused
 MIN_REJECTS = 20      # reject samples a network needs to learn the output
 MAX_FALSE_REJECT = 0.001
 REIN_STEP = 4         # weight step of the reject row
-REJECT_SHARE = 0.25   # reject samples in a network's training traffic, at most
+REJECT_SHARE = 1.0    # reject samples per whole glyph of a network's training traffic, at most
 
 Samples = namedtuple("Samples", "truth leader conf height x accent")
 GROUP_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "langgen", "tables",
@@ -119,7 +119,8 @@ def with_rejects(s, mine, rejects, rmine, outputs):
         x, truth = s.x[mine], s.truth[mine]
     else:
         outputs = outputs + [REJECT]
-        # At most REJECT_SHARE of the traffic: more makes the output eager.
+        # At most REJECT_SHARE per whole glyph; the rein below keeps the
+        # output from refusing whole glyphs however many rejects it saw.
         keep = np.flatnonzero(rmine)[:max(MIN_REJECTS, int(REJECT_SHARE * mine.sum()))]
         x = np.concatenate([s.x[mine], rejects.x[keep]])
         truth = np.concatenate([s.truth[mine], rejects.truth[keep]])

@@ -1,0 +1,69 @@
+// The trainer's clustering keeps marks apart that differ mostly in shape
+// on the grid: a few degraded stars and periods whose grids came out as a
+// solid bar give no node that a hyphen's bar matches, while each code keeps
+// the nodes of its own shape.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lang/template_section.h"
+#include "templates_fixture.h"
+#include "tools/glyphgen/template_train.h"
+
+namespace tvk {
+namespace {
+
+using TemplateTrainTest = TemplatesTest;
+
+// A 12 x 12 grid from twelve rows of '#' and '.'.
+GlyphRecord Grid(const std::vector<std::string>& rows) {
+  GlyphRecord g{};
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 12; ++x)
+      if (rows[y][x] == '#') g.bits[(y * 12 + x) / 8] |= static_cast<uint8_t>(0x80 >> ((y * 12 + x) % 8));
+  return g;
+}
+
+const std::vector<std::string> kBar(12, "############");
+const std::vector<std::string> kStar = {".....##.....", ".....##.....", "##...##...##", ".###.##.###.",
+                                        "...######...", ".....##.....", "....####....", "...##..##...",
+                                        "..##....##..", ".##......##.", "............", "............"};
+const std::vector<std::string> kDot = {"....####....", "..########..", ".##########.", ".##########.",
+                                       "############", "############", "############", "############",
+                                       ".##########.", ".##########.", "..########..", "....####...."};
+
+TEST_F(TemplateTrainTest, DegradedMarksGiveNoNodeInTheHyphensGround) {
+  std::mt19937 rng(3);
+  std::vector<tvkglyph::TrainSample> samples;
+  const auto add = [&](int code, const std::vector<std::string>& rows, int aspect, int count, int flips) {
+    for (int i = 0; i < count; ++i) {
+      tvkglyph::TrainSample s{code, 1, aspect, Grid(rows)};
+      for (int f = 0; f < flips; ++f) s.glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
+      s.glyph.code = static_cast<uint16_t>(code);
+      samples.push_back(s);
+    }
+  };
+  add('-', kBar, 15, 400, 0);
+  add('*', kStar, 8, 300, 2);
+  add('*', kBar, 15, 12, 0);
+  add('.', kDot, 8, 300, 2);
+  add('.', kBar, 15, 12, 0);
+  const tvkglyph::TemplateSet set = tvkglyph::TrainTemplates(samples, tvkglyph::TrainConfig{});
+  const GlyphRecord bar = Grid(kBar);
+  int nearBar[256] = {}, nodes[256] = {};
+  for (const TemplateNode& n : set.classes[1]) {
+    const int code = n.glyph.code & kTemplateCodeMask;
+    ++nodes[code];
+    if (TemplateAspectFits(15, n.shape) && ProtoBlockDistance(&n.glyph, &bar) < n.threshold) ++nearBar[code];
+  }
+  EXPECT_GT(nearBar['-'], 0);
+  EXPECT_EQ(nearBar['*'], 0);
+  EXPECT_EQ(nearBar['.'], 0);
+  EXPECT_GT(nodes['*'], 0);
+  EXPECT_GT(nodes['.'], 0);
+}
+
+}  // namespace
+}  // namespace tvk

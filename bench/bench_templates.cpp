@@ -95,8 +95,8 @@ std::vector<const GlyphCut*> ProsePage(const TemplateBench& b) {
   return page;
 }
 
-// Both passes over every glyph; with tableScan the classes' distance rows
-// and aspect lists are set aside, as for a pattern table that does not
+// Both passes over every glyph; with tableScan the classes' scan forms and
+// aspect lists are set aside, as for a pattern table that does not
 // score big-endian blocks, so that every node is compared through the
 // table.
 template <bool kTableScan, bool kProsePage = false>
@@ -116,11 +116,11 @@ void BM_TemplateClassify(benchmark::State& state) {
   } else {
     for (const GlyphCut& cut : b.cuts) chunks.push_back(ChunkFromCut(cut));
   }
-  uint64_t* rows[tvk::kTemplateClasses];
+  tvk::TemplateScanForm* scans[tvk::kTemplateClasses];
   uint16_t* aspectNodes[tvk::kTemplateClasses];
   for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
     tvk::TemplateClass* c = tvk::TemplateClassGet(k);
-    rows[k] = std::exchange(c->rows, nullptr);
+    scans[k] = std::exchange(c->scan, nullptr);
     aspectNodes[k] = std::exchange(c->aspectNodes, nullptr);
   }
   for (auto _ : state) {
@@ -131,7 +131,7 @@ void BM_TemplateClassify(benchmark::State& state) {
     }
   }
   for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
-    tvk::TemplateClassGet(k)->rows = rows[k];
+    tvk::TemplateClassGet(k)->scan = scans[k];
     tvk::TemplateClassGet(k)->aspectNodes = aspectNodes[k];
   }
   ReportPerPage(state, chunks.size());

@@ -57,8 +57,9 @@ struct WalkState {
   ProtoTreeNode* search = nullptr;
   const uint8_t* active = nullptr;  // active presence table of the walk
   const uint8_t* scores = nullptr;  // pattern table of the walk
-  // The glyph as distance rows, used when the class has rows and the
-  // table scores big-endian blocks.
+  // The class's scan list and the glyph as distance rows, used when the
+  // class has a scan form and the table scores big-endian blocks.
+  TemplateScanList list;
   uint64_t glyphRows[kTemplateRows] = {};
   bool rows = false;
 };
@@ -225,7 +226,7 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
   const int d = g_walk.rows
-                    ? TemplateRowsDistance(g_walk.cls->rows + kTemplateRows * number, g_walk.glyphRows, limit)
+                    ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
                     : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
@@ -265,11 +266,9 @@ int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
 // center is nearest the glyph is scanned first for the pass's gap and best
 // floor; the whole list is then scanned with the distance cap they allow
 // for nodes no nearer the glyph's aspect than the gap, and the candidates
-// that can matter to finishing are taken in node order. False when the
-// class has no such copy.
-bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
-  const TemplateScanList list = TemplateScanListGet(g_walk.classId);
-  if (list.count == 0) return false;
+// that can matter to finishing are taken in node order.
+void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
+  const TemplateScanList& list = g_walk.list;
   static std::vector<TemplateScanHit> hits;
   const auto capacity = static_cast<size_t>(TemplateScanHitCapacity(list));
   if (hits.size() < capacity) hits.resize(capacity);
@@ -297,7 +296,6 @@ bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
     TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
                     confidences[i]);
   }
-  return true;
 }
 
 // The scans come in a population-count build for processors that have the
@@ -305,7 +303,10 @@ bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
 __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(const GlyphRecord& glyph,
                                                                             const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
-  if (g_walk.rows && TemplateScanListed(glyph, p)) return;
+  if (g_walk.rows) {
+    TemplateScanListed(glyph, p);
+    return;
+  }
   if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
     const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
     for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(glyph, numbers[i], p, true);
@@ -380,7 +381,8 @@ void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext
   const int row = mode < 5 ? mode : 5;
   g_walk.base = (TablesFull() ? kBaseFull : kBasePlain)[row];
   const GlyphRecord& glyph = *m->packed;
-  g_walk.rows = c->rows && PatternTableScoresBigEndian();
+  g_walk.list = TemplateScanListGet(classId);
+  g_walk.rows = g_walk.list.count > 0 && PatternTableScoresBigEndian();
   if (g_walk.rows) TemplateRowsPack(glyph, g_walk.glyphRows);
   if (!c->root || mode > 5) {
     TemplateLinearScan(glyph, p);

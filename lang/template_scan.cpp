@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <new>
 
 #include "core/memory.h"
 #include "lang/lang_data.h"
@@ -21,24 +22,7 @@ constexpr uint8_t kCenterThreshold = 255;
 constexpr uint8_t kCenterShape = 0;                      // aspect class 0, which the probe asks for
 constexpr int kAspectMidFirst = 3, kAspectMidLast = 13;  // glyph classes of the wider tolerance
 
-// The scan list of one class, the list of its groups' centers and the class
-// state they were built from.
-struct ClassScan {
-  uint32_t load = ~0u;
-  const TemplateNode* nodes = nullptr;
-  void* memory = nullptr;  // one allocation holding both lists' arrays
-  TemplateScanList list;
-  TemplateScanList centers;
-};
-
-ClassScan g_scans[kTemplateClasses];
-
 int GroupsOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateScanLanes; }
-
-void ClassScanFree(ClassScan* s) {
-  MemFree(s->memory);
-  *s = ClassScan{};
-}
 
 // Bytes of the arrays of a list of the given groups.
 size_t ListBytes(size_t groups) {
@@ -85,33 +69,48 @@ void GroupCenter(const TemplateNode* nodes, int first, int last, uint16_t center
   }
 }
 
-// Copies the nodes of c and their groups' centers into one allocation;
-// false without memory.
-bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
-  const int groups = GroupsOf(c->nodeCount);
+}  // namespace
+
+// The header of the allocation; the arrays of both lists follow it.
+struct TemplateScanForm {
+  TemplateScanList list;
+  TemplateScanList centers;
+};
+
+namespace {
+
+// Sixteen-byte steps keep the arrays behind the header aligned.
+constexpr size_t kFormHeaderBytes = (sizeof(TemplateScanForm) + 15) / 16 * 16;
+
+}  // namespace
+
+TemplateScanForm* TemplateScanBuild(const TemplateNode* nodes, int count) {
+  const int groups = GroupsOf(count);
   const size_t listBytes = ListBytes(static_cast<size_t>(groups));
-  auto* memory =
-      static_cast<uint8_t*>(LangCalloc(listBytes + ListBytes(static_cast<size_t>(GroupsOf(groups)))));
-  if (!memory) return false;
-  s->memory = memory;
-  s->list = ListAt(memory, c->nodeCount);
-  s->centers = ListAt(memory + listBytes, groups);
-  s->list.centers = &s->centers;
-  for (int i = 0; i < c->nodeCount; ++i) {
+  auto* memory = static_cast<uint8_t*>(
+      LangCalloc(kFormHeaderBytes + listBytes + ListBytes(static_cast<size_t>(GroupsOf(groups)))));
+  if (!memory) return nullptr;
+  auto* form = new (memory) TemplateScanForm;
+  uint8_t* arrays = memory + kFormHeaderBytes;
+  form->list = ListAt(arrays, count);
+  form->centers = ListAt(arrays + listBytes, groups);
+  form->list.centers = &form->centers;
+  for (int i = 0; i < count; ++i) {
     uint16_t values[kTemplateRowBlocks];
-    TemplateScanGlyph(c->nodes[i].glyph, values);
-    ListNodeSet(s->list, i, values, c->nodes[i].threshold, c->nodes[i].shape);
-    s->list.maxThreshold = std::max<int>(s->list.maxThreshold, c->nodes[i].threshold);
+    TemplateScanGlyph(nodes[i].glyph, values);
+    ListNodeSet(form->list, i, values, nodes[i].threshold, nodes[i].shape);
+    form->list.maxThreshold = std::max<int>(form->list.maxThreshold, nodes[i].threshold);
   }
   for (int g = 0; g < groups; ++g) {
     uint16_t center[kTemplateRowBlocks];
-    GroupCenter(c->nodes, g * kTemplateScanLanes, std::min<int>(c->nodeCount, (g + 1) * kTemplateScanLanes),
-                center);
-    ListNodeSet(s->centers, g, center, kCenterThreshold, kCenterShape);
+    GroupCenter(nodes, g * kTemplateScanLanes, std::min(count, (g + 1) * kTemplateScanLanes), center);
+    ListNodeSet(form->centers, g, center, kCenterThreshold, kCenterShape);
   }
-  s->centers.maxThreshold = kCenterThreshold;
-  return true;
+  form->centers.maxThreshold = kCenterThreshold;
+  return form;
 }
+
+namespace {
 
 // The XCR0 register: the register states the system saves.
 uint64_t ExtendedControlRegister() {
@@ -161,22 +160,16 @@ __attribute__((target("avx2"))) inline __m256i LeftPack(unsigned mask) {
 
 TemplateScanList TemplateScanListGet(int classId) {
   const TemplateClass* c = TemplateClassGet(classId);
-  if (!c || c->nodeCount == 0 || !c->rows) return {};
-  ClassScan* s = &g_scans[classId];
-  if (s->load != TemplateLoadCount() || s->nodes != c->nodes) {
-    ClassScanFree(s);
-    if (!ClassScanBuild(c, s)) {
-      ClassScanFree(s);
-      return {};
-    }
-    s->load = TemplateLoadCount();
-    s->nodes = c->nodes;
-  }
-  return s->list;
+  if (!c || c->nodeCount == 0 || !c->scan) return {};
+  return c->scan->list;
 }
 
-void TemplateScanRelease() {
-  for (ClassScan& s : g_scans) ClassScanFree(&s);
+int TemplateScanNodeDistance(const TemplateScanList& list, int i, const uint64_t glyph[kTemplateRows],
+                             int limit) {
+  const uint16_t* node = list.blocks + BlockIndex(i);
+  uint64_t rows[kTemplateRows];
+  for (int r = 0; r < kTemplateRows; ++r) rows[r] = RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes);
+  return TemplateRowsDistance(rows, glyph, limit);
 }
 
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]) {

@@ -4,15 +4,17 @@
 // kernel compares sixteen nodes at a time with AVX2 where the processor has
 // it, one at a time otherwise; both report the same hits with the same
 // distances. The AVX2 kernel leaves a group once its five middle blocks put
-// every node at its limit. The copy takes 20 bytes a node and 20 a group
-// of the engine's memory budget; a copy per aspect class would take nine
-// times as much.
+// every node at its limit. The form is the only packed copy of the
+// bitmaps that a class holds (the tree walk reads its distances from it
+// too): 20 bytes a node and 20 a group of language data; a copy per aspect
+// class would take nine times as much.
 #pragma once
 
 #include <cstdint>
 
 #include "lang/proto_match.h"
 #include "lang/template_distance.h"
+#include "lang/template_section.h"
 
 namespace tvk {
 
@@ -53,12 +55,19 @@ struct TemplateScanLimits {
   int cap = kTemplateScanNoCap;
 };
 
-// The scan list of class id (0..2), built on first use after each load of
-// templates; empty (count 0) when the class has no distance rows (12 x 12
-// grids), or memory runs out.
+// The scan form of a class's nodes (12 x 12 grids): its list and its
+// groups' centers in one language-data allocation, which the class holds in
+// place of any other copy of the bitmaps; freed with MemFree. Null without
+// memory.
+struct TemplateScanForm;
+TemplateScanForm* TemplateScanBuild(const TemplateNode* nodes, int count);
+// The scan list of class id (0..2); empty (count 0) when the class has no
+// scan form.
 TemplateScanList TemplateScanListGet(int classId);
-// Releases every scan list.
-void TemplateScanRelease();
+// Node i's distance to a glyph packed by TemplateRowsPack, or some value
+// >= limit, as TemplateRowsDistance gives it.
+int TemplateScanNodeDistance(const TemplateScanList& list, int i, const uint64_t glyph[kTemplateRows],
+                             int limit);
 // The nine block values of a glyph, as the lists hold them.
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]);
 // The list of group g's nodes alone (numbered from 0).

@@ -94,17 +94,17 @@ std::vector<CandKey> Classify(Schunk* chunk, int mode = 0, const WordChunk* word
   TemplateCandListClear(&list);
   return out;
 }
-// The same with the classes' distance rows and aspect lists set aside:
-// the plain table scan over every node.
+// The same with the classes' scan forms and aspect lists set aside: the
+// plain table scan over every node.
 std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0, const WordChunk* word = nullptr) {
-  std::pair<uint64_t*, uint16_t*> saved[kTemplateClasses];
+  std::pair<TemplateScanForm*, uint16_t*> saved[kTemplateClasses];
   for (int k = 0; k < kTemplateClasses; ++k) {
     TemplateClass* c = TemplateClassGet(k);
-    saved[k] = {std::exchange(c->rows, nullptr), std::exchange(c->aspectNodes, nullptr)};
+    saved[k] = {std::exchange(c->scan, nullptr), std::exchange(c->aspectNodes, nullptr)};
   }
   std::vector<CandKey> out = Classify(chunk, mode, word);
   for (int k = 0; k < kTemplateClasses; ++k)
-    std::tie(TemplateClassGet(k)->rows, TemplateClassGet(k)->aspectNodes) = saved[k];
+    std::tie(TemplateClassGet(k)->scan, TemplateClassGet(k)->aspectNodes) = saved[k];
   return out;
 }
 

@@ -264,6 +264,31 @@ TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
   EXPECT_GT(cappedOut, 1000);
 }
 
+// The distances the tree walk reads from the scan form: every node of every
+// class, near and random glyphs, limits from 0 past every distance.
+TEST_F(TemplateFastScan, NodeDistancesOfTheScanFormAreTheBlockwiseScores) {
+  std::mt19937 rng(23);
+  for (int id = 0; id < kTemplateClasses; ++id) {
+    const TemplateClass* c = TemplateClassGet(id);
+    const TemplateScanList list = TemplateScanListGet(id);
+    ASSERT_EQ(list.count, c->nodeCount);
+    for (int trial = 0; trial < 20 && list.count > 0; ++trial) {
+      GlyphRecord glyph = trial % 2 ? RandomGlyph(rng, rng() % 60) : c->nodes[rng() % list.count].glyph;
+      glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
+      uint64_t rows[kTemplateRows];
+      TemplateRowsPack(glyph, rows);
+      for (int i = 0; i < list.count; ++i) {
+        const int want = BlockwiseDistance(c->nodes[i].glyph, glyph);
+        const int limit = static_cast<int>(rng() % 200);
+        const int got = TemplateScanNodeDistance(list, i, rows, limit);
+        if (want < limit) ASSERT_EQ(got, want) << id << " " << i;
+        else ASSERT_GE(got, limit) << id << " " << i;
+        ASSERT_EQ(TemplateScanNodeDistance(list, i, rows, 1 << 30), want) << id << " " << i;
+      }
+    }
+  }
+}
+
 // A group's list finds exactly the whole list's hits in that group, and the
 // nearest group's center is no farther than any other group's.
 TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
@@ -294,7 +319,8 @@ TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
   }
 }
 
-// A section loaded after the lists were built replaces them.
+// Each load builds the lists with the classes; freeing the templates
+// empties them.
 TEST_F(TemplateFastScan, ListsFollowEachLoad) {
   ASSERT_GT(TemplateScanListGet(0).count, 16);
   TemplatesFree();

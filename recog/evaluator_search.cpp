@@ -205,6 +205,28 @@ int ScoreCell(Search* s, SegCell* cell, int mode) {
   return SchunkBestConf(cell->chunk);
 }
 
+// Once the recognised cells connect the word: every cell not yet read in
+// the current mode whose chunk reads below 700 is read (again). A cell
+// without a chunk counts as unread; it is read when some recognised cell
+// within its span reads below 700, so that the pieces of a broken letter
+// get their joint reading while pairs of well-read narrow letters ("ll")
+// are left alone.
+void ReadWeakCells(Search* s) {
+  EvalCtx& ctx = *s->ctx;
+  const uint16_t done = ctx.mode == 1 ? kCellScoredMode1 : kCellScoredMode2;
+  std::vector<uint8_t> weak(static_cast<size_t>(ctx.cutCount), 0);  // per interval
+  for (const SegCell* x = ctx.cells; x; x = x->next)
+    if ((x->flags & kCellScored) && SchunkBestConf(x->chunk) < kReadWell)
+      std::fill(weak.begin() + x->leftCut, weak.begin() + x->rightCut, 1);
+  for (SegCell* x = ctx.cells; x; x = x->next) {
+    if ((x->flags & done) || SchunkBestConf(x->chunk) >= kReadWell) continue;
+    const bool overWeak =
+        std::any_of(weak.begin() + x->leftCut, weak.begin() + x->rightCut, [](uint8_t w) { return w != 0; });
+    if (!(x->flags & kCellScored) && !x->chunk && !overWeak) continue;
+    ScoreCell(s, x, ctx.mode);
+  }
+}
+
 void TaskScoreCell(Search* s, size_t at) {
   EvalCtx& ctx = *s->ctx;
   const bool anyCell = s->agenda[at].cell == nullptr;
@@ -220,10 +242,7 @@ void TaskScoreCell(Search* s, size_t at) {
       cell->chunk->box.right - cell->chunk->box.left + 1 > ctx.typicalWidth)
     CellWideSplit(s, *cell);
   if (!s->decisionPending && PathReachTest(s, *cell)) {
-    const uint16_t done = ctx.mode == 1 ? kCellScoredMode1 : kCellScoredMode2;
-    for (SegCell* x = ctx.cells; x; x = x->next)
-      if ((x->flags & kCellScored) && !(x->flags & done) && SchunkBestConf(x->chunk) < kReadWell)
-        ScoreCell(s, x, ctx.mode);
+    ReadWeakCells(s);
     s->decisionPending = true;
     PushDecide(s, kDecidePriority);
   }

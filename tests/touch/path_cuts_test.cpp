@@ -541,6 +541,60 @@ TEST_F(EvalWordTest, SpeckBesideAWeakCellIsDroppedAndTheCellReadAgain) {
   EXPECT_EQ(word_->chunks->memberCount, 1);
 }
 
+constexpr int kShapeNarrowReading = 512;  // shape attribute of a narrow character
+
+TEST_F(EvalWordTest, CellOverTwoPiecesIsReadWhenAPieceReadsWeakly) {
+  // Stem and arch of an "h" broken at its shoulder, fragments of their own,
+  // each read as a letter at the same confidence; the cell over both reads
+  // "h" at 900. Fair readings of the pieces (600) call for no refinement,
+  // yet the cell over them is read once they connect the word, and the
+  // whole letter wins; pieces read well (950) as narrow letters stay as
+  // they are.
+  const struct {
+    const char* name;
+    const char* right;  // the arch's own reading
+    int conf;           // both pieces'
+    const char* want;
+  } cases[] = {
+      {"fair_pieces", "n", 600, "h"},
+      {"well_read_narrow_pieces", "l", 950, "ll"},
+  };
+  Fake().chars[static_cast<int>('l')].shape = kShapeNarrowReading;
+  Fake().Refresh();
+  const std::string top = "###........", shoulderRow = "###.#######", legRow = "###.....###";
+  const Picture ink = {top,         top,    top,    top,    top,    top,    shoulderRow, shoulderRow,
+                       legRow,      legRow, legRow, legRow, legRow, legRow, legRow,      legRow};
+  for (const auto& c : cases)
+    for (int mode : {1, 2}) {
+      SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
+      Fake().classify = [&c](TemplateCandList* list, const Schunk* chunk) {
+        const int w = chunk->box.right - chunk->box.left + 1;
+        if (w > 8) CandidatesSet(list, {{'h', 900}});
+        else CandidatesSet(list, {{chunk->box.left < 3 ? 'l' : c.right[0], c.conf}});
+      };
+      Fragment* stem = FragmentRect(0, 0, 15, 2);
+      Fragment* shoulder = FragmentDraw(6, 4, {ink[6].substr(4), ink[7].substr(4), ink[8].substr(4),
+                                               ink[9].substr(4), ink[10].substr(4), ink[11].substr(4),
+                                               ink[12].substr(4), ink[13].substr(4), ink[14].substr(4),
+                                               ink[15].substr(4)});
+      word_->fragments = ChainOf({stem, shoulder});
+      word_->box = {0, 15, 0, 10};
+      Schunk** tail = &word_->chunks;
+      for (auto [fragment, text] : {std::pair{stem, "l"}, std::pair{shoulder, c.right}}) {
+        Schunk* chunk = SchunkFromFragment(fragment);
+        chunk->memberCount = 1;
+        chunk->strokeWidth = 3;
+        GuessAdd(chunk, text, nullptr, c.conf, 0, 1);
+        *tail = chunk;
+        tail = &chunk->next;
+      }
+      EvalChunking(word_, mode);
+      EXPECT_EQ(Texts(), c.want);
+      ExpectInkKept(ink);
+      WordReset();
+    }
+}
+
 TEST_F(EvalWordTest, SearchOverWeakCellsEndsAndLosesNoInk) {
   // Everything reads badly: the decisions refine (re-reading, splitting,
   // cutting anew) until the passes run out.

@@ -70,13 +70,20 @@ TEST_F(AbortedPage, WhatWasReadReachesTheHostAndTheCallAnswersTheAbort) {
   const std::vector<HostCharRecord> whole = g_records;
   ASSERT_GT(whole.size(), 250u);
 
-  // A pool of at most 300 + 64 * 75 spans: the small print reads, but the
-  // large print's block does not fit beside the words held before it.
+  // A small span pool with no floor to spare: the small print reads, but
+  // the large print's block does not fit beside the words held before it.
+  // How many spans the words hold depends on the readings, so the pool
+  // shrinks until the page aborts after some of its text was handed over.
   ASSERT_EQ(TarviskInit(), 0);
-  const int32_t block = tvk::InitParamGet(tvk::kInitSpanBlock), floor = tvk::InitParamGet(tvk::kInitSpanFloor);
-  tvk::InitParamSet({tvk::kInitSpanBlock, 300, 0, nullptr});
+  const int32_t block = tvk::InitParamGet(tvk::kInitSpanBlock),
+                floor = tvk::InitParamGet(tvk::kInitSpanFloor);
   tvk::InitParamSet({tvk::kInitSpanFloor, 200, 0, nullptr});
-  EXPECT_EQ(Recognise(), tvk::kErrAborted);
+  int status = 0;
+  for (int spans = 600; spans >= 100 && !(status == tvk::kErrAborted && !g_records.empty()); spans -= 50) {
+    tvk::InitParamSet({tvk::kInitSpanBlock, spans, 0, nullptr});
+    status = Recognise();
+  }
+  EXPECT_EQ(status, tvk::kErrAborted);
   EXPECT_GT(g_records.size(), 0u) << "the words read before the abort are handed over";
   EXPECT_LT(g_records.size(), whole.size());
   size_t same = 0;

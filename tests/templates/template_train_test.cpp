@@ -1,7 +1,8 @@
 // The trainer's clustering keeps marks apart that differ mostly in shape
 // on the grid: a few degraded stars and periods whose grids came out as a
 // solid bar give no node that a hyphen's bar matches, while each code keeps
-// the nodes of its own shape.
+// the nodes of its own shape; a node that wins almost none of its own
+// code's glyphs but more of another's is dropped.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -63,6 +64,22 @@ TEST_F(TemplateTrainTest, DegradedMarksGiveNoNodeInTheHyphensGround) {
   EXPECT_EQ(nearBar['.'], 0);
   EXPECT_GT(nodes['*'], 0);
   EXPECT_GT(nodes['.'], 0);
+}
+
+// The keep rule on a node's nearest wins (own code or twin, the most of one
+// other code) at ratio 4: the ratio decides from three foreign wins on; a
+// node with at most one win of its own goes once another code wins more.
+TEST(ForeignNodeRule, KeepsOwnGroundAndDropsNodesOnOtherGround) {
+  struct Case {
+    int own, foreign;
+    bool kept;
+  } cases[] = {
+      {0, 0, true}, {1, 1, true},  {1, 2, false}, {0, 1, false}, {2, 2, true},   {2, 3, true},
+      {2, 8, true}, {2, 9, false}, {0, 3, false}, {5, 20, true}, {5, 21, false}, {40, 2, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(tvkglyph::ForeignNodeKept(c.own, c.foreign, 4), c.kept)
+        << c.own << " own, " << c.foreign << " foreign";
 }
 
 }  // namespace

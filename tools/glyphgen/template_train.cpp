@@ -16,8 +16,11 @@ namespace tvkglyph {
 namespace {
 
 constexpr int kAspectJoin = 2;
-// Fewer nearest wins of other codes than this never drop a node.
+// Fewer nearest wins of other codes than this never drop a node by the
+// ratio; a node with fewer wins of its own code than kMinOwnWins is dropped
+// as soon as it wins more glyphs of one other code.
 constexpr int kMinForeignWins = 3;
+constexpr int kMinOwnWins = 2;
 constexpr size_t kImpostorSamples = 20000;
 constexpr size_t kJudgedSamples = 100000;
 
@@ -184,9 +187,12 @@ NearestWins CountNearestWins(const std::vector<tvk::TemplateNode>& nodes,
 // Drops the nodes that are nearest to more than ratio times as many glyphs
 // of some other code as of their own: such a node mostly misreads (a degraded
 // star or period whose grid came out as a solid bar matches every hyphen
-// exactly). In the class every glyph is compared with, a code that would
-// lose all its nodes keeps its first (largest); the small-glyph class keeps
-// only nodes in their own ground, since a letter there is mostly a blob.
+// exactly), and the nodes that win almost none of their own code's glyphs
+// but more of another's (a stray superscript-one node between the "1" and
+// "l" nodes reads an unseen face's "l"). In the class every glyph is
+// compared with, a code that would lose all its nodes keeps its first
+// (largest); the small-glyph class keeps only nodes in their own ground,
+// since a letter there is mostly a blob.
 std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateNode>& nodes,
                                                 const std::vector<const TrainSample*>& judged, int cls,
                                                 double ratio) {
@@ -197,7 +203,7 @@ std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateN
     while (end < nodes.size() && nodes[end].glyph.code == nodes[first].glyph.code) ++end;
     const size_t before = kept.size();
     for (size_t n = first; n < end; ++n)
-      if (w.foreign[n] < kMinForeignWins || w.foreign[n] <= ratio * w.own[n]) kept.push_back(nodes[n]);
+      if (ForeignNodeKept(w.own[n], w.foreign[n], ratio)) kept.push_back(nodes[n]);
     if (cls == 0 && kept.size() == before) kept.push_back(nodes[first]);
     first = end;
   }
@@ -205,6 +211,11 @@ std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateN
 }
 
 }  // namespace
+
+bool ForeignNodeKept(int own, int foreign, double ratio) {
+  if (own < kMinOwnWins && foreign > own) return false;
+  return foreign < kMinForeignWins || foreign <= ratio * own;
+}
 
 bool AreTwins(int a, int b) {
   if (a == b) return false;

@@ -2,7 +2,8 @@
 // under the engine's block distance into template nodes, gives each node
 // its aspect class and tolerance from its members and a threshold from its
 // members' spread, lowered where glyphs of other codes come too close;
-// nodes nearest mostly to glyphs of one other code are dropped.
+// nodes nearest mostly to glyphs of one other code, or to almost none of
+// their own, are dropped.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,9 @@ struct TemplateSet {
   TemplateTree trees[3];
 };
 
+// Whether a node nearest to `own` judged glyphs of its code (or twin) and
+// to `foreign` glyphs of the most frequent other code stays.
+bool ForeignNodeKept(int own, int foreign, double ratio);
 TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainConfig& config);
 // True for the case and shape twins a 12 x 12 grid cannot part
 // (o/O c/C s/S v/V w/W x/X z/Z and ,/').

@@ -95,8 +95,8 @@ std::vector<const GlyphCut*> ProsePage(const TemplateBench& b) {
   return page;
 }
 
-// Both passes over every glyph; with tableScan the classes' distance rows
-// and aspect lists are set aside, as for a pattern table that does not
+// Both passes over every glyph; with tableScan the classes' scan forms and
+// aspect lists are set aside, as for a pattern table that does not
 // score big-endian blocks, so that every node is compared through the
 // table.
 template <bool kTableScan, bool kProsePage = false>
@@ -116,11 +116,11 @@ void BM_TemplateClassify(benchmark::State& state) {
   } else {
     for (const GlyphCut& cut : b.cuts) chunks.push_back(ChunkFromCut(cut));
   }
-  uint64_t* rows[tvk::kTemplateClasses];
+  tvk::TemplateScanForm* scans[tvk::kTemplateClasses];
   uint16_t* aspectNodes[tvk::kTemplateClasses];
   for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
     tvk::TemplateClass* c = tvk::TemplateClassGet(k);
-    rows[k] = std::exchange(c->rows, nullptr);
+    scans[k] = std::exchange(c->scan, nullptr);
     aspectNodes[k] = std::exchange(c->aspectNodes, nullptr);
   }
   for (auto _ : state) {
@@ -131,7 +131,7 @@ void BM_TemplateClassify(benchmark::State& state) {
     }
   }
   for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
-    tvk::TemplateClassGet(k)->rows = rows[k];
+    tvk::TemplateClassGet(k)->scan = scans[k];
     tvk::TemplateClassGet(k)->aspectNodes = aspectNodes[k];
   }
   ReportPerPage(state, chunks.size());
@@ -143,8 +143,9 @@ BENCHMARK(BM_TemplateClassify<false, true>)->Name("template_page/tarvisk")->Unit
 BENCHMARK(BM_TemplateClassify<true, true>)->Name("template_page/table_scan")->Unit(benchmark::kMillisecond);
 
 // The first-pass scans of the glyphs: class 0 (1 for small glyphs), with
-// the base threshold of mode 1 in the full tables.
-template <int (*Kernel)(const tvk::TemplateScanList&, const uint16_t*, int, tvk::TemplateScanHit*)>
+// the base threshold of mode 1 in the full tables, no distance cap.
+template <int (*Kernel)(const tvk::TemplateScanList&, const uint16_t*, const tvk::TemplateScanLimits&,
+                        tvk::TemplateScanHit*)>
 void BM_TemplateScanKernel(benchmark::State& state) {
   TemplateBench b;
   if (!b.ready) {
@@ -158,21 +159,24 @@ void BM_TemplateScanKernel(benchmark::State& state) {
   struct Scan {
     tvk::TemplateScanList list;
     uint16_t blocks[tvk::kTemplateRowBlocks];
+    tvk::TemplateScanLimits limits;
   };
+  constexpr int kBase = 8;
   std::vector<Scan> scans;
   size_t capacity = 0;
   for (const GlyphCut& cut : b.cuts) {
     PreparedGlyph g;
     if (!PrepareGlyph(cut, false, g)) continue;
-    Scan s{tvk::TemplateScanListGet(g.small ? 1 : 0), {}};
+    Scan s{tvk::TemplateScanListGet(g.small ? 1 : 0), {}, {}};
+    s.limits.base = kBase;
+    s.limits.aspect = g.aspect / 16;
     tvk::TemplateScanGlyph(g.glyph, s.blocks);
     capacity = std::max(capacity, static_cast<size_t>(tvk::TemplateScanHitCapacity(s.list)));
     scans.push_back(s);
   }
   std::vector<tvk::TemplateScanHit> hits(capacity);
-  constexpr int kBase = 8;
   for (auto _ : state)
-    for (const Scan& s : scans) benchmark::DoNotOptimize(Kernel(s.list, s.blocks, kBase, hits.data()));
+    for (const Scan& s : scans) benchmark::DoNotOptimize(Kernel(s.list, s.blocks, s.limits, hits.data()));
   ReportPerPage(state, scans.size());
   size_t nodes = 0;
   for (const Scan& s : scans) nodes += static_cast<size_t>(s.list.count);

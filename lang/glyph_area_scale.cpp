@@ -52,9 +52,9 @@ void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, Char
     for (int32_t sy = ys.first; sy <= ys.last; ++sy) {
       const int32_t wy = static_cast<int32_t>(StepWeight(ys, sy, th));
       if (wy == 0) continue;
+      // Without a branch per pixel, so that the loop vectorizes.
       const uint8_t* row = source->pixels + static_cast<size_t>(sy) * sw;
-      for (int32_t sx = 0; sx < sw; ++sx)
-        if (row[sx]) column[sx] += wy;
+      for (int32_t sx = 0; sx < sw; ++sx) column[sx] += (row[sx] != 0) * wy;
     }
     uint8_t* out = target->pixels + static_cast<size_t>(ty) * tw;
     for (int32_t tx = 0; tx < tw; ++tx) {

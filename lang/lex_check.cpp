@@ -6,6 +6,7 @@
 #include "lang/lex_check.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -661,13 +662,37 @@ bool IsQuoteMark(const Guess* g) {
   return !g->text[1] && std::find(std::begin(kQuotes), std::end(kQuotes), c) != std::end(kQuotes);
 }
 
-// A chunk before the word's first or after its last letter or digit whose
-// best reading is a well-read quote mark: the path's "nothing" there only
-// says the quote is not part of the word, so it keeps its reading and ink.
-bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
+bool WellReadQuote(const Schunk* k) {
   constexpr int kMarkReadWell = 500;
-  const Guess* best = v.chunks[i]->firstGuess;
-  if (!SpellsNothing(chosen) || !best || !IsQuoteMark(best) || best->confidence < kMarkReadWell) return false;
+  return k->firstGuess && IsQuoteMark(k->firstGuess) && k->firstGuess->confidence >= kMarkReadWell;
+}
+
+// Chunk i, read as no letter or digit, is the other stroke of a straight
+// double mark whose first stroke beside it is a well-read quote: the two
+// boxes agree within a row or column and stand less than two stroke
+// widths apart.
+bool QuoteStrokeBeside(const Verify& v, int i) {
+  constexpr int kSlack = 1;
+  const Schunk* c = v.chunks[i];
+  if (!c->firstGuess || HasClass(c->firstGuess, kCcAlnum)) return false;
+  for (int k : {i - 1, i + 1}) {
+    if (k < 0 || k >= v.count || !WellReadQuote(v.chunks[k])) continue;
+    const Box& a = v.chunks[std::min(i, k)]->box;
+    const Box& b = v.chunks[std::max(i, k)]->box;
+    const int wa = a.right - a.left + 1, wb = b.right - b.left + 1;
+    if (std::abs(a.top - b.top) <= kSlack && std::abs(a.bottom - b.bottom) <= kSlack &&
+        std::abs(wa - wb) <= kSlack && b.left - a.right < 2 * std::min(wa, wb))
+      return true;
+  }
+  return false;
+}
+
+// A chunk before the word's first or after its last letter or digit whose
+// best reading is a well-read quote mark, or the other stroke beside one:
+// the path's "nothing" there only says the quote is not part of the word,
+// so it keeps its reading and ink.
+bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
+  if (!SpellsNothing(chosen) || (!WellReadQuote(v.chunks[i]) && !QuoteStrokeBeside(v, i))) return false;
   const auto alnumAt = [&v](int k) {
     return HasClass(v.work.path[k] ? v.work.path[k] : v.chunks[k]->firstGuess, kCcAlnum);
   };

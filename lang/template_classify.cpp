@@ -46,6 +46,7 @@ struct PassContext {
   int aspectClass = 0;
   bool lineFlag = false, big = false, dbl = false, narrowCheck = false;
   bool pass2 = false, thinBest = false;
+  bool smallGlyph = false;  // too low for letters and digits
 };
 
 // Walk state.
@@ -56,8 +57,9 @@ struct WalkState {
   ProtoTreeNode* search = nullptr;
   const uint8_t* active = nullptr;  // active presence table of the walk
   const uint8_t* scores = nullptr;  // pattern table of the walk
-  // The glyph as distance rows, used when the class has rows and the
-  // table scores big-endian blocks.
+  // The class's scan list and the glyph as distance rows, used when the
+  // class has a scan form and the table scores big-endian blocks.
+  TemplateScanList list;
   uint64_t glyphRows[kTemplateRows] = {};
   bool rows = false;
 };
@@ -112,6 +114,7 @@ PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int 
   PassContext p;
   p.glyphWidth = chunk->box.right - chunk->box.left + 1;
   p.glyphHeight = chunk->box.bottom - chunk->box.top + 1;
+  p.smallGlyph = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
   const TextLine* line = word ? word->line : nullptr;
   if (!line) return p;
   const int H = line->spacing.height;
@@ -134,6 +137,18 @@ bool TemplateSmallTextTest(const ProtoMatcher* m, const WordChunk* word, int gly
 
 // ---- Candidates ------------------------------------------------------------
 
+// What the candidates of a pass found so far tell about its finishing: the
+// smallest aspect difference of any of them, and a floor under the best
+// confidence finishing will give (every one's confidence under the largest
+// aspect penalty it can still get). A candidate whose confidence is below
+// half that floor can neither be kept nor be the best, and the gap stands
+// for it in finishing, so the listed scan leaves it out.
+struct PassBound {
+  int gap = 16;
+  int bestFloor = 0;
+};
+PassBound g_bound;
+
 // The candidates of the current pass in the order they were found, after
 // the list's earlier candidates in reverse list order: reversed, the list
 // that adding each candidate at the list's head builds. Finishing works
@@ -148,6 +163,18 @@ void TemplateCandAdd(const TemplateNode* node, int number, int classId, int d, i
 
 int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
 
+// The aspect difference up to which finishing leaves a node's candidate
+// unpenalized whatever the smallest difference of the list.
+int AspectFreeDifference(const TemplateNode* n, const PassContext& p) {
+  return std::max(p.lineFlag ? 3 : 0, (n->shape >> 5) & 3);
+}
+
+// True when finishing removes the code from a glyph of the pass's height.
+bool TemplateSmallRemoves(int code, const PassContext& p) {
+  return p.smallGlyph &&
+         (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
+}
+
 bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
   return (node->glyph.code & kTemplateCodeMask) != '-' || p.glyphWidth >= p.minHyphenWidth;
 }
@@ -156,12 +183,17 @@ bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
   return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
-int PassConfidence(int d, const TemplateNode* node, const PassContext& p) {
-  int conf = TemplateConfidence(d, node->threshold, g_walk.base);
+// The pass confidence of distance d to a node of threshold t.
+int PassConfidenceAt(int d, int t, const PassContext& p) {
+  int conf = TemplateConfidence(d, t, g_walk.base);
   if (!p.pass2) return conf;
   conf = conf >= 121 ? conf - 60 : 60;
   if (p.thinBest) conf = conf * 9 / 10;
   return conf;
+}
+
+int PassConfidence(int d, const TemplateNode* node, const PassContext& p) {
+  return PassConfidenceAt(d, node->threshold, p);
 }
 
 // ---- Distances and scans ---------------------------------------------------
@@ -194,31 +226,76 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
   const int d = g_walk.rows
-                    ? TemplateRowsDistance(g_walk.cls->rows + kTemplateRows * number, g_walk.glyphRows, limit)
+                    ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
                     : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
-// The scan over the class's structure-of-arrays copy: the kernel finds the
-// nodes within their limits, in node order, and only those are checked
-// further. False when the class has no such copy.
-bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
-  const TemplateScanList list = TemplateScanListGet(g_walk.classId);
-  if (list.count == 0) return false;
+// The smallest distance at which no node of the list, however high its
+// threshold, reaches half the pass's best floor: the pass confidence falls
+// with the distance and rises with the threshold.
+int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
+  int low = 0, high = list.maxThreshold + g_walk.base;
+  while (low < high) {
+    const int mid = (low + high) / 2;
+    if (PassConfidenceAt(mid, list.maxThreshold, p) < g_bound.bestFloor / 2) high = mid;
+    else low = mid + 1;
+  }
+  return low;
+}
+
+// Takes a listed candidate into the pass's gap and best floor: its pass
+// confidence, or -1 when the node cannot be a candidate.
+int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
+  const TemplateNode* node = &g_walk.cls->nodes[hit.number];
+  const int code = node->glyph.code & kTemplateCodeMask;
+  if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) return -1;
+  const int difference = std::abs(p.aspectClass - NodeAspect(node));
+  g_bound.gap = std::min(g_bound.gap, difference);
+  const int confidence = PassConfidence(hit.distance, node, p);
+  if (!TemplateSmallRemoves(code, p)) {
+    int floor = confidence;
+    const int free = AspectFreeDifference(node, p);
+    if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
+    g_bound.bestFloor = std::max(g_bound.bestFloor, floor);
+  }
+  return confidence;
+}
+
+// The scan over the class's structure-of-arrays copy. The group whose
+// center is nearest the glyph is scanned first for the pass's gap and best
+// floor; the whole list is then scanned with the distance cap they allow
+// for nodes no nearer the glyph's aspect than the gap, and the candidates
+// that can matter to finishing are taken in node order.
+void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
+  const TemplateScanList& list = g_walk.list;
   static std::vector<TemplateScanHit> hits;
   const auto capacity = static_cast<size_t>(TemplateScanHitCapacity(list));
   if (hits.size() < capacity) hits.resize(capacity);
   uint16_t blocks[kTemplateRowBlocks];
   TemplateScanGlyph(glyph, blocks);
-  const int n = TemplateScanHits(list, blocks, g_walk.base, hits.data());
-  for (int i = 0; i < n; ++i) {
-    const TemplateNode* node = &g_walk.cls->nodes[hits[i].number];
-    const int code = node->glyph.code & kTemplateCodeMask;
-    if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) continue;
-    TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance,
-                    PassConfidence(hits[i].distance, node, p));
+  TemplateScanLimits limits;
+  limits.base = g_walk.base;
+  limits.aspect = p.aspectClass;
+  const int nearest = TemplateScanNearestGroup(list, blocks);
+  if (nearest >= 0) {
+    const int n = TemplateScanHits(TemplateScanGroup(list, nearest), blocks, limits, hits.data());
+    for (int i = 0; i < n; ++i) {
+      hits[i].number = static_cast<uint16_t>(hits[i].number + nearest * kTemplateScanLanes);
+      TemplateBoundTake(hits[i], p);
+    }
   }
-  return true;
+  limits.near = g_bound.gap;
+  limits.cap = TemplateScanCap(list, p);
+  const int n = TemplateScanHits(list, blocks, limits, hits.data());
+  static std::vector<int> confidences;
+  if (confidences.size() < capacity) confidences.resize(capacity);
+  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p);
+  for (int i = 0; i < n; ++i) {
+    if (confidences[i] < 0 || confidences[i] < g_bound.bestFloor / 2) continue;
+    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
+                    confidences[i]);
+  }
 }
 
 // The scans come in a population-count build for processors that have the
@@ -226,7 +303,10 @@ bool TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
 __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(const GlyphRecord& glyph,
                                                                             const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
-  if (g_walk.rows && TemplateScanListed(glyph, p)) return;
+  if (g_walk.rows) {
+    TemplateScanListed(glyph, p);
+    return;
+  }
   if (c->aspectNodes && p.aspectClass >= 0 && p.aspectClass < kTemplateAspectClasses) {
     const uint16_t* numbers = c->aspectNodes + p.aspectClass * c->nodeCount;
     for (int i = 0; i < c->aspectCount[p.aspectClass]; ++i) TemplateNodeTry(glyph, numbers[i], p, true);
@@ -301,7 +381,8 @@ void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext
   const int row = mode < 5 ? mode : 5;
   g_walk.base = (TablesFull() ? kBaseFull : kBasePlain)[row];
   const GlyphRecord& glyph = *m->packed;
-  g_walk.rows = c->rows && PatternTableScoresBigEndian();
+  g_walk.list = TemplateScanListGet(classId);
+  g_walk.rows = g_walk.list.count > 0 && PatternTableScoresBigEndian();
   if (g_walk.rows) TemplateRowsPack(glyph, g_walk.glyphRows);
   if (!c->root || mode > 5) {
     TemplateLinearScan(glyph, p);
@@ -345,8 +426,10 @@ void TemplateCandTakeList(TemplateCandList* list) {
 
 void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
   TemplateCandTakeList(list);
-  if (g_pending.size() >= 2) {
-    int g = 16;
+  // The gap counts the candidates the listed scan left out; a lone
+  // candidate sets the gap itself and so is never penalized.
+  if (!g_pending.empty()) {
+    int g = g_bound.gap;
     for (const TemplateCand& c : g_pending) g = std::min(g, std::abs(p.aspectClass - NodeAspect(c.node)));
     if (g <= 3 && p.lineFlag) g = 3;
     for (TemplateCand& c : g_pending) {
@@ -363,12 +446,10 @@ void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
   static uint64_t codeKey[kTemplateCodeMask + 1];
   static std::vector<int> codes;
   codes.clear();
-  const bool small = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
   int best = 0;
   for (uint32_t i = 0; i < g_pending.size(); ++i) {
     const int code = g_pending[i].code & kTemplateCodeMask;
-    if (small && (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-')))
-      continue;
+    if (TemplateSmallRemoves(code, p)) continue;
     if (!codeKey[code]) codes.push_back(code);
     codeKey[code] = std::max(codeKey[code], TemplateCandKey(i));
     best = std::max<int>(best, g_pending[i].confidence);
@@ -400,6 +481,7 @@ template <typename Prepare>
 int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, PassContext p, Prepare prepare) {
   ProtoMatcher* m = ProtoMatcherGet();
   g_pending.clear();
+  g_bound = PassBound{};
   if (!m || !prepare(m, p)) return 0;
   list->slant = m->slant;
   p.aspectClass = m->aspect / 16;

@@ -4,6 +4,10 @@
 #include <cpuid.h>
 #include <immintrin.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
 #include "core/memory.h"
 #include "lang/lang_data.h"
 #include "lang/template_section.h"
@@ -13,43 +17,100 @@ namespace tvk {
 namespace {
 
 constexpr int kBlocksPerGroup = kTemplateRowBlocks * kTemplateScanLanes;
-
-// The scan list of one class and the class state it was built from.
-struct ClassScan {
-  uint32_t load = ~0u;
-  const TemplateNode* nodes = nullptr;
-  void* memory = nullptr;  // one allocation holding the list's arrays
-  TemplateScanList list;
-};
-
-ClassScan g_scans[kTemplateClasses];
+constexpr int kGroupMax = 0x10000 / kTemplateScanLanes;  // node numbers are 16-bit
+constexpr uint8_t kCenterThreshold = 255;
+constexpr uint8_t kCenterShape = 0;                      // aspect class 0, which the probe asks for
+constexpr int kAspectMidFirst = 3, kAspectMidLast = 13;  // glyph classes of the wider tolerance
 
 int GroupsOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateScanLanes; }
 
-void ClassScanFree(ClassScan* s) {
-  MemFree(s->memory);
-  *s = ClassScan{};
+// Bytes of the arrays of a list of the given groups.
+size_t ListBytes(size_t groups) {
+  return groups * (kBlocksPerGroup * sizeof(uint16_t) + 2 * kTemplateScanLanes);
 }
 
-// Copies the nodes of c into one allocation; false without memory.
-bool ClassScanBuild(const TemplateClass* c, ClassScan* s) {
-  const auto groups = static_cast<size_t>(GroupsOf(c->nodeCount));
-  const size_t blockBytes = groups * kBlocksPerGroup * sizeof(uint16_t);
-  auto* memory = static_cast<uint8_t*>(LangCalloc(blockBytes + groups * kTemplateScanLanes));
-  if (!memory) return false;
-  s->memory = memory;
-  auto* blocks = reinterpret_cast<uint16_t*>(memory);
-  uint8_t* thresholds = memory + blockBytes;
-  s->list = TemplateScanList{c->nodeCount, blocks, thresholds};
-  for (int i = 0; i < c->nodeCount; ++i) {
-    uint16_t values[kTemplateRowBlocks];
-    TemplateScanGlyph(c->nodes[i].glyph, values);
-    uint16_t* group = blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
-    for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
-    thresholds[i] = c->nodes[i].threshold;
-  }
-  return true;
+// Places a list's arrays at memory.
+TemplateScanList ListAt(uint8_t* memory, int count) {
+  const auto groups = static_cast<size_t>(GroupsOf(count));
+  TemplateScanList list;
+  list.count = count;
+  list.blocks = reinterpret_cast<uint16_t*>(memory);
+  uint8_t* bytes = memory + groups * kBlocksPerGroup * sizeof(uint16_t);
+  list.thresholds = bytes;
+  list.shapes = bytes + groups * kTemplateScanLanes;
+  return list;
 }
+
+// Node i's place in the group arrays: its block 0, and its lane.
+size_t BlockIndex(int i) {
+  return static_cast<size_t>(i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+}
+
+void ListNodeSet(const TemplateScanList& list, int i, const uint16_t values[kTemplateRowBlocks],
+                 uint8_t threshold, uint8_t shape) {
+  auto* group = const_cast<uint16_t*>(list.blocks) + BlockIndex(i);
+  for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
+  const_cast<uint8_t*>(list.thresholds)[i] = threshold;
+  const_cast<uint8_t*>(list.shapes)[i] = shape;
+}
+
+// The cell-wise majority of nodes first..last - 1 (ties set), as blocks.
+void GroupCenter(const TemplateNode* nodes, int first, int last, uint16_t center[kTemplateRowBlocks]) {
+  for (int k = 0; k < kTemplateRowBlocks; ++k) {
+    int counts[16] = {};
+    for (int i = first; i < last; ++i) {
+      const int value = nodes[i].glyph.bits[2 * k] << 8 | nodes[i].glyph.bits[2 * k + 1];
+      for (int bit = 0; bit < 16; ++bit) counts[bit] += value >> bit & 1;
+    }
+    int value = 0;
+    for (int bit = 0; bit < 16; ++bit)
+      if (2 * counts[bit] >= last - first) value |= 1 << bit;
+    center[k] = static_cast<uint16_t>(value);
+  }
+}
+
+}  // namespace
+
+// The header of the allocation; the arrays of both lists follow it.
+struct TemplateScanForm {
+  TemplateScanList list;
+  TemplateScanList centers;
+};
+
+namespace {
+
+// Sixteen-byte steps keep the arrays behind the header aligned.
+constexpr size_t kFormHeaderBytes = (sizeof(TemplateScanForm) + 15) / 16 * 16;
+
+}  // namespace
+
+TemplateScanForm* TemplateScanBuild(const TemplateNode* nodes, int count) {
+  const int groups = GroupsOf(count);
+  const size_t listBytes = ListBytes(static_cast<size_t>(groups));
+  auto* memory = static_cast<uint8_t*>(
+      LangCalloc(kFormHeaderBytes + listBytes + ListBytes(static_cast<size_t>(GroupsOf(groups)))));
+  if (!memory) return nullptr;
+  auto* form = new (memory) TemplateScanForm;
+  uint8_t* arrays = memory + kFormHeaderBytes;
+  form->list = ListAt(arrays, count);
+  form->centers = ListAt(arrays + listBytes, groups);
+  form->list.centers = &form->centers;
+  for (int i = 0; i < count; ++i) {
+    uint16_t values[kTemplateRowBlocks];
+    TemplateScanGlyph(nodes[i].glyph, values);
+    ListNodeSet(form->list, i, values, nodes[i].threshold, nodes[i].shape);
+    form->list.maxThreshold = std::max<int>(form->list.maxThreshold, nodes[i].threshold);
+  }
+  for (int g = 0; g < groups; ++g) {
+    uint16_t center[kTemplateRowBlocks];
+    GroupCenter(nodes, g * kTemplateScanLanes, std::min(count, (g + 1) * kTemplateScanLanes), center);
+    ListNodeSet(form->centers, g, center, kCenterThreshold, kCenterShape);
+  }
+  form->centers.maxThreshold = kCenterThreshold;
+  return form;
+}
+
+namespace {
 
 // The XCR0 register: the register states the system saves.
 uint64_t ExtendedControlRegister() {
@@ -99,22 +160,16 @@ __attribute__((target("avx2"))) inline __m256i LeftPack(unsigned mask) {
 
 TemplateScanList TemplateScanListGet(int classId) {
   const TemplateClass* c = TemplateClassGet(classId);
-  if (!c || c->nodeCount == 0 || !c->rows) return {};
-  ClassScan* s = &g_scans[classId];
-  if (s->load != TemplateLoadCount() || s->nodes != c->nodes) {
-    ClassScanFree(s);
-    if (!ClassScanBuild(c, s)) {
-      ClassScanFree(s);
-      return {};
-    }
-    s->load = TemplateLoadCount();
-    s->nodes = c->nodes;
-  }
-  return s->list;
+  if (!c || c->nodeCount == 0 || !c->scan) return {};
+  return c->scan->list;
 }
 
-void TemplateScanRelease() {
-  for (ClassScan& s : g_scans) ClassScanFree(&s);
+int TemplateScanNodeDistance(const TemplateScanList& list, int i, const uint64_t glyph[kTemplateRows],
+                             int limit) {
+  const uint16_t* node = list.blocks + BlockIndex(i);
+  uint64_t rows[kTemplateRows];
+  for (int r = 0; r < kTemplateRows; ++r) rows[r] = RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes);
+  return TemplateRowsDistance(rows, glyph, limit);
 }
 
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]) {
@@ -135,62 +190,118 @@ bool TemplateScanHasAvx2() {
 // A node's blocks XOR the glyph's, three to a distance row, scored as the
 // rows of the bit-parallel distance; every node is written, hits advance.
 __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable(
-    const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base, TemplateScanHit* hits) {
+    const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], const TemplateScanLimits& limits,
+    TemplateScanHit* hits) {
   uint64_t glyphRows[kTemplateRows];
   for (int r = 0; r < kTemplateRows; ++r) glyphRows[r] = RowOf(glyph + 3 * r, 1);
   int n = 0;
   for (int i = 0; i < list.count; ++i) {
-    const uint16_t* node = list.blocks + (i / kTemplateScanLanes) * kBlocksPerGroup + i % kTemplateScanLanes;
+    const uint16_t* node = list.blocks + BlockIndex(i);
     int d = 0;
     for (int r = 0; r < kTemplateRows; ++r)
       d += TemplateRowScore(RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes) ^ glyphRows[r]);
+    const int difference = std::abs((list.shapes[i] & kShapeAspectMask) - limits.aspect);
+    int limit = list.thresholds[i] + limits.base;
+    if (difference >= limits.near) limit = std::min(limit, limits.cap);
+    if (!TemplateAspectFits(limits.aspect, list.shapes[i])) limit = 0;
     hits[n] = TemplateScanHit{static_cast<uint16_t>(i), static_cast<uint16_t>(d)};
-    n += d < list.thresholds[i] + base;
+    n += d < limit;
   }
   return n;
 }
 
-// Per group: the block scores summed in bytes, the distances as 16-bit
-// lanes, and the hits packed to the front and stored whole, without a
-// branch that a hit in most groups would defeat. A block's rows are its
-// nibbles: with the even rows (2, 0) in the low nibbles of the bytes and
-// the odd ones (3, 1) shifted down, the row scores are two table lookups,
-// the vertical pairs 3-2 and 1-0 one lookup of their AND and the pair 2-1
-// one more.
+// Sixteen bytes widened to 16-bit lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256i Bytes16(const uint8_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// sum plus the block scores, per byte, of sixteen nodes' block XOR the
+// glyph's.
+__attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(__m256i sum, __m256i nodes,
+                                                                             __m256i glyph, __m256i rowScores,
+                                                                             __m256i cells) {
+  const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
+  const __m256i x = _mm256_xor_si256(nodes, glyph);
+  const __m256i even = _mm256_and_si256(x, lowNibbles);
+  const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibbles);
+  const __m256i outer = _mm256_and_si256(even, odd);
+  const __m256i middle = _mm256_and_si256(even, _mm256_slli_epi16(odd, 8));
+  return _mm256_add_epi8(
+      sum, _mm256_add_epi8(
+               _mm256_add_epi8(_mm256_shuffle_epi8(rowScores, even), _mm256_shuffle_epi8(rowScores, odd)),
+               _mm256_add_epi8(_mm256_shuffle_epi8(cells, outer), _mm256_shuffle_epi8(cells, middle))));
+}
+
+// Per group: the lanes' limits, the block scores summed in bytes, the
+// distances as 16-bit lanes, and the hits packed to the front and stored
+// whole, without a branch that a hit in most groups would defeat. A block's
+// rows are its nibbles: with the even rows (2, 0) in the low nibbles of the
+// bytes and the odd ones (3, 1) shifted down, the row scores are two table
+// lookups, the vertical pairs 3-2 and 1-0 one lookup of their AND and the
+// pair 2-1 one more. The five middle blocks come first: when they bring
+// every lane to its limit the group has no hit.
 __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList& list,
-                                                         const uint16_t glyph[kTemplateRowBlocks], int base,
+                                                         const uint16_t glyph[kTemplateRowBlocks],
+                                                         const TemplateScanLimits& limits,
                                                          TemplateScanHit* hits) {
   __m256i glyphBlocks[kTemplateRowBlocks];
   for (int k = 0; k < kTemplateRowBlocks; ++k)
     glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
   const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
-  const __m256i lowNibbles = _mm256_set1_epi8(0x0F), ones = _mm256_set1_epi8(1);
-  const __m256i baseLanes = _mm256_set1_epi16(static_cast<int16_t>(base));
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i base = _mm256_set1_epi16(static_cast<int16_t>(limits.base));
+  const __m256i cap = _mm256_set1_epi16(static_cast<int16_t>(std::min(limits.cap, kTemplateScanNoCap)));
+  const __m256i aspect = _mm256_set1_epi16(static_cast<int16_t>(limits.aspect));
+  const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(limits.near));
+  const __m256i one16 = _mm256_set1_epi16(1);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  // The tolerance of TemplateAspectFits per lane: the shape byte's extra
+  // tolerance, at least 5 less the narrow bit (3 outside the middle classes).
+  const bool middle = limits.aspect >= kAspectMidFirst && limits.aspect <= kAspectMidLast;
+  const __m256i aspectMask = _mm256_set1_epi16(kShapeAspectMask), extraMask = _mm256_set1_epi16(7);
+  const __m256i least = _mm256_set1_epi16(middle ? 5 : 3), narrowing = _mm256_set1_epi16(middle ? 1 : 0);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
+  // Middle blocks first, then the corners.
+  constexpr int kOrder[kTemplateRowBlocks] = {4, 1, 3, 5, 7, 0, 2, 6, 8};
+  constexpr int kMiddleBlocks = 5;
   int n = 0;
   for (int g = 0; g < groups; ++g) {
     const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
+    const __m256i shape = Bytes16(list.shapes + g * kTemplateScanLanes);
+    const __m256i difference =
+        _mm256_abs_epi16(_mm256_sub_epi16(_mm256_and_si256(shape, aspectMask), aspect));
+    const __m256i narrow = _mm256_and_si256(_mm256_srli_epi16(shape, 7), narrowing);
+    const __m256i tolerance = _mm256_max_epi16(_mm256_sub_epi16(least, narrow),
+                                               _mm256_and_si256(_mm256_srli_epi16(shape, 4), extraMask));
+    const __m256i fits = _mm256_cmpgt_epi16(_mm256_add_epi16(tolerance, one16), difference);
+    __m256i limit = _mm256_add_epi16(Bytes16(list.thresholds + g * kTemplateScanLanes), base);
+    limit = _mm256_blendv_epi8(_mm256_min_epi16(limit, cap), limit, _mm256_cmpgt_epi16(near, difference));
+    limit = _mm256_and_si256(limit, fits);
+    if (_mm256_testz_si256(limit, limit)) continue;  // no node of the group fits
     // Per byte at most 9 x (7 + 7 + 4 + 4) = 198.
     __m256i sum = _mm256_setzero_si256();
-#pragma GCC unroll 9
-    for (int k = 0; k < kTemplateRowBlocks; ++k) {
-      const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(blocks + k), glyphBlocks[k]);
-      const __m256i even = _mm256_and_si256(x, lowNibbles);
-      const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibbles);
-      const __m256i outer = _mm256_and_si256(even, odd);
-      const __m256i middle = _mm256_and_si256(even, _mm256_slli_epi16(odd, 8));
-      sum = _mm256_add_epi8(
-          sum, _mm256_add_epi8(
-                   _mm256_add_epi8(_mm256_shuffle_epi8(rowScores, even), _mm256_shuffle_epi8(rowScores, odd)),
-                   _mm256_add_epi8(_mm256_shuffle_epi8(cells, outer), _mm256_shuffle_epi8(cells, middle))));
-    }
-    const __m256i d = _mm256_maddubs_epi16(sum, ones);
-    const __m256i limit = _mm256_add_epi16(
-        _mm256_cvtepu8_epi16(
-            _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.thresholds + g * kTemplateScanLanes))),
-        baseLanes);
+#pragma GCC unroll 5
+    for (int q = 0; q < kMiddleBlocks; ++q)
+      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
+                           cells);
+    // After the middle blocks and each of the next two, the group ends when
+    // no lane is below its limit.
+    __m256i d = _mm256_maddubs_epi16(sum, ones);
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
+    d = _mm256_maddubs_epi16(sum, ones);
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
+    d = _mm256_maddubs_epi16(sum, ones);
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[7]), glyphBlocks[kOrder[7]], rowScores, cells);
+    sum =
+        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[8]), glyphBlocks[kOrder[8]], rowScores, cells);
+    d = _mm256_maddubs_epi16(sum, ones);
     // Lanes 0..7 land in mask bits 0..7, lanes 8..15 in bits 16..23.
     unsigned mask = static_cast<unsigned>(
         _mm256_movemask_epi8(_mm256_packs_epi16(_mm256_cmpgt_epi16(limit, d), _mm256_setzero_si256())));
@@ -211,10 +322,33 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   return n;
 }
 
-int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks], int base,
-                     TemplateScanHit* hits) {
-  return TemplateScanHasAvx2() ? TemplateScanHitsAvx2(list, glyph, base, hits)
-                               : TemplateScanHitsPortable(list, glyph, base, hits);
+int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks],
+                     const TemplateScanLimits& limits, TemplateScanHit* hits) {
+  return TemplateScanHasAvx2() ? TemplateScanHitsAvx2(list, glyph, limits, hits)
+                               : TemplateScanHitsPortable(list, glyph, limits, hits);
+}
+
+TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g) {
+  TemplateScanList group = list;
+  group.count = std::clamp(list.count - g * kTemplateScanLanes, 0, kTemplateScanLanes);
+  group.blocks += static_cast<size_t>(g) * kBlocksPerGroup;
+  group.thresholds += g * kTemplateScanLanes;
+  group.shapes += g * kTemplateScanLanes;
+  group.centers = nullptr;
+  return group;
+}
+
+int TemplateScanNearestGroup(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks]) {
+  if (!list.centers || list.centers->count == 0) return -1;
+  TemplateScanHit hits[kGroupMax];
+  const int n = TemplateScanHits(*list.centers, glyph, TemplateScanLimits{}, hits);
+  int nearest = -1, distance = kTemplateScanNoCap;
+  for (int i = 0; i < n; ++i)
+    if (hits[i].distance < distance) {
+      distance = hits[i].distance;
+      nearest = hits[i].number;
+    }
+  return nearest;
 }
 
 }  // namespace tvk

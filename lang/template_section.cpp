@@ -7,7 +7,6 @@
 
 #include "core/memory.h"
 #include "lang/lang_data.h"
-#include "lang/template_distance.h"
 #include "lang/template_scan.h"
 #include "tvk/defines.h"
 
@@ -88,10 +87,8 @@ int TemplateNodesRead(const StreamCallbacks* in, TemplateClass* c) {
   }
   c->visitGeneration = 255;
   if (ProtoGridGet().blockWords != kTemplateRowBlocks) return 0;
-  c->rows = static_cast<uint64_t*>(LangCalloc(c->nodeCount * kTemplateRows * sizeof(uint64_t)));
-  if (!c->rows) return kErrNoMemory;
-  for (int i = 0; i < c->nodeCount; ++i) TemplateRowsPack(c->nodes[i].glyph, c->rows + kTemplateRows * i);
-  return 0;
+  c->scan = TemplateScanBuild(c->nodes, c->nodeCount);
+  return c->scan ? 0 : kErrNoMemory;
 }
 
 // The per-aspect node lists of the scans.
@@ -151,7 +148,7 @@ void TemplateClassClear(TemplateClass* c) {
   ProtoTreeFree(c->root);
   MemFree(c->nodes);
   MemFree(c->visitMarks);
-  MemFree(c->rows);
+  MemFree(c->scan);
   MemFree(c->aspectNodes);
   *c = TemplateClass{};
 }
@@ -184,7 +181,6 @@ int TemplateSectionRead(const StreamCallbacks* in) {
 }
 
 void TemplatesFree() {
-  TemplateScanRelease();
   for (TemplateClass& c : g_classes) TemplateClassClear(&c);
   ProtoMatcherDelete();
   ProtoGridRelease();

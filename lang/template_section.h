@@ -22,6 +22,8 @@
 
 namespace tvk {
 
+struct TemplateScanForm;
+
 inline constexpr int kTemplateClasses = 3;
 inline constexpr int kTemplateMinVersion = 5;
 inline constexpr int kTemplateMaxPrototypes = 2000;
@@ -82,7 +84,7 @@ struct TemplateClass {
   TemplateNode* nodes;
   uint8_t* visitMarks;  // one per node
   uint8_t visitGeneration;
-  uint64_t* rows;  // per node its bitmap as distance rows (12 x 12 grids), else null
+  TemplateScanForm* scan;  // the nodes in the scan kernels' form (12 x 12 grids), else null
   // Per glyph aspect class a, aspectCount[a] node numbers in ascending order
   // at aspectNodes + a * nodeCount: the nodes whose aspect fits a.
   uint16_t* aspectNodes;

@@ -4,6 +4,7 @@
 #include "recog/line_post.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "core/prop_tables.h"
@@ -123,6 +124,40 @@ void LowDoubleQuote(WordChunk* w, Schunk* k) {
 
 bool DoubleQuote(int ch, const Quotes& q) { return ch == q.open2 || ch == q.close2; }
 
+bool SingleQuoteCode(int ch, const Quotes& q) {
+  return ch == q.close1 || ch == q.open1 || ch == kCloseSingle || ch == kOpenSingle || ch == '\'';
+}
+
+// Two chunks whose boxes agree within a row or column at every edge but
+// the gap between them: the two strokes of one straight double mark.
+bool TwinStrokes(const Box& a, const Box& b, int reach) {
+  constexpr int kSlack = 1;
+  return b.left - a.right < reach && std::abs(a.top - b.top) <= kSlack && std::abs(a.bottom - b.bottom) <= kSlack &&
+         std::abs(BoxWidth(a) - BoxWidth(b)) <= kSlack;
+}
+
+// A stroke of a straight double mark beside a stroke read as a single
+// quote, but itself read as another mark (a superscript, an ordinal, a
+// middle dot), takes the quote's reading, so that the two merge into a
+// double quote rather than leaving a stray mark beside a single quote.
+void QuoteTwinStrokes(WordChunk* w, int reach, const Quotes& q) {
+  const auto quote = [&q](const Guess* g) { return IsOneChar(g) && SingleQuoteCode(FirstCodeOf(g), q); };
+  const auto other = [&q](const Guess* g) {
+    if (!IsOneChar(g)) return false;
+    const int ch = FirstCodeOf(g);
+    return !SingleQuoteCode(ch, q) && !DoubleQuote(ch, q) && ch != kCloseDouble && ch != kOpenDouble &&
+           ch != '"' && ch != kPlaceholder && !CharClassTest(ch, kClassLetterOrDigit);
+  };
+  for (Schunk* a = w->chunks; a && a->next; a = a->next) {
+    Schunk* b = a->next;
+    Guess* ga = a->firstGuess;
+    Guess* gb = b->firstGuess;
+    if (!ga || !gb || !TwinStrokes(a->box, b->box, reach)) continue;
+    if (quote(ga) && other(gb)) GuessSetChar(gb, FirstCodeOf(ga));
+    else if (other(ga) && quote(gb)) GuessSetChar(ga, FirstCodeOf(gb));
+  }
+}
+
 }  // namespace
 
 void PercentMerge(WordChunk* w, const TextLine* line) {
@@ -151,6 +186,7 @@ void PercentMerge(WordChunk* w, const TextLine* line) {
 
 void QuoteNormalise(WordChunk* w, int reach) {
   Quotes q{QuoteSetting(0), QuoteSetting(1), QuoteSetting(2), QuoteSetting(3)};
+  QuoteTwinStrokes(w, reach, q);
   bool seen = false;  // a letter or digit came before
   int p = 0;
   Schunk* previous = nullptr;
@@ -171,8 +207,7 @@ void QuoteNormalise(WordChunk* w, int reach) {
         ++i;
         continue;
       }
-      const bool single = ch == q.close1 || ch == q.open1 || ch == kCloseSingle || ch == kOpenSingle ||
-                          ch == '\'' || (ch == ',' && !seen && q.open2 == kLowDouble);
+      const bool single = SingleQuoteCode(ch, q) || (ch == ',' && !seen && q.open2 == kLowDouble);
       const bool dbl =
           ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
       if (!seen && w->baseline > 0 && (single || dbl)) {

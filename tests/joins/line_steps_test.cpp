@@ -140,6 +140,13 @@ TEST(LinePass, QuotesTakeTheLanguagesForms) {
       {"\"Yes\" he said", {"'", "'", "'", "'"}, "\x93Yes\x94"},
       {"he said 'no' then", {"'", "'"}, "\x91no\x92"},
       {"we don't know", {"'"}, "don\x92t"},
+      // A stroke of a double mark misread as another mark beside its twin
+      // read as a quote (superscript one, ordinal, asterisk, middle dot)
+      // still makes one double quote with it.
+      {"\"Yes\" he said", {"'", "\xB9", "\xAA", "'"}, "\x93Yes\x94"},
+      {"\"Yes\" he said", {"*", "'", "'", "\xB7"}, "\x93Yes\x94"},
+      // A mark whose box differs from the quote's is left as it is.
+      {"the dogs'. Then", {"'", "."}, "dogs\x92."},
   };
   for (const QuoteCase& c : cases) {
     SCOPED_TRACE(c.line);

@@ -217,6 +217,41 @@ TEST_F(LexCheck, AMarkAtTheWordsEdgeKeepsItsReadingOverNothing) {
     }
 }
 
+// A straight double mark is two strokes; when the one beside the well-read
+// quote reads as some other mark it is kept with it (the line pass then
+// makes one double quote of the two). A mark whose box is not the quote's
+// twin is spelled as nothing.
+TEST_F(LexCheck, TheOtherStrokeOfADoubleMarkAtTheWordsEdgeKeepsItsReading) {
+  LoadData(true);
+  const std::string nothing(1, '\x01');
+  struct Case {
+    const char* name;
+    Box second;  // top, bottom, left, right; the first stroke is {10, 22, 100, 103}
+    const char* bestAfter;
+  } cases[] = {
+      {"the quote's twin", {10, 22, 107, 110}, "'\xB9house"},
+      {"a lower mark", {18, 30, 107, 110}, "'\x01house"},
+      {"a mark two stroke widths away", {10, 22, 111, 114}, "'\x01house"},
+  };
+  for (int mode : {0, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      WordChunk* word = Word({{{"'", 627}, {nothing, 200}},
+                              {{"\xB9", 456}, {"'", 372}, {nothing, 200}},
+                              {{"h", 900}},
+                              {{"o", 900}},
+                              {{"u", 900}},
+                              {{"s", 900}},
+                              {{"e", 900}}});
+      word->chunks->box = {10, 22, 100, 103};
+      word->chunks->next->box = c.second;
+      int16_t left = 130;
+      for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20) k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
 TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});

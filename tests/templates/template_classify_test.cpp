@@ -249,6 +249,22 @@ TEST_F(TemplateClassifyTest, SecondPassAddsLoweredCandidatesAndFinishesTheWholeL
   EXPECT_EQ(Codes(), "oe");
 }
 
+TEST_F(TemplateClassifyTest, AWeakCandidateStillSetsTheSmallestAspectDifference) {
+  // Glyph 20 x 30, aspect class 5. 'H' matches exactly (1000) from aspect
+  // class 7; 'e' differs in one block (distance 14, threshold 16: 335) at
+  // class 5, so the smallest difference is 0 and 'H' loses 16 % (840);
+  // 'e', under half of that, is dropped, and 'H' alone is left penalized.
+  SectionBuilder b;
+  b.U32(5).U32(1).U32(0).U8(0).U8(0).U16(2);
+  b.Node('H', 0xFF, 40, 7);
+  b.U16('e');
+  for (int i = 0; i < 18; ++i) b.U8(i / 2 == 4 ? 0x0F : 0xFF);
+  b.U8(16).U8(5);
+  ASSERT_EQ(Load(b.bytes), 0);
+  EXPECT_EQ(TemplateClassify(&list_, SolidChunk(20, 30), nullptr, 0), 840);
+  EXPECT_EQ(Codes(), "H");
+}
+
 TEST_F(TemplateClassifyTest, TinyGlyphsKeepOnlyPeriodsAndHyphens) {
   ASSERT_EQ(Load(OneClass(1, {{'a', 0xFF, 40, kAnyShape},
                               {'.', 0xFF, 40, kAnyShape},

@@ -85,26 +85,26 @@ class TemplateFastScan : public TemplatesTest {
 
 // Every candidate of both passes as (code, confidence, distance, class, node).
 using CandKey = std::tuple<int, int, int, int, int>;
-std::vector<CandKey> Classify(Schunk* chunk, int mode = 0) {
+std::vector<CandKey> Classify(Schunk* chunk, int mode = 0, const WordChunk* word = nullptr) {
   TemplateCandList list;
-  TemplateClassify(&list, chunk, nullptr, mode);
+  TemplateClassify(&list, chunk, word, mode);
   std::vector<CandKey> out;
   for (const TemplateCand* c = list.first; c; c = c->next)
     out.emplace_back(c->code, c->confidence, c->distance, c->classId, c->nodeNumber);
   TemplateCandListClear(&list);
   return out;
 }
-// The same with the classes' distance rows and aspect lists set aside:
-// the plain table scan over every node.
-std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0) {
-  std::pair<uint64_t*, uint16_t*> saved[kTemplateClasses];
+// The same with the classes' scan forms and aspect lists set aside: the
+// plain table scan over every node.
+std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0, const WordChunk* word = nullptr) {
+  std::pair<TemplateScanForm*, uint16_t*> saved[kTemplateClasses];
   for (int k = 0; k < kTemplateClasses; ++k) {
     TemplateClass* c = TemplateClassGet(k);
-    saved[k] = {std::exchange(c->rows, nullptr), std::exchange(c->aspectNodes, nullptr)};
+    saved[k] = {std::exchange(c->scan, nullptr), std::exchange(c->aspectNodes, nullptr)};
   }
-  std::vector<CandKey> out = Classify(chunk, mode);
+  std::vector<CandKey> out = Classify(chunk, mode, word);
   for (int k = 0; k < kTemplateClasses; ++k)
-    std::tie(TemplateClassGet(k)->rows, TemplateClassGet(k)->aspectNodes) = saved[k];
+    std::tie(TemplateClassGet(k)->scan, TemplateClassGet(k)->aspectNodes) = saved[k];
   return out;
 }
 
@@ -206,12 +206,13 @@ TEST_F(TemplateFastScan, FirstPassEqualsTheNaiveClassifier) {
 
 using Hits = std::vector<std::pair<int, int>>;  // (node, distance)
 
-Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, int, TemplateScanHit*),
-                const TemplateScanList& list, const GlyphRecord& glyph, int base) {
+Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, const TemplateScanLimits&,
+                              TemplateScanHit*),
+                const TemplateScanList& list, const GlyphRecord& glyph, const TemplateScanLimits& limits) {
   uint16_t blocks[kTemplateRowBlocks];
   TemplateScanGlyph(glyph, blocks);
   std::vector<TemplateScanHit> hits(static_cast<size_t>(TemplateScanHitCapacity(list)));
-  const int n = kernel(list, blocks, base, hits.data());
+  const int n = kernel(list, blocks, limits, hits.data());
   Hits out;
   for (int i = 0; i < n; ++i) out.emplace_back(hits[i].number, hits[i].distance);
   return out;
@@ -219,10 +220,11 @@ Hits KernelHits(int (*kernel)(const TemplateScanList&, const uint16_t*, int, Tem
 
 // Every class; glyphs near one of its nodes (a few cells flipped, so that
 // there are hits) and random ones; the base thresholds of the classifier's
-// modes.
+// modes, every glyph aspect class, and distance caps from none to below
+// every threshold for the nodes whose aspect is not near the glyph's.
 TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
   std::mt19937 rng(17);
-  int hitCount = 0;
+  int hitCount = 0, cappedOut = 0;
   for (int id = 0; id < kTemplateClasses; ++id) {
     const TemplateClass* c = TemplateClassGet(id);
     const TemplateScanList list = TemplateScanListGet(id);
@@ -234,23 +236,91 @@ TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
       if (trial % 10 == 9)
         for (uint8_t& b : glyph.bits) b = static_cast<uint8_t>(rng());
       for (const int base : {0, 8, 20}) {
+        TemplateScanLimits limits;
+        limits.base = base;
+        limits.aspect = static_cast<int>(rng() % kTemplateAspectClasses);
+        if (trial % 3 != 0) {
+          limits.near = static_cast<int>(rng() % 4);
+          limits.cap = static_cast<int>(rng() % 90);
+        }
         Hits want;
         for (int i = 0; i < list.count; ++i) {
-          const int d = BlockwiseDistance(c->nodes[i].glyph, glyph);
-          if (d < c->nodes[i].threshold + base) want.emplace_back(i, d);
+          const TemplateNode& node = c->nodes[i];
+          const int d = BlockwiseDistance(node.glyph, glyph);
+          const bool near = std::abs(limits.aspect - (node.shape & kShapeAspectMask)) < limits.near;
+          if (!TemplateAspectFits(limits.aspect, node.shape) || d >= node.threshold + base) continue;
+          if (near || d < limits.cap) want.emplace_back(i, d);
+          else ++cappedOut;
         }
         hitCount += static_cast<int>(want.size());
-        ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, base), want) << id;
+        ASSERT_EQ(KernelHits(TemplateScanHitsPortable, list, glyph, limits), want) << id;
         if (TemplateScanHasAvx2()) {
-          ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, base), want) << id;
+          ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, list, glyph, limits), want) << id;
         }
       }
     }
   }
   EXPECT_GT(hitCount, 1000);
+  EXPECT_GT(cappedOut, 1000);
 }
 
-// A section loaded after the lists were built replaces them.
+// The distances the tree walk reads from the scan form: every node of every
+// class, near and random glyphs, limits from 0 past every distance.
+TEST_F(TemplateFastScan, NodeDistancesOfTheScanFormAreTheBlockwiseScores) {
+  std::mt19937 rng(23);
+  for (int id = 0; id < kTemplateClasses; ++id) {
+    const TemplateClass* c = TemplateClassGet(id);
+    const TemplateScanList list = TemplateScanListGet(id);
+    ASSERT_EQ(list.count, c->nodeCount);
+    for (int trial = 0; trial < 20 && list.count > 0; ++trial) {
+      GlyphRecord glyph = trial % 2 ? RandomGlyph(rng, rng() % 60) : c->nodes[rng() % list.count].glyph;
+      glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
+      uint64_t rows[kTemplateRows];
+      TemplateRowsPack(glyph, rows);
+      for (int i = 0; i < list.count; ++i) {
+        const int want = BlockwiseDistance(c->nodes[i].glyph, glyph);
+        const int limit = static_cast<int>(rng() % 200);
+        const int got = TemplateScanNodeDistance(list, i, rows, limit);
+        if (want < limit) ASSERT_EQ(got, want) << id << " " << i;
+        else ASSERT_GE(got, limit) << id << " " << i;
+        ASSERT_EQ(TemplateScanNodeDistance(list, i, rows, 1 << 30), want) << id << " " << i;
+      }
+    }
+  }
+}
+
+// A group's list finds exactly the whole list's hits in that group, and the
+// nearest group's center is no farther than any other group's.
+TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
+  const TemplateScanList list = TemplateScanListGet(0);
+  const TemplateClass* c = TemplateClassGet(0);
+  ASSERT_NE(list.centers, nullptr);
+  const int groups = (list.count + kTemplateScanLanes - 1) / kTemplateScanLanes;
+  ASSERT_EQ(list.centers->count, groups);
+  std::mt19937 rng(29);
+  for (int trial = 0; trial < 40; ++trial) {
+    const GlyphRecord& glyph = c->nodes[rng() % list.count].glyph;
+    const int g = static_cast<int>(rng() % groups);
+    TemplateScanLimits all;
+    all.base = 255;
+    all.aspect = static_cast<int>(rng() % kTemplateAspectClasses);
+    Hits want;
+    for (const auto& [node, distance] : KernelHits(TemplateScanHitsPortable, list, glyph, all))
+      if (node / kTemplateScanLanes == g) want.emplace_back(node - g * kTemplateScanLanes, distance);
+    ASSERT_EQ(KernelHits(TemplateScanHitsPortable, TemplateScanGroup(list, g), glyph, all), want);
+    all.aspect = 0;
+    uint16_t blocks[kTemplateRowBlocks];
+    TemplateScanGlyph(glyph, blocks);
+    const int nearest = TemplateScanNearestGroup(list, blocks);
+    ASSERT_GE(nearest, 0);
+    const Hits centers = KernelHits(TemplateScanHitsPortable, *list.centers, glyph, all);
+    ASSERT_EQ(static_cast<int>(centers.size()), groups);
+    for (const auto& [group, distance] : centers) ASSERT_LE(centers[nearest].second, distance) << group;
+  }
+}
+
+// Each load builds the lists with the classes; freeing the templates
+// empties them.
 TEST_F(TemplateFastScan, ListsFollowEachLoad) {
   ASSERT_GT(TemplateScanListGet(0).count, 16);
   TemplatesFree();
@@ -259,7 +329,10 @@ TEST_F(TemplateFastScan, ListsFollowEachLoad) {
 
 // The character set of a dev font at small and text sizes, at 300 dpi and
 // at 200 dpi (image mode 3 walks class 2 as well), in the plain and the
-// full tables and the modes of both ends of the base thresholds.
+// full tables and the modes of both ends of the base thresholds; without a
+// word, and in words on a fixed-pitch line (whose smallest aspect
+// difference is at least 3 in finishing) and on a line of small text
+// (whose small glyphs walk all three classes).
 TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
   const char* font = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
   tvkglyph::FontFace face;
@@ -275,19 +348,32 @@ TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
       tvkglyph::RenderSamples(job, rng, [&](int, const tvkglyph::GlyphCut& cut) { cuts.push_back(cut); });
     }
     tvkglyph::EngineSetResolution(dpi, dpi);
+    TextLine fixedPitch{}, smallText{};
+    fixedPitch.spacing.height = 40;
+    fixedPitch.spacing.width = 30;
+    fixedPitch.spacing.pitchKind = kPitchFixed;
+    smallText.spacing.height = 10;
+    smallText.spacing.width = 8;
+    WordChunk inFixedPitch{}, inSmallText{};
+    inFixedPitch.line = &fixedPitch;
+    inSmallText.line = &smallText;
     for (const tvkglyph::GlyphCut& cut : cuts) {
       Schunk* chunk = tvkglyph::ChunkFromCut(cut);
-      for (const int full : {0, 1}) {
-        SettingSet(kSettingFullRecognition, full);
-        for (const int mode : {0, 5}) {
-          const std::vector<CandKey> fast = Classify(chunk, mode);
-          const int fastFloor = TemplateAcceptFloor();
-          const std::vector<CandKey> table = ClassifyByTable(chunk, mode);
-          ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
-                                 << mode;
-          ASSERT_EQ(fastFloor, TemplateAcceptFloor());
-          ++compared;
-          withCandidates += !fast.empty();
+      for (const WordChunk* word :
+           std::initializer_list<const WordChunk*>{nullptr, &inFixedPitch, &inSmallText}) {
+        for (const int full : {0, 1}) {
+          SettingSet(kSettingFullRecognition, full);
+          for (const int mode : {0, 5}) {
+            const std::vector<CandKey> fast = Classify(chunk, mode, word);
+            const int fastFloor = TemplateAcceptFloor();
+            const std::vector<CandKey> table = ClassifyByTable(chunk, mode, word);
+            ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
+                                   << mode
+                                   << (word ? word == &inFixedPitch ? ", fixed pitch" : ", small text" : "");
+            ASSERT_EQ(fastFloor, TemplateAcceptFloor());
+            ++compared;
+            withCandidates += !fast.empty();
+          }
         }
       }
       tvkglyph::ChunkFree(chunk);

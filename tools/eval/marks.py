@@ -7,7 +7,8 @@ character and reports, per tier:
   forms differ only in size): the share read exactly, and the case errors
   among them;
 - periods and commas: the share read exactly, and what they were read as;
-- quote marks and colons: the same;
+- quote marks and colons: the same (a quote in any of its opening,
+  closing or low forms counts as read);
 - case errors over all letters (read as the same letter in the other case).
 
 Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR] [--list GROUP]
@@ -34,6 +35,9 @@ import tiers  # noqa: E402
 
 TWINS = set("cosuvwxzCOSUVWXZ")
 MARKS = {"period/comma": set(".,"), "quotes": set("\"'"), "colon/semicolon": set(":;")}
+# The forms a straight quote of the truth may rightly take: the language's
+# opening and closing (or low) forms of the same kind of mark.
+QUOTE_FORMS = {'"': set('"\u201c\u201d\u201e'), "'": set("'\u2018\u2019\u201a")}
 SELECT = "300-clean"
 
 
@@ -74,7 +78,7 @@ class Tally:
                 self.twin_case_errors += t in TWINS
             for g in groups:
                 self.seen[g] += 1
-                if o == t:
+                if o == t or (g == "quotes" and o in QUOTE_FORMS[t]):
                     self.right[g] += 1
                 else:
                     self.misread[g][(t, o if o is not None else "?")] += 1

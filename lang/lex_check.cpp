@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/progress.h"
@@ -510,17 +511,23 @@ int32_t LexCandidateAccept(Verify& v, int32_t ends) {
 // ---- The search
 
 // Walks one reading's text from pos; false when the lexicon has no path.
-bool LexTryStep(const char* text, LexPos* pos, const LexiconBody* body) {
+// `spelled` receives the text as walked: a marked letter the lexicon only
+// holds as its plain letter is written as that letter.
+bool LexTryStep(const char* text, LexPos* pos, const LexiconBody* body, char (&spelled)[kGuessTextBytes]) {
   LexPos p = *pos;
-  for (const char* t = text; *t; ++t) {
+  size_t n = 0;
+  for (const char* t = text; *t && n + 1 < sizeof spelled; ++t, ++n) {
     const auto ch = static_cast<uint8_t>(*t);
+    spelled[n] = *t;
     if (ch == kCodeNothing || ch == kCodeSoftHyphen) continue;
     if (LexStepChar(ch, &p, body)) continue;
     char letter = 0;
     if (!CharExtraTest(ch, kExtraHasMark) || !CharMarkPartGet(ch, &letter) ||
         !LexStepChar(static_cast<uint8_t>(letter), &p, body))
       return false;
+    spelled[n] = letter;
   }
+  spelled[n] = 0;
   *pos = p;
   return true;
 }
@@ -552,9 +559,12 @@ int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
     if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
     if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kCcLetter)) continue;
     LexPos next = pos;
-    if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body)) continue;
+    char spelled[kGuessTextBytes] = {};
+    if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body, spelled)) continue;
     const auto add = static_cast<uint32_t>(bestConf - g->confidence);
     v.cand.path[i] = g;
+    const bool plain = !(g->kind & kKindInserted) && std::strcmp(g->text, spelled) != 0;
+    std::memcpy(v.cand.spelled[i], plain ? spelled : "", plain ? kGuessTextBytes : 1);
     v.cand.cost += add;
     // After a reading that asks for it, the next chunk reads as the wildcard:
     // it spells nothing and costs nothing.
@@ -636,6 +646,7 @@ int LexCommaRule(Verify& v, bool apply) {
   if (!comma) return -1;
   comma->kind |= kKindEligible;
   v.work.path[v.count - 1] = comma;
+  v.work.spelled[v.count - 1][0] = 0;
   v.alternatives = true;
   return 1;
 }
@@ -691,11 +702,25 @@ bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   return !before || !after;
 }
 
+// A word the lexicon holds without an accent reads as it is spelled there
+// ("repairs", not "repaírs") when the chunk also offers the plain reading:
+// the two readings trade places, each keeping the confidence of its place.
+void SpellAsFound(Schunk* chunk, Guess* chosen, const char* spelled) {
+  if (!spelled[0] || !std::strcmp(chosen->text, spelled)) return;
+  Guess* plain = chunk->firstGuess;
+  while (plain && (plain == chosen || std::strcmp(plain->text, spelled) != 0)) plain = plain->next;
+  if (!plain) return;
+  std::swap(*chosen, *plain);
+  std::swap(chosen->next, plain->next);
+  std::swap(chosen->confidence, plain->confidence);
+}
+
 void LexApplyPath(Verify& v) {
   const bool turkish = StateVarGet(kStateShapeCodePage) == kCodePageTurkish;
   for (int i = 0; i < v.count; ++i) {
     Guess* chosen = v.work.path[i];
     Schunk* chunk = v.chunks[i];
+    if (chosen && chosen != &v.wildcard && chunk != &v.spare) SpellAsFound(chunk, chosen, v.work.spelled[i]);
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
     if (KeepsEdgeMark(v, i, chosen)) continue;
     if (chosen == &v.wildcard) {

@@ -55,6 +55,9 @@ struct LexMatchState {
   int8_t depth;
   uint8_t coreLetters;
   uint8_t coreFirst, coreLast;
+  // Per path reading, its text as the lexicon spelled it when a marked
+  // letter was taken as its plain letter, else empty.
+  char spelled[kLexMaxChunks][kGuessTextBytes];
 };
 
 // Verifies the word (mode 0 first pass, 1 later, 2 last); with apply the

@@ -43,6 +43,41 @@ TEST_F(LexCheck, AWordWhoseRightReadingRanksSecondIsReordered) {
   EXPECT_NE(word->rule, 0u) << "the candidate's hash";
 }
 
+// A marked letter the lexicon holds only as its plain letter trades places
+// with the chunk's plain reading, each place keeping its confidence; a word
+// the lexicon holds with its mark, or a chunk without the plain reading,
+// keeps the mark.
+TEST_F(LexCheck, AWordKnownWithoutItsAccentTakesThePlainReading) {
+  LoadData(true);
+  const Readings r{{"r", 900}}, e{{"e", 900}}, p{{"p", 900}}, a{{"a", 900}}, s{{"s", 900}};
+  struct Case {
+    const char* name;
+    std::vector<Readings> chunks;
+    const char* bestAfter;
+    int secondAt;  // the chunk whose second reading is checked, -1 for none
+    const char* second;
+  } cases[] = {
+      {"acute i with a plain i", {r, e, p, a, {{"\xED", 900}, {"i", 850}}, r, s}, "repairs", 4, "\xED"},
+      {"acute i alone", {r, e, p, a, {{"\xED", 900}}, r, s}, "repa\xEDrs", -1, ""},
+      {"cedilla with a plain c", {{{"f", 900}}, a, {{"\xE7", 900}, {"c", 700}}, a, {{"d", 900}}, e}, "facade", 2,
+       "\xE7"},
+      {"the lexicon holds the mark", {{{"c", 900}}, a, {{"f", 900}}, {{"\xE9", 900}, {"e", 880}}}, "caf\xE9", 3,
+       "e"},
+  };
+  for (const Case& c : cases) {
+    WordChunk* word = Word(c.chunks);
+    LexCheckWord(&word, 1);
+    EXPECT_TRUE(word->pipelineFlags & kLpFound) << c.name;
+    EXPECT_EQ(Best(word), c.bestAfter) << c.name;
+    if (c.secondAt < 0) continue;
+    const Schunk* chunk = word->chunks;
+    for (int i = 0; i < c.secondAt; ++i) chunk = chunk->next;
+    EXPECT_EQ(chunk->firstGuess->confidence, 900) << c.name;
+    ASSERT_NE(chunk->firstGuess->next, nullptr) << c.name;
+    EXPECT_STREQ(chunk->firstGuess->next->text, c.second) << c.name;
+  }
+}
+
 struct WordCase {
   const char* name;
   std::vector<Readings> chunks;

@@ -59,4 +59,7 @@ bool WriteBilevelTiff(const std::string& path, uint32_t width, uint32_t rows, ui
 // Lines of a text, without their line breaks.
 std::vector<std::string> Lines(const std::string& text);
 
+// Words of a text, split at whitespace.
+std::vector<std::string> Words(const std::string& text);
+
 }  // namespace tvkclitest

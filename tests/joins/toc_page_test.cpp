@@ -4,7 +4,6 @@
 // one-dot words.
 #include <gtest/gtest.h>
 
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,13 +19,6 @@ const std::vector<std::string> kToc = {
     "Chapter 4 ........................ 41",
     "Index ............................ 98",
 };
-
-std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
 
 TEST(TableOfContents, OneLeaderWordPerLine) {
   tvkclitest::TempDir dir;
@@ -47,7 +39,7 @@ TEST(TableOfContents, OneLeaderWordPerLine) {
       if (l.rfind(kLine, 0) == 0) lines.push_back(l.substr(kLine.size()));
     ASSERT_EQ(lines.size(), kToc.size()) << run.out;
     for (const std::string& line : lines) {
-      const std::vector<std::string> words = Words(line);
+      const std::vector<std::string> words = tvkclitest::Words(line);
       int leaders = 0;
       for (const std::string& w : words) {
         if (w.find_first_not_of('.') != std::string::npos) continue;

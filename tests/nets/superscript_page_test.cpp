@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,13 +40,6 @@ std::string Superscripts(const std::string& text) {
   return out;
 }
 
-std::vector<std::string> Words(const std::string& text) {
-  std::istringstream in(text);
-  std::vector<std::string> out;
-  for (std::string w; in >> w;) out.push_back(w);
-  return out;
-}
-
 TEST(DigitsAndSuperscripts, RaisedDigitsReadAsSuperscriptsAndBaselineDigitsStayDigits) {
   tvkclitest::TempDir dir;
   tvkclitest::WriteFile(dir.Path("page.txt"), kPage);
@@ -70,7 +62,7 @@ TEST(DigitsAndSuperscripts, RaisedDigitsReadAsSuperscriptsAndBaselineDigitsStayD
     const auto run = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--dpi", c.dpi, dir.Path("page.pbm")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Superscripts(run.out), Superscripts(kPage)) << run.out;
-    const std::vector<std::string> read = Words(run.out);
+    const std::vector<std::string> read = tvkclitest::Words(run.out);
     for (const std::string& w : kExact)
       EXPECT_TRUE(std::find(read.begin(), read.end(), w) != read.end()) << w << " is missing from\n"
                                                                         << run.out;

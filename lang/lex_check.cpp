@@ -6,7 +6,6 @@
 #include "lang/lex_check.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -680,9 +679,7 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
     const Box& a = v.chunks[std::min(i, k)]->box;
     const Box& b = v.chunks[std::max(i, k)]->box;
     const int wa = a.right - a.left + 1, wb = b.right - b.left + 1;
-    if (std::abs(a.top - b.top) <= kSlack && std::abs(a.bottom - b.bottom) <= kSlack &&
-        std::abs(wa - wb) <= kSlack && b.left - a.right < 2 * std::min(wa, wb))
-      return true;
+    if (BoxesAlike(a, b, kSlack) && b.left - a.right < 2 * std::min(wa, wb)) return true;
   }
   return false;
 }

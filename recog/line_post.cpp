@@ -4,7 +4,6 @@
 #include "recog/line_post.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 
 #include "core/prop_tables.h"
@@ -132,8 +131,7 @@ bool SingleQuoteCode(int ch, const Quotes& q) {
 // the gap between them: the two strokes of one straight double mark.
 bool TwinStrokes(const Box& a, const Box& b, int reach) {
   constexpr int kSlack = 1;
-  return b.left - a.right < reach && std::abs(a.top - b.top) <= kSlack && std::abs(a.bottom - b.bottom) <= kSlack &&
-         std::abs(BoxWidth(a) - BoxWidth(b)) <= kSlack;
+  return b.left - a.right < reach && BoxesAlike(a, b, kSlack);
 }
 
 // A stroke of a straight double mark beside a stroke read as a single

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace tvk {
 
@@ -15,6 +16,13 @@ struct RectI16 {
 struct Box {
   int16_t top, bottom, left, right;
 };
+
+// Whether two boxes agree in top, bottom and width within slack rows or
+// columns (the two strokes of one straight double mark).
+inline bool BoxesAlike(const Box& a, const Box& b, int slack) {
+  return std::abs(a.top - b.top) <= slack && std::abs(a.bottom - b.bottom) <= slack &&
+         std::abs((a.right - a.left) - (b.right - b.left)) <= slack;
+}
 
 struct PointI16 {
   int16_t x, y;

@@ -23,14 +23,15 @@ namespace tvk {
 
 namespace {
 
-constexpr int kDegree = 176, kLongDash = 151, kSoftHyphen = 173;
+constexpr int kDegree = 176, kOrdinalRing = 186, kLongDash = 151, kSoftHyphen = 173;
 constexpr int kLowSingle = 130, kLowDouble = 132, kOpenSingle = 145, kCloseSingle = 146;
 constexpr int kOpenDouble = 147, kCloseDouble = 148, kGuillemetOpen = 171, kGuillemetClose = 187;
+constexpr int kChevronOpen = 139, kChevronClose = 155;
 constexpr int kPercentConf = 500;
 constexpr int kPlaceholder = 1;
 constexpr uint32_t kClassLetterOrDigit = 0x3800, kClassLetters = 0x1800, kClassDigit = 0x2000;
 constexpr uint32_t kPipeFound = 0x80, kPipeContinues = 0x4000;
-constexpr int kCodePageCyrillic = 1251, kCodePageGreek = 1253;
+constexpr int kCodePageWestern = 1252, kCodePageCyrillic = 1251, kCodePageGreek = 1253;
 constexpr int kCharCodes = 277;
 
 int CodePage() { return StateVarGet(kStateShapeCodePage); }
@@ -49,6 +50,15 @@ bool IsRing(const Guess* g) {
   return false;
 }
 
+// The raised ring that opens a percent sign: the degree sign, or in the
+// western code page the ordinal's ring, which the position checks prefer
+// for a small ring that stands clear of the baseline.
+bool IsRaisedRing(const Guess* g) {
+  if (!IsOneChar(g)) return false;
+  const int c = FirstCodeOf(g);
+  return c == kDegree || (c == kOrdinalRing && CodePage() == kCodePageWestern);
+}
+
 bool Unread(const Guess* g) { return !g || (IsOneChar(g) && FirstCodeOf(g) == kPlaceholder); }
 
 int ColumnOverlap(const Box& a, const Box& b) {
@@ -65,7 +75,7 @@ bool PercentTriple(const Schunk* a, const Schunk* m, const Schunk* c, int h) {
   const Guess* ga = a->firstGuess;
   const Guess* gc = c->firstGuess;
   return (IsRing(ga) && IsRing(gc)) || (IsRing(ga) && Unread(gc)) || (IsRing(gc) && Unread(ga)) ||
-         (IsOneChar(ga) && FirstCodeOf(ga) == kDegree);
+         IsRaisedRing(ga);
 }
 
 // b's members, box and counts go to a; b is freed.
@@ -91,12 +101,15 @@ int QuoteSetting(int offset) {
   return s && s[0] ? CharCode(s[0]) : LangSpecialChar(2 + offset);
 }
 
-// The code two equal neighbours merge into, 0 when they stay.
+// The code two neighbouring marks merge into, 0 when they stay.
 int PairCode(int p, int ch, const Quotes& q) {
   if (p == q.open1 && ch == q.open1) return q.open2;
   if (p == q.close1 && ch == q.close1) return q.close2;
-  if (p == '>' && ch == '>' && Present(kGuillemetClose)) return kGuillemetClose;
-  if (p == '<' && ch == '<' && Present(kGuillemetOpen)) return kGuillemetOpen;
+  // A double guillemet's two chevrons read as "<", ">" or single guillemets.
+  const auto opens = [](int c) { return c == '<' || c == kChevronOpen; };
+  const auto closes = [](int c) { return c == '>' || c == kChevronClose; };
+  if (closes(p) && closes(ch) && Present(kGuillemetClose)) return kGuillemetClose;
+  if (opens(p) && opens(ch) && Present(kGuillemetOpen)) return kGuillemetOpen;
   if (p == kLowSingle && ch == kLowSingle && Present(kLowDouble)) return kLowDouble;
   if (CodePage() == kCodePageCyrillic && (ch == 'I' || ch == 'i')) {
     if (p == 220) return 219;

@@ -246,6 +246,31 @@ TEST(LinePass, LowDoubleQuotesBecomeGuillemets) {
   });
 }
 
+// The two chevrons of a guillemet read as single guillemets or as "<" and
+// ">" merge into the guillemet.
+TEST(LinePass, ChevronPairsBecomeGuillemets) {
+  WithRenderedLines({{"he said \u00ABjaja\u00BB then"}}, [](std::vector<TextLine*>& lines) {
+    const GuillemetsPresent present;
+    WordChunk* w = lines[0]->firstWord;
+    for (int i = 0; i < 2 && w; ++i) w = w->next;
+    ASSERT_NE(w, nullptr);
+    std::vector<Schunk*> chunks;
+    for (Schunk* k = w->chunks; k; k = k->next) chunks.push_back(k);
+    ASSERT_GE(chunks.size(), 6u) << WordText(w);
+    const std::vector<std::pair<Schunk*, const char*>> chevrons = {
+        {chunks[0], "\x8B"}, {chunks[1], "<"}, {chunks[chunks.size() - 2], "\x9B"}, {chunks.back(), "\x9B"}};
+    for (const auto& [k, mark] : chevrons) {
+      ASSERT_NE(k->firstGuess, nullptr) << "a chevron without readings: " << WordText(w);
+      GuessSetText(k->firstGuess, mark);
+    }
+    QuoteNormalise(w, lines[0]->spacing.width);
+    const std::string text = WordText(w);
+    EXPECT_EQ(text.front(), '\xAB') << text;
+    EXPECT_EQ(text.back(), '\xBB') << text;
+    EXPECT_EQ(text.size(), chunks.size() - 2) << text;
+  });
+}
+
 // A raised ring, a slash and a ring on the baseline are one percent sign;
 // hyphens become a long dash when they touch or one is a dash wide.
 TEST(LinePass, PercentAndDashes) {
@@ -274,6 +299,15 @@ TEST(LinePass, PercentAndDashes) {
   const std::vector<MarkCase> cases = {
       {"a raised degree, a slash and a ring set tight", "50 \xC2\xB0/o off", "\xB0/o", tight, 0, "%"},
       {"the same marks apart stay", "50 \xC2\xB0/o off", "\xB0/o", nullptr, 0, "\xB0/o"},
+      // The position checks read a small raised ring as the ordinal's ring
+      // and the low one as a period.
+      {"a raised ordinal ring, a slash and a ring read as a period", "50 \xC2\xB0/o off", "\xB0/o",
+       [&tight](WordChunk* w) {
+         tight(w);
+         GuessSetText(w->chunks->firstGuess, "\xBA");
+         GuessSetText(w->chunks->next->next->firstGuess, ".");
+       },
+       0, "%"},
       {"two hyphens apart stay", "a--b and", "a--b", nullptr, 0, "a--b"},
       {"touching hyphens become a long dash", "a--b and", "a--b", touching, 0,
        "a\x97"

@@ -474,10 +474,13 @@ int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mod
   // one: short unknown pieces are what a cut at a letter gap leaves.
   int found = tally.found;
   if (forced && found && !tally.shortUnknown) ++found;
+  // A word the lexicon found with doubt splits only when every piece is a
+  // word: the bonus must not make one unknown piece count as found.
+  const bool everyPiece = found == p && tally.found == p;
   const bool commit = (mode == 2 || !tally.unread) && (found >= need || found > 2 || strong) &&
                       !(2 * tally.prefixed > found && !tally.suffixed) &&
                       !(tally.prefixed && tally.single && found != p && 5 * found <= 4 * p) &&
-                      (!(w->pipelineFlags & kPipeHeld) || found == p);
+                      (!(w->pipelineFlags & kPipeHeld) || everyPiece);
   if (!commit) return 0;
   return SplitCommit(w, pieces, p) ? 1 : 0;
 }

@@ -225,6 +225,25 @@ TEST(WordBoundaries, OverhangingLettersSplitOnlyAtWordSpaces) {
   }
 }
 
+// A word the lexicon found only with doubt (here a British spelling) is
+// split only into words: the forced try at the widened gap after the arm
+// of "r" ("kilometr" + "es") must not count the unknown piece as found.
+TEST(WordBoundaries, AWordFoundWithDoubtSplitsOnlyIntoWords) {
+  constexpr const char* kGentiumPlus = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  constexpr uint32_t kFoundWithDoubt = 0x2000;
+  const RenderedPage page{{"the kilometres"}, kGentiumPlus, 12};
+  WithRenderedLines(page, [](std::vector<TextLine*>& lines) {
+    ASSERT_EQ(lines.size(), 1u);
+    LineRefLines(lines[0]);
+    const Texts before = LineTexts(lines[0]);
+    ASSERT_EQ(before.size(), 2u);
+    WordChunk* w = lines[0]->lastWord;
+    w->pipelineFlags |= kFoundWithDoubt;
+    EXPECT_EQ(Split(w, 1), 0);
+    EXPECT_EQ(LineTexts(lines[0]), before);
+  });
+}
+
 // Joins across word spaces that the lexicon decides, at the line's own
 // limits and with every gap tried as a leader neighbour: two short words
 // whose joined text the lexicon knows only as a name or an acronym ("Ina",

@@ -2,7 +2,8 @@
 // measurements of char_fixes.cpp applied through the reading operations of
 // the word code. The stem fix takes the stem readings out, lets the ones
 // the shape does not demote take the better confidences, and puts them
-// back; the period/comma fix prefers one mark over the other, and the b/h
+// back; the period/comma fix prefers one mark over the other (and the
+// colon/semicolon fix by the lower of its two marks), and the b/h
 // fix reads the lowest ink of each column of the rendered chunk.
 #include <algorithm>
 #include <cstring>
@@ -19,7 +20,7 @@ namespace tvk {
 
 namespace {
 
-constexpr int kCallerBh = 3, kCallerPeriodComma = 4, kCallerCharAlt = 6;
+constexpr int kCallerBh = 3, kCallerPeriodComma = 4, kCallerCharAlt = 6, kCallerColon = 5;
 constexpr int kMaxCollected = 256;
 constexpr uint16_t kKindDemoted = 0x200;
 
@@ -96,19 +97,11 @@ void CharAltReorder(std::vector<Guess*>* readings, const char* demote) {
   }
 }
 
-}  // namespace
-
-int PeriodCommaFix(Schunk* chunk) {
-  const Guess* best = chunk->firstGuess;
-  const int entry = SchunkBestConf(chunk);
-  if (!best || !best->confidence || best->text[1] || (best->text[0] != '.' && best->text[0] != ',') ||
-      !OneFragment(chunk))
-    return entry;
-  Guess* comma = FirstSingle(chunk, ',');
-  Guess* period = FirstSingle(chunk, '.');
+// The period/comma choice for one mark fragment rows tall.
+PeriodCommaPick MarkShape(const Fragment* mark, int rows) {
   std::vector<int> lengths;
   int firstCols[2] = {0, 0}, lastCols[2] = {0, 0};
-  SpanChainWalk(chunk->firstComb->fragment, false, [&](const RowSpan& s) {
+  SpanChainWalk(mark, false, [&](const RowSpan& s) {
     if (lengths.empty()) firstCols[0] = s.first, firstCols[1] = s.last;
     lastCols[0] = s.first;
     lastCols[1] = s.last;
@@ -117,14 +110,58 @@ int PeriodCommaFix(Schunk* chunk) {
   });
   const PageValues& page = RecogPageValues();
   const bool endsAlike = firstCols[0] == lastCols[0] && firstCols[1] == lastCols[1];
-  const int ratio =
-      PeriodCommaRatio(chunk->box.bottom - chunk->box.top + 1, page.xResolution, page.yResolution,
-                       lengths.data(), static_cast<int>(lengths.size()), endsAlike);
-  switch (PeriodCommaChoice(ratio)) {
-    case PeriodCommaPick::kComma: GuessPreferOver(chunk, comma, period, ',', kCallerPeriodComma); break;
-    case PeriodCommaPick::kPeriod: GuessPreferOver(chunk, period, comma, '.', kCallerPeriodComma); break;
+  return PeriodCommaChoice(PeriodCommaRatio(rows, page.xResolution, page.yResolution, lengths.data(),
+                                            static_cast<int>(lengths.size()), endsAlike));
+}
+
+// Prefers the reading of `ifComma` or `ifPeriod` as the mark's shape says.
+void PreferByShape(Schunk* chunk, PeriodCommaPick shape, char ifComma, char ifPeriod, int caller) {
+  Guess* comma = FirstSingle(chunk, ifComma);
+  Guess* period = FirstSingle(chunk, ifPeriod);
+  switch (shape) {
+    case PeriodCommaPick::kComma: GuessPreferOver(chunk, comma, period, ifComma, caller); break;
+    case PeriodCommaPick::kPeriod: GuessPreferOver(chunk, period, comma, ifPeriod, caller); break;
     case PeriodCommaPick::kNone: break;
   }
+}
+
+int Rows(const Box& b) { return b.bottom - b.top + 1; }
+
+bool BestIsOneOf(const Schunk* chunk, char a, char b) {
+  const Guess* best = chunk->firstGuess;
+  return best && best->confidence && !best->text[1] && (best->text[0] == a || best->text[0] == b);
+}
+
+}  // namespace
+
+int PeriodCommaFix(Schunk* chunk) {
+  const int entry = SchunkBestConf(chunk);
+  if (!BestIsOneOf(chunk, '.', ',') || !OneFragment(chunk)) return entry;
+  const PeriodCommaPick shape = MarkShape(chunk->firstComb->fragment, Rows(chunk->box));
+  PreferByShape(chunk, shape, ',', '.', kCallerPeriodComma);
+  return entry;
+}
+
+int ColonSemicolonFix(Schunk* chunk) {
+  const int entry = SchunkBestConf(chunk);
+  const Comb* first = chunk->firstComb;
+  if (!BestIsOneOf(chunk, ':', ';') || !first || !first->next || first->next->next || !first->fragment ||
+      !first->next->fragment)
+    return entry;
+  const Fragment* a = first->fragment;
+  const Fragment* b = first->next->fragment;
+  const Fragment* lower = a->box.bottom > b->box.bottom ? a : b;
+  const Fragment* upper = lower == a ? b : a;
+  // The two marks stand one above the other.
+  if (upper->box.bottom >= lower->box.top) return entry;
+  // The lower mark decides when its size agrees with its shape: a comma
+  // about twice as tall as the dot above it, a dot as tall as that dot.
+  const int up = Rows(upper->box), low = Rows(lower->box);
+  PeriodCommaPick shape = MarkShape(lower, low);
+  if ((shape == PeriodCommaPick::kComma && low < 2 * up - 1) ||
+      (shape == PeriodCommaPick::kPeriod && low > up + 1))
+    shape = PeriodCommaPick::kNone;
+  PreferByShape(chunk, shape, ';', ':', kCallerColon);
   return entry;
 }
 

@@ -97,6 +97,10 @@ int WordClassRunTest(const WordChunk* word);
 // Prefers "," or "." on a one-fragment mark read as either by its ratio;
 // answers the best confidence as it was on entry (0 without a reading).
 int PeriodCommaFix(Schunk* chunk);
+// Prefers ";" or ":" on a two-fragment mark read as either by the ratio of
+// its lower fragment (a comma or a dot); answers the best confidence as it
+// was on entry (0 without a reading).
+int ColonSemicolonFix(Schunk* chunk);
 // Re-orders the stem readings "1", "?", "I", "i", "l" by the stem's shape
 // class: the demoted ones give their confidences up to the others. With
 // `noLexicon`, an "I" on a stem shaped like "1" also loses a tenth.

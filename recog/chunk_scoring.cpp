@@ -68,6 +68,7 @@ int SchunkScore(WordChunk* word, Schunk* chunk, int mode, int singleShape) {
   if (NetDigitApplies(chunk)) NetDigitRescore(chunk);
   BhFix(chunk);
   int c = PeriodCommaFix(chunk);
+  ColonSemicolonFix(chunk);
   if (StateVarGet(kStateShapeCodePage) == kCodePageCyrillic) {
     NetAccentClassify(chunk);
     if (chunk->firstGuess) c = SchunkBestConf(chunk);

@@ -2,6 +2,7 @@
 // English data active: which reading wins and where the confidences go.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,43 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
     const int entry = k.chunk.firstGuess->confidence;
     EXPECT_EQ(PeriodCommaFix(&k.chunk), entry) << c.why;
     EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
+// A colon or a semicolon: a dot over a dot or over a comma, each mark one
+// fragment. The lower mark's shape decides when its height agrees: a comma
+// about twice as tall as the dot above it, a dot as tall as that dot.
+TEST_F(ChunkFixes, ColonOrSemicolonByTheLowerMark) {
+  struct MarkPair {
+    const char* why;
+    int upperRows, upperWidth, lowerRows, lowerWidth;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  };
+  const MarkPair cases[] = {
+      {"a dot under a dot is a colon", 6, 6, 6, 6, {{";", 700}, {":", 500}}, {"::700", ";:560"}},
+      {"a comma under a dot is a semicolon", 7, 6, 14, 5, {{":", 700}, {";", 600}}, {";:700", "::560"}},
+      {"a comma-shaped mark no taller than the dot decides nothing", 6, 6, 8, 3, {{":", 700}, {";", 600}},
+       {"::700", ";:600"}},
+      {"nothing happens unless the best reading is a colon or semicolon", 6, 6, 14, 5,
+       {{"i", 800}, {":", 700}}, {"i:800", "::700"}},
+  };
+  for (const MarkPair& c : cases) {
+    TestChunk upper(1, 1, 1, 0), lower(1, 1, 1, 0);
+    upper.Draw(Block(c.upperRows, std::string(c.upperWidth, '#')));
+    upper.fragment.box = upper.chunk.box;
+    lower.chunk.box.top = static_cast<int16_t>(upper.chunk.box.bottom + 8);
+    lower.Draw(Block(c.lowerRows, std::string(c.lowerWidth, '#')));
+    lower.fragment.box = lower.chunk.box;
+    upper.chunk.box.bottom = lower.chunk.box.bottom;
+    upper.chunk.box.right = std::max(upper.chunk.box.right, lower.chunk.box.right);
+    // Readings go in before the second member, which would raise them.
+    for (auto [text, conf] : c.readings) upper.Add(text, conf);
+    upper.comb.next = &lower.comb;
+    upper.chunk.memberCount = 2;
+    const int entry = upper.chunk.firstGuess->confidence;
+    EXPECT_EQ(ColonSemicolonFix(&upper.chunk), entry) << c.why;
+    EXPECT_EQ(upper.Readings(), c.want) << c.why;
   }
 }
 

@@ -58,6 +58,7 @@ int PageBrokenPrintMark() { return 0; }
 int CharAltFix(Schunk* chunk, bool) { return SchunkBestConf(chunk); }
 int BhFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
+int ColonSemicolonFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 namespace {
 // The classifier of the tests: g_fake.classify fills the candidates.
 int FakeClassify(TemplateCandList* list, Schunk* chunk, const WordChunk*, int) {

@@ -37,6 +37,10 @@ constexpr uint32_t kPipeNoChunking = 0x40000;
 constexpr uint32_t kPipeLeader = 0x1080;
 constexpr uint32_t kPipeContinued = 0x4000;
 constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
+// Sub-dictionary class of a found word written only with a capital (a
+// name, an acronym): the lexicon holds no plain form of it.
+constexpr uint32_t kResultCapitalWord = 0x8000;
+constexpr uint32_t kClassLower = 0x1000;
 constexpr uint16_t kWordLeaderMarked = 0x800;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
@@ -50,6 +54,19 @@ bool IsLeaderMark(int code) { return code && std::strchr(kLeaderMarks, code) != 
 bool AnyReadingStartsLeader(const Schunk* c) {
   for (const Guess* g = c ? c->firstGuess : nullptr; g; g = g->next)
     if (IsLeaderMark(FirstCodeOf(g))) return true;
+  return false;
+}
+
+// The lexicon knows the joined text only as a name or an acronym, and the
+// word's best readings do not begin it with a capital: the search took the
+// capital from a weaker reading of the first letter ("in a" read "Ina").
+bool NameWithoutItsCapital(const WordChunk* w, uint32_t result) {
+  if (!(result & kResultCapitalWord)) return false;
+  const Guess* first = w->chunks ? w->chunks->firstGuess : nullptr;
+  if (!first || !IsOneChar(first) || !CharClassTest(FirstCodeOf(first), kClassLower)) return false;
+  const int capital = CharPartnerGet(static_cast<uint8_t>(FirstCodeOf(first)));
+  for (const Guess* g = first->next; g; g = g->next)
+    if (IsOneChar(g) && FirstCodeOf(g) == capital) return true;
   return false;
 }
 
@@ -240,6 +257,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     uint16_t resultFlags = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr);
     const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kLexResultCapitalOnly) &&
+                          !NameWithoutItsCapital(w, result) &&
                           (!lone || (result & kResultOneLetter)) &&
                           !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound));
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);

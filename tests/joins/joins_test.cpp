@@ -289,6 +289,24 @@ TEST(WordBoundaries, LexiconDecidesJoinsAcrossWordSpaces) {
   }
 }
 
+// "in a" joins into the name "Ina" only through the capital that a weaker
+// reading of the "i" offers (Gentium reads its "i" as "I" 60 points lower):
+// a name the best readings do not begin with a capital joins nothing.
+TEST(WordBoundaries, ANameReachedThroughAWeakerCapitalJoinsNothing) {
+  const RenderedPage page{{"in a cat"}, "/usr/share/fonts/truetype/gentium/Gentium-R.ttf", 12};
+  WithRenderedLines(page, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    ASSERT_EQ(LineTexts(line), (Texts{"in", "a", "cat"}));
+    Schunk* i = line->firstWord->chunks;
+    ASSERT_NE(i->firstGuess, nullptr);
+    GuessAdd(i, "I", nullptr, i->firstGuess->confidence - 60, 0, 1);
+    JoinLimits limits;
+    WordJoinLimits(line->firstWord, &limits);
+    WordJoinForward(line->firstWord, &limits, 1);
+    EXPECT_EQ(LineTexts(line), (Texts{"in", "a", "cat"}));
+  });
+}
+
 // The pipeline step as a whole: it marks the word done, mends a wrong cut
 // and leaves a leader word alone.
 TEST(WordBoundaries, TheSplitAndJoinStep) {

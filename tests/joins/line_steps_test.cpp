@@ -195,17 +195,25 @@ struct GuillemetsPresent {
   ~GuillemetsPresent() { table[0xAB] = was[0], table[0xBB] = was[1]; }
 };
 
+// The chunks of the line's third word (the one in guillemets) and the word.
+std::vector<Schunk*> ThirdWordChunks(const TextLine* line, WordChunk** word) {
+  WordChunk* w = line->firstWord;
+  for (int i = 0; i < 2 && w; ++i) w = w->next;
+  *word = w;
+  std::vector<Schunk*> chunks;
+  for (Schunk* k = w ? w->chunks : nullptr; k; k = k->next) chunks.push_back(k);
+  return chunks;
+}
+
 // Double marks at x-height (where guillemets sit) become guillemets; raised
 // ones stay double quotes. Each guillemet's two chevrons are given the
 // readings of two single marks, which merge.
 TEST(LinePass, LowDoubleQuotesBecomeGuillemets) {
   WithRenderedLines({{"he said \u00ABjaja\u00BB then \"Yes\""}}, [](std::vector<TextLine*>& lines) {
     const GuillemetsPresent present;
-    WordChunk* w = lines[0]->firstWord;
-    for (int i = 0; i < 2 && w; ++i) w = w->next;
+    WordChunk* w = nullptr;
+    const std::vector<Schunk*> chunks = ThirdWordChunks(lines[0], &w);
     ASSERT_NE(w, nullptr);
-    std::vector<Schunk*> chunks;
-    for (Schunk* k = w->chunks; k; k = k->next) chunks.push_back(k);
     ASSERT_GE(chunks.size(), 6u) << WordText(w);
     for (Schunk* k : {chunks[0], chunks[1], chunks[chunks.size() - 2], chunks.back()})
       ASSERT_NE(k->firstGuess, nullptr) << "a chevron without readings: " << WordText(w);
@@ -251,11 +259,9 @@ TEST(LinePass, LowDoubleQuotesBecomeGuillemets) {
 TEST(LinePass, ChevronPairsBecomeGuillemets) {
   WithRenderedLines({{"he said \u00ABjaja\u00BB then"}}, [](std::vector<TextLine*>& lines) {
     const GuillemetsPresent present;
-    WordChunk* w = lines[0]->firstWord;
-    for (int i = 0; i < 2 && w; ++i) w = w->next;
+    WordChunk* w = nullptr;
+    const std::vector<Schunk*> chunks = ThirdWordChunks(lines[0], &w);
     ASSERT_NE(w, nullptr);
-    std::vector<Schunk*> chunks;
-    for (Schunk* k = w->chunks; k; k = k->next) chunks.push_back(k);
     ASSERT_GE(chunks.size(), 6u) << WordText(w);
     const std::vector<std::pair<Schunk*, const char*>> chevrons = {
         {chunks[0], "\x8B"}, {chunks[1], "<"}, {chunks[chunks.size() - 2], "\x9B"}, {chunks.back(), "\x9B"}};

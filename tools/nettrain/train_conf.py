@@ -20,7 +20,15 @@ The output's bias is then lowered until readings of dev-tier pages
 (tuning only, never trained on) at 900 or more are wrong at most 0.5% of
 the time in every print condition: a limit on all the readings together
 would be met by the many clean-print readings while degraded, broken or
-tight print stayed far above it."""
+tight print stayed far above it.
+
+The templates were built from the train-tier faces, so degraded pages of
+those faces may be read far better than any other face's: a network fitted
+on them meets few wrong readings of degraded print and trusts them. Each
+network is therefore fitted twice, on the training pages as rendered and
+on the same pages with the degraded ones blurred and thresholded harder,
+and the fit that keeps more dev-tier readings at 900 or more within the
+limit is written (a fit that meets the limit before one that does not)."""
 
 import argparse
 import difflib
@@ -39,7 +47,7 @@ TIERS = os.path.join(HERE, "..", "fonts", "tiers.csv")
 WORDS = "/usr/share/dict/american-english"
 INPUTS, SELECTOR, HIDDEN = 61, 33, 16
 RESOLUTIONS = (300, 200)            # network 1, network 2
-PAGES_PER_RESOLUTION = 24
+PAGES_PER_RESOLUTION = 36
 TUNING_PAGES = 18                   # dev-tier pages per resolution for the bias
 PAGE_WORDS = 420
 POINTS = (8, 9, 10, 11, 12)
@@ -85,12 +93,13 @@ def page_text(rng, words):
 CONDITIONS = ("clean", "degraded", "clean", "broken", "clean", "tight")  # page n has CONDITIONS[n % 6]
 
 
-def condition_args(rng, dpi, n):
+def condition_args(rng, dpi, n, harsher=False):
     """Page n's print: every second page clean; the others degraded (blur,
     threshold, noise, at times speckle and a slight rotation), broken by a
     high threshold, or set so tight that glyphs touch, in turn. Readings
     that fail on such print teach the network what a wrong reading looks
-    like."""
+    like. harsher widens the blur and threshold of degraded pages (the
+    random draws stay the same, so the other pages do not change)."""
     condition = CONDITIONS[n % len(CONDITIONS)]
     if condition == "clean":
         return []
@@ -100,8 +109,9 @@ def condition_args(rng, dpi, n):
     if condition == "broken":
         return ["--blur", str(round(0.7 * scale, 3)), "--threshold", str(round(rng.uniform(0.68, 0.76), 3)),
                 "--noise", "0.02", "--seed", str(rng.randrange(1 << 31))]
-    args = ["--blur", str(round(rng.uniform(0.4, 1.0) * scale, 3)), "--threshold",
-            str(round(rng.uniform(0.4, 0.6), 3)), "--noise", str(round(rng.uniform(0, 0.05), 3)),
+    blur, threshold = ((0.4, 1.4), (0.35, 0.65)) if harsher else ((0.4, 1.0), (0.4, 0.6))
+    args = ["--blur", str(round(rng.uniform(*blur) * scale, 3)), "--threshold",
+            str(round(rng.uniform(*threshold), 3)), "--noise", str(round(rng.uniform(0, 0.05), 3)),
             "--seed", str(rng.randrange(1 << 31))]
     if rng.random() < 0.5:
         args += ["--speckle", str(round(rng.uniform(1e-4, 4e-4), 6))]
@@ -110,20 +120,22 @@ def condition_args(rng, dpi, n):
     return args
 
 
-def render(pagegen, work, seed, tier, count):
-    """The pages (path, dpi, truth path) per resolution in the tier's fonts."""
+def render(pagegen, work, seed, tier, count, harsher=False):
+    """The pages (base path) per resolution in the tier's fonts; named by
+    the tier, and "harsher" with harsher degraded pages."""
     rng = random.Random(seed)
     words, faces = word_list(), tier_faces(tier)
     pages = {dpi: [] for dpi in RESOLUTIONS}
+    label = tier + ("-harsher" if harsher else "")
     for dpi in RESOLUTIONS:
         for n in range(count):
-            base = os.path.join(work, f"conf-{tier}-{dpi}-{n:02d}")
+            base = os.path.join(work, f"conf-{label}-{dpi}-{n:02d}")
             with open(base + ".para", "w") as f:
                 f.write("\n".join(page_text(rng, words)) + "\n")
             args = [pagegen, "--dpi", str(dpi), "--page", "8.5x11", "--margin", "1", "--font", rng.choice(faces),
                     "--points", str(rng.choice(POINTS)), "--columns", "1", "--wrap", "--text", base + ".para",
                     "--truth", base + ".txt", "-o", base + ".pbm"]
-            args += condition_args(rng, dpi, n)
+            args += condition_args(rng, dpi, n, harsher)
             subprocess.run(args, check=True, capture_output=True)
             pages[dpi].append(base)
     return pages
@@ -207,6 +219,10 @@ def fit(x, y, seed):
     return layers
 
 
+def sure_count(layers, x):
+    return int((calibrated(layers, x) >= 900).sum())
+
+
 def high_error(layers, x, y, conditions):
     """The highest share of wrong readings at 900 or more over the print
     conditions."""
@@ -244,20 +260,28 @@ def main():
                    help="also report on test-tier pages (measured only, after the networks are fixed)")
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    pages = render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION)
+    fits = {label: render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION, harsher)
+            for label, harsher in (("train", False), ("train-harsher", True))}
     tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES)
     held = render(args.pagegen, args.work, args.seed + 2, "test", TUNING_PAGES) if args.measure_test else None
     section = b""
     for k, dpi in enumerate(RESOLUTIONS):
-        x, y, conf, cond = dataset(args.samples, args.data, args.work, pages[dpi], dpi, "train")
         tx, ty, tconf, tcond = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev")
-        layers = fit(x, y, seed=k + 1)
         name = f"network {k + 1} ({dpi} dpi)"
-        report(f"{name}, train-tier fit", calibrated(layers, x), y, cond)
         report(f"{name}, dev-tier template confidences", tconf, ty, tcond)
-        report(f"{name}, dev-tier calibrated", calibrated(layers, tx), ty, tcond)
-        layers = stricter(layers, tx, ty, tcond)
-        report(f"{name}, dev-tier calibrated, bias tuned", calibrated(layers, tx), ty, tcond)
+        best = None
+        for label, pages in fits.items():
+            x, y, _, cond = dataset(args.samples, args.data, args.work, pages[dpi], dpi, label)
+            layers = fit(x, y, seed=k + 1)
+            report(f"{name}, {label} fit", calibrated(layers, x), y, cond)
+            report(f"{name}, {label} fit, dev-tier calibrated", calibrated(layers, tx), ty, tcond)
+            layers = stricter(layers, tx, ty, tcond)
+            report(f"{name}, {label} fit, dev-tier calibrated, bias tuned", calibrated(layers, tx), ty, tcond)
+            rank = (high_error(layers, tx, ty, tcond) <= MAX_HIGH_ERROR, sure_count(layers, tx))
+            if best is None or rank > best[0]:
+                best = (rank, label, layers)
+        _, label, layers = best
+        print(f"{name}: the {label} fit is kept")
         if held:
             hx, hy, hconf, hcond = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test")
             report(f"{name}, test-tier template confidences", hconf, hy, hcond)

@@ -30,17 +30,13 @@ def main():
     assert np.mean(~y) <= train_conf.MAX_HIGH_ERROR, "the fixture is not within the limit overall"
     tuned = train_conf.stricter(layers, x, y, conditions)
     after = train_conf.calibrated(tuned, x)
-    failures = []
     for condition in ("clean", "tight"):
         high = (after >= 900) & (conditions == condition)
-        if high.any() and np.mean(~y[high]) > train_conf.MAX_HIGH_ERROR:
-            failures.append(f"{condition}: {100 * np.mean(~y[high]):.1f}% of the readings at 900+ wrong")
-    if not np.all(after[conditions == "clean"] >= 900):
-        failures.append("the bias went lower than the limit asks: clean readings fell below 900")
-    for f in failures:
-        print("FAIL", f)
-    print("ok" if not failures else f"{len(failures)} failures")
-    return 1 if failures else 0
+        wrong = np.mean(~y[high]) if high.any() else 0.0
+        assert wrong <= train_conf.MAX_HIGH_ERROR, f"{condition}: {100 * wrong:.1f}% of the readings at 900+ wrong"
+    assert np.all(after[conditions == "clean"] >= 900), "the bias went lower than the limit asks"
+    print("1 passed, 0 failed")
+    return 0
 
 
 if __name__ == "__main__":

@@ -2,6 +2,7 @@
 #include "recog/evaluator_sequences.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
@@ -116,6 +117,24 @@ Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanCo
 
 namespace {
 
+// Whether the cells' best readings spell a number (such as 6:12 or 1,500,):
+// digits and number punctuation, with a digit among them. The lexicon holds
+// no numbers, so such a sequence stands as found.
+bool SequenceReadsNumber(const std::vector<SegCell*>& cells) {
+  constexpr uint32_t kClassDigit = 0x2000;
+  constexpr char kNumberMarks[] = ",.:/-";
+  bool digit = false;
+  for (const SegCell* cell : cells) {
+    const Guess* g = cell->chunk ? cell->chunk->firstGuess : nullptr;
+    if (!g || !g->text[0]) return false;
+    for (const char* p = g->text; *p; ++p) {
+      if (CharClassTest(static_cast<uint8_t>(*p), kClassDigit)) digit = true;
+      else if (!std::strchr(kNumberMarks, *p)) return false;
+    }
+  }
+  return digit;
+}
+
 bool SequenceComplete(const std::vector<SegCell*>& cells) {
   if (cells.empty()) return false;
   for (const SegCell* cell : cells)
@@ -173,12 +192,13 @@ int EvalApply(WordChunk* word, EvalCtx* ctx) {
   const int k = ctx->brokenClass + 4 + (ctx->mode == 2 ? 4 : 0);
   KBestTable table;
   KBestPaths(*ctx, k, &table);
-  // The first complete sequence the lexicon knows, else the first complete.
+  // The first complete sequence the lexicon knows or that reads as a number,
+  // else the first complete.
   std::vector<SegCell*> chosen;
   for (int rank = 0; ctx->cutCount > 1 && rank < k; ++rank) {
     std::vector<SegCell*> cells = KBestTrace(table, rank);
     if (!SequenceComplete(cells)) continue;
-    if (LexPathCheck(word, cells, ctx->mode)) {
+    if (SequenceReadsNumber(cells) || LexPathCheck(word, cells, ctx->mode)) {
       word->pipelineFlags &= ~kPipeLexFound;
       chosen = cells;
       break;

@@ -141,7 +141,10 @@ Guess* NumberReading(const SegCell& cell, bool* digit) {
   if (NumberText(best->text, digit)) return best;
   for (Guess* g = best->next; g && best->confidence - g->confidence <= kDigitTieSpread; g = g->next) {
     bool tied = false;
-    if (NumberText(g->text, &tied) && tied) return *digit = true, g;
+    if (NumberText(g->text, &tied) && tied) {
+      *digit = true;
+      return g;
+    }
   }
   return nullptr;
 }

@@ -537,7 +537,8 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
         }
       };
       if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j, confs[weakest - 1]);
-      if (weakest + 1 < n && confs[weakest + 1] < sum) merge(i, cells[weakest + 1]->rightCut, confs[weakest + 1]);
+      if (weakest + 1 < n && confs[weakest + 1] < sum)
+        merge(i, cells[weakest + 1]->rightCut, confs[weakest + 1]);
     }
     if (best < kRefineWeak) best = std::max(best, CellWiden(s, i, j));
     if (recutAllowed && !queued && best < threshold && j - i <= 2) {

@@ -37,8 +37,15 @@ class EvaluatorChoice : public LexWordTest {
     if (!ctx) return "";
     ctx->typicalWidth = 10;
     std::vector<SegCut> cuts(3);
-    for (int i = 0; i < 3; ++i) cuts[i] = {static_cast<int16_t>(10 * i), static_cast<int16_t>(10 * i), 950, 0, -1,
-                                           static_cast<int16_t>(10 * i), nullptr, 0};
+    for (int i = 0; i < 3; ++i)
+      cuts[i] = {static_cast<int16_t>(10 * i),
+                 static_cast<int16_t>(10 * i),
+                 950,
+                 0,
+                 -1,
+                 static_cast<int16_t>(10 * i),
+                 nullptr,
+                 0};
     ctx->cuts = cuts.data();
     ctx->cutCount = 3;
     EvalCellAdd(ctx, 0, 2, ctx->ownChunks[0]);

@@ -4,11 +4,13 @@
 // nearest-node scan (full distances with the pattern score counted cell by
 // cell); and the scan kernel with AVX2 against its portable form. The
 // glyphs are the character set in a dev font at 10 pt, 300 dpi, the
-// templates those of the committed latin1.shp.
+// templates those of the committed latin1.shp, or of the shape file that
+// TVK_BENCH_SHAPE names (to time candidate templates).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -39,7 +41,8 @@ struct TemplateBench {
 
   TemplateBench() {
     std::string error;
-    if (!EngineStart(DefaultShapeFile(), error)) return;
+    const char* shape = std::getenv("TVK_BENCH_SHAPE");
+    if (!EngineStart(shape && *shape ? shape : DefaultShapeFile(), error)) return;
     EngineSetResolution(300, 300);
     std::mt19937 rng(5);
     FontFace face;
@@ -95,10 +98,10 @@ std::vector<const GlyphCut*> ProsePage(const TemplateBench& b) {
   return page;
 }
 
-// Both passes over every glyph; with tableScan the classes' scan forms and
-// aspect lists are set aside, as for a pattern table that does not
-// score big-endian blocks, so that every node is compared through the
-// table.
+// Both passes over every glyph; with tableScan the classes' scan forms,
+// aspect lists and prototype trees are set aside, as for a pattern table
+// that does not score big-endian blocks and classes without trees, so
+// that every node is compared through the table.
 template <bool kTableScan, bool kProsePage = false>
 void BM_TemplateClassify(benchmark::State& state) {
   TemplateBench b;
@@ -118,10 +121,12 @@ void BM_TemplateClassify(benchmark::State& state) {
   }
   tvk::TemplateScanForm* scans[tvk::kTemplateClasses];
   uint16_t* aspectNodes[tvk::kTemplateClasses];
+  tvk::ProtoTreeNode* roots[tvk::kTemplateClasses];
   for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
     tvk::TemplateClass* c = tvk::TemplateClassGet(k);
     scans[k] = std::exchange(c->scan, nullptr);
     aspectNodes[k] = std::exchange(c->aspectNodes, nullptr);
+    roots[k] = std::exchange(c->root, nullptr);
   }
   for (auto _ : state) {
     for (tvk::Schunk* chunk : chunks) {
@@ -133,6 +138,7 @@ void BM_TemplateClassify(benchmark::State& state) {
   for (int k = 0; k < tvk::kTemplateClasses && kTableScan; ++k) {
     tvk::TemplateClassGet(k)->scan = scans[k];
     tvk::TemplateClassGet(k)->aspectNodes = aspectNodes[k];
+    tvk::TemplateClassGet(k)->root = roots[k];
   }
   ReportPerPage(state, chunks.size());
   for (tvk::Schunk* chunk : chunks) ChunkFree(chunk);

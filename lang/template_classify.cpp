@@ -262,6 +262,20 @@ int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
   return confidence;
 }
 
+// Takes the hits of a scan into the pass's gap and best floor, then adds,
+// in the order given, those that can be candidates and can matter to
+// finishing.
+void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p) {
+  static std::vector<int> confidences;
+  if (confidences.size() < static_cast<size_t>(n)) confidences.resize(n);
+  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p);
+  for (int i = 0; i < n; ++i) {
+    if (confidences[i] < 0 || confidences[i] < g_bound.bestFloor / 2) continue;
+    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
+                    confidences[i]);
+  }
+}
+
 // The scan over the class's structure-of-arrays copy. The group whose
 // center is nearest the glyph is scanned first for the pass's gap and best
 // floor; the whole list is then scanned with the distance cap they allow
@@ -287,15 +301,7 @@ void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   }
   limits.near = g_bound.gap;
   limits.cap = TemplateScanCap(list, p);
-  const int n = TemplateScanHits(list, blocks, limits, hits.data());
-  static std::vector<int> confidences;
-  if (confidences.size() < capacity) confidences.resize(capacity);
-  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p);
-  for (int i = 0; i < n; ++i) {
-    if (confidences[i] < 0 || confidences[i] < g_bound.bestFloor / 2) continue;
-    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
-                    confidences[i]);
-  }
+  TemplateHitsTake(hits.data(), TemplateScanHits(list, blocks, limits, hits.data()), p);
 }
 
 // The scans come in a population-count build for processors that have the
@@ -315,16 +321,41 @@ __attribute__((target_clones("popcnt", "default"))) void TemplateLinearScan(cons
   for (int i = 0; i < c->nodeCount; ++i) TemplateNodeTry(glyph, i, p, false);
 }
 
+// The hits of a tree walk over the scan form, in the order the leaves list
+// their nodes.
+std::vector<TemplateScanHit> g_leafHits;
+size_t g_leafHitCount = 0;
+
+// Without the scan form every node of the leaf is tried in turn; with it
+// the leaf's unvisited nodes within their limits are only gathered (no
+// branch on the distance) and taken once the walk ends.
 __attribute__((target_clones("popcnt", "default"))) void TemplateLeafScan(const ProtoTreeNode* leaf,
                                                                           const GlyphRecord& glyph,
                                                                           const PassContext& p) {
   const TemplateClass* c = g_walk.cls;
+  const uint8_t generation = c->visitGeneration;
+  if (!g_walk.rows) {
+    for (int i = 0; i < leaf->count; ++i) {
+      const int number = leaf->nodes[i];
+      if (c->visitMarks[number] == generation) continue;
+      c->visitMarks[number] = generation;
+      TemplateNodeTry(glyph, number, p, false);
+    }
+    return;
+  }
+  const TemplateScanList& list = g_walk.list;
+  TemplateScanHit* hits = g_leafHits.data();
+  size_t n = g_leafHitCount;
   for (int i = 0; i < leaf->count; ++i) {
     const int number = leaf->nodes[i];
-    if (c->visitMarks[number] == c->visitGeneration) continue;
-    c->visitMarks[number] = c->visitGeneration;
-    TemplateNodeTry(glyph, number, p, false);
+    if (c->visitMarks[number] == generation) continue;
+    c->visitMarks[number] = generation;
+    const int limit = list.thresholds[number] + g_walk.base;
+    const int d = TemplateScanNodeDistance(list, number, g_walk.glyphRows, limit);
+    hits[n] = TemplateScanHit{static_cast<uint16_t>(number), static_cast<uint16_t>(d)};
+    n += d < limit;
   }
+  g_leafHitCount = n;
 }
 
 // ---- Tree search -----------------------------------------------------------
@@ -393,6 +424,9 @@ void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext
   g_walk.search = c->root;
   if (!m->cellListValid) ProtoStoreFromPacked(m, nullptr, ProtoGridGet().cells);
   TemplateVisitNext(c);
+  // Each node is gathered at most once in a walk.
+  if (g_leafHits.size() < c->nodeCount) g_leafHits.resize(c->nodeCount);
+  g_leafHitCount = 0;
   const ProtoTreeNode* leaf = ProtoTreeNextLeaf(m);
   if (!leaf) return;
   const int maxLeaves = (TablesFull() ? kLeavesFull : kLeavesPlain)[mode];
@@ -404,6 +438,7 @@ void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext
     TemplateLeafScan(leaf, glyph, p);
   }
   g_walk.search = nullptr;
+  if (g_walk.rows) TemplateHitsTake(g_leafHits.data(), static_cast<int>(g_leafHitCount), p);
 }
 
 // ---- Finishing -------------------------------------------------------------

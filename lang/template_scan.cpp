@@ -164,14 +164,6 @@ TemplateScanList TemplateScanListGet(int classId) {
   return c->scan->list;
 }
 
-int TemplateScanNodeDistance(const TemplateScanList& list, int i, const uint64_t glyph[kTemplateRows],
-                             int limit) {
-  const uint16_t* node = list.blocks + BlockIndex(i);
-  uint64_t rows[kTemplateRows];
-  for (int r = 0; r < kTemplateRows; ++r) rows[r] = RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes);
-  return TemplateRowsDistance(rows, glyph, limit);
-}
-
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]) {
   for (int k = 0; k < kTemplateRowBlocks; ++k)
     blocks[k] = static_cast<uint16_t>(glyph.bits[2 * k] << 8 | glyph.bits[2 * k + 1]);

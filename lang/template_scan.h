@@ -10,6 +10,7 @@
 // class would take nine times as much.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "lang/proto_match.h"
@@ -65,9 +66,21 @@ TemplateScanForm* TemplateScanBuild(const TemplateNode* nodes, int count);
 // scan form.
 TemplateScanList TemplateScanListGet(int classId);
 // Node i's distance to a glyph packed by TemplateRowsPack, or some value
-// >= limit, as TemplateRowsDistance gives it.
-int TemplateScanNodeDistance(const TemplateScanList& list, int i, const uint64_t glyph[kTemplateRows],
-                             int limit);
+// >= limit, as TemplateRowsDistance gives it. Inline, so that a caller
+// built for the population-count instruction counts with it.
+inline int TemplateScanNodeDistance(const TemplateScanList& list, int i, const uint64_t glyph[kTemplateRows],
+                                    int limit) {
+  const uint16_t* node =
+      list.blocks + static_cast<size_t>(i / kTemplateScanLanes) * kTemplateRowBlocks * kTemplateScanLanes +
+      i % kTemplateScanLanes;
+  uint64_t rows[kTemplateRows];
+  for (int r = 0; r < kTemplateRows; ++r) {
+    const uint16_t* row = node + 3 * r * kTemplateScanLanes;
+    rows[r] = uint64_t{row[0]} | uint64_t{row[kTemplateScanLanes]} << 16 |
+              uint64_t{row[2 * kTemplateScanLanes]} << 32;
+  }
+  return TemplateRowsDistance(rows, glyph, limit);
+}
 // The nine block values of a glyph, as the lists hold them.
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]);
 // The list of group g's nodes alone (numbered from 0).

@@ -3,7 +3,8 @@
 of page is rendered by the page generator (so every option it passes is
 one the generator takes), the same seed gives the same pages, and the
 conditions change the ink as they should: blur and threshold thicken or
-thin strokes, tight tracking leaves the ink but narrows the line.
+thin strokes, tight tracking leaves the ink but narrows the line; harsher
+print changes only the degraded pages and leaves the random draws alone.
 
     conf_conditions_check.py PAGEGEN WORKDIR"""
 
@@ -69,6 +70,11 @@ def main():
     kinds = {n: train_conf.condition_args(random.Random(5), 300, n) for n in range(KINDS)}
     if [n for n in range(KINDS) if not kinds[n]] != [0, 2, 4]:
         failures.append("every second page is not clean")
+    for n in range(KINDS):  # harsher print changes degraded pages only, with the same random draws
+        plain, harsh = random.Random(5), random.Random(5)
+        same = train_conf.condition_args(plain, 300, n) == train_conf.condition_args(harsh, 300, n, True)
+        if same != (train_conf.CONDITIONS[n] != "degraded") or plain.random() != harsh.random():
+            failures.append(f"kind {n}: harsher print changed the wrong pages or the random draws")
     for n, (_, (ink, width)) in enumerate(pages):
         if "--tracking" in kinds[n] and not width < clean_width:
             failures.append(f"kind {n}: tight tracking did not narrow the line")

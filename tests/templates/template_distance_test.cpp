@@ -22,6 +22,7 @@
 #include "tools/glyphgen/cp1252.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/sample_factory.h"
+#include "tools/glyphgen/template_train.h"
 
 namespace tvk {
 namespace {
@@ -71,6 +72,25 @@ class TemplateFastScan : public TemplatesTest {
     chunk.image = im;
     return chunk;
   }
+  // Reloads the committed nodes with a prototype tree over each class
+  // (small leaves, so that the walks reach only part of a class).
+  void LoadWithTrees() {
+    tvkglyph::TemplateSet set;
+    for (int k = 0; k < kTemplateClasses; ++k) {
+      const TemplateClass* c = TemplateClassGet(k);
+      set.classes[k].assign(c->nodes, c->nodes + c->nodeCount);
+      tvkglyph::TreeConfig config;
+      config.leafSize = 24;
+      set.trees[k] = tvkglyph::BuildTemplateTree(set.classes[k], config);
+    }
+    ASSERT_FALSE(set.trees[0].nodes.empty());
+    std::vector<uint8_t> bytes = tvkglyph::TemplateSectionBytes(set);
+    TemplatesFree();
+    MemoryStream s;
+    s.Setup(bytes.data(), bytes.size(), bytes.size(), 0);
+    ASSERT_EQ(TemplateSectionRead(&s.Callbacks()), 0);
+    ASSERT_NE(TemplateClassGet(0)->root, nullptr);
+  }
   // Sets the classes' trees aside (linear scans) or puts them back.
   void TreesAside(bool aside) {
     for (int k = 0; k < kTemplateClasses; ++k) {
@@ -108,10 +128,11 @@ std::vector<CandKey> ClassifyByTable(Schunk* chunk, int mode = 0, const WordChun
   return out;
 }
 
-// Both walks: the committed trees, and the linear scan with the trees set
-// aside.
+// Both walks: trees over the committed nodes, and the linear scan with the
+// trees set aside.
 TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
   ASSERT_TRUE(PatternTableScoresBigEndian());
+  LoadWithTrees();
   for (const bool trees : {true, false}) {
     std::mt19937 rng(3);
     int withCandidates = 0;
@@ -125,7 +146,7 @@ TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
       withCandidates += !fast.empty();
     }
     if (!trees) TreesAside(false);
-    EXPECT_GT(withCandidates, trees ? 5 : 10);
+    EXPECT_GT(withCandidates, trees ? 2 : 10);
   }
 }
 
@@ -341,45 +362,50 @@ TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
   const std::vector<int> codes = tvkglyph::CodesInFace(face, tvkglyph::Cp1252PrintableCodes());
   std::mt19937 rng(23);
   int compared = 0, withCandidates = 0;
-  for (const int dpi : {300, 200}) {
-    std::vector<tvkglyph::GlyphCut> cuts;
-    for (const double points : {6.0, 10.0, 14.0}) {
-      tvkglyph::FactoryJob job{&face, codes, points, dpi, 1, true};
-      tvkglyph::RenderSamples(job, rng, [&](int, const tvkglyph::GlyphCut& cut) { cuts.push_back(cut); });
-    }
-    tvkglyph::EngineSetResolution(dpi, dpi);
-    TextLine fixedPitch{}, smallText{};
-    fixedPitch.spacing.height = 40;
-    fixedPitch.spacing.width = 30;
-    fixedPitch.spacing.pitchKind = kPitchFixed;
-    smallText.spacing.height = 10;
-    smallText.spacing.width = 8;
-    WordChunk inFixedPitch{}, inSmallText{};
-    inFixedPitch.line = &fixedPitch;
-    inSmallText.line = &smallText;
-    for (const tvkglyph::GlyphCut& cut : cuts) {
-      Schunk* chunk = tvkglyph::ChunkFromCut(cut);
-      for (const WordChunk* word :
-           std::initializer_list<const WordChunk*>{nullptr, &inFixedPitch, &inSmallText}) {
-        for (const int full : {0, 1}) {
-          SettingSet(kSettingFullRecognition, full);
-          for (const int mode : {0, 5}) {
-            const std::vector<CandKey> fast = Classify(chunk, mode, word);
-            const int fastFloor = TemplateAcceptFloor();
-            const std::vector<CandKey> table = ClassifyByTable(chunk, mode, word);
-            ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
-                                   << mode
-                                   << (word ? word == &inFixedPitch ? ", fixed pitch" : ", small text" : "");
-            ASSERT_EQ(fastFloor, TemplateAcceptFloor());
-            ++compared;
-            withCandidates += !fast.empty();
+  // The committed classes (linear scans), then trees over their nodes.
+  for (const bool trees : {false, true}) {
+    if (trees) LoadWithTrees();
+    for (const int dpi : {300, 200}) {
+      std::vector<tvkglyph::GlyphCut> cuts;
+      for (const double points : {6.0, 10.0, 14.0}) {
+        tvkglyph::FactoryJob job{&face, codes, points, dpi, 1, true};
+        tvkglyph::RenderSamples(job, rng, [&](int, const tvkglyph::GlyphCut& cut) { cuts.push_back(cut); });
+      }
+      tvkglyph::EngineSetResolution(dpi, dpi);
+      TextLine fixedPitch{}, smallText{};
+      fixedPitch.spacing.height = 40;
+      fixedPitch.spacing.width = 30;
+      fixedPitch.spacing.pitchKind = kPitchFixed;
+      smallText.spacing.height = 10;
+      smallText.spacing.width = 8;
+      WordChunk inFixedPitch{}, inSmallText{};
+      inFixedPitch.line = &fixedPitch;
+      inSmallText.line = &smallText;
+      for (const tvkglyph::GlyphCut& cut : cuts) {
+        Schunk* chunk = tvkglyph::ChunkFromCut(cut);
+        for (const WordChunk* word :
+             std::initializer_list<const WordChunk*>{nullptr, &inFixedPitch, &inSmallText}) {
+          for (const int full : {0, 1}) {
+            SettingSet(kSettingFullRecognition, full);
+            for (const int mode : {0, 5}) {
+              const std::vector<CandKey> fast = Classify(chunk, mode, word);
+              const int fastFloor = TemplateAcceptFloor();
+              const std::vector<CandKey> table = ClassifyByTable(chunk, mode, word);
+              ASSERT_EQ(fast, table) << cut.width << " x " << cut.height << " at " << dpi << " dpi, mode "
+                                     << mode
+                                     << (word ? word == &inFixedPitch ? ", fixed pitch" : ", small text" : "")
+                                     << (trees ? ", trees" : "");
+              ASSERT_EQ(fastFloor, TemplateAcceptFloor());
+              ++compared;
+              withCandidates += !fast.empty();
+            }
           }
         }
+        tvkglyph::ChunkFree(chunk);
       }
-      tvkglyph::ChunkFree(chunk);
     }
   }
-  EXPECT_GT(compared, 1000);
+  EXPECT_GT(compared, 2000);
   EXPECT_GT(withCandidates, compared / 2);
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """How often characters of high confidence are wrong, on the evaluation
-pages that make eval renders: each page is recognised with the character
+pages that make eval renders, per tier and per set of a tier, resolution
+and print condition: each page is recognised with the character
 records dumped (--lcs), the record text is aligned with the page's truth
 (whitespace left out), and a character counts as right when it lies in a
 matching run. Confidence c of a record is 0 (certain) .. 99, the engine's
@@ -92,13 +93,16 @@ def main():
         truth = page[:-4] + ".txt"
         if not os.path.exists(truth):
             continue
-        tier = name.split("-")[0]
-        figures = page_figures(args.tarvisk, page, truth, work, specs.get(name[:-4]), args.data)
-        sums[tier] = [a + b for a, b in zip(sums.get(tier, [0, 0, 0, 0]), figures)]
+        spec = specs.get(name[:-4])
+        figures = page_figures(args.tarvisk, page, truth, work, spec, args.data)
+        sets = [name.split("-")[0]] + ([f"{spec.tier} {spec.dpi} {spec.condition}"] if spec else [])
+        for key in sets:
+            sums[key] = [a + b for a, b in zip(sums.get(key, [0, 0, 0, 0]), figures)]
     print("| set | characters | wrong | characters at 900+ | wrong at 900+ |")
     print("|---|---|---|---|---|")
-    for tier, (high, high_wrong, n, wrong) in sorted(sums.items()):
-        print(f"| {tier} | {n} | {100.0 * wrong / max(n, 1):.1f}% | {high} | {100.0 * high_wrong / max(high, 1):.2f}% |")
+    for key, (high, high_wrong, n, wrong) in sorted(sums.items()):
+        print(f"| {key} | {n} | {100.0 * wrong / max(n, 1):.1f}% | {high} ({100.0 * high / max(n, 1):.0f}%) | "
+              f"{100.0 * high_wrong / max(high, 1):.2f}% |")
     return 0
 
 

@@ -18,7 +18,17 @@ word features from position 33. Wrong readings are few on training pages
 fit; unweighted, the network ranks many wrong readings among its surest.
 The output's bias is then lowered until readings of dev-tier pages
 (tuning only, never trained on) at 900 or more are wrong at most 0.5% of
-the time."""
+the time in every print condition: a limit on all the readings together
+would be met by the many clean-print readings while degraded, broken or
+tight print stayed far above it.
+
+The templates were built from the train-tier faces, so degraded pages of
+those faces may be read far better than any other face's: a network fitted
+on them meets few wrong readings of degraded print and trusts them. Each
+network is therefore fitted twice, on the training pages as rendered and
+on the same pages with the degraded ones blurred and thresholded harder,
+and the fit that keeps more dev-tier readings at 900 or more within the
+limit is written (a fit that meets the limit before one that does not)."""
 
 import argparse
 import difflib
@@ -37,8 +47,8 @@ TIERS = os.path.join(HERE, "..", "fonts", "tiers.csv")
 WORDS = "/usr/share/dict/american-english"
 INPUTS, SELECTOR, HIDDEN = 61, 33, 16
 RESOLUTIONS = (300, 200)            # network 1, network 2
-PAGES_PER_RESOLUTION = 24
-TUNING_PAGES = 10                   # dev-tier pages per resolution for the bias
+PAGES_PER_RESOLUTION = 36
+TUNING_PAGES = 18                   # dev-tier pages per resolution for the bias
 PAGE_WORDS = 420
 POINTS = (8, 9, 10, 11, 12)
 MAX_HIGH_ERROR = 0.005  # tuning readings at 900 or more
@@ -80,23 +90,28 @@ def page_text(rng, words):
     return paragraphs
 
 
-def condition_args(rng, dpi, n):
+CONDITIONS = ("clean", "degraded", "clean", "broken", "clean", "tight")  # page n has CONDITIONS[n % 6]
+
+
+def condition_args(rng, dpi, n, harsher=False):
     """Page n's print: every second page clean; the others degraded (blur,
     threshold, noise, at times speckle and a slight rotation), broken by a
     high threshold, or set so tight that glyphs touch, in turn. Readings
     that fail on such print teach the network what a wrong reading looks
-    like."""
-    kind = n % 6
-    if kind in (0, 2, 4):
+    like. harsher widens the blur and threshold of degraded pages (the
+    random draws stay the same, so the other pages do not change)."""
+    condition = CONDITIONS[n % len(CONDITIONS)]
+    if condition == "clean":
         return []
-    if kind == 5:
+    if condition == "tight":
         return ["--tracking", str(round(rng.uniform(-0.07, -0.04), 3))]
     scale = dpi / 300
-    if kind == 3:
+    if condition == "broken":
         return ["--blur", str(round(0.7 * scale, 3)), "--threshold", str(round(rng.uniform(0.68, 0.76), 3)),
                 "--noise", "0.02", "--seed", str(rng.randrange(1 << 31))]
-    args = ["--blur", str(round(rng.uniform(0.4, 1.0) * scale, 3)), "--threshold",
-            str(round(rng.uniform(0.4, 0.6), 3)), "--noise", str(round(rng.uniform(0, 0.05), 3)),
+    blur, threshold = ((0.4, 1.4), (0.35, 0.65)) if harsher else ((0.4, 1.0), (0.4, 0.6))
+    args = ["--blur", str(round(rng.uniform(*blur) * scale, 3)), "--threshold",
+            str(round(rng.uniform(*threshold), 3)), "--noise", str(round(rng.uniform(0, 0.05), 3)),
             "--seed", str(rng.randrange(1 << 31))]
     if rng.random() < 0.5:
         args += ["--speckle", str(round(rng.uniform(1e-4, 4e-4), 6))]
@@ -105,20 +120,22 @@ def condition_args(rng, dpi, n):
     return args
 
 
-def render(pagegen, work, seed, tier, count):
-    """The pages (path, dpi, truth path) per resolution in the tier's fonts."""
+def render(pagegen, work, seed, tier, count, harsher=False):
+    """The pages (base path) per resolution in the tier's fonts; named by
+    the tier, and "harsher" with harsher degraded pages."""
     rng = random.Random(seed)
     words, faces = word_list(), tier_faces(tier)
     pages = {dpi: [] for dpi in RESOLUTIONS}
+    label = tier + ("-harsher" if harsher else "")
     for dpi in RESOLUTIONS:
         for n in range(count):
-            base = os.path.join(work, f"conf-{tier}-{dpi}-{n:02d}")
+            base = os.path.join(work, f"conf-{label}-{dpi}-{n:02d}")
             with open(base + ".para", "w") as f:
                 f.write("\n".join(page_text(rng, words)) + "\n")
             args = [pagegen, "--dpi", str(dpi), "--page", "8.5x11", "--margin", "1", "--font", rng.choice(faces),
                     "--points", str(rng.choice(POINTS)), "--columns", "1", "--wrap", "--text", base + ".para",
                     "--truth", base + ".txt", "-o", base + ".pbm"]
-            args += condition_args(rng, dpi, n)
+            args += condition_args(rng, dpi, n, harsher)
             subprocess.run(args, check=True, capture_output=True)
             pages[dpi].append(base)
     return pages
@@ -159,26 +176,31 @@ def label(samples, truth_path):
 
 
 def dataset(samples_bin, data, work, bases, dpi, tier):
+    """Inputs, labels, confidences before the pass and print condition of
+    every sample of the pages."""
     out = os.path.join(work, f"conf-{tier}-{dpi}.txt")
     subprocess.run([samples_bin, "--data", data, "--out", out] + [f"{b}.pbm@{dpi}" for b in bases], check=True)
-    xs, ys, confs = [], [], []
-    for base, samples in zip(bases, read_samples(out)):
+    xs, ys, confs, conditions = [], [], [], []
+    for n, (base, samples) in enumerate(zip(bases, read_samples(out))):
         if not samples:
             continue
         ys.append(label(samples, base + ".txt"))
         xs.append(np.array([s[2] for s in samples], dtype=np.int64))
         confs.append(np.array([s[1] for s in samples]))
-    return np.concatenate(xs), np.concatenate(ys), np.concatenate(confs)
+        conditions.append(np.full(len(samples), CONDITIONS[n % len(CONDITIONS)]))
+    return np.concatenate(xs), np.concatenate(ys), np.concatenate(confs), np.concatenate(conditions)
 
 
 def calibrated(layers, x):
     return 500 + nets.int_forward(layers, x)[-1][1][:, 0]
 
 
-def report(name, conf, right):
-    high = conf >= 900
-    print(f"{name}: {len(conf)} readings, {100 * np.mean(~right):.1f}% wrong; at 900 or more: "
-          f"{high.sum()} readings, {100 * np.mean(~right[high]) if high.any() else 0:.2f}% wrong")
+def report(name, conf, right, conditions):
+    for condition in ("all",) + tuple(sorted(set(CONDITIONS))):
+        kept = np.ones(len(conf), dtype=bool) if condition == "all" else conditions == condition
+        high = kept & (conf >= 900)
+        print(f"{name}, {condition}: {kept.sum()} readings, {100 * np.mean(~right[kept]):.1f}% wrong; at 900 "
+              f"or more: {high.sum()} readings, {100 * np.mean(~right[high]) if high.any() else 0:.2f}% wrong")
 
 
 def weighted(x, y):
@@ -197,19 +219,31 @@ def fit(x, y, seed):
     return layers
 
 
-def high_error(layers, x, y):
+def sure_count(layers, x):
+    return int((calibrated(layers, x) >= 900).sum())
+
+
+def high_error(layers, x, y, conditions):
+    """The highest share of wrong readings at 900 or more over the print
+    conditions."""
     high = calibrated(layers, x) >= 900
-    return np.mean(~y[high]) if high.any() else 0.0
+    worst = 0.0
+    for condition in np.unique(conditions):
+        kept = high & (conditions == condition)
+        if kept.any():
+            worst = max(worst, np.mean(~y[kept]))
+    return worst
 
 
-def stricter(layers, x, y):
+def stricter(layers, x, y, conditions):
     """Lowers the output's bias step by step until readings at 900 or more
-    are wrong at most MAX_HIGH_ERROR of the time on the tuning readings."""
+    are wrong at most MAX_HIGH_ERROR of the time in every print condition
+    of the tuning readings."""
     last = layers[-1]
     for down in range(0, 256):
         biases = np.maximum(last.biases - down, -128)
         trial = layers[:-1] + [nets.IntLayer(last.weights, biases, last.scale)]
-        if high_error(trial, x, y) <= MAX_HIGH_ERROR or biases.max() == -128:
+        if high_error(trial, x, y, conditions) <= MAX_HIGH_ERROR or biases.max() == -128:
             return trial
     return layers
 
@@ -226,23 +260,32 @@ def main():
                    help="also report on test-tier pages (measured only, after the networks are fixed)")
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    pages = render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION)
+    fits = {label: render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION, harsher)
+            for label, harsher in (("train", False), ("train-harsher", True))}
     tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES)
     held = render(args.pagegen, args.work, args.seed + 2, "test", TUNING_PAGES) if args.measure_test else None
     section = b""
     for k, dpi in enumerate(RESOLUTIONS):
-        x, y, conf = dataset(args.samples, args.data, args.work, pages[dpi], dpi, "train")
-        tx, ty, tconf = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev")
-        layers = fit(x, y, seed=k + 1)
-        report(f"network {k + 1} ({dpi} dpi), train-tier fit", calibrated(layers, x), y)
-        report(f"network {k + 1} ({dpi} dpi), dev-tier template confidences", tconf, ty)
-        report(f"network {k + 1} ({dpi} dpi), dev-tier calibrated", calibrated(layers, tx), ty)
-        layers = stricter(layers, tx, ty)
-        report(f"network {k + 1} ({dpi} dpi), dev-tier calibrated, bias tuned", calibrated(layers, tx), ty)
+        tx, ty, tconf, tcond = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev")
+        name = f"network {k + 1} ({dpi} dpi)"
+        report(f"{name}, dev-tier template confidences", tconf, ty, tcond)
+        best = None
+        for label, pages in fits.items():
+            x, y, _, cond = dataset(args.samples, args.data, args.work, pages[dpi], dpi, label)
+            layers = fit(x, y, seed=k + 1)
+            report(f"{name}, {label} fit", calibrated(layers, x), y, cond)
+            report(f"{name}, {label} fit, dev-tier calibrated", calibrated(layers, tx), ty, tcond)
+            layers = stricter(layers, tx, ty, tcond)
+            report(f"{name}, {label} fit, dev-tier calibrated, bias tuned", calibrated(layers, tx), ty, tcond)
+            rank = (high_error(layers, tx, ty, tcond) <= MAX_HIGH_ERROR, sure_count(layers, tx))
+            if best is None or rank > best[0]:
+                best = (rank, label, layers)
+        _, label, layers = best
+        print(f"{name}: the {label} fit is kept")
         if held:
-            hx, hy, hconf = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test")
-            report(f"network {k + 1} ({dpi} dpi), test-tier template confidences", hconf, hy)
-            report(f"network {k + 1} ({dpi} dpi), test-tier calibrated", calibrated(layers, hx), hy)
+            hx, hy, hconf, hcond = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test")
+            report(f"{name}, test-tier template confidences", hconf, hy, hcond)
+            report(f"{name}, test-tier calibrated", calibrated(layers, hx), hy, hcond)
         section += nets.write_network(layers, [0], selector=SELECTOR)
     with open(args.out, "wb") as f:
         f.write(section)

@@ -521,8 +521,14 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
       }
     }
     if (best < kRefineWeak) {
-      auto merge = [&](int a, int b) {
+      // The cell over the weak cell and a neighbour. Cell building leaves it
+      // out when its scan ended at a piece the greedy chunks read well (the
+      // leg of a broken "h" read "}"); once that piece too reads below 700,
+      // the cell is made, as widening makes the cell over its wider span.
+      auto merge = [&](int a, int b, int neighbourConf) {
         SegCell* merged = CellFind(ctx, a, b);
+        if (!merged && neighbourConf < kReadWell && CutSpan(ctx, a, b) <= EvalWideFactor(ctx.mode) * w0)
+          merged = CellNew(&ctx, a, b, ctx.cuts[b].leftColumn - ctx.cuts[a].rightColumn + 1, nullptr);
         if (!merged) return;
         PushUnscored(s, merged);
         if (!(merged->flags & kCellSplitSearched)) {
@@ -530,8 +536,9 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
           best = std::max(best, SpanBestSplit(s, a, b));
         }
       };
-      if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j);
-      if (weakest + 1 < n && confs[weakest + 1] < sum) merge(i, cells[weakest + 1]->rightCut);
+      if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j, confs[weakest - 1]);
+      if (weakest + 1 < n && confs[weakest + 1] < sum)
+        merge(i, cells[weakest + 1]->rightCut, confs[weakest + 1]);
     }
     if (best < kRefineWeak) best = std::max(best, CellWiden(s, i, j));
     if (recutAllowed && !queued && best < threshold && j - i <= 2) {

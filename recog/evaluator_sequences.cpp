@@ -2,6 +2,7 @@
 #include "recog/evaluator_sequences.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
@@ -116,6 +117,65 @@ Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanCo
 
 namespace {
 
+// Whether the text is digits and number punctuation; sets *digit when it
+// holds a digit.
+bool NumberText(const char* text, bool* digit) {
+  constexpr uint32_t kClassDigit = 0x2000;
+  constexpr char kNumberMarks[] = ",.:/-";
+  if (!*text) return false;
+  for (const char* p = text; *p; ++p) {
+    if (CharClassTest(static_cast<uint8_t>(*p), kClassDigit)) *digit = true;
+    else if (!std::strchr(kNumberMarks, *p)) return false;
+  }
+  return true;
+}
+
+// The cell's reading that spells its part of a number: its best reading
+// when that is digits or number punctuation, else a reading holding a digit
+// that ties with it, as the lexicon check counts numbers ("3oo" whose o's
+// read 0 a point lower); null for none.
+Guess* NumberReading(const SegCell& cell, bool* digit) {
+  constexpr int kDigitTieSpread = 50;
+  Guess* best = cell.chunk ? cell.chunk->firstGuess : nullptr;
+  if (!best) return nullptr;
+  if (NumberText(best->text, digit)) return best;
+  for (Guess* g = best->next; g && best->confidence - g->confidence <= kDigitTieSpread; g = g->next) {
+    bool tied = false;
+    if (NumberText(g->text, &tied) && tied) {
+      *digit = true;
+      return g;
+    }
+  }
+  return nullptr;
+}
+
+// Whether the cells spell a number (such as 6:12 or 1,500,) with a digit
+// among them. The lexicon holds no numbers, so such a sequence stands as
+// found.
+bool SequenceReadsNumber(const std::vector<SegCell*>& cells) {
+  bool digit = false;
+  for (const SegCell* cell : cells)
+    if (!NumberReading(*cell, &digit)) return false;
+  return digit;
+}
+
+// The readings spelling the number lead their chunks, as a lexicon path is
+// applied: a tied digit reading moves to the front, and the readings it
+// passes sit one point below it.
+void NumberReadingsFirst(const std::vector<SegCell*>& cells) {
+  for (SegCell* cell : cells) {
+    bool digit = false;
+    Guess* chosen = NumberReading(*cell, &digit);
+    Schunk* chunk = cell->chunk;
+    if (!chosen || chosen == chunk->firstGuess) continue;
+    for (Guess* g = chunk->firstGuess; g != chosen; g = g->next)
+      g->confidence = static_cast<uint16_t>(std::max(chosen->confidence - 1, 0));
+    GuessUnlink(chunk, chosen);
+    chosen->next = chunk->firstGuess;
+    chunk->firstGuess = chosen;
+  }
+}
+
 bool SequenceComplete(const std::vector<SegCell*>& cells) {
   if (cells.empty()) return false;
   for (const SegCell* cell : cells)
@@ -173,12 +233,15 @@ int EvalApply(WordChunk* word, EvalCtx* ctx) {
   const int k = ctx->brokenClass + 4 + (ctx->mode == 2 ? 4 : 0);
   KBestTable table;
   KBestPaths(*ctx, k, &table);
-  // The first complete sequence the lexicon knows, else the first complete.
+  // The first complete sequence the lexicon knows or that reads as a number,
+  // else the first complete.
   std::vector<SegCell*> chosen;
   for (int rank = 0; ctx->cutCount > 1 && rank < k; ++rank) {
     std::vector<SegCell*> cells = KBestTrace(table, rank);
     if (!SequenceComplete(cells)) continue;
-    if (LexPathCheck(word, cells, ctx->mode)) {
+    const bool number = SequenceReadsNumber(cells);
+    if (number || LexPathCheck(word, cells, ctx->mode)) {
+      if (number) NumberReadingsFirst(cells);
       word->pipelineFlags &= ~kPipeLexFound;
       chosen = cells;
       break;

@@ -9,6 +9,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/memory.h"
@@ -543,6 +544,34 @@ TEST_F(EvalWordTest, SpeckBesideAWeakCellIsDroppedAndTheCellReadAgain) {
 
 constexpr int kShapeNarrowReading = 512;  // shape attribute of a narrow character
 
+// An "h" broken at its shoulder: the stem and the arch are fragments of
+// their own.
+const Picture kBrokenH = [] {
+  const std::string top = "###........", shoulderRow = "###.#######", legRow = "###.....###";
+  return Picture{top,    top,    top,    top,    top,    top,    shoulderRow, shoulderRow,
+                 legRow, legRow, legRow, legRow, legRow, legRow, legRow,      legRow};
+}();
+
+// The broken "h" as the word, its stem and arch chunks read as given.
+void BrokenHWord(WordChunk* word, const char* stemText, int stemConf, const char* archText, int archConf) {
+  Fragment* stem = FragmentRect(0, 0, 15, 2);
+  std::vector<std::string> arch;
+  for (size_t y = 6; y < kBrokenH.size(); ++y) arch.push_back(kBrokenH[y].substr(4));
+  Fragment* shoulder = FragmentDraw(6, 4, arch);
+  word->fragments = ChainOf({stem, shoulder});
+  word->box = {0, 15, 0, 10};
+  Schunk** tail = &word->chunks;
+  for (auto [fragment, text, conf] :
+       {std::tuple{stem, stemText, stemConf}, std::tuple{shoulder, archText, archConf}}) {
+    Schunk* chunk = SchunkFromFragment(fragment);
+    chunk->memberCount = 1;
+    chunk->strokeWidth = 3;
+    GuessAdd(chunk, text, nullptr, conf, 0, 1);
+    *tail = chunk;
+    tail = &chunk->next;
+  }
+}
+
 TEST_F(EvalWordTest, CellOverTwoPiecesIsReadWhenAPieceReadsWeakly) {
   // Stem and arch of an "h" broken at its shoulder, fragments of their own,
   // each read as a letter at the same confidence; the cell over both reads
@@ -561,9 +590,6 @@ TEST_F(EvalWordTest, CellOverTwoPiecesIsReadWhenAPieceReadsWeakly) {
   };
   Fake().chars[static_cast<int>('l')].shape = kShapeNarrowReading;
   Fake().Refresh();
-  const std::string top = "###........", shoulderRow = "###.#######", legRow = "###.....###";
-  const Picture ink = {top,         top,    top,    top,    top,    top,    shoulderRow, shoulderRow,
-                       legRow,      legRow, legRow, legRow, legRow, legRow, legRow,      legRow};
   for (const auto& c : cases)
     for (int mode : {1, 2}) {
       SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(mode));
@@ -572,27 +598,53 @@ TEST_F(EvalWordTest, CellOverTwoPiecesIsReadWhenAPieceReadsWeakly) {
         if (w > 8) CandidatesSet(list, {{'h', 900}});
         else CandidatesSet(list, {{chunk->box.left < 3 ? 'l' : c.right[0], c.conf}});
       };
-      Fragment* stem = FragmentRect(0, 0, 15, 2);
-      Fragment* shoulder = FragmentDraw(6, 4, {ink[6].substr(4), ink[7].substr(4), ink[8].substr(4),
-                                               ink[9].substr(4), ink[10].substr(4), ink[11].substr(4),
-                                               ink[12].substr(4), ink[13].substr(4), ink[14].substr(4),
-                                               ink[15].substr(4)});
-      word_->fragments = ChainOf({stem, shoulder});
-      word_->box = {0, 15, 0, 10};
-      Schunk** tail = &word_->chunks;
-      for (auto [fragment, text] : {std::pair{stem, "l"}, std::pair{shoulder, c.right}}) {
-        Schunk* chunk = SchunkFromFragment(fragment);
-        chunk->memberCount = 1;
-        chunk->strokeWidth = 3;
-        GuessAdd(chunk, text, nullptr, c.conf, 0, 1);
-        *tail = chunk;
-        tail = &chunk->next;
-      }
+      BrokenHWord(word_, "l", c.conf, c.right, c.conf);
       EvalChunking(word_, mode);
       EXPECT_EQ(Texts(), c.want);
-      ExpectInkKept(ink);
+      ExpectInkKept(kBrokenH);
       WordReset();
     }
+}
+
+TEST_F(EvalWordTest, CellOverAWeakPieceAndItsWeakNeighbourIsMadeWhenCellBuildingLeftItOut) {
+  // The same broken "h": its leg read "}" at 750 ends the cell scan, so no
+  // cell covers stem and leg. The position check rules the bracket out (it
+  // stands between the cap and descender limits) and the leg reads "i" at
+  // 300. Refinement then makes the cell over stem and leg when the stem
+  // reads below 700 too; a stem read well stays a letter of its own.
+  const struct {
+    const char* name;
+    int stem;  // the stem's reading of "l"
+    const char* want;
+  } cases[] = {
+      {"weak_stem", 600, "h"},
+      {"well_read_stem", 900, "li"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fake().classify = [&c](TemplateCandList* list, const Schunk* chunk) {
+      const int w = chunk->box.right - chunk->box.left + 1;
+      if (w > 8) CandidatesSet(list, {{'h', 900}});
+      else CandidatesSet(list, {{chunk->box.left < 3 ? 'l' : 'i', chunk->box.left < 3 ? c.stem : 300}});
+    };
+    BrokenHWord(word_, "l", c.stem, "}", 750);
+    EvalCtx* ctx = EvalContextBuild(word_, 1);
+    ASSERT_NE(ctx, nullptr);
+    // Cap line at the stem's top, x-height at the shoulder, descender below.
+    for (auto [band, row] : {std::pair{kBandCap, 0}, std::pair{kBandX, 6}, std::pair{kBandBaseline, 15},
+                             std::pair{kBandDescender, 20}}) {
+      ctx->record.band[band].line = static_cast<int16_t>(row);
+      ctx->record.band[band].count = 3;
+    }
+    ASSERT_TRUE(EvalWordPrepare(ctx));
+    ASSERT_TRUE(CutGenerate(ctx));
+    EvalSegment(ctx);
+    EvalApply(word_, ctx);
+    EvalContextFree(ctx);
+    EXPECT_EQ(Texts(), c.want);
+    ExpectInkKept(kBrokenH);
+    WordReset();
+  }
 }
 
 TEST_F(EvalWordTest, SearchOverWeakCellsEndsAndLosesNoInk) {

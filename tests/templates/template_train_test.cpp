@@ -2,7 +2,8 @@
 // on the grid: a few degraded stars and periods whose grids came out as a
 // solid bar give no node that a hyphen's bar matches, while each code keeps
 // the nodes of its own shape; a node that wins almost none of its own
-// code's glyphs but more of another's is dropped.
+// code's glyphs but more of another's is dropped; clusters below the
+// member floor give no node.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -64,6 +65,39 @@ TEST_F(TemplateTrainTest, DegradedMarksGiveNoNodeInTheHyphensGround) {
   EXPECT_EQ(nearBar['.'], 0);
   EXPECT_GT(nodes['*'], 0);
   EXPECT_GT(nodes['.'], 0);
+}
+
+// Clusters smaller than the floor give no node while their code has a
+// larger one; a code whose every cluster is small keeps its largest.
+TEST_F(TemplateTrainTest, SmallClustersGiveNoNodeWhileTheirCodeKeepsOne) {
+  std::vector<tvkglyph::TrainSample> samples;
+  const auto add = [&](int code, const std::vector<std::string>& rows, int aspect, int count) {
+    for (int i = 0; i < count; ++i) {
+      samples.push_back(tvkglyph::TrainSample{code, 0, aspect, Grid(rows)});
+      samples.back().glyph.code = static_cast<uint16_t>(code);
+    }
+  };
+  add('a', kDot, 8, 40);
+  add('a', kStar, 8, 6);
+  add('b', kBar, 15, 5);
+  const GlyphRecord dot = Grid(kDot);
+  struct Case {
+    int minMembers, nodesA, nodesB;
+  } cases[] = {{3, 2, 1}, {10, 1, 1}, {50, 1, 1}};
+  for (const Case& c : cases) {
+    tvkglyph::TrainConfig config;
+    config.minMembers = c.minMembers;
+    const tvkglyph::TemplateSet set = tvkglyph::TrainTemplates(samples, config);
+    int nodes[256] = {}, nearDot = 0;
+    for (const TemplateNode& n : set.classes[0]) {
+      const int code = n.glyph.code & kTemplateCodeMask;
+      ++nodes[code];
+      nearDot += code == 'a' && ProtoBlockDistance(&n.glyph, &dot) == 0;
+    }
+    EXPECT_EQ(nodes['a'], c.nodesA) << c.minMembers;
+    EXPECT_EQ(nodes['b'], c.nodesB) << c.minMembers;
+    EXPECT_EQ(nearDot, 1) << c.minMembers;
+  }
 }
 
 // The keep rule on a node's nearest wins (own code or twin, the most of one

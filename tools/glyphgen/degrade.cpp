@@ -97,10 +97,10 @@ void SpreadOwners(BinaryLine& b) {
 
 Profile DrawProfile(std::mt19937& rng) {
   const double u = Uniform(rng, 0, 1);
-  if (u < 0.35) return Profile::kClean;
-  if (u < 0.60) return Profile::kLight;
-  if (u < 0.75) return Profile::kHeavy;
-  if (u < 0.83) return Profile::kSpeckle;
+  if (u < 0.30) return Profile::kClean;
+  if (u < 0.55) return Profile::kLight;
+  if (u < 0.67) return Profile::kHeavy;
+  if (u < 0.75) return Profile::kSpeckle;
   if (u < 0.90) return Profile::kBroken;
   return Profile::kTouching;
 }
@@ -125,9 +125,11 @@ Degradation DrawDegradation(Profile p, int dpi, std::mt19937& rng) {
       d.threshold = Uniform(rng, 0.4, 0.6);
       d.speckle = Uniform(rng, 1e-4, 1e-3);
       break;
-    case Profile::kBroken:
-      d.threshold = Uniform(rng, 0.6, 0.75);
-      d.stroke = Uniform(rng, 0, 1) < 0.3 ? -1 : 0;
+    case Profile::kBroken:  // a scan blurred then cut high: hairlines and joins break
+      d.blurSigma = Uniform(rng, 0.4, 1.0) * blurScale;
+      d.threshold = Uniform(rng, 0.6, 0.78);
+      d.noise = Uniform(rng, 0, 0.04);
+      d.stroke = Uniform(rng, 0, 1) < 0.15 ? -1 : 0;
       break;
     case Profile::kTouching:
       d.threshold = Uniform(rng, 0.25, 0.35);

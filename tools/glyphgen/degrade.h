@@ -25,8 +25,8 @@ enum class Profile { kClean, kLight, kHeavy, kSpeckle, kBroken, kTouching };
 
 // Parameters drawn for a profile at a resolution.
 Degradation DrawDegradation(Profile profile, int dpi, std::mt19937& rng);
-// A profile drawn by the usual shares (clean 35 %, light 25 %, heavy 15 %,
-// speckle 8 %, broken 7 %, touching 10 %).
+// A profile drawn by the usual shares (clean 30 %, light 25 %, heavy 12 %,
+// speckle 8 %, broken 15 %, touching 10 %).
 Profile DrawProfile(std::mt19937& rng);
 
 // A 1-bit line (1 = black) with the owner of each pixel (-1 none); owners

@@ -9,7 +9,8 @@
 //                    [--pt 6,8,10,12,16,24] [--codes CHARS] [--lines N]
 //                    [--seed N] [--store FILE] [--from-store FILE]
 //                    [--min-threshold N] [--member-share X] [--impostor-share X]
-//                    [--foreign-ratio X] [--join-radius N] [--max-nodes N] [--shape FILE] --out FILE
+//                    [--foreign-ratio X] [--join-radius N] [--max-nodes N] [--min-members N]
+//                    [--shape FILE] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
 // store without rendering again.
@@ -75,6 +76,7 @@ int main(int argc, char** argv) {
       else if (a == "--foreign-ratio") config.foreignRatio = std::stod(v);
       else if (a == "--join-radius") config.joinRadius = std::stoi(v);
       else if (a == "--max-nodes") config.maxNodes[0] = std::stoi(v);
+      else if (a == "--min-members") config.minMembers = std::stoi(v);
       else if (a == "--leaf-size") tree.leafSize = std::stoi(v);
       else if (a == "--tree-margin") tree.margin = std::stod(v);
       else return Usage();

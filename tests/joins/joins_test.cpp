@@ -449,7 +449,10 @@ TEST(WordBoundaries, LettersOrDigits) {
   for (const ClassCase& c : cases) {
     SCOPED_TRACE(c.line);
     WithRenderedLines({{c.line}}, [&](std::vector<TextLine*>& lines) {
-      WordChunk* w = FindWord(lines[0], c.word);
+      // The middle word, found by place: before the vote it may hold a
+      // reading of the other kind already, as "20l9".
+      ASSERT_NE(lines[0]->firstWord, nullptr);
+      WordChunk* w = lines[0]->firstWord->next;
       ASSERT_NE(w, nullptr) << ::testing::PrintToString(LineTexts(lines[0]));
       // A look-alike of the other kind on every chunk, as "O" for "0".
       for (Schunk* k = w->chunks; k; k = k->next) GuessAdd(k, c.digits ? "O" : "0", nullptr, 500, 0, 1);

@@ -68,25 +68,29 @@ TEST_F(TemplateTrainTest, DegradedMarksGiveNoNodeInTheHyphensGround) {
 }
 
 // Clusters smaller than the floor give no node while their code has a
-// larger one; a code whose every cluster is small keeps its largest.
+// larger one; a code whose every cluster is small keeps its largest. The
+// floor set for the glyph class leaves the small glyphs' class alone.
 TEST_F(TemplateTrainTest, SmallClustersGiveNoNodeWhileTheirCodeKeepsOne) {
   std::vector<tvkglyph::TrainSample> samples;
-  const auto add = [&](int code, const std::vector<std::string>& rows, int aspect, int count) {
+  const auto add = [&](int code, int templateClass, const std::vector<std::string>& rows, int aspect,
+                       int count) {
     for (int i = 0; i < count; ++i) {
-      samples.push_back(tvkglyph::TrainSample{code, 0, aspect, Grid(rows)});
+      samples.push_back(tvkglyph::TrainSample{code, templateClass, aspect, Grid(rows)});
       samples.back().glyph.code = static_cast<uint16_t>(code);
     }
   };
-  add('a', kDot, 8, 40);
-  add('a', kStar, 8, 6);
-  add('b', kBar, 15, 5);
+  add('a', 0, kDot, 8, 40);
+  add('a', 0, kStar, 8, 6);
+  add('b', 0, kBar, 15, 5);
+  add(',', 1, kDot, 8, 40);
+  add(',', 1, kStar, 8, 6);
   const GlyphRecord dot = Grid(kDot);
   struct Case {
     int minMembers, nodesA, nodesB;
   } cases[] = {{3, 2, 1}, {10, 1, 1}, {50, 1, 1}};
   for (const Case& c : cases) {
     tvkglyph::TrainConfig config;
-    config.minMembers = c.minMembers;
+    config.minMembers[0] = c.minMembers;
     const tvkglyph::TemplateSet set = tvkglyph::TrainTemplates(samples, config);
     int nodes[256] = {}, nearDot = 0;
     for (const TemplateNode& n : set.classes[0]) {
@@ -97,6 +101,7 @@ TEST_F(TemplateTrainTest, SmallClustersGiveNoNodeWhileTheirCodeKeepsOne) {
     EXPECT_EQ(nodes['a'], c.nodesA) << c.minMembers;
     EXPECT_EQ(nodes['b'], c.nodesB) << c.minMembers;
     EXPECT_EQ(nearDot, 1) << c.minMembers;
+    EXPECT_EQ(set.classes[1].size(), 2u) << c.minMembers;
   }
 }
 

@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
       else if (a == "--foreign-ratio") config.foreignRatio = std::stod(v);
       else if (a == "--join-radius") config.joinRadius = std::stoi(v);
       else if (a == "--max-nodes") config.maxNodes[0] = std::stoi(v);
-      else if (a == "--min-members") config.minMembers = std::stoi(v);
+      else if (a == "--min-members") config.minMembers[0] = std::stoi(v);
       else if (a == "--leaf-size") tree.leafSize = std::stoi(v);
       else if (a == "--tree-margin") tree.margin = std::stod(v);
       else return Usage();

@@ -109,10 +109,12 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
   }
   std::sort(clusters.begin(), clusters.end(),
             [](const Cluster& a, const Cluster& b) { return a.members.size() > b.members.size(); });
-  const int maxNodes = cfg.maxNodes[samples.empty() ? 0 : samples[0]->templateClass];
+  const int templateClass = samples.empty() ? 0 : samples[0]->templateClass;
+  const int maxNodes = cfg.maxNodes[templateClass];
+  const int minMembers = cfg.minMembers[templateClass];
   size_t keep = 0;
   while (keep < clusters.size() && static_cast<int>(keep) < maxNodes &&
-         (keep == 0 || static_cast<int>(clusters[keep].members.size()) >= cfg.minMembers))
+         (keep == 0 || static_cast<int>(clusters[keep].members.size()) >= minMembers))
     ++keep;
   clusters.resize(keep);
   return clusters;

@@ -24,7 +24,9 @@ struct TrainSample {
 
 struct TrainConfig {
   int maxNodes[3] = {90, 20, 30};  // per code and class
-  int minMembers = 3;              // smaller clusters are dropped (while others remain)
+  int minMembers[3] = {3, 3, 3};   // per class: smaller clusters are dropped (while others
+                                   // remain); small glyphs keep theirs, as punctuation
+                                   // differs by face and size more than letters do
   int joinRadius = 10;             // distance within which a sample joins a cluster
   int minThreshold = 75;           // lowest node threshold
   double memberShare = 0.3;        // members' 90 % distance as a share of the threshold

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
@@ -120,7 +121,6 @@ namespace {
 // Whether the text is digits and number punctuation; sets *digit when it
 // holds a digit.
 bool NumberText(const char* text, bool* digit) {
-  constexpr uint32_t kClassDigit = 0x2000;
   constexpr char kNumberMarks[] = ",.:/-";
   if (!*text) return false;
   for (const char* p = text; *p; ++p) {

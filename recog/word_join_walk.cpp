@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/font_table.h"
@@ -25,7 +26,7 @@ namespace {
 
 constexpr int kShapeNarrow = 8, kShape16 = 16, kShape32 = 32;
 constexpr uint32_t kClassOpening = 1, kClassClosing = 2, kClassSymbolWord = 0x20;
-constexpr uint32_t kClassNumSeparator = 0x40, kClassNumeric = 0x80, kClassDigit = 0x2000;
+constexpr uint32_t kClassNumSeparator = 0x40, kClassNumeric = 0x80;
 constexpr uint32_t kClassNumericRun = 0x2080, kClassPunct = 0x4000;
 constexpr int kBullet = 149;
 constexpr int kPendingMax = 16;
@@ -40,7 +41,6 @@ constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits =
 // Sub-dictionary class of a found word written only with a capital (a
 // name, an acronym): the lexicon holds no plain form of it.
 constexpr uint32_t kResultCapitalWord = 0x8000;
-constexpr uint32_t kClassLower = 0x1000;
 constexpr uint16_t kWordLeaderMarked = 0x800;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
@@ -257,8 +257,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     uint16_t resultFlags = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr);
     const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kLexResultCapitalOnly) &&
-                          !NameWithoutItsCapital(w, result) &&
-                          (!lone || (result & kResultOneLetter)) &&
+                          !NameWithoutItsCapital(w, result) && (!lone || (result & kResultOneLetter)) &&
                           !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound));
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);
     if (refused && !(walk.leaders > 0 && WordIsLeader(w))) continue;

@@ -102,8 +102,8 @@ bool LowMark(const Schunk* k, const WordRefRecord& r) {
   const RefBand& x = r.band[kBandX];
   if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
   const int b = base.line, e = b - x.line;
-  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 && k->box.bottom <= b + kLowBottomTenths * e / 10 &&
-         2 * (k->box.right - k->box.left + 1) < e;
+  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 &&
+         k->box.bottom <= b + kLowBottomTenths * e / 10 && 2 * (k->box.right - k->box.left + 1) < e;
 }
 
 // A mark in the baseline zone whose every reading missed the word's lines:

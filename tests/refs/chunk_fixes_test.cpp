@@ -82,7 +82,11 @@ TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma)
     std::vector<std::pair<const char*, int>> readings;
     Readings want;
   } cases[] = {
-      {"a comma below the baseline read as a guillemet and a digit", 115, 10, 3, {{"\x9b", 409}, {"1", 400}},
+      {"a comma below the baseline read as a guillemet and a digit",
+       115,
+       10,
+       3,
+       {{"\x9b", 409}, {"1", 400}},
        {",:308", "\x9B:307"}},
       {"a dot on the baseline read as a capital", 116, 4, 4, {{"O", 500}}, {".:200"}},
       {"a reading that fits is kept as it is", 115, 10, 3, {{",", 600}, {"1", 400}}, {",:600"}},

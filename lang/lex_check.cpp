@@ -667,15 +667,20 @@ bool WellReadQuote(const Schunk* k) {
 }
 
 // Chunk i, read as no letter or digit, is the other stroke of a straight
-// double mark whose first stroke beside it is a well-read quote: the two
-// boxes agree within a row or column and stand less than two stroke
-// widths apart.
+// double mark whose first stroke beside it is a well-read quote, or both
+// strokes read as quotes: the two boxes agree within a row or column and
+// stand less than two stroke widths apart.
 bool QuoteStrokeBeside(const Verify& v, int i) {
   constexpr int kSlack = 1;
   const Schunk* c = v.chunks[i];
   if (!c->firstGuess || HasClass(c->firstGuess, kCcAlnum)) return false;
+  const auto quoteBeside = [&v, c](int k) {
+    const Schunk* other = v.chunks[k];
+    return WellReadQuote(other) ||
+           (IsQuoteMark(c->firstGuess) && other->firstGuess && IsQuoteMark(other->firstGuess));
+  };
   for (int k : {i - 1, i + 1}) {
-    if (k < 0 || k >= v.count || !WellReadQuote(v.chunks[k])) continue;
+    if (k < 0 || k >= v.count || !quoteBeside(k)) continue;
     const Box& a = v.chunks[std::min(i, k)]->box;
     const Box& b = v.chunks[std::max(i, k)]->box;
     const int wa = a.right - a.left + 1, wb = b.right - b.left + 1;

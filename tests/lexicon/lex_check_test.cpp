@@ -252,6 +252,40 @@ TEST_F(LexCheck, TheOtherStrokeOfADoubleMarkAtTheWordsEdgeKeepsItsReading) {
     }
 }
 
+// Two twin strokes that both read as quotes keep each other even when
+// neither is read well (thin strokes of a straight double mark); a weak
+// quote beside a twin that reads as another mark does not.
+TEST_F(LexCheck, TwinStrokesReadAsWeakQuotesAtTheWordsEdgeKeepTheirReadings) {
+  LoadData(true);
+  const std::string nothing(1, '\x01');
+  struct Case {
+    const char* name;
+    const char* second;
+    const char* bestAfter;
+  } cases[] = {
+      {"both strokes read as quotes", "'", "''house"},
+      {"the twin reads as a superscript", "\xB9", "\x01\x01house"},
+  };
+  for (int mode : {0, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      WordChunk* word = Word({{{"'", 477}, {nothing, 200}},
+                              {{c.second, 470}, {nothing, 200}},
+                              {{"h", 900}},
+                              {{"o", 900}},
+                              {{"u", 900}},
+                              {{"s", 900}},
+                              {{"e", 900}}});
+      word->chunks->box = {10, 22, 100, 103};
+      word->chunks->next->box = {10, 22, 107, 110};
+      int16_t left = 130;
+      for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20)
+        k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
 TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});

@@ -704,6 +704,15 @@ bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   return !before || !after;
 }
 
+// A period read with full confidence is ink the word holds ("U.S.", "a.m."):
+// the path's "nothing" there does not take it away.
+bool KeepsSurePeriod(const Verify& v, int i, const Guess* chosen) {
+  constexpr int kSureConf = 1000;
+  const Guess* best = v.chunks[i]->firstGuess;
+  return SpellsNothing(chosen) && best && best->text[0] == '.' && !best->text[1] &&
+         best->confidence >= kSureConf;
+}
+
 // A word the lexicon holds without an accent reads as it is spelled there
 // ("repairs", not "repaírs") when the chunk also offers the plain reading:
 // the two readings trade places, each keeping the confidence of its place.
@@ -724,7 +733,7 @@ void LexApplyPath(Verify& v) {
     Schunk* chunk = v.chunks[i];
     if (chosen && chosen != &v.wildcard && chunk != &v.spare) SpellAsFound(chunk, chosen, v.work.spelled[i]);
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
-    if (KeepsEdgeMark(v, i, chosen)) continue;
+    if (KeepsEdgeMark(v, i, chosen) || KeepsSurePeriod(v, i, chosen)) continue;
     if (chosen == &v.wildcard) {
       if (Guess* g =
               GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))

@@ -286,6 +286,29 @@ TEST_F(LexCheck, TwinStrokesReadAsWeakQuotesAtTheWordsEdgeKeepTheirReadings) {
     }
 }
 
+// "U.S." holds the lexicon's "US" once its period is spelled as nothing; a
+// period read with full confidence stays, a weak one gives way.
+TEST_F(LexCheck, ASurePeriodInsideAWordIsNotSpelledAsNothing) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "US"), 0);
+  const std::string nothing(1, '\x01');
+  struct Case {
+    const char* name;
+    int periodConf;
+    const char* bestAfter;
+  } cases[] = {
+      {"a sure period", 1000, "U.S"},
+      {"a weak period", 600, "U\x01S"},
+  };
+  for (int mode : {0, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      WordChunk* word = Word({{{"U", 900}}, {{".", c.periodConf}, {nothing, 200}}, {{"S", 900}}});
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
 TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});

@@ -689,6 +689,21 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
   return false;
 }
 
+// A reading the position checks found off the word's lines does not
+// displace a well-read quote mark before the word's first or after its
+// last letter or digit (as read): such a path only spells the quote's
+// strokes as letters to make a word.
+bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
+  constexpr uint16_t kKindOffLine = 2 | 4;
+  if (!chosen || chosen == &v.wildcard || !(chosen->kind & kKindOffLine) || !WellReadQuote(v.chunks[i]))
+    return false;
+  const auto alnumAt = [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kCcAlnum); };
+  bool before = false, after = false;
+  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
+  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
+  return !before || !after;
+}
+
 // A chunk before the word's first or after its last letter or digit whose
 // best reading is a well-read quote mark, or the other stroke beside one:
 // the path's "nothing" there only says the quote is not part of the word,
@@ -696,7 +711,8 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
 bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   if (!SpellsNothing(chosen) || (!WellReadQuote(v.chunks[i]) && !QuoteStrokeBeside(v, i))) return false;
   const auto alnumAt = [&v](int k) {
-    return HasClass(v.work.path[k] ? v.work.path[k] : v.chunks[k]->firstGuess, kCcAlnum);
+    const Guess* path = v.work.path[k];
+    return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess, kCcAlnum);
   };
   bool before = false, after = false;
   for (int k = 0; k < i; ++k) before = before || alnumAt(k);
@@ -733,7 +749,8 @@ void LexApplyPath(Verify& v) {
     Schunk* chunk = v.chunks[i];
     if (chosen && chosen != &v.wildcard && chunk != &v.spare) SpellAsFound(chunk, chosen, v.work.spelled[i]);
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
-    if (KeepsEdgeMark(v, i, chosen) || KeepsSurePeriod(v, i, chosen)) continue;
+    if (KeepsEdgeMark(v, i, chosen) || KeepsSurePeriod(v, i, chosen) || OffLineOverQuote(v, i, chosen))
+      continue;
     if (chosen == &v.wildcard) {
       if (Guess* g =
               GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))

@@ -309,6 +309,22 @@ TEST_F(LexCheck, ASurePeriodInsideAWordIsNotSpelledAsNothing) {
     }
 }
 
+// A well-read quote after the word's letters whose chunk also holds a
+// letter the position checks found off the line (kind bit 2, which the
+// lexicon counts as an inserted letter outside the word) keeps its reading
+// rather than reading as that letter.
+TEST_F(LexCheck, ALetterOffTheLineDoesNotDisplaceAWellReadQuoteAtTheWordsEdge) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "its"), 0);
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    WordChunk* word = Word({{{"i", 900}}, {{"t", 900}}, {{"s", 900}}, {{"'", 800}, {"t", 400}}});
+    word->chunks->next->next->next->firstGuess->next->kind |= 2;
+    LexCheckWord(&word, mode);
+    EXPECT_EQ(Best(word), "its'");
+  }
+}
+
 TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});

@@ -4,6 +4,7 @@ measures the template-and-network chain on held-out samples.
 
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
                   [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
+    train_nets.py (...) --nets SECTION --dev FILE [--measure FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -46,7 +47,8 @@ as they tune the line-confidence networks). The other kinds never see reject sam
 report gives the share of reject samples refused, or scored below
 REJECT_SCORE by the templates, and the share of whole glyphs refused;
 --measure gives every figure on held-out samples once the networks are
-fixed.
+fixed. --nets measures the networks of a trained section (such as the
+committed one) on the same samples instead of training.
 
 Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
@@ -459,7 +461,7 @@ def report_rejects(models, rejects, d, chain):
         return
     rchain = rejects.leader.copy()
     for kind in ("chars", "classmap"):
-        if kind in models:
+        if models.get(kind):
             KINDS[kind][1](models[kind], rejects, rchain)
     refused = (rchain == REJECT) | (rejects.conf < REJECT_SCORE)
     print(f"reject samples {len(rejects.truth)}: refused {np.mean(rchain == REJECT):.3f}, "
@@ -471,27 +473,49 @@ def measure(kinds, models, h, h_rejects):
     """The chain's figures on held-out samples, after every network is fixed."""
     chain = h.leader.copy()
     for kind in kinds:
-        KINDS[kind][1](models[kind], h, chain)
+        if models[kind]:
+            KINDS[kind][1](models[kind], h, chain)
     print("held-out samples:")
     report("held-out chain", h, chain, np.ones(len(chain), dtype=bool))
     report_digit_led(h, chain)
     report_rejects(models, h_rejects, h, chain)
 
 
+def read_models(path):
+    """The networks of a trained section 'n' part, by kind."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        group, digit, class_map, chars = nets.read_trained_section(data)
+    except ValueError as e:
+        raise SystemExit(f"{path}: {e}")
+    return {"chars": chars, "classmap": [class_map] if class_map else [], "digit": [digit], "group": [group]}
+
+
+def fit_kind(kind, s, s_rejects, d, args):
+    fit, _, hidden, epochs = KINDS[kind]
+    if kind in ("chars", "classmap"):
+        return rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects), d)
+    return fit(s, args.hidden or hidden, args.epochs or epochs)
+
+
 def run(kinds, args):
-    (s, s_rejects), (d, d_rejects) = split_rejects(load(args.train)), split_rejects(load(args.dev))
+    d, d_rejects = split_rejects(load(args.dev))
+    if args.nets:
+        models = read_models(args.nets)
+    else:
+        s, s_rejects = split_rejects(load(args.train))
+        models = {}
     chain = d.leader.copy()
-    models = {}
     for kind in kinds:
-        fit, apply, hidden, epochs = KINDS[kind]
-        if kind in ("chars", "classmap"):
-            model = rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects), d)
-        else:
-            model = fit(s, args.hidden or hidden, args.epochs or epochs)
-        models[kind] = model
-        write_model(kind, model, args.out)
+        if not args.nets:
+            models[kind] = fit_kind(kind, s, s_rejects, d, args)
+            write_model(kind, models[kind], args.out)
+        model = models[kind]
+        if not model:  # a section without a class-map network
+            continue
         before = chain.copy()
-        t = apply(model, d, chain)
+        t = KINDS[kind][1](model, d, chain)
         shape = "-".join(str(L.weights.shape[1]) for L in model[0][0]) if model else "none"
         print(f"{kind}: {len(model)} network(s), first {shape}-{len(model[0][1]) if model else 0}")
         report(kind, d._replace(leader=before), chain, t)
@@ -511,16 +535,19 @@ def run(kinds, args):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("kind", choices=list(KINDS) + ["all"])
-    p.add_argument("--train", required=True)
+    p.add_argument("--train")
     p.add_argument("--dev", required=True)
-    p.add_argument("--out", required=True, help="the folder the networks are written to")
+    p.add_argument("--out", help="the folder the networks are written to")
+    p.add_argument("--nets", help="measure the networks of this trained section instead of training")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
     args = p.parse_args()
-    if args.section and args.kind != "all":
-        p.error("--section goes with all")
+    if args.section and (args.kind != "all" or args.nets):
+        p.error("--section goes with all, without --nets")
+    if not args.nets and not (args.train and args.out):
+        p.error("training needs --train and --out")
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)
 
 

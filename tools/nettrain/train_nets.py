@@ -48,7 +48,10 @@ report gives the share of reject samples refused, or scored below
 REJECT_SCORE by the templates, and the share of whole glyphs refused;
 --measure gives every figure on held-out samples once the networks are
 fixed. --nets measures the networks of a trained section (such as the
-committed one) on the same samples instead of training.
+committed one) on the same samples instead of training; with --rein their
+reject outputs are first set afresh on the dev samples: each bias from the
+top of its range down, then the weights, until the refusals are allowed,
+and --section writes the section with them.
 
 Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
@@ -83,7 +86,8 @@ MIN_REJECTS = 20      # reject samples a network needs to learn the output
 MAX_FALSE_REJECT = 0.004
 MAX_CODE_REJECT = 0.01   # of one code's whole glyphs refused, at most
 MIN_CODE_GLYPHS = 20     # codes seen less often count only in the whole
-REIN_STEP = 4         # weight step of the reject row
+REIN_STEP = 1         # bias and weight step of the reject row: the allowance is met closely
+MAX_BIAS = 127
 REJECT_SHARE = 1.0    # reject samples per whole glyph of a network's training traffic, at most
 
 Samples = namedtuple("Samples", "truth leader conf height x accent")
@@ -134,13 +138,13 @@ def with_rejects(s, mine, rejects, rmine, outputs):
     return x, (truth[:, None] == np.array(outputs)[None, :]).astype(np.float64), outputs
 
 
-def reined_rows(last, r, below):
-    """The reject row lowered step by step: its bias down to the floor, then
-    its weights moved against the sign of the inputs' mean (the bias alone
-    moves the sum little), which lowers the sum of typical inputs."""
-    for down in range(0, 257, 4):
+def reined_rows(last, r, below, top):
+    """The reject row lowered step by step: its bias from top down to the
+    floor, then its weights moved against the sign of the inputs' mean (the
+    bias alone moves the sum little), which lowers the sum of typical inputs."""
+    for bias in range(top, -129, -REIN_STEP):
         biases = last.biases.copy()
-        biases[r] = max(int(last.biases[r]) - down, -128)
+        biases[r] = bias
         yield last.weights, biases
     direction = np.sign(np.mean(below, axis=0)).astype(np.int64)
     for step in range(REIN_STEP, 256, REIN_STEP):
@@ -160,16 +164,18 @@ def refusals_allowed(refused, truth):
     return bool(np.all(lost[seen >= MIN_CODE_GLYPHS] <= MAX_CODE_REJECT * seen[seen >= MIN_CODE_GLYPHS]))
 
 
-def rein_reject(layers, codes, x_whole, truth):
+def rein_reject(layers, codes, x_whole, truth, from_top=False):
     """Lowers the reject output until the refusals of the whole glyphs
-    x_whole (of codes truth) are allowed."""
+    x_whole (of codes truth) are allowed: from its trained bias, or with
+    from_top from the bias of most refusals (the output set afresh)."""
     if REJECT not in codes or not len(x_whole):
         return layers
     r = codes.index(REJECT)
     last = layers[-1]
     below = nets.int_forward(layers[:-1], x_whole)[-1][1] if len(layers) > 1 else x_whole
     trial = last
-    for weights, biases in reined_rows(last, r, below):
+    top = MAX_BIAS if from_top else int(last.biases[r])
+    for weights, biases in reined_rows(last, r, below, top):
         trial = nets.IntLayer(weights, biases, last.scale)
         if refusals_allowed(np.argmax(nets.int_layer(trial, below)[0], axis=1) == r, truth):
             break
@@ -441,17 +447,18 @@ def write_model(kind, model, out):
             f.write(nets.write_network(layers, codes))
 
 
-def rein_rejects(kind, model, d):
+def rein_rejects(kind, model, d, from_top=False):
     """Each network's reject output reined on its dev traffic of whole glyphs."""
     if kind == "classmap":
         small = small_traffic(d.leader, d.height)
-        return [(rein_reject(layers, codes, d.x[small], d.truth[small]), codes) for layers, codes in model]
+        return [(rein_reject(layers, codes, d.x[small], d.truth[small], from_top), codes)
+                for layers, codes in model]
     t = handed_chars(d.leader, d.height)
     reined = []
     for layers, codes in model:
         marked = [c & ~MARKER for c in codes if c & MARKER]
         mine = t & np.isin(d.leader, marked)
-        reined.append((rein_reject(layers, codes, d.x[mine], d.truth[mine]), codes))
+        reined.append((rein_reject(layers, codes, d.x[mine], d.truth[mine], from_top), codes))
     return reined
 
 
@@ -503,6 +510,9 @@ def run(kinds, args):
     d, d_rejects = split_rejects(load(args.dev))
     if args.nets:
         models = read_models(args.nets)
+        if args.rein:
+            for kind in ("chars", "classmap"):
+                models[kind] = rein_rejects(kind, models[kind], d, from_top=True)
     else:
         s, s_rejects = split_rejects(load(args.train))
         models = {}
@@ -539,13 +549,17 @@ def main():
     p.add_argument("--dev", required=True)
     p.add_argument("--out", help="the folder the networks are written to")
     p.add_argument("--nets", help="measure the networks of this trained section instead of training")
+    p.add_argument("--rein", action="store_true",
+                   help="with --nets: the reject outputs set afresh on the dev samples (--section writes them)")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
     args = p.parse_args()
-    if args.section and (args.kind != "all" or args.nets):
-        p.error("--section goes with all, without --nets")
+    if args.section and (args.kind != "all" or (args.nets and not args.rein)):
+        p.error("--section goes with all, and with --nets only with --rein")
+    if args.rein and not args.nets:
+        p.error("--rein goes with --nets")
     if not args.nets and not (args.train and args.out):
         p.error("training needs --train and --out")
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)

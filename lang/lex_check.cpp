@@ -139,13 +139,6 @@ bool NumberText(const char* text, bool marks) {
   return digit || (marks && *text);
 }
 
-// Whether the text holds a letter that the language does not use.
-bool ForeignText(const char* text) {
-  for (const char* p = text; *p; ++p)
-    if (CharIsForeignLatin(static_cast<uint8_t>(*p))) return true;
-  return false;
-}
-
 // Whether the word reads as a number (such as 1,500 or 6:05): every chunk's
 // best reading is digits or number punctuation, or a reading of digits
 // ties with it ("3oo" whose o's read 0 one point lower), and some chunk's
@@ -161,7 +154,7 @@ bool LexIsNumber(const Verify& v) {
       continue;
     }
     const Guess* lead = best;
-    while (lead && ForeignText(lead->text)) lead = lead->next;
+    while (lead && CharTextHasForeign(lead->text)) lead = lead->next;
     if (!lead) return false;
     bool tie = NumberText(lead->text, false);
     for (const Guess* g = lead->next; g && !tie && lead->confidence - g->confidence <= kDigitTieSpread;

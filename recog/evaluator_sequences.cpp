@@ -130,13 +130,6 @@ bool NumberText(const char* text, bool* digit) {
   return true;
 }
 
-// Whether the text holds a letter that the language does not use.
-bool ForeignText(const char* text) {
-  for (const char* p = text; *p; ++p)
-    if (CharIsForeignLatin(static_cast<uint8_t>(*p))) return true;
-  return false;
-}
-
 // The cell's reading that spells its part of a number: its best reading
 // when that is digits or number punctuation, else a reading holding a digit
 // that ties with it, as the lexicon check counts numbers ("3oo" whose o's
@@ -146,7 +139,7 @@ Guess* NumberReading(const SegCell& cell, bool* digit) {
   Guess* best = cell.chunk ? cell.chunk->firstGuess : nullptr;
   if (!best) return nullptr;
   if (NumberText(best->text, digit)) return best;
-  while (best && ForeignText(best->text)) best = best->next;
+  while (best && CharTextHasForeign(best->text)) best = best->next;
   if (!best) return nullptr;
   bool lead = false;
   if (NumberText(best->text, &lead) && lead) {

@@ -72,6 +72,7 @@ HEADER = 5            # code leader confidence second height
 DIGITS = [ord(c) for c in "0123456789"]
 LOOK_ALIKES = [ord(c) for c in "OoDQlI|SsBZzGbgqT"]
 SUPERSCRIPTS = [0xB9, 0xB2, 0xB3]   # superscript one, two, three
+SUPERSCRIPT_DIGITS = dict(zip(SUPERSCRIPTS, (ord("1"), ord("2"), ord("3"))))
 DOUBTFUL = 700        # the networks' traffic: template answers at this or less
 MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
 SMALL_ROWS = 12       # shorter chunks go to the class-map network
@@ -420,11 +421,15 @@ def report_digit_led(d, chain):
     """How often a chunk the chain reads as a digit is that digit, and the
     commonest misreadings. A superscript digit has its digit's shape (the
     features do not see size or position), so the figure is also given
-    without superscript truths, which the position checks of a page decide."""
+    without superscript truths, and with a superscript read as its own digit
+    counted right: on a page the position checks make it a superscript."""
     led = np.isin(chain, DIGITS)
     shaped = led & ~np.isin(d.truth, SUPERSCRIPTS)
-    print(f"digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}; "
-          f"without superscript truths {shaped.sum()}: right {np.mean(chain[shaped] == d.truth[shaped]):.3f}")
+    own = led & (chain == np.array([SUPERSCRIPT_DIGITS.get(int(t), -1) for t in d.truth], dtype=np.int64))
+    right = chain == d.truth
+    print(f"digit-led chunks {led.sum()}: right {np.mean(right[led]):.3f}; "
+          f"without superscript truths {shaped.sum()}: right {np.mean(right[shaped]):.3f}; "
+          f"superscripts read as their digit {own.sum()}, counted right: {np.mean((right | own)[led]):.3f}")
     wrong = Counter((int(t), int(c)) for t, c in zip(d.truth[led], chain[led]) if t != c)
     print("  misread as digits: " + ", ".join(f"{chr(t)!r}->{chr(c)} {n}" for (t, c), n in wrong.most_common(12)))
 

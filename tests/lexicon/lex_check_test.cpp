@@ -233,6 +233,20 @@ TEST_F(LexCheck, AMarkAtTheWordsEdgeKeepsItsReadingOverNothing) {
     }
 }
 
+// The readings of two strokes before "house"; the placing puts the first
+// stroke at {10, 22, 100, 103}, the second at `second` and the letters
+// after them.
+std::vector<Readings> StrokesBeforeHouse(const Readings& first, const Readings& second) {
+  return {first, second, {{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}};
+}
+void PlaceStrokesBeforeHouse(WordChunk* word, const Box& second) {
+  word->chunks->box = {10, 22, 100, 103};
+  word->chunks->next->box = second;
+  int16_t left = 130;
+  for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20)
+    k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+}
+
 // A straight double mark is two strokes; when the one beside the well-read
 // quote reads as some other mark it is kept with it (the line pass then
 // makes one double quote of the two). A mark whose box is not the quote's
@@ -252,17 +266,9 @@ TEST_F(LexCheck, TheOtherStrokeOfADoubleMarkAtTheWordsEdgeKeepsItsReading) {
   for (int mode : {0, 2})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-      WordChunk* word = Word({{{"'", 627}, {nothing, 200}},
-                              {{"\xB9", 456}, {"'", 372}, {nothing, 200}},
-                              {{"h", 900}},
-                              {{"o", 900}},
-                              {{"u", 900}},
-                              {{"s", 900}},
-                              {{"e", 900}}});
-      word->chunks->box = {10, 22, 100, 103};
-      word->chunks->next->box = c.second;
-      int16_t left = 130;
-      for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20) k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+      WordChunk* word =
+          Word(StrokesBeforeHouse({{"'", 627}, {nothing, 200}}, {{"\xB9", 456}, {"'", 372}, {nothing, 200}}));
+      PlaceStrokesBeforeHouse(word, c.second);
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
     }
@@ -285,18 +291,9 @@ TEST_F(LexCheck, TwinStrokesReadAsWeakQuotesAtTheWordsEdgeKeepTheirReadings) {
   for (int mode : {0, 2})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-      WordChunk* word = Word({{{"'", 477}, {nothing, 200}},
-                              {{c.second, 470}, {nothing, 200}},
-                              {{"h", 900}},
-                              {{"o", 900}},
-                              {{"u", 900}},
-                              {{"s", 900}},
-                              {{"e", 900}}});
-      word->chunks->box = {10, 22, 100, 103};
-      word->chunks->next->box = {10, 22, 107, 110};
-      int16_t left = 130;
-      for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20)
-        k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+      WordChunk* word =
+          Word(StrokesBeforeHouse({{"'", 477}, {nothing, 200}}, {{c.second, 470}, {nothing, 200}}));
+      PlaceStrokesBeforeHouse(word, {10, 22, 107, 110});
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
     }

@@ -105,6 +105,34 @@ TEST_F(TemplateTrainTest, SmallClustersGiveNoNodeWhileTheirCodeKeepsOne) {
   }
 }
 
+// An aspect slack of one class leaves a glyph one class off its node
+// unpenalized in finishing (bits 5..6 of the tolerance) and changes no
+// node's fit for any glyph aspect, narrow, middle or wide.
+TEST_F(TemplateTrainTest, AspectSlackFreesOneClassInFinishingAndKeepsTheFit) {
+  std::vector<tvkglyph::TrainSample> samples;
+  const auto add = [&](int code, const std::vector<std::string>& rows, int aspect) {
+    for (int i = 0; i < 30; ++i) {
+      samples.push_back(tvkglyph::TrainSample{code, 0, aspect, Grid(rows)});
+      samples.back().glyph.code = static_cast<uint16_t>(code);
+    }
+  };
+  add('l', kBar, 1);
+  add('o', kDot, 8);
+  add('-', kBar, 15);
+  std::vector<TemplateNode> sets[2];
+  for (const int slack : {0, 1}) {
+    tvkglyph::TrainConfig config;
+    config.aspectSlack = slack;
+    sets[slack] = tvkglyph::TrainTemplates(samples, config).classes[0];
+    ASSERT_EQ(sets[slack].size(), 3u);
+    for (const TemplateNode& n : sets[slack]) EXPECT_EQ((n.shape >> 5) & 3, slack) << n.glyph.code;
+  }
+  for (size_t i = 0; i < sets[0].size(); ++i)
+    for (int aspect = 0; aspect < kTemplateAspectClasses; ++aspect)
+      EXPECT_EQ(TemplateAspectFits(aspect, sets[0][i].shape), TemplateAspectFits(aspect, sets[1][i].shape))
+          << sets[0][i].glyph.code << " at aspect " << aspect;
+}
+
 // The keep rule on a node's nearest wins (own code or twin, the most of one
 // other code) at ratio 4: the ratio decides from three foreign wins on; a
 // node with at most one win of its own goes once another code wins more.

@@ -120,12 +120,16 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
   return clusters;
 }
 
-uint8_t ShapeByte(const Cluster& c, int aspect) {
+// The extra tolerance widens the aspect fit to the members' spread where
+// that exceeds the base fit. Its bits 5..6 are also the aspect difference
+// that finishing leaves unpenalized: an aspect slack s raises it to 2s,
+// which for s = 1 stays within the fit every glyph already has.
+uint8_t ShapeByte(const Cluster& c, int aspect, int slack) {
   std::vector<int> dev;
   for (const TrainSample* s : c.members) dev.push_back(std::abs(s->aspectClass - aspect));
   const int spread = Quantile(dev, 0.95);
   const int base = aspect >= 3 && aspect <= 13 ? 5 : 3;
-  const int extra = spread > base ? std::min(spread, 7) : 0;
+  const int extra = std::max(spread > base ? std::min(spread, 7) : 0, 2 * std::clamp(slack, 0, 3));
   return static_cast<uint8_t>((extra << 4) | (aspect & 0x0F));
 }
 
@@ -252,7 +256,7 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
       const int aspect = AspectOf(c.members);
       tvk::TemplateNode node{};
       node.glyph = c.bitmap;
-      node.shape = ShapeByte(c, aspect);
+      node.shape = ShapeByte(c, aspect, cfg.aspectSlack);
       node.threshold = Threshold(c, aspect, impostors[cls], cfg);
       set.classes[cls].push_back(node);
     }

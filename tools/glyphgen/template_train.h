@@ -33,6 +33,8 @@ struct TrainConfig {
   double impostorShare = 0.05;     // share of other codes' samples allowed below the threshold
   double foreignRatio = 4;         // a node nearest to more glyphs of one other code than this
                                    // many times its own is dropped
+  int aspectSlack = 0;             // aspect classes off its node a glyph may be before
+                                   // finishing penalizes the node (rounding of the ratio)
   unsigned seed = 1;
 };
 

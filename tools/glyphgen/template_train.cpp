@@ -112,10 +112,18 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
   const int templateClass = samples.empty() ? 0 : samples[0]->templateClass;
   const int maxNodes = cfg.maxNodes[templateClass];
   const int minMembers = cfg.minMembers[templateClass];
-  size_t keep = 0;
-  while (keep < clusters.size() && static_cast<int>(keep) < maxNodes &&
-         (keep == 0 || static_cast<int>(clusters[keep].members.size()) >= minMembers))
+  // Largest first: a cluster above the floor, or, while the kept ones
+  // cover less than the cover share of the code's samples, one of at least
+  // the cover floor's members (a code whose samples spread thin, such as a
+  // letter whose mark the degradations vary, would keep too few nodes).
+  size_t keep = 0, covered = 0;
+  while (keep < clusters.size() && static_cast<int>(keep) < maxNodes) {
+    const int members = static_cast<int>(clusters[keep].members.size());
+    const bool covering = covered < cfg.coverShare * samples.size() && members >= cfg.coverMembers;
+    if (keep > 0 && members < minMembers && !covering) break;
+    covered += clusters[keep].members.size();
     ++keep;
+  }
   clusters.resize(keep);
   return clusters;
 }

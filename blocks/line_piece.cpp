@@ -175,6 +175,13 @@ void StripAnalyzer::RemoveMergedPieces(bool fromStrips) {
 }
 
 void StripAnalyzer::PiecesToBlocks() {
+  // Pieces joined late may still stand in a strip list and receive
+  // components there: those go to the line that absorbed the piece.
+  for (LinePiece* p : pieces_) {
+    LinePiece* root = p->mergedInto;
+    while (root && root->mergedInto) root = root->mergedInto;
+    if (root && !p->components.IsEmpty()) TakeComponents(&root->components, &p->components);
+  }
   for (LinePiece* p : pieces_) {
     if (!p->mergedInto && !p->components.IsEmpty()) {
       if (Block* b = BlockCreate(0, 0)) {

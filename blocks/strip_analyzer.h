@@ -104,6 +104,9 @@ struct StripRecord {
   // Before the first listed piece whose top at the strip's start column is
   // below the new piece's last-entry top; at the end otherwise.
   void InsertPiece(LinePiece* piece);
+  // The same keyed on the new piece's first-entry top against the listed
+  // pieces' tops at the strip's end column.
+  void InsertPieceFirstTop(LinePiece* piece);
 
   Pieces pieces;
   std::vector<LineRecord> lines;
@@ -173,6 +176,20 @@ class StripAnalyzer {
   LinePiece* BestPieceInStrip(int32_t s, int32_t t, int32_t b, OutlineEntry* rowsOut, int32_t* overlapOut,
                               int32_t* sumOut) const;
   void MergeScatteredPieces();
+  // Sideways growth of lines.
+  void ExtendPiecesSideways();
+  bool ExtendPieceSide(LinePiece* p, int side);
+  // t absorbs x and takes its place in the strip lists.
+  void JoinTwoPieces(LinePiece* t, LinePiece* x);
+  void ReplaceInStrips(LinePiece* t, const LinePiece* x, const std::vector<int32_t>* strips);
+  // In strip s the piece's first entry becomes replacement (when given), its
+  // other entries go.
+  void RemoveFromStrip(int32_t s, const LinePiece* piece, LinePiece* replacement);
+  // The pieces of the strip beside p's first (side 0) or last (side 1) entry
+  // that meet its rows there, the best by overlap; returns the sum of the
+  // best overlap found before each candidate.
+  int32_t CollectNeighbours(const LinePiece* p, int side, bool onlyEndingThere, std::vector<LinePiece*>* list,
+                            LinePiece** bestOut, int32_t* bestOverlapOut) const;
   // Leftover and small components.
   struct PieceRows {
     LinePiece* piece = nullptr;

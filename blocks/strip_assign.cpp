@@ -15,6 +15,7 @@ void StripAnalyzer::JoinPieces() {
   RemoveMergedPieces(true);
   PlaceLeftoverComponents();
   PlaceSmallComponents();
+  ExtendPiecesSideways();
   PlaceSmallComponents();
   PlaceLeftoverComponents();
 }

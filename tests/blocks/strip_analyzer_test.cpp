@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <tuple>
 #include <set>
 #include <vector>
 
@@ -27,10 +28,15 @@ void AddLetter(SpanList* list, int32_t x, int32_t y, int32_t w, int32_t h) {
   list->Append(r);
 }
 
-// A column of text lines: letters of 20 x 30 every 28 columns.
-void AddColumn(SpanList* list, int32_t left, int32_t width, int32_t top, int32_t pitch, int32_t lines) {
+// A column of text lines: letters of 20 x 30 every 28 columns; with
+// ascender, the first letter of a line reaches 10 rows higher.
+void AddColumn(SpanList* list, int32_t left, int32_t width, int32_t top, int32_t pitch, int32_t lines,
+               bool ascender = false) {
   for (int32_t l = 0; l < lines; ++l)
-    for (int32_t x = left; x + 20 <= left + width; x += 28) AddLetter(list, x, top + l * pitch, 20, 30);
+    for (int32_t x = left; x + 20 <= left + width; x += 28) {
+      const int32_t rise = ascender && x == left ? 10 : 0;
+      AddLetter(list, x, top + l * pitch - rise, 20, 30 + rise);
+    }
 }
 
 class StripRegion : public ::testing::Test {
@@ -308,6 +314,45 @@ TEST_F(StripRegion, TwoMisalignedColumnsSplitIntoOneBlockPerColumnLine) {
   }
   EXPECT_EQ(placed + components_.size(), total) << "no component is lost or doubled";
   EXPECT_EQ(placed, total) << "letters of normal height all find their line";
+}
+
+TEST_F(StripRegion, MarksAndShortLinesOfASplitRegionStayWithTheirLine) {
+  // As above, with an ascender starting every line, an i-dot at ascender
+  // height over the second letter, a full stop after the last letter, and a
+  // short closing line in each column.
+  AddColumn(&components_, 100, 600, 100, 50, 11, true);
+  AddColumn(&components_, 800, 600, 125, 50, 11, true);
+  AddColumn(&components_, 100, 100, 650, 50, 1);
+  AddColumn(&components_, 800, 100, 675, 50, 1);
+  std::map<std::pair<int32_t, int32_t>, int32_t> lineOf;  // (left, top) of a mark -> its line's bottom
+  for (int32_t l = 0; l < 11; ++l)
+    for (const auto& [left, right, top] : {std::tuple{100, 681, 100 + 50 * l}, std::tuple{800, 1381, 125 + 50 * l}}) {
+      AddLetter(&components_, left + 35, top - 9, 6, 6);
+      lineOf[{left + 35, top - 9}] = top + 29;
+      AddLetter(&components_, right + 4, top + 24, 6, 6);
+      lineOf[{right + 4, top + 24}] = top + 29;
+    }
+  AddLetter(&components_, 2000, 2000, 6, 6);  // far from every line
+  const size_t total = components_.size();
+  StripAnalyzer a(Params(300), 0, 0, &components_, &set_);
+  ASSERT_TRUE(a.TrySplitSections());
+  ASSERT_EQ(set_.blocks.size(), 24u);
+  size_t placed = 0;
+  for (const Block* b : set_.blocks) {
+    std::set<int32_t> lines;
+    bool left = false, right = false;
+    for (const SpanRef& c : b->components.items) {
+      const auto mark = lineOf.find({c->box.left, c->box.top});
+      lines.insert(mark != lineOf.end() ? mark->second : c->box.bottom);
+      (c->box.left < 750 ? left : right) = true;
+    }
+    EXPECT_EQ(lines.size(), 1u) << "marks sit in the block of their line";
+    EXPECT_NE(left, right) << "no block mixes the columns";
+    placed += b->components.size();
+  }
+  EXPECT_EQ(placed, total - 1) << "only the far mark is left unplaced";
+  ASSERT_EQ(components_.size(), 1u);
+  EXPECT_EQ(components_.items.front()->box.left, 2000);
 }
 
 TEST_F(StripRegion, AlignedColumnsAreNotSplit) {

@@ -107,6 +107,8 @@ struct StripRecord {
   // The same keyed on the new piece's first-entry top against the listed
   // pieces' tops at the strip's end column.
   void InsertPieceFirstTop(LinePiece* piece);
+  // The same keyed on the tops at the strip's middle column.
+  void InsertPieceMiddle(LinePiece* piece);
 
   Pieces pieces;
   std::vector<LineRecord> lines;
@@ -158,6 +160,11 @@ class StripAnalyzer {
   void LinkLeft(int32_t s);
   void RemoveMergedPieces(bool fromStrips);
   void PiecesToBlocks();
+  // Cuts the strip holding column x after x (no cut at its edges); the
+  // first column right of the cut.
+  int32_t SplitStripAt(int32_t x);
+  // At least 1.5 times as wide as tall, 4 times below an inch of width.
+  bool PieceIsWide(LinePiece* p) const;
 
  private:
   void ApplySkew();
@@ -176,6 +183,20 @@ class StripAnalyzer {
   LinePiece* BestPieceInStrip(int32_t s, int32_t t, int32_t b, OutlineEntry* rowsOut, int32_t* overlapOut,
                               int32_t* sumOut) const;
   void MergeScatteredPieces();
+  // Repair of ambiguous joins.
+  void ResolveAmbiguousPieces();
+  // Hands the components at p's edge on that side that fit a neighbour
+  // better over to it, and cuts the grid and the pieces between them.
+  void ResolveAmbiguousSide(LinePiece* p, const std::vector<LinePiece*>& neighbours, int side);
+  void RebuildCuts();
+  void CutLeftOf(LinePiece* p, int32_t x);
+  void CutRightOf(LinePiece* p, int32_t x);
+  void RemovePieceFromItsStrips(const LinePiece* p);
+  void AddPieceToItsStrips(LinePiece* p);
+  bool SplitPieceByProfile(LinePiece* p, const std::vector<LinePiece*>& left, const std::vector<LinePiece*>& right);
+  // Replaces p (freed) by pieces cut at the rows, each deskewed anew.
+  void SplitPieceAtRows(LinePiece* p, const std::vector<int32_t>& rows);
+  void SkewPiece(LinePiece* piece);
   // Sideways growth of lines.
   void ExtendPiecesSideways();
   bool ExtendPieceSide(LinePiece* p, int side);

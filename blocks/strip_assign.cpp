@@ -13,6 +13,7 @@ void StripAnalyzer::JoinPieces() {
   AssignComponents();
   MergeScatteredPieces();
   RemoveMergedPieces(true);
+  ResolveAmbiguousPieces();
   PlaceLeftoverComponents();
   PlaceSmallComponents();
   ExtendPiecesSideways();

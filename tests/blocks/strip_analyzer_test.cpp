@@ -180,6 +180,51 @@ TEST(LinePieces, MergeUnitesRowsInsideAndReportsTheStripsGained) {
   a.ClearStrips();
 }
 
+TEST_F(StripRegion, SplittingAStripAtItsEdgesChangesNothing) {
+  for (int32_t x = 0; x <= 300; x += 10) AddLetter(&components_, x, 0, 5, 30);
+  StripAnalyzer a(Params(300), 0, 0, &components_, &set_);
+  a.SetSkew(0, 0, 0, 29);
+  a.BuildStrips();
+  const size_t n = a.Strips().size();
+  ASSERT_GE(n, 2u);
+  const int32_t start = a.Strips()[1].startColumn, end = a.Strips()[1].endColumn;
+  EXPECT_EQ(a.SplitStripAt(start), start);
+  EXPECT_EQ(a.SplitStripAt(end), end + 1);
+  EXPECT_EQ(a.Strips().size(), n) << "no strip is cut at its first or last column";
+  EXPECT_EQ(a.SplitStripAt(start + 5), start + 6);
+  ASSERT_EQ(a.Strips().size(), n + 1);
+  EXPECT_EQ(a.Strips()[1].endColumn, start + 5);
+  EXPECT_EQ(a.Strips()[2].startColumn, start + 6);
+  EXPECT_EQ(a.Strips()[2].endColumn, end);
+  EXPECT_EQ(a.StripOfColumn(start + 6), 2) << "the cuts follow the new grid";
+  EXPECT_EQ(a.StripOfColumn(end + 1), 3);
+  a.ClearStrips();
+}
+
+TEST(LinePieces, WidePieces) {
+  struct Case {
+    const char* why;
+    int32_t width, height;
+    bool want;
+  } cases[] = {
+      {"narrower than an inch, 4 times its height", 200, 50, true},
+      {"narrower than an inch, 3 times its height", 150, 50, false},
+      {"an inch wide, 1.5 times its height", 300, 200, true},
+      {"an inch wide, less than 1.5 times", 300, 201, false},
+  };
+  tvkblocks::Engine engine;
+  SpanList list;
+  BlockSet set;
+  StripAnalyzer a(Params(300), 0, 0, &list, &set);
+  for (const Case& c : cases) {
+    LinePiece p;
+    SpanRef r;
+    SpanObjectCreate(&r, nullptr, 0, 0, c.width, c.height, 100, 10, 0, 0, 0);
+    p.components.Append(r);
+    EXPECT_EQ(a.PieceIsWide(&p), c.want) << c.why;
+  }
+}
+
 // Two strips of one piece each on the left and the given pieces on the right.
 struct LinkCase {
   const char* why;

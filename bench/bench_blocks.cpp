@@ -31,16 +31,7 @@ const tvkblocks::Page& TextPage() {
 }
 
 void TextLinesTarvisk(benchmark::State& state) {
-  const tvkblocks::Page& page = TextPage();
-  tvkblocks::Engine engine;
-  size_t lines = 0;
-  for (auto _ : state) {
-    const tvkblocks::RunResult run = engine.Run(page, {});
-    lines = run.lines.size();
-    benchmark::DoNotOptimize(lines);
-  }
-  state.counters["lines"] = static_cast<double>(lines);
-  if (lines != kLines) state.SkipWithError("not one block per line");
+  if (EngineTextLines(state, TextPage()) != kLines) state.SkipWithError("not one block per line");
 }
 
 void TextLinesLeptonica(benchmark::State& state) { LeptonicaTextLines(state, TextPage()); }

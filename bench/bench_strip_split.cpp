@@ -40,16 +40,8 @@ const tvkblocks::Page& MisalignedPage() {
 }
 
 void MisalignedTarvisk(benchmark::State& state) {
-  const tvkblocks::Page& page = MisalignedPage();
-  tvkblocks::Engine engine;
-  size_t lines = 0;
-  for (auto _ : state) {
-    const tvkblocks::RunResult run = engine.Run(page, {});
-    lines = run.lines.size();
-    benchmark::DoNotOptimize(lines);
-  }
-  state.counters["lines"] = static_cast<double>(lines);
-  if (page.bits.empty()) state.SkipWithError("no page");
+  if (MisalignedPage().bits.empty()) state.SkipWithError("no page");
+  EngineTextLines(state, MisalignedPage());
 }
 
 void MisalignedLeptonica(benchmark::State& state) { LeptonicaTextLines(state, MisalignedPage()); }

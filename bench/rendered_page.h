@@ -60,6 +60,20 @@ inline void LeptonicaWordBoxes(benchmark::State& state, const tvkblocks::Page& p
   state.counters["words"] = words;
 }
 
+// The engine's block road on the page, timed by the state; the lines the
+// cursor handed over go to its "lines" counter and are returned.
+inline size_t EngineTextLines(benchmark::State& state, const tvkblocks::Page& page) {
+  tvkblocks::Engine engine;
+  size_t lines = 0;
+  for (auto _ : state) {
+    const tvkblocks::RunResult run = engine.Run(page, {});
+    lines = run.lines.size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  return lines;
+}
+
 // The reference of the text-line pairs: Leptonica's word boxes in text
 // lines on the page, timed by the state; the lines found go to its "lines"
 // counter.

@@ -16,24 +16,6 @@ constexpr int kLeft = 0, kRight = 1;
 constexpr int32_t kKindTallMark = 10;
 constexpr int32_t kNoSplit = INT32_MAX;
 
-// Black pixels per sheared row of the piece's components over box's rows.
-std::vector<uint32_t> PieceInkRows(const LinePiece* p, const SpanRect& box) {
-  std::vector<uint32_t> profile(static_cast<size_t>(box.IsEmpty() ? 0 : box.Height()), 0);
-  for (const SpanRef& c : p->components.items) {
-    if (c->box.right < box.left || c->box.left > box.right) continue;
-    const RunList* runs = c->GetRuns();
-    if (!runs) continue;
-    for (int32_t r = 0; r < c->box.Height(); ++r) {
-      const int32_t row = c->box.Top() + c->shift + r - box.top;
-      if (row < 0 || row >= static_cast<int32_t>(profile.size())) continue;
-      const SpanRowRuns rr = SpanRunsOfRow(runs, r);
-      for (const Run* run = rr.first; run != rr.last; ++run)
-        profile[static_cast<size_t>(row)] += static_cast<uint32_t>(run->end - run->start + 1);
-    }
-  }
-  return profile;
-}
-
 // Split rows between consecutive neighbours that each lie mostly within the
 // box's rows: the lowest profile row between their lines; the mean value.
 int32_t PieceSplitRows(const std::vector<uint32_t>& profile, const SpanRect& box,
@@ -171,11 +153,9 @@ void StripAnalyzer::ResolveAmbiguousSide(LinePiece* p, const std::vector<LinePie
 bool StripAnalyzer::SplitPieceByProfile(LinePiece* p, const std::vector<LinePiece*>& left,
                                         const std::vector<LinePiece*>& right) {
   const SpanRect box = p->components.ShearedBounds();
-  const std::vector<uint32_t> profile = PieceInkRows(p, box);
+  const std::vector<uint32_t> profile = ShearedInkRows(p->components, box);
   if (profile.empty()) return false;
-  std::vector<uint32_t> sorted = profile;
-  std::nth_element(sorted.begin(), sorted.begin() + static_cast<ptrdiff_t>(sorted.size() / 2), sorted.end());
-  const int64_t m = sorted[sorted.size() / 2];
+  const int64_t m = MedianEntry(profile);
   std::vector<int32_t> rowsL, rowsR;
   const int64_t a = PieceSplitRows(profile, box, left, kLeft, &rowsL);
   const int64_t b = PieceSplitRows(profile, box, right, kRight, &rowsR);

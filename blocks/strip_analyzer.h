@@ -230,6 +230,9 @@ class StripAnalyzer {
   // Sheared rows of a component.
   int32_t ShearedTop(const SpanRef& c) const { return c->box.Top() + c->shift; }
   int32_t ShearedBottom(const SpanRef& c) const { return c->box.Bottom() + c->shift; }
+  bool InHeightBand(const SpanRef& c) const {
+    return c->box.Height() >= minHeight_ && c->box.Height() <= maxHeight_;
+  }
   bool Splitting() const;
 
   int region_;
@@ -253,6 +256,12 @@ class StripAnalyzer {
   std::vector<LineRecord> regionLines_;
   uint8_t manySmall_ = 0, flaggedRegion_ = 0;
 };
+
+// Black pixels per sheared row of the components over the box's rows
+// (components without runs add nothing).
+std::vector<uint32_t> ShearedInkRows(const SpanList& list, const SpanRect& box);
+// The entry at index n / 2 of the sorted values, 0 for none.
+uint32_t MedianEntry(std::vector<uint32_t> values);
 
 // A piece with one component or widely spaced ones of few runs per row.
 bool LinePieceIsScattered(LinePiece* piece);

@@ -46,8 +46,7 @@ void StripAnalyzer::AssignComponents() {
   auto& items = components_->items;
   for (auto it = items.begin(); it != items.end();) {
     const SpanRef& c = *it;
-    const int32_t h = c->box.Height();
-    if (h < minHeight_ || h > maxHeight_) {
+    if (!InHeightBand(c)) {
       ++it;
       continue;
     }

@@ -19,29 +19,6 @@ int32_t RowDistance(const OutlineEntry& a, const OutlineEntry& b) {
   return a.top > b.bottom ? a.top - b.bottom : b.top - a.bottom;
 }
 
-// Black pixels per sheared row of the list's components over box's rows.
-std::vector<uint32_t> InkRows(SpanMeasuredList* list, const SpanRect& box) {
-  std::vector<uint32_t> p(static_cast<size_t>(box.IsEmpty() ? 0 : box.Height()), 0);
-  for (const SpanRef& c : list->items) {
-    const RunList* runs = c->GetRuns();
-    if (!runs) continue;
-    for (int32_t r = 0; r < c->box.Height(); ++r) {
-      const int32_t row = c->box.Top() + c->shift + r - box.top;
-      if (row < 0 || row >= static_cast<int32_t>(p.size())) continue;
-      const SpanRowRuns rr = SpanRunsOfRow(runs, r);
-      for (const Run* run = rr.first; run != rr.last; ++run)
-        p[static_cast<size_t>(row)] += static_cast<uint32_t>(run->end - run->start + 1);
-    }
-  }
-  return p;
-}
-
-uint32_t MedianOf(std::vector<uint32_t> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
-}
-
 // The lowest entry over rows from..to clipped to the box (the first on
 // ties) and its absolute row; UINT32_MAX when no row is left.
 uint32_t ProfileMinimumRow(const std::vector<uint32_t>& profile, const SpanRect& box, int32_t from, int32_t to,
@@ -61,7 +38,7 @@ int32_t ComponentsMedianRunLength(const SpanList& list, int32_t from, int32_t to
   std::vector<uint32_t> lengths;
   for (const SpanRef& c : list.items)
     if (c->box.left < to && c->box.right > from) lengths.push_back(c->pixelCount / std::max<uint32_t>(c->runCount, 1));
-  return static_cast<int32_t>(MedianOf(lengths));
+  return static_cast<int32_t>(MedianEntry(lengths));
 }
 
 // The component of the piece nearest to c by squared box gaps (sheared rows).
@@ -79,6 +56,28 @@ void NearestComponent(const LinePiece* piece, const SpanRef& c, int32_t* dxOut, 
 }
 
 }  // namespace
+
+std::vector<uint32_t> ShearedInkRows(const SpanList& list, const SpanRect& box) {
+  std::vector<uint32_t> p(static_cast<size_t>(box.IsEmpty() ? 0 : box.Height()), 0);
+  for (const SpanRef& c : list.items) {
+    const RunList* runs = c->GetRuns();
+    if (!runs) continue;
+    for (int32_t r = 0; r < c->box.Height(); ++r) {
+      const int32_t row = c->box.Top() + c->shift + r - box.top;
+      if (row < 0 || row >= static_cast<int32_t>(p.size())) continue;
+      const SpanRowRuns rr = SpanRunsOfRow(runs, r);
+      for (const Run* run = rr.first; run != rr.last; ++run)
+        p[static_cast<size_t>(row)] += static_cast<uint32_t>(run->end - run->start + 1);
+    }
+  }
+  return p;
+}
+
+uint32_t MedianEntry(std::vector<uint32_t> v) {
+  if (v.empty()) return 0;
+  std::nth_element(v.begin(), v.begin() + static_cast<ptrdiff_t>(v.size() / 2), v.end());
+  return v[v.size() / 2];
+}
 
 bool StripAnalyzer::IsTallMark(const SpanRef& p, const LinePiece* q, const OutlineEntry& rq, const OutlineEntry& rn,
                                int32_t ovQ, int32_t ovN, uint32_t valley) const {
@@ -103,8 +102,7 @@ void StripAnalyzer::PlaceLeftoverComponents() {
   std::list<SpanRef> rest;
   for (auto it = items.begin(); it != items.end();) {
     const SpanRef& c = *it;
-    const int32_t h = c->box.Height();
-    if (h < minHeight_ || h > maxHeight_) {
+    if (!InHeightBand(c)) {
       ++it;
       continue;
     }
@@ -157,8 +155,8 @@ void StripAnalyzer::DistributeComponent(SpanMeasuredList* work, const std::vecto
       if (!(3 * ovQ >= rq.Height() && rn.top >= rq.top)) continue;
       if (!measured) {
         box = work->ShearedBounds();
-        ink = InkRows(work, box);
-        median = MedianOf(ink);
+        ink = ShearedInkRows(*work, box);
+        median = MedianEntry(ink);
         measured = true;
       }
       int32_t from = rq.bottom - rq.Height() / 4, to = rn.top + rn.Height() / 4;

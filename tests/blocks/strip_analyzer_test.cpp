@@ -225,6 +225,15 @@ TEST(LinePieces, WidePieces) {
   }
 }
 
+// Two strips of 100 columns from column 0, without components.
+std::vector<StripRecord>& TwoStrips(StripAnalyzer* a) {
+  auto& strips = a->MutableStrips();
+  strips.resize(2);
+  strips[0].startColumn = 0, strips[0].endColumn = 99;
+  strips[1].startColumn = 100, strips[1].endColumn = 199;
+  return strips;
+}
+
 // Two strips of one piece each on the left and the given pieces on the right.
 struct LinkCase {
   const char* why;
@@ -245,10 +254,7 @@ TEST(LinePieces, LinksAcrossStripsNeedAClearShareOfTheOverlap) {
     SpanList list;
     BlockSet set;
     StripAnalyzer a(Params(300), 0, 0, &list, &set);
-    auto& strips = a.MutableStrips();
-    strips.resize(2);
-    strips[0].startColumn = 0, strips[0].endColumn = 99;
-    strips[1].startColumn = 100, strips[1].endColumn = 199;
+    auto& strips = TwoStrips(&a);
     LinePiece p;
     p.SetEntry(0, c.left.top, c.left.bottom);
     p.SetEntry(99, c.left.top, c.left.bottom);
@@ -279,10 +285,7 @@ TEST(LinePieces, TheFirstPieceClaimingAPartnerKeepsIt) {
   SpanList list;
   BlockSet set;
   StripAnalyzer a(Params(300), 0, 0, &list, &set);
-  auto& strips = a.MutableStrips();
-  strips.resize(2);
-  strips[0].startColumn = 0, strips[0].endColumn = 99;
-  strips[1].startColumn = 100, strips[1].endColumn = 199;
+  auto& strips = TwoStrips(&a);
   LinePiece upper, lower, wide;
   upper.SetEntry(99, 0, 19);
   lower.SetEntry(99, 18, 25);

@@ -163,6 +163,8 @@ class StripAnalyzer {
   // Cuts the strip holding column x after x (no cut at its edges); the
   // first column right of the cut.
   int32_t SplitStripAt(int32_t x);
+  // Cuts and strip count from the strips' start columns.
+  void RebuildCuts();
   // At least 1.5 times as wide as tall, 4 times below an inch of width.
   bool PieceIsWide(LinePiece* p) const;
 
@@ -188,7 +190,6 @@ class StripAnalyzer {
   // Hands the components at p's edge on that side that fit a neighbour
   // better over to it, and cuts the grid and the pieces between them.
   void ResolveAmbiguousSide(LinePiece* p, const std::vector<LinePiece*>& neighbours, int side);
-  void RebuildCuts();
   void CutLeftOf(LinePiece* p, int32_t x);
   void CutRightOf(LinePiece* p, int32_t x);
   void RemovePieceFromItsStrips(const LinePiece* p);

@@ -231,6 +231,7 @@ std::vector<StripRecord>& TwoStrips(StripAnalyzer* a) {
   strips.resize(2);
   strips[0].startColumn = 0, strips[0].endColumn = 99;
   strips[1].startColumn = 100, strips[1].endColumn = 199;
+  a->RebuildCuts();
   return strips;
 }
 
@@ -298,6 +299,37 @@ TEST(LinePieces, TheFirstPieceClaimingAPartnerKeepsIt) {
   a.LinkLeft(0);
   EXPECT_EQ(wide.leftLink, &upper);
   EXPECT_EQ(lower.rightLink, nullptr) << "the second claimant gets no link";
+  strips[0].pieces.clear(), strips[1].pieces.clear();
+}
+
+// A piece of strip 0 with the rows at both of its columns.
+void Place(std::vector<StripRecord>& strips, LinePiece* p, int32_t top, int32_t bottom) {
+  p->SetEntry(0, top, bottom);
+  p->SetEntry(99, top, bottom);
+  strips[0].pieces.push_back(p);
+}
+
+TEST(LinePieces, ThinPiecesFoldIntoTheLineBelowOnATieAndLinesEndingBesideNothingCarryOn) {
+  SpanList list;
+  BlockSet set;
+  StripAnalyzer a(Params(300), 0, 0, &list, &set);
+  auto& strips = TwoStrips(&a);
+  LinePiece above, dot, below, rule;
+  Place(strips, &above, 0, 29);
+  Place(strips, &dot, 40, 44);    // 11 rows from either line
+  Place(strips, &below, 55, 84);
+  Place(strips, &rule, 130, 147);  // 18 rows: thin, yet too tall to fit a line
+  a.JoinAcrossStrips();
+  EXPECT_EQ(dot.mergedInto, &below) << "equal distances: the line below";
+  EXPECT_EQ(below.outline.at(0).top, 40) << "the merged rows unite";
+  EXPECT_EQ(rule.mergedInto, nullptr);
+  const std::list<LinePiece*> left(strips[0].pieces.begin(), strips[0].pieces.end());
+  EXPECT_EQ(left, (std::list<LinePiece*>{&above, &below, &rule}));
+  // Strip 1 is empty: every line carries on into it with its own rows.
+  EXPECT_EQ(strips[1].pieces.size(), 3u);
+  ASSERT_TRUE(above.outline.count(199));
+  EXPECT_EQ(above.outline.at(199).top, 0);
+  EXPECT_EQ(above.outline.at(199).bottom, 29);
   strips[0].pieces.clear(), strips[1].pieces.clear();
 }
 

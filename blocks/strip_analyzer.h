@@ -251,7 +251,6 @@ class StripAnalyzer {
   LinePiece sentinel_;
   int32_t medianWidth_ = 0, medianHeight_ = 0, medianDensity_ = 0;
   int32_t minHeight_, maxHeight_;
-  int64_t smallPixels_ = 0, largePixels_ = 0;
   std::vector<StripRecord> strips_;
   std::list<LinePiece*> pieces_;
   std::vector<LineRecord> regionLines_;

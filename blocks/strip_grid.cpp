@@ -62,13 +62,8 @@ void StripAnalyzer::ComponentStatistics() {
   size_t small = 0;
   for (const SpanRef& c : components_->items) {
     const int32_t h = c->box.Height();
-    if (25 * h < yDpi_) {
-      ++small;
-      smallPixels_ += c->pixelCount;
-    } else {
-      largePixels_ += c->pixelCount;
-      CountClamped(&heights, h);
-    }
+    if (25 * h < yDpi_) ++small;
+    else CountClamped(&heights, h);
   }
   medianHeight_ = heights.Percentile(50);
   if (3 * small > components_->size()) manySmall_ = 1;

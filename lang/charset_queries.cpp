@@ -74,6 +74,11 @@ int CharIsForeignLatin(int code) {
   if ((page != 1251 && page != 1253) || !s || !InRange(code) || code >= 128) return 0;
   return s->records[code] && (s->records[code]->classFlags & kClassLetter) != 0;
 }
+int CharTextHasForeign(const char* text) {
+  for (const char* p = text; *p; ++p)
+    if (CharIsForeignLatin(static_cast<uint8_t>(*p))) return 1;
+  return 0;
+}
 int CharEquivGet(int code) {
   const CharDesc* d = PresentDesc(code);
   return d ? d->equivClass : 0;

@@ -127,6 +127,8 @@ int CharClassTest(int code, uint32_t mask);      // active: class flags (CharCla
 uint32_t CharClassGet(int code, uint32_t mask);  // active: class flags & mask
 // Present and foreign, or a letter below 128 on code page 1251 or 1253.
 int CharIsForeignLatin(int code);
+// 1 when a character of the zero-terminated text is foreign (as above).
+int CharTextHasForeign(const char* text);
 int CharEquivGet(int code);             // present: the equivalence class
 int CharWidthGet(int code);             // present: the width in units
 int CharExtraTest(int code, int mask);  // active: extra word & mask

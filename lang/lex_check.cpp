@@ -142,7 +142,9 @@ bool NumberText(const char* text, bool marks) {
 // Whether the word reads as a number (such as 1,500 or 6:05): every chunk's
 // best reading is digits or number punctuation, or a reading of digits
 // ties with it ("3oo" whose o's read 0 one point lower), and some chunk's
-// best reading holds a digit.
+// best reading holds a digit. Readings holding letters the language does
+// not use are passed over first: a slashed zero read "Ø" or "ø" above "0"
+// counts as the 0 of "300".
 bool LexIsNumber(const Verify& v) {
   bool digit = false;
   for (int i = 0; i < v.count; ++i) {
@@ -151,8 +153,11 @@ bool LexIsNumber(const Verify& v) {
       digit = digit || NumberText(best->text, false);
       continue;
     }
-    bool tie = false;
-    for (const Guess* g = best->next; g && !tie && best->confidence - g->confidence <= kDigitTieSpread;
+    const Guess* lead = best;
+    while (lead && CharTextHasForeign(lead->text)) lead = lead->next;
+    if (!lead) return false;
+    bool tie = NumberText(lead->text, false);
+    for (const Guess* g = lead->next; g && !tie && lead->confidence - g->confidence <= kDigitTieSpread;
          g = g->next)
       tie = NumberText(g->text, false);
     if (!tie) return false;

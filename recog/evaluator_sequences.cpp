@@ -139,6 +139,13 @@ Guess* NumberReading(const SegCell& cell, bool* digit) {
   Guess* best = cell.chunk ? cell.chunk->firstGuess : nullptr;
   if (!best) return nullptr;
   if (NumberText(best->text, digit)) return best;
+  while (best && CharTextHasForeign(best->text)) best = best->next;
+  if (!best) return nullptr;
+  bool lead = false;
+  if (NumberText(best->text, &lead) && lead) {
+    *digit = true;
+    return best;
+  }
   for (Guess* g = best->next; g && best->confidence - g->confidence <= kDigitTieSpread; g = g->next) {
     bool tied = false;
     if (NumberText(g->text, &tied) && tied) {

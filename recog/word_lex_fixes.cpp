@@ -221,6 +221,16 @@ uint32_t LoneDigitCase(const Run& r) {
   return Is(letter, kCcUpper) ? kCcUpper : Is(letter, kCcLower) ? kCcLower : 0;
 }
 
+// The confident digits that begin the run when they are all of its
+// confident digits ("9th", "1990s"): a number with a letter suffix keeps
+// its digits. 0 otherwise.
+size_t LeadingDigits(const Run& r, int digits) {
+  const std::vector<Schunk*>& c = *r.chunks;
+  size_t n = 0;
+  while (r.first + n < r.last && ChunkHasClass(c[r.first + n], kCcDigit)) ++n;
+  return static_cast<int>(n) == digits ? n : 0;
+}
+
 void WordRunCaseVote(const Run& r) {
   const std::vector<Schunk*>& c = *r.chunks;
   const int n = static_cast<int>(r.last - r.first);
@@ -236,9 +246,11 @@ void WordRunCaseVote(const Run& r) {
     digits = 0;
     (lone == kCcUpper ? upper : lower) = 1;
   }
+  const size_t leading = LeadingDigits(r, digits);
   for (size_t i = r.first; i < r.last; ++i) {
     Schunk* chunk = c[i];
     if (lower > upper + digits) {
+      if (i < r.first + leading) continue;
       ChunkPreferClass(i == r.first || 2 * lower <= n ? kCcLetter : kCcLower, chunk);
     } else if (upper + lower > digits) {
       if (ChunkHasClass(chunk, kCcDigit)) continue;

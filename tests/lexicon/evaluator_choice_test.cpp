@@ -25,10 +25,11 @@ class EvaluatorChoice : public LexWordTest {
     return chunk;
   }
   // The chosen chunks' best readings after the evaluator's final choice
-  // over a word of two intervals: two cells read `left` (then `tied` 20
-  // lower, when given) and `right` at 850, and one cell over both read
+  // over a word of two intervals: two cells read `left` (then `tied` at
+  // `tiedConf`, when given) and `right` at 850, and one cell over both read
   // `whole` at 500.
-  std::string Choice(const char* left, const char* right, const char* whole, const char* tied = nullptr) {
+  std::string Choice(const char* left, const char* right, const char* whole, const char* tied = nullptr,
+                     int tiedConf = 830) {
     WordChunk* word = Word({});
     word->box = {0, 29, 0, 19};
     word->chunks = Chunk(0, 19, whole, 500);
@@ -49,7 +50,7 @@ class EvaluatorChoice : public LexWordTest {
     ctx->cuts = cuts.data();
     ctx->cutCount = 3;
     EvalCellAdd(ctx, 0, 2, ctx->ownChunks[0]);
-    EvalCellAdd(ctx, 0, 1, Chunk(0, 9, left, 850, tied, 830));
+    EvalCellAdd(ctx, 0, 1, Chunk(0, 9, left, 850, tied, tiedConf));
     EvalCellAdd(ctx, 1, 2, Chunk(10, 19, right, 850));
     EvalApply(word, ctx);
     ctx->cuts = nullptr;  // the test's own array
@@ -75,6 +76,10 @@ TEST_F(EvaluatorChoice, ANumberIsNotRespelledAsAWeakerLexiconWord) {
   EXPECT_EQ(Choice("G", "0", "a", "6"), "60");
   EXPECT_EQ(Choice("G", ":", "a", "6"), "6:");
   EXPECT_EQ(Choice("G", "x", "a", "6"), "a") << "no number without the other cell";
+  // A letter the language does not use is passed over: a slashed zero read
+  // "\xD8" well above its 0 reads 0; a native "O" there stays a letter.
+  EXPECT_EQ(Choice("\xD8", "3", "a", "0", 700), "03");
+  EXPECT_EQ(Choice("O", "3", "a", "0", 700), "a");
 }
 
 }  // namespace

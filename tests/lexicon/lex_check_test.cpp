@@ -172,6 +172,12 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        {{{"3", 847}, {"B", 355}}, {{"o", 477}, {"0", 476}}, {{"o", 477}, {"0", 476}}},
        "Boo",
        "3oo"},
+      {"slashed zeros read as foreign letters above 0",
+       {{{"3", 809}, {"B", 354}},
+        {{"\xF8", 757}, {"\xD8", 708}, {"0", 555}, {"O", 469}},
+        {{"\xF8", 757}, {"\xD8", 708}, {"0", 555}, {"O", 469}}},
+       "BOO",
+       "3\xF8\xF8"},
       {"o well above 0 is a letter",
        {{{"3", 847}, {"B", 355}}, {{"o", 477}, {"0", 300}}, {{"o", 477}, {"0", 300}}},
        "Boo",
@@ -185,6 +191,16 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
     }
+  // Passing over a foreign letter makes no letter a digit: an o well above
+  // the 0 behind it still spells the word (the first pass spells no marked
+  // letter as its plain letter, so it is left out).
+  for (int mode : {1, 2}) {
+    WordChunk* word = Word({{{"3", 809}, {"B", 354}},
+                            {{"\xF8", 757}, {"o", 600}, {"0", 500}},
+                            {{"\xF8", 757}, {"o", 600}, {"0", 500}}});
+    LexCheckWord(&word, mode);
+    EXPECT_EQ(Best(word).substr(0, 1), "B") << "mode " << mode;
+  }
 }
 
 // A well-read mark before or after the word's letters keeps its reading

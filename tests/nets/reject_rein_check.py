@@ -4,7 +4,9 @@ sure of: a slash that the templates read at 900, shaped like the partial
 glyphs a network learns to refuse, stays a slash when the engine hands it
 to the network (without a lexicon it hands chunks at any confidence), while
 the reject samples are still refused; and the refusals a rein allows: a
-rare mark may not take the whole allowance.
+rare mark may not take the whole allowance; and an output set afresh
+from the top of its range (a given network's) comes back from refusing
+nothing.
 
     reject_rein_check.py"""
 
@@ -83,6 +85,23 @@ def main():
     print(f"sure slashes refused {lost:.3f}, reject samples refused {kept:.3f}")
     assert lost <= 0.01, "the reject output refuses glyphs the templates are sure of"
     assert kept >= 0.5, "the reject output no longer refuses the reject samples"
+    # Set afresh, an output lowered until it refuses nothing comes back
+    # within the same allowance.
+    silenced = []
+    for layers, codes in model:
+        last = layers[-1]
+        if train_nets.REJECT in codes:
+            biases = last.biases.copy()
+            biases[codes.index(train_nets.REJECT)] = -128
+            weights = last.weights.copy()
+            weights[codes.index(train_nets.REJECT)] = -128
+            last = train_nets.nets.IntLayer(weights, biases, last.scale)
+        silenced.append((layers[:-1] + [last], codes))
+    assert not refused(silenced, h_rejects).any(), "the silenced output still refuses"
+    again = train_nets.rein_rejects("chars", silenced, d, from_top=True)
+    lost, kept = np.mean(refused(again, h)[sure]), np.mean(refused(again, h_rejects))
+    print(f"set afresh: sure slashes refused {lost:.3f}, reject samples refused {kept:.3f}")
+    assert lost <= 0.01 and kept >= 0.5, "the output set afresh does not refuse as the reined one did"
     print("1 passed, 0 failed")
     return 0
 

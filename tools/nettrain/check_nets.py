@@ -5,7 +5,9 @@ feature-like, activation-like and beyond-16-bit inputs, must give
 bit-identical sums and activations, and every layer must lie within one
 step of the real-number model. A miniature quantisation-aware training
 run on separable synthetic classes must then classify held-out samples
-through the engine as well as the trainer's float model does."""
+through the engine as well as the trainer's float model does. The reader
+of the trained section must give back the networks written and refuse
+data cut short or running on."""
 
 import argparse
 import os
@@ -107,13 +109,57 @@ def check_training(netcheck, work):
     return failures
 
 
+COMMITTED_SECTION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "langgen", "tables",
+                                 "latin1-nets.n")
+
+
+def check_section_reader():
+    """The trained section read back gives the networks written (also the
+    committed one), and data cut short or running on is refused."""
+    rng = np.random.default_rng(5)
+
+    def net(sizes, codes):
+        return ([random_layer(rng, a, b, 3000) for a, b in zip(sizes, sizes[1:])], codes)
+
+    group, digit, class_map = net([91, 24, 11], list(range(11))), net([91, 20], list(range(48, 68))), \
+        net([91, 16, 5], [2, 44, 45, 46, 95])
+    chars = [net([91, 12, 4], [0x8000 | 97, 0x8000 | 98, 2, 99]), net([91, 3], [0x8000 | 105, 108, 124])]
+    data = nets.write_trained_section(group, digit, class_map, chars)
+    failures = 0
+    back = nets.read_trained_section(data)
+    if nets.write_trained_section(*back) != data or back[3][0][1] != chars[0][1]:
+        print("FAIL section reader: the networks read back differ from those written")
+        failures += 1
+    with open(COMMITTED_SECTION, "rb") as f:
+        committed = f.read()
+    if nets.write_trained_section(*nets.read_trained_section(committed)) != committed:
+        print("FAIL section reader: the committed trained section does not read back as written")
+        failures += 1
+    for cut in list(range(0, 40)) + list(range(40, len(data), 97)) + [len(data) - 1]:
+        try:
+            nets.read_trained_section(data[:cut])
+            print(f"FAIL section reader: data cut to {cut} bytes is read")
+            failures += 1
+        except ValueError:
+            pass
+    for bad, why in [(data + b"\0", "a byte past the end"), (data[:4] + b"\x64\x03" + data[6:], "three layers")]:
+        try:
+            nets.read_trained_section(bad)
+            print(f"FAIL section reader: a section with {why} is read")
+            failures += 1
+        except ValueError:
+            pass
+    return failures
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__)
     p.add_argument("--netcheck", required=True)
     p.add_argument("--work", required=True)
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    failures = check_random(args.netcheck, args.work) + check_training(args.netcheck, args.work)
+    failures = check_random(args.netcheck, args.work) + check_training(args.netcheck, args.work) + \
+        check_section_reader()
     print("ok" if failures == 0 else f"{failures} failures")
     return 1 if failures else 0
 

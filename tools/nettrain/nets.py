@@ -117,6 +117,62 @@ def write_trained_section(group, digit, class_map, char_nets):
     return bytes(out)
 
 
+def _take(data, at, n):
+    """n bytes of data at offset at; ValueError when the data ends first."""
+    if at + n > len(data):
+        raise ValueError(f"network data ends at byte {len(data)}, {at + n} needed")
+    return data[at:at + n]
+
+
+def read_network(data, at):
+    """The network in section 'n' format at offset at: (layers, codes, next offset)."""
+    b0 = _take(data, at, 1)[0]
+    wide = b0 >= TWO_BYTE_CODES
+    count = _take(data, at + 1, 1)[0] if wide else b0
+    at += 3 if wide else 2
+    if not 1 <= count <= 2:
+        raise ValueError(f"network of {count} layers")
+    layers = []
+    for _ in range(count):
+        _, inputs, outputs = _take(data, at, 3)
+        at += 3
+        biases = np.frombuffer(_take(data, at, outputs), np.int8).astype(np.int64)
+        at += outputs
+        weights = np.frombuffer(_take(data, at, outputs * inputs), np.int8).astype(np.int64)
+        at += outputs * inputs
+        scale = int.from_bytes(_take(data, at, 2), "big")
+        at += 2
+        if scale == 0:
+            raise ValueError("layer of scale 0")
+        layers.append(IntLayer(weights.reshape(outputs, inputs), biases, scale))
+    width = 2 if wide else 1
+    raw = _take(data, at, width * outputs)
+    codes = [int.from_bytes(raw[width * k:width * (k + 1)], "big") for k in range(outputs)]
+    return layers, codes, at + width * outputs
+
+
+def read_trained_section(data):
+    """The inverse of write_trained_section: (group, digit, class_map or
+    None, [per-character networks]), each a (layers, codes) pair.
+    ValueError on data that is cut short, runs on, or is not in that form."""
+    class_map_flag, count = int.from_bytes(_take(data, 0, 2), "big"), int.from_bytes(_take(data, 2, 2), "big")
+    at = 4
+    *group, at = read_network(data, at)
+    *digit, at = read_network(data, at)
+    class_map = None
+    if class_map_flag:
+        *class_map, at = read_network(data, at + 1)
+    chars = []
+    for _ in range(count):
+        if _take(data, at, 1)[0] != 0:
+            raise ValueError("per-character network with a name and node links")
+        *net, at = read_network(data, at + 1)
+        chars.append(tuple(net))
+    if at != len(data):
+        raise ValueError(f"trained section: {len(data) - at} bytes past the last network")
+    return tuple(group), tuple(digit), tuple(class_map) if class_map else None, chars
+
+
 # ---- Training -------------------------------------------------------------
 
 class FloatLayer:

@@ -4,6 +4,7 @@ measures the template-and-network chain on held-out samples.
 
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
                   [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
+    train_nets.py (...) --nets SECTION --dev FILE [--measure FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -46,7 +47,11 @@ as they tune the line-confidence networks). The other kinds never see reject sam
 report gives the share of reject samples refused, or scored below
 REJECT_SCORE by the templates, and the share of whole glyphs refused;
 --measure gives every figure on held-out samples once the networks are
-fixed.
+fixed. --nets measures the networks of a trained section (such as the
+committed one) on the same samples instead of training; with --rein their
+reject outputs are first set afresh on the dev samples: each bias from the
+top of its range down, then the weights, until the refusals are allowed,
+and --section writes the section with them.
 
 Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
@@ -67,6 +72,7 @@ HEADER = 5            # code leader confidence second height
 DIGITS = [ord(c) for c in "0123456789"]
 LOOK_ALIKES = [ord(c) for c in "OoDQlI|SsBZzGbgqT"]
 SUPERSCRIPTS = [0xB9, 0xB2, 0xB3]   # superscript one, two, three
+SUPERSCRIPT_DIGITS = dict(zip(SUPERSCRIPTS, (ord("1"), ord("2"), ord("3"))))
 DOUBTFUL = 700        # the networks' traffic: template answers at this or less
 MIN_SCORE, MIN_LEAD, MIN_LEAD_SEVEN = 300, 200, 300
 SMALL_ROWS = 12       # shorter chunks go to the class-map network
@@ -81,7 +87,8 @@ MIN_REJECTS = 20      # reject samples a network needs to learn the output
 MAX_FALSE_REJECT = 0.004
 MAX_CODE_REJECT = 0.01   # of one code's whole glyphs refused, at most
 MIN_CODE_GLYPHS = 20     # codes seen less often count only in the whole
-REIN_STEP = 4         # weight step of the reject row
+REIN_STEP = 1         # bias and weight step of the reject row: the allowance is met closely
+MAX_BIAS = 127
 REJECT_SHARE = 1.0    # reject samples per whole glyph of a network's training traffic, at most
 
 Samples = namedtuple("Samples", "truth leader conf height x accent")
@@ -132,13 +139,13 @@ def with_rejects(s, mine, rejects, rmine, outputs):
     return x, (truth[:, None] == np.array(outputs)[None, :]).astype(np.float64), outputs
 
 
-def reined_rows(last, r, below):
-    """The reject row lowered step by step: its bias down to the floor, then
-    its weights moved against the sign of the inputs' mean (the bias alone
-    moves the sum little), which lowers the sum of typical inputs."""
-    for down in range(0, 257, 4):
+def reined_rows(last, r, below, top):
+    """The reject row lowered step by step: its bias from top down to the
+    floor, then its weights moved against the sign of the inputs' mean (the
+    bias alone moves the sum little), which lowers the sum of typical inputs."""
+    for bias in range(top, -129, -REIN_STEP):
         biases = last.biases.copy()
-        biases[r] = max(int(last.biases[r]) - down, -128)
+        biases[r] = bias
         yield last.weights, biases
     direction = np.sign(np.mean(below, axis=0)).astype(np.int64)
     for step in range(REIN_STEP, 256, REIN_STEP):
@@ -158,16 +165,18 @@ def refusals_allowed(refused, truth):
     return bool(np.all(lost[seen >= MIN_CODE_GLYPHS] <= MAX_CODE_REJECT * seen[seen >= MIN_CODE_GLYPHS]))
 
 
-def rein_reject(layers, codes, x_whole, truth):
+def rein_reject(layers, codes, x_whole, truth, from_top=False):
     """Lowers the reject output until the refusals of the whole glyphs
-    x_whole (of codes truth) are allowed."""
+    x_whole (of codes truth) are allowed: from its trained bias, or with
+    from_top from the bias of most refusals (the output set afresh)."""
     if REJECT not in codes or not len(x_whole):
         return layers
     r = codes.index(REJECT)
     last = layers[-1]
     below = nets.int_forward(layers[:-1], x_whole)[-1][1] if len(layers) > 1 else x_whole
     trial = last
-    for weights, biases in reined_rows(last, r, below):
+    top = MAX_BIAS if from_top else int(last.biases[r])
+    for weights, biases in reined_rows(last, r, below, top):
         trial = nets.IntLayer(weights, biases, last.scale)
         if refusals_allowed(np.argmax(nets.int_layer(trial, below)[0], axis=1) == r, truth):
             break
@@ -412,11 +421,15 @@ def report_digit_led(d, chain):
     """How often a chunk the chain reads as a digit is that digit, and the
     commonest misreadings. A superscript digit has its digit's shape (the
     features do not see size or position), so the figure is also given
-    without superscript truths, which the position checks of a page decide."""
+    without superscript truths, and with a superscript read as its own digit
+    counted right: on a page the position checks make it a superscript."""
     led = np.isin(chain, DIGITS)
     shaped = led & ~np.isin(d.truth, SUPERSCRIPTS)
-    print(f"digit-led chunks {led.sum()}: right {np.mean(chain[led] == d.truth[led]):.3f}; "
-          f"without superscript truths {shaped.sum()}: right {np.mean(chain[shaped] == d.truth[shaped]):.3f}")
+    own = led & (chain == np.array([SUPERSCRIPT_DIGITS.get(int(t), -1) for t in d.truth], dtype=np.int64))
+    right = chain == d.truth
+    print(f"digit-led chunks {led.sum()}: right {np.mean(right[led]):.3f}; "
+          f"without superscript truths {shaped.sum()}: right {np.mean(right[shaped]):.3f}; "
+          f"superscripts read as their digit {own.sum()}, counted right: {np.mean((right | own)[led]):.3f}")
     wrong = Counter((int(t), int(c)) for t, c in zip(d.truth[led], chain[led]) if t != c)
     print("  misread as digits: " + ", ".join(f"{chr(t)!r}->{chr(c)} {n}" for (t, c), n in wrong.most_common(12)))
 
@@ -439,17 +452,18 @@ def write_model(kind, model, out):
             f.write(nets.write_network(layers, codes))
 
 
-def rein_rejects(kind, model, d):
+def rein_rejects(kind, model, d, from_top=False):
     """Each network's reject output reined on its dev traffic of whole glyphs."""
     if kind == "classmap":
         small = small_traffic(d.leader, d.height)
-        return [(rein_reject(layers, codes, d.x[small], d.truth[small]), codes) for layers, codes in model]
+        return [(rein_reject(layers, codes, d.x[small], d.truth[small], from_top), codes)
+                for layers, codes in model]
     t = handed_chars(d.leader, d.height)
     reined = []
     for layers, codes in model:
         marked = [c & ~MARKER for c in codes if c & MARKER]
         mine = t & np.isin(d.leader, marked)
-        reined.append((rein_reject(layers, codes, d.x[mine], d.truth[mine]), codes))
+        reined.append((rein_reject(layers, codes, d.x[mine], d.truth[mine], from_top), codes))
     return reined
 
 
@@ -459,7 +473,7 @@ def report_rejects(models, rejects, d, chain):
         return
     rchain = rejects.leader.copy()
     for kind in ("chars", "classmap"):
-        if kind in models:
+        if models.get(kind):
             KINDS[kind][1](models[kind], rejects, rchain)
     refused = (rchain == REJECT) | (rejects.conf < REJECT_SCORE)
     print(f"reject samples {len(rejects.truth)}: refused {np.mean(rchain == REJECT):.3f}, "
@@ -471,27 +485,52 @@ def measure(kinds, models, h, h_rejects):
     """The chain's figures on held-out samples, after every network is fixed."""
     chain = h.leader.copy()
     for kind in kinds:
-        KINDS[kind][1](models[kind], h, chain)
+        if models[kind]:
+            KINDS[kind][1](models[kind], h, chain)
     print("held-out samples:")
     report("held-out chain", h, chain, np.ones(len(chain), dtype=bool))
     report_digit_led(h, chain)
     report_rejects(models, h_rejects, h, chain)
 
 
+def read_models(path):
+    """The networks of a trained section 'n' part, by kind."""
+    with open(path, "rb") as f:
+        data = f.read()
+    try:
+        group, digit, class_map, chars = nets.read_trained_section(data)
+    except ValueError as e:
+        raise SystemExit(f"{path}: {e}")
+    return {"chars": chars, "classmap": [class_map] if class_map else [], "digit": [digit], "group": [group]}
+
+
+def fit_kind(kind, s, s_rejects, d, args):
+    fit, _, hidden, epochs = KINDS[kind]
+    if kind in ("chars", "classmap"):
+        return rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects), d)
+    return fit(s, args.hidden or hidden, args.epochs or epochs)
+
+
 def run(kinds, args):
-    (s, s_rejects), (d, d_rejects) = split_rejects(load(args.train)), split_rejects(load(args.dev))
+    d, d_rejects = split_rejects(load(args.dev))
+    if args.nets:
+        models = read_models(args.nets)
+        if args.rein:
+            for kind in ("chars", "classmap"):
+                models[kind] = rein_rejects(kind, models[kind], d, from_top=True)
+    else:
+        s, s_rejects = split_rejects(load(args.train))
+        models = {}
     chain = d.leader.copy()
-    models = {}
     for kind in kinds:
-        fit, apply, hidden, epochs = KINDS[kind]
-        if kind in ("chars", "classmap"):
-            model = rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects), d)
-        else:
-            model = fit(s, args.hidden or hidden, args.epochs or epochs)
-        models[kind] = model
-        write_model(kind, model, args.out)
+        if not args.nets:
+            models[kind] = fit_kind(kind, s, s_rejects, d, args)
+            write_model(kind, models[kind], args.out)
+        model = models[kind]
+        if not model:  # a section without a class-map network
+            continue
         before = chain.copy()
-        t = apply(model, d, chain)
+        t = KINDS[kind][1](model, d, chain)
         shape = "-".join(str(L.weights.shape[1]) for L in model[0][0]) if model else "none"
         print(f"{kind}: {len(model)} network(s), first {shape}-{len(model[0][1]) if model else 0}")
         report(kind, d._replace(leader=before), chain, t)
@@ -511,16 +550,23 @@ def run(kinds, args):
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("kind", choices=list(KINDS) + ["all"])
-    p.add_argument("--train", required=True)
+    p.add_argument("--train")
     p.add_argument("--dev", required=True)
-    p.add_argument("--out", required=True, help="the folder the networks are written to")
+    p.add_argument("--out", help="the folder the networks are written to")
+    p.add_argument("--nets", help="measure the networks of this trained section instead of training")
+    p.add_argument("--rein", action="store_true",
+                   help="with --nets: the reject outputs set afresh on the dev samples (--section writes them)")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
     args = p.parse_args()
-    if args.section and args.kind != "all":
-        p.error("--section goes with all")
+    if args.section and (args.kind != "all" or (args.nets and not args.rein)):
+        p.error("--section goes with all, and with --nets only with --rein")
+    if args.rein and not args.nets:
+        p.error("--rein goes with --nets")
+    if not args.nets and not (args.train and args.out):
+        p.error("training needs --train and --out")
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)
 
 

@@ -277,14 +277,13 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
     for (int q = 0; q < kMiddleBlocks; ++q)
       sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
                            cells);
-    // After the middle blocks and each of the next two, the group ends when
-    // no lane is below its limit.
+    // After the middle blocks and after the next two, the group ends when
+    // no lane is below its limit (a test after each of the two costs more
+    // in mispredicted branches than the block it saves).
     __m256i d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
     sum =
         BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
-    d = _mm256_maddubs_epi16(sum, ones);
-    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
     sum =
         BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);

@@ -202,6 +202,11 @@ __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable
   return n;
 }
 
+// The order in which the AVX2 loops add blocks: the middle blocks first,
+// then the corners.
+constexpr int kOrder[kTemplateRowBlocks] = {4, 1, 3, 5, 7, 0, 2, 6, 8};
+constexpr int kMiddleBlocks = 5;
+
 // Sixteen bytes widened to 16-bit lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i Bytes16(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -254,9 +259,6 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   const __m256i least = _mm256_set1_epi16(middle ? 5 : 3), narrowing = _mm256_set1_epi16(middle ? 1 : 0);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
-  // Middle blocks first, then the corners.
-  constexpr int kOrder[kTemplateRowBlocks] = {4, 1, 3, 5, 7, 0, 2, 6, 8};
-  constexpr int kMiddleBlocks = 5;
   int n = 0;
   for (int g = 0; g < groups; ++g) {
     const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
@@ -334,10 +336,20 @@ __attribute__((target("avx2"))) int NearestCenterAvx2(const TemplateScanList& ce
   for (int g = 0; g < groups; ++g) {
     const auto* blocks = reinterpret_cast<const __m256i*>(centers.blocks + g * kBlocksPerGroup);
     __m256i sum = _mm256_setzero_si256();
-#pragma GCC unroll 9
-    for (int k = 0; k < kTemplateRowBlocks; ++k)
-      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + k), glyphBlocks[k], rowScores, cells);
-    const __m256i d = _mm256_maddubs_epi16(sum, ones);
+#pragma GCC unroll 5
+    for (int q = 0; q < kMiddleBlocks; ++q)
+      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
+                           cells);
+    // A group none of whose centers is nearer than the nearest so far even
+    // in its middle blocks cannot take its place.
+    __m256i d = _mm256_maddubs_epi16(sum, ones);
+    const __m256i best = _mm256_set1_epi16(static_cast<int16_t>(std::min(distance, kTemplateScanNoCap)));
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(best, d), _mm256_cmpgt_epi16(best, d))) continue;
+#pragma GCC unroll 4
+    for (int q = kMiddleBlocks; q < kTemplateRowBlocks; ++q)
+      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
+                           cells);
+    d = _mm256_maddubs_epi16(sum, ones);
     const __m256i inList =
         _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(centers.count - g * kTemplateScanLanes)), lanes);
     const __m256i counted = _mm256_and_si256(_mm256_cmpgt_epi16(limit, d), inList);

@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kShapeNarrow = 512;
 constexpr uint32_t kClassPunct = 16384;
+constexpr uint32_t kClassLeading = 1, kClassTrailing = 2;  // may attach to the next / previous word
 constexpr uint32_t kClassDigitLike = 4;
 constexpr int kStraightCut = 900;
 constexpr uint32_t kPipeLexFound = 0x80;  // set by the lexicon step; cleared to have it look again
@@ -28,18 +29,43 @@ int CellWidth(const EvalCtx& ctx, const SegCell& cell) {
   return std::max(1, ctx.cuts[cell.rightCut].leftColumn - ctx.cuts[cell.leftCut].rightColumn);
 }
 
+// Whether the cell reads a mark of that word-edge class: one that may
+// attach to the following word (leading) or to the preceding one (trailing).
+bool ReadsEdgeMark(const SegCell& cell, uint32_t edgeClass) {
+  const int code = FirstCode(cell.chunk);
+  return SchunkBestConf(cell.chunk) > 0 && CharClassTest(code, kClassPunct) && CharClassTest(code, edgeClass);
+}
+
+// Per cut: whether leading marks alone lead from the word's first cut to it,
+// or trailing marks alone from it to the word's last cut.
+struct MarkRuns {
+  std::vector<uint8_t> fromFirst, toLast;
+};
+
+MarkRuns MarkRunsFind(const EvalCtx& ctx, const std::vector<std::vector<SegCell*>>& ending) {
+  const size_t n = static_cast<size_t>(ctx.cutCount);
+  MarkRuns runs{std::vector<uint8_t>(n, 0), std::vector<uint8_t>(n, 0)};
+  runs.fromFirst[0] = 1;
+  runs.toLast[n - 1] = 1;
+  for (size_t j = 1; j < n; ++j)
+    for (const SegCell* cell : ending[j])
+      if (runs.fromFirst[cell->leftCut] && ReadsEdgeMark(*cell, kClassLeading)) runs.fromFirst[j] = 1;
+  for (size_t j = n; j-- > 1;)
+    for (const SegCell* cell : ending[j])
+      if (runs.toLast[j] && ReadsEdgeMark(*cell, kClassTrailing)) runs.toLast[cell->leftCut] = 1;
+  return runs;
+}
+
 }  // namespace
 
-int CellPathValue(const EvalCtx& ctx, const SegCell& cell) {
+int CellPathValue(const EvalCtx& ctx, const SegCell& cell, bool atEdge) {
   const int c = SchunkBestConf(cell.chunk);
   if (c <= 0) return 0;
   const int si = ctx.cuts[cell.leftCut].strength, sj = ctx.cuts[cell.rightCut].strength;
   double v = std::min(static_cast<int>(0.3 * std::min(si, sj) + 0.7 * c), c);
   const int code = FirstCode(cell.chunk);
   if (CharShapeTest(code, kShapeNarrow)) v *= 0.7;
-  if (CharClassTest(code, kClassPunct) && !CharClassTest(code, kClassDigitLike) && cell.leftCut != 0 &&
-      cell.rightCut != ctx.cutCount - 1)
-    v = 0;
+  if (!atEdge && CharClassTest(code, kClassPunct) && !CharClassTest(code, kClassDigitLike)) v = 0;
   if (code == '\'' && SchunkTestFlags(cell.chunk, kChunkCutLeftInk | kChunkCutRightInk)) v *= 0.3;
   return static_cast<int>(v);
 }
@@ -55,10 +81,15 @@ void KBestPaths(const EvalCtx& ctx, int k, KBestTable* table) {
   for (SegCell* cell = ctx.cells; cell; cell = cell->next)
     if (cell->leftCut < cell->rightCut && cell->rightCut < ctx.cutCount)
       ending[cell->rightCut].push_back(cell);
+  // A mark inside a word adds nothing to a path; one in a run of edge marks
+  // that reaches the word's edge (a period before a closing quote, a bracket
+  // before a comma, an opening quote before a bracket) counts as at the edge.
+  const MarkRuns runs = MarkRunsFind(ctx, ending);
   for (int j = 1; j < ctx.cutCount; ++j) {
     for (SegCell* cell : ending[j]) {
       const int d = CellWidth(ctx, *cell);
-      const int value = CellPathValue(ctx, *cell) * d;
+      const bool atEdge = runs.fromFirst[cell->leftCut] || runs.toLast[j];
+      const int value = CellPathValue(ctx, *cell, atEdge) * d;
       const int counted = value > 0 ? d : ctx.typicalWidth + 2 * d;
       for (int r = 0; r < k; ++r) {
         const KBestEntry& from = table->At(cell->leftCut, r);

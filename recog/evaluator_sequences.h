@@ -27,8 +27,10 @@ struct KBestTable {
   KBestEntry& At(int cut, int rank) { return entries[static_cast<size_t>(cut) * k + rank]; }
 };
 
-// The value a cell adds to a path, before it is multiplied by the width.
-int CellPathValue(const EvalCtx& ctx, const SegCell& cell);
+// The value a cell adds to a path, before it is multiplied by the width;
+// atEdge: the cell is at the word's edge or joined to it by leading or
+// trailing marks.
+int CellPathValue(const EvalCtx& ctx, const SegCell& cell, bool atEdge);
 // Fills the table with the K best paths reaching every cut.
 void KBestPaths(const EvalCtx& ctx, int k, KBestTable* table);
 // The cells of the path of that rank at the last cut, left to right (empty

@@ -221,6 +221,62 @@ TEST_F(EvaluatorTest, CompleteSequenceWinsOverABetterIncompleteOne) {
   EXPECT_STREQ(word_->chunks->firstGuess->text, "m");
 }
 
+TEST_F(EvaluatorTest, MarksInARunAtTheWordsEdgeCountOnThePath) {
+  // A mark between letters adds nothing to a path; leading or trailing marks
+  // whose run reaches the word's edge keep their value, so a closing bracket
+  // before a comma or a period before a closing quote is not traded for a
+  // merged misreading.
+  constexpr uint32_t kPunct = 0x4000, kLeads = 0x1, kTrails = 0x2, kDigitLike = 0x4;
+  Fake().chars[static_cast<uint8_t>(')')].classes = kPunct | kTrails;
+  Fake().chars[static_cast<uint8_t>('(')].classes = kPunct | kLeads;
+  Fake().chars[static_cast<uint8_t>('.')].classes = kPunct | kTrails | kDigitLike;
+  Fake().chars[static_cast<uint8_t>('\'')].classes = kPunct | kLeads | kTrails;
+  Fake().chars[static_cast<uint8_t>(',')].classes = kPunct | kTrails | kDigitLike;
+  Fake().chars[static_cast<uint8_t>('"')].classes = kPunct | kLeads | kTrails;
+  for (char c : {'\\', '/'}) {  // marks that attach to no word
+    Fake().chars[static_cast<uint8_t>(c)].present = true;
+    Fake().chars[static_cast<uint8_t>(c)].classes = kPunct;
+  }
+  Fake().Refresh();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<const char*, int>> cells;  // one per interval
+    int mergedFrom, mergedTo;                          // the rival cell
+    const char* merged;
+    std::vector<std::string> chosen;
+  };
+  const std::vector<Case> cases = {
+      {"bracket before comma", {{"b", 1000}, {")", 589}, {",", 1000}}, 0, 3, "x", {"b", ")", ","}},
+      {"period before a quote of two strokes",
+       {{"x", 1000}, {".", 900}, {"'", 900}, {"'", 900}},
+       0,
+       3,
+       "a",
+       {"x", ".", "'", "'"}},
+      {"opening quote and bracket", {{"\"", 900}, {"(", 900}, {"a", 1000}}, 1, 3, "m", {"\"", "(", "a"}},
+      {"pieces of a letter read as marks", {{"\\", 900}, {"/", 900}, {"a", 1000}}, 0, 2, "m", {"m", "a"}},
+      {"quote between letters", {{"a", 1000}, {"\"", 900}, {"b", 1000}}, 0, 3, "m", {"m"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int n = static_cast<int>(c.cells.size());
+    GreedyChunks(n);
+    EvalCtx* ctx = ContextOver(std::vector<int>(static_cast<size_t>(n) + 1, 950));
+    ASSERT_NE(ctx, nullptr);
+    for (int i = 0; i < n; ++i)
+      EvalCellAdd(ctx, i, i + 1, Chunk(10 * i, 10 * i + 9, c.cells[i].first, c.cells[i].second));
+    EvalCellAdd(ctx, c.mergedFrom, c.mergedTo,
+                Chunk(10 * c.mergedFrom, 10 * c.mergedTo - 1, c.merged, 500));
+    EXPECT_EQ(EvalApply(word_, ctx), 1);
+    FreeContext(ctx);
+    std::vector<std::string> got;
+    for (Schunk* k = word_->chunks; k; k = k->next) got.emplace_back(k->firstGuess->text);
+    EXPECT_EQ(got, c.chosen);
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+  }
+}
+
 TEST(Decision, RefinementStopsAfterFourPasses) {
   DecideState state;
   const std::vector<int> weak = {300, 100, 300};  // the weakest cell stays below the threshold

@@ -31,37 +31,10 @@ const tvkblocks::Page& TextPage() {
 }
 
 void TextLinesTarvisk(benchmark::State& state) {
-  const tvkblocks::Page& page = TextPage();
-  tvkblocks::Engine engine;
-  size_t lines = 0;
-  for (auto _ : state) {
-    const tvkblocks::RunResult run = engine.Run(page, {});
-    lines = run.lines.size();
-    benchmark::DoNotOptimize(lines);
-  }
-  state.counters["lines"] = static_cast<double>(lines);
-  if (lines != kLines) state.SkipWithError("not one block per line");
+  if (EngineTextLines(state, TextPage()) != kLines) state.SkipWithError("not one block per line");
 }
 
-void TextLinesLeptonica(benchmark::State& state) {
-  PIX* pix = PageToPix(TextPage());
-  size_t lines = 0;
-  for (auto _ : state) {
-    BOXA* words = nullptr;
-    NUMA* lineOfWord = nullptr;
-    pixGetWordBoxesInTextlines(pix, 10, 10, 500, 100, &words, &lineOfWord);
-    lines = 0;
-    for (int i = 0; lineOfWord && i < numaGetCount(lineOfWord); ++i) {
-      l_int32 v = 0;
-      numaGetIValue(lineOfWord, i, &v);
-      lines = std::max(lines, static_cast<size_t>(v) + 1);
-    }
-    boxaDestroy(&words);
-    numaDestroy(&lineOfWord);
-  }
-  pixDestroy(&pix);
-  state.counters["lines"] = static_cast<double>(lines);
-}
+void TextLinesLeptonica(benchmark::State& state) { LeptonicaTextLines(state, TextPage()); }
 
 BENCHMARK(TextLinesTarvisk)->Name("TextLines300dpi/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextLinesLeptonica)->Name("TextLines300dpi/leptonica")->Unit(benchmark::kMillisecond);

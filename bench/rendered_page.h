@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <leptonica/allheaders.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,6 +58,43 @@ inline void LeptonicaWordBoxes(benchmark::State& state, const tvkblocks::Page& p
   }
   pixDestroy(&pix);
   state.counters["words"] = words;
+}
+
+// The engine's block road on the page, timed by the state; the lines the
+// cursor handed over go to its "lines" counter and are returned.
+inline size_t EngineTextLines(benchmark::State& state, const tvkblocks::Page& page) {
+  tvkblocks::Engine engine;
+  size_t lines = 0;
+  for (auto _ : state) {
+    const tvkblocks::RunResult run = engine.Run(page, {});
+    lines = run.lines.size();
+    benchmark::DoNotOptimize(lines);
+  }
+  state.counters["lines"] = static_cast<double>(lines);
+  return lines;
+}
+
+// The reference of the text-line pairs: Leptonica's word boxes in text
+// lines on the page, timed by the state; the lines found go to its "lines"
+// counter.
+inline void LeptonicaTextLines(benchmark::State& state, const tvkblocks::Page& page) {
+  PIX* pix = PageToPix(page);
+  size_t lines = 0;
+  for (auto _ : state) {
+    BOXA* words = nullptr;
+    NUMA* lineOfWord = nullptr;
+    pixGetWordBoxesInTextlines(pix, 10, 10, 500, 100, &words, &lineOfWord);
+    lines = 0;
+    for (int i = 0; lineOfWord && i < numaGetCount(lineOfWord); ++i) {
+      l_int32 v = 0;
+      numaGetIValue(lineOfWord, i, &v);
+      lines = std::max(lines, static_cast<size_t>(v) + 1);
+    }
+    boxaDestroy(&words);
+    numaDestroy(&lineOfWord);
+  }
+  pixDestroy(&pix);
+  state.counters["lines"] = static_cast<double>(lines);
 }
 
 }  // namespace tvk::bench

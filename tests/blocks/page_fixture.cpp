@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -53,14 +54,13 @@ RenderedPage Render(const PageSpec& spec) {
   layout.fontFile = FontPath(spec.font);
   layout.margin = spec.dpi / 2;
   // One column is wide enough for the longest line; two sit side by side.
-  const int32_t columnWidth = static_cast<int32_t>(spec.dpi * spec.points * 0.75);
+  const double widest = std::max(spec.points, spec.secondPoints);
+  const int32_t columnWidth = static_cast<int32_t>(spec.dpi * widest * 0.75);
   layout.width = columnWidth + 2 * layout.margin;
-  int32_t ascender = 0, height = 0;
-  Metrics(layout.fontFile, spec.points, spec.dpi, &ascender, &height);
-  layout.rows = 2 * layout.margin + height * static_cast<int32_t>(Text().size() + 1);
-  tvkpagegen::Bitmap column;
-  std::string error;
-  if (!tvkpagegen::RenderPage(layout, Text(), column, error)) throw std::runtime_error(error);
+  int32_t ascender[2] = {0, 0}, height[2] = {0, 0};
+  const double points[2] = {spec.points, spec.secondPoints > 0 ? spec.secondPoints : spec.points};
+  for (int c = 0; c < 2; ++c) Metrics(layout.fontFile, points[c], spec.dpi, &ascender[c], &height[c]);
+  layout.rows = 2 * layout.margin + std::max(height[0], height[1]) * static_cast<int32_t>(Text().size() + 1);
 
   RenderedPage out;
   const int32_t gap = spec.dpi / 3;
@@ -72,6 +72,10 @@ RenderedPage Render(const PageSpec& spec) {
   const int32_t rowBytes = (page.width + 7) / 8;
   page.bits.assign(static_cast<size_t>(rowBytes) * page.rows, 0);
   for (int c = 0; c < spec.columns; ++c) {
+    layout.points = points[c];
+    tvkpagegen::Bitmap column;
+    std::string error;
+    if (!tvkpagegen::RenderPage(layout, Text(), column, error)) throw std::runtime_error(error);
     const int32_t dx = c * shift;
     for (int32_t y = 0; y < column.rows; ++y)
       for (int32_t x = 0; x < column.width; ++x)
@@ -84,7 +88,7 @@ RenderedPage Render(const PageSpec& spec) {
     std::vector<int32_t> baselines;
     for (size_t i = 0; i < Text().size(); ++i)
       if (!Text()[i].empty())
-        baselines.push_back(layout.margin + ascender + static_cast<int32_t>(i) * height);
+        baselines.push_back(layout.margin + ascender[c] + static_cast<int32_t>(i) * height[c]);
     out.baselines.push_back(baselines);
   }
   return out;

@@ -22,6 +22,7 @@ struct PageSpec {
   double points;
   int dpi;
   int columns;
+  double secondPoints = 0;  // the second column's size, when it differs
 };
 
 // Renders the spec; throws when the font cannot be used.

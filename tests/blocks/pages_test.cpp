@@ -67,6 +67,40 @@ Piece PieceAt(const tvkblocks::Page& page, int32_t x, int32_t y) {
   return p;
 }
 
+// Every black pixel of the page in exactly one fragment handed to
+// recognition, or in a piece of dust the line pass drops.
+void ExpectEveryPixelOnce(const tvkblocks::Page& page, const tvkblocks::RunResult& run) {
+  std::vector<uint8_t> covered(static_cast<size_t>(page.width) * page.rows, 0);
+  int64_t pixels = 0;
+  for (const auto& line : run.lines)
+    for (const auto& f : line.fragments) {
+      int64_t own = 0;
+      for (const auto& s : f.spans)
+        for (int32_t x = s.first; x <= s.last; ++x) {
+          ASSERT_TRUE(Black(page, x, s.row)) << "a fragment pixel is white";
+          ASSERT_EQ(covered[static_cast<size_t>(s.row) * page.width + x]++, 0)
+              << "a pixel in two fragments";
+          ++own;
+        }
+      EXPECT_EQ(own, f.pixels) << "the spans hold the fragment's pixel count";
+      pixels += own;
+    }
+  // Every black pixel no fragment holds lies in a 4-connected piece that
+  // the line pass drops as dust: at most dpi / 140 rows and columns.
+  const int32_t dust = page.yDpi / 140;
+  int64_t lost = 0;
+  for (int32_t y = 0; y < page.rows; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      if (!Black(page, x, y) || covered[static_cast<size_t>(y) * page.width + x]) continue;
+      const Piece piece = PieceAt(page, x, y);
+      ASSERT_LE(piece.bottom - piece.top + 1, dust) << "lost pixel at " << x << "," << y;
+      ASSERT_LE(piece.right - piece.left + 1, dust) << "lost pixel at " << x << "," << y;
+      ++lost;
+    }
+  EXPECT_EQ(pixels + lost, BlackPixels(page));
+  EXPECT_LE(lost * 1000, BlackPixels(page)) << "dust stays below a thousandth of the ink";
+}
+
 class RenderedPages : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
@@ -98,36 +132,7 @@ TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
     }
   }
 
-  // Coverage against the page bits.
-  std::vector<uint8_t> covered(static_cast<size_t>(r.page.width) * r.page.rows, 0);
-  int64_t pixels = 0;
-  for (const auto& line : run.lines)
-    for (const auto& f : line.fragments) {
-      int64_t own = 0;
-      for (const auto& s : f.spans)
-        for (int32_t x = s.first; x <= s.last; ++x) {
-          ASSERT_TRUE(Black(r.page, x, s.row)) << "a fragment pixel is white";
-          ASSERT_EQ(covered[static_cast<size_t>(s.row) * r.page.width + x]++, 0)
-              << "a pixel in two fragments";
-          ++own;
-        }
-      EXPECT_EQ(own, f.pixels) << "the spans hold the fragment's pixel count";
-      pixels += own;
-    }
-  // Every black pixel no fragment holds lies in a 4-connected piece that
-  // the line pass drops as dust: at most dpi / 140 rows and columns.
-  const int32_t dust = r.page.yDpi / 140;
-  int64_t lost = 0;
-  for (int32_t y = 0; y < r.page.rows; ++y)
-    for (int32_t x = 0; x < r.page.width; ++x) {
-      if (!Black(r.page, x, y) || covered[static_cast<size_t>(y) * r.page.width + x]) continue;
-      const Piece piece = PieceAt(r.page, x, y);
-      ASSERT_LE(piece.bottom - piece.top + 1, dust) << "lost pixel at " << x << "," << y;
-      ASSERT_LE(piece.right - piece.left + 1, dust) << "lost pixel at " << x << "," << y;
-      ++lost;
-    }
-  EXPECT_EQ(pixels + lost, BlackPixels(r.page));
-  EXPECT_LE(lost * 1000, BlackPixels(r.page)) << "dust stays below a thousandth of the ink";
+  ExpectEveryPixelOnce(r.page, run);
   EXPECT_EQ(run.freeAtEnd, run.spansAtEnd) << "every span is back on the free list";
 }
 
@@ -158,6 +163,19 @@ std::string CaseName(const ::testing::TestParamInfo<PageCase>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, RenderedPages, ::testing::ValuesIn(Cases()), CaseName);
+
+TEST(RenderedPages, TwoColumnsOfDifferentSizesWithoutAZoneAreCutIntoLinesLosingNoPixel) {
+  // 10-point lines beside 12-point ones do not line up: the region is split
+  // into line pieces, and the cuts between lines keep every pixel once.
+  const RenderedPage r = blocktest::Render({"DejaVuSerif.ttf", 10, 300, 2, 12});
+  tvkblocks::Engine engine;
+  ASSERT_TRUE(engine.Started());
+  const tvkblocks::RunResult run = engine.Run(r.page, {});
+  ASSERT_EQ(run.status, 0);
+  EXPECT_GT(run.lines.size(), r.baselines[0].size()) << "more lines than one column has";
+  ExpectEveryPixelOnce(r.page, run);
+  EXPECT_EQ(run.freeAtEnd, run.spansAtEnd);
+}
 
 TEST(RenderedPagesInOneProcess, FiftyPagesLeaveTheSpanPoolAndMemoryWhereTheyWere) {
   const RenderedPage r = blocktest::Render({"DejaVuSerif.ttf", 10, 300, 1});

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Miniature template training: two train fonts at 300 dpi and 50 codes,
+# Miniature template training: two train fonts at 300 dpi and 50 codes
+# (six lines a size, for the narrow forms the glyphs are classified in),
 # then isolated-glyph accuracy on the dev font. Fails below the floors.
 # Usage: mini_training.sh GLYPHGEN GLYPHS TIERS WORKDIR
 set -euo pipefail
 glyphgen=$1 glyphs=$2 tiers=$3 work=$4
 codes='abcdefghijklmnopqrstuvwxyzABCDEHMNRST0123456789.,-'
 mkdir -p "$work"
-"$glyphgen" --tiers "$tiers" --dpi 300 --pt 8,10,12,16 --lines 4 --codes "$codes" --out "$work/mini.t" 2>/dev/null
+"$glyphgen" --tiers "$tiers" --dpi 300 --pt 8,10,12,16 --lines 6 --codes "$codes" --out "$work/mini.t" 2>/dev/null
 report=$("$glyphs" --templates "$work/mini.t" --tiers "$tiers" --tier dev --size 10,11,12 --codes "$codes")
 echo "$report"
 folded=$(echo "$report" | sed -n 's/^folded top-1 \([0-9.]*\)%$/\1/p')

@@ -105,6 +105,67 @@ TEST_F(TemplateTrainTest, SmallClustersGiveNoNodeWhileTheirCodeKeepsOne) {
   }
 }
 
+// Below the member floor, clusters of at least the cover floor's members
+// are kept while the kept ones cover less than the cover share of their
+// code's samples: a code spread over one cluster of 22 and two of 8 (38
+// samples) keeps one node under the floor alone or at half cover, two at
+// 60 % (22 of 38 is less), three at 80 % (30 of 38 is less), and one when
+// the cover floor is above 8.
+TEST_F(TemplateTrainTest, CoverShareKeepsClustersOfAThinlySpreadCode) {
+  const std::vector<std::string> kLeftHalf(12, "######......");
+  std::vector<tvkglyph::TrainSample> samples;
+  const auto add = [&](const std::vector<std::string>& rows, int count) {
+    for (int i = 0; i < count; ++i) {
+      samples.push_back(tvkglyph::TrainSample{'c', 0, 8, Grid(rows)});
+      samples.back().glyph.code = 'c';
+    }
+  };
+  add(kDot, 22);
+  add(kStar, 8);
+  add(kLeftHalf, 8);
+  struct Case {
+    double share;
+    int coverMembers;
+    size_t nodes;
+  } cases[] = {{0, 5, 1}, {0.5, 5, 1}, {0.6, 5, 2}, {0.8, 5, 3}, {0.8, 9, 1}};
+  for (const Case& c : cases) {
+    tvkglyph::TrainConfig config;
+    config.minMembers[0] = 22;
+    config.coverShare = c.share;
+    config.coverMembers = c.coverMembers;
+    EXPECT_EQ(tvkglyph::TrainTemplates(samples, config).classes[0].size(), c.nodes)
+        << c.share << " / " << c.coverMembers;
+  }
+}
+
+// An aspect slack of one class leaves a glyph one class off its node
+// unpenalized in finishing (bits 5..6 of the tolerance) and changes no
+// node's fit for any glyph aspect, narrow, middle or wide.
+TEST_F(TemplateTrainTest, AspectSlackFreesOneClassInFinishingAndKeepsTheFit) {
+  std::vector<tvkglyph::TrainSample> samples;
+  const auto add = [&](int code, const std::vector<std::string>& rows, int aspect) {
+    for (int i = 0; i < 30; ++i) {
+      samples.push_back(tvkglyph::TrainSample{code, 0, aspect, Grid(rows)});
+      samples.back().glyph.code = static_cast<uint16_t>(code);
+    }
+  };
+  add('l', kBar, 1);
+  add('o', kDot, 8);
+  add('-', kBar, 15);
+  std::vector<TemplateNode> sets[2];
+  for (const int slack : {0, 1}) {
+    tvkglyph::TrainConfig config;
+    config.aspectSlack = slack;
+    sets[slack] = tvkglyph::TrainTemplates(samples, config).classes[0];
+    ASSERT_EQ(sets[slack].size(), 3u);
+    for (const TemplateNode& n : sets[slack]) EXPECT_EQ((n.shape >> 5) & 3, slack) << n.glyph.code;
+  }
+  for (size_t i = 0; i < sets[0].size(); ++i)
+    for (int aspect = 0; aspect < kTemplateAspectClasses; ++aspect)
+      EXPECT_EQ(TemplateAspectFits(aspect, sets[0][i].shape), TemplateAspectFits(aspect, sets[1][i].shape))
+          << sets[0][i].glyph.code << " at aspect " << aspect;
+}
+
 // The keep rule on a node's nearest wins (own code or twin, the most of one
 // other code) at ratio 4: the ratio decides from three foreign wins on; a
 // node with at most one win of its own goes once another code wins more.

@@ -9,6 +9,7 @@
 
 #include "core/prop_tables.h"
 #include "core/steps/engine_steps.h"
+#include "core/steps/run_steps.h"
 #include "core/streams.h"
 #include "lang/char_image.h"
 #include "lang/lang_services.h"
@@ -88,6 +89,8 @@ void EngineSetResolution(int xDpi, int yDpi) {
   tvk::RecogPageValues().yResolution = yDpi;
   tvk::SettingSet(kSettingImageMode, yDpi < kLowResolutionLimit ? kImageModeLowResolution : kImageModeNormal);
 }
+
+bool EngineSetPageLimits(int xDpi, int yDpi) { return tvk::SelectMpdContext(xDpi, yDpi) == tvk::kOk; }
 
 bool PrepareGlyph(const GlyphCut& cut, bool narrowCheck, PreparedGlyph& out) {
   tvk::CharLabelImage* im = ImageFromCut(cut);

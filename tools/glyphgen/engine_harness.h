@@ -21,6 +21,10 @@ void EngineStop();
 // The page resolutions the shape check scales by, and the image mode
 // setting that goes with them (3 below 230 dpi).
 void EngineSetResolution(int xDpi, int yDpi);
+// The page limits the engine sets for a page of the resolutions (the
+// small-text height and the minimum character height the classifiers
+// read), after EngineSetResolution; false when the engine refuses.
+bool EngineSetPageLimits(int xDpi, int yDpi);
 
 // A glyph as the template classifier sees it after pass-1 preparation.
 struct PreparedGlyph {

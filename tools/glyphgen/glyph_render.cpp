@@ -50,6 +50,22 @@ bool FontFace::Open(const std::string& path, std::string& error) {
 
 bool FontFace::Has(uint32_t unicode) const { return face_ && FT_Get_Char_Index(Face(face_), unicode) != 0; }
 
+// Some monospaced faces do not set the font's fixed-pitch flag, so the
+// advances of the printable ASCII glyphs decide as well.
+bool FontFace::FixedPitch() const {
+  if (!face_) return false;
+  FT_Face face = Face(face_);
+  if (FT_IS_FIXED_WIDTH(face)) return true;
+  FT_Pos advance = -1;
+  for (uint32_t c = 0x21; c < 0x7F; ++c) {
+    const FT_UInt index = FT_Get_Char_Index(face, c);
+    if (!index || FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) != 0) continue;
+    if (advance >= 0 && face->glyph->metrics.horiAdvance != advance) return false;
+    advance = face->glyph->metrics.horiAdvance;
+  }
+  return advance > 0;
+}
+
 bool FontFace::RenderLine(const std::vector<uint32_t>& codes, const RenderStyle& style, GreyLine& line,
                           const std::vector<uint8_t>& tight) const {
   if (!face_) return false;

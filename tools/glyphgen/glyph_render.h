@@ -36,6 +36,8 @@ class FontFace {
   bool Open(const std::string& path, std::string& error);
   // True when the font has a glyph for the code point.
   bool Has(uint32_t unicode) const;
+  // True when the font sets every glyph at one advance.
+  bool FixedPitch() const;
   // Renders the code points (0x20 for a space) left to right. Glyph i of
   // codes owns the pixels marked i; where tight[i] is set, glyph i + 1
   // follows at the font's own advance and kerning, without the tracking.

@@ -10,6 +10,7 @@
 //                    [--seed N] [--store FILE] [--from-store FILE]
 //                    [--min-threshold N] [--member-share X] [--impostor-share X]
 //                    [--foreign-ratio X] [--join-radius N] [--max-nodes N] [--min-members N]
+//                    [--aspect-slack N] [--cover-share X] [--cover-members N]
 //                    [--shape FILE] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
@@ -77,6 +78,9 @@ int main(int argc, char** argv) {
       else if (a == "--join-radius") config.joinRadius = std::stoi(v);
       else if (a == "--max-nodes") config.maxNodes[0] = std::stoi(v);
       else if (a == "--min-members") config.minMembers[0] = std::stoi(v);
+      else if (a == "--aspect-slack") config.aspectSlack = std::stoi(v);
+      else if (a == "--cover-share") config.coverShare = std::stod(v);
+      else if (a == "--cover-members") config.coverMembers = std::stoi(v);
       else if (a == "--leaf-size") tree.leafSize = std::stoi(v);
       else if (a == "--tree-margin") tree.margin = std::stod(v);
       else return Usage();

@@ -112,20 +112,32 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
   const int templateClass = samples.empty() ? 0 : samples[0]->templateClass;
   const int maxNodes = cfg.maxNodes[templateClass];
   const int minMembers = cfg.minMembers[templateClass];
-  size_t keep = 0;
-  while (keep < clusters.size() && static_cast<int>(keep) < maxNodes &&
-         (keep == 0 || static_cast<int>(clusters[keep].members.size()) >= minMembers))
+  // Largest first: a cluster above the floor, or, while the kept ones
+  // cover less than the cover share of the code's samples, one of at least
+  // the cover floor's members (a code whose samples spread thin, such as a
+  // letter whose mark the degradations vary, would keep too few nodes).
+  size_t keep = 0, covered = 0;
+  while (keep < clusters.size() && static_cast<int>(keep) < maxNodes) {
+    const int members = static_cast<int>(clusters[keep].members.size());
+    const bool covering = covered < cfg.coverShare * samples.size() && members >= cfg.coverMembers;
+    if (keep > 0 && members < minMembers && !covering) break;
+    covered += clusters[keep].members.size();
     ++keep;
+  }
   clusters.resize(keep);
   return clusters;
 }
 
-uint8_t ShapeByte(const Cluster& c, int aspect) {
+// The extra tolerance widens the aspect fit to the members' spread where
+// that exceeds the base fit. Its bits 5..6 are also the aspect difference
+// that finishing leaves unpenalized: an aspect slack s raises it to 2s,
+// which for s = 1 stays within the fit every glyph already has.
+uint8_t ShapeByte(const Cluster& c, int aspect, int slack) {
   std::vector<int> dev;
   for (const TrainSample* s : c.members) dev.push_back(std::abs(s->aspectClass - aspect));
   const int spread = Quantile(dev, 0.95);
   const int base = aspect >= 3 && aspect <= 13 ? 5 : 3;
-  const int extra = spread > base ? std::min(spread, 7) : 0;
+  const int extra = std::max(spread > base ? std::min(spread, 7) : 0, 2 * std::clamp(slack, 0, 3));
   return static_cast<uint8_t>((extra << 4) | (aspect & 0x0F));
 }
 
@@ -252,7 +264,7 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
       const int aspect = AspectOf(c.members);
       tvk::TemplateNode node{};
       node.glyph = c.bitmap;
-      node.shape = ShapeByte(c, aspect);
+      node.shape = ShapeByte(c, aspect, cfg.aspectSlack);
       node.threshold = Threshold(c, aspect, impostors[cls], cfg);
       set.classes[cls].push_back(node);
     }

@@ -33,6 +33,11 @@ struct TrainConfig {
   double impostorShare = 0.05;     // share of other codes' samples allowed below the threshold
   double foreignRatio = 4;         // a node nearest to more glyphs of one other code than this
                                    // many times its own is dropped
+  double coverShare = 0;           // below the floor, clusters of at least coverMembers are
+  int coverMembers = 5;            // kept while the kept ones cover less than this share
+                                   // of their code's samples
+  int aspectSlack = 0;             // aspect classes off its node a glyph may be before
+                                   // finishing penalizes the node (rounding of the ratio)
   unsigned seed = 1;
 };
 

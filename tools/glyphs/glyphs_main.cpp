@@ -1,7 +1,9 @@
 // tarvisk-glyphs: renders every code of the character set in a font,
 // classifies each isolated glyph through the template classifier and
 // reports strict, twin-folded, position-folded and top-3 accuracy, accuracy per confidence
-// band and the most frequent confusions.
+// band and the most frequent confusions. Each glyph is classified as a
+// page hands it over: in a word on a line of the face's own height
+// measure and pitch, with the page limits of the resolution.
 //
 //   tarvisk-glyphs (--font FILE | [--tiers FILE] --tier T [--style S]) [--shape FILE]
 //                  [--templates FILE] [--size PT[,PT...]] [--dpi N]
@@ -76,10 +78,28 @@ bool SamePositionFolded(int a, int b) {
   return SameFolded(a, b) || (PositionGroup(a) >= 0 && PositionGroup(a) == PositionGroup(b));
 }
 
-void Classify(const GlyphCut& cut, int code, Tally& t) {
+// The line glyphs of the face stand on at the size, as a page measures
+// it: its typical character height and width are those of an 'x', and a
+// fixed-pitch face gives a fixed-pitch line. False when the face has no 'x'.
+bool LineOfFace(const FontFace& face, double pt, int dpi, tvk::TextLine& line) {
+  line = tvk::TextLine{};
+  if (!face.Has('x')) return false;
+  FactoryJob job{&face, {'x'}, pt, dpi, 1, false};
+  std::mt19937 rng(1);
+  bool found = false;
+  RenderSamples(job, rng, [&](int, const GlyphCut& cut) {
+    line.spacing.height = static_cast<int16_t>(cut.height);
+    line.spacing.width = static_cast<int16_t>(cut.width);
+    found = true;
+  });
+  line.spacing.pitchKind = face.FixedPitch() ? tvk::kPitchFixed : tvk::kPitchProportional;
+  return found;
+}
+
+void Classify(const GlyphCut& cut, int code, const tvk::WordChunk* word, Tally& t) {
   tvk::Schunk* chunk = ChunkFromCut(cut);
   tvk::TemplateCandList list;
-  const int best = tvk::TemplateClassify(&list, chunk, nullptr, 0);
+  const int best = tvk::TemplateClassify(&list, chunk, word, 0);
   std::vector<int> answers;
   for (const tvk::TemplateCand* c = list.first; c; c = c->next)
     answers.push_back(c->code & tvk::kTemplateCodeMask);
@@ -177,6 +197,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   EngineSetResolution(dpi, dpi);
+  if (!EngineSetPageLimits(dpi, dpi)) {
+    std::fprintf(stderr, "tarvisk-glyphs: the engine refused the page limits of %d dpi\n", dpi);
+    EngineStop();
+    return 1;
+  }
   std::vector<int> codes = Cp1252PrintableCodes();
   if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
   const std::vector<double> sizes = NumberList(sizesArg);
@@ -189,16 +214,21 @@ int main(int argc, char** argv) {
       EngineStop();
       return 1;
     }
-    for (double pt : sizes)
+    for (double pt : sizes) {
+      tvk::TextLine line;
+      tvk::WordChunk word{};
+      word.line = &line;
+      const bool onLine = LineOfFace(face, pt, dpi, line);
       for (int code : CodesInFace(face, codes)) {
         FactoryJob job{&face, {code}, pt, dpi, 1, false};
         bool seen = false;
         RenderSamples(job, rng, [&](int c, const GlyphCut& cut) {
           seen = true;
-          Classify(cut, c, t);
+          Classify(cut, c, onLine ? &word : nullptr, t);
         });
         if (!seen) ++t.total;
       }
+    }
   }
   std::printf("glyphs %d\n", t.total);
   std::printf("strict top-1 %.1f%%\n", Percent(t.strict, t.total));

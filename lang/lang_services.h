@@ -205,7 +205,7 @@ void LexCheckWord(WordChunk** word, int mode);
 // flags (0 while no language lexicon leads, outputs untouched), its lexicon
 // result, result flags and hash through the outputs (each may be null);
 // `excess` receives the summed confidence the found reading gives up
-// against the chunks' best readings (0 when nothing was searched).
+// against the chunks' best readings (0 when nothing was found).
 int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
                       uint32_t* hash, uint32_t* excess = nullptr);
 // Result flag of a word found only as a capital-only entry (a name, an

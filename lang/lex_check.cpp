@@ -867,7 +867,8 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
   LexMatchBase(v);
   if (mode == 2) LexCompoundSplit(v);
   LexSearchAll(v);
-  if (excess && v.work.cost > v.work.firstChoiceCost) *excess = v.work.cost - v.work.firstChoiceCost;
+  if (excess && (v.work.found || v.work.user) && v.work.cost > v.work.firstChoiceCost)
+    *excess = v.work.cost - v.work.firstChoiceCost;
   const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;
   LexWriteResult(v, LexClassify(v), apply, comma);
   return apply ? (LexMarkChunks(v) ? 1 : 0) : (v.spareLinked ? 1 : 0);

@@ -5,62 +5,83 @@
 #include "lang/glyph_area_scale.h"
 
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
 namespace tvk {
 
 namespace {
 
 // Records for each target pixel of one axis which source pixels it covers.
+// Target pixel j begins at j L = q M + r; q and r advance by the quotient
+// and remainder of L / M, so that no pixel costs a division.
 void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisSpan* steps) {
-  const int64_t L = sourceLength, M = targetLength;
+  const int32_t L = sourceLength, M = targetLength;
+  const int32_t quotient = L / M, remainder = L % M;
+  int32_t q = 0, r = 0;  // the pixel's begin
   for (int32_t j = 0; j < targetLength; ++j) {
-    const int64_t begin = j * L, end = (j + 1) * L;
+    int32_t nextQ = q + quotient, nextR = r + remainder;  // its end
+    if (nextR >= M) {
+      nextR -= M;
+      ++nextQ;
+    }
     GlyphAxisSpan& s = steps[j];
-    s.first = static_cast<int32_t>(begin / M);
-    s.last = static_cast<int32_t>((end - 1) / M);
+    s.first = q;
+    s.last = nextR > 0 ? nextQ : nextQ - 1;
     if (s.first == s.last) {
-      s.firstOverlap = static_cast<int32_t>(end - begin);
+      s.firstOverlap = L;
       s.lastOverlap = 0;
     } else {
-      s.firstOverlap = static_cast<int32_t>((s.first + 1) * M - begin);
-      s.lastOverlap = static_cast<int32_t>(end - s.last * M);
+      s.firstOverlap = M - r;
+      s.lastOverlap = nextR > 0 ? nextR : M;
     }
     s.innerFirst = s.first + 1;
     s.innerCount = std::max(s.last - s.first - 1, 0);
     s.spare = 0;
+    q = nextQ;
+    r = nextR;
   }
 }
 
-// Weight of source pixel i in the target pixel of step s (0 outside it).
-inline int64_t StepWeight(const GlyphAxisSpan& s, int32_t i, int32_t fullWeight) {
-  if (i == s.first) return s.firstOverlap;
-  if (i == s.last) return s.lastOverlap;
-  return fullWeight;
+// Pixels of the image with ink.
+int64_t InkOf(const uint8_t* pixels, int64_t n) {
+  int64_t ink = 0;
+  for (int64_t i = 0; i < n; ++i) ink += pixels[i] != 0;
+  return ink;
 }
 
-// Sets each target pixel whose inked overlap area reaches threshold. The
-// source work array collects, per source column, the row-weighted ink of
-// the source rows under the current target row.
+// Sets each target pixel whose inked overlap area reaches threshold. Per
+// target row the source work array collects, per source column, the
+// row-weighted ink of the source rows under it: the first and last rows in
+// one sweep (a single row is its own last with overlap 0), then the wholly
+// covered ones; its running sums then give each target pixel's wholly
+// covered columns by one difference.
 void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target,
                     int64_t threshold) {
   const int32_t sw = source->width, tw = target->width, th = target->height;
   int32_t* column = ctx->source;
+  const uint8_t* pixels = source->pixels;
+  // Running sums of the column array: running[i] holds columns 0..i - 1.
+  static std::vector<int64_t> sums;
+  if (sums.size() < static_cast<size_t>(sw) + 1) sums.resize(static_cast<size_t>(sw) + 1);
+  int64_t* running = sums.data();
   for (int32_t ty = 0; ty < th; ++ty) {
     const GlyphAxisSpan& ys = ctx->spansY[ty];
-    std::fill(column, column + sw, 0);
-    for (int32_t sy = ys.first; sy <= ys.last; ++sy) {
-      const int32_t wy = static_cast<int32_t>(StepWeight(ys, sy, th));
-      if (wy == 0) continue;
-      // Without a branch per pixel, so that the loop vectorizes.
-      const uint8_t* row = source->pixels + static_cast<size_t>(sy) * sw;
-      for (int32_t sx = 0; sx < sw; ++sx) column[sx] += (row[sx] != 0) * wy;
+    const uint8_t* first = pixels + static_cast<size_t>(ys.first) * sw;
+    const uint8_t* last = pixels + static_cast<size_t>(ys.last) * sw;
+    const int32_t firstWeight = ys.firstOverlap, lastWeight = ys.lastOverlap;
+    for (int32_t sx = 0; sx < sw; ++sx) column[sx] = (first[sx] ? firstWeight : 0) + (last[sx] ? lastWeight : 0);
+    for (int32_t sy = ys.innerFirst; sy < ys.innerFirst + ys.innerCount; ++sy) {
+      const uint8_t* row = pixels + static_cast<size_t>(sy) * sw;
+      for (int32_t sx = 0; sx < sw; ++sx) column[sx] += row[sx] ? th : 0;
     }
     uint8_t* out = target->pixels + static_cast<size_t>(ty) * tw;
+    running[0] = 0;
+    for (int32_t sx = 0; sx < sw; ++sx) running[sx + 1] = running[sx] + column[sx];
     for (int32_t tx = 0; tx < tw; ++tx) {
       const GlyphAxisSpan& xs = ctx->spansX[tx];
-      int64_t sum = 0;
-      for (int32_t sx = xs.first; sx <= xs.last; ++sx) sum += StepWeight(xs, sx, tw) * column[sx];
+      const int64_t full = running[xs.innerFirst + xs.innerCount] - running[xs.innerFirst];
+      const int64_t sum = int64_t{xs.firstOverlap} * column[xs.first] + full * tw +
+                          int64_t{xs.lastOverlap} * column[xs.last];
       out[tx] = sum >= threshold ? 1 : 0;
     }
   }
@@ -73,12 +94,11 @@ int GlyphAreaScale(GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelIm
   const int rc = GlyphScaleCtxReserve(ctx, std::max(sw, sh), std::max(tw, th));
   if (rc != 0) return rc;
   const int64_t n = static_cast<int64_t>(sw) * sh;
-  const int64_t ink = n ? CharImgInkCount(source) : 0;
+  const int64_t ink = n ? InkOf(source->pixels, n) : 0;
   if (ink == 0) return 0;
   const int64_t d = std::min<int64_t>((n / 2 + 100 * ink) / n, kGlyphInkSteps - 1);
   const int64_t f = sh < kGlyphScaleTallRows ? ctx->thresholdA[d] : ctx->thresholdB[d];
   const int64_t threshold = (n * f + 500) / 1000;
-  std::memset(target->pixels, 0, static_cast<size_t>(tw) * th);
   GlyphScaleAxis(sw, tw, ctx->spansX);
   GlyphScaleAxis(sh, th, ctx->spansY);
   GlyphScaleFill(ctx, source, target, threshold);

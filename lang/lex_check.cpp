@@ -672,21 +672,41 @@ bool WellReadQuote(const Schunk* k) {
 }
 
 // Chunk i, read as no letter or digit, is the other stroke of a straight
-// double mark whose first stroke beside it is a well-read quote: the two
-// boxes agree within a row or column and stand less than two stroke
-// widths apart.
+// double mark whose first stroke beside it is a well-read quote, or both
+// strokes read as quotes: the two boxes agree within a row or column and
+// stand less than two stroke widths apart.
 bool QuoteStrokeBeside(const Verify& v, int i) {
   constexpr int kSlack = 1;
   const Schunk* c = v.chunks[i];
   if (!c->firstGuess || HasClass(c->firstGuess, kCcAlnum)) return false;
+  const auto quoteBeside = [&v, c](int k) {
+    const Schunk* other = v.chunks[k];
+    return WellReadQuote(other) ||
+           (IsQuoteMark(c->firstGuess) && other->firstGuess && IsQuoteMark(other->firstGuess));
+  };
   for (int k : {i - 1, i + 1}) {
-    if (k < 0 || k >= v.count || !WellReadQuote(v.chunks[k])) continue;
+    if (k < 0 || k >= v.count || !quoteBeside(k)) continue;
     const Box& a = v.chunks[std::min(i, k)]->box;
     const Box& b = v.chunks[std::max(i, k)]->box;
     const int wa = a.right - a.left + 1, wb = b.right - b.left + 1;
     if (BoxesAlike(a, b, kSlack) && b.left - a.right < 2 * std::min(wa, wb)) return true;
   }
   return false;
+}
+
+// A reading the position checks found off the word's lines does not
+// displace a well-read quote mark before the word's first or after its
+// last letter or digit (as read): such a path only spells the quote's
+// strokes as letters to make a word.
+bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
+  constexpr uint16_t kKindOffLine = 2 | 4;
+  if (!chosen || chosen == &v.wildcard || !(chosen->kind & kKindOffLine) || !WellReadQuote(v.chunks[i]))
+    return false;
+  const auto alnumAt = [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kCcAlnum); };
+  bool before = false, after = false;
+  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
+  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
+  return !before || !after;
 }
 
 // A chunk before the word's first or after its last letter or digit whose
@@ -696,12 +716,22 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
 bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   if (!SpellsNothing(chosen) || (!WellReadQuote(v.chunks[i]) && !QuoteStrokeBeside(v, i))) return false;
   const auto alnumAt = [&v](int k) {
-    return HasClass(v.work.path[k] ? v.work.path[k] : v.chunks[k]->firstGuess, kCcAlnum);
+    const Guess* path = v.work.path[k];
+    return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess, kCcAlnum);
   };
   bool before = false, after = false;
   for (int k = 0; k < i; ++k) before = before || alnumAt(k);
   for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
   return !before || !after;
+}
+
+// A period read with full confidence is ink the word holds ("U.S.", "a.m."):
+// the path's "nothing" there does not take it away.
+bool KeepsSurePeriod(const Verify& v, int i, const Guess* chosen) {
+  constexpr int kSureConf = 1000;
+  const Guess* best = v.chunks[i]->firstGuess;
+  return SpellsNothing(chosen) && best && best->text[0] == '.' && !best->text[1] &&
+         best->confidence >= kSureConf;
 }
 
 // A word the lexicon holds without an accent reads as it is spelled there
@@ -724,7 +754,8 @@ void LexApplyPath(Verify& v) {
     Schunk* chunk = v.chunks[i];
     if (chosen && chosen != &v.wildcard && chunk != &v.spare) SpellAsFound(chunk, chosen, v.work.spelled[i]);
     if (!chosen || chunk == &v.spare || chunk->firstGuess == chosen) continue;
-    if (KeepsEdgeMark(v, i, chosen)) continue;
+    if (KeepsEdgeMark(v, i, chosen) || KeepsSurePeriod(v, i, chosen) || OffLineOverQuote(v, i, chosen))
+      continue;
     if (chosen == &v.wildcard) {
       if (Guess* g =
               GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))

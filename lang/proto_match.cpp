@@ -212,17 +212,19 @@ int ProtoPrepareChunkCore(ProtoMatcher* m, Schunk* chunk, bool /*narrowCheck*/, 
 void ProtoPackGlyph(const CharLabelImage* grid, GlyphRecord* glyph) {
   std::memset(glyph, 0, sizeof(GlyphRecord));
   const int w = g_grid.width, cells = g_grid.cells;
-  const bool blocked = GridIsBlocked();
-  for (int i = 0; i < cells; ++i) {
-    if (!grid->pixels[i]) continue;
-    if (blocked) {
-      int byte, bit;
-      BlockPosition(i % w, i / w, &byte, &bit);
-      glyph->bits[byte] |= static_cast<uint8_t>(1u << bit);
-    } else {
-      glyph->bits[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
-    }
+  if (GridIsBlocked()) {
+    // Row by row, so that a cell's place takes no division.
+    for (int y = 0, i = 0; y < g_grid.height; ++y)
+      for (int x = 0; x < w; ++x, ++i) {
+        if (!grid->pixels[i]) continue;
+        int byte, bit;
+        BlockPosition(x, y, &byte, &bit);
+        glyph->bits[byte] |= static_cast<uint8_t>(1u << bit);
+      }
+    return;
   }
+  for (int i = 0; i < cells; ++i)
+    if (grid->pixels[i]) glyph->bits[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
 }
 
 void ProtoUnshuffle(const GlyphRecord* glyph, uint8_t* destination) {

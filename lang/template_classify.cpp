@@ -175,16 +175,16 @@ bool TemplateSmallRemoves(int code, const PassContext& p) {
          (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
 }
 
-bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
+inline bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
   return (node->glyph.code & kTemplateCodeMask) != '-' || p.glyphWidth >= p.minHyphenWidth;
 }
 
-bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
+inline bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
   return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
 // The pass confidence of distance d to a node of threshold t.
-int PassConfidenceAt(int d, int t, const PassContext& p) {
+inline int PassConfidenceAt(int d, int t, const PassContext& p) {
   int conf = TemplateConfidence(d, t, g_walk.base);
   if (!p.pass2) return conf;
   conf = conf >= 121 ? conf - 60 : 60;
@@ -244,20 +244,23 @@ int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
   return low;
 }
 
-// Takes a listed candidate into the pass's gap and best floor: its pass
-// confidence, or -1 when the node cannot be a candidate.
-int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
+// Takes a listed candidate into a pass's gap and best floor: its pass
+// confidence, or -1 when the node cannot be a candidate. aspectKnown: the
+// scan has tested the node's aspect.
+inline __attribute__((always_inline)) int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p,
+                                                            bool aspectKnown, PassBound* bound) {
   const TemplateNode* node = &g_walk.cls->nodes[hit.number];
   const int code = node->glyph.code & kTemplateCodeMask;
-  if (code >= kCharCodes || !g_walk.active[code] || !TemplateShapeFits(node, p)) return -1;
+  if (code >= kCharCodes || !g_walk.active[code]) return -1;
+  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return -1;
   const int difference = std::abs(p.aspectClass - NodeAspect(node));
-  g_bound.gap = std::min(g_bound.gap, difference);
+  bound->gap = std::min(bound->gap, difference);
   const int confidence = PassConfidence(hit.distance, node, p);
   if (!TemplateSmallRemoves(code, p)) {
     int floor = confidence;
     const int free = AspectFreeDifference(node, p);
     if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
-    g_bound.bestFloor = std::max(g_bound.bestFloor, floor);
+    bound->bestFloor = std::max(bound->bestFloor, floor);
   }
   return confidence;
 }
@@ -265,12 +268,15 @@ int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p) {
 // Takes the hits of a scan into the pass's gap and best floor, then adds,
 // in the order given, those that can be candidates and can matter to
 // finishing.
-void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p) {
+void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
   static std::vector<int> confidences;
   if (confidences.size() < static_cast<size_t>(n)) confidences.resize(n);
-  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p);
+  PassBound bound = g_bound;
+  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
+  g_bound = bound;
+  const int least = bound.bestFloor / 2;
   for (int i = 0; i < n; ++i) {
-    if (confidences[i] < 0 || confidences[i] < g_bound.bestFloor / 2) continue;
+    if (confidences[i] < 0 || confidences[i] < least) continue;
     TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
                     confidences[i]);
   }
@@ -294,14 +300,16 @@ void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   const int nearest = TemplateScanNearestGroup(list, blocks);
   if (nearest >= 0) {
     const int n = TemplateScanHits(TemplateScanGroup(list, nearest), blocks, limits, hits.data());
+    PassBound bound = g_bound;
     for (int i = 0; i < n; ++i) {
       hits[i].number = static_cast<uint16_t>(hits[i].number + nearest * kTemplateScanLanes);
-      TemplateBoundTake(hits[i], p);
+      TemplateBoundTake(hits[i], p, true, &bound);
     }
+    g_bound = bound;
   }
   limits.near = g_bound.gap;
   limits.cap = TemplateScanCap(list, p);
-  TemplateHitsTake(hits.data(), TemplateScanHits(list, blocks, limits, hits.data()), p);
+  TemplateHitsTake(hits.data(), TemplateScanHits(list, blocks, limits, hits.data()), p, true);
 }
 
 // The scans come in a population-count build for processors that have the
@@ -438,7 +446,7 @@ void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext
     TemplateLeafScan(leaf, glyph, p);
   }
   g_walk.search = nullptr;
-  if (g_walk.rows) TemplateHitsTake(g_leafHits.data(), static_cast<int>(g_leafHitCount), p);
+  if (g_walk.rows) TemplateHitsTake(g_leafHits.data(), static_cast<int>(g_leafHitCount), p, false);
 }
 
 // ---- Finishing -------------------------------------------------------------

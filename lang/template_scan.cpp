@@ -202,6 +202,11 @@ __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable
   return n;
 }
 
+// The order in which the AVX2 loops add blocks: the middle blocks first,
+// then the corners.
+constexpr int kOrder[kTemplateRowBlocks] = {4, 1, 3, 5, 7, 0, 2, 6, 8};
+constexpr int kMiddleBlocks = 5;
+
 // Sixteen bytes widened to 16-bit lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256i Bytes16(const uint8_t* p) {
   return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
@@ -254,9 +259,6 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   const __m256i least = _mm256_set1_epi16(middle ? 5 : 3), narrowing = _mm256_set1_epi16(middle ? 1 : 0);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
-  // Middle blocks first, then the corners.
-  constexpr int kOrder[kTemplateRowBlocks] = {4, 1, 3, 5, 7, 0, 2, 6, 8};
-  constexpr int kMiddleBlocks = 5;
   int n = 0;
   for (int g = 0; g < groups; ++g) {
     const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
@@ -277,14 +279,13 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
     for (int q = 0; q < kMiddleBlocks; ++q)
       sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
                            cells);
-    // After the middle blocks and each of the next two, the group ends when
-    // no lane is below its limit.
+    // After the middle blocks and after the next two, the group ends when
+    // no lane is below its limit (a test after each of the two costs more
+    // in mispredicted branches than the block it saves).
     __m256i d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
     sum =
         BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
-    d = _mm256_maddubs_epi16(sum, ones);
-    if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
     sum =
         BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
@@ -314,6 +315,61 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   return n;
 }
 
+namespace {
+
+// The nearest center as the scan of the centers under their own limit
+// finds it, without writing its hits: per group every block, distances at
+// or above the limit and padding lanes set to the largest value, and the
+// group's least distance with its first lane from two minimum searches.
+__attribute__((target("avx2"))) int NearestCenterAvx2(const TemplateScanList& centers,
+                                                      const uint16_t glyph[kTemplateRowBlocks]) {
+  __m256i glyphBlocks[kTemplateRowBlocks];
+  for (int k = 0; k < kTemplateRowBlocks; ++k)
+    glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
+  const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
+  const __m256i ones = _mm256_set1_epi8(1);
+  const __m256i limit = _mm256_set1_epi16(kCenterThreshold);
+  const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  constexpr int kNone = 0xFFFF;
+  int nearest = -1, distance = kNone;
+  const int groups = GroupsOf(centers.count);
+  for (int g = 0; g < groups; ++g) {
+    const auto* blocks = reinterpret_cast<const __m256i*>(centers.blocks + g * kBlocksPerGroup);
+    __m256i sum = _mm256_setzero_si256();
+#pragma GCC unroll 5
+    for (int q = 0; q < kMiddleBlocks; ++q)
+      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
+                           cells);
+    // A group none of whose centers is nearer than the nearest so far even
+    // in its middle blocks cannot take its place.
+    __m256i d = _mm256_maddubs_epi16(sum, ones);
+    const __m256i best = _mm256_set1_epi16(static_cast<int16_t>(std::min(distance, kTemplateScanNoCap)));
+    if (_mm256_testz_si256(_mm256_cmpgt_epi16(best, d), _mm256_cmpgt_epi16(best, d))) continue;
+#pragma GCC unroll 4
+    for (int q = kMiddleBlocks; q < kTemplateRowBlocks; ++q)
+      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
+                           cells);
+    d = _mm256_maddubs_epi16(sum, ones);
+    const __m256i inList =
+        _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(centers.count - g * kTemplateScanLanes)), lanes);
+    const __m256i counted = _mm256_and_si256(_mm256_cmpgt_epi16(limit, d), inList);
+    const __m256i scored = _mm256_or_si256(d, _mm256_andnot_si256(counted, _mm256_set1_epi16(-1)));
+    // Value in bits 0..15, lane in bits 16..18; the low half wins ties.
+    const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(scored))));
+    const auto high =
+        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_extracti128_si256(scored, 1))));
+    const int lowValue = static_cast<int>(low & 0xFFFF), highValue = static_cast<int>(high & 0xFFFF);
+    const int value = std::min(lowValue, highValue);
+    if (value >= distance) continue;
+    distance = value;
+    nearest = g * kTemplateScanLanes +
+              (lowValue <= highValue ? static_cast<int>(low >> 16) : 8 + static_cast<int>(high >> 16));
+  }
+  return nearest;
+}
+
+}  // namespace
+
 int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks],
                      const TemplateScanLimits& limits, TemplateScanHit* hits) {
   return TemplateScanHasAvx2() ? TemplateScanHitsAvx2(list, glyph, limits, hits)
@@ -332,6 +388,7 @@ TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g) {
 
 int TemplateScanNearestGroup(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks]) {
   if (!list.centers || list.centers->count == 0) return -1;
+  if (TemplateScanHasAvx2()) return NearestCenterAvx2(*list.centers, glyph);
   TemplateScanHit hits[kGroupMax];
   const int n = TemplateScanHits(*list.centers, glyph, TemplateScanLimits{}, hits);
   int nearest = -1, distance = kTemplateScanNoCap;

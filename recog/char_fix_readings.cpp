@@ -97,8 +97,9 @@ void CharAltReorder(std::vector<Guess*>* readings, const char* demote) {
   }
 }
 
-// The period/comma choice for one mark fragment rows tall.
-PeriodCommaPick MarkShape(const Fragment* mark, int rows) {
+}  // namespace
+
+PeriodCommaPick PeriodCommaShape(const Fragment* mark, int rows) {
   std::vector<int> lengths;
   int firstCols[2] = {0, 0}, lastCols[2] = {0, 0};
   SpanChainWalk(mark, false, [&](const RowSpan& s) {
@@ -113,6 +114,8 @@ PeriodCommaPick MarkShape(const Fragment* mark, int rows) {
   return PeriodCommaChoice(PeriodCommaRatio(rows, page.xResolution, page.yResolution, lengths.data(),
                                             static_cast<int>(lengths.size()), endsAlike));
 }
+
+namespace {
 
 // Prefers the reading of `ifComma` or `ifPeriod` as the mark's shape says.
 void PreferByShape(Schunk* chunk, PeriodCommaPick shape, char ifComma, char ifPeriod, int caller) {
@@ -137,7 +140,7 @@ bool BestIsOneOf(const Schunk* chunk, char a, char b) {
 int PeriodCommaFix(Schunk* chunk) {
   const int entry = SchunkBestConf(chunk);
   if (!BestIsOneOf(chunk, '.', ',') || !OneFragment(chunk)) return entry;
-  const PeriodCommaPick shape = MarkShape(chunk->firstComb->fragment, Rows(chunk->box));
+  const PeriodCommaPick shape = PeriodCommaShape(chunk->firstComb->fragment, Rows(chunk->box));
   PreferByShape(chunk, shape, ',', '.', kCallerPeriodComma);
   return entry;
 }
@@ -157,7 +160,7 @@ int ColonSemicolonFix(Schunk* chunk) {
   // The lower mark decides when its size agrees with its shape: a comma
   // about twice as tall as the dot above it, a dot as tall as that dot.
   const int up = Rows(upper->box), low = Rows(lower->box);
-  PeriodCommaPick shape = MarkShape(lower, low);
+  PeriodCommaPick shape = PeriodCommaShape(lower, low);
   if ((shape == PeriodCommaPick::kComma && low < 2 * up - 1) ||
       (shape == PeriodCommaPick::kPeriod && low > up + 1))
     shape = PeriodCommaPick::kNone;

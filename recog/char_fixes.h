@@ -30,6 +30,9 @@ enum class PeriodCommaPick { kNone, kPeriod, kComma };
 int PeriodCommaRatio(int heightRows, int xDpi, int yDpi, int* spanLengths, int spans, bool endsAlike);
 // The reading the ratio prefers: "," from 121, "." below 90, else none.
 PeriodCommaPick PeriodCommaChoice(int ratio);
+// The ratio's choice for one mark fragment `rows` tall, at the page's
+// resolutions.
+PeriodCommaPick PeriodCommaShape(const Fragment* mark, int rows);
 
 // ---- stems ---------------------------------------------------------------------
 

@@ -66,6 +66,8 @@ void BottomRule(const ReadingFacts& f, const WordRefRecord& r, Running* run) {
       return;
     case kPosBottomAny: run->Miss(base.upperLimit - f.bottom, base.tolerance); return;
     case kPosBottomRaised: run->Miss(f.bottom - base.upperLimit, base.tolerance); return;
+    // On the baseline or above it (guillemets): never below the baseline band.
+    case kPosBottomBaseline | kPosBottomRaised: run->Miss(f.bottom - base.lowerLimit, base.tolerance); return;
     default: return;
   }
 }

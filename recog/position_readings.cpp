@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "lang/lang_services.h"
+#include "recog/char_fixes.h"
 #include "recog/position_checks.h"
 
 namespace tvk {
@@ -77,6 +78,51 @@ Guess* TakeMarked(Schunk* k) {
   return removed;
 }
 
+// Marks of the baseline zone: a mark no taller than a third of the x-height
+// above the baseline nor deeper than two fifths below it, and narrower
+// than half the x-height.
+constexpr int kLowTopTenths = 3, kLowBottomTenths = 4;
+constexpr int kLowMarkConf = 200;  // at least this, above the readings that missed
+constexpr int kMaxConf = 1000;
+constexpr int kCallerLowMark = 7;
+
+// Only marks follow the chunk in its word (a broken letter's foot is
+// followed by the rest of the word).
+bool EndsWord(const Schunk* k) {
+  for (const Schunk* n = k->next; n; n = n->next) {
+    const Guess* g = n->firstGuess;
+    if (!g || !g->text[0] || g->text[1]) return false;
+    if (!CharClassTest(static_cast<unsigned char>(g->text[0]), kClassPunctuation)) return false;
+  }
+  return true;
+}
+
+bool LowMark(const Schunk* k, const WordRefRecord& r) {
+  const RefBand& base = r.band[kBandBaseline];
+  const RefBand& x = r.band[kBandX];
+  if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
+  const int b = base.line, e = b - x.line;
+  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 &&
+         k->box.bottom <= b + kLowBottomTenths * e / 10 && 2 * (k->box.right - k->box.left + 1) < e;
+}
+
+// A mark in the baseline zone whose every reading missed the word's lines:
+// only "." and "," sit there, and the mark's height-to-width ratio tells
+// which; that reading goes ahead of the ones that missed.
+void LowMarkRead(Schunk* k, const WordRefRecord& r) {
+  if (!LowMark(k, r) || !EndsWord(k)) return;
+  const PeriodCommaPick pick = PeriodCommaShape(k->firstComb->fragment, k->box.bottom - k->box.top + 1);
+  if (pick == PeriodCommaPick::kNone) return;
+  const char text[2] = {pick == PeriodCommaPick::kComma ? ',' : '.', 0};
+  const uint8_t* active = CharActiveTable();
+  if (!active || !active[static_cast<unsigned char>(text[0])]) return;
+  const int confidence = std::min(kMaxConf, std::max(kLowMarkConf, SchunkBestConf(k) + 1));
+  if (Guess* g = GuessFindText(k, text)) GuessSetConf(g, confidence, kCallerLowMark, 0);
+  else GuessAdd(k, text, nullptr, confidence, kCallerLowMark, 0);
+  GuessResort(k);
+  k->flags &= ~kRefChunkRecognise;
+}
+
 }  // namespace
 
 int ChunkTopRow(const Schunk* k, int code) {
@@ -143,8 +189,10 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
       g->kind |= kKindPenalised;
     }
     if (Guess* removed = TakeMarked(k)) {
+      const bool noneKept = !k->firstGuess;
       ReadingsReadmit(removed, k, w.threshold);
       carried = k->firstGuess && (k->firstGuess->kind & kKindOffLine);
+      if (noneKept) LowMarkRead(k, *w.record);
     }
   }
 }

@@ -233,6 +233,20 @@ TEST_F(LexCheck, AMarkAtTheWordsEdgeKeepsItsReadingOverNothing) {
     }
 }
 
+// The readings of two strokes before "house"; the placing puts the first
+// stroke at {10, 22, 100, 103}, the second at `second` and the letters
+// after them.
+std::vector<Readings> StrokesBeforeHouse(const Readings& first, const Readings& second) {
+  return {first, second, {{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}};
+}
+void PlaceStrokesBeforeHouse(WordChunk* word, const Box& second) {
+  word->chunks->box = {10, 22, 100, 103};
+  word->chunks->next->box = second;
+  int16_t left = 130;
+  for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20)
+    k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+}
+
 // A straight double mark is two strokes; when the one beside the well-read
 // quote reads as some other mark it is kept with it (the line pass then
 // makes one double quote of the two). A mark whose box is not the quote's
@@ -252,20 +266,76 @@ TEST_F(LexCheck, TheOtherStrokeOfADoubleMarkAtTheWordsEdgeKeepsItsReading) {
   for (int mode : {0, 2})
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-      WordChunk* word = Word({{{"'", 627}, {nothing, 200}},
-                              {{"\xB9", 456}, {"'", 372}, {nothing, 200}},
-                              {{"h", 900}},
-                              {{"o", 900}},
-                              {{"u", 900}},
-                              {{"s", 900}},
-                              {{"e", 900}}});
-      word->chunks->box = {10, 22, 100, 103};
-      word->chunks->next->box = c.second;
-      int16_t left = 130;
-      for (Schunk* k = word->chunks->next->next; k; k = k->next, left += 20) k->box = {10, 40, left, static_cast<int16_t>(left + 16)};
+      WordChunk* word =
+          Word(StrokesBeforeHouse({{"'", 627}, {nothing, 200}}, {{"\xB9", 456}, {"'", 372}, {nothing, 200}}));
+      PlaceStrokesBeforeHouse(word, c.second);
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
     }
+}
+
+// Two twin strokes that both read as quotes keep each other even when
+// neither is read well (thin strokes of a straight double mark); a weak
+// quote beside a twin that reads as another mark does not.
+TEST_F(LexCheck, TwinStrokesReadAsWeakQuotesAtTheWordsEdgeKeepTheirReadings) {
+  LoadData(true);
+  const std::string nothing(1, '\x01');
+  struct Case {
+    const char* name;
+    const char* second;
+    const char* bestAfter;
+  } cases[] = {
+      {"both strokes read as quotes", "'", "''house"},
+      {"the twin reads as a superscript", "\xB9", "\x01\x01house"},
+  };
+  for (int mode : {0, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      WordChunk* word =
+          Word(StrokesBeforeHouse({{"'", 477}, {nothing, 200}}, {{c.second, 470}, {nothing, 200}}));
+      PlaceStrokesBeforeHouse(word, {10, 22, 107, 110});
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
+// "U.S." holds the lexicon's "US" once its period is spelled as nothing; a
+// period read with full confidence stays, a weak one gives way.
+TEST_F(LexCheck, ASurePeriodInsideAWordIsNotSpelledAsNothing) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "US"), 0);
+  const std::string nothing(1, '\x01');
+  struct Case {
+    const char* name;
+    int periodConf;
+    const char* bestAfter;
+  } cases[] = {
+      {"a sure period", 1000, "U.S"},
+      {"a weak period", 600, "U\x01S"},
+  };
+  for (int mode : {0, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      WordChunk* word = Word({{{"U", 900}}, {{".", c.periodConf}, {nothing, 200}}, {{"S", 900}}});
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+    }
+}
+
+// A well-read quote after the word's letters whose chunk also holds a
+// letter the position checks found off the line (kind bit 2, which the
+// lexicon counts as an inserted letter outside the word) keeps its reading
+// rather than reading as that letter.
+TEST_F(LexCheck, ALetterOffTheLineDoesNotDisplaceAWellReadQuoteAtTheWordsEdge) {
+  LoadData(true);
+  ASSERT_GT(LexLookupString(0, "its"), 0);
+  for (int mode : {0, 2}) {
+    SCOPED_TRACE("mode " + std::to_string(mode));
+    WordChunk* word = Word({{{"i", 900}}, {{"t", 900}}, {{"s", 900}}, {{"'", 800}, {"t", 400}}});
+    word->chunks->next->next->next->firstGuess->next->kind |= 2;
+    LexCheckWord(&word, mode);
+    EXPECT_EQ(Best(word), "its'");
+  }
 }
 
 TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {

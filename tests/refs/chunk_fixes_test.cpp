@@ -70,6 +70,38 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
   }
 }
 
+// A mark in the baseline zone whose every reading misses the word's lines
+// (x-height line 100, baseline 120) reads as "." or "," by its shape,
+// ahead of the readings that come back; elsewhere, or with a reading that
+// fits, nothing is added.
+TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma) {
+  const WordRefRecord r = CapAndSmallRecord();
+  struct Case {
+    const char* why;
+    int top, rows, width;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  } cases[] = {
+      {"a comma below the baseline read as a guillemet and a digit",
+       115,
+       10,
+       3,
+       {{"\x9b", 409}, {"1", 400}},
+       {",:308", "\x9B:307"}},
+      {"a dot on the baseline read as a capital", 116, 4, 4, {{"O", 500}}, {".:200"}},
+      {"a reading that fits is kept as it is", 115, 10, 3, {{",", 600}, {"1", 400}}, {",:600"}},
+      {"a stroke reaching x-height is no such mark", 100, 21, 3, {{"O", 500}}, {}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.Draw(Block(c.rows, std::string(c.width, '#')));
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
 // A colon or a semicolon: a dot over a dot or over a comma, each mark one
 // fragment. The lower mark's shape decides when its height agrees: a comma
 // about twice as tall as the dot above it, a dot as tall as that dot.

@@ -337,6 +337,8 @@ TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
     const Hits centers = KernelHits(TemplateScanHitsPortable, *list.centers, glyph, all);
     ASSERT_EQ(static_cast<int>(centers.size()), groups);
     for (const auto& [group, distance] : centers) ASSERT_LE(centers[nearest].second, distance) << group;
+    // The first of equals.
+    for (int group = 0; group < nearest; ++group) ASSERT_LT(centers[nearest].second, centers[group].second);
   }
 }
 

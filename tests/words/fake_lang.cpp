@@ -12,6 +12,7 @@
 #include "lang/charset.h"
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
+#include "recog/char_fixes.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 #include "recog/span_pool.h"
@@ -59,6 +60,7 @@ int CharAltFix(Schunk* chunk, bool) { return SchunkBestConf(chunk); }
 int BhFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 int ColonSemicolonFix(Schunk* chunk) { return SchunkBestConf(chunk); }
+PeriodCommaPick PeriodCommaShape(const Fragment*, int) { return PeriodCommaPick::kNone; }
 namespace {
 // The classifier of the tests: g_fake.classify fills the candidates.
 int FakeClassify(TemplateCandList* list, Schunk* chunk, const WordChunk*, int) {

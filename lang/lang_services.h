@@ -203,9 +203,11 @@ int32_t LexLookupString(int ignored, const char* string);
 void LexCheckWord(WordChunk** word, int mode);
 // Verifies a copy of the word, which stays untouched: the copy's pipeline
 // flags (0 while no language lexicon leads, outputs untouched), its lexicon
-// result, result flags and hash through the outputs (each may be null).
+// result, result flags and hash through the outputs (each may be null);
+// `excess` receives the summed confidence the found reading gives up
+// against the chunks' best readings (0 when nothing was found).
 int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
-                      uint32_t* hash);
+                      uint32_t* hash, uint32_t* excess = nullptr);
 // Result flag of a word found only as a capital-only entry (a name, an
 // acronym) read without its capital; word splits and joins do not count it
 // as found.

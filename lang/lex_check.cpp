@@ -877,7 +877,8 @@ void LexLeaderWord(WordChunk* word) {
 
 }  // namespace
 
-int LexVerifyWord(WordChunk* word, int mode, bool apply) {
+int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
+  if (excess) *excess = 0;
   word->pipelineFlags = (word->pipelineFlags & ~(kLpFound | kLpFoundCase | kLpDoubtful)) | kLpVerified;
   word->lexiconResult = 0;
   word->lexiconFlags = LexWordScan(word);
@@ -897,6 +898,8 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply) {
   LexMatchBase(v);
   if (mode == 2) LexCompoundSplit(v);
   LexSearchAll(v);
+  if (excess && (v.work.found || v.work.user) && v.work.cost > v.work.firstChoiceCost)
+    *excess = v.work.cost - v.work.firstChoiceCost;
   const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;
   LexWriteResult(v, LexClassify(v), apply, comma);
   return apply ? (LexMarkChunks(v) ? 1 : 0) : (v.spareLinked ? 1 : 0);
@@ -913,8 +916,9 @@ void LexCheckWord(WordChunk** word, int mode) {
 }
 
 int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
-                      uint32_t* hash) {
+                      uint32_t* hash, uint32_t* excess) {
   if (StateVarGet(kStateLexiconLoaded) == 0) return 0;
+  if (excess) *excess = 0;
   if (result) *result = 0;
   if (resultFlags) *resultFlags = 0;
   if (hash) *hash = 0;
@@ -936,7 +940,7 @@ int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_
       guessCopy[gi].next = g->next ? &guessCopy[gi + 1] : nullptr;
     }
   }
-  LexVerifyWord(&copy, mode, false);
+  LexVerifyWord(&copy, mode, false, excess);
   if (result) *result = copy.lexiconResult;
   if (resultFlags) *resultFlags = copy.lexiconFlags;
   if (hash) *hash = static_cast<uint32_t>(copy.rule);

@@ -63,7 +63,8 @@ struct LexMatchState {
 // Verifies the word (mode 0 first pass, 1 later, 2 last); with apply the
 // found word's readings move to the front. Writes the word's lexicon
 // fields; answers, with apply, whether chunks were marked for another
-// recognition, else whether a compound split was tried (mode 2).
-int LexVerifyWord(WordChunk* word, int mode, bool apply);
+// recognition, else whether a compound split was tried (mode 2). `excess`,
+// when given, receives how far the chosen path lies below the first choices.
+int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess = nullptr);
 
 }  // namespace tvk

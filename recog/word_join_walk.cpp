@@ -37,6 +37,8 @@ constexpr uint32_t kPipeLexFound = 0x480;
 constexpr uint32_t kPipeNoChunking = 0x40000;
 constexpr uint32_t kPipeLeader = 0x1080;
 constexpr uint32_t kPipeContinued = 0x4000;
+// The lexicon found the word, surely or with doubt.
+constexpr uint32_t kPipeInLexicon = 0x2080;
 constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
 // Sub-dictionary class of a found word written only with a capital (a
 // name, an acronym): the lexicon holds no plain form of it.
@@ -69,6 +71,11 @@ bool NameWithoutItsCapital(const WordChunk* w, uint32_t result) {
     if (IsOneChar(g) && FirstCodeOf(g) == capital) return true;
   return false;
 }
+
+// Words that the lexicon found each as read are not re-read as one word
+// that gives up more than this much confidence against their best readings
+// ("to test" read as "iciest" at 545 below).
+constexpr uint32_t kRereadSpread = 200;
 
 // The word's slant majority, never for a word whose second style vote is
 // the opposite value.
@@ -230,6 +237,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   int16_t& attach = dir.forward ? lim->attachRight : lim->attachLeft;
   WordChunk* first = dir.Candidate(w);
   int lone = LoneItem(w, first ? dir.Gap(w, first) : kNoGap, lim->join);
+  bool partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   for (WordChunk* n = first; n; n = dir.Candidate(w)) {
     if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinued) ||
         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach))
@@ -250,15 +258,18 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
                           5 * gap < BoxWidth(theirs->box) && !SlantMajority(w) && !SlantMajority(n) &&
                           outerFree;
     if (!lone && !digit) lone = LoneItem(n, gap, lim->join);
+    partsFound = partsFound && (n->pipelineFlags & kPipeInLexicon);
     pending[count++] = dir.Link(w, n);
     const bool wide = gap > lim->wide ||
                       ((n->pipelineFlags & kPipeReRef) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
     uint32_t result = 0;
     uint16_t resultFlags = 0;
-    const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr);
+    uint32_t excess = 0;
+    const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
     const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kLexResultCapitalOnly) &&
                           !NameWithoutItsCapital(w, result) && (!lone || (result & kResultOneLetter)) &&
-                          !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound));
+                          !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound)) &&
+                          !(partsFound && excess > kRereadSpread);
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);
     if (refused && !(walk.leaders > 0 && WordIsLeader(w))) continue;
     attach = 0;
@@ -273,6 +284,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
       w->pipelineFlags &= ~kPipeChunked;
     }
     saved = Save(w);
+    partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   }
   if (count) UndoPending(w, saved, pending, count);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "joins/rendered_lines.h"
+#include "lang/lang_services.h"
 #include "recog/chunks.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
@@ -286,6 +287,54 @@ TEST(WordBoundaries, LexiconDecidesJoinsAcrossWordSpaces) {
         EXPECT_EQ(FoldedTexts(line), c.words);
       });
     }
+  }
+}
+
+// Two words the lexicon found each as read join across a word space only
+// when the joined word keeps close to their best readings: "to test" is not
+// re-read as "iciest" or "latest" through readings hundreds of points below
+// the best, while a re-reading that gives up little still joins.
+TEST(WordBoundaries, FoundWordsAreNotReReadAsOneFarBelowTheirReadings) {
+  constexpr uint32_t kFound = 0x2080;  // surely or with doubt
+  struct Weaker {
+    int chunk;
+    const char* text;
+    int below;  // points below the chunk's best reading
+  };
+  struct ReReadCase {
+    std::vector<Weaker> readings;
+    Texts words;
+  };
+  const std::vector<ReReadCase> cases = {
+      {{{0, "i", 180}, {1, "c", 360}, {2, "i", 150}}, {"to", "test", "the"}},
+      {{{0, "l", 120}, {1, "a", 450}}, {"to", "test", "the"}},
+      {{{0, "i", 20}, {1, "c", 40}, {2, "i", 20}}, {"iciest", "the"}},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    SCOPED_TRACE("case " + std::to_string(k));
+    const RenderedPage page{{"to test the"}, kSansFont, 12};
+    WithRenderedLines(page, [&](std::vector<TextLine*>& lines) {
+      TextLine* line = lines[0];
+      ASSERT_EQ(FoldedTexts(line), (Texts{"to", "test", "the"}));
+      for (WordChunk* w = line->firstWord; w; w = w->next) {
+        WordChunk* slot = w;
+        LexCheckWord(&slot, 1);
+        ASSERT_TRUE(w->pipelineFlags & kFound) << "each word is found as read";
+      }
+      std::vector<Schunk*> chunks;  // the chunks of "to" and "test"
+      for (const WordChunk* w : {line->firstWord, line->firstWord->next})
+        for (Schunk* c = w->chunks; c; c = c->next) chunks.push_back(c);
+      for (const Weaker& r : cases[k].readings) {
+        ASSERT_LT(r.chunk, static_cast<int>(chunks.size()));
+        GuessAdd(chunks[r.chunk], r.text, nullptr, chunks[r.chunk]->firstGuess->confidence - r.below, 0, 1);
+      }
+      JoinLimits limits;
+      WordJoinLimits(line->firstWord, &limits);
+      limits.join = limits.digits = 0;
+      limits.leader = 32767;
+      WordJoinForward(line->firstWord, &limits, 1);
+      EXPECT_EQ(FoldedTexts(line), cases[k].words);
+    });
   }
 }
 

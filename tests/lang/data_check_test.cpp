@@ -136,5 +136,18 @@ TEST(DataTable, PassesItsCrossChecks) {
   EXPECT_EQ(special, 9);
 }
 
+// A component name is written as code-page text, so the check refuses one
+// that holds UTF-8 bytes (a slashed O once named its base letter "Ø").
+TEST(DataTable, RefusesAComponentNameOutsideAscii) {
+  langgen::AttributeTable t = Table();
+  langgen::AttributeRow& slashed = t.rows.at(216);
+  ASSERT_EQ(slashed.parts.size(), 1u);
+  EXPECT_EQ(slashed.parts[0].name, "O");
+  slashed.parts[0].name = "\xC3\x98";
+  const std::vector<std::string> problems = langgen::AttributeTableCheck(t);
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_NE(problems[0].find("code 216"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace tvk::langtest

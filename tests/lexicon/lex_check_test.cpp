@@ -360,6 +360,29 @@ TEST_F(LexCheck, WithoutALanguageLexiconEveryWordCountsAsFound) {
   EXPECT_EQ(result, 7u) << "outputs untouched";
 }
 
+// The copy check reports how far the found reading lies below the chunks'
+// best readings: nothing for a word read as found, the summed gap for a
+// reading taken from below, and nothing when no word was found.
+TEST_F(LexCheck, TheCopyCheckReportsTheFoundReadingsExcess) {
+  LoadData(true);
+  struct ExcessCase {
+    std::vector<Readings> chunks;
+    uint32_t excess;
+  };
+  const std::vector<ExcessCase> cases = {
+      {{{{"h", 900}}, {{"o", 880}}, {{"u", 900}, {"n", 850}}, {{"s", 910}}, {{"e", 870}}}, 0},
+      {{{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}}, 50},
+      {{{{"h", 900}}, {{"c", 880}, {"o", 600}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}}, 330},
+      {{{{"x", 900}}, {{"q", 880}}, {{"z", 900}}, {{"j", 910}}}, 0},
+  };
+  for (size_t k = 0; k < cases.size(); ++k) {
+    WordChunk* word = Word(cases[k].chunks);
+    uint32_t excess = 12345;
+    LexVerifyWordCopy(word, 1, nullptr, nullptr, nullptr, &excess);
+    EXPECT_EQ(excess, cases[k].excess) << "case " << k;
+  }
+}
+
 TEST_F(LexCheck, TheCopyCheckLeavesItsWordUntouched) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}});

@@ -4,6 +4,7 @@
 // are "name:flags" separated by spaces.
 #include "tools/langgen/attribute_table.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <set>
@@ -200,6 +201,11 @@ std::vector<std::string> AttributeTableCheck(const AttributeTable& t) {
     if (!(r.classFlags & kPresent)) fail(code, "not present (class 0x40000)");
     if (code >= 32 && (r.classFlags & ~kPresent) == 0) fail(code, "no class flag");
     if (r.parts.size() > kMaxParts) fail(code, "more than 10 components");
+    // Component names are written to the language files byte for byte, as
+    // code-page text: a name outside ASCII would turn into its UTF-8 bytes.
+    for (const Part& part : r.parts)
+      if (std::any_of(part.name.begin(), part.name.end(), [](unsigned char ch) { return ch >= 0x80; }))
+        fail(code, "component name \"" + part.name + "\" is not ASCII");
     if ((r.extra & kExtraBar) && r.parts.empty()) fail(code, "extra bit 8 without a component");
     if (r.shape & kShapeSpecial) ++special;
     if ((r.classFlags & kLetter) && code < 256) {

@@ -694,6 +694,16 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
   return false;
 }
 
+// Chunk i stands before the word's first or after its last chunk that
+// alnumAt(k) says reads a letter or digit.
+template <class AlnumAt>
+bool OutsideLetters(const Verify& v, int i, AlnumAt alnumAt) {
+  bool before = false, after = false;
+  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
+  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
+  return !before || !after;
+}
+
 // A reading the position checks found off the word's lines does not
 // displace a well-read quote mark before the word's first or after its
 // last letter or digit (as read): such a path only spells the quote's
@@ -702,11 +712,7 @@ bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
   constexpr uint16_t kKindOffLine = 2 | 4;
   if (!chosen || chosen == &v.wildcard || !(chosen->kind & kKindOffLine) || !WellReadQuote(v.chunks[i]))
     return false;
-  const auto alnumAt = [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kCcAlnum); };
-  bool before = false, after = false;
-  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
-  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
-  return !before || !after;
+  return OutsideLetters(v, i, [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kCcAlnum); });
 }
 
 // A chunk before the word's first or after its last letter or digit whose
@@ -715,14 +721,10 @@ bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
 // so it keeps its reading and ink.
 bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   if (!SpellsNothing(chosen) || (!WellReadQuote(v.chunks[i]) && !QuoteStrokeBeside(v, i))) return false;
-  const auto alnumAt = [&v](int k) {
+  return OutsideLetters(v, i, [&v](int k) {
     const Guess* path = v.work.path[k];
     return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess, kCcAlnum);
-  };
-  bool before = false, after = false;
-  for (int k = 0; k < i; ++k) before = before || alnumAt(k);
-  for (int k = i + 1; k < v.count; ++k) after = after || alnumAt(k);
-  return !before || !after;
+  });
 }
 
 // A period read with full confidence is ink the word holds ("U.S.", "a.m."):

@@ -79,6 +79,17 @@ int CharTextHasForeign(const char* text) {
     if (CharIsForeignLatin(static_cast<uint8_t>(*p))) return 1;
   return 0;
 }
+int CharTextIsNumeric(const char* text, bool* digit) {
+  constexpr char kNumberMarks[] = ",.:/-";
+  if (!*text) return 0;
+  bool found = false;
+  for (const char* p = text; *p; ++p) {
+    if (CharClassTest(static_cast<uint8_t>(*p), kClassDigit)) found = true;
+    else if (!std::strchr(kNumberMarks, *p)) return 0;
+  }
+  if (digit && found) *digit = true;
+  return 1;
+}
 int CharEquivGet(int code) {
   const CharDesc* d = PresentDesc(code);
   return d ? d->equivClass : 0;

@@ -129,6 +129,9 @@ uint32_t CharClassGet(int code, uint32_t mask);  // active: class flags & mask
 int CharIsForeignLatin(int code);
 // 1 when a character of the zero-terminated text is foreign (as above).
 int CharTextHasForeign(const char* text);
+// 1 when the text is not empty and holds only digits and the number marks
+// , . : / - ; sets *digit (may be null) when it holds a digit.
+int CharTextIsNumeric(const char* text, bool* digit);
 int CharEquivGet(int code);             // present: the equivalence class
 int CharWidthGet(int code);             // present: the width in units
 int CharExtraTest(int code, int mask);  // active: extra word & mask

@@ -59,7 +59,6 @@ constexpr int kDigitKeepSpread = 200;
 // A chunk of such a word may read a letter on top while a digit reading
 // stays this close below it.
 constexpr int kDigitTieSpread = 50;
-constexpr char kNumberMarks[] = ",.:/-";
 constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
 constexpr uint16_t kSourcesComma = 5;
@@ -131,12 +130,7 @@ int LexAltLimit(const int* counts, int n, uint64_t limit) {
 // bare mark counts when marks allows it.
 bool NumberText(const char* text, bool marks) {
   bool digit = false;
-  for (const char* p = text; *p; ++p) {
-    const auto ch = static_cast<uint8_t>(*p);
-    if (Is(ch, kCcDigit)) digit = true;
-    else if (!std::strchr(kNumberMarks, static_cast<char>(ch))) return false;
-  }
-  return digit || (marks && *text);
+  return CharTextIsNumeric(text, &digit) && (digit || marks);
 }
 
 // Whether the word reads as a number (such as 1,500 or 6:05): every chunk's

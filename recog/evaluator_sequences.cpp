@@ -2,7 +2,6 @@
 #include "recog/evaluator_sequences.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "lang/char_classes.h"
 #include "lang/lang_services.h"
@@ -149,18 +148,6 @@ Decision DecideOnSequence(const std::vector<int>& confs, int average, int meanCo
 
 namespace {
 
-// Whether the text is digits and number punctuation; sets *digit when it
-// holds a digit.
-bool NumberText(const char* text, bool* digit) {
-  constexpr char kNumberMarks[] = ",.:/-";
-  if (!*text) return false;
-  for (const char* p = text; *p; ++p) {
-    if (CharClassTest(static_cast<uint8_t>(*p), kClassDigit)) *digit = true;
-    else if (!std::strchr(kNumberMarks, *p)) return false;
-  }
-  return true;
-}
-
 // The cell's reading that spells its part of a number: its best reading
 // when that is digits or number punctuation, else a reading holding a digit
 // that ties with it, as the lexicon check counts numbers ("3oo" whose o's
@@ -169,17 +156,17 @@ Guess* NumberReading(const SegCell& cell, bool* digit) {
   constexpr int kDigitTieSpread = 50;
   Guess* best = cell.chunk ? cell.chunk->firstGuess : nullptr;
   if (!best) return nullptr;
-  if (NumberText(best->text, digit)) return best;
+  if (CharTextIsNumeric(best->text, digit)) return best;
   while (best && CharTextHasForeign(best->text)) best = best->next;
   if (!best) return nullptr;
   bool lead = false;
-  if (NumberText(best->text, &lead) && lead) {
+  if (CharTextIsNumeric(best->text, &lead) && lead) {
     *digit = true;
     return best;
   }
   for (Guess* g = best->next; g && best->confidence - g->confidence <= kDigitTieSpread; g = g->next) {
     bool tied = false;
-    if (NumberText(g->text, &tied) && tied) {
+    if (CharTextIsNumeric(g->text, &tied) && tied) {
       *digit = true;
       return g;
     }

@@ -123,10 +123,13 @@ Band GapBand(const SpacingHist& gaps, SpacingRec* rec) {
   return {a, b, c};
 }
 
-// A valley between the character gaps and a later peak, or false.
-bool GapValley(const SpacingHist& gaps, const Band& band, int32_t* valley) {
+// A valley between the character gaps and a later peak, or false. The walk
+// reaches at least the typical height: when broken letters narrow the
+// typical width, the band ends inside the character gaps and the word-space
+// peak lies beyond it.
+bool GapValley(const SpacingHist& gaps, const Band& band, int32_t heightReach, int32_t* valley) {
   const auto& bins = gaps.Bins();
-  const int32_t reach = std::max(band.b, band.c);
+  const int32_t reach = std::max({band.b, band.c, heightReach});
   int32_t best = 0, peak = 0;
   bool havePeak = false, rose = false;
   for (size_t i = 0; i + 1 < bins.size() && bins[i].value <= reach; ++i) {
@@ -214,7 +217,7 @@ void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
   }
   if (longest < 2 && gaps.Total() > 15) {
     int32_t valley = 0;
-    if (GapValley(gaps, band, &valley)) t = valley;
+    if (GapValley(gaps, band, ToHorizontal(h), &valley)) t = valley;
   }
   const int32_t gap = rec->gap;
   const int32_t q = gaps.CountAbove(band.a) / 4;

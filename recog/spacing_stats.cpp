@@ -126,10 +126,12 @@ Band GapBand(const SpacingHist& gaps, SpacingRec* rec) {
 // A valley between the character gaps and a later peak, or false. The walk
 // reaches at least the typical height: when broken letters narrow the
 // typical width, the band ends inside the character gaps and the word-space
-// peak lies beyond it.
+// peak lies beyond it. A valley before such a peak keeps a value between
+// them, so that the word space derived from it stays below the peak.
 bool GapValley(const SpacingHist& gaps, const Band& band, int32_t heightReach, int32_t* valley) {
   const auto& bins = gaps.Bins();
-  const int32_t reach = std::max({band.b, band.c, heightReach});
+  const int32_t bandReach = std::max(band.b, band.c);
+  const int32_t reach = std::max(bandReach, heightReach);
   int32_t best = 0, peak = 0;
   bool havePeak = false, rose = false;
   for (size_t i = 0; i + 1 < bins.size() && bins[i].value <= reach; ++i) {
@@ -144,11 +146,12 @@ bool GapValley(const SpacingHist& gaps, const Band& band, int32_t heightReach, i
     }
   }
   if (!havePeak || peak < band.a + 2) return false;
+  const int32_t end = peak > bandReach ? peak - 1 : peak;
   int32_t lowest = best;
   bool found = false;
   for (const auto& bin : bins) {
     if (bin.value <= band.a) continue;
-    if (bin.value >= peak) break;
+    if (bin.value >= end) break;
     if (bin.count < lowest) {
       lowest = bin.count;
       *valley = bin.value;

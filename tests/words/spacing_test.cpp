@@ -125,6 +125,8 @@ TEST_F(SpacingTest, BrokenLetterGapsStayInsideWords) {
       // 300 dpi Gentium, eroded
       {18, 8, {{1, 1}, {2, 8}, {3, 3}, {4, 4}, {5, 12}, {6, 38}, {7, 19}, {8, 8}, {9, 4}},
        {{14, 8}, {15, 6}, {16, 5}, {17, 1}, {22, 1}, {23, 1}}},
+      // a lone narrow word space just below the peak is no valley
+      {13, 7, {{1, 4}, {2, 1}, {3, 22}, {4, 30}, {5, 14}, {6, 3}, {7, 3}, {8, 2}}, {{10, 1}, {11, 15}, {12, 1}}},
   };
   for (const Line& line : lines) {
     SCOPED_TRACE(line.height);

@@ -152,13 +152,13 @@ void StripAnalyzer::LinkLeft(int32_t s) {
     const int32_t ov = RowOverlap(e, g);
     const int32_t big = std::max(e.Height(), g.Height()), small = std::min(e.Height(), g.Height());
     if (3 * ov > 2 * big) {
-      q->leftLink = p;
+      AcceptLink(p, q);
       continue;
     }
     int32_t sum = 0;
     const int32_t best = FollowerOverlap(it, list.end(), q, &sum);
     if (2 * ov > small && ov > 2 * sum) {
-      q->leftLink = p;
+      AcceptLink(p, q);
     } else if (3 * std::max(best, ov) < 2 * (sum + ov)) {  // no piece holds two thirds
       q->leftLink = &sentinel_;
       q->leftAmbiguous = 1;
@@ -167,6 +167,14 @@ void StripAnalyzer::LinkLeft(int32_t s) {
       p->rightLink = nullptr;  // a later piece takes it
     }
   }
+}
+
+// Rows measured on widened pieces overlap well for lines of side-by-side
+// bodies that do not line up; the cores of their lines do not, and such a
+// link is refused without ambiguity, so the line is not carried on either.
+void StripAnalyzer::AcceptLink(LinePiece* p, LinePiece* q) {
+  if (CoresAgree(p->LastCoreAt(q->firstCore.column), q->firstCore)) q->leftLink = p;
+  else p->rightLink = &sentinel_;
 }
 
 void StripAnalyzer::JoinLinked(int32_t s) {

@@ -1,8 +1,9 @@
 // Joining line pieces across strips, left to right: thin pieces folded into
 // a neighbouring line, rows widened towards the neighbours, each piece linked
 // to the piece of the next strip that clearly continues it (refused and
-// marked ambiguous when the overlap is shared), linked pieces joined, and
-// unlinked lines carried into the next strip where it is free at their rows.
+// marked ambiguous when the overlap is shared, refused when the two lines'
+// cores do not line up), linked pieces joined, and unlinked lines carried
+// into the next strip where it is free at their rows.
 #include <algorithm>
 
 #include "blocks/strip_analyzer.h"

@@ -1,8 +1,9 @@
 // Rendered pages through the block cursor: one block per printed line, top
 // to bottom in each column, each baseline within 2 rows of the rendered
 // one, and every black pixel of the page (counted from the page bits) in
-// exactly one fragment handed to recognition. Many pages in one process
-// leave the span pool and the engine's memory where they were.
+// exactly one fragment handed to recognition; read with no zone, two
+// columns whose lines do not line up never share a block. Many pages in
+// one process leave the span pool and the engine's memory where they were.
 #include <gtest/gtest.h>
 
 #include <cmath>

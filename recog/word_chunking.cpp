@@ -502,7 +502,8 @@ bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
 }
 
 bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
-  constexpr int kUnread = 180, kWeakPair = 250, kReadWell = 700;
+  constexpr int kUnread = 180, kWeakPair = 250;
+  constexpr int kUnfoundDoubt = 450;  // below it a chunk of a word the lexicon did not find is doubted
   if (mode == 2) return true;
   if (word->pipelineFlags & kPipeNoEvaluator) return false;
   for (const Schunk* c = word->chunks; c; c = c->next) {
@@ -510,15 +511,15 @@ bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
     if (!c->firstComb && !c->image) return false;
   }
   // A word the lexicon checked and did not find may be cut wrongly (touching
-  // or broken letters read as one); any chunk that reads less than well then
-  // lets the evaluator try other cuts.
+  // or broken letters read as one); a chunk that reads below the doubt
+  // level then lets the evaluator try other cuts.
   const bool unfound = (word->pipelineFlags & kPipeLexChecked) && !(word->pipelineFlags & kPipeLexConfirmed);
   int previous = 1000;
   const int typicalWidth = WordSpacing(const_cast<WordChunk*>(word)).width;
   for (const Schunk* c = word->chunks; c; c = c->next) {
     const int conf = SchunkBestConf(c);
     if (!c->firstGuess || conf < kUnread || (conf < kWeakPair && previous < kWeakPair)) return true;
-    if (unfound && conf < kReadWell) return true;
+    if (unfound && conf < kUnfoundDoubt) return true;
     // However well it reads, a chunk far wider than its letter holds
     // touching letters that only the evaluator's cuts can part.
     if (SchunkTooWideForReading(c, typicalWidth)) return true;

@@ -785,11 +785,11 @@ TEST_F(EvalWordTest, EvaluatorGate) {
       {"already_evaluated", {800, 100}, 0, kPipeNoEvaluator, 1, false},
       {"waits_for_lexicon_reread", {800, 100}, kChunkLexRecognize, 0, 1, false},
       {"mode_2_always", {800, 800}, 0, kPipeNoEvaluator, 2, true},
-      // A word the lexicon checked and did not find: a chunk below 700 is enough.
-      {"unfound_with_a_middling_chunk", {800, 600, 900}, 0, kPipeLexChecked, 1, true},
-      {"unfound_all_read_well", {800, 700, 900}, 0, kPipeLexChecked, 1, false},
-      {"found_with_a_middling_chunk", {800, 600, 900}, 0, kPipeLexChecked | kPipeLexConfirmed, 1, false},
-      {"not_yet_checked", {800, 600, 900}, 0, 0, 1, false},
+      // A word the lexicon checked and did not find: a chunk below 450 is enough.
+      {"unfound_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked, 1, true},
+      {"unfound_all_read_fairly", {800, 450, 900}, 0, kPipeLexChecked, 1, false},
+      {"found_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked | kPipeLexConfirmed, 1, false},
+      {"not_yet_checked", {800, 440, 900}, 0, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

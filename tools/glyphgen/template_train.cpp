@@ -213,7 +213,7 @@ NearestWins CountNearestWins(const std::vector<tvk::TemplateNode>& nodes,
   return w;
 }
 
-// Drops the nodes that are nearest to more than ratio times as many glyphs
+// Drops the nodes that are nearest to more than their ratio times as many glyphs
 // of some other code as of their own: such a node mostly misreads (a degraded
 // star or period whose grid came out as a solid bar matches every hyphen
 // exactly), and the nodes that win almost none of their own code's glyphs

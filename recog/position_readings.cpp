@@ -78,10 +78,12 @@ Guess* TakeMarked(Schunk* k) {
   return removed;
 }
 
-// Marks of the baseline zone: a mark no taller than a third of the x-height
-// above the baseline nor deeper than two fifths below it, and narrower
-// than half the x-height.
-constexpr int kLowTopTenths = 3, kLowBottomTenths = 4;
+// Marks of the baseline zone: a mark that reaches the baseline band, rises
+// no more than half the x-height above the baseline, reaches no deeper
+// than two fifths of it below, and is no wider than five eighths of it
+// (a bold comma's head is about half the x-height tall and wide).
+constexpr int kLowTopTenths = 5, kLowBottomTenths = 4;
+constexpr int kLowWidthEighths = 5;
 constexpr int kLowMarkConf = 200;  // at least this, above the readings that missed
 constexpr int kMaxConf = 1000;
 constexpr int kCallerLowMark = 7;
@@ -102,8 +104,8 @@ bool LowMark(const Schunk* k, const WordRefRecord& r) {
   const RefBand& x = r.band[kBandX];
   if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
   const int b = base.line, e = b - x.line;
-  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 &&
-         k->box.bottom <= b + kLowBottomTenths * e / 10 && 2 * (k->box.right - k->box.left + 1) < e;
+  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 && k->box.bottom >= base.upperLimit &&
+         k->box.bottom <= b + kLowBottomTenths * e / 10 && 8 * (k->box.right - k->box.left + 1) <= kLowWidthEighths * e;
 }
 
 // A mark in the baseline zone whose every reading missed the word's lines:
@@ -121,6 +123,18 @@ void LowMarkRead(Schunk* k, const WordRefRecord& r) {
   else GuessAdd(k, text, nullptr, confidence, kCallerLowMark, 0);
   GuessResort(k);
   k->flags &= ~kRefChunkRecognise;
+}
+
+// "." and "," tied at the head of a mark's readings, as the position
+// checks can leave them when they remove a better reading the classifiers
+// gave it (a middle dot): the classifiers cannot tell the two apart, the
+// mark's shape can.
+bool PeriodCommaTied(const Schunk* k) {
+  const Guess* best = k->firstGuess;
+  const Guess* next = best ? best->next : nullptr;
+  if (!next || best->text[1] || next->text[1] || best->confidence != next->confidence) return false;
+  const char a = best->text[0], b = next->text[0];
+  return (a == '.' && b == ',') || (a == ',' && b == '.');
 }
 
 }  // namespace
@@ -193,6 +207,7 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
       ReadingsReadmit(removed, k, w.threshold);
       carried = k->firstGuess && (k->firstGuess->kind & kKindOffLine);
       if (noneKept) LowMarkRead(k, *w.record);
+      else if (PeriodCommaTied(k)) PeriodCommaFix(k);
     }
   }
 }

@@ -117,6 +117,32 @@ TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma)
   }
 }
 
+// A superscript one read on a short narrow stroke above the x-height line
+// (x-height line 100, baseline 120) reads as a quote at its confidence; a
+// mark of a superscript one's size keeps the reading.
+TEST_F(ChunkFixes, ASuperscriptOneOnAQuoteSizedStrokeReadsAsAQuote) {
+  const WordRefRecord r = CapAndSmallRecord();
+  struct Case {
+    const char* why;
+    int top, rows, width;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  } cases[] = {
+      {"a quote-sized stroke read as a superscript one", 92, 12, 4, {{"\xB9", 607}, {"I", 500}}, {"':607"}},
+      {"a quote reading already there is raised", 92, 12, 4, {{"\xB9", 607}, {"'", 300}}, {"':607"}},
+      {"a mark as tall as the x-height keeps it", 92, 18, 4, {{"\xB9", 607}}, {"\xB9:607"}},
+      {"a mark as wide as a superscript one keeps it", 92, 12, 8, {{"\xB9", 607}}, {"\xB9:607"}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.Draw(Block(c.rows, std::string(c.width, '#')));
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
 // A colon or a semicolon: a dot over a dot or over a comma, each mark one
 // fragment. The lower mark's shape decides when its height agrees: a comma
 // about twice as tall as the dot above it, a dot as tall as that dot.

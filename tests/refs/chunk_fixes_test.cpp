@@ -56,6 +56,10 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
        Block(10, "##########"),
        {{".", 700}, {",", 500}},
        {".:700", ",:500"}},
+      {"a small dot tied with a comma listed first is a period",
+       Block(5, "###"),
+       {{",", 885}, {".", 885}},
+       {".:885", ",:708"}},
       {"nothing happens unless the best reading is a mark",
        Block(20, "##########"),
        {{"l", 800}, {".", 700}},
@@ -76,21 +80,58 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
 // fits, nothing is added.
 TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma) {
   const WordRefRecord r = CapAndSmallRecord();
+  // A bold sans comma at 10 pt: a head half the x-height tall and wide.
+  const std::vector<std::string> boldComma = {
+      ".####...", "######..", "#######.", "#######.", "########", "#######.", ".######.",
+      ".....###", ".....##.", "....###.", "...###..", ".####...", "..##....",
+  };
+  struct Case {
+    const char* why;
+    int top;
+    std::vector<std::string> drawing;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  } cases[] = {
+      {"a comma below the baseline read as a guillemet and a digit",
+       115,
+       Block(10, "###"),
+       {{"\x9b", 409}, {"1", 400}},
+       {",:308", "\x9B:307"}},
+      {"a dot on the baseline read as a capital", 116, Block(4, "####"), {{"O", 500}}, {".:200"}},
+      {"a reading that fits is kept as it is", 115, Block(10, "###"), {{",", 600}, {"1", 400}}, {",:600"}},
+      {"a stroke reaching x-height is no such mark", 100, Block(21, "###"), {{"O", 500}}, {}},
+      {"a bold comma whose head rises near half the x-height", 111, boldComma, {{"1", 400}, {"9", 200}},
+       {",:200"}},
+      {"a mark that stops above the baseline band is no such mark", 107, Block(5, "########"), {{"O", 500}},
+       {}},
+      {"a dot whose best reading misses, leaving period and comma tied", 116, Block(4, "###"),
+       {{"\xB7", 1000}, {",", 885}, {".", 885}}, {".:885", ",:708"}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.Draw(c.drawing);
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
+// A superscript one read on a short narrow stroke above the x-height line
+// (x-height line 100, baseline 120) reads as a quote at its confidence; a
+// mark of a superscript one's size keeps the reading.
+TEST_F(ChunkFixes, ASuperscriptOneOnAQuoteSizedStrokeReadsAsAQuote) {
+  const WordRefRecord r = CapAndSmallRecord();
   struct Case {
     const char* why;
     int top, rows, width;
     std::vector<std::pair<const char*, int>> readings;
     Readings want;
   } cases[] = {
-      {"a comma below the baseline read as a guillemet and a digit",
-       115,
-       10,
-       3,
-       {{"\x9b", 409}, {"1", 400}},
-       {",:308", "\x9B:307"}},
-      {"a dot on the baseline read as a capital", 116, 4, 4, {{"O", 500}}, {".:200"}},
-      {"a reading that fits is kept as it is", 115, 10, 3, {{",", 600}, {"1", 400}}, {",:600"}},
-      {"a stroke reaching x-height is no such mark", 100, 21, 3, {{"O", 500}}, {}},
+      {"a quote-sized stroke read as a superscript one", 92, 12, 4, {{"\xB9", 607}, {"I", 500}}, {"':607"}},
+      {"a quote reading already there is raised", 92, 12, 4, {{"\xB9", 607}, {"'", 300}}, {"':607"}},
+      {"a mark as tall as the x-height keeps it", 92, 18, 4, {{"\xB9", 607}}, {"\xB9:607"}},
+      {"a mark as wide as a superscript one keeps it", 92, 12, 8, {{"\xB9", 607}}, {"\xB9:607"}},
   };
   for (const Case& c : cases) {
     TestChunk k(1, 1, 1, 0);
@@ -117,6 +158,10 @@ TEST_F(ChunkFixes, ColonOrSemicolonByTheLowerMark) {
       {"a comma under a dot is a semicolon", 7, 6, 14, 5, {{":", 700}, {";", 600}}, {";:700", "::560"}},
       {"a comma-shaped mark no taller than the dot decides nothing", 6, 6, 8, 3, {{":", 700}, {";", 600}},
        {"::700", ";:600"}},
+      {"a squat comma three rows taller than the dot is a semicolon", 7, 7, 10, 6, {{":", 700}, {";", 400}},
+       {";:700", "::560"}},
+      {"an undecided mark less than three rows taller decides nothing", 7, 7, 9, 6, {{":", 700}, {";", 400}},
+       {"::700", ";:400"}},
       {"nothing happens unless the best reading is a colon or semicolon", 6, 6, 14, 5,
        {{"i", 800}, {":", 700}}, {"i:800", "::700"}},
   };
@@ -136,6 +181,40 @@ TEST_F(ChunkFixes, ColonOrSemicolonByTheLowerMark) {
     const int entry = upper.chunk.firstGuess->confidence;
     EXPECT_EQ(ColonSemicolonFix(&upper.chunk), entry) << c.why;
     EXPECT_EQ(upper.Readings(), c.want) << c.why;
+  }
+}
+
+// Two marks one above the other that the classifiers left without a
+// reading (x-height line 100, baseline 120): a dot in the x-height band
+// over a dot or a comma on the baseline reads as a colon or a semicolon;
+// a dot over a stroke that rises from the baseline is no such pair.
+TEST_F(ChunkFixes, AnUnreadPairOfMarksReadsAsColonOrSemicolon) {
+  const WordRefRecord r = CapAndSmallRecord();
+  struct Case {
+    const char* why;
+    int upperTop, upperRows, lowerTop, lowerRows, lowerWidth;
+    Readings want;
+  } cases[] = {
+      {"a dot over a dot is a colon", 100, 5, 115, 5, 5, {":"}},
+      {"a dot over a comma is a semicolon", 100, 5, 115, 10, 3, {";"}},
+      {"a dot over a stem is no such pair", 96, 5, 104, 16, 4, {}},
+  };
+  for (const Case& c : cases) {
+    TestChunk upper(1, 1, 1, 0), lower(1, 1, 1, 0);
+    upper.chunk.box.top = static_cast<int16_t>(c.upperTop);
+    upper.Draw(Block(c.upperRows, "#####"));
+    upper.fragment.box = upper.chunk.box;
+    lower.chunk.box.top = static_cast<int16_t>(c.lowerTop);
+    lower.Draw(Block(c.lowerRows, std::string(c.lowerWidth, '#')));
+    lower.fragment.box = lower.chunk.box;
+    upper.chunk.box.bottom = lower.chunk.box.bottom;
+    upper.chunk.box.right = std::max(upper.chunk.box.right, lower.chunk.box.right);
+    upper.comb.next = &lower.comb;
+    upper.chunk.memberCount = 2;
+    ReadingPosCheck(&upper.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    Readings texts;
+    for (const Guess* g = upper.chunk.firstGuess; g; g = g->next) texts.push_back(g->text);
+    EXPECT_EQ(texts, c.want) << c.why;
   }
 }
 

@@ -168,20 +168,6 @@ int PeriodCommaFix(Schunk* chunk) {
   return entry;
 }
 
-PeriodCommaPick ColonSemicolonShape(const Fragment* upper, const Fragment* lower) {
-  // The lower mark decides when its size agrees with its shape: a comma
-  // about twice as tall as the dot above it or three rows taller, a dot as
-  // tall as that dot. A squat bold comma, which its ratio leaves
-  // undecided, counts by its height alone.
-  const int up = Rows(upper->box), low = Rows(lower->box);
-  const bool commaTall = low >= 2 * up - 1 || low >= up + kCommaTallerRows;
-  PeriodCommaPick shape = PeriodCommaShape(lower, low);
-  if (shape == PeriodCommaPick::kNone && commaTall) shape = PeriodCommaPick::kComma;
-  if ((shape == PeriodCommaPick::kComma && !commaTall) || (shape == PeriodCommaPick::kPeriod && low > up + 1))
-    shape = PeriodCommaPick::kNone;
-  return shape;
-}
-
 int ColonSemicolonFix(Schunk* chunk) {
   const int entry = SchunkBestConf(chunk);
   const Comb* first = chunk->firstComb;
@@ -194,7 +180,17 @@ int ColonSemicolonFix(Schunk* chunk) {
   const Fragment* upper = lower == a ? b : a;
   // The two marks stand one above the other.
   if (upper->box.bottom >= lower->box.top) return entry;
-  PreferByShape(chunk, ColonSemicolonShape(upper, lower), ';', ':', kCallerColon);
+  // The lower mark decides when its size agrees with its shape: a comma
+  // about twice as tall as the dot above it or three rows taller, a dot as
+  // tall as that dot. A squat bold comma, which its ratio leaves
+  // undecided, counts by its height alone.
+  const int up = Rows(upper->box), low = Rows(lower->box);
+  const bool commaTall = low >= 2 * up - 1 || low >= up + kCommaTallerRows;
+  PeriodCommaPick shape = PeriodCommaShape(lower, low);
+  if (shape == PeriodCommaPick::kNone && commaTall) shape = PeriodCommaPick::kComma;
+  if ((shape == PeriodCommaPick::kComma && !commaTall) || (shape == PeriodCommaPick::kPeriod && low > up + 1))
+    shape = PeriodCommaPick::kNone;
+  PreferByShape(chunk, shape, ';', ':', kCallerColon);
   return entry;
 }
 

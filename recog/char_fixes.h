@@ -34,11 +34,6 @@ PeriodCommaPick PeriodCommaChoice(int ratio);
 // resolutions.
 PeriodCommaPick PeriodCommaShape(const Fragment* mark, int rows);
 
-// The lower mark's choice for two marks one above the other: kComma for a
-// semicolon, kPeriod for a colon, kNone when its shape and its height
-// against the upper dot disagree.
-PeriodCommaPick ColonSemicolonShape(const Fragment* upper, const Fragment* lower);
-
 // ---- stems ---------------------------------------------------------------------
 
 // An exact fraction; the denominator is kept positive.

@@ -132,39 +132,6 @@ void LowMarkRead(Schunk* k, const WordRefRecord& r) {
   MarkReadingRaise(k, pick == PeriodCommaPick::kComma ? ',' : '.', confidence);
 }
 
-// Two marks one above the other: a dot in the x-height band, no taller
-// than half the x-height and ending above the baseline band, over a mark
-// that lies in the baseline zone (as LowMark), both no wider than five
-// eighths of the x-height. Answers the upper and lower fragments.
-bool MarkPair(const Schunk* k, const WordRefRecord& r, const Fragment** upper, const Fragment** lower) {
-  const RefBand& base = r.band[kBandBaseline];
-  const RefBand& x = r.band[kBandX];
-  const Comb* c = k->firstComb;
-  if (!base.count || !x.count || !c || !c->next || c->next->next || !c->fragment || !c->next->fragment) return false;
-  const Fragment* a = c->fragment;
-  const Fragment* b = c->next->fragment;
-  *lower = a->box.bottom > b->box.bottom ? a : b;
-  *upper = *lower == a ? b : a;
-  const Box& u = (*upper)->box;
-  const Box& l = (*lower)->box;
-  const int bl = base.line, e = bl - x.line;
-  auto narrow = [&](const Box& f) { return 8 * (f.right - f.left + 1) <= kLowWidthEighths * e; };
-  return e > 0 && u.bottom < l.top && u.top >= x.upperLimit && 2 * (u.bottom - u.top + 1) <= e &&
-         u.bottom < base.upperLimit && l.top >= bl - kLowTopTenths * e / 10 && l.bottom >= base.upperLimit &&
-         l.bottom <= bl + kLowBottomTenths * e / 10 && narrow(u) && narrow(l);
-}
-
-// A pair of marks left without a reading, or whose every reading missed
-// the word's lines: ":" or ";" by the lower mark.
-void MarkPairRead(Schunk* k, const WordRefRecord& r) {
-  const Fragment *upper, *lower;
-  if (!MarkPair(k, r, &upper, &lower)) return;
-  const PeriodCommaPick pick = ColonSemicolonShape(upper, lower);
-  if (pick == PeriodCommaPick::kNone) return;
-  const int confidence = std::min(kMaxConf, std::max(kLowMarkConf, SchunkBestConf(k) + 1));
-  MarkReadingRaise(k, pick == PeriodCommaPick::kComma ? ';' : ':', confidence);
-}
-
 // A raised stroke: one fragment that reaches above the x-height line, ends
 // above the middle of the x-height, and is no taller than three quarters
 // of the x-height nor wider than a quarter of it. Quotes and apostrophes
@@ -270,20 +237,14 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
       GuessSetConf(g, v.confidence, 0, 0);
       g->kind |= kKindPenalised;
     }
-    const bool unread = !k->firstGuess;
     if (Guess* removed = TakeMarked(k)) {
       const bool noneKept = !k->firstGuess;
       ReadingsReadmit(removed, k, w.threshold);
       carried = k->firstGuess && (k->firstGuess->kind & kKindOffLine);
-      if (noneKept) {
-        LowMarkRead(k, *w.record);
-        MarkPairRead(k, *w.record);
-      }
+      if (noneKept) LowMarkRead(k, *w.record);
       else if (PeriodCommaTied(k)) PeriodCommaFix(k);
       // The quote a superscript one on a raised stroke stands for takes its confidence.
       if (superscript) MarkReadingRaise(k, '\'', superscript);
-    } else if (unread) {
-      MarkPairRead(k, *w.record);
     }
   }
 }

@@ -184,40 +184,6 @@ TEST_F(ChunkFixes, ColonOrSemicolonByTheLowerMark) {
   }
 }
 
-// Two marks one above the other that the classifiers left without a
-// reading (x-height line 100, baseline 120): a dot in the x-height band
-// over a dot or a comma on the baseline reads as a colon or a semicolon;
-// a dot over a stroke that rises from the baseline is no such pair.
-TEST_F(ChunkFixes, AnUnreadPairOfMarksReadsAsColonOrSemicolon) {
-  const WordRefRecord r = CapAndSmallRecord();
-  struct Case {
-    const char* why;
-    int upperTop, upperRows, lowerTop, lowerRows, lowerWidth;
-    Readings want;
-  } cases[] = {
-      {"a dot over a dot is a colon", 100, 5, 115, 5, 5, {":"}},
-      {"a dot over a comma is a semicolon", 100, 5, 115, 10, 3, {";"}},
-      {"a dot over a stem is no such pair", 96, 5, 104, 16, 4, {}},
-  };
-  for (const Case& c : cases) {
-    TestChunk upper(1, 1, 1, 0), lower(1, 1, 1, 0);
-    upper.chunk.box.top = static_cast<int16_t>(c.upperTop);
-    upper.Draw(Block(c.upperRows, "#####"));
-    upper.fragment.box = upper.chunk.box;
-    lower.chunk.box.top = static_cast<int16_t>(c.lowerTop);
-    lower.Draw(Block(c.lowerRows, std::string(c.lowerWidth, '#')));
-    lower.fragment.box = lower.chunk.box;
-    upper.chunk.box.bottom = lower.chunk.box.bottom;
-    upper.chunk.box.right = std::max(upper.chunk.box.right, lower.chunk.box.right);
-    upper.comb.next = &lower.comb;
-    upper.chunk.memberCount = 2;
-    ReadingPosCheck(&upper.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
-    Readings texts;
-    for (const Guess* g = upper.chunk.firstGuess; g; g = g->next) texts.push_back(g->text);
-    EXPECT_EQ(texts, c.want) << c.why;
-  }
-}
-
 std::vector<std::string> Serifed(const std::string& top, const std::string& bottom) {
   std::vector<std::string> v = Block(30, "..###..");
   for (int y = 0; y < 7; ++y) {

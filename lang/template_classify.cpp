@@ -4,6 +4,7 @@
 #include "lang/template_classify.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -183,9 +184,28 @@ inline bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
   return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
+// 2^32 / t rounded up, for thresholds t = 1..255: (x * r) >> 32 is x / t
+// for every x below 2^32 / t, so for every product of a distance below t
+// and 760.
+constexpr auto kThresholdReciprocals = [] {
+  std::array<uint64_t, 256> r{};
+  for (uint64_t t = 1; t < r.size(); ++t) r[t] = ((uint64_t{1} << 32) + t - 1) / t;
+  return r;
+}();
+
+// TemplateConfidence, inline for the classifier's own passes; below the
+// threshold by the reciprocal, without a division.
+inline int ConfidenceOf(int d, int t, int c) {
+  if (d < t && d >= 0 && t < static_cast<int>(kThresholdReciprocals.size()))
+    return 1000 - static_cast<int>(uint64_t{static_cast<uint32_t>(d) * 760} * kThresholdReciprocals[t] >> 32);
+  if (d < t) return 1000 - d * 760 / t;
+  if (d == t) return 240;
+  return std::max(0, 240 - (d - t) * 120 / (c + 1));
+}
+
 // The pass confidence of distance d to a node of threshold t.
 inline int PassConfidenceAt(int d, int t, const PassContext& p) {
-  int conf = TemplateConfidence(d, t, g_walk.base);
+  int conf = ConfidenceOf(d, t, g_walk.base);
   if (!p.pass2) return conf;
   conf = conf >= 121 ? conf - 60 : 60;
   if (p.thinBest) conf = conf * 9 / 10;
@@ -244,11 +264,17 @@ int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
   return low;
 }
 
-// Takes a listed candidate into a pass's gap and best floor: its pass
-// confidence, or -1 when the node cannot be a candidate. aspectKnown: the
-// scan has tested the node's aspect.
+// A per-code floor that no candidate reaches: the code's candidates are
+// never kept.
+constexpr int kNeverKept = 0x7FFF;
+
+// Takes a listed candidate into a pass's gap and best floor, and into the
+// floor of its code when codeFloors is given: its pass confidence, or -1
+// when the node cannot be a candidate. aspectKnown: the scan has tested
+// the node's aspect.
 inline __attribute__((always_inline)) int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p,
-                                                            bool aspectKnown, PassBound* bound) {
+                                                            bool aspectKnown, PassBound* bound,
+                                                            int* codeFloors = nullptr) {
   const TemplateNode* node = &g_walk.cls->nodes[hit.number];
   const int code = node->glyph.code & kTemplateCodeMask;
   if (code >= kCharCodes || !g_walk.active[code]) return -1;
@@ -261,25 +287,38 @@ inline __attribute__((always_inline)) int TemplateBoundTake(const TemplateScanHi
     const int free = AspectFreeDifference(node, p);
     if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
     bound->bestFloor = std::max(bound->bestFloor, floor);
+    if (codeFloors) codeFloors[code] = std::max(codeFloors[code], floor);
+  } else if (codeFloors) {
+    codeFloors[code] = kNeverKept;
   }
   return confidence;
 }
 
 // Takes the hits of a scan into the pass's gap and best floor, then adds,
 // in the order given, those that can be candidates and can matter to
-// finishing.
+// finishing. Finishing keeps per code the candidate of the largest
+// confidence after its aspect penalty, which is at least the code's floor
+// here (its confidence under the largest penalty it can get): a candidate
+// whose confidence is below that floor can neither be kept nor be the best,
+// and the pass's gap already holds its aspect difference.
 void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
   static std::vector<int> confidences;
+  static int codeFloors[kCharCodes];
   if (confidences.size() < static_cast<size_t>(n)) confidences.resize(n);
   PassBound bound = g_bound;
-  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
+  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound, codeFloors);
   g_bound = bound;
   const int least = bound.bestFloor / 2;
+  const TemplateNode* nodes = g_walk.cls->nodes;
   for (int i = 0; i < n; ++i) {
-    if (confidences[i] < 0 || confidences[i] < least) continue;
-    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
-                    confidences[i]);
+    if (confidences[i] < least) continue;  // also every node that cannot be a candidate
+    const TemplateNode* node = &nodes[hits[i].number];
+    int& floor = codeFloors[node->glyph.code & kTemplateCodeMask];
+    if (confidences[i] >= floor) TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance, confidences[i]);
   }
+  // Codes the hits left at floor 0 need no reset.
+  for (int i = 0; i < n; ++i)
+    if (confidences[i] >= 0) codeFloors[nodes[hits[i].number].glyph.code & kTemplateCodeMask] = 0;
 }
 
 // The scan over the class's structure-of-arrays copy. The group whose
@@ -651,6 +690,7 @@ int TemplateBucketsCollect(TemplateCandList* list, std::vector<BucketEntry>* buc
   return list->first ? list->first->confidence : 0;
 }
 
+
 }  // namespace
 
 void TemplateCandListClear(TemplateCandList* list) {
@@ -660,11 +700,7 @@ void TemplateCandListClear(TemplateCandList* list) {
   }
 }
 
-int TemplateConfidence(int d, int t, int c) {
-  if (d < t) return 1000 - d * 760 / t;
-  if (d == t) return 240;
-  return std::max(0, 240 - (d - t) * 120 / (c + 1));
-}
+int TemplateConfidence(int d, int t, int c) { return ConfidenceOf(d, t, c); }
 
 int TemplateAcceptFloor() { return g_acceptFloor; }
 

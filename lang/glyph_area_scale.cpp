@@ -77,8 +77,8 @@ void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, Char
       const GlyphAxisSpan& xs = ctx->spansX[tx];
       int64_t full = 0;
       for (int32_t sx = xs.innerFirst; sx < xs.innerFirst + xs.innerCount; ++sx) full += column[sx];
-      const int64_t sum = int64_t{xs.firstOverlap} * column[xs.first] + full * tw +
-                          int64_t{xs.lastOverlap} * column[xs.last];
+      const int64_t sum =
+          int64_t{xs.firstOverlap} * column[xs.first] + full * tw + int64_t{xs.lastOverlap} * column[xs.last];
       out[tx] = sum >= threshold ? 1 : 0;
     }
   }

@@ -245,9 +245,8 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   // The shape test is cheaper than the distance and decides alike.
   if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
-  const int d = g_walk.rows
-                    ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
-                    : TemplateDistance(node->glyph, glyph, limit);
+  const int d = g_walk.rows ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
+                            : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
@@ -264,61 +263,64 @@ int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
   return low;
 }
 
-// A per-code floor that no candidate reaches: the code's candidates are
-// never kept.
+// What taking a listed hit found: its pass confidence (-1 when the node
+// cannot be a candidate), its code, and the floor of its confidence under
+// the largest aspect penalty it can get (kNeverKept for a code finishing
+// removes from the glyph).
+struct TakenHit {
+  int confidence, code, floor;
+};
 constexpr int kNeverKept = 0x7FFF;
 
-// Takes a listed candidate into a pass's gap and best floor, and into the
-// floor of its code when codeFloors is given: its pass confidence, or -1
-// when the node cannot be a candidate. aspectKnown: the scan has tested
-// the node's aspect.
-inline __attribute__((always_inline)) int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p,
-                                                            bool aspectKnown, PassBound* bound,
-                                                            int* codeFloors = nullptr) {
+// Takes a listed candidate into a pass's gap and best floor. aspectKnown:
+// the scan has tested the node's aspect.
+inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateScanHit& hit,
+                                                                 const PassContext& p, bool aspectKnown,
+                                                                 PassBound* bound) {
   const TemplateNode* node = &g_walk.cls->nodes[hit.number];
   const int code = node->glyph.code & kTemplateCodeMask;
-  if (code >= kCharCodes || !g_walk.active[code]) return -1;
-  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return -1;
+  if (code >= kCharCodes || !g_walk.active[code]) return {-1, 0, 0};
+  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return {-1, 0, 0};
   const int difference = std::abs(p.aspectClass - NodeAspect(node));
   bound->gap = std::min(bound->gap, difference);
   const int confidence = PassConfidence(hit.distance, node, p);
-  if (!TemplateSmallRemoves(code, p)) {
-    int floor = confidence;
-    const int free = AspectFreeDifference(node, p);
-    if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
-    bound->bestFloor = std::max(bound->bestFloor, floor);
-    if (codeFloors) codeFloors[code] = std::max(codeFloors[code], floor);
-  } else if (codeFloors) {
-    codeFloors[code] = kNeverKept;
-  }
-  return confidence;
+  if (TemplateSmallRemoves(code, p)) return {confidence, code, kNeverKept};
+  int floor = confidence;
+  const int free = AspectFreeDifference(node, p);
+  if (difference > free)
+    floor = static_cast<int>(static_cast<unsigned>(floor) * kAspectPenalty[std::min(difference - free, 7)] /
+                             1000);
+  bound->bestFloor = std::max(bound->bestFloor, floor);
+  return {confidence, code, floor};
 }
 
 // Takes the hits of a scan into the pass's gap and best floor, then adds,
 // in the order given, those that can be candidates and can matter to
 // finishing. Finishing keeps per code the candidate of the largest
-// confidence after its aspect penalty, which is at least the code's floor
-// here (its confidence under the largest penalty it can get): a candidate
-// whose confidence is below that floor can neither be kept nor be the best,
-// and the pass's gap already holds its aspect difference.
+// confidence after its aspect penalty, which is at least the largest floor
+// of the code's hits: a candidate whose confidence is below that floor can
+// neither be kept nor be the best, and the pass's gap already holds its
+// aspect difference.
 void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
-  static std::vector<int> confidences;
+  static std::vector<TakenHit> taken;
   static int codeFloors[kCharCodes];
-  if (confidences.size() < static_cast<size_t>(n)) confidences.resize(n);
+  if (taken.size() < static_cast<size_t>(n)) taken.resize(n);
   PassBound bound = g_bound;
-  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound, codeFloors);
+  for (int i = 0; i < n; ++i) {
+    taken[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
+    int& floor = codeFloors[taken[i].code];
+    floor = std::max(floor, taken[i].floor);
+  }
   g_bound = bound;
   const int least = bound.bestFloor / 2;
-  const TemplateNode* nodes = g_walk.cls->nodes;
   for (int i = 0; i < n; ++i) {
-    if (confidences[i] < least) continue;  // also every node that cannot be a candidate
-    const TemplateNode* node = &nodes[hits[i].number];
-    int& floor = codeFloors[node->glyph.code & kTemplateCodeMask];
-    if (confidences[i] >= floor) TemplateCandAdd(node, hits[i].number, g_walk.classId, hits[i].distance, confidences[i]);
+    const TakenHit& t = taken[i];
+    // Also leaves out every node that cannot be a candidate.
+    if (t.confidence < least || t.confidence < codeFloors[t.code]) continue;
+    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
+                    t.confidence);
   }
-  // Codes the hits left at floor 0 need no reset.
-  for (int i = 0; i < n; ++i)
-    if (confidences[i] >= 0) codeFloors[nodes[hits[i].number].glyph.code & kTemplateCodeMask] = 0;
+  for (int i = 0; i < n; ++i) codeFloors[taken[i].code] = 0;
 }
 
 // The scan over the class's structure-of-arrays copy. The group whose
@@ -689,7 +691,6 @@ int TemplateBucketsCollect(TemplateCandList* list, std::vector<BucketEntry>* buc
     c->confidence = static_cast<uint16_t>(std::max(10, TemplateConfidence(c->distance, tmax, 2 * tmax)));
   return list->first ? list->first->confidence : 0;
 }
-
 
 }  // namespace
 

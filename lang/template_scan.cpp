@@ -20,14 +20,14 @@ namespace {
 constexpr int kBlocksPerGroup = kTemplateRowBlocks * kTemplateScanLanes;
 constexpr int kGroupMax = 0x10000 / kTemplateScanLanes;  // node numbers are 16-bit
 constexpr uint8_t kCenterThreshold = 255;
-constexpr uint8_t kCenterShape = 0;  // aspect class 0, which the probe asks for
+constexpr uint8_t kCenterShape = 0;                      // aspect class 0, which the probe asks for
+constexpr int kAspectMidFirst = 3, kAspectMidLast = 13;  // glyph classes of the wider tolerance
 
 int GroupsOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateScanLanes; }
 
-// Bytes of the arrays of a list of the given groups: blocks, thresholds,
-// shapes and the aspect differences per glyph class.
+// Bytes of the arrays of a list of the given groups.
 size_t ListBytes(size_t groups) {
-  return groups * (kBlocksPerGroup * sizeof(uint16_t) + (2 + kTemplateAspectClasses) * kTemplateScanLanes);
+  return groups * (kBlocksPerGroup * sizeof(uint16_t) + 2 * kTemplateScanLanes);
 }
 
 // Places a list's arrays at memory.
@@ -39,10 +39,6 @@ TemplateScanList ListAt(uint8_t* memory, int count) {
   uint8_t* bytes = memory + groups * kBlocksPerGroup * sizeof(uint16_t);
   list.thresholds = bytes;
   list.shapes = bytes + groups * kTemplateScanLanes;
-  auto* differences = bytes + 2 * groups * kTemplateScanLanes;
-  list.differenceStride = static_cast<int>(groups) * kTemplateScanLanes;
-  std::fill_n(differences, kTemplateAspectClasses * groups * kTemplateScanLanes, kTemplateScanUnfit);
-  list.differences = differences;
   return list;
 }
 
@@ -57,10 +53,6 @@ void ListNodeSet(const TemplateScanList& list, int i, const uint16_t values[kTem
   for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
   const_cast<uint8_t*>(list.thresholds)[i] = threshold;
   const_cast<uint8_t*>(list.shapes)[i] = shape;
-  auto* differences = const_cast<uint8_t*>(list.differences);
-  for (int a = 0; a < kTemplateAspectClasses; ++a)
-    if (TemplateAspectFits(a, shape))
-      differences[a * list.differenceStride + i] = static_cast<uint8_t>(std::abs(a - (shape & kShapeAspectMask)));
 }
 
 // The cell-wise majority of nodes first..last - 1 (ties set), as blocks.
@@ -151,7 +143,8 @@ constexpr NibbleBytes NibbleTableOf(int (*f)(unsigned)) {
   for (unsigned n = 0; n < 32; ++n) t.bytes[n] = static_cast<int8_t>(f(n % 16));
   return t;
 }
-constexpr NibbleBytes kNibbleCells = NibbleTableOf(NibbleCells), kNibbleRowScores = NibbleTableOf(NibbleRowScore);
+constexpr NibbleBytes kNibbleCells = NibbleTableOf(NibbleCells),
+                      kNibbleRowScores = NibbleTableOf(NibbleRowScore);
 __attribute__((target("avx2"))) inline __m256i NibbleTable(const NibbleBytes& t) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytes));
 }
@@ -232,9 +225,8 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Bytes16(const uint
 // sum plus the block scores, per byte, of sixteen nodes' block XOR the
 // glyph's (both read from memory: kept in registers, the nine glyph blocks
 // would push the work of each block onto the stack).
-__attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(__m256i sum, const __m256i* nodes,
-                                                                             const __m256i* glyph,
-                                                                             __m256i rowScores, __m256i cells) {
+__attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(
+    __m256i sum, const __m256i* nodes, const __m256i* glyph, __m256i rowScores, __m256i cells) {
   const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
   const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(nodes), _mm256_load_si256(glyph));
   const __m256i even = _mm256_and_si256(x, lowNibbles);
@@ -249,6 +241,26 @@ __attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(__m
   return sum;
 }
 
+// Per scan, pshufb tables over the nibbles of a node's shape byte: by its
+// aspect class, the difference from the glyph's (at most 127) and whether
+// that difference is not near; by its high nibble (extra tolerance and
+// narrow bit), the tolerance of TemplateAspectFits for the glyph's class.
+struct AspectTables {
+  __m128i difference, far, tolerance;
+};
+__attribute__((target("avx2"))) AspectTables AspectTablesOf(const TemplateScanLimits& limits) {
+  const bool middle = limits.aspect >= kAspectMidFirst && limits.aspect <= kAspectMidLast;
+  alignas(16) int8_t difference[16], far[16], tolerance[16];
+  for (int k = 0; k < 16; ++k) {
+    const int64_t d = std::abs(int64_t{k} - limits.aspect);
+    difference[k] = static_cast<int8_t>(std::min<int64_t>(d, 127));
+    far[k] = d >= limits.near ? -1 : 0;
+    tolerance[k] = static_cast<int8_t>(std::max(middle ? 5 - (k >> 3) : 3, k & 7));
+  }
+  const auto load = [](const int8_t* t) { return _mm_load_si128(reinterpret_cast<const __m128i*>(t)); };
+  return {load(difference), load(far), load(tolerance)};
+}
+
 // Per group: the lanes' limits, the block scores summed in bytes, the
 // distances as 16-bit lanes, and the hits packed to the front and stored
 // whole, without a branch that a hit in most groups would defeat. A block's
@@ -261,8 +273,6 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
                                                          const uint16_t glyph[kTemplateRowBlocks],
                                                          const TemplateScanLimits& limits,
                                                          TemplateScanHit* hits) {
-  if (limits.aspect < 0 || limits.aspect >= kTemplateAspectClasses)
-    return TemplateScanHitsPortable(list, glyph, limits, hits);
   __m256i glyphBlocks[kTemplateRowBlocks];
   for (int k = 0; k < kTemplateRowBlocks; ++k)
     glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
@@ -271,10 +281,9 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i base = _mm256_set1_epi16(static_cast<int16_t>(limits.base));
   const __m256i cap = _mm256_set1_epi16(static_cast<int16_t>(std::min(limits.cap, kTemplateScanNoCap)));
-  const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(limits.near));
-  const __m256i unfit = _mm256_set1_epi16(kTemplateScanUnfit);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  const uint8_t* differences = list.differences + limits.aspect * list.differenceStride;
+  const AspectTables aspects = AspectTablesOf(limits);
+  const __m128i lowNibbles = _mm_set1_epi8(0x0F);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
   int n = 0;
@@ -283,15 +292,22 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
     // them in each group instead of holding them in registers.
     __asm__("" : "+r"(glyphAt));
     const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
-    const __m256i difference = Bytes16(differences + g * kTemplateScanLanes);
+    const __m128i shape =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.shapes + g * kTemplateScanLanes));
+    const __m128i aspectClass = _mm_and_si128(shape, lowNibbles);
+    const __m128i upper = _mm_and_si128(_mm_srli_epi16(shape, 4), lowNibbles);
+    const __m128i unfit = _mm_cmpgt_epi8(_mm_shuffle_epi8(aspects.difference, aspectClass),
+                                         _mm_shuffle_epi8(aspects.tolerance, upper));
+    const __m128i far = _mm_shuffle_epi8(aspects.far, aspectClass);
     __m256i limit = _mm256_add_epi16(Bytes16(list.thresholds + g * kTemplateScanLanes), base);
-    limit = _mm256_blendv_epi8(_mm256_min_epi16(limit, cap), limit, _mm256_cmpgt_epi16(near, difference));
-    limit = _mm256_andnot_si256(_mm256_cmpeq_epi16(difference, unfit), limit);
+    limit = _mm256_blendv_epi8(limit, _mm256_min_epi16(limit, cap), _mm256_cvtepi8_epi16(far));
+    limit = _mm256_andnot_si256(_mm256_cvtepi8_epi16(unfit), limit);
     if (_mm256_testz_si256(limit, limit)) continue;  // no node of the group fits
     // Per byte at most 9 x (7 + 7 + 4 + 4) = 198.
     __m256i sum = _mm256_setzero_si256();
 #pragma GCC unroll 5
-    for (int q = 0; q < kMiddleBlocks; ++q) sum = BlockScoresAdd(sum, blocks + kOrder[q], glyphAt + kOrder[q], rowScores, cells);
+    for (int q = 0; q < kMiddleBlocks; ++q)
+      sum = BlockScoresAdd(sum, blocks + kOrder[q], glyphAt + kOrder[q], rowScores, cells);
     // After the middle blocks and after the next two, the group ends when
     // no lane is below its limit (a test after each of the two costs more
     // in mispredicted branches than the block it saves).
@@ -357,12 +373,13 @@ __attribute__((target("avx2"))) int NearestCenterAvx2(const TemplateScanList& ce
     for (int q = kMiddleBlocks; q < kTemplateRowBlocks; ++q)
       sum = BlockScoresAdd(sum, blocks + kOrder[q], glyphBlocks + kOrder[q], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
-    const __m256i inList =
-        _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(centers.count - g * kTemplateScanLanes)), lanes);
+    const __m256i inList = _mm256_cmpgt_epi16(
+        _mm256_set1_epi16(static_cast<int16_t>(centers.count - g * kTemplateScanLanes)), lanes);
     const __m256i counted = _mm256_and_si256(_mm256_cmpgt_epi16(limit, d), inList);
     const __m256i scored = _mm256_or_si256(d, _mm256_andnot_si256(counted, _mm256_set1_epi16(-1)));
     // Value in bits 0..15, lane in bits 16..18; the low half wins ties.
-    const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(scored))));
+    const auto low =
+        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(scored))));
     const auto high =
         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_extracti128_si256(scored, 1))));
     const int lowValue = static_cast<int>(low & 0xFFFF), highValue = static_cast<int>(high & 0xFFFF);
@@ -389,7 +406,6 @@ TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g) {
   group.blocks += static_cast<size_t>(g) * kBlocksPerGroup;
   group.thresholds += g * kTemplateScanLanes;
   group.shapes += g * kTemplateScanLanes;
-  group.differences += g * kTemplateScanLanes;
   group.centers = nullptr;
   return group;
 }

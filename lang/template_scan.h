@@ -4,12 +4,10 @@
 // kernel compares sixteen nodes at a time with AVX2 where the processor has
 // it, one at a time otherwise; both report the same hits with the same
 // distances. The AVX2 kernel leaves a group once its five middle blocks put
-// every node at its limit, and reads each node's aspect test for the
-// glyph's aspect class from a table built with the form. The form is the
-// only packed copy of the bitmaps that a class holds (the tree walk reads
-// its distances from it too): 36 bytes a node and 36 a group of language
-// data; a copy of the blocks per aspect class would take nine times as
-// much.
+// every node at its limit. The form is the only packed copy of the
+// bitmaps that a class holds (the tree walk reads its distances from it
+// too): 20 bytes a node and 20 a group of language data; a copy per aspect
+// class would take nine times as much.
 #pragma once
 
 #include <cstddef>
@@ -27,20 +25,14 @@ inline constexpr int kTemplateScanLanes = 16;
 // The nodes of a class in node order: node 16 g + lane has block k at
 // blocks[144 g + 16 k + lane], the big-endian value of its bitmap bytes 2k,
 // 2k + 1, its threshold at thresholds[16 g + lane] and its shape byte at
-// shapes[16 g + lane]. For a glyph of aspect class a, node i's aspect
-// difference is at differences[a * differenceStride + i], or
-// kTemplateScanUnfit where TemplateAspectFits refuses the node (padding
-// lanes too). Lanes at or past count are padding. maxThreshold is the
-// largest threshold; centers holds per group the cell-wise majority of its
-// nodes (threshold 255, shape 0), for finding the nearest group.
-inline constexpr uint8_t kTemplateScanUnfit = 0xFF;
+// shapes[16 g + lane]. Lanes at or past count are padding. maxThreshold is
+// the largest threshold; centers holds per group the cell-wise majority of
+// its nodes (threshold 255, shape 0), for finding the nearest group.
 struct TemplateScanList {
   int count = 0;
   const uint16_t* blocks = nullptr;
   const uint8_t* thresholds = nullptr;
   const uint8_t* shapes = nullptr;
-  const uint8_t* differences = nullptr;
-  int differenceStride = 0;
   int maxThreshold = 0;
   const TemplateScanList* centers = nullptr;
 };
@@ -51,9 +43,8 @@ struct TemplateScanHit {
   uint16_t distance;
 };
 
-// The limits of one scan, for a glyph of aspect class aspect (0..15). A
-// node is a hit when its aspect class fits the glyph's (as
-// TemplateAspectFits decides) and its distance is below its
+// The limits of one scan. A node is a hit when its aspect class fits the
+// glyph's (as TemplateAspectFits decides) and its distance is below its
 // threshold + base and, unless its aspect class differs from the glyph's
 // by less than near, below cap.
 inline constexpr int kTemplateScanAllNear = 16;  // every aspect class is near

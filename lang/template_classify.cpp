@@ -285,11 +285,9 @@ inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateS
   bound->gap = std::min(bound->gap, difference);
   const int confidence = PassConfidence(hit.distance, node, p);
   if (TemplateSmallRemoves(code, p)) return {confidence, code, kNeverKept};
-  int floor = confidence;
-  const int free = AspectFreeDifference(node, p);
-  if (difference > free)
-    floor = static_cast<int>(static_cast<unsigned>(floor) * kAspectPenalty[std::min(difference - free, 7)] /
-                             1000);
+  // Without a branch: no excess is the full 1000.
+  const int excess = std::clamp(difference - AspectFreeDifference(node, p), 0, 7);
+  const int floor = static_cast<int>(static_cast<unsigned>(confidence) * kAspectPenalty[excess] / 1000);
   bound->bestFloor = std::max(bound->bestFloor, floor);
   return {confidence, code, floor};
 }

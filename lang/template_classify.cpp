@@ -245,8 +245,9 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   // The shape test is cheaper than the distance and decides alike.
   if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
-  const int d = g_walk.rows ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
-                            : TemplateDistance(node->glyph, glyph, limit);
+  const int d = g_walk.rows
+                    ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
+                    : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 

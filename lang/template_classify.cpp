@@ -245,9 +245,8 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   // The shape test is cheaper than the distance and decides alike.
   if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
-  const int d = g_walk.rows
-                    ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
-                    : TemplateDistance(node->glyph, glyph, limit);
+  const int d = g_walk.rows ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
+                            : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
@@ -293,40 +292,56 @@ inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateS
   return {confidence, code, floor};
 }
 
-// Takes the hits of a scan into the pass's gap and best floor, then adds,
-// in the order given, those that can be candidates and can matter to
-// finishing. Finishing keeps per code the candidate of the largest
-// confidence after its aspect penalty, which is at least the largest floor
-// of the code's hits: a candidate whose confidence is below that floor can
-// neither be kept nor be the best, and the pass's gap already holds its
-// aspect difference.
-void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
-  static std::vector<TakenHit> taken;
-  static int codeFloors[kCharCodes];
-  if (taken.size() < static_cast<size_t>(n)) taken.resize(n);
+// The hits of a scan as TemplateBoundTake took them, and per code the
+// largest floor of the hits taken.
+std::vector<TakenHit> g_taken;
+int g_codeFloors[kCharCodes];
+
+// Takes hits first..last - 1 of a scan into the pass's gap and best floor
+// and into their codes' floors.
+void TemplateHitsBound(const TemplateScanHit* hits, int first, int last, const PassContext& p,
+                       bool aspectKnown) {
+  if (g_taken.size() < static_cast<size_t>(last)) g_taken.resize(last);
   PassBound bound = g_bound;
-  for (int i = 0; i < n; ++i) {
-    taken[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
-    int& floor = codeFloors[taken[i].code];
-    floor = std::max(floor, taken[i].floor);
+  for (int i = first; i < last; ++i) {
+    g_taken[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
+    int& floor = g_codeFloors[g_taken[i].code];
+    floor = std::max(floor, g_taken[i].floor);
   }
   g_bound = bound;
-  const int least = bound.bestFloor / 2;
+}
+
+// Adds, in the order given, the n hits taken that can be candidates and
+// can matter to finishing. Finishing keeps per code the candidate of the
+// largest confidence after its aspect penalty, which is at least the
+// largest floor of the code's hits: a candidate whose confidence is below
+// that floor can neither be kept nor be the best, and the pass's gap
+// already holds its aspect difference.
+void TemplateHitsAdd(const TemplateScanHit* hits, int n) {
+  const int least = g_bound.bestFloor / 2;
   for (int i = 0; i < n; ++i) {
-    const TakenHit& t = taken[i];
+    const TakenHit& t = g_taken[i];
     // Also leaves out every node that cannot be a candidate.
-    if (t.confidence < least || t.confidence < codeFloors[t.code]) continue;
+    if (t.confidence < least || t.confidence < g_codeFloors[t.code]) continue;
     TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
                     t.confidence);
   }
-  for (int i = 0; i < n; ++i) codeFloors[taken[i].code] = 0;
+  for (int i = 0; i < n; ++i) g_codeFloors[g_taken[i].code] = 0;
+}
+
+// Takes the hits of a scan into the pass's bounds, then adds those that
+// can matter.
+void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
+  TemplateHitsBound(hits, 0, n, p, aspectKnown);
+  TemplateHitsAdd(hits, n);
 }
 
 // The scan over the class's structure-of-arrays copy. The group whose
 // center is nearest the glyph is scanned first for the pass's gap and best
-// floor; the whole list is then scanned with the distance cap they allow
-// for nodes no nearer the glyph's aspect than the gap, and the candidates
-// that can matter to finishing are taken in node order.
+// floor; the whole list is then scanned in two halves, each with the
+// distance cap that the hits before it allow for nodes no nearer the
+// glyph's aspect than the gap, and the candidates that can matter to
+// finishing are taken in node order.
 void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   const TemplateScanList& list = g_walk.list;
   static std::vector<TemplateScanHit> hits;
@@ -347,9 +362,21 @@ void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
     }
     g_bound = bound;
   }
-  limits.near = g_bound.gap;
-  limits.cap = TemplateScanCap(list, p);
-  TemplateHitsTake(hits.data(), TemplateScanHits(list, blocks, limits, hits.data()), p, true);
+  // The list in two halves, the second under the cap and gap that the
+  // hits of the first allow.
+  const int groups = (list.count + kTemplateScanLanes - 1) / kTemplateScanLanes;
+  const int half = (groups + 1) / 2;
+  int n = 0;
+  for (int first = 0; first < groups; first += half) {
+    limits.near = g_bound.gap;
+    limits.cap = TemplateScanCap(list, p);
+    const int m = TemplateScanHits(TemplateScanGroup(list, first, half), blocks, limits, &hits[n]);
+    for (int i = n; i < n + m; ++i)
+      hits[i].number = static_cast<uint16_t>(hits[i].number + first * kTemplateScanLanes);
+    TemplateHitsBound(hits.data(), n, n + m, p, true);
+    n += m;
+  }
+  TemplateHitsAdd(hits.data(), n);
 }
 
 // The scans come in a population-count build for processors that have the

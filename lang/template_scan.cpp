@@ -400,9 +400,9 @@ int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplat
                                : TemplateScanHitsPortable(list, glyph, limits, hits);
 }
 
-TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g) {
+TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g, int groups) {
   TemplateScanList group = list;
-  group.count = std::clamp(list.count - g * kTemplateScanLanes, 0, kTemplateScanLanes);
+  group.count = std::clamp(list.count - g * kTemplateScanLanes, 0, groups * kTemplateScanLanes);
   group.blocks += static_cast<size_t>(g) * kBlocksPerGroup;
   group.thresholds += g * kTemplateScanLanes;
   group.shapes += g * kTemplateScanLanes;

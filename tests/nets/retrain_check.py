@@ -52,7 +52,7 @@ def main():
         write_samples(s, s_rejects, path)
         args = SimpleNamespace(train=path, hidden=16, epochs=15)
         wiped_errors = train_nets.chain_errors(given, d)
-        train_nets.retrain_chars(given, [1], d, args)
+        train_nets.retrain(given, [1], d, args)
     finally:
         os.remove(path)
     after = [train_nets.nets.write_network(*n) for n in given["chars"]]
@@ -63,7 +63,7 @@ def main():
     assert fixed < wiped_errors and fixed <= reference + 0.02 * len(d.truth), "the retrained network did not learn"
     for bad in ([2], [-1]):
         try:
-            train_nets.retrain_chars(given, bad, d, args)
+            train_nets.retrain(given, bad, d, args)
         except SystemExit:
             continue
         raise AssertionError(f"--retrain {bad} of a section of two networks accepted")

@@ -4,8 +4,8 @@ measures the template-and-network chain on held-out samples.
 
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
                   [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
-    train_nets.py (...) --nets SECTION --dev FILE [--measure FILE]
-    train_nets.py all --nets SECTION --retrain N[,N...] --train FILE --dev FILE [--section FILE]
+    train_nets.py (...) --nets SECTION --dev FILE [--measure FILE] [--rein [N,N...]]
+    train_nets.py all --nets SECTION --retrain N[,N...][,group] --train FILE --dev FILE [--section FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -51,11 +51,13 @@ REJECT_SCORE by the templates, and the share of whole glyphs refused;
 fixed. --nets measures the networks of a trained section (such as the
 committed one) on the same samples instead of training; with --rein their
 reject outputs are first set afresh on the dev samples: each bias from the
-top of its range down, then the weights, until the refusals are allowed,
-and --section writes the section with them. --retrain trains the given
+top of its range down, then the weights, until the refusals are allowed
+(given a list, only those per-character networks'), and --section writes
+the section with them. --retrain trains the given
 per-character networks of the section (0-based, in section order) afresh
 on the training samples, each on its own marked codes and outputs, and
-reins their reject outputs as training does; the report gives each one's
+reins their reject outputs as training does ("group" in the list retrains
+the group network too); the report gives each one's
 change of dev errors. FILE may name several sample files, comma-separated.
 
 Each reports the dev-tier chain against the templates alone, through the
@@ -469,7 +471,7 @@ KINDS = {  # fit, apply, hidden units, epochs; in the engine's order
     "chars": (fit_chars, apply_chars, 48, 30),
     "classmap": (fit_classmap, apply_classmap, 64, 30),
     "digit": (fit_digit, apply_digit, 32, 20),
-    "group": (fit_group, apply_group, 24, 20),
+    "group": (fit_group, apply_group, 32, 20),
 }
 
 
@@ -548,23 +550,35 @@ def chain_errors(models, d):
     return int(np.sum(chain != d.truth))
 
 
-def retrain_chars(models, which, d, args):
-    """The listed per-character networks trained afresh and reined on dev;
-    each one's dev error change is reported with it alone swapped in."""
+def check_listed(models, which, option):
     if any(not 0 <= i < len(models["chars"]) for i in which):
-        raise SystemExit(f"--retrain: the section has {len(models['chars'])} per-character networks")
+        raise SystemExit(f"{option}: the section has {len(models['chars'])} per-character networks")
+
+
+def retrain(models, which, d, args):
+    """The listed per-character networks, and the group network when
+    GROUP_NET is listed, trained afresh (the others reined on dev); each
+    one's dev error change is reported with it alone swapped in."""
+    chars = [i for i in which if i != GROUP_NET]
+    check_listed(models, chars, "--retrain")
     s, s_rejects = split_rejects(load(args.train))
+    base = chain_errors(models, d)
+    if GROUP_NET in which:
+        fit, _, hidden, epochs = KINDS["group"]
+        group = fit(s, args.hidden or hidden, args.epochs or epochs)
+        print(f"retrained group network: dev errors {base} -> {chain_errors({**models, 'group': group}, d)}")
     _, _, hidden, epochs = KINDS["chars"]
     given = models["chars"]
-    fresh = rein_rejects("chars", refit_chars(given, which, s, s_rejects, args.hidden or hidden,
+    fresh = rein_rejects("chars", refit_chars(given, chars, s, s_rejects, args.hidden or hidden,
                                               args.epochs or epochs), d)
-    base = chain_errors(models, d)
-    for i in which:
+    for i in chars:
         alone = given[:i] + [fresh[i]] + given[i + 1:]
         print(f"retrained network {i}: dev errors {base} -> {chain_errors({**models, 'chars': alone}, d)}")
     models["chars"] = given[:]
-    for i in which:
+    for i in chars:
         models["chars"][i] = fresh[i]
+    if GROUP_NET in which:
+        models["group"] = group
 
 
 def run(kinds, args):
@@ -572,10 +586,14 @@ def run(kinds, args):
     if args.nets:
         models = read_models(args.nets)
         if args.retrain:
-            retrain_chars(models, args.retrain, d, args)
-        if args.rein:
+            retrain(models, args.retrain, d, args)
+        if args.rein == ALL_NETS:
             for kind in ("chars", "classmap"):
                 models[kind] = rein_rejects(kind, models[kind], d, from_top=True)
+        elif args.rein:
+            check_listed(models, args.rein, "--rein")
+            reined = rein_rejects("chars", models["chars"], d, from_top=True)
+            models["chars"] = [reined[i] if i in args.rein else net for i, net in enumerate(models["chars"])]
     else:
         s, s_rejects = split_rejects(load(args.train))
         models = {}
@@ -605,6 +623,17 @@ def run(kinds, args):
     return 0
 
 
+ALL_NETS = "all"
+
+
+GROUP_NET = "group"
+
+
+def network_list(v, names=()):
+    """Comma-separated per-character network positions, and the names allowed."""
+    return [i if i in names else int(i) for i in v.split(",")]
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("kind", choices=list(KINDS) + ["all"])
@@ -612,10 +641,12 @@ def main():
     p.add_argument("--dev", required=True)
     p.add_argument("--out", help="the folder the networks are written to")
     p.add_argument("--nets", help="measure the networks of this trained section instead of training")
-    p.add_argument("--rein", action="store_true",
-                   help="with --nets: the reject outputs set afresh on the dev samples (--section writes them)")
-    p.add_argument("--retrain", type=lambda v: [int(i) for i in v.split(",")],
-                   help="with --nets: these per-character networks (0-based) trained afresh on --train")
+    p.add_argument("--rein", nargs="?", const=ALL_NETS, type=network_list,
+                   help="with --nets: the reject outputs set afresh on the dev samples (--section writes "
+                        "them); with a list, only those per-character networks' (0-based)")
+    p.add_argument("--retrain", type=lambda v: network_list(v, (GROUP_NET,)),
+                   help="with --nets: these per-character networks (0-based), and the group network "
+                        "if 'group' is listed, trained afresh on --train")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")

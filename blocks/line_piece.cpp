@@ -2,6 +2,7 @@
 // component list, the absorb and merge operations of the joins, and the
 // pieces' life from the strips' lines to the blocks of the region's set.
 #include <algorithm>
+#include <cmath>
 
 #include "blocks/strip_analyzer.h"
 
@@ -22,6 +23,24 @@ void TakeComponents(SpanMeasuredList* to, SpanMeasuredList* from) {
   to->Invalidate();
   from->Invalidate();
   from->ResetCaches();
+}
+
+// The other's core on each side where its outline reaches beyond to's.
+void TakeCores(LinePiece* to, const LinePiece& other) {
+  if (other.outline.empty()) return;
+  if (to->outline.empty() || other.FirstEntry().column < to->FirstEntry().column)
+    to->firstCore = other.firstCore;
+  if (to->outline.empty() || other.LastEntry().column > to->LastEntry().column) to->lastCore = other.lastCore;
+}
+
+// edge moved by the row drift from other to edge, scaled to column.
+OutlineEntry CarryCore(OutlineEntry edge, const OutlineEntry& other, int32_t column) {
+  if (edge.Height() <= 0 || other.Height() <= 0 || edge.column == other.column) return edge;
+  const double slope =
+      0.5 * ((edge.top + edge.bottom) - (other.top + other.bottom)) / (edge.column - other.column);
+  const auto drift = static_cast<int32_t>(std::lround(slope * (column - edge.column)));
+  edge.top += drift, edge.bottom += drift, edge.column = column;
+  return edge;
 }
 
 }  // namespace
@@ -113,14 +132,20 @@ OutlineEntry LinePiece::RowsBetween(int32_t from, int32_t to) const {
   return e;
 }
 
+OutlineEntry LinePiece::FirstCoreAt(int32_t column) const { return CarryCore(firstCore, lastCore, column); }
+
+OutlineEntry LinePiece::LastCoreAt(int32_t column) const { return CarryCore(lastCore, firstCore, column); }
+
 void LinePiece::Absorb(LinePiece* other) {
   TakeComponents(&components, &other->components);
+  TakeCores(this, *other);
   for (const auto& [column, entry] : other->outline) outline.emplace(column, entry);
   peak += other->peak;
 }
 
 void LinePiece::Merge(LinePiece* other, std::vector<int32_t>* stripsOut, const StripAnalyzer& analyser) {
   TakeComponents(&components, &other->components);
+  TakeCores(this, *other);
   const OutlineEntry f = FirstEntry(), l = LastEntry();
   if (stripsOut && !other->outline.empty()) {
     stripsOut->clear();
@@ -149,15 +174,21 @@ void StripRecord::InsertPiece(LinePiece* piece) {
 
 void StripAnalyzer::BuildLinePieces() {
   for (StripRecord& s : strips_) {
-    for (const LineRecord& line : s.lines) {
+    for (size_t i = 0; i < s.lines.size(); ++i) {
+      const LineRecord& line = s.lines[i];
       auto* p = new LinePiece;
       p->peak = line.peak;
+      if (i < s.lineCores.size()) {
+        p->firstCore = p->lastCore = s.lineCores[i];
+        p->firstCore.column = p->lastCore.column = (s.startColumn + s.endColumn) / 2;
+      }
       p->SetEntry(s.startColumn, line.start, line.end);
       p->SetEntry(s.endColumn, line.start, line.end);
       s.pieces.push_back(p);
       pieces_.push_back(p);
     }
     s.lines.clear();
+    s.lineCores.clear();
   }
 }
 

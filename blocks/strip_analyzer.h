@@ -76,6 +76,17 @@ struct LinePiece {
   void Merge(LinePiece* other, std::vector<int32_t>* stripsOut, const StripAnalyzer& analyser);
 
   int32_t peak = 0;
+  // The core at its far-left (first) or far-right (last) end carried on to
+  // column along the slope between the two cores, so that a line whose
+  // sheared rows drift is compared where it would reach.
+  OutlineEntry FirstCoreAt(int32_t column) const;
+  OutlineEntry LastCoreAt(int32_t column) const;
+
+  // Core rows of the piece's line in its first and in its last strip (the
+  // band of its x-height, LineCore; column the strip's middle); empty when
+  // unknown. Pieces joined or merged take the other's core on the side
+  // where the other reaches further.
+  OutlineEntry firstCore, lastCore;
   std::map<int32_t, OutlineEntry> outline;
   SpanMeasuredList components;
   LinePiece* leftLink = nullptr;
@@ -94,6 +105,12 @@ struct LineRecord {
 // the profile rises above c / d of the lowest value since, at that valley.
 void RowProfileFindLines(const uint32_t* profile, int32_t firstRow, int32_t length, int32_t a, int32_t b,
                          int32_t c, int32_t d, std::vector<LineRecord>* out);
+// The rows of the line (row = firstRow + index) where the profile holds at
+// least half the line's peak: the band every letter of a text line covers.
+OutlineEntry LineCore(const uint32_t* profile, int32_t firstRow, int32_t length, const LineRecord& line);
+// False when both cores are known and share at most half the smaller one's
+// rows: the lines are of side-by-side bodies that do not line up.
+bool CoresAgree(const OutlineEntry& a, const OutlineEntry& b);
 // Sum of peaks, sum of mean valleys and the median gap between lines (-1
 // without a gap).
 void TextLineStats(const std::vector<LineRecord>& lines, int32_t* sumPeaks, int32_t* sumValleys,
@@ -112,6 +129,7 @@ struct StripRecord {
 
   Pieces pieces;
   std::vector<LineRecord> lines;
+  std::vector<OutlineEntry> lineCores;  // LineCore of each of lines, when measured
   std::vector<uint32_t> rowProfile;
   int32_t startColumn = 0, endColumn = 0, medianGap = 0;
 };
@@ -177,6 +195,9 @@ class StripAnalyzer {
   void AbsorbThinPieces(int32_t s);
   bool ThinPieceFits(const LinePiece* neighbour, const LinePiece* piece, int32_t s) const;
   void WidenPieceRows(int32_t s);
+  // q's left link becomes p when their lines' cores agree; else p's right
+  // link is refused.
+  void AcceptLink(LinePiece* p, LinePiece* q);
   void JoinLinked(int32_t s);
   void ReplaceJoined(int32_t s);
   void ExtendUnlinked(int32_t s);

@@ -151,6 +151,11 @@ bool StripAnalyzer::ExtendPieceSide(LinePiece* p, int side) {
     if (ownBest == p && ownSum > 2 * best) return false;
   }
   if (10 * best > 4 * he || 10 * best > 4 * h.Height()) {
+    // A line of a side-by-side body that does not line up: no join, and no
+    // growth over the gaps between its lines either.
+    if (!(side == kLeft ? CoresAgree(p->FirstCoreAt(q->lastCore.column), q->lastCore)
+                        : CoresAgree(p->LastCoreAt(q->firstCore.column), q->firstCore)))
+      return false;
     q->SetEntry(strip.startColumn, h.top, h.bottom);
     q->SetEntry(strip.endColumn, h.top, h.bottom);
     JoinTwoPieces(p, q);

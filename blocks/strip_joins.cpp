@@ -1,8 +1,9 @@
 // Joining line pieces across strips, left to right: thin pieces folded into
 // a neighbouring line, rows widened towards the neighbours, each piece linked
 // to the piece of the next strip that clearly continues it (refused and
-// marked ambiguous when the overlap is shared), linked pieces joined, and
-// unlinked lines carried into the next strip where it is free at their rows.
+// marked ambiguous when the overlap is shared, refused when the two lines'
+// cores do not line up), linked pieces joined, and unlinked lines carried
+// into the next strip where it is free at their rows.
 #include <algorithm>
 
 #include "blocks/strip_analyzer.h"
@@ -152,13 +153,13 @@ void StripAnalyzer::LinkLeft(int32_t s) {
     const int32_t ov = RowOverlap(e, g);
     const int32_t big = std::max(e.Height(), g.Height()), small = std::min(e.Height(), g.Height());
     if (3 * ov > 2 * big) {
-      q->leftLink = p;
+      AcceptLink(p, q);
       continue;
     }
     int32_t sum = 0;
     const int32_t best = FollowerOverlap(it, list.end(), q, &sum);
     if (2 * ov > small && ov > 2 * sum) {
-      q->leftLink = p;
+      AcceptLink(p, q);
     } else if (3 * std::max(best, ov) < 2 * (sum + ov)) {  // no piece holds two thirds
       q->leftLink = &sentinel_;
       q->leftAmbiguous = 1;
@@ -167,6 +168,14 @@ void StripAnalyzer::LinkLeft(int32_t s) {
       p->rightLink = nullptr;  // a later piece takes it
     }
   }
+}
+
+// Rows measured on widened pieces overlap well for lines of side-by-side
+// bodies that do not line up; the cores of their lines do not, and such a
+// link is refused without ambiguity, so the line is not carried on either.
+void StripAnalyzer::AcceptLink(LinePiece* p, LinePiece* q) {
+  if (CoresAgree(p->LastCoreAt(q->firstCore.column), q->firstCore)) q->leftLink = p;
+  else p->rightLink = &sentinel_;
 }
 
 void StripAnalyzer::JoinLinked(int32_t s) {

@@ -78,6 +78,22 @@ void RowProfileFindLines(const uint32_t* profile, int32_t firstRow, int32_t leng
   }
 }
 
+OutlineEntry LineCore(const uint32_t* profile, int32_t firstRow, int32_t length, const LineRecord& line) {
+  OutlineEntry core;
+  const int32_t from = std::max(line.start - firstRow, 0), to = std::min(line.end - firstRow, length - 1);
+  for (int32_t i = from; i <= to; ++i) {
+    if (2 * static_cast<int64_t>(profile[i]) < line.peak) continue;
+    if (core.Height() <= 0) core.top = firstRow + i;
+    core.bottom = firstRow + i;
+  }
+  return core;
+}
+
+bool CoresAgree(const OutlineEntry& a, const OutlineEntry& b) {
+  if (a.Height() <= 0 || b.Height() <= 0) return true;
+  return 2 * RowOverlap(a, b) > std::min(a.Height(), b.Height());
+}
+
 void TextLineStats(const std::vector<LineRecord>& lines, int32_t* sumPeaks, int32_t* sumValleys,
                    int32_t* medianGap) {
   int64_t peaks = 0, valleys = 0;
@@ -104,8 +120,11 @@ void StripAnalyzer::ComputeConsistency() {
   int64_t peaks = 0, valleys = 0;
   for (StripRecord& s : strips_) {
     s.lines.clear();
-    RowProfileFindLines(s.rowProfile.data(), shearedTop_, static_cast<int32_t>(s.rowProfile.size()), 1, 2, 2, 1,
-                        &s.lines);
+    const auto length = static_cast<int32_t>(s.rowProfile.size());
+    RowProfileFindLines(s.rowProfile.data(), shearedTop_, length, 1, 2, 2, 1, &s.lines);
+    s.lineCores.clear();
+    for (const LineRecord& line : s.lines)
+      s.lineCores.push_back(LineCore(s.rowProfile.data(), shearedTop_, length, line));
     std::vector<uint32_t>().swap(s.rowProfile);
     int32_t a = 0, b = 0;
     TextLineStats(s.lines, &a, &b, &s.medianGap);

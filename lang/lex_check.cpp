@@ -823,12 +823,69 @@ bool LexMarkChunks(Verify& v) {
   return marked;
 }
 
-int LexClassify(Verify& v) {
+// Whether the text is one letter.
+bool OneLetter(const char* text) {
+  return text[0] && !text[1] && Is(static_cast<uint8_t>(text[0]), kCcLetter);
+}
+
+// Whether the best readings spell a short run of letters in a plain case
+// pattern (all lower-case, all capitals, or one capital and lower-case),
+// marks aside at either end: as names, abbreviations and foreign words are
+// written.
+bool PlainShortToken(const Verify& v) {
+  constexpr int kShortWord = 5;
+  char text[kLexMaxText + 1] = {};
+  size_t n = 0;
+  for (int i = 0; i < v.count; ++i)
+    for (const char* p = v.chunks[i]->firstGuess->text; *p && n < kLexMaxText; ++p) text[n++] = *p;
+  size_t first = 0, last = n;
+  while (first < n && !Is(static_cast<uint8_t>(text[first]), kCcAlnum)) ++first;
+  while (last > first && !Is(static_cast<uint8_t>(text[last - 1]), kCcAlnum)) --last;
+  if (first == last || last - first > kShortWord) return false;
+  int upper = 0;
+  for (size_t k = first; k < last; ++k) {
+    const auto ch = static_cast<uint8_t>(text[k]);
+    if (!Is(ch, kCcLetter)) return false;
+    upper += Is(ch, kCcUpper);
+  }
+  const bool leadingOnly = upper == 1 && Is(static_cast<uint8_t>(text[first]), kCcUpper);
+  return upper == 0 || leadingOnly || upper == static_cast<int>(last - first);
+}
+
+// The found path re-spells a plain short token by passing over a chunk's
+// runner-up to put a reading far below a well-read letter in its place,
+// every re-spelt letter or digit being one letter for another. The lexicon
+// then forces a word it lacks into one it holds ("ocr" as "oar", "Der" as
+// "Oar"); a degraded letter that gives way to its runner-up ("aud" as
+// "and") is still re-spelt.
+bool CostlyRespelling(const Verify& v) {
+  constexpr int kWellRead = 780, kCostlyDrop = 350, kRunnerUpRank = 1;
+  if (!PlainShortToken(v)) return false;
+  bool costly = false;
+  for (int i = 0; i < v.count; ++i) {
+    const Guess* best = v.chunks[i]->firstGuess;
+    const Guess* chosen = v.work.path[i];
+    if (!chosen || chosen == best || v.chunks[i] == &v.spare) continue;
+    if (HasClass(best, kCcAlnum) || HasClass(chosen, kCcAlnum)) {
+      if (chosen == &v.wildcard || !OneLetter(best->text) || !OneLetter(chosen->text)) return false;
+    }
+    int rank = 0;
+    for (const Guess* g = best; g && g != chosen; g = g->next) ++rank;
+    costly = costly || (best->confidence >= kWellRead && v.bestConf[i] - chosen->confidence >= kCostlyDrop &&
+                        rank > kRunnerUpRank);
+  }
+  return costly;
+}
+
+int LexClassify(Verify& v, bool apply) {
   LexMatchState& w = v.work;
   if (!(w.found & kSdDoubt) &&
       ((w.nextResult & kNextDropsNotAllowed) || (w.previousResult & kPreviousDropsNotAllowed)))
     w.resultFlags &= static_cast<uint16_t>(~kLrNotAllowed);
   if (!w.found && !w.user) return 0;
+  // Only a check that writes its readings doubts such a word: the copy
+  // checks that weigh cell paths and joins still count it as found.
+  if (apply && CostlyRespelling(v)) return 1;
   if (w.coreLetters < 2 && w.cost != w.firstChoiceCost && v.mode != 2) return 1;
   if (v.mode == 0) {
     uint16_t f = w.resultFlags;
@@ -897,7 +954,7 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
   if (excess && (v.work.found || v.work.user) && v.work.cost > v.work.firstChoiceCost)
     *excess = v.work.cost - v.work.firstChoiceCost;
   const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;
-  LexWriteResult(v, LexClassify(v), apply, comma);
+  LexWriteResult(v, LexClassify(v, apply), apply, comma);
   return apply ? (LexMarkChunks(v) ? 1 : 0) : (v.spareLinked ? 1 : 0);
 }
 

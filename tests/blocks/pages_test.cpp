@@ -1,10 +1,12 @@
 // Rendered pages through the block cursor: one block per printed line, top
 // to bottom in each column, each baseline within 2 rows of the rendered
 // one, and every black pixel of the page (counted from the page bits) in
-// exactly one fragment handed to recognition. Many pages in one process
-// leave the span pool and the engine's memory where they were.
+// exactly one fragment handed to recognition; read with no zone, two
+// columns whose lines do not line up never share a block. Many pages in
+// one process leave the span pool and the engine's memory where they were.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -101,17 +103,10 @@ void ExpectEveryPixelOnce(const tvkblocks::Page& page, const tvkblocks::RunResul
   EXPECT_LE(lost * 1000, BlackPixels(page)) << "dust stays below a thousandth of the ink";
 }
 
-class RenderedPages : public ::testing::TestWithParam<PageCase> {};
-
-TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
-  const PageCase& c = GetParam();
-  const RenderedPage r = blocktest::Render(c.spec);
-  tvkblocks::Engine engine;
-  ASSERT_TRUE(engine.Started());
-  const tvkblocks::RunResult run = engine.Run(r.page, ZonesFor(r, c.zones));
-  ASSERT_EQ(run.status, 0);
-
-  // Lines by column: the zone of a line in per-column runs, else its left edge.
+// One block per printed line of each column, top to bottom, each baseline
+// within 2 rows of the rendered one; a block is of the column holding its
+// whole box (the first column for a box in none).
+void ExpectOneBlockPerColumnLine(const RenderedPage& r, const tvkblocks::RunResult& run) {
   std::map<int, std::vector<const tvkblocks::LineRecord*>> byColumn;
   for (const auto& line : run.lines) {
     int column = 0;
@@ -131,7 +126,19 @@ TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
       }
     }
   }
+}
 
+class RenderedPages : public ::testing::TestWithParam<PageCase> {};
+
+TEST_P(RenderedPages, OneBlockPerLineWithItsBaselineAndEveryPixelOnce) {
+  const PageCase& c = GetParam();
+  const RenderedPage r = blocktest::Render(c.spec);
+  tvkblocks::Engine engine;
+  ASSERT_TRUE(engine.Started());
+  const tvkblocks::RunResult run = engine.Run(r.page, ZonesFor(r, c.zones));
+  ASSERT_EQ(run.status, 0);
+
+  ExpectOneBlockPerColumnLine(r, run);
   ExpectEveryPixelOnce(r.page, run);
   EXPECT_EQ(run.freeAtEnd, run.spansAtEnd) << "every span is back on the free list";
 }
@@ -176,6 +183,70 @@ TEST(RenderedPages, TwoColumnsOfDifferentSizesWithoutAZoneAreCutIntoLinesLosingN
   ExpectEveryPixelOnce(r.page, run);
   EXPECT_EQ(run.freeAtEnd, run.spansAtEnd);
 }
+
+// Two copies of a one-column page side by side, half an inch apart, the
+// second moved down by drop line pitches: columns of the same text whose
+// lines do not line up.
+RenderedPage MisalignedColumns(const PageSpec& spec, double drop) {
+  const RenderedPage one = blocktest::Render(spec);
+  int32_t inkLeft = one.page.width, inkRight = 0;
+  for (int32_t y = 0; y < one.page.rows; ++y)
+    for (int32_t x = 0; x < one.page.width; ++x)
+      if (Black(one.page, x, y)) inkLeft = std::min(inkLeft, x), inkRight = std::max(inkRight, x);
+  const int32_t gap = spec.dpi / 2, dx = inkRight + 1 + gap - inkLeft;
+  const auto& baselines = one.baselines[0];
+  const auto dy = static_cast<int32_t>(std::lround(drop * (baselines[1] - baselines[0])));
+  RenderedPage r;
+  r.page.width = one.page.width + dx;
+  r.page.rows = one.page.rows + dy;
+  r.page.xDpi = r.page.yDpi = spec.dpi;
+  const int32_t rowBytes = (r.page.width + 7) / 8;
+  r.page.bits.assign(static_cast<size_t>(rowBytes) * r.page.rows, 0);
+  for (int32_t y = 0; y < one.page.rows; ++y)
+    for (int32_t x = 0; x < one.page.width; ++x)
+      if (Black(one.page, x, y))
+        for (const auto& [px, py] : {std::pair{x, y}, std::pair{x + dx, y + dy}})
+          r.page.bits[static_cast<size_t>(py) * rowBytes + px / 8] |= static_cast<uint8_t>(0x80 >> (px & 7));
+  for (int c = 0; c < 2; ++c) {
+    r.columns.push_back({inkLeft + c * dx - gap / 2, 0, inkRight + c * dx + gap / 2, r.page.rows - 1});
+    r.baselines.push_back(baselines);
+    for (int32_t& b : r.baselines.back()) b += c * dy;
+  }
+  return r;
+}
+
+struct MisalignedCase {
+  PageSpec spec;
+  double drop;
+};
+
+class MisalignedPages : public ::testing::TestWithParam<MisalignedCase> {};
+
+TEST_P(MisalignedPages, LinesOfTheTwoColumnsNeverShareABlock) {
+  const RenderedPage r = MisalignedColumns(GetParam().spec, GetParam().drop);
+  tvkblocks::Engine engine;
+  ASSERT_TRUE(engine.Started());
+  const tvkblocks::RunResult run = engine.Run(r.page, {});
+  ASSERT_EQ(run.status, 0);
+  for (const auto& line : run.lines)
+    EXPECT_TRUE(line.box.right < r.columns[1].left || line.box.left > r.columns[0].right)
+        << "a block spans both columns: " << line.box.left << ".." << line.box.right << " rows "
+        << line.box.top << ".." << line.box.bottom;
+  ExpectOneBlockPerColumnLine(r, run);
+  ExpectEveryPixelOnce(r.page, run);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, MisalignedPages,
+                         ::testing::Values(MisalignedCase{{"DejaVuSerif.ttf", 10, 300, 1}, 0.3},
+                                           MisalignedCase{{"DejaVuSerif.ttf", 10, 300, 1}, 0.5},
+                                           MisalignedCase{{"DejaVuSans.ttf", 12, 200, 1}, 0.3},
+                                           MisalignedCase{{"DejaVuSans.ttf", 12, 200, 1}, 0.5}),
+                         [](const ::testing::TestParamInfo<MisalignedCase>& info) {
+                           const MisalignedCase& c = info.param;
+                           return c.spec.font.substr(0, c.spec.font.find('.')) + "_" +
+                                  std::to_string(c.spec.dpi) + "dpi_drop" +
+                                  std::to_string(std::lround(10 * c.drop));
+                         });
 
 TEST(RenderedPagesInOneProcess, FiftyPagesLeaveTheSpanPoolAndMemoryWhereTheyWere) {
   const RenderedPage r = blocktest::Render({"DejaVuSerif.ttf", 10, 300, 1});

@@ -302,6 +302,79 @@ TEST(LinePieces, TheFirstPieceClaimingAPartnerKeepsIt) {
   strips[0].pieces.clear(), strips[1].pieces.clear();
 }
 
+TEST(LineCores, TheCoreIsTheBandAtHalfThePeakAndCoresAgreeOnMoreThanHalfTheSmaller) {
+  const std::vector<uint32_t> profile = {0, 2, 10, 9, 5, 1, 0, 3};
+  std::vector<LineRecord> lines;
+  RowProfileFindLines(profile.data(), 10, static_cast<int32_t>(profile.size()), 1, 2, 2, 1, &lines);
+  ASSERT_EQ(lines.size(), 2u);
+  const OutlineEntry core = LineCore(profile.data(), 10, static_cast<int32_t>(profile.size()), lines[0]);
+  EXPECT_EQ(core.top, 12);
+  EXPECT_EQ(core.bottom, 14);
+  const OutlineEntry last = LineCore(profile.data(), 10, static_cast<int32_t>(profile.size()), lines[1]);
+  EXPECT_EQ(last.top, 17) << "a line running to the profile's end";
+  EXPECT_EQ(last.bottom, 17);
+
+  const struct {
+    const char* why;
+    OutlineEntry a, b;
+    bool want;
+  } cases[] = {
+      {"an unknown core agrees with any", {}, {0, 19, 0}, true},
+      {"the same band", {0, 19, 0}, {0, 19, 0}, true},
+      {"a small core inside a large one", {0, 29, 0}, {8, 17, 0}, true},
+      {"offset by a third", {0, 19, 0}, {7, 26, 0}, true},
+      {"offset by over half: sharing 9 of 20 rows", {0, 19, 0}, {11, 30, 0}, false},
+      {"exactly half of the smaller is not enough", {0, 9, 0}, {5, 24, 0}, false},
+      {"disjoint", {0, 19, 0}, {25, 44, 0}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CoresAgree(c.a, c.b), c.want) << c.why;
+    EXPECT_EQ(CoresAgree(c.b, c.a), c.want) << c.why << " (swapped)";
+  }
+}
+
+TEST(LineCores, APieceCarriesItsCoreAlongItsOwnDrift) {
+  LinePiece p;
+  p.firstCore = {100, 119, 50};
+  p.lastCore = {110, 129, 550};  // 10 rows lower 500 columns on
+  EXPECT_EQ(p.LastCoreAt(1050).top, 120);
+  EXPECT_EQ(p.LastCoreAt(1050).bottom, 139);
+  EXPECT_EQ(p.FirstCoreAt(-450).top, 90);
+  LinePiece one;
+  one.firstCore = one.lastCore = {100, 119, 50};
+  EXPECT_EQ(one.LastCoreAt(1050).top, 100) << "one strip: no drift known";
+}
+
+TEST(LinePieces, LinesWhoseCoresDisagreeAreNeitherLinkedNorCarriedOn) {
+  // The rows of the two pieces overlap by 30 of 40, enough for a link; the
+  // right piece's core sits 2 or 12 rows lower than the left one's.
+  for (const int32_t offset : {2, 12}) {
+    SpanList list;
+    BlockSet set;
+    StripAnalyzer a(Params(300), 0, 0, &list, &set);
+    auto& strips = TwoStrips(&a);
+    LinePiece p, q;
+    p.SetEntry(0, 0, 39), p.SetEntry(99, 0, 39);
+    p.firstCore = p.lastCore = {10, 29, 50};
+    q.SetEntry(100, 10, 45), q.SetEntry(199, 10, 45);
+    q.firstCore = q.lastCore = {10 + offset, 29 + offset, 150};
+    strips[0].pieces = {&p};
+    strips[1].pieces = {&q};
+    a.JoinAcrossStrips();
+    if (offset == 2) {
+      EXPECT_EQ(q.mergedInto, &p) << "cores agree: joined";
+      EXPECT_EQ(p.lastCore.top, 12) << "the joined piece ends with the right piece's core";
+    } else {
+      EXPECT_EQ(q.mergedInto, nullptr);
+      EXPECT_EQ(p.rightLink, a.Sentinel()) << "refused";
+      EXPECT_EQ(p.rightAmbiguous, 0) << "without an ambiguity mark";
+      EXPECT_EQ(p.outline.count(100), 0u) << "not carried into the next strip";
+      EXPECT_EQ(strips[1].pieces, (StripRecord::Pieces{&q}));
+    }
+    strips[0].pieces.clear(), strips[1].pieces.clear();
+  }
+}
+
 // A piece of strip 0 with the rows at both of its columns.
 void Place(std::vector<StripRecord>& strips, LinePiece* p, int32_t top, int32_t bottom) {
   p->SetEntry(0, top, bottom);
@@ -367,11 +440,13 @@ TEST_F(StripRegion, OneColumnScoresOneAndIsLeftToTheGapFinder) {
   EXPECT_EQ(components_.size(), 12u * 43u) << "every component is left where it was";
 }
 
-TEST_F(StripRegion, TwoMisalignedColumnsSplitIntoOneBlockPerColumnLine) {
-  // Two columns of 12 lines at a pitch of 50 rows, the right one half a
-  // pitch lower: each of its lines meets two of the left column's.
+class MisalignedRegion : public StripRegion, public ::testing::WithParamInterface<int32_t> {};
+
+TEST_P(MisalignedRegion, TwoColumnsSplitIntoOneBlockPerColumnLine) {
+  // Two columns of 12 lines at a pitch of 50 rows, the right one lower by
+  // the parameter: each of its lines meets two of the left column's.
   AddColumn(&components_, 100, 600, 100, 50, 12);
-  AddColumn(&components_, 800, 600, 125, 50, 12);
+  AddColumn(&components_, 800, 600, 100 + GetParam(), 50, 12);
   const size_t total = components_.size();
   StripAnalyzer a(Params(300), 0, 0, &components_, &set_);
   ASSERT_TRUE(a.TrySplitSections());
@@ -395,6 +470,8 @@ TEST_F(StripRegion, TwoMisalignedColumnsSplitIntoOneBlockPerColumnLine) {
   EXPECT_EQ(placed + components_.size(), total) << "no component is lost or doubled";
   EXPECT_EQ(placed, total) << "letters of normal height all find their line";
 }
+
+INSTANTIATE_TEST_SUITE_P(Drops, MisalignedRegion, ::testing::Values(15, 25, 35));
 
 TEST_F(StripRegion, MarksAndShortLinesOfASplitRegionStayWithTheirLine) {
   // As above, with an ascender starting every line, an i-dot at ascender

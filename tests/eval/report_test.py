@@ -53,6 +53,9 @@ class Report(unittest.TestCase):
         # Zoned: every character and word of both pages right; page zone: 4 of the 5 characters
         # of the one-column page alone.
         self.assertIn("| test 300 clean | 100.0 | 100.0 | 100.0 | 100.0 | 80.0 |", zones)
+        # The one-column table leaves the two-column page out: its run with no zone read nothing.
+        one_column = text.split("## One-column pages")[1].split("## Pages")[0]
+        self.assertIn("| test 300 clean | 100.0 | 100.0 | 80.0 | 50.0 |", one_column)
 
     def test_missing_reference_and_failed_pages_are_shown(self):
         failed = page("f", "peer", 300, "peer", "text", "")

@@ -145,6 +145,52 @@ TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
   }
 }
 
+// A short plain token is not re-spelled where the lexicon passes over a
+// well-read letter's runner-up to a reading far below it; the runner-up, a
+// small drop, a weak letter, a longer word or a token holding a digit still
+// give way. The copy check, which the path choices ask, still finds them.
+TEST_F(LexCheck, AShortWellReadTokenIsNotForcedIntoAWordFarBelowIt) {
+  LoadData(true);
+  for (const char* w : {"ocr", "oer", "Der", "Qer", "Qar", "Dar", "gardcn", "a11", "aud"})
+    ASSERT_EQ(LexLookupString(0, w), 0) << w;
+  for (const char* w : {"oar", "Oar", "and", "garden", "all"}) ASSERT_GT(LexLookupString(0, w), 0) << w;
+  const Readings o{{"o", 950}}, r{{"r", 980}};
+  struct Case {
+    const char* name;
+    std::vector<Readings> chunks;
+    const char* bestAfter;
+  } cases[] = {
+      {"a third reading far below a well-read letter", {o, {{"c", 907}, {"e", 600}, {"a", 491}}, r}, "ocr"},
+      {"a capital and a weak letter",
+       {{{"D", 915}, {"Q", 600}, {"O", 530}}, {{"e", 459}, {"a", 201}}, r},
+       "Der"},
+      {"the runner-up of a well-read letter", {{{"a", 594}}, {{"u", 808}, {"n", 424}}, {{"d", 952}}}, "and"},
+      {"a small drop", {o, {{"c", 907}, {"e", 600}, {"a", 600}}, r}, "oar"},
+      {"a letter read less well", {o, {{"c", 700}, {"e", 500}, {"a", 300}}, r}, "oar"},
+      {"a longer word",
+       {{{"g", 900}},
+        {{"a", 900}},
+        {{"r", 900}},
+        {{"d", 900}},
+        {{"c", 900}, {"x", 600}, {"e", 450}},
+        {{"n", 900}}},
+       "garden"},
+      {"a token holding digits",
+       {{{"a", 900}}, {{"1", 900}, {"x", 600}, {"l", 450}}, {{"1", 900}, {"x", 600}, {"l", 450}}},
+       "all"},
+  };
+  for (int mode : {0, 1, 2})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
+      WordChunk* word = Word(c.chunks);
+      const int copy = LexVerifyWordCopy(word, mode, nullptr, nullptr, nullptr);
+      EXPECT_TRUE(copy & (mode == 2 ? kLpFound : kLpFound | kLpDoubtful));
+      LexCheckWord(&word, mode);
+      EXPECT_EQ(Best(word), c.bestAfter);
+      EXPECT_NE(word->lexiconResult, 0u);
+    }
+}
+
 struct DigitCase {
   const char* name;
   std::vector<Readings> chunks;

@@ -11,11 +11,13 @@ character and reports, per tier:
   closing or low forms counts as read);
 - case errors over all letters (read as the same letter in the other case).
 
-Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR] [--list GROUP]
+Usage: python3 tools/eval/marks.py [build dir] [pages dir] [--data DIR] [--list GROUP] [--columns N]
 The pages come from `make eval` (build/eval/pages); --data reads with other
 language data (to try a table change before it is committed); --list prints
 every miss of one group ("period/comma", "quotes", "colon/semicolon",
-"twins") with its page and the text around it.
+"twins") with its page and the text around it; --columns keeps the pages
+of that many columns only; --page-zone reads one-column pages with one zone
+over the whole page.
 """
 import argparse
 import collections
@@ -95,10 +97,10 @@ class Tally:
             yield f"  {g:16s} {100.0 * self.right[g] / n:5.1f} % of {n}  {worst}"
 
 
-def read_page(build, pages, spec, data):
+def read_page(build, pages, spec, data, page_zone=False):
     with open(os.path.join(pages, spec.name + ".txt"), encoding="utf-8") as f:
         truth = " ".join(f.read().split())
-    zones = spec.column_zones() if spec.columns > 1 else None
+    zones = spec.column_zones() if spec.columns > 1 else [spec.page_zone()] if page_zone else None
     tarvisk = os.path.join(build, "cli", "tarvisk")
     page = os.path.join(pages, spec.name + ".pbm")
     if data:
@@ -118,13 +120,16 @@ def main():
     parser.add_argument("pages", nargs="?", help="the rendered pages (default: BUILD/eval/pages)")
     parser.add_argument("--data", help="language data directory to read with")
     parser.add_argument("--list", choices=["twins"] + list(MARKS), help="print every miss of this group")
+    parser.add_argument("--columns", type=int, help="read only the pages of this many columns")
+    parser.add_argument("--page-zone", action="store_true", help="read one-column pages with one zone over the page")
     args = parser.parse_args()
     build, data = args.build, args.data
     pages = args.pages or os.path.join(build, "eval", "pages")
-    specs = [s for s in evalset.plan(tiers.load(), evalset.read_prose()) if SELECT in s.name]
+    specs = [s for s in evalset.plan(tiers.load(), evalset.read_prose()) if SELECT in s.name
+             and args.columns in (None, s.columns)]
     tallies = collections.defaultdict(Tally)
     with ThreadPoolExecutor(max_workers=4) as pool:
-        for spec, truth, out in pool.map(lambda s: read_page(build, pages, s, data), specs):
+        for spec, truth, out in pool.map(lambda s: read_page(build, pages, s, data, args.page_zone), specs):
             tallies[spec.tier].add(truth, out, spec.name, args.list)
     for tier in evalset.EVAL_TIERS:
         for line in tallies[tier].lines(tier):

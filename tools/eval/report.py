@@ -61,39 +61,44 @@ def _table(header, rows):
 
 
 def set_scores(results):
-    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB, zoned Score, page-zone Score)
-    per non-empty set; the page-zone Score holds only the pages that were read with one page zone."""
+    """(label, pages, our Score, our s/page, ref Score, ref s/page, peak kB, zoned Score, page-zone Score,
+    one-column Score) per non-empty set; the page-zone and one-column Scores hold only the pages that were
+    read with one page zone, the one-column Score their runs with no zone."""
     out = []
     for label, member in _set_predicates():
         pages = [p for p in results if member(p)]
         if not pages:
             continue
-        ours, ref, zoned, page_zone = Score.empty(), Score.empty(), Score.empty(), Score.empty()
+        ours, ref, zoned, page_zone, one_col = (Score.empty() for _ in range(5))
         for p in pages:
             ours.add(p.our_score)
             ref.add(p.ref_score)
             zoned.add(p.zoned())
             if p.page_zone_score is not None:
                 page_zone.add(p.page_zone_score)
+                one_col.add(p.our_score)
         ref_runs = [p.ref for p in pages if p.ref]
         out.append((label, pages, ours, sum(p.ours.seconds for p in pages) / len(pages), ref,
                     sum(r.seconds for r in ref_runs) / len(ref_runs) if ref_runs else None,
-                    max(p.ours.max_rss_kb for p in pages), zoned, page_zone))
+                    max(p.ours.max_rss_kb for p in pages), zoned, page_zone, one_col))
     return out
 
 
 def render(results, header_lines, with_reference):
     metric = ["char %", "char % folded", "word %", "word % folded", "s/page"]
     ref_head = [f"tess. {m}" for m in metric] if with_reference else []
-    set_rows, zone_rows = [], []
+    set_rows, zone_rows, one_col_rows = [], [], []
     target = target_zoned = None
-    for label, pages, ours, secs, ref, ref_secs, peak, zoned, page_zone in set_scores(results):
+    for label, pages, ours, secs, ref, ref_secs, peak, zoned, page_zone, one_col in set_scores(results):
         row = [label, len(pages), ours.chars.total, ours.words.total] + _figures(ours, secs)
         row += [_pct(zoned.chars_folded), f"{peak / 1024:.1f}"]
         if with_reference:
             row += _figures(ref, ref_secs or 0.0)
         set_rows.append(row)
         zone_rows.append([label] + [_pct(c) for c in zoned.counts()] + [_pct(page_zone.chars)])
+        if one_col.chars.total:
+            one_col_rows.append([label] + [_pct(c) for c in (one_col.chars, one_col.words, page_zone.chars,
+                                                             page_zone.words)])
         if label == TARGET_SET:
             target = ours.chars_folded.accuracy()
             target_zoned = zoned.chars_folded.accuracy()
@@ -117,6 +122,10 @@ def render(results, header_lines, with_reference):
              "Two-column pages read with their column zones (one-column pages as read whole), and one-column "
              "pages read with one zone over the whole page (\"page zone\", case-sensitive characters).", "",
              _table(["set", "char %", "char % folded", "word %", "word % folded", "page zone char %"], zone_rows),
+             "", "## One-column pages", "",
+             "One-column pages alone, read with no zone and with one zone over the whole page (case-sensitive).",
+             "", _table(["set", "no zone char %", "no zone word %", "page zone char %", "page zone word %"],
+                        one_col_rows),
              "", "## Pages", "",
              _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["zoned", "peak MB"] + ref_head,
                     page_rows), ""]

@@ -5,7 +5,8 @@ measures the template-and-network chain on held-out samples.
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
                   [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
     train_nets.py (...) --nets SECTION --dev FILE [--measure FILE] [--rein [N,N...]]
-    train_nets.py all --nets SECTION --retrain N[,N...][,group] --train FILE --dev FILE [--section FILE]
+    train_nets.py all --nets SECTION --retrain N[,N...][,group] [--noise X] --train FILE --dev FILE
+                  [--section FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -57,7 +58,8 @@ the section with them. --retrain trains the given
 per-character networks of the section (0-based, in section order) afresh
 on the training samples, each on its own marked codes and outputs, and
 reins their reject outputs as training does ("group" in the list retrains
-the group network too); the report gives each one's
+the group network too; --noise trains the per-character ones on inputs
+with Gaussian noise); the report gives each one's
 change of dev errors. FILE may name several sample files, comma-separated.
 
 Each reports the dev-tier chain against the templates alone, through the
@@ -347,9 +349,10 @@ def fit_chars(s, hidden, epochs, rejects=None):
     return model
 
 
-def refit_chars(model, which, s, rejects, hidden, epochs):
+def refit_chars(model, which, s, rejects, hidden, epochs, noise=0.0):
     """The per-character networks at the positions which trained afresh on
-    s, each on the marked codes and outputs it has; the others as given."""
+    s (with input noise of that deviation), each on the marked codes and
+    outputs it has; the others as given."""
     handed = handed_chars(s.leader, s.height)
     rhanded = handed_chars(rejects.leader, rejects.height)
     model = list(model)
@@ -360,7 +363,7 @@ def refit_chars(model, which, s, rejects, hidden, epochs):
         rmine = rhanded & np.isin(rejects.leader, marked)
         outputs = [c & ~MARKER for c in codes if c != REJECT]
         x, targets, outputs = with_rejects(s, mine, rejects, rmine, outputs)
-        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=i + 1)
+        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=i + 1, noise=noise)
         model[i] = (layers, [c | MARKER if c in marked else c for c in outputs])
     return model
 
@@ -570,7 +573,7 @@ def retrain(models, which, d, args):
     _, _, hidden, epochs = KINDS["chars"]
     given = models["chars"]
     fresh = rein_rejects("chars", refit_chars(given, chars, s, s_rejects, args.hidden or hidden,
-                                              args.epochs or epochs), d)
+                                              args.epochs or epochs, args.noise), d)
     for i in chars:
         alone = given[:i] + [fresh[i]] + given[i + 1:]
         print(f"retrained network {i}: dev errors {base} -> {chain_errors({**models, 'chars': alone}, d)}")
@@ -647,6 +650,9 @@ def main():
     p.add_argument("--retrain", type=lambda v: network_list(v, (GROUP_NET,)),
                    help="with --nets: these per-character networks (0-based), and the group network "
                         "if 'group' is listed, trained afresh on --train")
+    p.add_argument("--noise", type=float, default=0.0,
+                   help="with --retrain: input noise of this deviation (features 0..1) for the "
+                        "per-character networks")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")

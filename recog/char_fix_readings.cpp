@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kCallerBh = 3, kCallerPeriodComma = 4, kCallerCharAlt = 6, kCallerColon = 5;
 constexpr int kMaxCollected = 256;
+constexpr int kCommaTallerRows = 3;
 constexpr uint16_t kKindDemoted = 0x200;
 
 }  // namespace
@@ -117,13 +118,35 @@ PeriodCommaPick PeriodCommaShape(const Fragment* mark, int rows) {
 
 namespace {
 
+// True when `a` comes before `b` in the chunk's list.
+bool Ahead(const Schunk* chunk, const Guess* a, const Guess* b) {
+  for (const Guess* g = chunk->firstGuess; g; g = g->next) {
+    if (g == a) return true;
+    if (g == b) return false;
+  }
+  return false;
+}
+
+// Makes `preferred` win over `rival`. A rival that is only as good but
+// listed first would otherwise keep its place (the classifiers often give
+// both marks one template's confidence), so it gives way as a better
+// rival does.
+void PreferMark(Schunk* chunk, Guess* preferred, Guess* rival, char code, int caller) {
+  if (preferred && rival && rival->confidence == preferred->confidence && Ahead(chunk, rival, preferred)) {
+    GuessSetConf(rival, rival->confidence * 8 / 10, caller, 0);
+    GuessResort(chunk);
+    return;
+  }
+  GuessPreferOver(chunk, preferred, rival, code, caller);
+}
+
 // Prefers the reading of `ifComma` or `ifPeriod` as the mark's shape says.
 void PreferByShape(Schunk* chunk, PeriodCommaPick shape, char ifComma, char ifPeriod, int caller) {
   Guess* comma = FirstSingle(chunk, ifComma);
   Guess* period = FirstSingle(chunk, ifPeriod);
   switch (shape) {
-    case PeriodCommaPick::kComma: GuessPreferOver(chunk, comma, period, ifComma, caller); break;
-    case PeriodCommaPick::kPeriod: GuessPreferOver(chunk, period, comma, ifPeriod, caller); break;
+    case PeriodCommaPick::kComma: PreferMark(chunk, comma, period, ifComma, caller); break;
+    case PeriodCommaPick::kPeriod: PreferMark(chunk, period, comma, ifPeriod, caller); break;
     case PeriodCommaPick::kNone: break;
   }
 }
@@ -158,11 +181,14 @@ int ColonSemicolonFix(Schunk* chunk) {
   // The two marks stand one above the other.
   if (upper->box.bottom >= lower->box.top) return entry;
   // The lower mark decides when its size agrees with its shape: a comma
-  // about twice as tall as the dot above it, a dot as tall as that dot.
+  // about twice as tall as the dot above it or three rows taller, a dot as
+  // tall as that dot. A squat bold comma, which its ratio leaves
+  // undecided, counts by its height alone.
   const int up = Rows(upper->box), low = Rows(lower->box);
+  const bool commaTall = low >= 2 * up - 1 || low >= up + kCommaTallerRows;
   PeriodCommaPick shape = PeriodCommaShape(lower, low);
-  if ((shape == PeriodCommaPick::kComma && low < 2 * up - 1) ||
-      (shape == PeriodCommaPick::kPeriod && low > up + 1))
+  if (shape == PeriodCommaPick::kNone && commaTall) shape = PeriodCommaPick::kComma;
+  if ((shape == PeriodCommaPick::kComma && !commaTall) || (shape == PeriodCommaPick::kPeriod && low > up + 1))
     shape = PeriodCommaPick::kNone;
   PreferByShape(chunk, shape, ';', ':', kCallerColon);
   return entry;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/memory.h"
+#include "lang/lang_services.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_measures.h"
@@ -616,14 +617,18 @@ bool CutGenerate(EvalCtx* ctx) {
     const int conf = SchunkBestConf(&c);
     const int w = c.box.right - c.box.left + 1;
     // A chunk far wider than its letter is doubted however well it reads,
-    // and on touching print however far it stands from its neighbours.
-    const bool tooWide = SchunkTooWideForReading(&c, ctx->typicalWidth);
+    // and on touching print however far it stands from its neighbours. On
+    // touching print so is one read as a letter foreign to the language:
+    // touching "ce" or "ri" read well as "œ" or "ñ".
+    const bool touching = ctx->touchingClass >= kTouchingPrint;
+    const bool tooWide = SchunkTooWideForReading(&c, ctx->typicalWidth) ||
+                         (touching && c.firstGuess && CharTextHasForeign(c.firstGuess->text));
     if ((conf > kUnreadLimit && !tooWide) || w <= wide) continue;
     const int gr = i + 1 < n ? ctx->ownChunks[i + 1]->box.left - c.box.right + 1 : 100;
     const int gl = i > 0 ? c.box.left - ctx->ownChunks[i - 1]->box.right + 1 : 100;
     if (gl > gap + 1 && gr > gap + 1 && w < wideW && !(c.memberCount >= 2 && i == n - 1)) continue;
     if (!(gl <= gap2 || gr <= gap2 || conf < kWeakRead || (c.largestGap >= 2 && ctx->brokenClass < 2) ||
-          (tooWide && ctx->touchingClass >= kTouchingPrint)))
+          (tooWide && touching)))
       continue;
     // Keep one slot for the right word edge.
     --ctx->cutCapacity;

@@ -78,13 +78,15 @@ Guess* TakeMarked(Schunk* k) {
   return removed;
 }
 
-// Marks of the baseline zone: a mark no taller than a third of the x-height
-// above the baseline nor deeper than two fifths below it, and narrower
-// than half the x-height.
-constexpr int kLowTopTenths = 3, kLowBottomTenths = 4;
+// Marks of the baseline zone: a mark that reaches the baseline band, rises
+// no more than half the x-height above the baseline, reaches no deeper
+// than two fifths of it below, and is no wider than five eighths of it
+// (a bold comma's head is about half the x-height tall and wide).
+constexpr int kLowTopTenths = 5, kLowBottomTenths = 4;
+constexpr int kLowWidthEighths = 5;
 constexpr int kLowMarkConf = 200;  // at least this, above the readings that missed
 constexpr int kMaxConf = 1000;
-constexpr int kCallerLowMark = 7;
+constexpr int kCallerMarkRead = 7;
 
 // Only marks follow the chunk in its word (a broken letter's foot is
 // followed by the rest of the word).
@@ -102,8 +104,21 @@ bool LowMark(const Schunk* k, const WordRefRecord& r) {
   const RefBand& x = r.band[kBandX];
   if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
   const int b = base.line, e = b - x.line;
-  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 &&
-         k->box.bottom <= b + kLowBottomTenths * e / 10 && 2 * (k->box.right - k->box.left + 1) < e;
+  return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 && k->box.bottom >= base.upperLimit &&
+         k->box.bottom <= b + kLowBottomTenths * e / 10 && 8 * (k->box.right - k->box.left + 1) <= kLowWidthEighths * e;
+}
+
+// Raises the one-character reading `c` to `confidence`, adding it when
+// the chunk lacks it, and re-sorts the readings.
+void MarkReadingRaise(Schunk* k, char c, int confidence) {
+  const char text[2] = {c, 0};
+  const uint8_t* active = CharActiveTable();
+  if (!active || !active[static_cast<unsigned char>(c)]) return;
+  Guess* g = GuessFindText(k, text);
+  if (!g) GuessAdd(k, text, nullptr, confidence, kCallerMarkRead, 0);
+  else if (g->confidence < confidence) GuessSetConf(g, confidence, kCallerMarkRead, 0);
+  GuessResort(k);
+  k->flags &= ~kRefChunkRecognise;
 }
 
 // A mark in the baseline zone whose every reading missed the word's lines:
@@ -113,14 +128,43 @@ void LowMarkRead(Schunk* k, const WordRefRecord& r) {
   if (!LowMark(k, r) || !EndsWord(k)) return;
   const PeriodCommaPick pick = PeriodCommaShape(k->firstComb->fragment, k->box.bottom - k->box.top + 1);
   if (pick == PeriodCommaPick::kNone) return;
-  const char text[2] = {pick == PeriodCommaPick::kComma ? ',' : '.', 0};
-  const uint8_t* active = CharActiveTable();
-  if (!active || !active[static_cast<unsigned char>(text[0])]) return;
   const int confidence = std::min(kMaxConf, std::max(kLowMarkConf, SchunkBestConf(k) + 1));
-  if (Guess* g = GuessFindText(k, text)) GuessSetConf(g, confidence, kCallerLowMark, 0);
-  else GuessAdd(k, text, nullptr, confidence, kCallerLowMark, 0);
-  GuessResort(k);
-  k->flags &= ~kRefChunkRecognise;
+  MarkReadingRaise(k, pick == PeriodCommaPick::kComma ? ',' : '.', confidence);
+}
+
+// A raised stroke: one fragment that reaches above the x-height line, ends
+// above the middle of the x-height, and is no taller than three quarters
+// of the x-height nor wider than a quarter of it. Quotes and apostrophes
+// are such strokes; a superscript one stands about as tall as the
+// x-height and is wider with its flag and foot.
+constexpr int kStrokeHeightQuarters = 3, kStrokeWidthQuarters = 1;
+constexpr int kCodeSuperscriptOne = 185;
+
+bool RaisedStroke(const Schunk* k, const WordRefRecord& r) {
+  const RefBand& base = r.band[kBandBaseline];
+  const RefBand& x = r.band[kBandX];
+  if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
+  const int e = base.line - x.line;
+  const int h = k->box.bottom - k->box.top + 1, width = k->box.right - k->box.left + 1;
+  return e > 0 && k->box.top <= x.line && 2 * (k->box.bottom - x.line) < e && 4 * h <= kStrokeHeightQuarters * e &&
+         4 * width <= kStrokeWidthQuarters * e;
+}
+
+// A superscript one read on a raised stroke is out of its place.
+bool SuperscriptOnStroke(const Schunk* k, const Guess* g, const WordRefRecord& r) {
+  return SingleCode(g) == kCodeSuperscriptOne && RaisedStroke(k, r);
+}
+
+// "." and "," tied at the head of a mark's readings, as the position
+// checks can leave them when they remove a better reading the classifiers
+// gave it (a middle dot): the classifiers cannot tell the two apart, the
+// mark's shape can.
+bool PeriodCommaTied(const Schunk* k) {
+  const Guess* best = k->firstGuess;
+  const Guess* next = best ? best->next : nullptr;
+  if (!next || best->text[1] || next->text[1] || best->confidence != next->confidence) return false;
+  const char a = best->text[0], b = next->text[0];
+  return (a == '.' && b == ',') || (a == ',' && b == '.');
 }
 
 }  // namespace
@@ -181,9 +225,14 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
     k->flags |= kRefChunkCompared;
     if ((k->flags & kRefChunkStacked) && !k->firstComb) continue;
     const bool previousOffLine = carried && k->next && (k->flags & kRefChunkOffLine);
+    int superscript = 0;  // the confidence of a superscript one read on a raised stroke
     for (Guess* g = k->firstGuess; g; g = g->next) {
       if (g->kind & (kKindPenalised | kKindOffLine)) continue;
-      const PositionVerdict v = ReadingPosRules(FactsOf(k, g, w, k == first, previousOffLine), *w.record);
+      PositionVerdict v = ReadingPosRules(FactsOf(k, g, w, k == first, previousOffLine), *w.record);
+      if (SuperscriptOnStroke(k, g, *w.record)) {
+        superscript = std::max(superscript, static_cast<int>(g->confidence));
+        v = {0, true};
+      }
       if (!v.penalised) continue;
       GuessSetConf(g, v.confidence, 0, 0);
       g->kind |= kKindPenalised;
@@ -193,6 +242,9 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
       ReadingsReadmit(removed, k, w.threshold);
       carried = k->firstGuess && (k->firstGuess->kind & kKindOffLine);
       if (noneKept) LowMarkRead(k, *w.record);
+      else if (PeriodCommaTied(k)) PeriodCommaFix(k);
+      // The quote a superscript one on a raised stroke stands for takes its confidence.
+      if (superscript) MarkReadingRaise(k, '\'', superscript);
     }
   }
 }

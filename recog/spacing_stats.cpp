@@ -27,6 +27,7 @@ struct SpacingPage {
   bool narrow = false;
   bool fixedPitch = false;
   int32_t wordSpace = 0;
+  bool farValley = false;  // the last space is the valley beyond the gap band
 } g_page;
 
 int32_t ToHorizontal(double rows) {
@@ -123,10 +124,15 @@ Band GapBand(const SpacingHist& gaps, SpacingRec* rec) {
   return {a, b, c};
 }
 
-// A valley between the character gaps and a later peak, or false.
-bool GapValley(const SpacingHist& gaps, const Band& band, int32_t* valley) {
+// A valley between the character gaps and a later peak, or false. The walk
+// reaches at least the typical height: when broken letters narrow the
+// typical width, the band ends inside the character gaps and the word-space
+// peak lies beyond it. A valley before such a peak keeps a value between
+// them, so that the word space derived from it stays below the peak.
+bool GapValley(const SpacingHist& gaps, const Band& band, int32_t heightReach, int32_t* valley) {
   const auto& bins = gaps.Bins();
-  const int32_t reach = std::max(band.b, band.c);
+  const int32_t bandReach = std::max(band.b, band.c);
+  const int32_t reach = std::max(bandReach, heightReach);
   int32_t best = 0, peak = 0;
   bool havePeak = false, rose = false;
   for (size_t i = 0; i + 1 < bins.size() && bins[i].value <= reach; ++i) {
@@ -141,11 +147,12 @@ bool GapValley(const SpacingHist& gaps, const Band& band, int32_t* valley) {
     }
   }
   if (!havePeak || peak < band.a + 2) return false;
+  const int32_t end = peak > bandReach ? peak - 1 : peak;
   int32_t lowest = best;
   bool found = false;
   for (const auto& bin : bins) {
     if (bin.value <= band.a) continue;
-    if (bin.value >= peak) break;
+    if (bin.value >= end) break;
     if (bin.count < lowest) {
       lowest = bin.count;
       *valley = bin.value;
@@ -188,6 +195,7 @@ void SpaceEdges(const SpacingHist& gaps, SpacingRec* rec) {
 }
 
 void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
+  g_page.farValley = false;
   if (gaps.Empty()) return;
   const int32_t w = rec->width, h = rec->height;
   if (h > g_page.fivePoint) g_page.minSpace = RecogLimitsGet().pageSpace;
@@ -212,9 +220,13 @@ void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
       longest = run;
     }
   }
+  int32_t farValley = -1;
   if (longest < 2 && gaps.Total() > 15) {
     int32_t valley = 0;
-    if (GapValley(gaps, band, &valley)) t = valley;
+    if (GapValley(gaps, band, ToHorizontal(h), &valley)) {
+      t = valley;
+      if (valley > std::max(band.b, band.c)) farValley = valley;
+    }
   }
   const int32_t gap = rec->gap;
   const int32_t q = gaps.CountAbove(band.a) / 4;
@@ -229,6 +241,7 @@ void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
   t = std::max(t, g_page.minSpace);
   t = std::min(t, gaps.Highest());
   rec->space = static_cast<int16_t>(t);
+  g_page.farValley = t == farValley;
   SpaceEdges(gaps, rec);
 }
 
@@ -440,7 +453,10 @@ void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
   if (g_page.narrow) gaps.Subtract(smallGaps);
 
   SpaceSearch(gaps, record);
-  g_page.wordSpace = g_page.narrow ? (record->space + record->spaceHigh) / 2 : record->space;
+  // A valley beyond the band already lies at the widest letter gap; raising
+  // it towards the space high would take in the narrowest word spaces.
+  const bool raise = g_page.narrow && !g_page.farValley;
+  g_page.wordSpace = raise ? (record->space + record->spaceHigh) / 2 : record->space;
 }
 
 }  // namespace tvk

@@ -28,6 +28,7 @@
 #include "recog/spacing_stats.h"
 #include "recog/span_walk.h"
 #include "recog/text_lines.h"
+#include "recog/word_ref_step.h"
 #include "recog/words.h"
 
 namespace tvk {
@@ -502,17 +503,23 @@ bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
 
 bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
   constexpr int kUnread = 180, kWeakPair = 250;
+  constexpr int kUnfoundDoubt = 450;  // below it a chunk of a word the lexicon did not find is doubted
   if (mode == 2) return true;
   if (word->pipelineFlags & kPipeNoEvaluator) return false;
   for (const Schunk* c = word->chunks; c; c = c->next) {
     if (SchunkTestFlags(c, kChunkLexRecognize | kChunkJoinWanted)) return false;
     if (!c->firstComb && !c->image) return false;
   }
+  // A word the lexicon checked and did not find may be cut wrongly (touching
+  // or broken letters read as one); a chunk that reads below the doubt
+  // level then lets the evaluator try other cuts.
+  const bool unfound = (word->pipelineFlags & kPipeLexChecked) && !(word->pipelineFlags & kPipeLexConfirmed);
   int previous = 1000;
   const int typicalWidth = WordSpacing(const_cast<WordChunk*>(word)).width;
   for (const Schunk* c = word->chunks; c; c = c->next) {
     const int conf = SchunkBestConf(c);
     if (!c->firstGuess || conf < kUnread || (conf < kWeakPair && previous < kWeakPair)) return true;
+    if (unfound && conf < kUnfoundDoubt) return true;
     // However well it reads, a chunk far wider than its letter holds
     // touching letters that only the evaluator's cuts can part.
     if (SchunkTooWideForReading(c, typicalWidth)) return true;

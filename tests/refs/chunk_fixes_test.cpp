@@ -56,6 +56,10 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
        Block(10, "##########"),
        {{".", 700}, {",", 500}},
        {".:700", ",:500"}},
+      {"a small dot tied with a comma listed first is a period",
+       Block(5, "###"),
+       {{",", 885}, {".", 885}},
+       {".:885", ",:708"}},
       {"nothing happens unless the best reading is a mark",
        Block(20, "##########"),
        {{"l", 800}, {".", 700}},
@@ -76,21 +80,58 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
 // fits, nothing is added.
 TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma) {
   const WordRefRecord r = CapAndSmallRecord();
+  // A bold sans comma at 10 pt: a head half the x-height tall and wide.
+  const std::vector<std::string> boldComma = {
+      ".####...", "######..", "#######.", "#######.", "########", "#######.", ".######.",
+      ".....###", ".....##.", "....###.", "...###..", ".####...", "..##....",
+  };
+  struct Case {
+    const char* why;
+    int top;
+    std::vector<std::string> drawing;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  } cases[] = {
+      {"a comma below the baseline read as a guillemet and a digit",
+       115,
+       Block(10, "###"),
+       {{"\x9b", 409}, {"1", 400}},
+       {",:308", "\x9B:307"}},
+      {"a dot on the baseline read as a capital", 116, Block(4, "####"), {{"O", 500}}, {".:200"}},
+      {"a reading that fits is kept as it is", 115, Block(10, "###"), {{",", 600}, {"1", 400}}, {",:600"}},
+      {"a stroke reaching x-height is no such mark", 100, Block(21, "###"), {{"O", 500}}, {}},
+      {"a bold comma whose head rises near half the x-height", 111, boldComma, {{"1", 400}, {"9", 200}},
+       {",:200"}},
+      {"a mark that stops above the baseline band is no such mark", 107, Block(5, "########"), {{"O", 500}},
+       {}},
+      {"a dot whose best reading misses, leaving period and comma tied", 116, Block(4, "###"),
+       {{"\xB7", 1000}, {",", 885}, {".", 885}}, {".:885", ",:708"}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.Draw(c.drawing);
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
+// A superscript one read on a short narrow stroke above the x-height line
+// (x-height line 100, baseline 120) reads as a quote at its confidence; a
+// mark of a superscript one's size keeps the reading.
+TEST_F(ChunkFixes, ASuperscriptOneOnAQuoteSizedStrokeReadsAsAQuote) {
+  const WordRefRecord r = CapAndSmallRecord();
   struct Case {
     const char* why;
     int top, rows, width;
     std::vector<std::pair<const char*, int>> readings;
     Readings want;
   } cases[] = {
-      {"a comma below the baseline read as a guillemet and a digit",
-       115,
-       10,
-       3,
-       {{"\x9b", 409}, {"1", 400}},
-       {",:308", "\x9B:307"}},
-      {"a dot on the baseline read as a capital", 116, 4, 4, {{"O", 500}}, {".:200"}},
-      {"a reading that fits is kept as it is", 115, 10, 3, {{",", 600}, {"1", 400}}, {",:600"}},
-      {"a stroke reaching x-height is no such mark", 100, 21, 3, {{"O", 500}}, {}},
+      {"a quote-sized stroke read as a superscript one", 92, 12, 4, {{"\xB9", 607}, {"I", 500}}, {"':607"}},
+      {"a quote reading already there is raised", 92, 12, 4, {{"\xB9", 607}, {"'", 300}}, {"':607"}},
+      {"a mark as tall as the x-height keeps it", 92, 18, 4, {{"\xB9", 607}}, {"\xB9:607"}},
+      {"a mark as wide as a superscript one keeps it", 92, 12, 8, {{"\xB9", 607}}, {"\xB9:607"}},
   };
   for (const Case& c : cases) {
     TestChunk k(1, 1, 1, 0);
@@ -117,6 +158,10 @@ TEST_F(ChunkFixes, ColonOrSemicolonByTheLowerMark) {
       {"a comma under a dot is a semicolon", 7, 6, 14, 5, {{":", 700}, {";", 600}}, {";:700", "::560"}},
       {"a comma-shaped mark no taller than the dot decides nothing", 6, 6, 8, 3, {{":", 700}, {";", 600}},
        {"::700", ";:600"}},
+      {"a squat comma three rows taller than the dot is a semicolon", 7, 7, 10, 6, {{":", 700}, {";", 400}},
+       {";:700", "::560"}},
+      {"an undecided mark less than three rows taller decides nothing", 7, 7, 9, 6, {{":", 700}, {";", 400}},
+       {"::700", ";:400"}},
       {"nothing happens unless the best reading is a colon or semicolon", 6, 6, 14, 5,
        {{"i", 800}, {":", 700}}, {"i:800", "::700"}},
   };

@@ -110,7 +110,8 @@ TEST_F(TemplateTrainTest, SmallClustersGiveNoNodeWhileTheirCodeKeepsOne) {
 // code's samples: a code spread over one cluster of 22 and two of 8 (38
 // samples) keeps one node under the floor alone or at half cover, two at
 // 60 % (22 of 38 is less), three at 80 % (30 of 38 is less), and one when
-// the cover floor is above 8.
+// the cover floor is above 8 or a node limit of 1 finds its one cluster
+// above the floor enough (a limit of 2 does not).
 TEST_F(TemplateTrainTest, CoverShareKeepsClustersOfAThinlySpreadCode) {
   const std::vector<std::string> kLeftHalf(12, "######......");
   std::vector<tvkglyph::TrainSample> samples;
@@ -127,14 +128,55 @@ TEST_F(TemplateTrainTest, CoverShareKeepsClustersOfAThinlySpreadCode) {
     double share;
     int coverMembers;
     size_t nodes;
-  } cases[] = {{0, 5, 1}, {0.5, 5, 1}, {0.6, 5, 2}, {0.8, 5, 3}, {0.8, 9, 1}};
+    int coverNodes = 0;
+  } cases[] = {{0, 5, 1}, {0.5, 5, 1}, {0.6, 5, 2}, {0.8, 5, 3}, {0.8, 9, 1}, {0.8, 5, 1, 1}, {0.8, 5, 3, 2}};
   for (const Case& c : cases) {
     tvkglyph::TrainConfig config;
     config.minMembers[0] = 22;
     config.coverShare = c.share;
     config.coverMembers = c.coverMembers;
+    config.coverNodes = c.coverNodes;
     EXPECT_EQ(tvkglyph::TrainTemplates(samples, config).classes[0].size(), c.nodes)
-        << c.share << " / " << c.coverMembers;
+        << c.share << " / " << c.coverMembers << " / " << c.coverNodes;
+  }
+}
+
+// Nodes the cover keeps below the floor get their own foreign ratio and a
+// threshold cap; the code's first node keeps the usual ones. Here 'c' has
+// 22 dots and 8 stars, and 'd' 30 stars: the star node of 'c' is nearest to
+// its 8 stars and to 30 of 'd', which the usual ratio of 4 allows and a
+// cover ratio of 1 does not.
+TEST_F(TemplateTrainTest, CoverNodesGetTheirOwnRatioAndThresholdCap) {
+  std::vector<tvkglyph::TrainSample> samples;
+  const auto add = [&](int code, const std::vector<std::string>& rows, int count) {
+    for (int i = 0; i < count; ++i) {
+      samples.push_back(tvkglyph::TrainSample{code, 0, 8, Grid(rows)});
+      samples.back().glyph.code = static_cast<uint16_t>(code);
+    }
+  };
+  add('c', kDot, 22);
+  add('c', kStar, 8);
+  add('d', kStar, 30);
+  struct Case {
+    double ratio;
+    int cap;
+    size_t nodes;      // of 'c'
+    int starThreshold;  // of the star node of 'c', if kept
+  } cases[] = {{0, 0, 2, 75}, {1, 0, 1, 0}, {0, 60, 2, 60}, {0, 90, 2, 75}};
+  for (const Case& c : cases) {
+    tvkglyph::TrainConfig config;
+    config.minMembers[0] = 22;
+    config.coverShare = 0.8;
+    config.coverRatio = c.ratio;
+    config.coverThreshold = c.cap;
+    std::vector<TemplateNode> ofC;
+    for (const TemplateNode& n : tvkglyph::TrainTemplates(samples, config).classes[0])
+      if (n.glyph.code == 'c') ofC.push_back(n);
+    ASSERT_EQ(ofC.size(), c.nodes) << c.ratio << " / " << c.cap;
+    EXPECT_EQ(ofC[0].threshold, 75) << "the first node keeps its threshold";
+    if (c.nodes == 2) {
+      EXPECT_EQ(ofC[1].threshold, c.starThreshold) << c.cap;
+    }
   }
 }
 

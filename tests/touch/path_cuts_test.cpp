@@ -20,6 +20,7 @@
 #include "recog/fragments.h"
 #include "recog/guesses.h"
 #include "recog/word_chunking.h"
+#include "recog/word_ref_step.h"
 #include "recog/words.h"
 #include "words/words_fixture.h"
 
@@ -394,21 +395,28 @@ TEST_F(EvalWordTest, WeakWideChunkGetsPathCutsAndStrongOneNone) {
 }
 
 // However well it reads, a chunk far wider than its one letter can be gets
-// path cuts: beside a neighbour always, apart from it on touching print.
+// path cuts: beside a neighbour always, apart from it on touching print. On
+// touching print, so does a chunk read as a letter foreign to the language.
 TEST_F(EvalWordTest, ChunkTooWideForItsLetterGetsPathCutsHoweverWellItReads) {
+  constexpr int kForeign = 0xF1;   // n with tilde, a foreign letter here
   Fake().chars['h'].shape = 0x10;  // a small letter, at most 1.4 typical widths
+  Fake().chars[kForeign] = Fake().chars['h'];
+  Fake().chars[kForeign].classes |= 0x20000;
   Fake().Refresh();
   const struct {
-    int typical, eLeft, touching;
+    int typical, eLeft, touching, code;
     bool cut;
   } cases[] = {
-      {12, 21, 1, true},   // 21 columns are too wide for one letter
-      {20, 21, 1, false},  // but not against a typical width of 20
-      {12, 24, 1, false},  // apart from the "e", on ordinary print
-      {12, 24, 2, true},   // apart from the "e", on touching print
+      {12, 21, 1, 'h', true},        // 21 columns are too wide for one letter
+      {20, 21, 1, 'h', false},       // but not against a typical width of 20
+      {12, 24, 1, 'h', false},       // apart from the "e", on ordinary print
+      {12, 24, 2, 'h', true},        // apart from the "e", on touching print
+      {20, 21, 1, kForeign, false},  // a foreign letter on ordinary print
+      {20, 21, 2, kForeign, true},   // and on touching print
+      {20, 24, 2, kForeign, true},   // apart from the "e" too
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.typical << " " << c.eLeft << " " << c.touching);
+    SCOPED_TRACE(testing::Message() << c.typical << " " << c.eLeft << " " << c.touching << " " << c.code);
     // The touching pair read as "h", and an "e" beside it.
     Fragment* pair = FragmentDraw(0, 0, kTouchingRn);
     Fragment* e = FragmentDraw(0, c.eLeft, Picture(10, std::string(6, '#')));
@@ -417,7 +425,8 @@ TEST_F(EvalWordTest, ChunkTooWideForItsLetterGetsPathCutsHoweverWellItReads) {
     Schunk* a = SchunkFromFragment(pair);
     Schunk* b = SchunkFromFragment(e);
     for (Schunk* chunk : {a, b}) chunk->memberCount = 1, chunk->strokeWidth = 3;
-    GuessAdd(a, "h", nullptr, 750, 0, 1);
+    const char text[] = {static_cast<char>(c.code), '\0'};
+    GuessAdd(a, text, nullptr, 750, 0, 1);
     GuessAdd(b, "e", nullptr, 900, 0, 1);
     a->next = b;
     word_->chunks = a;
@@ -776,6 +785,11 @@ TEST_F(EvalWordTest, EvaluatorGate) {
       {"already_evaluated", {800, 100}, 0, kPipeNoEvaluator, 1, false},
       {"waits_for_lexicon_reread", {800, 100}, kChunkLexRecognize, 0, 1, false},
       {"mode_2_always", {800, 800}, 0, kPipeNoEvaluator, 2, true},
+      // A word the lexicon checked and did not find: a chunk below 450 is enough.
+      {"unfound_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked, 1, true},
+      {"unfound_all_read_fairly", {800, 450, 900}, 0, kPipeLexChecked, 1, false},
+      {"found_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked | kPipeLexConfirmed, 1, false},
+      {"not_yet_checked", {800, 440, 900}, 0, 0, 1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

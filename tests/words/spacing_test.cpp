@@ -1,5 +1,6 @@
 // Spacing statistics: columns, widths and heights, the word-space threshold
 // and its bounds.
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -107,6 +108,66 @@ TEST_F(SpacingTest, SpaceSeparatesLetterGapsFromWordGaps) {
     EXPECT_EQ(SpacingWordSpace(), rec.space);
     WordFree(w);
     words_.pop_back();
+  }
+}
+
+// Lines of broken letters as measured on degraded pages: the pieces make the
+// typical width small and the gaps inside words wide, so the word spaces lie
+// beyond the width-based band. The space must still fall between the two.
+TEST_F(SpacingTest, BrokenLetterGapsStayInsideWords) {
+  struct Line {
+    int height, width;
+    std::vector<std::pair<int, int>> inner, outer;  // {gap, count}
+  };
+  const std::vector<Line> lines = {
+      // 200 dpi Gentium, degraded
+      {13, 7, {{1, 2}, {2, 7}, {3, 20}, {4, 45}, {5, 13}, {6, 3}, {7, 1}}, {{10, 4}, {11, 8}, {12, 4}}},
+      // 300 dpi Gentium, eroded
+      {18,
+       8,
+       {{1, 1}, {2, 8}, {3, 3}, {4, 4}, {5, 12}, {6, 38}, {7, 19}, {8, 8}, {9, 4}},
+       {{14, 8}, {15, 6}, {16, 5}, {17, 1}, {22, 1}, {23, 1}}},
+      // narrow word spaces (9, and a lone 10 beside the peak) are no valley
+      {13,
+       7,
+       {{1, 4}, {2, 1}, {3, 22}, {4, 30}, {5, 14}, {6, 3}, {7, 3}, {8, 2}},
+       {{9, 3}, {10, 1}, {11, 15}, {12, 1}}},
+  };
+  // Each line also with a short fragment over the top of every column, which
+  // makes it a line of narrow fragments without changing its gaps.
+  for (const bool narrow : {false, true}) {
+    for (const Line& line : lines) {
+      SCOPED_TRACE(testing::Message() << line.height << (narrow ? " narrow" : ""));
+      std::vector<int> inner, outer;
+      for (auto [gap, count] : line.inner) inner.insert(inner.end(), count, gap);
+      for (auto [gap, count] : line.outer) outer.insert(outer.end(), count, gap);
+      std::mt19937 rng(3);
+      std::shuffle(inner.begin(), inner.end(), rng);
+      // Each word gap follows an equal share of the inner gaps.
+      std::vector<int> gaps;
+      const size_t share = inner.size() / (outer.size() + 1);
+      for (size_t k = 0; k < outer.size(); ++k) {
+        gaps.insert(gaps.end(), inner.begin() + k * share, inner.begin() + (k + 1) * share);
+        gaps.push_back(outer[k]);
+      }
+      gaps.insert(gaps.end(), inner.begin() + outer.size() * share, inner.end());
+      std::vector<Fragment*> fragments;
+      int x = 0;
+      for (size_t i = 0; i <= gaps.size(); ++i) {
+        const int width = line.width + static_cast<int>(rng() % 7) - 3;  // proportional pitch
+        fragments.push_back(FragmentRect(100, x, 100 + line.height, x + width));
+        if (narrow) fragments.push_back(FragmentRect(100, x, 103, x + 3));
+        if (i < gaps.size()) x += width + gaps[i];
+      }
+      WordChunk* w = WordOf(fragments);
+      SpacingRec rec{};
+      SpacingStats(w, w, &rec);
+      const int widestInner = line.inner.back().first, narrowestOuter = line.outer.front().first;
+      EXPECT_GE(SpacingWordSpace(), widestInner);
+      EXPECT_LT(SpacingWordSpace(), narrowestOuter);
+      WordFree(w);
+      words_.pop_back();
+    }
   }
 }
 

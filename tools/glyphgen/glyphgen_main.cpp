@@ -11,6 +11,7 @@
 //                    [--min-threshold N] [--member-share X] [--impostor-share X]
 //                    [--foreign-ratio X] [--join-radius N] [--max-nodes N] [--min-members N]
 //                    [--aspect-slack N] [--cover-share X] [--cover-members N]
+//                    [--cover-nodes N] [--cover-ratio X] [--cover-threshold N]
 //                    [--shape FILE] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
@@ -81,6 +82,9 @@ int main(int argc, char** argv) {
       else if (a == "--aspect-slack") config.aspectSlack = std::stoi(v);
       else if (a == "--cover-share") config.coverShare = std::stod(v);
       else if (a == "--cover-members") config.coverMembers = std::stoi(v);
+      else if (a == "--cover-nodes") config.coverNodes = std::stoi(v);
+      else if (a == "--cover-ratio") config.coverRatio = std::stod(v);
+      else if (a == "--cover-threshold") config.coverThreshold = std::stoi(v);
       else if (a == "--leaf-size") tree.leafSize = std::stoi(v);
       else if (a == "--tree-margin") tree.margin = std::stod(v);
       else return Usage();

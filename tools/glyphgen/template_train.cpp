@@ -61,6 +61,16 @@ int AspectOf(const std::vector<const TrainSample*>& members) {
   return Median(a);
 }
 
+// How many of the clusters (largest first) the member floor keeps: at
+// least the first, at most maxNodes.
+int AboveFloor(const std::vector<Cluster>& clusters, int minMembers, int maxNodes) {
+  int n = 0;
+  while (n < static_cast<int>(clusters.size()) && n < maxNodes &&
+         (n == 0 || static_cast<int>(clusters[n].members.size()) >= minMembers))
+    ++n;
+  return n;
+}
+
 std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int code, const TrainConfig& cfg,
                                  std::mt19937& rng) {
   std::shuffle(samples.begin(), samples.end(), rng);
@@ -116,10 +126,15 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
   // cover less than the cover share of the code's samples, one of at least
   // the cover floor's members (a code whose samples spread thin, such as a
   // letter whose mark the degradations vary, would keep too few nodes).
+  // With a node limit, a code that has that many clusters above the floor
+  // keeps none below it: its odd small clusters would mostly misread.
+  const double coverShare = cfg.coverNodes > 0 && AboveFloor(clusters, minMembers, maxNodes) >= cfg.coverNodes
+                                ? 0
+                                : cfg.coverShare;
   size_t keep = 0, covered = 0;
   while (keep < clusters.size() && static_cast<int>(keep) < maxNodes) {
     const int members = static_cast<int>(clusters[keep].members.size());
-    const bool covering = covered < cfg.coverShare * samples.size() && members >= cfg.coverMembers;
+    const bool covering = covered < coverShare * samples.size() && members >= cfg.coverMembers;
     if (keep > 0 && members < minMembers && !covering) break;
     covered += clusters[keep].members.size();
     ++keep;
@@ -198,7 +213,7 @@ NearestWins CountNearestWins(const std::vector<tvk::TemplateNode>& nodes,
   return w;
 }
 
-// Drops the nodes that are nearest to more than ratio times as many glyphs
+// Drops the nodes that are nearest to more than their ratio times as many glyphs
 // of some other code as of their own: such a node mostly misreads (a degraded
 // star or period whose grid came out as a solid bar matches every hyphen
 // exactly), and the nodes that win almost none of their own code's glyphs
@@ -209,7 +224,7 @@ NearestWins CountNearestWins(const std::vector<tvk::TemplateNode>& nodes,
 // since a letter there is mostly a blob.
 std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateNode>& nodes,
                                                 const std::vector<const TrainSample*>& judged, int cls,
-                                                double ratio) {
+                                                const std::vector<double>& ratios) {
   const NearestWins w = CountNearestWins(nodes, judged);
   std::vector<tvk::TemplateNode> kept;
   for (size_t first = 0; first < nodes.size();) {
@@ -217,7 +232,7 @@ std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateN
     while (end < nodes.size() && nodes[end].glyph.code == nodes[first].glyph.code) ++end;
     const size_t before = kept.size();
     for (size_t n = first; n < end; ++n)
-      if (ForeignNodeKept(w.own[n], w.foreign[n], ratio)) kept.push_back(nodes[n]);
+      if (ForeignNodeKept(w.own[n], w.foreign[n], ratios[n])) kept.push_back(nodes[n]);
     if (cls == 0 && kept.size() == before) kept.push_back(nodes[first]);
     first = end;
   }
@@ -258,19 +273,26 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
     if (impostors[k].size() > kImpostorSamples) impostors[k].resize(kImpostorSamples);
   }
   TemplateSet set;
+  std::vector<double> ratios[3];
   for (auto& [key, group] : groups) {
     const auto [cls, code] = key;
-    for (const Cluster& c : ClusterCode(group, code, cfg, rng)) {
+    const std::vector<Cluster> clusters = ClusterCode(group, code, cfg, rng);
+    for (size_t i = 0; i < clusters.size(); ++i) {
+      const Cluster& c = clusters[i];
       const int aspect = AspectOf(c.members);
       tvk::TemplateNode node{};
       node.glyph = c.bitmap;
       node.shape = ShapeByte(c, aspect, cfg.aspectSlack);
       node.threshold = Threshold(c, aspect, impostors[cls], cfg);
+      const bool belowFloor = i > 0 && static_cast<int>(c.members.size()) < cfg.minMembers[cls];
+      if (belowFloor && cfg.coverThreshold > 0)
+        node.threshold = static_cast<uint8_t>(std::min<int>(node.threshold, cfg.coverThreshold));
       set.classes[cls].push_back(node);
+      ratios[cls].push_back(belowFloor && cfg.coverRatio > 0 ? cfg.coverRatio : cfg.foreignRatio);
     }
   }
   for (int k = 0; k < 3; ++k)
-    set.classes[k] = DropForeignNodes(set.classes[k], judged[k], k, cfg.foreignRatio);
+    set.classes[k] = DropForeignNodes(set.classes[k], judged[k], k, ratios[k]);
   return set;
 }
 

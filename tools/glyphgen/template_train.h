@@ -36,6 +36,12 @@ struct TrainConfig {
   double coverShare = 0;           // below the floor, clusters of at least coverMembers are
   int coverMembers = 5;            // kept while the kept ones cover less than this share
                                    // of their code's samples
+  int coverNodes = 0;              // if above 0, only codes with fewer clusters above the
+                                   // floor than this keep clusters below it
+  double coverRatio = 0;           // if above 0, the foreign ratio of nodes kept below the
+                                   // floor (a small cluster must hold its own ground)
+  int coverThreshold = 0;          // if above 0, the highest threshold of nodes kept below
+                                   // the floor: they answer only close glyphs, and weakly
   int aspectSlack = 0;             // aspect classes off its node a glyph may be before
                                    // finishing penalizes the node (rounding of the ratio)
   unsigned seed = 1;

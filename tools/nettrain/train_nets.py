@@ -474,7 +474,7 @@ KINDS = {  # fit, apply, hidden units, epochs; in the engine's order
     "chars": (fit_chars, apply_chars, 48, 30),
     "classmap": (fit_classmap, apply_classmap, 64, 30),
     "digit": (fit_digit, apply_digit, 32, 20),
-    "group": (fit_group, apply_group, 32, 20),
+    "group": (fit_group, apply_group, 24, 20),
 }
 
 

@@ -5,7 +5,6 @@
 #include "lang/glyph_area_scale.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace tvk {
 
@@ -42,9 +41,10 @@ void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisSpan* s
   }
 }
 
-// Pixels of the image with ink.
+// Pixels of the image with ink (a 32-bit count, which the compiler
+// vectorises; images hold fewer than 2^32 pixels).
 int64_t InkOf(const uint8_t* pixels, int64_t n) {
-  int64_t ink = 0;
+  uint32_t ink = 0;
   for (int64_t i = 0; i < n; ++i) ink += pixels[i] != 0;
   return ink;
 }
@@ -53,35 +53,32 @@ int64_t InkOf(const uint8_t* pixels, int64_t n) {
 // target row the source work array collects, per source column, the
 // row-weighted ink of the source rows under it: the first and last rows in
 // one sweep (a single row is its own last with overlap 0), then the wholly
-// covered ones; its running sums then give each target pixel's wholly
-// covered columns by one difference.
+// covered ones; each target pixel then adds its first and last columns by
+// their overlaps and its wholly covered columns at full weight, which
+// reads each column of the row once.
 void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target,
                     int64_t threshold) {
   const int32_t sw = source->width, tw = target->width, th = target->height;
   int32_t* column = ctx->source;
   const uint8_t* pixels = source->pixels;
-  // Running sums of the column array: running[i] holds columns 0..i - 1.
-  static std::vector<int64_t> sums;
-  if (sums.size() < static_cast<size_t>(sw) + 1) sums.resize(static_cast<size_t>(sw) + 1);
-  int64_t* running = sums.data();
   for (int32_t ty = 0; ty < th; ++ty) {
     const GlyphAxisSpan& ys = ctx->spansY[ty];
     const uint8_t* first = pixels + static_cast<size_t>(ys.first) * sw;
     const uint8_t* last = pixels + static_cast<size_t>(ys.last) * sw;
     const int32_t firstWeight = ys.firstOverlap, lastWeight = ys.lastOverlap;
-    for (int32_t sx = 0; sx < sw; ++sx) column[sx] = (first[sx] ? firstWeight : 0) + (last[sx] ? lastWeight : 0);
+    for (int32_t sx = 0; sx < sw; ++sx)
+      column[sx] = (first[sx] != 0) * firstWeight + (last[sx] != 0) * lastWeight;
     for (int32_t sy = ys.innerFirst; sy < ys.innerFirst + ys.innerCount; ++sy) {
       const uint8_t* row = pixels + static_cast<size_t>(sy) * sw;
-      for (int32_t sx = 0; sx < sw; ++sx) column[sx] += row[sx] ? th : 0;
+      for (int32_t sx = 0; sx < sw; ++sx) column[sx] += (row[sx] != 0) * th;
     }
     uint8_t* out = target->pixels + static_cast<size_t>(ty) * tw;
-    running[0] = 0;
-    for (int32_t sx = 0; sx < sw; ++sx) running[sx + 1] = running[sx] + column[sx];
     for (int32_t tx = 0; tx < tw; ++tx) {
       const GlyphAxisSpan& xs = ctx->spansX[tx];
-      const int64_t full = running[xs.innerFirst + xs.innerCount] - running[xs.innerFirst];
-      const int64_t sum = int64_t{xs.firstOverlap} * column[xs.first] + full * tw +
-                          int64_t{xs.lastOverlap} * column[xs.last];
+      int64_t full = 0;
+      for (int32_t sx = xs.innerFirst; sx < xs.innerFirst + xs.innerCount; ++sx) full += column[sx];
+      const int64_t sum =
+          int64_t{xs.firstOverlap} * column[xs.first] + full * tw + int64_t{xs.lastOverlap} * column[xs.last];
       out[tx] = sum >= threshold ? 1 : 0;
     }
   }

@@ -4,6 +4,7 @@
 #include "lang/template_classify.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -183,9 +184,28 @@ inline bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
   return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
 }
 
+// 2^32 / t rounded up, for thresholds t = 1..255: (x * r) >> 32 is x / t
+// for every x below 2^32 / t, so for every product of a distance below t
+// and 760.
+constexpr auto kThresholdReciprocals = [] {
+  std::array<uint64_t, 256> r{};
+  for (uint64_t t = 1; t < r.size(); ++t) r[t] = ((uint64_t{1} << 32) + t - 1) / t;
+  return r;
+}();
+
+// TemplateConfidence, inline for the classifier's own passes; below the
+// threshold by the reciprocal, without a division.
+inline int ConfidenceOf(int d, int t, int c) {
+  if (d < t && d >= 0 && t < static_cast<int>(kThresholdReciprocals.size()))
+    return 1000 - static_cast<int>(uint64_t{static_cast<uint32_t>(d) * 760} * kThresholdReciprocals[t] >> 32);
+  if (d < t) return 1000 - d * 760 / t;
+  if (d == t) return 240;
+  return std::max(0, 240 - (d - t) * 120 / (c + 1));
+}
+
 // The pass confidence of distance d to a node of threshold t.
 inline int PassConfidenceAt(int d, int t, const PassContext& p) {
-  int conf = TemplateConfidence(d, t, g_walk.base);
+  int conf = ConfidenceOf(d, t, g_walk.base);
   if (!p.pass2) return conf;
   conf = conf >= 121 ? conf - 60 : 60;
   if (p.thinBest) conf = conf * 9 / 10;
@@ -225,9 +245,8 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   // The shape test is cheaper than the distance and decides alike.
   if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
-  const int d = g_walk.rows
-                    ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
-                    : TemplateDistance(node->glyph, glyph, limit);
+  const int d = g_walk.rows ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
+                            : TemplateDistance(node->glyph, glyph, limit);
   if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
@@ -244,49 +263,85 @@ int TemplateScanCap(const TemplateScanList& list, const PassContext& p) {
   return low;
 }
 
-// Takes a listed candidate into a pass's gap and best floor: its pass
-// confidence, or -1 when the node cannot be a candidate. aspectKnown: the
-// scan has tested the node's aspect.
-inline __attribute__((always_inline)) int TemplateBoundTake(const TemplateScanHit& hit, const PassContext& p,
-                                                            bool aspectKnown, PassBound* bound) {
+// What taking a listed hit found: its pass confidence (-1 when the node
+// cannot be a candidate), its code, and the floor of its confidence under
+// the largest aspect penalty it can get (kNeverKept for a code finishing
+// removes from the glyph).
+struct TakenHit {
+  int confidence, code, floor;
+};
+constexpr int kNeverKept = 0x7FFF;
+
+// Takes a listed candidate into a pass's gap and best floor. aspectKnown:
+// the scan has tested the node's aspect.
+inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateScanHit& hit,
+                                                                 const PassContext& p, bool aspectKnown,
+                                                                 PassBound* bound) {
   const TemplateNode* node = &g_walk.cls->nodes[hit.number];
   const int code = node->glyph.code & kTemplateCodeMask;
-  if (code >= kCharCodes || !g_walk.active[code]) return -1;
-  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return -1;
+  if (code >= kCharCodes || !g_walk.active[code]) return {-1, 0, 0};
+  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return {-1, 0, 0};
   const int difference = std::abs(p.aspectClass - NodeAspect(node));
   bound->gap = std::min(bound->gap, difference);
   const int confidence = PassConfidence(hit.distance, node, p);
-  if (!TemplateSmallRemoves(code, p)) {
-    int floor = confidence;
-    const int free = AspectFreeDifference(node, p);
-    if (difference > free) floor = floor * kAspectPenalty[std::min(difference - free, 7)] / 1000;
-    bound->bestFloor = std::max(bound->bestFloor, floor);
-  }
-  return confidence;
+  if (TemplateSmallRemoves(code, p)) return {confidence, code, kNeverKept};
+  // Without a branch: no excess is the full 1000.
+  const int excess = std::clamp(difference - AspectFreeDifference(node, p), 0, 7);
+  const int floor = static_cast<int>(static_cast<unsigned>(confidence) * kAspectPenalty[excess] / 1000);
+  bound->bestFloor = std::max(bound->bestFloor, floor);
+  return {confidence, code, floor};
 }
 
-// Takes the hits of a scan into the pass's gap and best floor, then adds,
-// in the order given, those that can be candidates and can matter to
-// finishing.
-void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
-  static std::vector<int> confidences;
-  if (confidences.size() < static_cast<size_t>(n)) confidences.resize(n);
+// The hits of a scan as TemplateBoundTake took them, and per code the
+// largest floor of the hits taken.
+std::vector<TakenHit> g_taken;
+int g_codeFloors[kCharCodes];
+
+// Takes hits first..last - 1 of a scan into the pass's gap and best floor
+// and into their codes' floors.
+void TemplateHitsBound(const TemplateScanHit* hits, int first, int last, const PassContext& p,
+                       bool aspectKnown) {
+  if (g_taken.size() < static_cast<size_t>(last)) g_taken.resize(last);
   PassBound bound = g_bound;
-  for (int i = 0; i < n; ++i) confidences[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
-  g_bound = bound;
-  const int least = bound.bestFloor / 2;
-  for (int i = 0; i < n; ++i) {
-    if (confidences[i] < 0 || confidences[i] < least) continue;
-    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
-                    confidences[i]);
+  for (int i = first; i < last; ++i) {
+    g_taken[i] = TemplateBoundTake(hits[i], p, aspectKnown, &bound);
+    int& floor = g_codeFloors[g_taken[i].code];
+    floor = std::max(floor, g_taken[i].floor);
   }
+  g_bound = bound;
+}
+
+// Adds, in the order given, the n hits taken that can be candidates and
+// can matter to finishing. Finishing keeps per code the candidate of the
+// largest confidence after its aspect penalty, which is at least the
+// largest floor of the code's hits: a candidate whose confidence is below
+// that floor can neither be kept nor be the best, and the pass's gap
+// already holds its aspect difference.
+void TemplateHitsAdd(const TemplateScanHit* hits, int n) {
+  const int least = g_bound.bestFloor / 2;
+  for (int i = 0; i < n; ++i) {
+    const TakenHit& t = g_taken[i];
+    // Also leaves out every node that cannot be a candidate.
+    if (t.confidence < least || t.confidence < g_codeFloors[t.code]) continue;
+    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
+                    t.confidence);
+  }
+  for (int i = 0; i < n; ++i) g_codeFloors[g_taken[i].code] = 0;
+}
+
+// Takes the hits of a scan into the pass's bounds, then adds those that
+// can matter.
+void TemplateHitsTake(const TemplateScanHit* hits, int n, const PassContext& p, bool aspectKnown) {
+  TemplateHitsBound(hits, 0, n, p, aspectKnown);
+  TemplateHitsAdd(hits, n);
 }
 
 // The scan over the class's structure-of-arrays copy. The group whose
 // center is nearest the glyph is scanned first for the pass's gap and best
-// floor; the whole list is then scanned with the distance cap they allow
-// for nodes no nearer the glyph's aspect than the gap, and the candidates
-// that can matter to finishing are taken in node order.
+// floor; the whole list is then scanned in two halves, each with the
+// distance cap that the hits before it allow for nodes no nearer the
+// glyph's aspect than the gap, and the candidates that can matter to
+// finishing are taken in node order.
 void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
   const TemplateScanList& list = g_walk.list;
   static std::vector<TemplateScanHit> hits;
@@ -307,9 +362,21 @@ void TemplateScanListed(const GlyphRecord& glyph, const PassContext& p) {
     }
     g_bound = bound;
   }
-  limits.near = g_bound.gap;
-  limits.cap = TemplateScanCap(list, p);
-  TemplateHitsTake(hits.data(), TemplateScanHits(list, blocks, limits, hits.data()), p, true);
+  // The list in two halves, the second under the cap and gap that the
+  // hits of the first allow.
+  const int groups = (list.count + kTemplateScanLanes - 1) / kTemplateScanLanes;
+  const int half = (groups + 1) / 2;
+  int n = 0;
+  for (int first = 0; first < groups; first += half) {
+    limits.near = g_bound.gap;
+    limits.cap = TemplateScanCap(list, p);
+    const int m = TemplateScanHits(TemplateScanGroup(list, first, half), blocks, limits, &hits[n]);
+    for (int i = n; i < n + m; ++i)
+      hits[i].number = static_cast<uint16_t>(hits[i].number + first * kTemplateScanLanes);
+    TemplateHitsBound(hits.data(), n, n + m, p, true);
+    n += m;
+  }
+  TemplateHitsAdd(hits.data(), n);
 }
 
 // The scans come in a population-count build for processors that have the
@@ -660,11 +727,7 @@ void TemplateCandListClear(TemplateCandList* list) {
   }
 }
 
-int TemplateConfidence(int d, int t, int c) {
-  if (d < t) return 1000 - d * 760 / t;
-  if (d == t) return 240;
-  return std::max(0, 240 - (d - t) * 120 / (c + 1));
-}
+int TemplateConfidence(int d, int t, int c) { return ConfidenceOf(d, t, c); }
 
 int TemplateAcceptFloor() { return g_acceptFloor; }
 

@@ -5,6 +5,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <new>
 
@@ -129,15 +130,24 @@ inline uint64_t RowOf(const uint16_t* blocks, int stride) {
   return uint64_t{blocks[0]} | uint64_t{blocks[stride]} << 16 | uint64_t{blocks[2 * stride]} << 32;
 }
 
-// Nibble tables for pshufb: the population count, and the cells plus
-// horizontal pairs of a row of four (the row score of the block's rows).
-__attribute__((target("avx2"))) inline __m256i NibbleTable(int (*f)(unsigned)) {
-  alignas(32) int8_t t[32];
-  for (unsigned n = 0; n < 32; ++n) t[n] = static_cast<int8_t>(f(n % 16));
-  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t));
+// Nibble tables for pshufb, built once: the population count, and the
+// cells plus horizontal pairs of a row of four (the row score of the
+// block's rows).
+constexpr int NibbleCells(unsigned n) { return std::popcount(n); }
+constexpr int NibbleRowScore(unsigned n) { return std::popcount(n) + std::popcount(n & (n << 1) & 0xE); }
+struct NibbleBytes {
+  alignas(32) int8_t bytes[32];
+};
+constexpr NibbleBytes NibbleTableOf(int (*f)(unsigned)) {
+  NibbleBytes t{};
+  for (unsigned n = 0; n < 32; ++n) t.bytes[n] = static_cast<int8_t>(f(n % 16));
+  return t;
 }
-int NibbleCells(unsigned n) { return __builtin_popcount(n); }
-int NibbleRowScore(unsigned n) { return __builtin_popcount(n) + __builtin_popcount(n & (n << 1) & 0xE); }
+constexpr NibbleBytes kNibbleCells = NibbleTableOf(NibbleCells),
+                      kNibbleRowScores = NibbleTableOf(NibbleRowScore);
+__attribute__((target("avx2"))) inline __m256i NibbleTable(const NibbleBytes& t) {
+  return _mm256_load_si256(reinterpret_cast<const __m256i*>(t.bytes));
+}
 
 // Permutation (8 lane indices, one per byte) that moves the 32-bit lanes
 // set in mask (0..255) to the front.
@@ -213,20 +223,42 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Bytes16(const uint
 }
 
 // sum plus the block scores, per byte, of sixteen nodes' block XOR the
-// glyph's.
-__attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(__m256i sum, __m256i nodes,
-                                                                             __m256i glyph, __m256i rowScores,
-                                                                             __m256i cells) {
+// glyph's (both read from memory: kept in registers, the nine glyph blocks
+// would push the work of each block onto the stack).
+__attribute__((target("avx2"), always_inline)) inline __m256i BlockScoresAdd(
+    __m256i sum, const __m256i* nodes, const __m256i* glyph, __m256i rowScores, __m256i cells) {
   const __m256i lowNibbles = _mm256_set1_epi8(0x0F);
-  const __m256i x = _mm256_xor_si256(nodes, glyph);
+  const __m256i x = _mm256_xor_si256(_mm256_loadu_si256(nodes), _mm256_load_si256(glyph));
   const __m256i even = _mm256_and_si256(x, lowNibbles);
   const __m256i odd = _mm256_and_si256(_mm256_srli_epi16(x, 4), lowNibbles);
-  const __m256i outer = _mm256_and_si256(even, odd);
-  const __m256i middle = _mm256_and_si256(even, _mm256_slli_epi16(odd, 8));
-  return _mm256_add_epi8(
-      sum, _mm256_add_epi8(
-               _mm256_add_epi8(_mm256_shuffle_epi8(rowScores, even), _mm256_shuffle_epi8(rowScores, odd)),
-               _mm256_add_epi8(_mm256_shuffle_epi8(cells, outer), _mm256_shuffle_epi8(cells, middle))));
+  __m256i s = _mm256_add_epi8(_mm256_shuffle_epi8(rowScores, even), _mm256_shuffle_epi8(rowScores, odd));
+  s = _mm256_add_epi8(s, _mm256_shuffle_epi8(cells, _mm256_and_si256(even, odd)));
+  s = _mm256_add_epi8(s, _mm256_shuffle_epi8(cells, _mm256_and_si256(even, _mm256_slli_epi16(odd, 8))));
+  sum = _mm256_add_epi8(sum, s);
+  // Keeps the compiler from regrouping the sums of several blocks, which
+  // holds more of them live than there are registers.
+  __asm__("" : "+x"(sum));
+  return sum;
+}
+
+// Per scan, pshufb tables over the nibbles of a node's shape byte: by its
+// aspect class, the difference from the glyph's (at most 127) and whether
+// that difference is not near; by its high nibble (extra tolerance and
+// narrow bit), the tolerance of TemplateAspectFits for the glyph's class.
+struct AspectTables {
+  __m128i difference, far, tolerance;
+};
+__attribute__((target("avx2"))) AspectTables AspectTablesOf(const TemplateScanLimits& limits) {
+  const bool middle = limits.aspect >= kAspectMidFirst && limits.aspect <= kAspectMidLast;
+  alignas(16) int8_t difference[16], far[16], tolerance[16];
+  for (int k = 0; k < 16; ++k) {
+    const int64_t d = std::abs(int64_t{k} - limits.aspect);
+    difference[k] = static_cast<int8_t>(std::min<int64_t>(d, 127));
+    far[k] = d >= limits.near ? -1 : 0;
+    tolerance[k] = static_cast<int8_t>(std::max(middle ? 5 - (k >> 3) : 3, k & 7));
+  }
+  const auto load = [](const int8_t* t) { return _mm_load_si128(reinterpret_cast<const __m128i*>(t)); };
+  return {load(difference), load(far), load(tolerance)};
 }
 
 // Per group: the lanes' limits, the block scores summed in bytes, the
@@ -244,56 +276,49 @@ __attribute__((target("avx2"))) int TemplateScanHitsAvx2(const TemplateScanList&
   __m256i glyphBlocks[kTemplateRowBlocks];
   for (int k = 0; k < kTemplateRowBlocks; ++k)
     glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
-  const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
+  const __m256i* glyphAt = glyphBlocks;
+  const __m256i rowScores = NibbleTable(kNibbleRowScores), cells = NibbleTable(kNibbleCells);
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i base = _mm256_set1_epi16(static_cast<int16_t>(limits.base));
   const __m256i cap = _mm256_set1_epi16(static_cast<int16_t>(std::min(limits.cap, kTemplateScanNoCap)));
-  const __m256i aspect = _mm256_set1_epi16(static_cast<int16_t>(limits.aspect));
-  const __m256i near = _mm256_set1_epi16(static_cast<int16_t>(limits.near));
-  const __m256i one16 = _mm256_set1_epi16(1);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  // The tolerance of TemplateAspectFits per lane: the shape byte's extra
-  // tolerance, at least 5 less the narrow bit (3 outside the middle classes).
-  const bool middle = limits.aspect >= kAspectMidFirst && limits.aspect <= kAspectMidLast;
-  const __m256i aspectMask = _mm256_set1_epi16(kShapeAspectMask), extraMask = _mm256_set1_epi16(7);
-  const __m256i least = _mm256_set1_epi16(middle ? 5 : 3), narrowing = _mm256_set1_epi16(middle ? 1 : 0);
+  const AspectTables aspects = AspectTablesOf(limits);
+  const __m128i lowNibbles = _mm_set1_epi8(0x0F);
   const int groups = GroupsOf(list.count);
   const unsigned lastMask = (1u << (list.count - (groups - 1) * kTemplateScanLanes)) - 1;
   int n = 0;
   for (int g = 0; g < groups; ++g) {
+    // Hides the glyph blocks' place from the compiler so that it reads
+    // them in each group instead of holding them in registers.
+    __asm__("" : "+r"(glyphAt));
     const auto* blocks = reinterpret_cast<const __m256i*>(list.blocks + g * kBlocksPerGroup);
-    const __m256i shape = Bytes16(list.shapes + g * kTemplateScanLanes);
-    const __m256i difference =
-        _mm256_abs_epi16(_mm256_sub_epi16(_mm256_and_si256(shape, aspectMask), aspect));
-    const __m256i narrow = _mm256_and_si256(_mm256_srli_epi16(shape, 7), narrowing);
-    const __m256i tolerance = _mm256_max_epi16(_mm256_sub_epi16(least, narrow),
-                                               _mm256_and_si256(_mm256_srli_epi16(shape, 4), extraMask));
-    const __m256i fits = _mm256_cmpgt_epi16(_mm256_add_epi16(tolerance, one16), difference);
+    const __m128i shape =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(list.shapes + g * kTemplateScanLanes));
+    const __m128i aspectClass = _mm_and_si128(shape, lowNibbles);
+    const __m128i upper = _mm_and_si128(_mm_srli_epi16(shape, 4), lowNibbles);
+    const __m128i unfit = _mm_cmpgt_epi8(_mm_shuffle_epi8(aspects.difference, aspectClass),
+                                         _mm_shuffle_epi8(aspects.tolerance, upper));
+    const __m128i far = _mm_shuffle_epi8(aspects.far, aspectClass);
     __m256i limit = _mm256_add_epi16(Bytes16(list.thresholds + g * kTemplateScanLanes), base);
-    limit = _mm256_blendv_epi8(_mm256_min_epi16(limit, cap), limit, _mm256_cmpgt_epi16(near, difference));
-    limit = _mm256_and_si256(limit, fits);
+    limit = _mm256_blendv_epi8(limit, _mm256_min_epi16(limit, cap), _mm256_cvtepi8_epi16(far));
+    limit = _mm256_andnot_si256(_mm256_cvtepi8_epi16(unfit), limit);
     if (_mm256_testz_si256(limit, limit)) continue;  // no node of the group fits
     // Per byte at most 9 x (7 + 7 + 4 + 4) = 198.
     __m256i sum = _mm256_setzero_si256();
 #pragma GCC unroll 5
     for (int q = 0; q < kMiddleBlocks; ++q)
-      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
-                           cells);
+      sum = BlockScoresAdd(sum, blocks + kOrder[q], glyphAt + kOrder[q], rowScores, cells);
     // After the middle blocks and after the next two, the group ends when
     // no lane is below its limit (a test after each of the two costs more
     // in mispredicted branches than the block it saves).
     __m256i d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
-    sum =
-        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[5]), glyphBlocks[kOrder[5]], rowScores, cells);
-    sum =
-        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[6]), glyphBlocks[kOrder[6]], rowScores, cells);
+    sum = BlockScoresAdd(sum, blocks + kOrder[5], glyphAt + kOrder[5], rowScores, cells);
+    sum = BlockScoresAdd(sum, blocks + kOrder[6], glyphAt + kOrder[6], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(limit, d), _mm256_cmpgt_epi16(limit, d))) continue;
-    sum =
-        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[7]), glyphBlocks[kOrder[7]], rowScores, cells);
-    sum =
-        BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[8]), glyphBlocks[kOrder[8]], rowScores, cells);
+    sum = BlockScoresAdd(sum, blocks + kOrder[7], glyphAt + kOrder[7], rowScores, cells);
+    sum = BlockScoresAdd(sum, blocks + kOrder[8], glyphAt + kOrder[8], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
     // Lanes 0..7 land in mask bits 0..7, lanes 8..15 in bits 16..23.
     unsigned mask = static_cast<unsigned>(
@@ -326,7 +351,7 @@ __attribute__((target("avx2"))) int NearestCenterAvx2(const TemplateScanList& ce
   __m256i glyphBlocks[kTemplateRowBlocks];
   for (int k = 0; k < kTemplateRowBlocks; ++k)
     glyphBlocks[k] = _mm256_set1_epi16(static_cast<int16_t>(glyph[k]));
-  const __m256i rowScores = NibbleTable(NibbleRowScore), cells = NibbleTable(NibbleCells);
+  const __m256i rowScores = NibbleTable(kNibbleRowScores), cells = NibbleTable(kNibbleCells);
   const __m256i ones = _mm256_set1_epi8(1);
   const __m256i limit = _mm256_set1_epi16(kCenterThreshold);
   const __m256i lanes = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -338,8 +363,7 @@ __attribute__((target("avx2"))) int NearestCenterAvx2(const TemplateScanList& ce
     __m256i sum = _mm256_setzero_si256();
 #pragma GCC unroll 5
     for (int q = 0; q < kMiddleBlocks; ++q)
-      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
-                           cells);
+      sum = BlockScoresAdd(sum, blocks + kOrder[q], glyphBlocks + kOrder[q], rowScores, cells);
     // A group none of whose centers is nearer than the nearest so far even
     // in its middle blocks cannot take its place.
     __m256i d = _mm256_maddubs_epi16(sum, ones);
@@ -347,15 +371,15 @@ __attribute__((target("avx2"))) int NearestCenterAvx2(const TemplateScanList& ce
     if (_mm256_testz_si256(_mm256_cmpgt_epi16(best, d), _mm256_cmpgt_epi16(best, d))) continue;
 #pragma GCC unroll 4
     for (int q = kMiddleBlocks; q < kTemplateRowBlocks; ++q)
-      sum = BlockScoresAdd(sum, _mm256_loadu_si256(blocks + kOrder[q]), glyphBlocks[kOrder[q]], rowScores,
-                           cells);
+      sum = BlockScoresAdd(sum, blocks + kOrder[q], glyphBlocks + kOrder[q], rowScores, cells);
     d = _mm256_maddubs_epi16(sum, ones);
-    const __m256i inList =
-        _mm256_cmpgt_epi16(_mm256_set1_epi16(static_cast<int16_t>(centers.count - g * kTemplateScanLanes)), lanes);
+    const __m256i inList = _mm256_cmpgt_epi16(
+        _mm256_set1_epi16(static_cast<int16_t>(centers.count - g * kTemplateScanLanes)), lanes);
     const __m256i counted = _mm256_and_si256(_mm256_cmpgt_epi16(limit, d), inList);
     const __m256i scored = _mm256_or_si256(d, _mm256_andnot_si256(counted, _mm256_set1_epi16(-1)));
     // Value in bits 0..15, lane in bits 16..18; the low half wins ties.
-    const auto low = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(scored))));
+    const auto low =
+        static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_castsi256_si128(scored))));
     const auto high =
         static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_minpos_epu16(_mm256_extracti128_si256(scored, 1))));
     const int lowValue = static_cast<int>(low & 0xFFFF), highValue = static_cast<int>(high & 0xFFFF);
@@ -376,9 +400,9 @@ int TemplateScanHits(const TemplateScanList& list, const uint16_t glyph[kTemplat
                                : TemplateScanHitsPortable(list, glyph, limits, hits);
 }
 
-TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g) {
+TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g, int groups) {
   TemplateScanList group = list;
-  group.count = std::clamp(list.count - g * kTemplateScanLanes, 0, kTemplateScanLanes);
+  group.count = std::clamp(list.count - g * kTemplateScanLanes, 0, groups * kTemplateScanLanes);
   group.blocks += static_cast<size_t>(g) * kBlocksPerGroup;
   group.thresholds += g * kTemplateScanLanes;
   group.shapes += g * kTemplateScanLanes;

@@ -83,8 +83,9 @@ inline int TemplateScanNodeDistance(const TemplateScanList& list, int i, const u
 }
 // The nine block values of a glyph, as the lists hold them.
 void TemplateScanGlyph(const GlyphRecord& glyph, uint16_t blocks[kTemplateRowBlocks]);
-// The list of group g's nodes alone (numbered from 0).
-TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g);
+// The list of the nodes of groups g to g + groups - 1 alone (numbered from
+// 0).
+TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g, int groups = 1);
 // The group of the list whose center is nearest the glyph (the first of
 // equals); -1 when the list has no centers.
 int TemplateScanNearestGroup(const TemplateScanList& list, const uint16_t glyph[kTemplateRowBlocks]);

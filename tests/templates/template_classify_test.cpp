@@ -190,6 +190,10 @@ TEST_F(TemplateClassifyTest, ConfidenceFollowsDistanceAndThreshold) {
                  {60, 40, 8, 0},
                  {0, 0, 0, 240}})
     EXPECT_EQ(TemplateConfidence(k.d, k.t, k.c), k.conf) << k.d << "/" << k.t;
+  // Every threshold a node byte holds and every distance below it, against
+  // the quotient by division.
+  for (int t = 1; t < 256; ++t)
+    for (int d = 0; d < t; ++d) ASSERT_EQ(TemplateConfidence(d, t, 8), 1000 - d * 760 / t) << d << "/" << t;
 }
 
 TEST_F(TemplateClassifyTest, ExactMatchIsConfidentInTheFirstPass) {

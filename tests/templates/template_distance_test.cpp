@@ -310,8 +310,9 @@ TEST_F(TemplateFastScan, NodeDistancesOfTheScanFormAreTheBlockwiseScores) {
   }
 }
 
-// A group's list finds exactly the whole list's hits in that group, and the
-// nearest group's center is no farther than any other group's.
+// A group's list, and a run of groups' list, finds exactly the whole
+// list's hits in those groups, and the nearest group's center is no farther
+// than any other group's.
 TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
   const TemplateScanList list = TemplateScanListGet(0);
   const TemplateClass* c = TemplateClassGet(0);
@@ -329,6 +330,15 @@ TEST_F(TemplateFastScan, GroupsAndTheNearestCenter) {
     for (const auto& [node, distance] : KernelHits(TemplateScanHitsPortable, list, glyph, all))
       if (node / kTemplateScanLanes == g) want.emplace_back(node - g * kTemplateScanLanes, distance);
     ASSERT_EQ(KernelHits(TemplateScanHitsPortable, TemplateScanGroup(list, g), glyph, all), want);
+    // A run of groups, cut short at the list's end.
+    Hits run;
+    for (const auto& [node, distance] : KernelHits(TemplateScanHitsPortable, list, glyph, all))
+      if (node / kTemplateScanLanes >= g && node / kTemplateScanLanes < g + 3)
+        run.emplace_back(node - g * kTemplateScanLanes, distance);
+    ASSERT_EQ(KernelHits(TemplateScanHitsPortable, TemplateScanGroup(list, g, 3), glyph, all), run);
+    if (TemplateScanHasAvx2()) {
+      ASSERT_EQ(KernelHits(TemplateScanHitsAvx2, TemplateScanGroup(list, g, 3), glyph, all), run);
+    }
     all.aspect = 0;
     uint16_t blocks[kTemplateRowBlocks];
     TemplateScanGlyph(glyph, blocks);

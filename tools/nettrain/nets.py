@@ -232,10 +232,12 @@ class Adam:
             p -= self.rate * (m / (1 - 0.9 ** self.t)) / (np.sqrt(s / (1 - 0.999 ** self.t)) + 1e-8)
 
 
-def train(x, targets, hidden, epochs=60, qat_epochs=5, rate=0.01, l2=1e-4, seed=0, batch=64):
+def train(x, targets, hidden, epochs=60, qat_epochs=5, rate=0.01, l2=1e-4, seed=0, batch=64, noise=0.0):
     """Trains a network on integer engine inputs x (n x inputs) with
     one-vs-rest targets (n x outputs, 0/1) on the last layer's logit, then
-    fine-tunes on the quantisation grid. Returns the IntLayers."""
+    fine-tunes on the quantisation grid. Returns the IntLayers. noise adds
+    Gaussian noise of that deviation to the inputs (model units: features
+    0..1) in the real-number epochs, against fitting the training faces."""
     rng = np.random.default_rng(seed)
     u_all = np.asarray(x, dtype=np.float64) / INPUT_SCALE
     sizes = [u_all.shape[1]] + ([hidden] if hidden else []) + [targets.shape[1]]
@@ -247,7 +249,10 @@ def train(x, targets, hidden, epochs=60, qat_epochs=5, rate=0.01, l2=1e-4, seed=
         order = rng.permutation(len(u_all))
         for start in range(0, len(order), batch):
             idx = order[start:start + batch]
-            z, cache = _float_forward(layers, u_all[idx], quantise)
+            u = u_all[idx]
+            if noise and not quantise:
+                u = u + rng.normal(0.0, noise, u.shape)
+            z, cache = _float_forward(layers, u, quantise)
             grad_z = (1.0 / (1.0 + np.exp(-z)) - targets[idx]) / len(idx)
             grads = []
             for k in reversed(range(len(layers))):

@@ -4,7 +4,9 @@ measures the template-and-network chain on held-out samples.
 
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
                   [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
-    train_nets.py (...) --nets SECTION --dev FILE [--measure FILE]
+    train_nets.py (...) --nets SECTION --dev FILE [--measure FILE] [--rein [N,N...]]
+    train_nets.py all --nets SECTION --retrain N[,N...][,group] [--noise X] --train FILE --dev FILE
+                  [--section FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -50,8 +52,15 @@ REJECT_SCORE by the templates, and the share of whole glyphs refused;
 fixed. --nets measures the networks of a trained section (such as the
 committed one) on the same samples instead of training; with --rein their
 reject outputs are first set afresh on the dev samples: each bias from the
-top of its range down, then the weights, until the refusals are allowed,
-and --section writes the section with them.
+top of its range down, then the weights, until the refusals are allowed
+(given a list, only those per-character networks'), and --section writes
+the section with them. --retrain trains the given
+per-character networks of the section (0-based, in section order) afresh
+on the training samples, each on its own marked codes and outputs, and
+reins their reject outputs as training does ("group" in the list retrains
+the group network too; --noise trains the per-character ones on inputs
+with Gaussian noise); the report gives each one's
+change of dev errors. FILE may name several sample files, comma-separated.
 
 Each reports the dev-tier chain against the templates alone, through the
 integer model of the engine's pass (which the checks hold bit-identical to
@@ -97,7 +106,13 @@ GROUP_TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "la
 MIN_GROUP_SCORE = 200
 
 
-def load(path):
+def load(paths):
+    """The samples of every file of the comma-separated paths."""
+    parts = [load_file(p) for p in paths.split(",")]
+    return Samples(*(np.concatenate(a) for a in zip(*parts)))
+
+
+def load_file(path):
     """The samples with a feature vector; x = 2 x the feature bytes."""
     truth, leader, conf, height, feats, accent = [], [], [], [], [], []
     with open(path) as f:
@@ -334,6 +349,25 @@ def fit_chars(s, hidden, epochs, rejects=None):
     return model
 
 
+def refit_chars(model, which, s, rejects, hidden, epochs, noise=0.0):
+    """The per-character networks at the positions which trained afresh on
+    s (with input noise of that deviation), each on the marked codes and
+    outputs it has; the others as given."""
+    handed = handed_chars(s.leader, s.height)
+    rhanded = handed_chars(rejects.leader, rejects.height)
+    model = list(model)
+    for i in which:
+        codes = model[i][1]
+        marked = [c & ~MARKER for c in codes if c & MARKER]
+        mine = handed & np.isin(s.leader, marked)
+        rmine = rhanded & np.isin(rejects.leader, marked)
+        outputs = [c & ~MARKER for c in codes if c != REJECT]
+        x, targets, outputs = with_rejects(s, mine, rejects, rmine, outputs)
+        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=i + 1, noise=noise)
+        model[i] = (layers, [c | MARKER if c in marked else c for c in outputs])
+    return model
+
+
 def apply_merged(layers, codes, d, chain, use):
     outputs = [c & ~MARKER for c in codes]
     for k, row in zip(use, last_sums(layers, d.x[use])):
@@ -511,13 +545,58 @@ def fit_kind(kind, s, s_rejects, d, args):
     return fit(s, args.hidden or hidden, args.epochs or epochs)
 
 
+def chain_errors(models, d):
+    chain = d.leader.copy()
+    for kind in KINDS:
+        if models[kind]:
+            KINDS[kind][1](models[kind], d, chain)
+    return int(np.sum(chain != d.truth))
+
+
+def check_listed(models, which, option):
+    if any(not 0 <= i < len(models["chars"]) for i in which):
+        raise SystemExit(f"{option}: the section has {len(models['chars'])} per-character networks")
+
+
+def retrain(models, which, d, args):
+    """The listed per-character networks, and the group network when
+    GROUP_NET is listed, trained afresh (the others reined on dev); each
+    one's dev error change is reported with it alone swapped in."""
+    chars = [i for i in which if i != GROUP_NET]
+    check_listed(models, chars, "--retrain")
+    s, s_rejects = split_rejects(load(args.train))
+    base = chain_errors(models, d)
+    if GROUP_NET in which:
+        fit, _, hidden, epochs = KINDS["group"]
+        group = fit(s, args.hidden or hidden, args.epochs or epochs)
+        print(f"retrained group network: dev errors {base} -> {chain_errors({**models, 'group': group}, d)}")
+    _, _, hidden, epochs = KINDS["chars"]
+    given = models["chars"]
+    fresh = rein_rejects("chars", refit_chars(given, chars, s, s_rejects, args.hidden or hidden,
+                                              args.epochs or epochs, args.noise), d)
+    for i in chars:
+        alone = given[:i] + [fresh[i]] + given[i + 1:]
+        print(f"retrained network {i}: dev errors {base} -> {chain_errors({**models, 'chars': alone}, d)}")
+    models["chars"] = given[:]
+    for i in chars:
+        models["chars"][i] = fresh[i]
+    if GROUP_NET in which:
+        models["group"] = group
+
+
 def run(kinds, args):
     d, d_rejects = split_rejects(load(args.dev))
     if args.nets:
         models = read_models(args.nets)
-        if args.rein:
+        if args.retrain:
+            retrain(models, args.retrain, d, args)
+        if args.rein == ALL_NETS:
             for kind in ("chars", "classmap"):
                 models[kind] = rein_rejects(kind, models[kind], d, from_top=True)
+        elif args.rein:
+            check_listed(models, args.rein, "--rein")
+            reined = rein_rejects("chars", models["chars"], d, from_top=True)
+            models["chars"] = [reined[i] if i in args.rein else net for i, net in enumerate(models["chars"])]
     else:
         s, s_rejects = split_rejects(load(args.train))
         models = {}
@@ -547,6 +626,17 @@ def run(kinds, args):
     return 0
 
 
+ALL_NETS = "all"
+
+
+GROUP_NET = "group"
+
+
+def network_list(v, names=()):
+    """Comma-separated per-character network positions, and the names allowed."""
+    return [i if i in names else int(i) for i in v.split(",")]
+
+
 def main():
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("kind", choices=list(KINDS) + ["all"])
@@ -554,17 +644,26 @@ def main():
     p.add_argument("--dev", required=True)
     p.add_argument("--out", help="the folder the networks are written to")
     p.add_argument("--nets", help="measure the networks of this trained section instead of training")
-    p.add_argument("--rein", action="store_true",
-                   help="with --nets: the reject outputs set afresh on the dev samples (--section writes them)")
+    p.add_argument("--rein", nargs="?", const=ALL_NETS, type=network_list,
+                   help="with --nets: the reject outputs set afresh on the dev samples (--section writes "
+                        "them); with a list, only those per-character networks' (0-based)")
+    p.add_argument("--retrain", type=lambda v: network_list(v, (GROUP_NET,)),
+                   help="with --nets: these per-character networks (0-based), and the group network "
+                        "if 'group' is listed, trained afresh on --train")
+    p.add_argument("--noise", type=float, default=0.0,
+                   help="with --retrain: input noise of this deviation (features 0..1) for the "
+                        "per-character networks")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
     args = p.parse_args()
-    if args.section and (args.kind != "all" or (args.nets and not args.rein)):
-        p.error("--section goes with all, and with --nets only with --rein")
-    if args.rein and not args.nets:
-        p.error("--rein goes with --nets")
+    if args.section and (args.kind != "all" or (args.nets and not (args.rein or args.retrain))):
+        p.error("--section goes with all, and with --nets only with --rein or --retrain")
+    if (args.rein or args.retrain) and not args.nets:
+        p.error("--rein and --retrain go with --nets")
+    if args.retrain and not args.train:
+        p.error("--retrain needs --train")
     if not args.nets and not (args.train and args.out):
         p.error("training needs --train and --out")
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)

@@ -31,6 +31,7 @@ constexpr int kReadWell = 700;
 constexpr int kShapeNarrow = 512;
 constexpr int kStrongCut = 900;
 constexpr int kCodeUnknown = 1;
+constexpr int kQuoteFirst = 145, kQuoteLast = 148;  // curved single and double quotes
 constexpr int kFirstTaskPriority = 300;
 constexpr int kFirstDecidePriority = 1;
 constexpr int kDecidePriority = 999;
@@ -73,6 +74,24 @@ bool ReadsWell(const Schunk* chunk) { return SchunkBestConf(chunk) > kReadWell &
 
 int FirstCode(const Schunk* chunk) {
   return chunk && chunk->firstGuess ? static_cast<uint8_t>(chunk->firstGuess->text[0]) : 0;
+}
+
+// Straight and curved quotes, single and double.
+bool IsQuoteCode(int code) { return code == '\'' || code == '"' || (code >= kQuoteFirst && code <= kQuoteLast); }
+
+// Of two neighbouring chunks, one read as a quote that stands above the
+// middle of the x band and the other a well-read letter, a typical letter
+// gap or more apart: an opening or closing quote beside a letter, not a
+// broken piece of it, so the two are never one cell.
+bool QuoteStandsApart(const EvalCtx& ctx, const Schunk* left, const Schunk* right) {
+  const RefBand& x = ctx.record.band[kBandX];
+  const RefBand& base = ctx.record.band[kBandBaseline];
+  const bool leftQuote = IsQuoteCode(FirstCode(left)), rightQuote = IsQuoteCode(FirstCode(right));
+  if (leftQuote == rightQuote || !x.count || !base.count || ctx.typicalGap <= 0) return false;
+  const int middle = (x.line + base.line) / 2;
+  const Schunk* quote = leftQuote ? left : right;
+  return quote->box.bottom < middle && ReadsWell(leftQuote ? right : left) &&
+         right->box.left - left->box.right >= ctx.typicalGap;
 }
 
 SegCell* CellFind(const EvalCtx& ctx, int i, int j) {
@@ -629,7 +648,7 @@ void CellsBuild(EvalCtx* ctx) {
   const int spanLimit = ctx->brokenClass >= 2 ? 3 : 2;
   const int left = ctx->word->box.left;
   for (int i = 0; i + 1 < ctx->cutCount; ++i) {
-    bool goOn = false, made = false;
+    bool goOn = false, made = false, apart = false;
     const int a = ChunkAfterCut(*ctx, i);
     for (int j = i + 1; j < ctx->cutCount; ++j) {
       const int b = ChunkAfterCut(*ctx, j);
@@ -649,6 +668,7 @@ void CellsBuild(EvalCtx* ctx) {
                                 ca == kCodeUnknown || cb == kCodeUnknown || (ca == 'i' && cb == 'i') ||
                                 ca == '\'' || cb == '\'';
           if (!last && (!both || joinable)) goOn = true;
+          apart = both && QuoteStandsApart(*ctx, chunk, next);
         }
       }
       const int le =
@@ -662,7 +682,7 @@ void CellsBuild(EvalCtx* ctx) {
       }
       if (!CellNew(ctx, i, j, width, chunk)) return;
       made = true;
-      if (chunk && ReadsWell(chunk) && !goOn) break;
+      if (apart || (chunk && ReadsWell(chunk) && !goOn)) break;
     }
   }
 }

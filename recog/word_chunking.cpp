@@ -41,6 +41,7 @@ constexpr int kGoodConfidence = 180;
 constexpr int kSingleChunkFragments = 192;
 constexpr uint32_t kClassRepeatable = 0x10000;
 constexpr int kRepeatTallies = 4;
+constexpr int kMinBandHeight = 12;  // lines shorter than this have no reliable bands
 
 struct ChunkLimits {
   int largeText = 0, touch = 0, smallMark = 0;
@@ -98,6 +99,19 @@ void AppendChunks(WordChunk* word, Schunk** tail, Schunk* chain) {
   if (*tail) (*tail)->next = chain;
   else word->chunks = chain;
   for (*tail = chain; (*tail)->next;) *tail = (*tail)->next;
+}
+
+// A baseline mark (its top in the lower third of the line's height) and a
+// stroke from near the line's top that ends above the line's middle: a
+// period or comma with a closing quote kerned over it. They are two
+// characters however far their columns overlap.
+bool MarkUnderHighStroke(const WordChunk* word, const Box& a, const Box& b) {
+  if (!word->line || !word->line->measures.computed) return false;
+  const int h = word->line->measures.referenceHeight, r = word->line->measures.referenceY;
+  if (h < kMinBandHeight) return false;
+  const auto low = [&](const Box& x) { return x.top > r - h / 3 && x.bottom <= r + h / 2; };
+  const auto high = [&](const Box& x) { return x.top <= r - h + h / 6 && x.bottom < r - h / 2; };
+  return (low(a) && high(b)) || (high(a) && low(b));
 }
 
 Schunk* PredecessorIn(const WordChunk* word, const Schunk* chunk) {
@@ -174,6 +188,7 @@ bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int
   const int gap = fb.left - cb.right;
   *gapOut = gap;
   if (cursor->count < minimum) return true;
+  if (MarkUnderHighStroke(word, cb, fb)) return false;
   const int fw = fb.right - fb.left, cw = cb.right - cb.left;
   const int fh = fb.bottom - fb.top, ch = cb.bottom - cb.top;
   const int m = std::min(fw, cw);

@@ -12,6 +12,7 @@
 #include "recog/chunk_evaluator.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_measures.h"
+#include "recog/evaluator_search.h"
 #include "recog/evaluator_sequences.h"
 #include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
@@ -158,6 +159,52 @@ TEST_F(EvaluatorTest, BestCompleteSequenceIsChosenAndSurvivesTheContext) {
   EXPECT_STREQ(word_->chunks->firstGuess->text, "r");
   EXPECT_STREQ(word_->chunks->next->firstGuess->text, "n");
   EXPECT_TRUE(SchunkTestFlags(word_->chunks, kChunkEvalChosen));
+}
+
+// Cell building over a quote mark and the letter after it (x line at row
+// 10, baseline at 29, typical gap 5): a quote above the x band's middle a
+// letter gap or more from a well-read letter is never joined with it; a
+// piece that close or that low, a weakly read letter, and the two strokes
+// of a double quote still are.
+TEST_F(EvaluatorTest, QuoteApartFromItsLetterGetsNoJoinedCell) {
+  struct Case {
+    const char* name;
+    Box mark;
+    const char* second;
+    int secondLeft, secondConf;
+    bool joined;
+  } cases[] = {
+      {"opening_quote_before_a_letter", {0, 9, 0, 4}, "b", 12, 800, false},
+      {"quote_within_the_letter_gap", {0, 9, 0, 4}, "b", 8, 800, true},
+      {"quote_reaching_below_the_middle", {0, 22, 0, 4}, "b", 12, 800, true},
+      {"letter_read_weakly", {0, 9, 0, 4}, "b", 12, 600, true},
+      {"second_stroke_of_a_double_quote", {0, 9, 0, 4}, "'", 12, 800, true},
+  };
+  for (const Case& c : cases) {
+    Schunk* mark = Chunk(c.mark.left, c.mark.right, "'", 300);
+    mark->box = c.mark;
+    Schunk* second = Chunk(c.secondLeft, c.secondLeft + 15, c.second, c.secondConf);
+    if (c.second[0] == '\'') second->box = {0, 9, static_cast<int16_t>(c.secondLeft), static_cast<int16_t>(c.secondLeft + 4)};
+    mark->next = second;
+    second->next = Chunk(40, 55, "a", 600);
+    word_->chunks = mark;
+    EvalCtx* ctx = ContextOver({1000, 900, 900, 1000});
+    ASSERT_NE(ctx, nullptr);
+    ctx->typicalWidth = 20;
+    ctx->typicalGap = 5;
+    for (int i = 0; i < 3; ++i) ctx->cuts[i].sourceChunk = static_cast<int16_t>(i);
+    ctx->record.band[kBandX].line = 10;
+    ctx->record.band[kBandBaseline].line = 29;
+    ctx->record.band[kBandX].count = ctx->record.band[kBandBaseline].count = 1;
+    CellsBuild(ctx);
+    bool joined = false;
+    for (const SegCell* cell = ctx->cells; cell; cell = cell->next)
+      joined = joined || (cell->leftCut == 0 && cell->rightCut == 2);
+    EXPECT_EQ(joined, c.joined) << c.name;
+    FreeContext(ctx);
+    SchunkFreeList(word_->chunks);
+    word_->chunks = nullptr;
+  }
 }
 
 TEST_F(EvaluatorTest, UnreadCellRestoresTheGreedyChunks) {

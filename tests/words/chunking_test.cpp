@@ -297,6 +297,48 @@ TEST_F(ChunkingTest, JoinTestTable) {
   SchunkFree(chunk);
 }
 
+// On a line with a baseline at row 133 and a top at row 100: a period or
+// comma and a stroke from near the line's top that ends above its middle
+// (a closing quote kerned over the mark) stay apart, in either order;
+// marks that make one character (semicolon, i, exclamation mark) still join.
+TEST_F(ChunkingTest, BaselineMarkAndHighStrokeStayApart) {
+  struct Case {
+    const char* name;
+    Box chunk, fragment;
+    bool computed;  // the line carries measures from its block
+    bool want;
+  } cases[] = {
+      {"period_under_a_quote_stroke", {127, 133, 20, 26}, {101, 112, 23, 28}, true, false},
+      {"quote_stroke_before_the_period", {101, 112, 20, 25}, {127, 133, 22, 28}, true, false},
+      {"comma_under_a_quote_stroke", {127, 140, 20, 26}, {101, 112, 22, 27}, true, false},
+      {"semicolon", {127, 140, 20, 26}, {111, 117, 20, 26}, true, true},
+      {"dot_over_an_i_stem", {111, 133, 20, 25}, {101, 106, 20, 25}, true, true},
+      {"exclamation_mark", {101, 124, 20, 25}, {128, 133, 20, 25}, true, true},
+      {"line_without_measures", {127, 133, 20, 26}, {101, 112, 23, 28}, false, true},
+  };
+  ClassifyByMembers({{{'a', 800}}});
+  WordChunk* w = WordOf(Letters(2));
+  TextLine line{};
+  SpacingStats(w, w, &line.spacing);
+  line.measures.referenceY = 133;
+  line.measures.referenceHeight = 34;
+  w->line = &line;
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 0, &cursor);
+  cursor.count = 1;
+  for (const Case& c : cases) {
+    line.measures.computed = c.computed;
+    Schunk* chunk = SchunkFromFragment(FragmentRect(c.chunk.top, c.chunk.left, c.chunk.bottom, c.chunk.right));
+    Fragment* f = FragmentRect(c.fragment.top, c.fragment.left, c.fragment.bottom, c.fragment.right);
+    int gap = 0;
+    EXPECT_EQ(ChunkJoinTest(w, chunk, f, 0, &cursor, &gap), c.want) << c.name;
+    FragmentFree(f);
+    FragmentFree(chunk->firstComb->fragment);
+    SchunkFree(chunk);
+  }
+  w->line = nullptr;
+}
+
 // A mark kerned under the arm of a word's last letter, reaching past it:
 // it stays apart when the letter alone reads as one whose arm it sits
 // under; it joins any other letter, and any letter that is not last.

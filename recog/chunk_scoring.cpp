@@ -19,6 +19,9 @@ constexpr int kVariantBrokenPrint = 3;
 constexpr int kCodePageCyrillic = 1251;
 constexpr uint32_t kClassDigit = 0x2000;
 constexpr int kPruneAbove = 500;
+// A best reading from the adaptive dictionary less than this above the
+// acceptance level comes from a far match and does not spare the templates.
+constexpr int kGridNearLevel = 35;
 constexpr uint32_t kModeFlag[3] = {kChunkCellMode0, kChunkCellMode1, kChunkCellMode2};
 
 int AcceptanceLevel(bool lexicon, int mode) {
@@ -30,7 +33,7 @@ int AcceptanceLevel(bool lexicon, int mode) {
 
 bool NeedsCell(const WordChunk* word, const Schunk* chunk, int mode, int singleShape, int best, int grid,
                int level) {
-  if (singleShape && best < level) return true;
+  if (singleShape && (best < level || (grid >= best && best < level + kGridNearLevel))) return true;
   const uint32_t f = chunk->flags;
   if ((f & kChunkRecognizeOnce) && !(f & kChunkCellAnyMode)) return true;
   if (f & (kChunkLexRecognize | kChunkNoGridMatch)) return true;

@@ -79,6 +79,13 @@ TEST_F(ScoringTest, ReRecognitionTriggerTable) {
       {"lexicon_flag_forces_cell", "a", 900, kChunkLexRecognize, false, 2, 0, 0, {0}, 1},
       {"broken_print_lexicon_level_250_in_mode_0", "a", 300, 0, true, 3, 0, 1, {0}, 0},
       {"broken_print_lexicon_level_400_in_mode_1", "a", 300, 0, true, 3, 0, 1, {1}, 1},
+      // Dictionary readings just above the level come from far matches.
+      {"grid_at_level_over_weak_reading_redone", "a", 300, 0, true, 2, 400, 1, {0}, 1},
+      {"grid_just_under_level_plus_35_redone", "a", 100, 0, true, 2, 434, 1, {0}, 1},
+      {"grid_at_level_plus_35_kept", "a", 300, 0, true, 2, 435, 1, {0}, 0},
+      {"grid_near_level_not_single_shape_kept", "a", 300, 0, true, 2, 410, 0, {0}, 0},
+      {"classifier_just_above_level_kept", "a", 410, 0, true, 2, 0, 1, {0}, 0},
+      {"classifier_above_a_near_grid_kept", "a", 420, 0, true, 2, 410, 1, {0}, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

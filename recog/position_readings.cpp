@@ -99,13 +99,20 @@ bool EndsWord(const Schunk* k) {
   return true;
 }
 
+// A chunk of one fragment in a word whose baseline and x-height line are known.
+bool OneFragmentOnBands(const Schunk* k, const WordRefRecord& r) {
+  return r.band[kBandBaseline].count && r.band[kBandX].count && k->firstComb && k->firstComb->fragment &&
+         !k->firstComb->next;
+}
+
 bool LowMark(const Schunk* k, const WordRefRecord& r) {
   const RefBand& base = r.band[kBandBaseline];
   const RefBand& x = r.band[kBandX];
-  if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
+  if (!OneFragmentOnBands(k, r)) return false;
   const int b = base.line, e = b - x.line;
   return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 && k->box.bottom >= base.upperLimit &&
-         k->box.bottom <= b + kLowBottomTenths * e / 10 && 8 * (k->box.right - k->box.left + 1) <= kLowWidthEighths * e;
+         k->box.bottom <= b + kLowBottomTenths * e / 10 &&
+         8 * (k->box.right - k->box.left + 1) <= kLowWidthEighths * e;
 }
 
 // Raises the one-character reading `c` to `confidence`, adding it when
@@ -143,11 +150,11 @@ constexpr int kCodeSuperscriptOne = 185;
 bool RaisedStroke(const Schunk* k, const WordRefRecord& r) {
   const RefBand& base = r.band[kBandBaseline];
   const RefBand& x = r.band[kBandX];
-  if (!base.count || !x.count || !k->firstComb || !k->firstComb->fragment || k->firstComb->next) return false;
+  if (!OneFragmentOnBands(k, r)) return false;
   const int e = base.line - x.line;
   const int h = k->box.bottom - k->box.top + 1, width = k->box.right - k->box.left + 1;
-  return e > 0 && k->box.top <= x.line && 2 * (k->box.bottom - x.line) < e && 4 * h <= kStrokeHeightQuarters * e &&
-         4 * width <= kStrokeWidthQuarters * e;
+  return e > 0 && k->box.top <= x.line && 2 * (k->box.bottom - x.line) < e &&
+         4 * h <= kStrokeHeightQuarters * e && 4 * width <= kStrokeWidthQuarters * e;
 }
 
 // A superscript one read on a raised stroke is out of its place.

@@ -553,6 +553,11 @@ def chain_errors(models, d):
     return int(np.sum(chain != d.truth))
 
 
+def with_listed(given, fresh, which):
+    """The networks of given, those at the positions which taken from fresh."""
+    return [fresh[i] if i in which else net for i, net in enumerate(given)]
+
+
 def check_listed(models, which, option):
     if any(not 0 <= i < len(models["chars"]) for i in which):
         raise SystemExit(f"{option}: the section has {len(models['chars'])} per-character networks")
@@ -575,11 +580,9 @@ def retrain(models, which, d, args):
     fresh = rein_rejects("chars", refit_chars(given, chars, s, s_rejects, args.hidden or hidden,
                                               args.epochs or epochs, args.noise), d)
     for i in chars:
-        alone = given[:i] + [fresh[i]] + given[i + 1:]
+        alone = with_listed(given, fresh, [i])
         print(f"retrained network {i}: dev errors {base} -> {chain_errors({**models, 'chars': alone}, d)}")
-    models["chars"] = given[:]
-    for i in chars:
-        models["chars"][i] = fresh[i]
+    models["chars"] = with_listed(given, fresh, chars)
     if GROUP_NET in which:
         models["group"] = group
 
@@ -596,7 +599,7 @@ def run(kinds, args):
         elif args.rein:
             check_listed(models, args.rein, "--rein")
             reined = rein_rejects("chars", models["chars"], d, from_top=True)
-            models["chars"] = [reined[i] if i in args.rein else net for i, net in enumerate(models["chars"])]
+            models["chars"] = with_listed(models["chars"], reined, args.rein)
     else:
         s, s_rejects = split_rejects(load(args.train))
         models = {}

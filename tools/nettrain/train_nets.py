@@ -451,21 +451,45 @@ def apply_group(model, d, chain):
     return t
 
 
-def report_digit_led(d, chain):
-    """How often a chunk the chain reads as a digit is that digit, and the
-    commonest misreadings. A superscript digit has its digit's shape (the
-    features do not see size or position), so the figure is also given
-    without superscript truths, and with a superscript read as its own digit
-    counted right: on a page the position checks make it a superscript."""
-    led = np.isin(chain, DIGITS)
-    shaped = led & ~np.isin(d.truth, SUPERSCRIPTS)
-    own = led & (chain == np.array([SUPERSCRIPT_DIGITS.get(int(t), -1) for t in d.truth], dtype=np.int64))
+def position_twins(a, b):
+    """Per chunk, whether codes a and b are a digit and its superscript (either
+    way round): the same shape, told apart only by size and place on the line."""
+    pairs = list(SUPERSCRIPT_DIGITS.items())
+    return np.array([(int(x), int(y)) in pairs or (int(y), int(x)) in pairs for x, y in zip(a, b)],
+                    dtype=bool)
+
+
+def right_as_one(d, chain):
+    """Per chunk, whether the chain reads it right, a digit and its superscript as one."""
+    return (chain == d.truth) | position_twins(chain, d.truth)
+
+
+def digit_figures(d, chain):
+    """{name: (chunks, share right, share right with a digit and its
+    superscript as one)} for the chunks that the templates lead with a digit
+    and those the chain reads as digits."""
     right = chain == d.truth
-    print(f"digit-led chunks {led.sum()}: right {np.mean(right[led]):.3f}; "
-          f"without superscript truths {shaped.sum()}: right {np.mean(right[shaped]):.3f}; "
-          f"superscripts read as their digit {own.sum()}, counted right: {np.mean((right | own)[led]):.3f}")
-    wrong = Counter((int(t), int(c)) for t, c in zip(d.truth[led], chain[led]) if t != c)
-    print("  misread as digits: " + ", ".join(f"{chr(t)!r}->{chr(c)} {n}" for (t, c), n in wrong.most_common(12)))
+    folded = right_as_one(d, chain)
+    groups = {"digit-led chunks": np.isin(d.leader, DIGITS), "chunks read as digits": np.isin(chain, DIGITS)}
+    return {name: (int(c.sum()), float(np.mean(right[c])) if c.any() else 1.0,
+                   float(np.mean(folded[c])) if c.any() else 1.0) for name, c in groups.items()}
+
+
+def report_digit_led(d, chain):
+    """How often a chunk that the templates lead with a digit ends right, and
+    how often a chunk the chain reads as a digit is that digit, with the
+    commonest misreadings. An isolated sample carries no line, so a digit and
+    its superscript are also counted as one (on a page the position checks
+    tell them apart)."""
+    folded = right_as_one(d, chain)
+    for name, (n, right, as_one) in digit_figures(d, chain).items():
+        print(f"{name} {n}: right {right:.3f}; superscripts and digits as one {as_one:.3f}")
+    led = np.isin(d.leader, DIGITS)
+    wrong = Counter((int(t), int(c)) for t, c, k in zip(d.truth[led], chain[led], folded[led]) if not k)
+    sure = np.sum(led & ~folded & (d.conf > DOUBTFUL))
+    print(f"  digit-led and wrong, superscripts and digits as one: {sum(wrong.values())} ({sure} of them "
+          f"templates above {DOUBTFUL}, which the digit network never sees): " +
+          ", ".join(f"{chr(t)!r}->{chr(c)!r} {n}" for (t, c), n in wrong.most_common(12)))
 
 
 # ---- Commands ------------------------------------------------------------------

@@ -15,9 +15,10 @@ puts into the shape file.
 
 digit: the network that sees the chunks whose template answer is a digit
 at confidence 700 or less; it learns every digit and the look-alikes the
-templates give digits for, and is applied with the engine's rule
-(present, different, score at least 300, lead at least 200, 300 over a
-'7').
+templates give digits for, and is applied with the engine's rule to the
+chunks still led by a digit at 700 or less once the per-character merge
+has set their confidence (present, different, score at least 300, lead at
+least 200, 300 over a '7').
 
 chars: per-character confusion-set networks. Template answers below 700
 are paired with their truths; codes confused both ways are clustered into
@@ -229,10 +230,11 @@ def fit_digit(s, hidden, epochs):
     return [(layers, codes)]
 
 
-def apply_digit(model, d, chain):
-    """The engine's digit rule on the integer pass."""
+def apply_digit(model, d, chain, conf):
+    """The engine's digit rule on the integer pass, on the chunks whose first
+    answer is a digit at conf (the confidence the merge left) 700 or less."""
     layers, codes = model[0]
-    t = digit_traffic(chain, d.conf)
+    t = digit_traffic(chain, conf)
     use = np.flatnonzero(t)
     for k, row in zip(use, nets.score_map(last_sums(layers, d.x[use]))):
         best, index, runner = 0, 0, 0
@@ -298,16 +300,15 @@ def confusion_sets(s):
 
 def merge(codes, sums, leader, c0):
     """The cell recogniser's merge on one chunk whose only candidate is the
-    template's answer `leader` at c0: the new first answer."""
+    template's answer `leader` at c0: the new first answer and its confidence
+    (which the digit rule then reads)."""
     order = np.argsort(-sums, kind="stable")
     a = order[0]
     b = order[1] if len(order) > 1 else a
     if codes[a] == REJECT:
-        return REJECT
-    if c0 < 200:
-        return leader
-    if b == a:
-        return leader
+        return REJECT, 0
+    if c0 < 200 or b == a:
+        return leader, c0
     s_a, s_b = int(nets.score_map(sums[a])), int(nets.score_map(sums[b]))
     code_a, code_b = codes[a], codes[b]
     look = case_lookalike(leader, code_a) and leader != code_a
@@ -316,7 +317,7 @@ def merge(codes, sums, leader, c0):
     if c0 < 300 and look:
         s_a = (s_a + c0) // 2
     if s_a < 200:
-        return leader
+        return leader, c0
     if leader == code_a or case_lookalike(leader, code_a):
         cands = {leader: max(c0, s_a)}
     elif leader == code_b or case_lookalike(leader, code_b):
@@ -328,7 +329,7 @@ def merge(codes, sums, leader, c0):
     if code_a not in cands:
         cands[code_a] = s_a
     cands.pop(REJECT, None)  # a refusing runner-up is no reading
-    return max(cands.items(), key=lambda kv: kv[1])[0]
+    return max(cands.items(), key=lambda kv: kv[1])
 
 
 def fit_chars(s, hidden, epochs, rejects=None):
@@ -368,17 +369,17 @@ def refit_chars(model, which, s, rejects, hidden, epochs, noise=0.0):
     return model
 
 
-def apply_merged(layers, codes, d, chain, use):
+def apply_merged(layers, codes, d, chain, conf, use):
     outputs = [c & ~MARKER for c in codes]
     for k, row in zip(use, last_sums(layers, d.x[use])):
-        chain[k] = merge(outputs, row, chain[k], d.conf[k])
+        chain[k], conf[k] = merge(outputs, row, chain[k], conf[k])
 
 
-def apply_chars(model, d, chain):
-    t = char_traffic(chain, d.conf, d.height)
+def apply_chars(model, d, chain, conf):
+    t = char_traffic(chain, conf, d.height)
     for layers, codes in model:
         marked = [c & ~MARKER for c in codes if c & MARKER]
-        apply_merged(layers, codes, d, chain, np.flatnonzero(t & np.isin(chain, marked)))
+        apply_merged(layers, codes, d, chain, conf, np.flatnonzero(t & np.isin(chain, marked)))
     return t
 
 
@@ -401,9 +402,9 @@ def fit_classmap(s, hidden, epochs, rejects=None):
     return [(layers, outputs)]
 
 
-def apply_classmap(model, d, chain):
+def apply_classmap(model, d, chain, conf):
     t = small_traffic(chain, d.height)
-    apply_merged(*model[0], d, chain, np.flatnonzero(t))
+    apply_merged(*model[0], d, chain, conf, np.flatnonzero(t))
     return t
 
 
@@ -436,8 +437,9 @@ def fit_group(s, hidden, epochs):
     return [(layers, positions)]
 
 
-def apply_group(model, d, chain):
-    """A grouped first answer reads the member at the best position."""
+def apply_group(model, d, chain, conf):
+    """A grouped first answer reads the member at the best position (conf, read
+    by no later step, is left as it is)."""
     layers, positions = model[0]
     where, rows = group_rows(GROUP_TABLE)
     t = np.array([c in where for c in chain]) & (d.accent[:, 0] >= 0)
@@ -451,21 +453,45 @@ def apply_group(model, d, chain):
     return t
 
 
-def report_digit_led(d, chain):
-    """How often a chunk the chain reads as a digit is that digit, and the
-    commonest misreadings. A superscript digit has its digit's shape (the
-    features do not see size or position), so the figure is also given
-    without superscript truths, and with a superscript read as its own digit
-    counted right: on a page the position checks make it a superscript."""
-    led = np.isin(chain, DIGITS)
-    shaped = led & ~np.isin(d.truth, SUPERSCRIPTS)
-    own = led & (chain == np.array([SUPERSCRIPT_DIGITS.get(int(t), -1) for t in d.truth], dtype=np.int64))
+def position_twins(a, b):
+    """Per chunk, whether codes a and b are a digit and its superscript (either
+    way round): the same shape, told apart only by size and place on the line."""
+    pairs = list(SUPERSCRIPT_DIGITS.items())
+    return np.array([(int(x), int(y)) in pairs or (int(y), int(x)) in pairs for x, y in zip(a, b)],
+                    dtype=bool)
+
+
+def right_as_one(d, chain):
+    """Per chunk, whether the chain reads it right, a digit and its superscript as one."""
+    return (chain == d.truth) | position_twins(chain, d.truth)
+
+
+def digit_figures(d, chain):
+    """{name: (chunks, share right, share right with a digit and its
+    superscript as one)} for the chunks that the templates lead with a digit
+    and those the chain reads as digits."""
     right = chain == d.truth
-    print(f"digit-led chunks {led.sum()}: right {np.mean(right[led]):.3f}; "
-          f"without superscript truths {shaped.sum()}: right {np.mean(right[shaped]):.3f}; "
-          f"superscripts read as their digit {own.sum()}, counted right: {np.mean((right | own)[led]):.3f}")
-    wrong = Counter((int(t), int(c)) for t, c in zip(d.truth[led], chain[led]) if t != c)
-    print("  misread as digits: " + ", ".join(f"{chr(t)!r}->{chr(c)} {n}" for (t, c), n in wrong.most_common(12)))
+    folded = right_as_one(d, chain)
+    groups = {"digit-led chunks": np.isin(d.leader, DIGITS), "chunks read as digits": np.isin(chain, DIGITS)}
+    return {name: (int(c.sum()), float(np.mean(right[c])) if c.any() else 1.0,
+                   float(np.mean(folded[c])) if c.any() else 1.0) for name, c in groups.items()}
+
+
+def report_digit_led(d, chain):
+    """How often a chunk that the templates lead with a digit ends right, and
+    how often a chunk the chain reads as a digit is that digit, with the
+    commonest misreadings. An isolated sample carries no line, so a digit and
+    its superscript are also counted as one (on a page the position checks
+    tell them apart)."""
+    folded = right_as_one(d, chain)
+    for name, (n, right, as_one) in digit_figures(d, chain).items():
+        print(f"{name} {n}: right {right:.3f}; superscripts and digits as one {as_one:.3f}")
+    led = np.isin(d.leader, DIGITS)
+    wrong = Counter((int(t), int(c)) for t, c, k in zip(d.truth[led], chain[led], folded[led]) if not k)
+    sure = np.sum(led & ~folded & (d.conf > DOUBTFUL))
+    print(f"  digit-led and wrong, superscripts and digits as one: {sum(wrong.values())} ({sure} of them "
+          f"led above {DOUBTFUL} by the templates, where the digit network does not look): " +
+          ", ".join(f"{chr(t)!r}->{chr(c)!r} {n}" for (t, c), n in wrong.most_common(12)))
 
 
 # ---- Commands ------------------------------------------------------------------
@@ -505,10 +531,10 @@ def report_rejects(models, rejects, d, chain):
     """Reject samples refused (network or template score) and whole glyphs refused."""
     if not len(rejects.truth):
         return
-    rchain = rejects.leader.copy()
+    rchain, rconf = rejects.leader.copy(), rejects.conf.copy()
     for kind in ("chars", "classmap"):
         if models.get(kind):
-            KINDS[kind][1](models[kind], rejects, rchain)
+            KINDS[kind][1](models[kind], rejects, rchain, rconf)
     refused = (rchain == REJECT) | (rejects.conf < REJECT_SCORE)
     print(f"reject samples {len(rejects.truth)}: refused {np.mean(rchain == REJECT):.3f}, "
           f"refused or scored below {REJECT_SCORE} {np.mean(refused):.3f}; "
@@ -517,10 +543,7 @@ def report_rejects(models, rejects, d, chain):
 
 def measure(kinds, models, h, h_rejects):
     """The chain's figures on held-out samples, after every network is fixed."""
-    chain = h.leader.copy()
-    for kind in kinds:
-        if models[kind]:
-            KINDS[kind][1](models[kind], h, chain)
+    chain = chain_of(models, kinds, h)
     print("held-out samples:")
     report("held-out chain", h, chain, np.ones(len(chain), dtype=bool))
     report_digit_led(h, chain)
@@ -545,12 +568,18 @@ def fit_kind(kind, s, s_rejects, d, args):
     return fit(s, args.hidden or hidden, args.epochs or epochs)
 
 
-def chain_errors(models, d):
-    chain = d.leader.copy()
-    for kind in KINDS:
+def chain_of(models, kinds, s):
+    """The first answers of samples s after the networks of kinds, in the
+    engine's order, each step reading the confidence the one before left."""
+    chain, conf = s.leader.copy(), s.conf.copy()
+    for kind in kinds:
         if models[kind]:
-            KINDS[kind][1](models[kind], d, chain)
-    return int(np.sum(chain != d.truth))
+            KINDS[kind][1](models[kind], s, chain, conf)
+    return chain
+
+
+def chain_errors(models, d):
+    return int(np.sum(chain_of(models, KINDS, d) != d.truth))
 
 
 def with_listed(given, fresh, which):
@@ -603,7 +632,7 @@ def run(kinds, args):
     else:
         s, s_rejects = split_rejects(load(args.train))
         models = {}
-    chain = d.leader.copy()
+    chain, conf = d.leader.copy(), d.conf.copy()
     for kind in kinds:
         if not args.nets:
             models[kind] = fit_kind(kind, s, s_rejects, d, args)
@@ -612,7 +641,7 @@ def run(kinds, args):
         if not model:  # a section without a class-map network
             continue
         before = chain.copy()
-        t = KINDS[kind][1](model, d, chain)
+        t = KINDS[kind][1](model, d, chain, conf)
         shape = "-".join(str(L.weights.shape[1]) for L in model[0][0]) if model else "none"
         print(f"{kind}: {len(model)} network(s), first {shape}-{len(model[0][1]) if model else 0}")
         report(kind, d._replace(leader=before), chain, t)

@@ -14,9 +14,11 @@ namespace tvkglyph {
 
 struct TreeConfig {
   // A set this small becomes a leaf; 0 trains no trees (linear scans).
-  // With the leaves augmented by the training samples, the committed trees
-  // cost the dev fonts about 0.2 points of top-1 against a linear scan of
-  // the same nodes for a fourfold speed-up.
+  // Over the 60-node templates, trees whose leaves the training samples
+  // augment keep the linear scan's top-1 on the dev fonts, but save at most
+  // a fifth of the classifier's instructions (leaf size 24, margin 0.05)
+  // and none of its time against the vectorised scan, and read whole pages
+  // worse: the language data trains none.
   int leafSize = 48;
   int maxDepth = 24;
   int maxTreeNodes = tvk::kTemplateMaxPrototypes;

@@ -141,6 +141,39 @@ TEST_F(TemplateTrainTest, CoverShareKeepsClustersOfAThinlySpreadCode) {
   }
 }
 
+// A code whose samples scatter (each a clean shape with sixteen cells
+// flipped at random, so that no two lie within the join radius) keeps one
+// lone sample as its node; clustered again at coarser radii until its
+// clusters above the floor hold the spread share, its node is the majority
+// of many, the clean shape itself. Too low a radius limit, or a share the
+// first clustering already meets, changes nothing.
+TEST_F(TemplateTrainTest, SpreadShareClustersAScatteredCodeCoarser) {
+  std::mt19937 rng(5);
+  const int kFlips = 16;
+  std::vector<tvkglyph::TrainSample> samples;
+  for (int i = 0; i < 60; ++i) {
+    tvkglyph::TrainSample s{'e', 0, 8, Grid(kStar)};
+    for (int f = 0; f < kFlips; ++f) s.glyph.bits[rng() % 18] ^= static_cast<uint8_t>(1 << (rng() % 8));
+    s.glyph.code = 'e';
+    samples.push_back(s);
+  }
+  const GlyphRecord star = Grid(kStar);
+  struct Case {
+    double share;
+    int radius;
+    bool clean;
+  } cases[] = {{0, 40, false}, {0.01, 40, false}, {0.5, 12, false}, {0.5, 40, true}, {0.9, 40, true}};
+  for (const Case& c : cases) {
+    tvkglyph::TrainConfig config;
+    config.minMembers[0] = 10;
+    config.spreadShare = c.share;
+    config.spreadRadius = c.radius;
+    const std::vector<TemplateNode> nodes = tvkglyph::TrainTemplates(samples, config).classes[0];
+    ASSERT_FALSE(nodes.empty());
+    EXPECT_EQ(ProtoBlockDistance(&nodes[0].glyph, &star) == 0, c.clean) << c.share << " / " << c.radius;
+  }
+}
+
 // Nodes the cover keeps below the floor get their own foreign ratio and a
 // threshold cap; the code's first node keeps the usual ones. Here 'c' has
 // 22 dots and 8 stars, and 'd' 30 stars: the star node of 'c' is nearest to
@@ -160,7 +193,7 @@ TEST_F(TemplateTrainTest, CoverNodesGetTheirOwnRatioAndThresholdCap) {
   struct Case {
     double ratio;
     int cap;
-    size_t nodes;      // of 'c'
+    size_t nodes;       // of 'c'
     int starThreshold;  // of the star node of 'c', if kept
   } cases[] = {{0, 0, 2, 75}, {1, 0, 1, 0}, {0, 60, 2, 60}, {0, 90, 2, 75}};
   for (const Case& c : cases) {

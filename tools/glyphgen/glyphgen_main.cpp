@@ -12,6 +12,7 @@
 //                    [--foreign-ratio X] [--join-radius N] [--max-nodes N] [--min-members N]
 //                    [--aspect-slack N] [--cover-share X] [--cover-members N]
 //                    [--cover-nodes N] [--cover-ratio X] [--cover-threshold N]
+//                    [--spread-share X] [--spread-step N] [--spread-radius N]
 //                    [--shape FILE] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
@@ -79,6 +80,9 @@ int main(int argc, char** argv) {
       else if (a == "--join-radius") config.joinRadius = std::stoi(v);
       else if (a == "--max-nodes") config.maxNodes[0] = std::stoi(v);
       else if (a == "--min-members") config.minMembers[0] = std::stoi(v);
+      else if (a == "--spread-share") config.spreadShare = std::stod(v);
+      else if (a == "--spread-step") config.spreadStep = std::stoi(v);
+      else if (a == "--spread-radius") config.spreadRadius = std::stoi(v);
       else if (a == "--aspect-slack") config.aspectSlack = std::stoi(v);
       else if (a == "--cover-share") config.coverShare = std::stod(v);
       else if (a == "--cover-members") config.coverMembers = std::stoi(v);

@@ -71,13 +71,13 @@ int AboveFloor(const std::vector<Cluster>& clusters, int minMembers, int maxNode
   return n;
 }
 
-std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int code, const TrainConfig& cfg,
-                                 std::mt19937& rng) {
-  std::shuffle(samples.begin(), samples.end(), rng);
+// Leader clustering of the (shuffled) samples at the join radius, refined
+// by reassignment to the nearest centre; largest first.
+std::vector<Cluster> LeaderClusters(const std::vector<const TrainSample*>& samples, int code, int radius) {
   std::vector<Cluster> clusters;
   std::vector<int> aspects;
   for (const TrainSample* s : samples) {
-    int best = -1, bestD = cfg.joinRadius + 1;
+    int best = -1, bestD = radius + 1;
     for (size_t c = 0; c < clusters.size(); ++c) {
       if (std::abs(aspects[c] - s->aspectClass) > kAspectJoin) continue;
       const int d = Distance(clusters[c].bitmap, s->glyph);
@@ -119,18 +119,40 @@ std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int co
   }
   std::sort(clusters.begin(), clusters.end(),
             [](const Cluster& a, const Cluster& b) { return a.members.size() > b.members.size(); });
+  return clusters;
+}
+
+// The samples the clusters above the floor hold.
+size_t CoveredAboveFloor(const std::vector<Cluster>& clusters, int minMembers, int maxNodes) {
+  size_t covered = 0;
+  for (int i = 0; i < AboveFloor(clusters, minMembers, maxNodes); ++i) covered += clusters[i].members.size();
+  return covered;
+}
+
+std::vector<Cluster> ClusterCode(std::vector<const TrainSample*> samples, int code, const TrainConfig& cfg,
+                                 std::mt19937& rng) {
+  std::shuffle(samples.begin(), samples.end(), rng);
   const int templateClass = samples.empty() ? 0 : samples[0]->templateClass;
   const int maxNodes = cfg.maxNodes[templateClass];
   const int minMembers = cfg.minMembers[templateClass];
+  std::vector<Cluster> clusters = LeaderClusters(samples, code, cfg.joinRadius);
+  // A code whose samples scatter (a letter whose marks the degradations
+  // vary) is clustered again at coarser radii while its clusters above the
+  // floor hold less than the spread share of its samples, so that its nodes
+  // are the majorities of many glyphs rather than of the few alike.
+  for (int radius = cfg.joinRadius + cfg.spreadStep;
+       cfg.spreadShare > 0 && cfg.spreadStep > 0 && radius <= cfg.spreadRadius &&
+       CoveredAboveFloor(clusters, minMembers, maxNodes) < cfg.spreadShare * samples.size();
+       radius += cfg.spreadStep)
+    clusters = LeaderClusters(samples, code, radius);
   // Largest first: a cluster above the floor, or, while the kept ones
   // cover less than the cover share of the code's samples, one of at least
   // the cover floor's members (a code whose samples spread thin, such as a
   // letter whose mark the degradations vary, would keep too few nodes).
   // With a node limit, a code that has that many clusters above the floor
   // keeps none below it: its odd small clusters would mostly misread.
-  const double coverShare = cfg.coverNodes > 0 && AboveFloor(clusters, minMembers, maxNodes) >= cfg.coverNodes
-                                ? 0
-                                : cfg.coverShare;
+  const double coverShare =
+      cfg.coverNodes > 0 && AboveFloor(clusters, minMembers, maxNodes) >= cfg.coverNodes ? 0 : cfg.coverShare;
   size_t keep = 0, covered = 0;
   while (keep < clusters.size() && static_cast<int>(keep) < maxNodes) {
     const int members = static_cast<int>(clusters[keep].members.size());
@@ -291,8 +313,7 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
       ratios[cls].push_back(belowFloor && cfg.coverRatio > 0 ? cfg.coverRatio : cfg.foreignRatio);
     }
   }
-  for (int k = 0; k < 3; ++k)
-    set.classes[k] = DropForeignNodes(set.classes[k], judged[k], k, ratios[k]);
+  for (int k = 0; k < 3; ++k) set.classes[k] = DropForeignNodes(set.classes[k], judged[k], k, ratios[k]);
   return set;
 }
 

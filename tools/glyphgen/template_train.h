@@ -1,5 +1,6 @@
 // Template training: clusters the prepared samples of each (class, code)
-// under the engine's block distance into template nodes, gives each node
+// under the engine's block distance into template nodes (optionally again
+// at coarser radii for a code whose samples scatter), gives each node
 // its aspect class and tolerance from its members and a threshold from its
 // members' spread, lowered where glyphs of other codes come too close;
 // nodes nearest mostly to glyphs of one other code, or to almost none of
@@ -42,6 +43,9 @@ struct TrainConfig {
                                    // floor (a small cluster must hold its own ground)
   int coverThreshold = 0;          // if above 0, the highest threshold of nodes kept below
                                    // the floor: they answer only close glyphs, and weakly
+  double spreadShare = 0;          // if above 0, a code whose clusters above the floor hold
+  int spreadStep = 2;              // less than this share of its samples is clustered again
+  int spreadRadius = 20;           // at join radii this much coarser, up to this radius
   int aspectSlack = 0;             // aspect classes off its node a glyph may be before
                                    // finishing penalizes the node (rounding of the ratio)
   unsigned seed = 1;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "lang/template_classify.h"
 #include "lang/template_section.h"
 #include "templates_fixture.h"
 #include "tools/glyphgen/template_train.h"
@@ -239,6 +240,64 @@ TEST_F(TemplateTrainTest, AspectSlackFreesOneClassInFinishingAndKeepsTheFit) {
     for (int aspect = 0; aspect < kTemplateAspectClasses; ++aspect)
       EXPECT_EQ(TemplateAspectFits(aspect, sets[0][i].shape), TemplateAspectFits(aspect, sets[1][i].shape))
           << sets[0][i].glyph.code << " at aspect " << aspect;
+}
+
+// A doubt share lowers the threshold of a node of the listed codes until a
+// look-alike code's glyph no longer scores as sure on it (the engine's own
+// confidence of the glyph's distance), never below the doubt floor; off,
+// for codes not listed, or against a code only the place on the line tells
+// apart (a superscript), the node keeps the threshold it had. The first
+// code's glyphs are dots, the second's dots with a wider top and bottom.
+TEST_F(TemplateTrainTest, DoubtShareMakesALookAlikeDoubtfulOnTheListedNodes) {
+  const std::vector<std::string> kWide = {"..########..", "..########..", ".##########.", ".##########.",
+                                          "############", "############", "############", "############",
+                                          ".##########.", ".##########.", "..########..", "..########.."};
+  const GlyphRecord dot = Grid(kDot), wide = Grid(kWide);
+  const int d = ProtoBlockDistance(&dot, &wide);
+  ASSERT_GE(TemplateConfidence(d, 75, 0), kTemplateConfident) << "the premise: " << d << " scores as sure";
+  constexpr int kSuperscriptOne = 0xB9;
+  struct Case {
+    int first, second;
+    double share;
+    const char* codes;
+    int floor;
+    bool firstSure, secondSure;  // the other code's glyph on the node of the first, of the second
+  } cases[] = {{'0', 'O', 0, "", 30, true, true},
+               {'0', 'O', 0.05, "", 30, false, false},
+               {'0', 'O', 0.05, "0", 30, false, true},
+               {'0', 'O', 0.05, "", 75, true, true},
+               {'1', kSuperscriptOne, 0.05, "", 30, true, true}};
+  for (const Case& c : cases) {
+    std::vector<tvkglyph::TrainSample> samples;
+    for (int i = 0; i < 40; ++i)
+      for (const auto& [code, glyph] : {std::pair{c.first, dot}, std::pair{c.second, wide}}) {
+        samples.push_back(tvkglyph::TrainSample{code, 0, 8, glyph});
+        samples.back().glyph.code = static_cast<uint16_t>(code);
+      }
+    tvkglyph::TrainConfig config;
+    config.doubtShare = c.share;
+    config.doubtCodes = c.codes;
+    config.doubtFloor = c.floor;
+    const std::vector<TemplateNode> nodes = tvkglyph::TrainTemplates(samples, config).classes[0];
+    ASSERT_EQ(nodes.size(), 2u);
+    for (const TemplateNode& n : nodes) {
+      const bool sure = TemplateConfidence(d, n.threshold, 0) >= kTemplateConfident;
+      EXPECT_EQ(sure, n.glyph.code == c.first ? c.firstSure : c.secondSure)
+          << c.first << " / " << c.share << " / " << c.codes << " / " << c.floor << " on " << n.glyph.code;
+      EXPECT_GE(n.threshold, c.floor);
+    }
+  }
+}
+
+// The highest doubtful threshold of a distance is the turning point of the
+// engine's confidence: at it the glyph scores below 700, one above it at
+// 700 or more.
+TEST(DoubtfulThreshold, IsWhereTheEnginesConfidenceTurnsSure) {
+  for (const int d : {1, 2, 7, 12, 20, 29, 30, 45, 60}) {
+    const int t = tvkglyph::HighestDoubtfulThreshold(d);
+    EXPECT_LT(TemplateConfidence(d, t, 0), kTemplateConfident) << d;
+    EXPECT_GE(TemplateConfidence(d, t + 1, 0), kTemplateConfident) << d;
+  }
 }
 
 // The keep rule on a node's nearest wins (own code or twin, the most of one

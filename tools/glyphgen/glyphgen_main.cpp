@@ -13,6 +13,7 @@
 //                    [--aspect-slack N] [--cover-share X] [--cover-members N]
 //                    [--cover-nodes N] [--cover-ratio X] [--cover-threshold N]
 //                    [--spread-share X] [--spread-step N] [--spread-radius N]
+//                    [--doubt-share X] [--doubt-floor N] [--doubt-codes CHARS]
 //                    [--shape FILE] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
@@ -89,6 +90,9 @@ int main(int argc, char** argv) {
       else if (a == "--cover-nodes") config.coverNodes = std::stoi(v);
       else if (a == "--cover-ratio") config.coverRatio = std::stod(v);
       else if (a == "--cover-threshold") config.coverThreshold = std::stoi(v);
+      else if (a == "--doubt-share") config.doubtShare = std::stod(v);
+      else if (a == "--doubt-floor") config.doubtFloor = std::stoi(v);
+      else if (a == "--doubt-codes") config.doubtCodes = v;
       else if (a == "--leaf-size") tree.leafSize = std::stoi(v);
       else if (a == "--tree-margin") tree.margin = std::stod(v);
       else return Usage();

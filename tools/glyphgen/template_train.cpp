@@ -10,6 +10,8 @@
 #include <random>
 
 #include "lang/proto_match.h"
+#include "lang/template_classify.h"
+#include "tools/glyphgen/position_twins.h"
 
 namespace tvkglyph {
 
@@ -23,6 +25,9 @@ constexpr int kMinForeignWins = 3;
 constexpr int kMinOwnWins = 2;
 constexpr size_t kImpostorSamples = 20000;
 constexpr size_t kJudgedSamples = 100000;
+// Fewer fitting samples of a code than this tell too little of its spread
+// to lower a node's threshold for it.
+constexpr size_t kMinDoubtSamples = 10;
 
 struct Cluster {
   tvk::GlyphRecord bitmap{};
@@ -199,6 +204,32 @@ uint8_t Threshold(const Cluster& c, int aspect, const std::vector<const TrainSam
   return static_cast<uint8_t>(std::clamp(t, 1, 255));
 }
 
+// With a doubt share, lowers the threshold of a node of the listed codes
+// until, of every other code (not a twin, nor one that only its place on
+// the line tells apart) with enough fitting samples, at
+// most that share scores as sure on the node, but not below the doubt
+// floor: a glyph of a look-alike code (an 'O' on a '0' node) then reaches
+// the networks as doubtful.
+uint8_t DoubtfulThreshold(uint8_t t, const tvk::GlyphRecord& node, int aspect,
+                          const std::vector<const TrainSample*>& samples, const TrainConfig& cfg) {
+  const int code = node.code;
+  if (cfg.doubtShare <= 0 || t <= cfg.doubtFloor) return t;
+  const auto listed = [code](char c) { return static_cast<unsigned char>(c) == code; };
+  if (!cfg.doubtCodes.empty() && std::none_of(cfg.doubtCodes.begin(), cfg.doubtCodes.end(), listed)) return t;
+  std::map<int, std::vector<int>> byCode;
+  for (const TrainSample* s : samples) {
+    if (s->code == code || AreTwins(s->code, code) || ArePositionTwins(s->code, code) ||
+        std::abs(s->aspectClass - aspect) > 5)
+      continue;
+    byCode[s->code].push_back(Distance(node, s->glyph));
+  }
+  int lowered = t;
+  for (const auto& [other, distances] : byCode)
+    if (distances.size() >= kMinDoubtSamples)
+      lowered = std::min(lowered, HighestDoubtfulThreshold(Quantile(distances, cfg.doubtShare)));
+  return static_cast<uint8_t>(std::max(lowered, cfg.doubtFloor));
+}
+
 // Per node, the judged samples it is nearest to (ties count for every node
 // at the least distance) among the nodes that admit the sample's aspect:
 // of its own code or a twin, and the most of any one other code.
@@ -263,6 +294,11 @@ std::vector<tvk::TemplateNode> DropForeignNodes(const std::vector<tvk::TemplateN
 
 }  // namespace
 
+int HighestDoubtfulThreshold(int d) {
+  // 1000 - 760 d / t < 700 (integer division) holds for 301 t <= 760 d.
+  return 760 * d / (1001 - tvk::kTemplateConfident);
+}
+
 bool ForeignNodeKept(int own, int foreign, double ratio) {
   if (own < kMinOwnWins && foreign > own) return false;
   return foreign < kMinForeignWins || foreign <= ratio * own;
@@ -306,6 +342,7 @@ TemplateSet TrainTemplates(const std::vector<TrainSample>& samples, const TrainC
       node.glyph = c.bitmap;
       node.shape = ShapeByte(c, aspect, cfg.aspectSlack);
       node.threshold = Threshold(c, aspect, impostors[cls], cfg);
+      node.threshold = DoubtfulThreshold(node.threshold, c.bitmap, aspect, judged[cls], cfg);
       const bool belowFloor = i > 0 && static_cast<int>(c.members.size()) < cfg.minMembers[cls];
       if (belowFloor && cfg.coverThreshold > 0)
         node.threshold = static_cast<uint8_t>(std::min<int>(node.threshold, cfg.coverThreshold));

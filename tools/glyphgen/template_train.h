@@ -48,6 +48,10 @@ struct TrainConfig {
   int spreadRadius = 20;           // at join radii this much coarser, up to this radius
   int aspectSlack = 0;             // aspect classes off its node a glyph may be before
                                    // finishing penalizes the node (rounding of the ratio)
+  double doubtShare = 0;           // if above 0, the share of any one other code's samples
+                                   // allowed to score as sure (700) on a node
+  int doubtFloor = 30;             // the lowest threshold the doubt share lowers a node to
+  std::string doubtCodes;          // the codes whose nodes the doubt share lowers (empty: all)
   unsigned seed = 1;
 };
 
@@ -58,6 +62,9 @@ struct TemplateSet {
   TemplateTree trees[3];
 };
 
+// The highest node threshold at which a glyph at distance d scores below
+// the sure confidence (700), so that it goes on to the networks.
+int HighestDoubtfulThreshold(int d);
 // Whether a node nearest to `own` judged glyphs of its code (or twin) and
 // to `foreign` glyphs of the most frequent other code stays.
 bool ForeignNodeKept(int own, int foreign, double ratio);

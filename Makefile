@@ -42,7 +42,7 @@ LANGGEN = $(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out
 data: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples tvk-confsamples tarvisk-pagegen
-	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --seed 4 --max-nodes 60 --min-members 22 --leaf-size 0 --out tools/langgen/tables/latin1-templates.t
+	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --seed 4 --max-nodes 60 --min-members 26 --spread-share 0.15 --leaf-size 0 --out tools/langgen/tables/latin1-templates.t
 	mkdir -p $(BUILD)/nettrain
 	for tier in train dev; do $(BUILD)/tools/nettrain/tvk-netsamples --tier $$tier \
 	  --templates tools/langgen/tables/latin1-templates.t --size 8,10,12 --lines 2 --seed 7 \

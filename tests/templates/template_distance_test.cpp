@@ -137,7 +137,7 @@ TEST_F(TemplateFastScan, CandidatesEqualTheTableScan) {
     std::mt19937 rng(3);
     int withCandidates = 0;
     if (!trees) TreesAside(true);
-    for (int trial = 0; trial < 60; ++trial) {
+    for (int trial = 0; trial < 120; ++trial) {
       Schunk chunk = RandomBlob(rng, 35);
       const std::vector<CandKey> fast = Classify(&chunk);
       const std::vector<CandKey> table = ClassifyByTable(&chunk);

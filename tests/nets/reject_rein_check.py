@@ -6,7 +6,7 @@ to the network (without a lexicon it hands chunks at any confidence), while
 the reject samples are still refused; and the refusals a rein allows: a
 rare mark may not take the whole allowance; and an output set afresh
 from the top of its range (a given network's) comes back from refusing
-nothing.
+nothing; and the --rein option's values.
 
     reject_rein_check.py"""
 
@@ -72,8 +72,49 @@ def check_allowance():
     assert train_nets.refusals_allowed(refused, few), "a code seen 5 times counts alone"
 
 
+def check_rein_option():
+    """--rein alone sets every reject output afresh; with a list, those."""
+    given = ["all", "--nets", "section.n", "--dev", "dev.txt"]
+    for extra, want in (([], None), (["--rein"], train_nets.ALL_NETS), (["--rein", "all"], train_nets.ALL_NETS),
+                        (["--rein", "3,0"], [3, 0]), (["--rein", "--measure", "held.txt"], train_nets.ALL_NETS)):
+        got = train_nets.parse_args(given + extra).rein
+        assert got == want, f"{' '.join(extra)}: rein {got!r}, want {want!r}"
+
+
+def check_rein_past_bias():
+    """A reject row whose sum the bias cannot lower far enough (hidden units
+    that are on for every input carry it) is reined by its weights as finely
+    as by a bias: it refuses nearly the reject samples that the best
+    threshold on the reject output's lead refuses within the allowance."""
+    rng = np.random.default_rng(3)
+    n = 4000
+    tell = np.concatenate([rng.normal(-1, 1, n), rng.normal(1.5, 1, n // 4)])  # whole glyphs, then rejects
+    truth = np.array([ELL] * n + [train_nets.REJECT] * (n // 4))
+    units = 41  # one that tells rejects, the rest on for every input, as in a trained layer
+    x = np.zeros((len(tell), units), dtype=np.int64)
+    x[:, 0] = np.clip(np.round(100 * tell), -499, 499)
+    x[:, 1:] = 300 + rng.integers(-50, 50, (len(tell), units - 1))
+    hidden = train_nets.nets.IntLayer(np.eye(units, dtype=np.int64) * 127, np.zeros(units), 2000)
+    out = train_nets.nets.IntLayer([[0] * units, [127] + [40] * (units - 1)], [0, 0], 300)
+    layers, codes = [hidden, out], [ELL | train_nets.MARKER, train_nets.REJECT]
+    whole = truth != train_nets.REJECT
+    reined = train_nets.rein_reject(layers, codes, x[whole], truth[whole], from_top=True)
+    assert reined[-1].biases[1] == -128, "the bias alone reached the allowance: no test of the weights"
+    below = train_nets.nets.int_forward(layers[:-1], x)[-1][1]
+    lead = train_nets.nets.int_layer(out, below)[0] @ np.array([-1, 1])
+    best = np.quantile(lead[whole], 1 - train_nets.MAX_FALSE_REJECT)  # the threshold that uses the allowance
+    ideal = np.mean(lead[~whole] > best)
+    refused = np.argmax(train_nets.last_sums(reined, x), axis=1) == 1
+    print(f"past the bias: whole glyphs refused {np.mean(refused[whole]):.4f}, rejects {np.mean(refused[~whole]):.3f}"
+          f" (best threshold {ideal:.3f})")
+    assert np.mean(refused[whole]) <= train_nets.MAX_FALSE_REJECT, "the rein allows too many refusals"
+    assert np.mean(refused[~whole]) >= 0.9 * ideal, "the rein overshoots the allowance"
+
+
 def main():
     check_allowance()
+    check_rein_option()
+    check_rein_past_bias()
     rng = np.random.default_rng(7)
     (s, s_rejects), (d, _) = tier(rng, 150), tier(rng, 100)
     model = train_nets.rein_rejects("chars", train_nets.fit_chars(s, 16, 15, s_rejects), d)

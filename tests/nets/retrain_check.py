@@ -50,7 +50,7 @@ def main():
     path = os.path.join(work, f"retrain_check_{os.getpid()}.txt")
     try:
         write_samples(s, s_rejects, path)
-        args = SimpleNamespace(train=path, hidden=16, epochs=15, noise=0.0)
+        args = SimpleNamespace(train=path, hidden=16, epochs=15, noise=0.0, reject_weight=1.0)
         wiped_errors = train_nets.chain_errors(given, d)
         train_nets.retrain(given, [1], d, args)
     finally:

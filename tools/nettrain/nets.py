@@ -232,13 +232,16 @@ class Adam:
             p -= self.rate * (m / (1 - 0.9 ** self.t)) / (np.sqrt(s / (1 - 0.999 ** self.t)) + 1e-8)
 
 
-def train(x, targets, hidden, epochs=60, qat_epochs=5, rate=0.01, l2=1e-4, seed=0, batch=64, noise=0.0):
+def train(x, targets, hidden, epochs=60, qat_epochs=5, rate=0.01, l2=1e-4, seed=0, batch=64, noise=0.0,
+          weights=None):
     """Trains a network on integer engine inputs x (n x inputs) with
     one-vs-rest targets (n x outputs, 0/1) on the last layer's logit, then
     fine-tunes on the quantisation grid. Returns the IntLayers. noise adds
     Gaussian noise of that deviation to the inputs (model units: features
-    0..1) in the real-number epochs, against fitting the training faces."""
+    0..1) in the real-number epochs, against fitting the training faces;
+    weights, one per sample, scale each sample's share of the loss."""
     rng = np.random.default_rng(seed)
+    weights = np.ones(len(x)) if weights is None else np.asarray(weights, dtype=np.float64)
     u_all = np.asarray(x, dtype=np.float64) / INPUT_SCALE
     sizes = [u_all.shape[1]] + ([hidden] if hidden else []) + [targets.shape[1]]
     layers = [FloatLayer(rng, a, b) for a, b in zip(sizes, sizes[1:])]
@@ -253,7 +256,7 @@ def train(x, targets, hidden, epochs=60, qat_epochs=5, rate=0.01, l2=1e-4, seed=
             if noise and not quantise:
                 u = u + rng.normal(0.0, noise, u.shape)
             z, cache = _float_forward(layers, u, quantise)
-            grad_z = (1.0 / (1.0 + np.exp(-z)) - targets[idx]) / len(idx)
+            grad_z = (1.0 / (1.0 + np.exp(-z)) - targets[idx]) * weights[idx, None] / len(idx)
             grads = []
             for k in reversed(range(len(layers))):
                 u, _ = cache[k]

@@ -3,10 +3,10 @@
 measures the template-and-network chain on held-out samples.
 
     train_nets.py (chars|classmap|digit|group|all) --train FILE --dev FILE --out DIR
-                  [--hidden N] [--epochs N] [--section FILE] [--measure FILE]
+                  [--hidden N] [--epochs N] [--reject-weight W] [--section FILE] [--measure FILE]
     train_nets.py (...) --nets SECTION --dev FILE [--measure FILE] [--rein [N,N...]]
-    train_nets.py all --nets SECTION --retrain N[,N...][,group] [--noise X] --train FILE --dev FILE
-                  [--section FILE]
+    train_nets.py all --nets SECTION --retrain N[,N...][,group] [--noise X] [--reject-weight W]
+                  --train FILE --dev FILE [--section FILE]
 
 The networks are written to DIR in section 'n' network format; "all"
 trains every kind and applies them in the engine's order, and with
@@ -46,7 +46,9 @@ cell recogniser refuses the chunk; that output is then lowered (its bias,
 then its weights) until at most MAX_FALSE_REJECT of the whole glyphs of
 the dev tier that the network may be handed, at any confidence, are
 refused, and at most MAX_CODE_REJECT of any one code's (dev samples tune,
-as they tune the line-confidence networks). The other kinds never see reject samples. The
+as they tune the line-confidence networks). The other kinds never see reject samples;
+--reject-weight makes each reject sample weigh that many whole glyphs in
+the training loss (the reject output's share of the traffic). The
 report gives the share of reject samples refused, or scored below
 REJECT_SCORE by the templates, and the share of whole glyphs refused;
 --measure gives every figure on held-out samples once the networks are
@@ -140,9 +142,10 @@ def split_rejects(s):
     return (Samples(*(a[whole] for a in s)), Samples(*(a[~whole] for a in s)))
 
 
-def with_rejects(s, mine, rejects, rmine, outputs):
-    """Inputs and targets of a network's traffic; the reject output, when
-    there are enough reject samples, is added to the outputs."""
+def with_rejects(s, mine, rejects, rmine, outputs, reject_weight=1.0):
+    """Inputs, targets and loss weights of a network's traffic; the reject
+    output, when there are enough reject samples, is added to the outputs,
+    and each reject sample weighs reject_weight whole glyphs in the loss."""
     if rejects is None or rmine.sum() < MIN_REJECTS:
         x, truth = s.x[mine], s.truth[mine]
     else:
@@ -152,22 +155,28 @@ def with_rejects(s, mine, rejects, rmine, outputs):
         keep = np.flatnonzero(rmine)[:max(MIN_REJECTS, int(REJECT_SHARE * mine.sum()))]
         x = np.concatenate([s.x[mine], rejects.x[keep]])
         truth = np.concatenate([s.truth[mine], rejects.truth[keep]])
-    return x, (truth[:, None] == np.array(outputs)[None, :]).astype(np.float64), outputs
+    weights = np.where(truth == REJECT, reject_weight, 1.0)
+    return x, (truth[:, None] == np.array(outputs)[None, :]).astype(np.float64), outputs, weights
 
 
 def reined_rows(last, r, below, top):
     """The reject row lowered step by step: its bias from top down to the
-    floor, then its weights moved against the sign of the inputs' mean (the
-    bias alone moves the sum little), which lowers the sum of typical inputs."""
+    floor, then (the bias alone may not reach far enough) one weight at a
+    time moved a step against the sign of its input's mean, the inputs of
+    the largest mean first and in turn: each step lowers the sum of typical
+    inputs by about one input, as fine as a bias step."""
     for bias in range(top, -129, -REIN_STEP):
         biases = last.biases.copy()
         biases[r] = bias
         yield last.weights, biases
-    direction = np.sign(np.mean(below, axis=0)).astype(np.int64)
-    for step in range(REIN_STEP, 256, REIN_STEP):
-        weights = last.weights.copy()
-        weights[r] = np.clip(last.weights[r] - step * direction, -128, 127)
-        yield weights, biases
+    mean = np.mean(below, axis=0)
+    direction = np.sign(mean).astype(np.int64)
+    order = [k for k in np.argsort(-np.abs(mean), kind="stable") if direction[k]]
+    weights = last.weights.copy()
+    for _ in range(0, 256, REIN_STEP):
+        for k in order:
+            weights[r, k] = np.clip(weights[r, k] - REIN_STEP * direction[k], -128, 127)
+            yield weights.copy(), biases
 
 
 def refusals_allowed(refused, truth):
@@ -332,7 +341,7 @@ def merge(codes, sums, leader, c0):
     return max(cands.items(), key=lambda kv: kv[1])
 
 
-def fit_chars(s, hidden, epochs, rejects=None):
+def fit_chars(s, hidden, epochs, rejects=None, reject_weight=1.0):
     handed = handed_chars(s.leader, s.height)
     rhanded = handed_chars(rejects.leader, rejects.height) if rejects is not None else None
     model = []
@@ -344,16 +353,17 @@ def fit_chars(s, hidden, epochs, rejects=None):
         outputs = list(marked) + sorted(c for c, k in share.items()
                                         if c not in marked and k >= MIN_SHARE * mine.sum())
         rmine = rhanded & np.isin(rejects.leader, marked) if rejects is not None else None
-        x, targets, outputs = with_rejects(s, mine, rejects, rmine, outputs)
-        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n)
+        x, targets, outputs, weights = with_rejects(s, mine, rejects, rmine, outputs, reject_weight)
+        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=n, weights=weights)
         model.append((layers, [c | MARKER if c in marked else c for c in outputs]))
     return model
 
 
-def refit_chars(model, which, s, rejects, hidden, epochs, noise=0.0):
+def refit_chars(model, which, s, rejects, hidden, epochs, noise=0.0, reject_weight=1.0):
     """The per-character networks at the positions which trained afresh on
-    s (with input noise of that deviation), each on the marked codes and
-    outputs it has; the others as given."""
+    s (with input noise of that deviation, and reject samples of that loss
+    weight), each on the marked codes and outputs it has; the others as
+    given."""
     handed = handed_chars(s.leader, s.height)
     rhanded = handed_chars(rejects.leader, rejects.height)
     model = list(model)
@@ -363,8 +373,9 @@ def refit_chars(model, which, s, rejects, hidden, epochs, noise=0.0):
         mine = handed & np.isin(s.leader, marked)
         rmine = rhanded & np.isin(rejects.leader, marked)
         outputs = [c & ~MARKER for c in codes if c != REJECT]
-        x, targets, outputs = with_rejects(s, mine, rejects, rmine, outputs)
-        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=i + 1, noise=noise)
+        x, targets, outputs, weights = with_rejects(s, mine, rejects, rmine, outputs, reject_weight)
+        layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=i + 1, noise=noise,
+                            weights=weights)
         model[i] = (layers, [c | MARKER if c in marked else c for c in outputs])
     return model
 
@@ -389,7 +400,7 @@ def small_traffic(leader, height):
     return (height < SMALL_ROWS) & (leader >= 0)
 
 
-def fit_classmap(s, hidden, epochs, rejects=None):
+def fit_classmap(s, hidden, epochs, rejects=None, reject_weight=1.0):
     small = small_traffic(s.leader, s.height)
     counts = Counter(s.truth[small].tolist())
     outputs = sorted(c for c, k in counts.most_common(MAX_OUTPUTS - 1) if k >= MIN_SMALL)
@@ -397,8 +408,8 @@ def fit_classmap(s, hidden, epochs, rejects=None):
         raise SystemExit(f"class-map network: no code seen {MIN_SMALL} times in chunks under "
                          f"{SMALL_ROWS} rows")
     rsmall = small_traffic(rejects.leader, rejects.height) if rejects is not None else None
-    x, targets, outputs = with_rejects(s, small, rejects, rsmall, outputs)
-    layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=2)
+    x, targets, outputs, weights = with_rejects(s, small, rejects, rsmall, outputs, reject_weight)
+    layers = nets.train(x, targets, hidden=hidden, epochs=epochs, qat_epochs=3, seed=2, weights=weights)
     return [(layers, outputs)]
 
 
@@ -564,7 +575,8 @@ def read_models(path):
 def fit_kind(kind, s, s_rejects, d, args):
     fit, _, hidden, epochs = KINDS[kind]
     if kind in ("chars", "classmap"):
-        return rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects), d)
+        return rein_rejects(kind, fit(s, args.hidden or hidden, args.epochs or epochs, s_rejects,
+                                      args.reject_weight), d)
     return fit(s, args.hidden or hidden, args.epochs or epochs)
 
 
@@ -607,7 +619,7 @@ def retrain(models, which, d, args):
     _, _, hidden, epochs = KINDS["chars"]
     given = models["chars"]
     fresh = rein_rejects("chars", refit_chars(given, chars, s, s_rejects, args.hidden or hidden,
-                                              args.epochs or epochs, args.noise), d)
+                                              args.epochs or epochs, args.noise, args.reject_weight), d)
     for i in chars:
         alone = with_listed(given, fresh, [i])
         print(f"retrained network {i}: dev errors {base} -> {chain_errors({**models, 'chars': alone}, d)}")
@@ -669,14 +681,19 @@ def network_list(v, names=()):
     return [i if i in names else int(i) for i in v.split(",")]
 
 
-def main():
+def rein_list(v):
+    """--rein's value: every network (also what the bare option gives), or a list."""
+    return ALL_NETS if v == ALL_NETS else network_list(v)
+
+
+def parse_args(argv=None):
     p = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("kind", choices=list(KINDS) + ["all"])
     p.add_argument("--train")
     p.add_argument("--dev", required=True)
     p.add_argument("--out", help="the folder the networks are written to")
     p.add_argument("--nets", help="measure the networks of this trained section instead of training")
-    p.add_argument("--rein", nargs="?", const=ALL_NETS, type=network_list,
+    p.add_argument("--rein", nargs="?", const=ALL_NETS, type=rein_list,
                    help="with --nets: the reject outputs set afresh on the dev samples (--section writes "
                         "them); with a list, only those per-character networks' (0-based)")
     p.add_argument("--retrain", type=lambda v: network_list(v, (GROUP_NET,)),
@@ -685,11 +702,14 @@ def main():
     p.add_argument("--noise", type=float, default=0.0,
                    help="with --retrain: input noise of this deviation (features 0..1) for the "
                         "per-character networks")
+    p.add_argument("--reject-weight", type=float, default=1.0,
+                   help="training the per-character and class-map networks: the loss weight of a reject "
+                        "sample, in whole glyphs")
     p.add_argument("--hidden", type=int, default=0, help="hidden units (0: each kind's own)")
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
-    args = p.parse_args()
+    args = p.parse_args(argv)
     if args.section and (args.kind != "all" or (args.nets and not (args.rein or args.retrain))):
         p.error("--section goes with all, and with --nets only with --rein or --retrain")
     if (args.rein or args.retrain) and not args.nets:
@@ -698,6 +718,11 @@ def main():
         p.error("--retrain needs --train")
     if not args.nets and not (args.train and args.out):
         p.error("training needs --train and --out")
+    return args
+
+
+def main():
+    args = parse_args()
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)
 
 

@@ -97,14 +97,15 @@ int16_t Scaled(int value, int offset, int shift) {
 int RunListInitInPool(RunList* list, int32_t rows, int32_t runs, int32_t firstRow, int pool) {
   *list = RunList{0, 0, 0, nullptr, nullptr, pool != 0 ? pool : PPCurrent()};
   if (rows < 1 || runs < 1) return kContainerRefused;
-  auto* runArray = static_cast<Run*>(PoolAlloc(list->pool, static_cast<size_t>(runs) * sizeof(Run)));
-  auto* starts =
-      static_cast<uint16_t*>(PoolAlloc(list->pool, (static_cast<size_t>(rows) + 1) * sizeof(uint16_t)));
-  if (runArray == nullptr || starts == nullptr) {
-    if (runArray != nullptr) PoolFree(list->pool, runArray);
-    if (starts != nullptr) PoolFree(list->pool, starts);
-    return kContainerRefused;
-  }
+  // Both arrays in one allocation, the row starts behind the runs: a page
+  // of broken print holds tens of thousands of small lists, and every
+  // allocation of a variable pool carries its own block header.
+  const size_t runBytes = static_cast<size_t>(runs) * sizeof(Run);
+  auto* runArray =
+      static_cast<Run*>(PoolAlloc(list->pool, runBytes + (static_cast<size_t>(rows) + 1) * sizeof(uint16_t)));
+  if (runArray == nullptr) return kContainerRefused;
+  static_assert(alignof(Run) >= alignof(uint16_t) && sizeof(Run) % alignof(uint16_t) == 0);
+  auto* starts = reinterpret_cast<uint16_t*>(runArray + runs);
   list->runs = runArray;
   list->rowStarts = starts;
   list->runCount = runs;
@@ -122,7 +123,6 @@ int RunListInit(RunList* list, int32_t rows, int32_t runs, int32_t firstRow) {
 void RunListFree(RunList* list) {
   const int pool = list->pool != 0 ? list->pool : PPCurrent();
   if (list->runs != nullptr) PoolFree(pool, list->runs);
-  if (list->rowStarts != nullptr) PoolFree(pool, list->rowStarts);
   list->runs = nullptr;
   list->rowStarts = nullptr;
   list->runCount = 0;

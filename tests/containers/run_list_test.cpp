@@ -88,6 +88,25 @@ TEST_F(RunListTest, InitRefusesEmptySizes) {
   EXPECT_EQ(l.runCount, 0);
 }
 
+// Both arrays of a list come in one allocation: a page of broken print
+// holds thousands of small lists, and each allocation of a variable pool
+// carries a block header. Freeing the list gives every byte back.
+TEST_F(RunListTest, ArraysShareOneAllocation) {
+  const int64_t before = tvk::MemBytesHeld();
+  RunList l{};
+  ASSERT_EQ(tvk::RunListInit(&l, 3, 7, 0), 0);
+  const int64_t data = 7 * sizeof(tvk::Run) + 4 * sizeof(uint16_t);
+  const int64_t header = sizeof(tvk::PoolBlock) + sizeof(void*);
+  EXPECT_GE(tvk::MemBytesHeld() - before, data + header);
+  EXPECT_LT(tvk::MemBytesHeld() - before, data + 2 * header);
+  for (int i = 0; i < 7; ++i)
+    l.runs[i] = tvk::Run{static_cast<uint16_t>(3 * i), static_cast<uint16_t>(3 * i + 1)};
+  EXPECT_EQ(l.rowStarts[0], 0);
+  EXPECT_EQ(l.rowStarts[3], 7);
+  tvk::RunListFree(&l);
+  EXPECT_EQ(tvk::MemBytesHeld(), before);
+}
+
 TEST_F(RunListTest, MergeSortedJoinsOverlappingAndAdjacentRuns) {
   struct Case {
     const char* why;

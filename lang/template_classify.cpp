@@ -166,8 +166,8 @@ int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
 
 // The aspect difference up to which finishing leaves a node's candidate
 // unpenalized whatever the smallest difference of the list.
-int AspectFreeDifference(const TemplateNode* n, const PassContext& p) {
-  return std::max(p.lineFlag ? 3 : 0, (n->shape >> 5) & 3);
+int AspectFreeDifference(int shape, const PassContext& p) {
+  return std::max(p.lineFlag ? 3 : 0, (shape >> 5) & 3);
 }
 
 // True when finishing removes the code from a glyph of the pass's height.
@@ -176,12 +176,16 @@ bool TemplateSmallRemoves(int code, const PassContext& p) {
          (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
 }
 
-inline bool TemplateHyphenFits(const TemplateNode* node, const PassContext& p) {
-  return (node->glyph.code & kTemplateCodeMask) != '-' || p.glyphWidth >= p.minHyphenWidth;
+inline bool TemplateHyphenFits(int code, const PassContext& p) {
+  return code != '-' || p.glyphWidth >= p.minHyphenWidth;
+}
+
+inline bool TemplateShapeFits(int code, int shape, const PassContext& p) {
+  return TemplateHyphenFits(code, p) && TemplateAspectFits(p.aspectClass, shape);
 }
 
 inline bool TemplateShapeFits(const TemplateNode* node, const PassContext& p) {
-  return TemplateHyphenFits(node, p) && TemplateAspectFits(p.aspectClass, node->shape);
+  return TemplateShapeFits(node->glyph.code & kTemplateCodeMask, node->shape, p);
 }
 
 // 2^32 / t rounded up, for thresholds t = 1..255: (x * r) >> 32 is x / t
@@ -243,7 +247,7 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   const int code = node->glyph.code & kTemplateCodeMask;
   if (code >= kCharCodes || !g_walk.active[code]) return;
   // The shape test is cheaper than the distance and decides alike.
-  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return;
+  if (aspectKnown ? !TemplateHyphenFits(code, p) : !TemplateShapeFits(node, p)) return;
   const int limit = node->threshold + g_walk.base;
   const int d = g_walk.rows ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
                             : TemplateDistance(node->glyph, glyph, limit);
@@ -274,19 +278,22 @@ constexpr int kNeverKept = 0x7FFF;
 
 // Takes a listed candidate into a pass's gap and best floor. aspectKnown:
 // the scan has tested the node's aspect.
+// The node's code, threshold and shape come from the scan list, whose
+// arrays stay in the cache where the nodes would not.
 inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateScanHit& hit,
                                                                  const PassContext& p, bool aspectKnown,
                                                                  PassBound* bound) {
-  const TemplateNode* node = &g_walk.cls->nodes[hit.number];
-  const int code = node->glyph.code & kTemplateCodeMask;
+  const TemplateScanList& list = g_walk.list;
+  const int code = list.codes[hit.number];
   if (code >= kCharCodes || !g_walk.active[code]) return {-1, 0, 0};
-  if (aspectKnown ? !TemplateHyphenFits(node, p) : !TemplateShapeFits(node, p)) return {-1, 0, 0};
-  const int difference = std::abs(p.aspectClass - NodeAspect(node));
+  const int shape = list.shapes[hit.number];
+  if (aspectKnown ? !TemplateHyphenFits(code, p) : !TemplateShapeFits(code, shape, p)) return {-1, 0, 0};
+  const int difference = std::abs(p.aspectClass - (shape & kShapeAspectMask));
   bound->gap = std::min(bound->gap, difference);
-  const int confidence = PassConfidence(hit.distance, node, p);
+  const int confidence = PassConfidenceAt(hit.distance, list.thresholds[hit.number], p);
   if (TemplateSmallRemoves(code, p)) return {confidence, code, kNeverKept};
   // Without a branch: no excess is the full 1000.
-  const int excess = std::clamp(difference - AspectFreeDifference(node, p), 0, 7);
+  const int excess = std::clamp(difference - AspectFreeDifference(shape, p), 0, 7);
   const int floor = static_cast<int>(static_cast<unsigned>(confidence) * kAspectPenalty[excess] / 1000);
   bound->bestFloor = std::max(bound->bestFloor, floor);
   return {confidence, code, floor};

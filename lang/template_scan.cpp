@@ -27,7 +27,7 @@ int GroupsOf(int count) { return (count + kTemplateScanLanes - 1) / kTemplateSca
 
 // Bytes of the arrays of a list of the given groups.
 size_t ListBytes(size_t groups) {
-  return groups * (kBlocksPerGroup * sizeof(uint16_t) + 2 * kTemplateScanLanes);
+  return groups * ((kBlocksPerGroup + kTemplateScanLanes) * sizeof(uint16_t) + 2 * kTemplateScanLanes);
 }
 
 // Places a list's arrays at memory.
@@ -36,7 +36,8 @@ TemplateScanList ListAt(uint8_t* memory, int count) {
   TemplateScanList list;
   list.count = count;
   list.blocks = reinterpret_cast<uint16_t*>(memory);
-  uint8_t* bytes = memory + groups * kBlocksPerGroup * sizeof(uint16_t);
+  list.codes = list.blocks + groups * kBlocksPerGroup;
+  uint8_t* bytes = memory + groups * (kBlocksPerGroup + kTemplateScanLanes) * sizeof(uint16_t);
   list.thresholds = bytes;
   list.shapes = bytes + groups * kTemplateScanLanes;
   return list;
@@ -48,11 +49,12 @@ size_t BlockIndex(int i) {
 }
 
 void ListNodeSet(const TemplateScanList& list, int i, const uint16_t values[kTemplateRowBlocks],
-                 uint8_t threshold, uint8_t shape) {
+                 uint8_t threshold, uint8_t shape, uint16_t code) {
   auto* group = const_cast<uint16_t*>(list.blocks) + BlockIndex(i);
   for (int k = 0; k < kTemplateRowBlocks; ++k) group[k * kTemplateScanLanes] = values[k];
   const_cast<uint8_t*>(list.thresholds)[i] = threshold;
   const_cast<uint8_t*>(list.shapes)[i] = shape;
+  const_cast<uint16_t*>(list.codes)[i] = code;
 }
 
 // The cell-wise majority of nodes first..last - 1 (ties set), as blocks.
@@ -99,13 +101,14 @@ TemplateScanForm* TemplateScanBuild(const TemplateNode* nodes, int count) {
   for (int i = 0; i < count; ++i) {
     uint16_t values[kTemplateRowBlocks];
     TemplateScanGlyph(nodes[i].glyph, values);
-    ListNodeSet(form->list, i, values, nodes[i].threshold, nodes[i].shape);
+    ListNodeSet(form->list, i, values, nodes[i].threshold, nodes[i].shape,
+                nodes[i].glyph.code & kTemplateCodeMask);
     form->list.maxThreshold = std::max<int>(form->list.maxThreshold, nodes[i].threshold);
   }
   for (int g = 0; g < groups; ++g) {
     uint16_t center[kTemplateRowBlocks];
     GroupCenter(nodes, g * kTemplateScanLanes, std::min(count, (g + 1) * kTemplateScanLanes), center);
-    ListNodeSet(form->centers, g, center, kCenterThreshold, kCenterShape);
+    ListNodeSet(form->centers, g, center, kCenterThreshold, kCenterShape, 0);
   }
   form->centers.maxThreshold = kCenterThreshold;
   return form;
@@ -406,6 +409,7 @@ TemplateScanList TemplateScanGroup(const TemplateScanList& list, int g, int grou
   group.blocks += static_cast<size_t>(g) * kBlocksPerGroup;
   group.thresholds += g * kTemplateScanLanes;
   group.shapes += g * kTemplateScanLanes;
+  group.codes += g * kTemplateScanLanes;
   group.centers = nullptr;
   return group;
 }

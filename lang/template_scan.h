@@ -6,7 +6,7 @@
 // distances. The AVX2 kernel leaves a group once its five middle blocks put
 // every node at its limit. The form is the only packed copy of the
 // bitmaps that a class holds (the tree walk reads its distances from it
-// too): 20 bytes a node and 20 a group of language data; a copy per aspect
+// too): 22 bytes a node and 22 a group of language data; a copy per aspect
 // class would take nine times as much.
 #pragma once
 
@@ -24,8 +24,9 @@ inline constexpr int kTemplateScanLanes = 16;
 
 // The nodes of a class in node order: node 16 g + lane has block k at
 // blocks[144 g + 16 k + lane], the big-endian value of its bitmap bytes 2k,
-// 2k + 1, its threshold at thresholds[16 g + lane] and its shape byte at
-// shapes[16 g + lane]. Lanes at or past count are padding. maxThreshold is
+// 2k + 1, its threshold at thresholds[16 g + lane], its shape byte at
+// shapes[16 g + lane] and its code (variant bits cleared) at codes[16 g +
+// lane], where taking a hit reads them. Lanes at or past count are padding. maxThreshold is
 // the largest threshold; centers holds per group the cell-wise majority of
 // its nodes (threshold 255, shape 0), for finding the nearest group.
 struct TemplateScanList {
@@ -33,6 +34,7 @@ struct TemplateScanList {
   const uint16_t* blocks = nullptr;
   const uint8_t* thresholds = nullptr;
   const uint8_t* shapes = nullptr;
+  const uint16_t* codes = nullptr;
   int maxThreshold = 0;
   const TemplateScanList* centers = nullptr;
 };

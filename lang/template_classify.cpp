@@ -156,10 +156,11 @@ PassBound g_bound;
 // here and allocates list entries for the survivors only.
 std::vector<TemplateCand> g_pending;
 
-void TemplateCandAdd(const TemplateNode* node, int number, int classId, int d, int confidence) {
-  g_pending.push_back(TemplateCand{nullptr, node, node->glyph.code, static_cast<uint16_t>(confidence),
-                                   static_cast<uint16_t>(d), static_cast<uint16_t>(classId),
-                                   static_cast<uint16_t>(number), 0});
+// code: the node's code with its variant bits.
+void TemplateCandAdd(const TemplateNode* node, int code, int number, int classId, int d, int confidence) {
+  g_pending.push_back(TemplateCand{nullptr, node, static_cast<uint16_t>(code),
+                                   static_cast<uint16_t>(confidence), static_cast<uint16_t>(d),
+                                   static_cast<uint16_t>(classId), static_cast<uint16_t>(number), 0});
 }
 
 int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
@@ -251,7 +252,8 @@ inline __attribute__((always_inline)) void TemplateNodeTry(const GlyphRecord& gl
   const int limit = node->threshold + g_walk.base;
   const int d = g_walk.rows ? TemplateScanNodeDistance(g_walk.list, number, g_walk.glyphRows, limit)
                             : TemplateDistance(node->glyph, glyph, limit);
-  if (d < limit) TemplateCandAdd(node, number, g_walk.classId, d, PassConfidence(d, node, p));
+  if (d < limit)
+    TemplateCandAdd(node, node->glyph.code, number, g_walk.classId, d, PassConfidence(d, node, p));
 }
 
 // The smallest distance at which no node of the list, however high its
@@ -284,7 +286,7 @@ inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateS
                                                                  const PassContext& p, bool aspectKnown,
                                                                  PassBound* bound) {
   const TemplateScanList& list = g_walk.list;
-  const int code = list.codes[hit.number];
+  const int code = list.codes[hit.number] & kTemplateCodeMask;
   if (code >= kCharCodes || !g_walk.active[code]) return {-1, 0, 0};
   const int shape = list.shapes[hit.number];
   if (aspectKnown ? !TemplateHyphenFits(code, p) : !TemplateShapeFits(code, shape, p)) return {-1, 0, 0};
@@ -330,8 +332,9 @@ void TemplateHitsAdd(const TemplateScanHit* hits, int n) {
     const TakenHit& t = g_taken[i];
     // Also leaves out every node that cannot be a candidate.
     if (t.confidence < least || t.confidence < g_codeFloors[t.code]) continue;
-    TemplateCandAdd(&g_walk.cls->nodes[hits[i].number], hits[i].number, g_walk.classId, hits[i].distance,
-                    t.confidence);
+    const int number = hits[i].number;
+    TemplateCandAdd(&g_walk.cls->nodes[number], g_walk.list.codes[number], number, g_walk.classId,
+                    hits[i].distance, t.confidence);
   }
   for (int i = 0; i < n; ++i) g_codeFloors[g_taken[i].code] = 0;
 }

@@ -101,8 +101,7 @@ TemplateScanForm* TemplateScanBuild(const TemplateNode* nodes, int count) {
   for (int i = 0; i < count; ++i) {
     uint16_t values[kTemplateRowBlocks];
     TemplateScanGlyph(nodes[i].glyph, values);
-    ListNodeSet(form->list, i, values, nodes[i].threshold, nodes[i].shape,
-                nodes[i].glyph.code & kTemplateCodeMask);
+    ListNodeSet(form->list, i, values, nodes[i].threshold, nodes[i].shape, nodes[i].glyph.code);
     form->list.maxThreshold = std::max<int>(form->list.maxThreshold, nodes[i].threshold);
   }
   for (int g = 0; g < groups; ++g) {

@@ -25,7 +25,7 @@ inline constexpr int kTemplateScanLanes = 16;
 // The nodes of a class in node order: node 16 g + lane has block k at
 // blocks[144 g + 16 k + lane], the big-endian value of its bitmap bytes 2k,
 // 2k + 1, its threshold at thresholds[16 g + lane], its shape byte at
-// shapes[16 g + lane] and its code (variant bits cleared) at codes[16 g +
+// shapes[16 g + lane] and its code (with its variant bits) at codes[16 g +
 // lane], where taking a hit reads them. Lanes at or past count are padding. maxThreshold is
 // the largest threshold; centers holds per group the cell-wise majority of
 // its nodes (threshold 255, shape 0), for finding the nearest group.

@@ -49,15 +49,14 @@ void SpanObject::Init(SpanSource* src, int32_t x, int32_t y, int32_t width, int3
   anchorX = ax, anchorY = ay;
   source = src, originTag = tag;
   flags = 0, shift = 0;
-  runs_ = nullptr;
+  runs_ = RunList{};
   holeClass = kHoleClassUnknown;
 }
 
 void SpanObject::FreeRuns() {
-  if (!runs_) return;
-  RunListFree(runs_);
-  MemFree(runs_);
-  runs_ = nullptr;
+  if (!runs_.runs) return;
+  RunListFree(&runs_);
+  runs_ = RunList{};
 }
 
 void SpanRef::Assign(SpanObject* object) {
@@ -248,25 +247,22 @@ IpsStatus NextRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockP
 }
 
 // The labeller's run chain of one component (bottom row first, each row
-// right to left) as a run list in reading order, arrays in pool.
-RunList* ChainToRunList(const IpsLabelRun* newest, int32_t top, int32_t height, int32_t runs, int pool) {
-  if (runs < 1 || runs > kRunListMaxRuns || height < 1) return nullptr;
-  auto* list = static_cast<RunList*>(MemAllocNonFatal(sizeof(RunList)));
-  if (!list) return nullptr;
-  if (RunListInitInPool(list, height, runs, top, pool) != 0) {
-    MemFree(list);
-    return nullptr;
-  }
-  std::fill(list->rowStarts, list->rowStarts + height + 1, 0);
+// right to left) as a run list in reading order, arrays in pool; empty
+// when it has no runs or no memory.
+RunList ChainToRunList(const IpsLabelRun* newest, int32_t top, int32_t height, int32_t runs, int pool) {
+  RunList out{};
+  if (runs < 1 || runs > kRunListMaxRuns || height < 1) return out;
+  if (RunListInitInPool(&out, height, runs, top, pool) != 0) return RunList{};
+  std::fill(out.rowStarts, out.rowStarts + height + 1, 0);
   int32_t row = height - 1, k = runs;
   for (const IpsLabelRun *n = newest, *prev = nullptr; n && k > 0; prev = n, n = n->link) {
     if (prev && n->last >= prev->first - 1) --row;
     if (row < 0) break;
-    list->runs[--k] = {static_cast<uint16_t>(n->first), static_cast<uint16_t>(n->last)};
-    ++list->rowStarts[row + 1];
+    out.runs[--k] = {static_cast<uint16_t>(n->first), static_cast<uint16_t>(n->last)};
+    ++out.rowStarts[row + 1];
   }
-  for (int32_t i = 1; i <= height; ++i) list->rowStarts[i] += list->rowStarts[i - 1];
-  return list;
+  for (int32_t i = 1; i <= height; ++i) out.rowStarts[i] += out.rowStarts[i - 1];
+  return out;
 }
 
 // Labels rows first .. first + count - 1 of the feed; the callback gets the
@@ -418,7 +414,7 @@ namespace {
 
 struct Match {
   SpanObject* component;
-  RunList* found = nullptr;
+  RunList found{};
   int pool;
   int Seed(IpsContext*, int32_t, int32_t, int32_t, int32_t, int64_t, int32_t, int32_t, int32_t) { return 0; }
 };
@@ -427,7 +423,7 @@ int MatchRuns(IpsContext*, void* user, int32_t l, int32_t t, int32_t w, int32_t 
               IpsLabelRun* newest) {
   auto* m = static_cast<Match*>(user);
   const SpanRect& b = m->component->box;
-  if (!m->found && l == b.left && t == b.Top() && w == b.Width() && h == b.Height())
+  if (!m->found.runs && l == b.left && t == b.Top() && w == b.Width() && h == b.Height())
     m->found = ChainToRunList(newest, t, h, r, m->pool);
   return 0;
 }
@@ -467,15 +463,16 @@ int CollectPiece(IpsContext*, void* user, int32_t l, int32_t t, int32_t w, int32
 }  // namespace
 
 const RunList* SpanObject::GetRuns() {
-  if (runs_ || !source || !source->allocator || box.IsEmpty()) return runs_;
-  Match match{this, nullptr, source->allocator->pool};
+  if (runs_.runs) return &runs_;
+  if (!source || !source->allocator || box.IsEmpty()) return nullptr;
+  Match match{this, RunList{}, source->allocator->pool};
   RowFeed feed{};
   feed.left = box.left, feed.right = box.right;
   feed.combine = Combine::kAnd;
   FeedLabeler(source->allocator, feed, box.Top(), box.Height(), source->connectivity, true, &match,
               MatchRuns);
   runs_ = match.found;
-  return runs_;
+  return runs_.runs ? &runs_ : nullptr;
 }
 
 int SpanObject::GetClass() {

@@ -73,8 +73,8 @@ class SpanObject {
   // The number of holes at least yDpi / 100 rows tall touching no side of
   // the box (0 without runs).
   int ComputeClass(int connectivity);
-  // Takes ownership of a built run list (header from MemAlloc).
-  void AdoptRuns(RunList* runs) { runs_ = runs; }
+  // Takes ownership of a built run list's arrays (an empty list is none).
+  void AdoptRuns(const RunList& runs) { runs_ = runs; }
 
   const SpanRect& Box() const { return box; }
   uint32_t Pixels() const { return pixelCount; }
@@ -95,7 +95,9 @@ class SpanObject {
   uint8_t holeClass = kHoleClassUnknown;
 
  private:
-  RunList* runs_ = nullptr;
+  // Held in the object: a page holds thousands of components, and a
+  // record of its own would cost each one more block header.
+  RunList runs_{};
 };
 
 // A counted reference to a component (or null).

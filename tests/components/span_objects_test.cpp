@@ -6,6 +6,7 @@
 
 #include <random>
 
+#include "core/memory.h"
 #include "tests/components/reference.h"
 #include "tests/raster/raster_test_util.h"
 
@@ -129,6 +130,32 @@ TEST_F(SpanObjectsTest, RunListSourceLabelsThePixelsUnderTheRuns) {
     RunListFree(&list);
     RastFree(&img);
   }
+}
+
+// A component built with its runs costs two allocations, the object and
+// its arrays, each with one block header: a page of broken print holds
+// thousands of components. Measured between pages of 40 and 120 dots, so
+// that what a build holds whatever its count cancels out.
+TEST_F(SpanObjectsTest, AComponentWithRunsHoldsTwoAllocations) {
+  const auto heldPerPage = [](int dots) {
+    Grid g(4 * dots, 3);
+    for (int i = 0; i < dots; ++i) g.at(4 * i + 1, 1) = 1;
+    RastImage* img = rtest::ToRast(g, {32, 32, 32, 32});
+    const int64_t before = MemBytesHeld();
+    SpanVector objects;
+    EXPECT_EQ(RastSpansFromImage(img, &objects, 0, 1, 1, 1), 0);
+    EXPECT_EQ(objects.size(), static_cast<size_t>(dots));
+    for (SpanObject* o : Objects(objects)) EXPECT_NE(o->GetRuns(), nullptr);
+    const int64_t held = MemBytesHeld() - before;
+    ReleaseAll(objects);
+    RastFree(&img);
+    return held;
+  };
+  const int64_t perComponent = (heldPerPage(120) - heldPerPage(40)) / 80;
+  const int64_t header = sizeof(PoolBlock) + sizeof(void*);
+  const int64_t arrays = sizeof(tvk::Run) + 2 * sizeof(uint16_t);
+  EXPECT_GE(perComponent, static_cast<int64_t>(sizeof(SpanObject)) + arrays + 2 * header);
+  EXPECT_LT(perComponent, static_cast<int64_t>(sizeof(SpanObject)) + arrays + 2 * header + header / 2);
 }
 
 TEST_F(SpanObjectsTest, EmptyWindowBuildsNothing) {

@@ -115,7 +115,7 @@ void SlabFree(Slab* s) {
   ChunkMemoryRelease(s, kSlabBytes);
 }
 
-void* LargeObtain(size_t bytes) {
+[[gnu::noinline]] void* LargeObtain(size_t bytes, const ChunkSpan** span) {
   if (bytes > SIZE_MAX - kHeaderBytes) return nullptr;
   size_t granted = 0;
   void* memory = ChunkMemoryObtain(kHeaderBytes + bytes, &granted);
@@ -127,23 +127,29 @@ void* LargeObtain(size_t bytes) {
     ChunkMemoryRelease(memory, kHeaderBytes + bytes);
     return nullptr;
   }
+  *span = &chunk->span;
   return static_cast<char*>(memory) + kHeaderBytes;
+}
+
+// The slab a class without an open one allocates from next: its spare or
+// a new slab, now open; null when no slab can be had.
+[[gnu::noinline]] Slab* SlabOpen(SizeClass& c, uint32_t sizeClass) {
+  Slab* s = c.spare ? c.spare : SlabNew(sizeClass);
+  if (!s) return nullptr;
+  c.spare = nullptr;
+  OpenPush(c, s);
+  return s;
 }
 
 }  // namespace
 
-void* BlockHeapObtain(size_t bytes) {
-  if (bytes > kSlabBlockMax) return LargeObtain(bytes);
+void* BlockHeapObtain(size_t bytes, const ChunkSpan** chunk) {
+  if (bytes > kSlabBlockMax) return LargeObtain(bytes, chunk);
   const uint32_t sizeClass = kClassOfSteps[(bytes + 15) / 16];
   const size_t slot = kClassBytes[sizeClass];
   SizeClass& c = g_classes[sizeClass];
-  Slab* s = c.open;
-  if (!s) {
-    s = c.spare ? c.spare : SlabNew(sizeClass);
-    if (!s) return nullptr;
-    c.spare = nullptr;
-    OpenPush(c, s);
-  }
+  Slab* s = c.open ? c.open : SlabOpen(c, sizeClass);
+  if (!s) return nullptr;
   char* block;
   if (s->free) {
     block = static_cast<char*>(s->free);
@@ -155,6 +161,7 @@ void* BlockHeapObtain(size_t bytes) {
   ++s->live;
   if (!s->free && s->bump + slot > SlabEnd(s)) OpenRemove(s);
   TVK_UNPOISON(block, slot);
+  *chunk = &s->span;
   return block;
 }
 

@@ -10,8 +10,11 @@
 
 namespace tvk {
 
-// A block of at least bytes, 16-byte aligned; null when the heap cannot give it.
-void* BlockHeapObtain(size_t bytes);
+struct ChunkSpan;
+
+// A block of at least bytes, 16-byte aligned, and in *chunk the span of the
+// chunk holding it; null when the heap cannot give it.
+void* BlockHeapObtain(size_t bytes, const ChunkSpan** chunk);
 // Returns a block BlockHeapObtain gave.
 void BlockHeapRelease(void* block);
 // Gives the empty slabs kept for reuse back to the heap.

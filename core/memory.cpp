@@ -193,10 +193,15 @@ MemBudget g_mem;
 BlockRegistry g_foreign;  // blocks of other sources
 uintptr_t g_tagKey;       // mixed into the tags; new at every start
 
-void* HeapObtain(size_t bytes) {
-  void* p = BlockHeapObtain(bytes);
+void* HeapObtain(size_t bytes, const ChunkSpan** chunk) {
+  void* p = BlockHeapObtain(bytes, chunk);
   if (p) MemAccount(static_cast<int64_t>(bytes));
   return p;
+}
+// HeapObtain as the heap's BlockSource gives it.
+void* HeapObtainBlock(size_t bytes) {
+  const ChunkSpan* chunk;
+  return HeapObtain(bytes, &chunk);
 }
 void HeapRelease(void* block, size_t bytes) {
   BlockHeapRelease(block);
@@ -205,15 +210,19 @@ void HeapRelease(void* block, size_t bytes) {
 void* ArenaObtain(size_t bytes) { return ArenaAlloc(bytes); }
 void ArenaGiveBack(void* block, size_t) { ArenaFree(block); }
 
-constexpr BlockSource kHeapSource{HeapObtain, HeapRelease};
+constexpr BlockSource kHeapSource{HeapObtainBlock, HeapRelease};
 constexpr BlockSource kArenaSource{ArenaObtain, ArenaGiveBack};
 
 // The source's obtain and release, called directly for the two sources of
-// the manager's own.
-void* SourceObtain(const BlockSource* source, size_t bytes) {
-  if (source == &kArenaSource) return ArenaObtain(bytes);
-  if (source == &kHeapSource) return HeapObtain(bytes);
-  return source->obtain(bytes);
+// the manager's own. *chunk is the chunk holding a block of those, null
+// for a block of another source.
+void* SourceObtain(const BlockSource* source, size_t bytes, const ChunkSpan** chunk) {
+  *chunk = nullptr;
+  if (source == &kHeapSource) return HeapObtain(bytes, chunk);
+  if (source != &kArenaSource) return source->obtain(bytes);
+  void* p = ArenaObtain(bytes);
+  if (p) *chunk = PageMapOwner(reinterpret_cast<uintptr_t>(p));
+  return p;
 }
 
 void SourceRelease(const BlockSource* source, void* block, size_t bytes) {
@@ -258,27 +267,32 @@ void OpenRemove(PoolBlock* b) {
   b->nextOpen = nullptr;
 }
 
+// Registers a new block of another source; false, its memory given back,
+// when the registry cannot grow.
+[[gnu::noinline]] bool ForeignBlockAdd(const PoolDescriptor& d, PoolBlock* b) {
+  if (g_foreign.Add(b, !IsVariable(d))) return true;
+  SourceRelease(d.source, b, b->bytes);
+  return false;
+}
+
 // Adds a block (of the block size plus n bytes for a variable pool) at the
-// head of the pool's list, its elements chained in address order.
+// head of the pool's list, the elements of a fixed-size pool chained in
+// address order (the one element of a variable-size block is taken at once).
 PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
   size_t size = d.blockSize;
   void* memory = nullptr;
+  const ChunkSpan* chunk = nullptr;
   if (IsVariable(d) && n > SIZE_MAX - size) {
     size = SIZE_MAX;
   } else {
     if (IsVariable(d)) size += n;
-    memory = SourceObtain(d.source, size);
+    memory = SourceObtain(d.source, size, &chunk);
   }
   PoolBlock* b = nullptr;
   if (memory) {
-    const bool chunked = d.source == &kHeapSource || d.source == &kArenaSource;
-    const ChunkSpan* chunk = chunked ? PageMapOwner(reinterpret_cast<uintptr_t>(memory)) : nullptr;
     b = new (memory)
         PoolBlock{d.blocks, &d.blocks, nullptr, size, 0, d.handle, nullptr, nullptr, TagOf(memory), chunk};
-    if (!chunk && !g_foreign.Add(b, !IsVariable(d))) {
-      SourceRelease(d.source, memory, size);
-      b = nullptr;
-    }
+    if (!chunk && !ForeignBlockAdd(d, b)) b = nullptr;
   }
   if (!b) {
     d.onError(&d, size);
@@ -287,6 +301,7 @@ PoolBlock* BlockAdd(PoolDescriptor& d, size_t n) {
   if (d.blocks) d.blocks->prevLink = &b->next;
   d.blocks = b;
   d.bytesHeld += static_cast<int64_t>(size);
+  if (IsVariable(d)) return b;
   for (size_t k = d.perBlock; k-- > 0;) {
     void** e = ElementAt(d, b, k);
     *e = b->freeList;
@@ -311,13 +326,18 @@ void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
   SourceRelease(d.source, b, b->bytes);
 }
 
-[[gnu::always_inline]] inline void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
-  auto** e = static_cast<void**>(b->freeList);
-  b->freeList = *e;
+// Marks element e of block b allocated.
+[[gnu::always_inline]] inline void* ElementMark(PoolDescriptor& d, PoolBlock* b, void** e) {
   *e = b;
   ++b->live;
   if (++d.live > d.peakLive) d.peakLive = d.live;
   return e + 1;
+}
+
+[[gnu::always_inline]] inline void* ElementTake(PoolDescriptor& d, PoolBlock* b) {
+  auto** e = static_cast<void**>(b->freeList);
+  b->freeList = *e;
+  return ElementMark(d, b, e);
 }
 
 // The block the next fixed-size element comes from: the current block
@@ -334,24 +354,35 @@ void BlockRelease(PoolDescriptor& d, PoolBlock* b) {
   return b;
 }
 
+// A variable-size allocation: a new block of its own, whose one element is
+// taken at once, never on the free list. Out of line, so that the
+// fixed-size path stays lean.
+[[gnu::noinline]] void* VariableTake(PoolDescriptor& d, size_t n) {
+  PoolBlock* b = BlockAdd(d, n);
+  return b ? ElementMark(d, b, ElementAt(d, b, 0)) : nullptr;
+}
+
 [[gnu::always_inline]] inline void* PoolTake(PoolDescriptor& d, size_t n) {
-  PoolBlock* b = IsVariable(d) ? BlockAdd(d, n) : BlockWithFree(d);
+  if (IsVariable(d)) return VariableTake(d, n);
+  PoolBlock* b = BlockWithFree(d);
   return b ? ElementTake(d, b) : nullptr;
 }
 
-// Applies the empty-block policy to a block whose last element was freed.
-void BlockEmptied(PoolDescriptor& d, PoolBlock* b) {
-  if (d.policy == 0 || (d.policy == 1 && d.live > 0)) BlockRelease(d, b);
-}
+// Whether the empty-block policy releases a block whose last element was freed.
+bool EmptiedBlockGoes(const PoolDescriptor& d) { return d.policy == 0 || (d.policy == 1 && d.live > 0); }
 
 [[gnu::always_inline]] inline void ElementGive(PoolDescriptor& d, PoolBlock* b, void* p) {
   void** e = static_cast<void**>(p) - 1;
   const bool wasFull = b->freeList == nullptr;
   *e = b->freeList;
   b->freeList = e;
-  if (wasFull && b != d.current) OpenPush(d, b);
   --d.live;
-  if (--b->live == 0) BlockEmptied(d, b);
+  if (--b->live == 0 && EmptiedBlockGoes(d)) {
+    BlockRelease(d, b);
+    return;
+  }
+  // Only a block that stays needs its place on the open list.
+  if (wasFull && b != d.current) OpenPush(d, b);
 }
 
 // Whether n bytes at a may be read: always, except memory a sanitizer

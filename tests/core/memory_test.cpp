@@ -95,6 +95,24 @@ TEST_F(MemoryTest, FreedElementsAreReusedBeforeANewBlockOpens) {
   EXPECT_EQ(BlockCount(h), 3);
 }
 
+// A block emptied under the keep-every-block policy, not the one allocations
+// come from, is allocated from again before a new block opens: with one
+// element a block, the release that empties it is the one that opens it.
+TEST_F(MemoryTest, AKeptEmptiedBlockIsReusedBeforeANewBlockOpens) {
+  const int h = PoolCreate("keep", kPoolVariable, 2, 16, 1, nullptr);
+  void* first = PoolAllocFixed(h);
+  void* current = PoolAllocFixed(h);  // opens a second block
+  PoolFree(h, first);
+  EXPECT_EQ(BlockCount(h), 2);
+  EXPECT_EQ(PoolDescriptorOf(h)->live, 1);
+  void* reused = PoolAllocFixed(h);
+  EXPECT_EQ(reused, first);
+  EXPECT_EQ(BlockCount(h), 2);
+  for (void* p : {current, reused}) PoolFree(h, p);
+  EXPECT_EQ(PoolDescriptorOf(h)->live, 0);
+  PoolDestroy(h);
+}
+
 // A release must never follow a block word it has not handed out.
 TEST_F(MemoryTest, ReleasesOfPointersNotLiveAreIgnored) {
   void* reset = MemAlloc(100);

@@ -156,6 +156,13 @@ PassBound g_bound;
 // here and allocates list entries for the survivors only.
 std::vector<TemplateCand> g_pending;
 
+// Starts the pass's candidates with the list's, which finishing frees.
+void TemplatePendingStart(const TemplateCandList* list) {
+  g_pending.clear();
+  for (const TemplateCand* c = list->first; c; c = c->next) g_pending.push_back(*c);
+  std::reverse(g_pending.begin(), g_pending.end());
+}
+
 // code: the node's code with its variant bits.
 void TemplateCandAdd(const TemplateNode* node, int code, int number, int classId, int d, int confidence) {
   g_pending.push_back(TemplateCand{nullptr, node, static_cast<uint16_t>(code),
@@ -528,65 +535,64 @@ void TemplateWalkClass(int classId, int mode, ProtoMatcher* m, const PassContext
 
 // ---- Finishing -------------------------------------------------------------
 
-// Order key of pending candidate i: descending keys give descending
-// confidence with equal confidences in reverse list order (the order
-// repeated selection of the smallest gives); keys are distinct and never 0.
-inline uint64_t TemplateCandKey(uint32_t i) { return uint64_t{g_pending[i].confidence} << 32 | ~i; }
+// Order key of a candidate of confidence c at index i of the pending
+// store: descending keys give descending confidence with equal confidences
+// in reverse list order (the order repeated selection of the smallest
+// gives); keys are distinct and never 0.
+inline uint64_t TemplateCandKey(int c, uint32_t i) { return uint64_t(c) << 32 | ~i; }
 
-// Moves the list's candidates to the front of the pending store.
-void TemplateCandTakeList(TemplateCandList* list) {
-  std::vector<TemplateCand> earlier;
-  while (TemplateCand* c = list->first) {
-    list->first = c->next;
-    earlier.push_back(*c);
-    MemFree(c);
-  }
-  g_pending.insert(g_pending.begin(), earlier.rbegin(), earlier.rend());
+// The aspect gap of the pass's candidates: the smallest difference of
+// any, that of the candidates the listed scan left out included.
+int TemplatePendingGap(const PassContext& p) {
+  int g = g_bound.gap;
+  for (const TemplateCand& c : g_pending) g = std::min(g, std::abs(p.aspectClass - NodeAspect(c.node)));
+  return g <= 3 && p.lineFlag ? 3 : g;
+}
+
+// A candidate's confidence under the aspect penalty of the gap g.
+inline int PenalizedConfidence(const TemplateCand& c, int g, const PassContext& p) {
+  const int excess = std::abs(p.aspectClass - NodeAspect(c.node)) - std::max(g, (c.node->shape >> 5) & 3);
+  return excess > 0 ? c.confidence * kAspectPenalty[std::min(excess, 7)] / 1000 : c.confidence;
 }
 
 void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
-  TemplateCandTakeList(list);
-  // The gap counts the candidates the listed scan left out; a lone
-  // candidate sets the gap itself and so is never penalized.
-  if (!g_pending.empty()) {
-    int g = g_bound.gap;
-    for (const TemplateCand& c : g_pending) g = std::min(g, std::abs(p.aspectClass - NodeAspect(c.node)));
-    if (g <= 3 && p.lineFlag) g = 3;
-    for (TemplateCand& c : g_pending) {
-      const int D = std::abs(p.aspectClass - NodeAspect(c.node));
-      const int t = std::max(g, (c.node->shape >> 5) & 3);
-      if (D > t)
-        c.confidence = static_cast<uint16_t>(c.confidence * kAspectPenalty[std::min(D - t, 7)] / 1000);
-    }
-  }
+  TemplateCandListClear(list);
+  // A lone candidate sets the gap itself and so is never penalized.
+  const int g = TemplatePendingGap(p);
   // Sorting, then keeping the first candidate and each later one of a code
   // not yet kept with at least half the first one's confidence, keeps per
   // code its largest key when that confidence is high enough: found here
   // in one sweep, and only the kept candidates are sorted.
   static uint64_t codeKey[kTemplateCodeMask + 1];
-  static std::vector<int> codes;
-  codes.clear();
+  static uint16_t codes[kTemplateCodeMask + 1];  // the codes with a key
+  int codeCount = 0;
   int best = 0;
-  for (uint32_t i = 0; i < g_pending.size(); ++i) {
-    const int code = g_pending[i].code & kTemplateCodeMask;
+  TemplateCand* cands = g_pending.data();
+  const auto n = static_cast<uint32_t>(g_pending.size());
+  for (uint32_t i = 0; i < n; ++i) {
+    TemplateCand& c = cands[i];
+    const int code = c.code & kTemplateCodeMask;
     if (TemplateSmallRemoves(code, p)) continue;
-    if (!codeKey[code]) codes.push_back(code);
-    codeKey[code] = std::max(codeKey[code], TemplateCandKey(i));
-    best = std::max<int>(best, g_pending[i].confidence);
+    c.confidence = static_cast<uint16_t>(PenalizedConfidence(c, g, p));
+    if (!codeKey[code]) codes[codeCount++] = static_cast<uint16_t>(code);
+    codeKey[code] = std::max(codeKey[code], TemplateCandKey(c.confidence, i));
+    best = std::max<int>(best, c.confidence);
   }
   g_acceptFloor = std::max(160, p.big ? best / 2 : best / 4);
-  static std::vector<uint64_t> kept;
-  kept.clear();
-  for (const int code : codes) {
-    if (static_cast<int>(codeKey[code] >> 32) >= best / 2) kept.push_back(codeKey[code]);
-    codeKey[code] = 0;
+  static uint64_t kept[kTemplateCodeMask + 1];
+  int keptCount = 0;
+  for (int k = 0; k < codeCount; ++k) {
+    uint64_t& key = codeKey[codes[k]];
+    if (static_cast<int>(key >> 32) >= best / 2) kept[keptCount++] = key;
+    key = 0;
   }
-  std::sort(kept.begin(), kept.end(), std::greater<>());
+  std::sort(kept, kept + keptCount, std::greater<>());
   TemplateCand** tail = &list->first;
-  for (const uint64_t key : kept) {
-    auto* c = static_cast<TemplateCand*>(MemCalloc(1, sizeof(TemplateCand)));
+  for (int k = 0; k < keptCount; ++k) {
+    // Every field of the entry is set from the pending candidate.
+    auto* c = static_cast<TemplateCand*>(MemAlloc(sizeof(TemplateCand)));
     if (!c) break;
-    *c = g_pending[~static_cast<uint32_t>(key)];
+    *c = cands[~static_cast<uint32_t>(kept[k])];
     c->next = nullptr;
     *tail = c;
     tail = &c->next;
@@ -600,11 +606,11 @@ void TemplateCandFinish(TemplateCandList* list, const PassContext& p) {
 template <typename Prepare>
 int TemplateRunPass(TemplateCandList* list, const WordChunk* word, int mode, PassContext p, Prepare prepare) {
   ProtoMatcher* m = ProtoMatcherGet();
-  g_pending.clear();
   g_bound = PassBound{};
   if (!m || !prepare(m, p)) return 0;
   list->slant = m->slant;
   p.aspectClass = m->aspect / 16;
+  TemplatePendingStart(list);
   const bool smallText = TemplateSmallTextTest(m, word, p.glyphHeight);
   int mm = mode;
   if (!smallText && p.dbl) mm += 2;

@@ -2,13 +2,30 @@
 // covers [i * M, (i + 1) * M) and target pixel j covers [j * L, (j + 1) * L)
 // on a common integer scale (M the target length), so the area of a target
 // pixel is sw * sh units and ink coverage is a sum of overlap products.
+//
+// The fill runs on SSE2 registers of 16-bit lanes. An overlap along an axis
+// is at most the shorter of the two pixel lengths, a column sum (the
+// y-overlaps of the inked source pixels of one column under one target row)
+// at most sh, and a target pixel's sum at most sw * sh < 2^32, so 16-bit
+// column sums and 32-bit pixel sums are exact.
 #include "lang/glyph_area_scale.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 
 namespace tvk {
 
 namespace {
+
+constexpr int32_t kBlock = 16;  // source columns per block of the column sums
+constexpr int32_t kLanes = 8;   // 16-bit lanes of a register
+constexpr int32_t kGroup = 4;   // target columns whose sums share one register
+
+int32_t RoundUp(int32_t v, int32_t step) { return (v + step - 1) / step * step; }
+
+__m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
 
 // Records for each target pixel of one axis which source pixels it covers.
 // Target pixel j begins at j L = q M + r; q and r advance by the quotient
@@ -41,46 +58,202 @@ void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisSpan* s
   }
 }
 
-// Pixels of the image with ink (a 32-bit count, which the compiler
-// vectorises; images hold fewer than 2^32 pixels).
+// Pixels of the image with ink: 16 at a time, counting empty pixels in byte
+// lanes that are summed (psadbw) before they can wrap.
 int64_t InkOf(const uint8_t* pixels, int64_t n) {
-  uint32_t ink = 0;
-  for (int64_t i = 0; i < n; ++i) ink += pixels[i] != 0;
-  return ink;
+  const __m128i zero = _mm_setzero_si128();
+  int64_t i = 0, empty = 0;
+  while (n - i >= kBlock) {
+    const int64_t blocks = std::min<int64_t>((n - i) / kBlock, 255);
+    __m128i counts = zero;
+    for (int64_t b = 0; b < blocks; ++b, i += kBlock)
+      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(Load(pixels + i), zero));
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    empty += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
+  }
+  for (; i < n; ++i) empty += pixels[i] == 0;
+  return n - empty;
 }
 
-// Sets each target pixel whose inked overlap area reaches threshold. Per
-// target row the source work array collects, per source column, the
-// row-weighted ink of the source rows under it: the first and last rows in
-// one sweep (a single row is its own last with overlap 0), then the wholly
-// covered ones; each target pixel then adds its first and last columns by
-// their overlaps and its wholly covered columns at full weight, which
-// reads each column of the row once.
+// The fill's view of the work bytes for one call. The column sums of a
+// target row cover `columns` source columns (the width rounded up to whole
+// blocks). Target column tx weighs the column sums starts[tx] ..
+// starts[tx] + window - 1 by its x-overlaps, window being the widest span
+// rounded up to whole registers; the target columns are padded with empty
+// windows to whole groups.
+struct FillWork {
+  int32_t columns, window, groups;
+  uint16_t* weights;  // groups * kGroup windows of `window` weights
+  uint16_t* sums;     // `columns` column sums
+  int32_t* starts;    // groups * kGroup window starts
+  uint8_t* tail;      // 2 * `columns` bytes for the image's last rows
+};
+
+FillWork FillLayout(const GlyphScaleCtx* ctx, int32_t sw, int32_t tw) {
+  FillWork w{};
+  w.columns = RoundUp(sw, kBlock);
+  int32_t span = 1;
+  for (int32_t tx = 0; tx < tw; ++tx) span = std::max(span, ctx->spansX[tx].last - ctx->spansX[tx].first + 1);
+  w.window = RoundUp(span, kLanes);
+  w.groups = RoundUp(tw, kGroup) / kGroup;
+  return w;
+}
+
+size_t FillBytes(const FillWork& w) {
+  const size_t windows = static_cast<size_t>(w.groups) * kGroup;
+  return windows * w.window * 2 + static_cast<size_t>(w.columns) * 2 + windows * 4 +
+         static_cast<size_t>(w.columns) * 2;
+}
+
+void FillPlace(uint8_t* bytes, FillWork* w) {
+  const size_t windows = static_cast<size_t>(w->groups) * kGroup;
+  w->weights = reinterpret_cast<uint16_t*>(bytes);
+  w->sums = w->weights + windows * w->window;
+  w->starts = reinterpret_cast<int32_t*>(w->sums + w->columns);
+  w->tail = reinterpret_cast<uint8_t*>(w->starts + windows);
+}
+
+// Writes each target column's x-overlaps into its window. A window never
+// reaches past the column sums: one that would starts earlier (the widest
+// span fits the rounded width, so it still holds the whole span).
+void FillWindows(const GlyphAxisSpan* spans, int32_t tw, FillWork* w) {
+  const size_t windows = static_cast<size_t>(w->groups) * kGroup;
+  std::memset(w->weights, 0, windows * w->window * sizeof(uint16_t));
+  std::memset(w->starts, 0, windows * sizeof(int32_t));
+  for (int32_t tx = 0; tx < tw; ++tx) {
+    const GlyphAxisSpan& s = spans[tx];
+    const int32_t start = std::min(s.first, w->columns - w->window);
+    uint16_t* weight = w->weights + static_cast<size_t>(tx) * w->window;
+    weight[s.first - start] = static_cast<uint16_t>(s.firstOverlap);
+    for (int32_t k = s.innerFirst - start; k < s.innerFirst - start + s.innerCount; ++k)
+      weight[k] = static_cast<uint16_t>(tw);
+    if (s.last != s.first) weight[s.last - start] = static_cast<uint16_t>(s.lastOverlap);
+    w->starts[tx] = start;
+  }
+}
+
+// Source rows, each readable for `columns` bytes from its start: rows whose
+// blocks stay inside the image's pixels are read in place, the last ones
+// from a copy of the image's end followed by zeros.
+struct RowReader {
+  const uint8_t* pixels;
+  const uint8_t* tail;
+  int32_t width, directRows;
+
+  const uint8_t* Row(int32_t y) const {
+    return y < directRows ? pixels + static_cast<size_t>(y) * width
+                          : tail + static_cast<size_t>(y - directRows) * width;
+  }
+};
+
+// The rows of source; the copied end is shorter than `columns` bytes, since
+// the first row left out starts within the image's last `columns` bytes.
+RowReader Rows(const CharLabelImage* source, const FillWork& w) {
+  const size_t sw = source->width, n = sw * source->height, columns = static_cast<size_t>(w.columns);
+  const size_t direct = n < columns ? 0 : (n - columns) / sw + 1;
+  const size_t copied = n - direct * sw;
+  std::memcpy(w.tail, source->pixels + direct * sw, copied);
+  std::memset(w.tail + copied, 0, 2 * columns - copied);
+  return {source->pixels, w.tail, source->width, static_cast<int32_t>(direct)};
+}
+
+// Adds weight to the two registers of 16-bit lanes for each inked byte of
+// one block of 16.
+void WeighBlock(const uint8_t* row, __m128i weight, __m128i* low, __m128i* high) {
+  const __m128i empty = _mm_cmpeq_epi8(Load(row), _mm_setzero_si128());
+  *low = _mm_add_epi16(*low, _mm_andnot_si128(_mm_unpacklo_epi8(empty, empty), weight));
+  *high = _mm_add_epi16(*high, _mm_andnot_si128(_mm_unpackhi_epi8(empty, empty), weight));
+}
+
+// The column sums of one target row: block by block, every source row under
+// it adds its y-overlap where it has ink (the first and last rows by their
+// overlaps, the rows between at full weight).
+void ColumnSums(const RowReader& rows, const GlyphAxisSpan& ys, int32_t fullWeight, const FillWork& w) {
+  const __m128i firstWeight = _mm_set1_epi16(static_cast<int16_t>(ys.firstOverlap));
+  const __m128i lastWeight = _mm_set1_epi16(static_cast<int16_t>(ys.lastOverlap));
+  const __m128i innerWeight = _mm_set1_epi16(static_cast<int16_t>(fullWeight));
+  const uint8_t* first = rows.Row(ys.first);
+  const uint8_t* last = rows.Row(ys.last);
+  for (int32_t x = 0; x < w.columns; x += kBlock) {
+    __m128i low = _mm_setzero_si128(), high = low;
+    WeighBlock(first + x, firstWeight, &low, &high);
+    for (int32_t sy = ys.innerFirst; sy < ys.innerFirst + ys.innerCount; ++sy)
+      WeighBlock(rows.Row(sy) + x, innerWeight, &low, &high);
+    if (ys.last != ys.first) WeighBlock(last + x, lastWeight, &low, &high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w.sums + x), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(w.sums + x + kLanes), high);
+  }
+}
+
+// Products of column sums c and x-overlaps w, in 32-bit pairs (pmaddwd).
+// pmaddwd multiplies signed lanes; with wide lanes (values of 2^15 and
+// more) each product is completed modulo 2^32 by the high bits' shares,
+// c w = s(c) s(w) + 2^16 (c15 w + w15 c), which leaves every total exact
+// since it is below 2^32.
+template <bool kWide>
+__m128i Products(__m128i c, __m128i w) {
+  const __m128i signedProducts = _mm_madd_epi16(c, w);
+  if (!kWide) return signedProducts;
+  const __m128i shares =
+      _mm_add_epi32(_mm_madd_epi16(_mm_srli_epi16(c, 15), w), _mm_madd_epi16(_mm_srli_epi16(w, 15), c));
+  return _mm_add_epi32(signedProducts, _mm_slli_epi32(shares, 16));
+}
+
+// Four 32-bit partial sums of one target column: its window's weights
+// times the column sums under it.
+template <bool kWide>
+__m128i WindowSum(const uint16_t* sums, const uint16_t* weights, int32_t window) {
+  __m128i total = Products<kWide>(Load(sums), Load(weights));
+  for (int32_t k = kLanes; k < window; k += kLanes)
+    total = _mm_add_epi32(total, Products<kWide>(Load(sums + k), Load(weights + k)));
+  return total;
+}
+
+// The totals of four registers of partial sums, one per lane.
+__m128i Totals(__m128i a, __m128i b, __m128i c, __m128i d) {
+  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
+  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
+  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+}
+
+// Sets target row `out` from the column sums, a group of four target
+// columns at a time: 1 where the sum reaches the threshold (an unsigned
+// comparison, made signed by flipping the top bits), else 0.
+template <bool kWide>
+void RowFromSums(const FillWork& w, int32_t tw, uint32_t threshold, uint8_t* out) {
+  const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(threshold)), flip);
+  const uint16_t* const sums = w.sums;
+  const int32_t* const starts = w.starts;
+  const int32_t window = w.window;
+  const uint16_t* weights = w.weights;
+  for (int32_t tx = 0; tx < tw; tx += kGroup, weights += kGroup * window) {
+    const __m128i total = Totals(WindowSum<kWide>(sums + starts[tx], weights, window),
+                                 WindowSum<kWide>(sums + starts[tx + 1], weights + window, window),
+                                 WindowSum<kWide>(sums + starts[tx + 2], weights + 2 * window, window),
+                                 WindowSum<kWide>(sums + starts[tx + 3], weights + 3 * window, window));
+    const __m128i below = _mm_cmpgt_epi32(limit, _mm_xor_si128(total, flip));
+    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below, below), below);
+    const uint32_t set = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi8(bytes, _mm_set1_epi8(1))));
+    if (tw - tx >= kGroup) {
+      std::memcpy(out + tx, &set, kGroup);
+    } else {
+      for (int32_t j = 0; j < tw - tx; ++j) out[tx + j] = static_cast<uint8_t>(set >> (8 * j));
+    }
+  }
+}
+
+// Sets each target pixel whose inked overlap area reaches threshold, one
+// target row at a time: its column sums, then each target column's
+// x-overlap weighted sum of them.
+template <bool kWide>
 void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target,
-                    int64_t threshold) {
-  const int32_t sw = source->width, tw = target->width, th = target->height;
-  int32_t* column = ctx->source;
-  const uint8_t* pixels = source->pixels;
+                    const FillWork& w, uint32_t threshold) {
+  const int32_t tw = target->width, th = target->height;
+  const RowReader rows = Rows(source, w);
   for (int32_t ty = 0; ty < th; ++ty) {
-    const GlyphAxisSpan& ys = ctx->spansY[ty];
-    const uint8_t* first = pixels + static_cast<size_t>(ys.first) * sw;
-    const uint8_t* last = pixels + static_cast<size_t>(ys.last) * sw;
-    const int32_t firstWeight = ys.firstOverlap, lastWeight = ys.lastOverlap;
-    for (int32_t sx = 0; sx < sw; ++sx)
-      column[sx] = (first[sx] != 0) * firstWeight + (last[sx] != 0) * lastWeight;
-    for (int32_t sy = ys.innerFirst; sy < ys.innerFirst + ys.innerCount; ++sy) {
-      const uint8_t* row = pixels + static_cast<size_t>(sy) * sw;
-      for (int32_t sx = 0; sx < sw; ++sx) column[sx] += (row[sx] != 0) * th;
-    }
-    uint8_t* out = target->pixels + static_cast<size_t>(ty) * tw;
-    for (int32_t tx = 0; tx < tw; ++tx) {
-      const GlyphAxisSpan& xs = ctx->spansX[tx];
-      int64_t full = 0;
-      for (int32_t sx = xs.innerFirst; sx < xs.innerFirst + xs.innerCount; ++sx) full += column[sx];
-      const int64_t sum =
-          int64_t{xs.firstOverlap} * column[xs.first] + full * tw + int64_t{xs.lastOverlap} * column[xs.last];
-      out[tx] = sum >= threshold ? 1 : 0;
-    }
+    ColumnSums(rows, ctx->spansY[ty], th, w);
+    RowFromSums<kWide>(w, tw, threshold, target->pixels + static_cast<size_t>(ty) * tw);
   }
 }
 
@@ -88,7 +261,7 @@ void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, Char
 
 int GlyphAreaScale(GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target) {
   const int32_t sw = source->width, sh = source->height, tw = target->width, th = target->height;
-  const int rc = GlyphScaleCtxReserve(ctx, std::max(sw, sh), std::max(tw, th));
+  int rc = GlyphScaleCtxReserve(ctx, std::max(tw, th), 0);
   if (rc != 0) return rc;
   const int64_t n = static_cast<int64_t>(sw) * sh;
   const int64_t ink = n ? InkOf(source->pixels, n) : 0;
@@ -98,7 +271,14 @@ int GlyphAreaScale(GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelIm
   const int64_t threshold = (n * f + 500) / 1000;
   GlyphScaleAxis(sw, tw, ctx->spansX);
   GlyphScaleAxis(sh, th, ctx->spansY);
-  GlyphScaleFill(ctx, source, target, threshold);
+  FillWork work = FillLayout(ctx, sw, tw);
+  rc = GlyphScaleCtxReserve(ctx, std::max(tw, th), FillBytes(work));
+  if (rc != 0) return rc;
+  FillPlace(ctx->work, &work);
+  FillWindows(ctx->spansX, tw, &work);
+  const bool wide = sh > INT16_MAX || std::min(sw, tw) > INT16_MAX;
+  (wide ? GlyphScaleFill<true> : GlyphScaleFill<false>)(ctx, source, target, work,
+                                                        static_cast<uint32_t>(threshold));
   return 1;
 }
 

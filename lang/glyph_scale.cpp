@@ -2,6 +2,7 @@
 // built when a shape file loads and freed with the language data.
 #include "lang/glyph_scale.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -15,6 +16,8 @@ namespace tvk {
 namespace {
 
 constexpr int kPatternEntries = 65536;
+// Work bytes of a new context: enough for the glyphs of ordinary text.
+constexpr size_t kGlyphScaleInitialWork = 1024;
 
 uint8_t* g_patternTable;
 bool g_patternBigEndian;  // lookups score big-endian block values
@@ -52,11 +55,10 @@ void ThresholdTableB(int16_t* table) {
 }
 
 void CtxArraysFree(GlyphScaleCtx* ctx) {
-  MemFree(ctx->source);
-  MemFree(ctx->target);
+  MemFree(ctx->work);
   MemFree(ctx->spansX);
   MemFree(ctx->spansY);
-  ctx->source = ctx->target = nullptr;
+  ctx->work = nullptr;
   ctx->spansX = ctx->spansY = nullptr;
 }
 
@@ -89,31 +91,27 @@ const uint8_t* PatternTable() { return g_patternTable; }
 
 bool PatternTableScoresBigEndian() { return g_patternTable && g_patternBigEndian; }
 
-int GlyphScaleCtxReserve(GlyphScaleCtx* ctx, int32_t sourceLength, int32_t targetLength) {
-  if (sourceLength > ctx->sourceCapacity || !ctx->source) {
-    const int32_t cap = sourceLength > ctx->sourceCapacity ? sourceLength : ctx->sourceCapacity;
-    auto* grown = static_cast<int32_t*>(LangCalloc((cap + 1) * sizeof(int32_t)));
+int GlyphScaleCtxReserve(GlyphScaleCtx* ctx, int32_t targetLength, size_t workBytes) {
+  if (workBytes > ctx->workBytes || !ctx->work) {
+    const size_t size = std::max(workBytes, ctx->workBytes);
+    auto* grown = static_cast<uint8_t*>(LangCalloc(size));
     if (!grown) return kErrNoMemory;
-    MemFree(ctx->source);
-    ctx->source = grown;
-    ctx->sourceCapacity = cap;
+    MemFree(ctx->work);
+    ctx->work = grown;
+    ctx->workBytes = size;
   }
-  if (targetLength > ctx->targetCapacity || !ctx->target) {
-    const int32_t cap = targetLength > ctx->targetCapacity ? targetLength : ctx->targetCapacity;
+  if (targetLength > ctx->targetCapacity || !ctx->spansX) {
+    const int32_t cap = std::max(targetLength, ctx->targetCapacity);
     const size_t n = static_cast<size_t>(cap) + 1;
-    auto* target = static_cast<int32_t*>(LangCalloc(n * sizeof(int32_t)));
     auto* spansX = static_cast<GlyphAxisSpan*>(LangCalloc(n * sizeof(GlyphAxisSpan)));
     auto* spansY = static_cast<GlyphAxisSpan*>(LangCalloc(n * sizeof(GlyphAxisSpan)));
-    if (!target || !spansX || !spansY) {
-      MemFree(target);
+    if (!spansX || !spansY) {
       MemFree(spansX);
       MemFree(spansY);
       return kErrNoMemory;
     }
-    MemFree(ctx->target);
     MemFree(ctx->spansX);
     MemFree(ctx->spansY);
-    ctx->target = target;
     ctx->spansX = spansX;
     ctx->spansY = spansY;
     ctx->targetCapacity = cap;
@@ -125,9 +123,8 @@ int GlyphScaleCtxCreate() {
   GlyphScaleCtxFree();
   auto* ctx = static_cast<GlyphScaleCtx*>(LangCalloc(sizeof(GlyphScaleCtx)));
   if (!ctx) return kErrNoMemory;
-  ctx->sourceCapacity = kGlyphScaleSourceCap;
   ctx->targetCapacity = kGlyphScaleTargetCap;
-  if (GlyphScaleCtxReserve(ctx, kGlyphScaleSourceCap, kGlyphScaleTargetCap) != 0) {
+  if (GlyphScaleCtxReserve(ctx, kGlyphScaleTargetCap, kGlyphScaleInitialWork) != 0) {
     CtxArraysFree(ctx);
     MemFree(ctx);
     return kErrNoMemory;

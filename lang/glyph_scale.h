@@ -3,6 +3,7 @@
 // area-coverage glyph-scaling context with its ink threshold tables.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 namespace tvk {
@@ -27,7 +28,6 @@ bool PatternTableScoresBigEndian();
 
 // ---- Glyph-scaling context ---------------------------------------------------
 inline constexpr int kGlyphInkSteps = 100;
-inline constexpr int kGlyphScaleSourceCap = 200;
 inline constexpr int kGlyphScaleTargetCap = 24;
 // Sources of at least this many rows use threshold table B.
 inline constexpr int kGlyphScaleTallRows = 50;
@@ -40,12 +40,11 @@ struct GlyphAxisSpan {
 };
 
 struct GlyphScaleCtx {
-  int32_t sourceCapacity;  // entries of source - 1
-  int32_t* source;         // sourceCapacity + 1 entries
-  int32_t targetCapacity;  // entries of target - 1
-  int32_t* target;         // targetCapacity + 1 entries
+  int32_t targetCapacity;  // entries of each span array - 1
   GlyphAxisSpan* spansX;   // targetCapacity + 1 records each
   GlyphAxisSpan* spansY;
+  size_t workBytes;                    // size of work
+  uint8_t* work;                       // the fill's scratch: column sums, column windows, padded rows
   int16_t thresholdA[kGlyphInkSteps];  // per mille, sources under 50 rows
   int16_t thresholdB[kGlyphInkSteps];  // per mille, taller sources
 };
@@ -55,8 +54,8 @@ int GlyphScaleCtxCreate();
 void GlyphScaleCtxFree();
 // The engine's context, null before GlyphScaleCtxCreate.
 GlyphScaleCtx* GlyphScaleContext();
-// Grows the context's work arrays to hold sources of sourceLength and
-// targets of targetLength pixels per axis: 0 or -130.
-int GlyphScaleCtxReserve(GlyphScaleCtx* ctx, int32_t sourceLength, int32_t targetLength);
+// Grows the span arrays to hold targets of targetLength pixels per axis and
+// the work bytes to at least workBytes: 0 or -130.
+int GlyphScaleCtxReserve(GlyphScaleCtx* ctx, int32_t targetLength, size_t workBytes);
 
 }  // namespace tvk

@@ -49,16 +49,20 @@ TEST_F(GlyphScale, ThresholdTablesAndCapacities) {
   for (auto [k, v] : a) EXPECT_EQ(ctx->thresholdA[k], v) << "A[" << k << "]";
   const std::pair<int, int> b[] = {{0, 5}, {25, 30}, {26, 44}, {50, 500}, {70, 600}, {90, 800}, {99, 971}};
   for (auto [k, v] : b) EXPECT_EQ(ctx->thresholdB[k], v) << "B[" << k << "]";
-  EXPECT_EQ(ctx->sourceCapacity, 200);
   EXPECT_EQ(ctx->targetCapacity, 24);
+  const size_t initialWork = ctx->workBytes;
   GlyphScaleCtx* grown = GlyphScaleContext();
-  ASSERT_EQ(GlyphScaleCtxReserve(grown, 450, 30), 0);
-  EXPECT_EQ(grown->sourceCapacity, 450);
+  ASSERT_EQ(GlyphScaleCtxReserve(grown, 30, initialWork + 450), 0);
+  EXPECT_EQ(grown->workBytes, initialWork + 450);
   EXPECT_EQ(grown->targetCapacity, 30);
-  grown->source[450] = 1;
+  grown->work[initialWork + 449] = 1;
   grown->spansY[30].last = 1;
+  ASSERT_EQ(GlyphScaleCtxReserve(grown, 10, 1), 0) << "reserving less keeps the arrays";
+  EXPECT_EQ(grown->workBytes, initialWork + 450);
+  EXPECT_EQ(grown->targetCapacity, 30);
   ASSERT_EQ(GlyphScaleCtxCreate(), 0) << "a new context replaces the old one";
-  EXPECT_EQ(GlyphScaleContext()->sourceCapacity, 200);
+  EXPECT_EQ(GlyphScaleContext()->targetCapacity, 24);
+  EXPECT_EQ(GlyphScaleContext()->workBytes, initialWork);
 }
 
 }  // namespace

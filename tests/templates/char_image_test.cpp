@@ -154,7 +154,8 @@ TEST_F(CharImageTest, PasteClipsToTheTargetAndCopyCarriesUserWords) {
 }
 
 // Area scaling by the definition: overlaps of the source and target pixel
-// intervals on the common scale, summed over inked source pixels.
+// intervals on the common scale, summed over inked source pixels. Each
+// target pixel visits only the source pixels its interval can meet.
 std::vector<uint8_t> NaiveAreaScale(const CharLabelImage* s, int tw, int th, const GlyphScaleCtx* ctx) {
   const int sw = s->width, sh = s->height;
   const int64_t n = static_cast<int64_t>(sw) * sh;
@@ -166,43 +167,73 @@ std::vector<uint8_t> NaiveAreaScale(const CharLabelImage* s, int tw, int th, con
   auto overlap = [](int64_t a0, int64_t a1, int64_t b0, int64_t b1) {
     return std::max<int64_t>(0, std::min(a1, b1) - std::max(a0, b0));
   };
+  // Source pixels i of length m that target pixel j of length l can meet.
+  auto reach = [](int j, int64_t l, int64_t m, int count) {
+    return std::pair<int, int>{static_cast<int>(j * l / m),
+                               std::min<int>(count, static_cast<int>((j + 1) * l / m + 1))};
+  };
   std::vector<uint8_t> out(static_cast<size_t>(tw) * th);
   for (int ty = 0; ty < th; ++ty)
     for (int tx = 0; tx < tw; ++tx) {
       int64_t sum = 0;
-      for (int sy = 0; sy < sh; ++sy) {
+      const auto [y0, y1] = reach(ty, sh, th, sh);
+      const auto [x0, x1] = reach(tx, sw, tw, sw);
+      for (int sy = y0; sy < y1; ++sy) {
         const int64_t oy =
             overlap(int64_t{sy} * th, int64_t{sy + 1} * th, int64_t{ty} * sh, int64_t{ty + 1} * sh);
-        if (!oy) continue;
-        for (int sx = 0; sx < sw; ++sx)
-          if (s->pixels[sy * sw + sx])
+        for (int sx = x0; sx < x1; ++sx)
+          if (s->pixels[static_cast<size_t>(sy) * sw + sx])
             sum +=
                 oy * overlap(int64_t{sx} * tw, int64_t{sx + 1} * tw, int64_t{tx} * sw, int64_t{tx + 1} * sw);
       }
-      out[ty * tw + tx] = sum >= threshold;
+      out[static_cast<size_t>(ty) * tw + tx] = sum >= threshold;
     }
   return out;
 }
 
 TEST_F(CharImageTest, AreaScaleMatchesTheOverlapDefinition) {
   std::mt19937 rng(19);
+  // Scales a source with ink of the density (pixel 0 always inked, labels
+  // up to 255) and compares every target pixel with the reference.
+  auto check = [&](int sw, int sh, int tw, int th, double density) {
+    CharLabelImage* src = NewImage(sw, sh);
+    std::bernoulli_distribution ink(density);
+    std::uniform_int_distribution<int> label(1, 255);
+    for (size_t i = 0; i < static_cast<size_t>(sw) * sh; ++i) src->pixels[i] = ink(rng) ? label(rng) : 0;
+    src->pixels[0] = 1;
+    CharLabelImage* dst = NewImage(tw, th);
+    ASSERT_EQ(GlyphAreaScale(GlyphScaleContext(), src, dst), 1);
+    EXPECT_EQ(std::vector<uint8_t>(dst->pixels, dst->pixels + static_cast<size_t>(tw) * th),
+              NaiveAreaScale(src, tw, th, GlyphScaleContext()))
+        << sw << "x" << sh << " -> " << tw << "x" << th << " density " << density;
+  };
   struct Size {
     int sw, sh, tw, th;
   };
-  const Size sizes[] = {{30, 40, 12, 12}, {5, 7, 12, 12},    {1, 1, 3, 3},       {12, 12, 12, 12},
-                        {13, 60, 12, 12}, {200, 90, 12, 12}, {250, 260, 30, 30}, {7, 3, 21, 9}};
-  for (const Size& z : sizes) {
-    for (double density : {0.1, 0.45, 0.8}) {
-      CharLabelImage* src = NewImage(z.sw, z.sh);
-      std::bernoulli_distribution ink(density);
-      for (int i = 0; i < z.sw * z.sh; ++i) src->pixels[i] = ink(rng) ? 3 : 0;
-      src->pixels[0] = 1;
-      CharLabelImage* dst = NewImage(z.tw, z.th);
-      ASSERT_EQ(GlyphAreaScale(GlyphScaleContext(), src, dst), 1);
-      EXPECT_EQ(std::vector<uint8_t>(dst->pixels, dst->pixels + z.tw * z.th),
-                NaiveAreaScale(src, z.tw, z.th, GlyphScaleContext()))
-          << z.sw << "x" << z.sh << " -> " << z.tw << "x" << z.th << " density " << density;
-    }
+  // Sides of 2^15 and more take the products' high-bit shares: a tall
+  // source (column sums past 2^15) and a wide one on a wide target (x
+  // overlaps past 2^15).
+  const Size sizes[] = {{30, 40, 12, 12}, {5, 7, 12, 12},       {1, 1, 3, 3},       {12, 12, 12, 12},
+                        {13, 60, 12, 12}, {200, 90, 12, 12},    {250, 260, 30, 30}, {7, 3, 21, 9},
+                        {3, 40000, 5, 7}, {40000, 1, 33000, 2}, {1, 65535, 1, 3},   {700, 5, 1, 1}};
+  for (const Size& z : sizes)
+    for (double density : {0.1, 0.45, 0.8}) check(z.sw, z.sh, z.tw, z.th, density);
+  // A tall column whose first target row holds column sums past 2^15 that
+  // still fall short of the threshold: 60 % inked, the other rows solid.
+  CharLabelImage* tall = NewImage(1, 65535);
+  std::bernoulli_distribution some(0.6);
+  for (int y = 0; y < 65535; ++y) tall->pixels[y] = y >= 21845 || some(rng);
+  CharLabelImage* column = NewImage(1, 3);
+  ASSERT_EQ(GlyphAreaScale(GlyphScaleContext(), tall, column), 1);
+  EXPECT_EQ(std::vector<uint8_t>(column->pixels, column->pixels + 3),
+            NaiveAreaScale(tall, 1, 3, GlyphScaleContext()));
+  EXPECT_EQ(column->pixels[0], 0);
+  // Random sources of 1 to 200 pixels a side onto grids of 1 to 30.
+  std::uniform_int_distribution<int> side(1, 200), grid(1, 30);
+  std::uniform_real_distribution<double> density(0.0, 1.0);
+  for (int k = 0; k < 400; ++k) {
+    const int sw = side(rng), sh = side(rng), tw = grid(rng), th = grid(rng);
+    check(sw, sh, tw, th, density(rng));
   }
 }
 

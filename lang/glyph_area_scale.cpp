@@ -21,11 +21,13 @@ namespace {
 
 constexpr int32_t kBlock = 16;  // source columns per block of the column sums
 constexpr int32_t kLanes = 8;   // 16-bit lanes of a register
+constexpr int32_t kStep = 4;    // window weights of one target column in half a register
 constexpr int32_t kGroup = 4;   // target columns whose sums share one register
 
 int32_t RoundUp(int32_t v, int32_t step) { return (v + step - 1) / step * step; }
 
 __m128i Load(const void* p) { return _mm_loadu_si128(static_cast<const __m128i*>(p)); }
+__m128i LoadHalf(const void* p) { return _mm_loadl_epi64(static_cast<const __m128i*>(p)); }
 
 // Records for each target pixel of one axis which source pixels it covers.
 // Target pixel j begins at j L = q M + r; q and r advance by the quotient
@@ -75,41 +77,44 @@ int64_t InkOf(const uint8_t* pixels, int64_t n) {
   return n - empty;
 }
 
-// The fill's view of the work bytes for one call. The column sums of a
+// The fill's view of the work bytes for one call. The column sums of each
 // target row cover `columns` source columns (the width rounded up to whole
 // blocks). Target column tx weighs the column sums starts[tx] ..
 // starts[tx] + window - 1 by its x-overlaps, window being the widest span
-// rounded up to whole registers; the target columns are padded with empty
-// windows to whole groups.
+// rounded up to whole steps. Target columns pair up: a pair's weights are
+// stored step by step, four of the first column then four of the second,
+// so that one register holds a step of both. The target columns are padded
+// with empty windows to whole groups.
 struct FillWork {
-  int32_t columns, window, groups;
+  int32_t columns, window, groups, rows;
   uint16_t* weights;  // groups * kGroup windows of `window` weights
-  uint16_t* sums;     // `columns` column sums
+  uint16_t* sums;     // `columns` column sums for each of the `rows` target rows
   int32_t* starts;    // groups * kGroup window starts
   uint8_t* tail;      // 2 * `columns` bytes for the image's last rows
 };
 
-FillWork FillLayout(const GlyphScaleCtx* ctx, int32_t sw, int32_t tw) {
+FillWork FillLayout(const GlyphScaleCtx* ctx, int32_t sw, int32_t tw, int32_t th) {
   FillWork w{};
+  w.rows = th;
   w.columns = RoundUp(sw, kBlock);
   int32_t span = 1;
   for (int32_t tx = 0; tx < tw; ++tx) span = std::max(span, ctx->spansX[tx].last - ctx->spansX[tx].first + 1);
-  w.window = RoundUp(span, kLanes);
+  w.window = RoundUp(span, kStep);
   w.groups = RoundUp(tw, kGroup) / kGroup;
   return w;
 }
 
 size_t FillBytes(const FillWork& w) {
   const size_t windows = static_cast<size_t>(w.groups) * kGroup;
-  return windows * w.window * 2 + static_cast<size_t>(w.columns) * 2 + windows * 4 +
-         static_cast<size_t>(w.columns) * 2;
+  const size_t columns = static_cast<size_t>(w.columns);
+  return windows * w.window * 2 + columns * w.rows * 2 + windows * 4 + columns * 2;
 }
 
 void FillPlace(uint8_t* bytes, FillWork* w) {
   const size_t windows = static_cast<size_t>(w->groups) * kGroup;
   w->weights = reinterpret_cast<uint16_t*>(bytes);
   w->sums = w->weights + windows * w->window;
-  w->starts = reinterpret_cast<int32_t*>(w->sums + w->columns);
+  w->starts = reinterpret_cast<int32_t*>(w->sums + static_cast<size_t>(w->columns) * w->rows);
   w->tail = reinterpret_cast<uint8_t*>(w->starts + windows);
 }
 
@@ -123,11 +128,14 @@ void FillWindows(const GlyphAxisSpan* spans, int32_t tw, FillWork* w) {
   for (int32_t tx = 0; tx < tw; ++tx) {
     const GlyphAxisSpan& s = spans[tx];
     const int32_t start = std::min(s.first, w->columns - w->window);
-    uint16_t* weight = w->weights + static_cast<size_t>(tx) * w->window;
-    weight[s.first - start] = static_cast<uint16_t>(s.firstOverlap);
+    // Weight k of the window sits in step k / 4 of the pair, after the
+    // first column's four weights when tx is the second.
+    uint16_t* pair = w->weights + static_cast<size_t>(tx / 2) * 2 * w->window + (tx % 2) * kStep;
+    auto weight = [pair](int32_t k) -> uint16_t& { return pair[k / kStep * 2 * kStep + k % kStep]; };
+    weight(s.first - start) = static_cast<uint16_t>(s.firstOverlap);
     for (int32_t k = s.innerFirst - start; k < s.innerFirst - start + s.innerCount; ++k)
-      weight[k] = static_cast<uint16_t>(tw);
-    if (s.last != s.first) weight[s.last - start] = static_cast<uint16_t>(s.lastOverlap);
+      weight(k) = static_cast<uint16_t>(tw);
+    if (s.last != s.first) weight(s.last - start) = static_cast<uint16_t>(s.lastOverlap);
     w->starts[tx] = start;
   }
 }
@@ -167,21 +175,24 @@ void WeighBlock(const uint8_t* row, __m128i weight, __m128i* low, __m128i* high)
 
 // The column sums of one target row: block by block, every source row under
 // it adds its y-overlap where it has ink (the first and last rows by their
-// overlaps, the rows between at full weight).
-void ColumnSums(const RowReader& rows, const GlyphAxisSpan& ys, int32_t fullWeight, const FillWork& w) {
+// overlaps, the rows between at full weight). The span is read into locals
+// once, since the stores of the sums could otherwise alias it.
+void ColumnSums(const RowReader rows, const GlyphAxisSpan& ys, int32_t fullWeight, int32_t columns,
+                uint16_t* sums) {
   const __m128i firstWeight = _mm_set1_epi16(static_cast<int16_t>(ys.firstOverlap));
   const __m128i lastWeight = _mm_set1_epi16(static_cast<int16_t>(ys.lastOverlap));
   const __m128i innerWeight = _mm_set1_epi16(static_cast<int16_t>(fullWeight));
+  const int32_t innerFirst = ys.innerFirst, innerEnd = ys.innerFirst + ys.innerCount;
+  const bool twoEnds = ys.last != ys.first;
   const uint8_t* first = rows.Row(ys.first);
   const uint8_t* last = rows.Row(ys.last);
-  for (int32_t x = 0; x < w.columns; x += kBlock) {
+  for (int32_t x = 0; x < columns; x += kBlock) {
     __m128i low = _mm_setzero_si128(), high = low;
     WeighBlock(first + x, firstWeight, &low, &high);
-    for (int32_t sy = ys.innerFirst; sy < ys.innerFirst + ys.innerCount; ++sy)
-      WeighBlock(rows.Row(sy) + x, innerWeight, &low, &high);
-    if (ys.last != ys.first) WeighBlock(last + x, lastWeight, &low, &high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w.sums + x), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(w.sums + x + kLanes), high);
+    for (int32_t sy = innerFirst; sy < innerEnd; ++sy) WeighBlock(rows.Row(sy) + x, innerWeight, &low, &high);
+    if (twoEnds) WeighBlock(last + x, lastWeight, &low, &high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), low);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + kLanes), high);
   }
 }
 
@@ -199,62 +210,69 @@ __m128i Products(__m128i c, __m128i w) {
   return _mm_add_epi32(signedProducts, _mm_slli_epi32(shares, 16));
 }
 
-// Four 32-bit partial sums of one target column: its window's weights
-// times the column sums under it.
+// The partial sums of a pair of target columns, two 32-bit lanes each:
+// step by step, four column sums under each window side by side times the
+// pair's weights of the step.
 template <bool kWide>
-__m128i WindowSum(const uint16_t* sums, const uint16_t* weights, int32_t window) {
-  __m128i total = Products<kWide>(Load(sums), Load(weights));
-  for (int32_t k = kLanes; k < window; k += kLanes)
-    total = _mm_add_epi32(total, Products<kWide>(Load(sums + k), Load(weights + k)));
+__m128i PairSum(const uint16_t* sumsA, const uint16_t* sumsB, const uint16_t* weights, int32_t window) {
+  __m128i total = Products<kWide>(_mm_unpacklo_epi64(LoadHalf(sumsA), LoadHalf(sumsB)), Load(weights));
+  for (int32_t k = kStep; k < window; k += kStep) {
+    const __m128i sums = _mm_unpacklo_epi64(LoadHalf(sumsA + k), LoadHalf(sumsB + k));
+    total = _mm_add_epi32(total, Products<kWide>(sums, Load(weights + 2 * k)));
+  }
   return total;
 }
 
-// The totals of four registers of partial sums, one per lane.
-__m128i Totals(__m128i a, __m128i b, __m128i c, __m128i d) {
-  const __m128i ab = _mm_add_epi32(_mm_unpacklo_epi32(a, b), _mm_unpackhi_epi32(a, b));
-  const __m128i cd = _mm_add_epi32(_mm_unpacklo_epi32(c, d), _mm_unpackhi_epi32(c, d));
-  return _mm_add_epi32(_mm_unpacklo_epi64(ab, cd), _mm_unpackhi_epi64(ab, cd));
+// The totals of two pairs' partial sums, one target column per lane.
+__m128i Totals(__m128i pairAB, __m128i pairCD) {
+  const __m128 ab = _mm_castsi128_ps(pairAB), cd = _mm_castsi128_ps(pairCD);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-// Sets target row `out` from the column sums, a group of four target
-// columns at a time: 1 where the sum reaches the threshold (an unsigned
-// comparison, made signed by flipping the top bits), else 0.
+// Sets the target pixels from the column sums, in each row a group of four
+// target columns at a time: 1 where the sum reaches the threshold (an
+// unsigned comparison, made signed by flipping the top bits), else 0.
 template <bool kWide>
-void RowFromSums(const FillWork& w, int32_t tw, uint32_t threshold, uint8_t* out) {
+void PixelsFromSums(const FillWork& w, uint32_t threshold, CharLabelImage* target) {
   const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
   const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(threshold)), flip);
-  const uint16_t* const sums = w.sums;
+  const int32_t tw = target->width, th = target->height, window = w.window;
   const int32_t* const starts = w.starts;
-  const int32_t window = w.window;
-  const uint16_t* weights = w.weights;
-  for (int32_t tx = 0; tx < tw; tx += kGroup, weights += kGroup * window) {
-    const __m128i total = Totals(WindowSum<kWide>(sums + starts[tx], weights, window),
-                                 WindowSum<kWide>(sums + starts[tx + 1], weights + window, window),
-                                 WindowSum<kWide>(sums + starts[tx + 2], weights + 2 * window, window),
-                                 WindowSum<kWide>(sums + starts[tx + 3], weights + 3 * window, window));
-    const __m128i below = _mm_cmpgt_epi32(limit, _mm_xor_si128(total, flip));
-    const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below, below), below);
-    const uint32_t set = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi8(bytes, _mm_set1_epi8(1))));
-    if (tw - tx >= kGroup) {
-      std::memcpy(out + tx, &set, kGroup);
-    } else {
-      for (int32_t j = 0; j < tw - tx; ++j) out[tx + j] = static_cast<uint8_t>(set >> (8 * j));
+  const uint16_t* const allWeights = w.weights;
+  const uint16_t* sums = w.sums;
+  uint8_t* out = target->pixels;
+  for (int32_t ty = 0; ty < th; ++ty, sums += w.columns, out += tw) {
+    const uint16_t* weights = allWeights;
+    for (int32_t tx = 0; tx < tw; tx += kGroup, weights += kGroup * window) {
+      const __m128i total =
+          Totals(PairSum<kWide>(sums + starts[tx], sums + starts[tx + 1], weights, window),
+                 PairSum<kWide>(sums + starts[tx + 2], sums + starts[tx + 3], weights + 2 * window, window));
+      const __m128i below = _mm_cmpgt_epi32(limit, _mm_xor_si128(total, flip));
+      const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below, below), below);
+      const uint32_t set = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi8(bytes, _mm_set1_epi8(1))));
+      if (tw - tx >= kGroup) {
+        std::memcpy(out + tx, &set, kGroup);
+      } else {
+        for (int32_t j = 0; j < tw - tx; ++j) out[tx + j] = static_cast<uint8_t>(set >> (8 * j));
+      }
     }
   }
 }
 
-// Sets each target pixel whose inked overlap area reaches threshold, one
-// target row at a time: its column sums, then each target column's
-// x-overlap weighted sum of them.
+// Sets each target pixel whose inked overlap area reaches threshold: first
+// the column sums of every target row, then each target column's x-overlap
+// weighted sum of them. Keeping the passes apart lets the stores of the
+// sums (and of the windows) settle before the unaligned window loads read
+// them, which would otherwise wait on store forwarding.
 template <bool kWide>
 void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target,
                     const FillWork& w, uint32_t threshold) {
-  const int32_t tw = target->width, th = target->height;
   const RowReader rows = Rows(source, w);
-  for (int32_t ty = 0; ty < th; ++ty) {
-    ColumnSums(rows, ctx->spansY[ty], th, w);
-    RowFromSums<kWide>(w, tw, threshold, target->pixels + static_cast<size_t>(ty) * tw);
-  }
+  const size_t columns = static_cast<size_t>(w.columns);
+  for (int32_t ty = 0; ty < target->height; ++ty)
+    ColumnSums(rows, ctx->spansY[ty], target->height, w.columns, w.sums + ty * columns);
+  PixelsFromSums<kWide>(w, threshold, target);
 }
 
 }  // namespace
@@ -271,7 +289,7 @@ int GlyphAreaScale(GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelIm
   const int64_t threshold = (n * f + 500) / 1000;
   GlyphScaleAxis(sw, tw, ctx->spansX);
   GlyphScaleAxis(sh, th, ctx->spansY);
-  FillWork work = FillLayout(ctx, sw, tw);
+  FillWork work = FillLayout(ctx, sw, tw, th);
   rc = GlyphScaleCtxReserve(ctx, std::max(tw, th), FillBytes(work));
   if (rc != 0) return rc;
   FillPlace(ctx->work, &work);

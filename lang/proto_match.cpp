@@ -3,7 +3,10 @@
 // into 4 x 4 blocks, the ink-cell list and the slant measure.
 #include "lang/proto_match.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <new>
 
@@ -36,6 +39,50 @@ inline void BlockPosition(int x, int y, int* byte, int* bit) {
   const int k = (y / 4) * 3 + x / 4, r = y % 4, c = x % 4;
   *byte = 2 * k + r / 2;
   *bit = (r % 2 == 0 ? 7 : 3) - c;
+}
+
+// The cells of a grid (non-zero = ink) as bits: cell i is bit i % 64 of
+// word i / 64.
+struct CellBits {
+  uint64_t words[(kProtoMaxCells + 63) / 64];
+};
+
+// The bits of n cells, sixteen at a time from the byte masks of SSE2.
+CellBits CellBitsOf(const uint8_t* cells, int n) {
+  CellBits b{};
+  const __m128i zero = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(cells + i));
+    const auto empty = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zero)));
+    b.words[i / 64] |= static_cast<uint64_t>(~empty & 0xFFFFu) << (i % 64);
+  }
+  for (; i < n; ++i) b.words[i / 64] |= static_cast<uint64_t>(cells[i] != 0) << (i % 64);
+  return b;
+}
+
+// The ink of eight cells, held as the bytes of v from the lowest, as one
+// byte with the first cell in the top bit: each byte becomes 0 or 1, and
+// one multiplication moves byte i's bit to bit 63 - i without carries.
+uint8_t InkByte(uint64_t v) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full, kOnes = 0x0101010101010101ull;
+  const uint64_t ink = (((v & kLow7) + kLow7) | v) >> 7 & kOnes;
+  return static_cast<uint8_t>(ink * 0x8040201008040201ull >> 56);
+}
+
+// The first and last column with ink of a row, each found from its own
+// end; a row without ink counts first 0, last 0.
+void RowInkEnds(const uint8_t* row, int width, int* first, int* last) {
+  int f = 0;
+  while (f < width && !row[f]) ++f;
+  if (f == width) {
+    *first = *last = 0;
+    return;
+  }
+  int l = width - 1;
+  while (!row[l]) --l;
+  *first = f;
+  *last = l;
 }
 
 // A grid-sized scratch image of the matcher; null when memory fails.
@@ -211,20 +258,26 @@ int ProtoPrepareChunkCore(ProtoMatcher* m, Schunk* chunk, bool /*narrowCheck*/, 
 
 void ProtoPackGlyph(const CharLabelImage* grid, GlyphRecord* glyph) {
   std::memset(glyph, 0, sizeof(GlyphRecord));
-  const int w = g_grid.width, cells = g_grid.cells;
+  const uint8_t* px = grid->pixels;
   if (GridIsBlocked()) {
-    // Row by row, so that a cell's place takes no division.
-    for (int y = 0, i = 0; y < g_grid.height; ++y)
-      for (int x = 0; x < w; ++x, ++i) {
-        if (!grid->pixels[i]) continue;
-        int byte, bit;
-        BlockPosition(x, y, &byte, &bit);
-        glyph->bits[byte] |= static_cast<uint8_t>(1u << bit);
+    // Each byte holds two rows of a block: four cells of the upper row,
+    // then four of the lower.
+    for (int k = 0; k < 9; ++k)
+      for (int half = 0; half < 2; ++half) {
+        const uint8_t* upper = px + (4 * (k / 3) + 2 * half) * 12 + 4 * (k % 3);
+        uint32_t a, b;
+        std::memcpy(&a, upper, 4);
+        std::memcpy(&b, upper + 12, 4);
+        glyph->bits[2 * k + half] = InkByte(a | static_cast<uint64_t>(b) << 32);
       }
     return;
   }
-  for (int i = 0; i < cells; ++i)
-    if (grid->pixels[i]) glyph->bits[i >> 3] |= static_cast<uint8_t>(0x80u >> (i & 7));
+  const int cells = g_grid.cells;
+  for (int i = 0; 8 * i < cells; ++i) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, px + 8 * i, static_cast<size_t>(std::min(8, cells - 8 * i)));
+    glyph->bits[i] = InkByte(eight);
+  }
 }
 
 void ProtoUnshuffle(const GlyphRecord* glyph, uint8_t* destination) {
@@ -251,9 +304,12 @@ void ProtoStoreCells(ProtoMatcher* m, const uint8_t* cells, int n) {
   n = std::min(n, kProtoMaxCells);
   if (cells && cells != m->cells) std::memcpy(m->cells, cells, static_cast<size_t>(n));
   m->cellCount = static_cast<uint8_t>(n);
+  // The ink cells in order, from the set bits of each word.
+  const CellBits bits = CellBitsOf(m->cells, n);
   int count = 0;
-  for (int i = 0; i < n; ++i)
-    if (m->cells[i]) m->inkList[count++] = static_cast<uint8_t>(i);
+  for (int w = 0; 64 * w < n; ++w)
+    for (uint64_t v = bits.words[w]; v; v &= v - 1)
+      m->inkList[count++] = static_cast<uint8_t>(64 * w + std::countr_zero(v));
   m->inkListCount = static_cast<uint8_t>(count);
   m->inkCells = static_cast<uint32_t>(count);
   m->inkCells127 = 127u * static_cast<uint32_t>(count);
@@ -288,14 +344,8 @@ int ProtoSlantMeasure(const CharLabelImage* grid) {
     *first = W;
     *last = 0;
     for (int y = y0; y < y0 + k; ++y) {
-      const uint8_t* row = grid->pixels + static_cast<size_t>(y) * W;
-      int f = -1, l = 0;  // a row without ink counts first 0, last 0
-      for (int x = 0; x < W; ++x)
-        if (row[x]) {
-          if (f < 0) f = x;
-          l = x;
-        }
-      f = std::max(f, 0);
+      int f, l;
+      RowInkEnds(grid->pixels + static_cast<size_t>(y) * W, W, &f, &l);
       *first = std::min(*first, f);
       *last = std::max(*last, l);
     }

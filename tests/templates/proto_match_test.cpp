@@ -68,6 +68,14 @@ TEST_F(ProtoMatchTest, PackingFollowsTheBlockLayout) {
   CharLabelImage* back = NewImage(12, 12);
   ProtoUnpackToImage(&g, back);
   for (int i = 0; i < 144; ++i) ASSERT_EQ(back->pixels[i], grid->pixels[i] != 0);
+  // The ink list holds the inked cells in order.
+  ProtoMatcher m;
+  ProtoStoreCells(&m, grid->pixels, 144);
+  std::vector<uint8_t> inked;
+  for (int i = 0; i < 144; ++i)
+    if (grid->pixels[i]) inked.push_back(static_cast<uint8_t>(i));
+  EXPECT_EQ(std::vector<uint8_t>(m.inkList, m.inkList + m.inkListCount), inked);
+  EXPECT_EQ(m.inkCells, inked.size());
   // One cell: (5, 6) is block 4, row 2, column 1: second byte, high nibble.
   std::fill(grid->pixels, grid->pixels + 144, 0);
   grid->pixels[6 * 12 + 5] = 1;
@@ -88,6 +96,22 @@ TEST_F(ProtoMatchTest, OtherGridsKeepPlainRowOrder) {
   EXPECT_EQ(g.bits[12], 0x10);  // cell 99 = byte 12, bit 3 from the top
   EXPECT_EQ(ProtoGridSet(16, 16), kErrSectionT) << "256 cells do not fit the byte counts";
   EXPECT_EQ(ProtoGridGet().width, 10);
+  // The largest grid, 15 x 17 = 255 cells: plain bits and the ink list
+  // against the cells one by one.
+  ASSERT_EQ(ProtoGridSet(15, 17), 0);
+  CharLabelImage* big = NewImage(15, 17);
+  std::mt19937 rng(11);
+  for (int i = 0; i < 255; ++i) big->pixels[i] = rng() % 2 ? static_cast<uint8_t>(1 + rng() % 255) : 0;
+  big->pixels[254] = 7;
+  ProtoPackGlyph(big, &g);
+  for (int i = 0; i < 255; ++i) ASSERT_EQ((g.bits[i / 8] >> (7 - i % 8)) & 1, big->pixels[i] != 0) << i;
+  EXPECT_EQ(g.bits[31] & 1, 0) << "the bit past the last cell stays clear";
+  ProtoMatcher m;
+  ProtoStoreCells(&m, big->pixels, 255);
+  std::vector<uint8_t> inked;
+  for (int i = 0; i < 255; ++i)
+    if (big->pixels[i]) inked.push_back(static_cast<uint8_t>(i));
+  EXPECT_EQ(std::vector<uint8_t>(m.inkList, m.inkList + m.inkListCount), inked);
 }
 
 TEST_F(ProtoMatchTest, AllInkGridPacksToOnesAndListsEveryCell) {

@@ -52,6 +52,17 @@ bool NaiveCell(const GlyphRecord& g, int x, int y) {
   return (v >> (15 - 4 * (y % 4) - x % 4)) & 1;
 }
 
+// The ink list of n cells holds the inked cells in order.
+void ExpectInkListOf(const uint8_t* cells, int n) {
+  ProtoMatcher m;
+  ProtoStoreCells(&m, cells, n);
+  std::vector<uint8_t> inked;
+  for (int i = 0; i < n; ++i)
+    if (cells[i]) inked.push_back(static_cast<uint8_t>(i));
+  EXPECT_EQ(std::vector<uint8_t>(m.inkList, m.inkList + m.inkListCount), inked);
+  EXPECT_EQ(m.inkCells, inked.size());
+}
+
 TEST_F(ProtoMatchTest, PackingFollowsTheBlockLayout) {
   CharLabelImage* grid = NewImage(12, 12);
   std::mt19937 rng(7);
@@ -68,14 +79,7 @@ TEST_F(ProtoMatchTest, PackingFollowsTheBlockLayout) {
   CharLabelImage* back = NewImage(12, 12);
   ProtoUnpackToImage(&g, back);
   for (int i = 0; i < 144; ++i) ASSERT_EQ(back->pixels[i], grid->pixels[i] != 0);
-  // The ink list holds the inked cells in order.
-  ProtoMatcher m;
-  ProtoStoreCells(&m, grid->pixels, 144);
-  std::vector<uint8_t> inked;
-  for (int i = 0; i < 144; ++i)
-    if (grid->pixels[i]) inked.push_back(static_cast<uint8_t>(i));
-  EXPECT_EQ(std::vector<uint8_t>(m.inkList, m.inkList + m.inkListCount), inked);
-  EXPECT_EQ(m.inkCells, inked.size());
+  ExpectInkListOf(grid->pixels, 144);
   // One cell: (5, 6) is block 4, row 2, column 1: second byte, high nibble.
   std::fill(grid->pixels, grid->pixels + 144, 0);
   grid->pixels[6 * 12 + 5] = 1;
@@ -106,12 +110,7 @@ TEST_F(ProtoMatchTest, OtherGridsKeepPlainRowOrder) {
   ProtoPackGlyph(big, &g);
   for (int i = 0; i < 255; ++i) ASSERT_EQ((g.bits[i / 8] >> (7 - i % 8)) & 1, big->pixels[i] != 0) << i;
   EXPECT_EQ(g.bits[31] & 1, 0) << "the bit past the last cell stays clear";
-  ProtoMatcher m;
-  ProtoStoreCells(&m, big->pixels, 255);
-  std::vector<uint8_t> inked;
-  for (int i = 0; i < 255; ++i)
-    if (big->pixels[i]) inked.push_back(static_cast<uint8_t>(i));
-  EXPECT_EQ(std::vector<uint8_t>(m.inkList, m.inkList + m.inkListCount), inked);
+  ExpectInkListOf(big->pixels, 255);
 }
 
 TEST_F(ProtoMatchTest, AllInkGridPacksToOnesAndListsEveryCell) {

@@ -2,6 +2,8 @@
 // chains, copies, ink crop and paste.
 #include "lang/char_image.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -169,8 +171,27 @@ void CharImgCopyRows(const CharLabelImage* source, CharLabelImage* target, int r
 }
 
 int CharImgInkCount(const CharLabelImage* image) {
-  const size_t n = static_cast<size_t>(image->width) * image->height;
-  return static_cast<int>(n - std::count(image->pixels, image->pixels + n, uint8_t{0}));
+  return static_cast<int>(CharImgCountInk(image->pixels, static_cast<size_t>(image->width) * image->height));
+}
+
+size_t CharImgCountInk(const uint8_t* pixels, size_t n) {
+  // Sixteen bytes at a time: empty bytes are counted in byte lanes, which
+  // are summed (psadbw) before they can wrap.
+  constexpr size_t kBlock = 16, kMostBlocks = 255;
+  const __m128i zero = _mm_setzero_si128();
+  size_t i = 0, empty = 0;
+  while (n - i >= kBlock) {
+    const size_t blocks = std::min((n - i) / kBlock, kMostBlocks);
+    __m128i counts = zero;
+    for (size_t b = 0; b < blocks; ++b, i += kBlock)
+      counts = _mm_sub_epi8(
+          counts, _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pixels + i)), zero));
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    empty += static_cast<size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<size_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums)));
+  }
+  for (; i < n; ++i) empty += pixels[i] == 0;
+  return n - empty;
 }
 
 }  // namespace tvk

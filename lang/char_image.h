@@ -73,5 +73,7 @@ void CharImgPaste(const CharLabelImage* source, CharLabelImage* target, int x, i
 void CharImgCopyRows(const CharLabelImage* source, CharLabelImage* target, int rows);
 // Number of non-zero pixels.
 int CharImgInkCount(const CharLabelImage* image);
+// Number of non-zero bytes among the n from pixels.
+size_t CharImgCountInk(const uint8_t* pixels, size_t n);
 
 }  // namespace tvk

@@ -60,23 +60,6 @@ void GlyphScaleAxis(int32_t sourceLength, int32_t targetLength, GlyphAxisSpan* s
   }
 }
 
-// Pixels of the image with ink: 16 at a time, counting empty pixels in byte
-// lanes that are summed (psadbw) before they can wrap.
-int64_t InkOf(const uint8_t* pixels, int64_t n) {
-  const __m128i zero = _mm_setzero_si128();
-  int64_t i = 0, empty = 0;
-  while (n - i >= kBlock) {
-    const int64_t blocks = std::min<int64_t>((n - i) / kBlock, 255);
-    __m128i counts = zero;
-    for (int64_t b = 0; b < blocks; ++b, i += kBlock)
-      counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(Load(pixels + i), zero));
-    const __m128i sums = _mm_sad_epu8(counts, zero);
-    empty += _mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_unpackhi_epi64(sums, sums));
-  }
-  for (; i < n; ++i) empty += pixels[i] == 0;
-  return n - empty;
-}
-
 // The fill's view of the work bytes for one call. The column sums of each
 // target row cover `columns` source columns (the width rounded up to whole
 // blocks). Target column tx weighs the column sums starts[tx] ..
@@ -129,9 +112,9 @@ void FillWindows(const GlyphAxisSpan* spans, int32_t tw, FillWork* w) {
     const GlyphAxisSpan& s = spans[tx];
     const int32_t start = std::min(s.first, w->columns - w->window);
     // Weight k of the window sits in step k / 4 of the pair, after the
-    // first column's four weights when tx is the second.
+    // first column's four weights when tx is the second: at k + 4 (k / 4).
     uint16_t* pair = w->weights + static_cast<size_t>(tx / 2) * 2 * w->window + (tx % 2) * kStep;
-    auto weight = [pair](int32_t k) -> uint16_t& { return pair[k / kStep * 2 * kStep + k % kStep]; };
+    auto weight = [pair](int32_t k) -> uint16_t& { return pair[k + (k & -kStep)]; };
     weight(s.first - start) = static_cast<uint16_t>(s.firstOverlap);
     for (int32_t k = s.innerFirst - start; k < s.innerFirst - start + s.innerCount; ++k)
       weight(k) = static_cast<uint16_t>(tw);
@@ -282,7 +265,7 @@ int GlyphAreaScale(GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelIm
   int rc = GlyphScaleCtxReserve(ctx, std::max(tw, th), 0);
   if (rc != 0) return rc;
   const int64_t n = static_cast<int64_t>(sw) * sh;
-  const int64_t ink = n ? InkOf(source->pixels, n) : 0;
+  const auto ink = static_cast<int64_t>(CharImgCountInk(source->pixels, static_cast<size_t>(n)));
   if (ink == 0) return 0;
   const int64_t d = std::min<int64_t>((n / 2 + 100 * ink) / n, kGlyphInkSteps - 1);
   const int64_t f = sh < kGlyphScaleTallRows ? ctx->thresholdA[d] : ctx->thresholdB[d];

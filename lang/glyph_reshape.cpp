@@ -81,12 +81,10 @@ void CharImgNarrowNormalize(CharLabelImage* image) {
 int CharImgMiddleDensity(const CharLabelImage* image) {
   const int w = image->width, h = image->height;
   const int y0 = h / 7, y1 = h - h / 7;  // rows y0 .. y1 - 1
-  int ink = 0;
-  for (int y = y0; y < y1; ++y) {
-    const uint8_t* row = image->pixels + static_cast<size_t>(y) * w;
-    for (int x = 0; x < w; ++x) ink += row[x] != 0;
-  }
   const int area = (y1 - y0) * w;
+  const int ink = area > 0 ? static_cast<int>(CharImgCountInk(image->pixels + static_cast<size_t>(y0) * w,
+                                                              static_cast<size_t>(area)))
+                           : 0;
   g_middleDensity = area > 0 ? static_cast<double>(ink) / area : 0.0;
   return area > 0 ? ink : 0;
 }
@@ -105,12 +103,17 @@ int CoreReach(int n, double density) {
 
 }  // namespace
 
-int CharImgCoreCrop(CharLabelImage* image) {
+bool CharImgCoreCandidate(const CharLabelImage* image) {
   const int w = image->width, h = image->height;
-  if (w < 12 || w > 100 || h < 12 || h > 100 || h > 4 * w || w > 4 * h) return 0;
+  if (w < 12 || w > 100 || h < 12 || h > 100 || h > 4 * w || w > 4 * h) return false;
   CharImgMiddleDensity(image);
+  return g_middleDensity > 0.6;
+}
+
+int CharImgCoreCrop(CharLabelImage* image) {
+  if (!CharImgCoreCandidate(image)) return 0;
+  const int w = image->width, h = image->height;
   const double density = g_middleDensity;
-  if (!(density > 0.6)) return 0;
   const int rx = CoreReach(w, density), ry = CoreReach(h, density);
   const int hx = rx / 2, hy = ry / 2, r2 = std::max(hx * hx, hy * hy);
   struct Offset {

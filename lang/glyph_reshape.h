@@ -15,6 +15,10 @@ void CharImgNarrowNormalize(CharLabelImage* image);
 int CharImgMiddleDensity(const CharLabelImage* image);
 // The density of the last CharImgMiddleDensity call.
 double CharImgLastMiddleDensity();
+// Whether the glyph is moderately sized (12 to 100 pixels a side, neither
+// side above 4 times the other) and dense in its middle rows (above 0.6),
+// as CharImgCoreCrop asks; sets the last middle density when sized so.
+bool CharImgCoreCandidate(const CharLabelImage* image);
 // Replaces a dense, moderately sized glyph by its core pixels cropped to
 // the rows and columns holding more than 2 of them: 1, or 0 with the image
 // unchanged.

@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -46,6 +47,21 @@ inline void BlockPosition(int x, int y, int* byte, int* bit) {
 struct CellBits {
   uint64_t words[(kProtoMaxCells + 63) / 64];
 };
+
+// For each byte value, the positions of its set bits in ascending order,
+// one a byte from the lowest, and their count.
+constexpr std::array<uint64_t, 256> kSetBitPositions = [] {
+  std::array<uint64_t, 256> table{};
+  for (int v = 0; v < 256; ++v)
+    for (int bit = 0, k = 0; bit < 8; ++bit)
+      if (v >> bit & 1) table[v] |= static_cast<uint64_t>(bit) << (8 * k++);
+  return table;
+}();
+constexpr std::array<uint8_t, 256> kSetBitCounts = [] {
+  std::array<uint8_t, 256> table{};
+  for (int v = 0; v < 256; ++v) table[v] = static_cast<uint8_t>(std::popcount(static_cast<unsigned>(v)));
+  return table;
+}();
 
 // The bits of n cells, sixteen at a time from the byte masks of SSE2.
 CellBits CellBitsOf(const uint8_t* cells, int n) {
@@ -240,6 +256,8 @@ int ProtoPrepareCore(ProtoMatcher* m, const CharLabelImage* image, int coreFlag)
   ProtoReleaseGlyph(m);
   m->cellListValid = 0;
   if (!ProtoShapeCheck(m, image->width, image->height) || coreFlag != 1) return 0;
+  // Most glyphs are too thin for a core: they are refused before the copy.
+  if (!CharImgCoreCandidate(image)) return 0;
   CharLabelImage* copy = nullptr;
   int rc = 0;
   if (CharImgNew(&copy, 0, 0) == 0 && CharImgCopy(copy, image) == 0 && CharImgCoreCrop(copy))
@@ -304,12 +322,19 @@ void ProtoStoreCells(ProtoMatcher* m, const uint8_t* cells, int n) {
   n = std::min(n, kProtoMaxCells);
   if (cells && cells != m->cells) std::memcpy(m->cells, cells, static_cast<size_t>(n));
   m->cellCount = static_cast<uint8_t>(n);
-  // The ink cells in order, from the set bits of each word.
+  // The ink cells in order, eight cells at a time: the positions of the
+  // set bits of their byte, moved to the byte's first cell, are written
+  // whole and the list advances by their count.
   const CellBits bits = CellBitsOf(m->cells, n);
+  uint8_t list[kProtoMaxCells + 8];
   int count = 0;
-  for (int w = 0; 64 * w < n; ++w)
-    for (uint64_t v = bits.words[w]; v; v &= v - 1)
-      m->inkList[count++] = static_cast<uint8_t>(64 * w + std::countr_zero(v));
+  for (int j = 0; 8 * j < n; ++j) {
+    const auto byte = static_cast<uint8_t>(bits.words[j / 8] >> (8 * (j % 8)));
+    const uint64_t cells8 = kSetBitPositions[byte] + 0x0101010101010101ull * static_cast<uint64_t>(8 * j);
+    std::memcpy(list + count, &cells8, 8);
+    count += kSetBitCounts[byte];
+  }
+  std::memcpy(m->inkList, list, static_cast<size_t>(count));
   m->inkListCount = static_cast<uint8_t>(count);
   m->inkCells = static_cast<uint32_t>(count);
   m->inkCells127 = 127u * static_cast<uint32_t>(count);

@@ -153,6 +153,23 @@ TEST_F(CharImageTest, PasteClipsToTheTargetAndCopyCarriesUserWords) {
   EXPECT_EQ(copy->pixels[3], 3);
 }
 
+TEST_F(CharImageTest, InkCountsMatchAByteByByteCount) {
+  // Lengths around a block of 16 and around the 255 blocks after which the
+  // byte counters are emptied, from an unaligned start.
+  std::mt19937 rng(5);
+  std::vector<uint8_t> bytes(9001);
+  for (uint8_t& b : bytes) b = rng() % 3 ? static_cast<uint8_t>(rng()) : 0;
+  for (size_t n : {0, 1, 15, 16, 17, 4079, 4080, 4081, 9000}) {
+    const auto ink = static_cast<size_t>(
+        std::count_if(bytes.begin() + 1, bytes.begin() + 1 + n, [](uint8_t b) { return b != 0; }));
+    EXPECT_EQ(CharImgCountInk(bytes.data() + 1, n), ink) << n;
+  }
+  std::fill(bytes.begin(), bytes.end(), 255);
+  EXPECT_EQ(CharImgCountInk(bytes.data(), 9001), 9001u) << "no byte counter wraps";
+  CharLabelImage* im = Draw({"#.3", "..9"});
+  EXPECT_EQ(CharImgInkCount(im), 3);
+}
+
 // Area scaling by the definition: overlaps of the source and target pixel
 // intervals on the common scale, summed over inked source pixels. Each
 // target pixel visits only the source pixels its interval can meet.

@@ -156,26 +156,30 @@ void WeighBlock(const uint8_t* row, __m128i weight, __m128i* low, __m128i* high)
   *high = _mm_add_epi16(*high, _mm_andnot_si128(_mm_unpackhi_epi8(empty, empty), weight));
 }
 
-// The column sums of one target row: block by block, every source row under
-// it adds its y-overlap where it has ink (the first and last rows by their
-// overlaps, the rows between at full weight). The span is read into locals
-// once, since the stores of the sums could otherwise alias it.
-void ColumnSums(const RowReader rows, const GlyphAxisSpan& ys, int32_t fullWeight, int32_t columns,
+// The column sums of each target row: block by block, every source row
+// under it adds its y-overlap where it has ink (the first and last rows by
+// their overlaps, the rows between at the full weight th). A row's span is
+// read into locals, since the stores of the sums could otherwise alias it.
+void ColumnSums(const RowReader rows, const GlyphAxisSpan* spans, int32_t th, int32_t columns,
                 uint16_t* sums) {
-  const __m128i firstWeight = _mm_set1_epi16(static_cast<int16_t>(ys.firstOverlap));
-  const __m128i lastWeight = _mm_set1_epi16(static_cast<int16_t>(ys.lastOverlap));
-  const __m128i innerWeight = _mm_set1_epi16(static_cast<int16_t>(fullWeight));
-  const int32_t innerFirst = ys.innerFirst, innerEnd = ys.innerFirst + ys.innerCount;
-  const bool twoEnds = ys.last != ys.first;
-  const uint8_t* first = rows.Row(ys.first);
-  const uint8_t* last = rows.Row(ys.last);
-  for (int32_t x = 0; x < columns; x += kBlock) {
-    __m128i low = _mm_setzero_si128(), high = low;
-    WeighBlock(first + x, firstWeight, &low, &high);
-    for (int32_t sy = innerFirst; sy < innerEnd; ++sy) WeighBlock(rows.Row(sy) + x, innerWeight, &low, &high);
-    if (twoEnds) WeighBlock(last + x, lastWeight, &low, &high);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), low);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + kLanes), high);
+  const __m128i innerWeight = _mm_set1_epi16(static_cast<int16_t>(th));
+  for (int32_t ty = 0; ty < th; ++ty, sums += columns) {
+    const GlyphAxisSpan& ys = spans[ty];
+    const __m128i firstWeight = _mm_set1_epi16(static_cast<int16_t>(ys.firstOverlap));
+    const __m128i lastWeight = _mm_set1_epi16(static_cast<int16_t>(ys.lastOverlap));
+    const int32_t innerFirst = ys.innerFirst, innerEnd = ys.innerFirst + ys.innerCount;
+    const bool twoEnds = ys.last != ys.first;
+    const uint8_t* first = rows.Row(ys.first);
+    const uint8_t* last = rows.Row(ys.last);
+    for (int32_t x = 0; x < columns; x += kBlock) {
+      __m128i low = _mm_setzero_si128(), high = low;
+      WeighBlock(first + x, firstWeight, &low, &high);
+      for (int32_t sy = innerFirst; sy < innerEnd; ++sy)
+        WeighBlock(rows.Row(sy) + x, innerWeight, &low, &high);
+      if (twoEnds) WeighBlock(last + x, lastWeight, &low, &high);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x), low);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + x + kLanes), high);
+    }
   }
 }
 
@@ -213,31 +217,34 @@ __m128i Totals(__m128i pairAB, __m128i pairCD) {
                        _mm_castps_si128(_mm_shuffle_ps(ab, cd, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 
-// Sets the target pixels from the column sums, in each row a group of four
-// target columns at a time: 1 where the sum reaches the threshold (an
-// unsigned comparison, made signed by flipping the top bits), else 0.
+// Sets the target pixels from the column sums, a group of four target
+// columns at a time down all rows (their windows and starts stay the same):
+// 1 where the sum reaches the threshold (an unsigned comparison, made
+// signed by flipping the top bits), else 0.
 template <bool kWide>
 void PixelsFromSums(const FillWork& w, uint32_t threshold, CharLabelImage* target) {
   const __m128i flip = _mm_set1_epi32(static_cast<int32_t>(0x80000000u));
   const __m128i limit = _mm_xor_si128(_mm_set1_epi32(static_cast<int32_t>(threshold)), flip);
   const int32_t tw = target->width, th = target->height, window = w.window;
-  const int32_t* const starts = w.starts;
-  const uint16_t* const allWeights = w.weights;
-  const uint16_t* sums = w.sums;
-  uint8_t* out = target->pixels;
-  for (int32_t ty = 0; ty < th; ++ty, sums += w.columns, out += tw) {
-    const uint16_t* weights = allWeights;
-    for (int32_t tx = 0; tx < tw; tx += kGroup, weights += kGroup * window) {
+  const size_t columns = static_cast<size_t>(w.columns);
+  for (int32_t tx = 0; tx < tw; tx += kGroup) {
+    const uint16_t* const weights = w.weights + static_cast<size_t>(tx) * window;
+    const uint16_t* a = w.sums + w.starts[tx];
+    const uint16_t* b = w.sums + w.starts[tx + 1];
+    const uint16_t* c = w.sums + w.starts[tx + 2];
+    const uint16_t* d = w.sums + w.starts[tx + 3];
+    const int32_t set = std::min(kGroup, tw - tx);
+    uint8_t* out = target->pixels + tx;
+    for (int32_t ty = 0; ty < th; ++ty, a += columns, b += columns, c += columns, d += columns, out += tw) {
       const __m128i total =
-          Totals(PairSum<kWide>(sums + starts[tx], sums + starts[tx + 1], weights, window),
-                 PairSum<kWide>(sums + starts[tx + 2], sums + starts[tx + 3], weights + 2 * window, window));
+          Totals(PairSum<kWide>(a, b, weights, window), PairSum<kWide>(c, d, weights + 2 * window, window));
       const __m128i below = _mm_cmpgt_epi32(limit, _mm_xor_si128(total, flip));
       const __m128i bytes = _mm_packs_epi16(_mm_packs_epi32(below, below), below);
-      const uint32_t set = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi8(bytes, _mm_set1_epi8(1))));
-      if (tw - tx >= kGroup) {
-        std::memcpy(out + tx, &set, kGroup);
+      const auto pixels = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_add_epi8(bytes, _mm_set1_epi8(1))));
+      if (set == kGroup) {
+        std::memcpy(out, &pixels, kGroup);
       } else {
-        for (int32_t j = 0; j < tw - tx; ++j) out[tx + j] = static_cast<uint8_t>(set >> (8 * j));
+        for (int32_t j = 0; j < set; ++j) out[j] = static_cast<uint8_t>(pixels >> (8 * j));
       }
     }
   }
@@ -251,10 +258,7 @@ void PixelsFromSums(const FillWork& w, uint32_t threshold, CharLabelImage* targe
 template <bool kWide>
 void GlyphScaleFill(const GlyphScaleCtx* ctx, const CharLabelImage* source, CharLabelImage* target,
                     const FillWork& w, uint32_t threshold) {
-  const RowReader rows = Rows(source, w);
-  const size_t columns = static_cast<size_t>(w.columns);
-  for (int32_t ty = 0; ty < target->height; ++ty)
-    ColumnSums(rows, ctx->spansY[ty], target->height, w.columns, w.sums + ty * columns);
+  ColumnSums(Rows(source, w), ctx->spansY, target->height, w.columns, w.sums);
   PixelsFromSums<kWide>(w, threshold, target);
 }
 

@@ -106,11 +106,13 @@ void LayGroupElement::Summarize(LayElementStore* store, int32_t origin) {
       const int32_t overlap = std::min(a->Cell(1), b->Cell(1)) - lo + 1;
       rowCount_ += overlap;
       LayMemberElement* lower = a->Top() < b->Top() ? b : a;
+      LayMemberElement* upper = lower == a ? b : a;
       for (LayMemberElement* m : members) {
         if (m == lower) {
           m->SetCell(0, m->Cell(0) + overlap), m->SetCell(1, m->Cell(1) + overlap);
           continue;
         }
+        if (m == upper) continue;  // stays, so the two no longer share a cell
         if (m->Cell(0) >= lo) m->SetCell(0, m->Cell(0) + overlap);
         if (m->Cell(1) >= lo) m->SetCell(1, m->Cell(1) + overlap);
       }

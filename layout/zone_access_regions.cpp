@@ -457,16 +457,22 @@ int ObjAppendZoneToOrder(int32_t id) {
   return RegionPropSet(id, kRpHostZoneIndex, g_walks.orderCounter++) == id ? 0 : -1;
 }
 
+// The regions of an iterator, gathered first: writing a property refreshes
+// the registry's lists and with them its iterators.
+std::vector<int> RegionsOf(int iterator) {
+  std::vector<int> out;
+  RegionIterReset(iterator);
+  for (int h; (h = RegionIterNext(iterator)) > 0;) out.push_back(h);
+  return out;
+}
+
 int ObjEndZoneOrder() {
+  const std::vector<int> zones = RegionsOf(kRegionKindUserZone);
   int32_t n = 0;
-  RegionIterReset(kRegionKindUserZone);
-  for (int h; (h = RegionIterNext(kRegionKindUserZone)) > 0;)
-    n = std::max(n, RegionPropGet(h, kRpHostZoneIndex));
+  for (int h : zones) n = std::max(n, RegionPropGet(h, kRpHostZoneIndex));
   ++n;
-  RegionIterReset(kRegionKindPicture);
-  for (int h; (h = RegionIterNext(kRegionKindPicture)) > 0;) RegionPropSet(h, kRpHostZoneIndex, n++);
-  RegionIterReset(kRegionKindUserZone);
-  for (int h; (h = RegionIterNext(kRegionKindUserZone)) > 0;) {
+  for (int h : RegionsOf(kRegionKindPicture)) RegionPropSet(h, kRpHostZoneIndex, n++);
+  for (int h : zones) {
     const int32_t type = TypeOf(h);
     if ((type == 11 || type == 12) && RegionPropSet(h, kRpHostZoneIndex, n++) != h) return -1;
   }
@@ -520,8 +526,7 @@ void ObjZoneStatesPrepare() {
   RegionPropSetDestructor(kRpTable, TableRelease);
   RegionIterState saved;
   RegionIterSave(&saved);
-  RegionIterReset(kRegionKindUserZone);
-  for (int h; (h = RegionIterNext(kRegionKindUserZone)) > 0;) {
+  for (int h : RegionsOf(kRegionKindUserZone)) {
     LayoutRecord* r = Record(h);
     if (!r) {
       r = LayoutRecordNew();

@@ -12,6 +12,7 @@
 #include "raster/morph.h"
 #include "raster/morph_runs.h"
 #include "raster/rast_ops.h"
+#include "raster/raster_start.h"
 #include "raster/shape_draw.h"
 #include "raster/strel.h"
 #include "tvk/row_span.h"
@@ -87,7 +88,7 @@ int InvertedMaskAddZones(RastImage* copyL1) {
   w.z = RastClone(g_inverted, false);
   w.p = RastClone(g_inverted, false);
   w.q = RastClone(g_inverted, false);
-  if (!w.z || !w.p || !w.q) return kPrepNoMemory;
+  if (!w.z || !w.p || !w.q || RasterElementsEnsure() != 0) return kPrepNoMemory;
   RegionsDrawIf(w.z, ZoneMapShiftXAt(1), ZoneMapShiftYAt(1), IsInvertedRegion);
   RastCopyWords(copyL1, w.p);
   RastOp(w.z, w.p, kRastOpAnd);
@@ -107,7 +108,10 @@ int InvertedMaskAddZones(RastImage* copyL1) {
 int InvertedMaskAddBitmap(RastImage* bitmap) {
   if (!g_inverted) return -1;
   RastImage* eroded = RastClone(g_inverted, false);
-  if (!eroded) return kPrepNoMemory;
+  if (!eroded || RasterElementsEnsure() != 0) {
+    RastFree(&eroded);
+    return kPrepNoMemory;
+  }
   const int r = MorphErode(bitmap, eroded, StrelGetStd(kSquare3));
   if (r == 0) RastOp(eroded, g_inverted, kRastOpOr);
   RastFree(&eroded);

@@ -17,11 +17,12 @@ int RasterStart() {
   int r = MorphSelectImpl();
   if (r == 0) r = RowReduceTablesSelect();
   if (r == 0) r = RowReduceTablesBuild();
-  if (r == 0) r = StrelBuildAll();
   RunProfInit();
   SpanMaskTablesInit();
   return r;
 }
+
+int RasterElementsEnsure() { return StrelGetStd(0) ? 0 : StrelBuildAll(); }
 
 void RasterStop() {
   RunProfQuit();

@@ -116,6 +116,16 @@ ZoneFixture::ZoneFixture() {
     *flagB = 0;
     return 0;
   };
+  t.GetAreaBox = [](int32_t id, int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) {
+    for (const FixArea& a : F().areas)
+      if (a.id == id) return *top = a.top, *left = a.left, *right = a.right, *bottom = a.bottom, 0;
+    return -1;
+  };
+  t.SetAreaBox = [](int32_t id, int32_t top, int32_t left, int32_t right, int32_t bottom) {
+    for (FixArea& a : F().areas)
+      if (a.id == id) return a.top = top, a.left = left, a.right = right, a.bottom = bottom, 0;
+    return -1;
+  };
   t.BeginAreas = [] { return F().areaCursor = 0, 0; };
   t.NextArea = [](int32_t* id, int32_t* valid, int32_t* top, int32_t* left, int32_t* right, int32_t* bottom) {
     if (F().areaCursor >= F().areas.size()) return -1;

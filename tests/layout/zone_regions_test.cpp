@@ -307,7 +307,10 @@ TEST_F(ZoneRegions, BadZoningGetsAnswersInLinearTime) {
        [](int i) {
          return RectI16{int16_t(5 + i), int16_t(7 + i), int16_t(5 + i), int16_t(7 + i)};
        }},
-      {"a registry full of zones", 2400,
+      // The registry sorts its lists again on every property write, so many
+      // more zones measure the registry; the analyser's own linearity is
+      // checked over the reference table with thousands of zones.
+      {"hundreds of zones", 600,
        [](int i) {
          return RectI16{int16_t(40 * (i % 60)), int16_t(80 * (i / 60)), int16_t(40 * (i % 60) + 30),
                         int16_t(80 * (i / 60) + 60)};

@@ -81,10 +81,6 @@ int32_t CompleteRight(const RowSet& r, int32_t i) {
   return stores;
 }
 
-// True when filling the row would change nothing: no neighbour seed falls
-// on an unfilled mask pixel, and (with kOwn) no mask run is partly filled
-// within a word or across a word boundary. A branch-free scan, much cheaper
-// than the fill itself, so that idle rows cost little.
 // The idle test of a 4-connected row in byte order over whole groups of four
 // words (SSE2), the words from *next on left to the plain test: a neighbour
 // seed on an unfilled mask pixel, or (kOwn) two neighbouring mask pixels of
@@ -115,6 +111,10 @@ bool GroupsIdle(const RowSet& r, int32_t* next) {
   return _mm_movemask_epi8(_mm_cmpeq_epi8(need, _mm_setzero_si128())) == 0xFFFF;
 }
 
+// True when filling the row would change nothing: no neighbour seed falls
+// on an unfilled mask pixel, and (with kOwn) no mask run is partly filled
+// within a word or across a word boundary. A branch-free scan, much cheaper
+// than the fill itself, so that idle rows cost little.
 template <bool kEight, bool kOwn, typename O>
 bool RowIdle(const RowSet& r) {
   int32_t first = 0;

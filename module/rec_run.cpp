@@ -1,8 +1,8 @@
 // The per-call road. The host's page and zones are checked before the page
 // is declared, and a page the engine cannot take, a failed acquisition, a
-// shape set that did not load or a recognition without language data is
-// answered with its code; a failed image-area request skips straight to the
-// clean-up, which always runs.
+// page that preparation refuses, a shape set that did not load or a
+// recognition without language data is answered with its code; a failed image-area request skips straight to
+// the clean-up, which always runs.
 #include "module/rec_run.h"
 
 #include <chrono>
@@ -81,7 +81,8 @@ void PageRoad(CImage* image, HostLexicon lexicon, ImageAreaDesc& desc, uint8_t* 
   page.Setup(bits, bytes, bytes, 0);
   if ((out.result = PageAcquire(&page.Callbacks(), &desc.status)) != kOk) return;
   ZonesToRegions(image);
-  PagePreprocess(1);
+  // A page that preparation refuses is not recognised.
+  if ((out.result = PagePreprocess(1)) != kOk) return;
 
   ProgressPhaseSet(kPhaseRecognition);
   const int64_t recStart = NowMs();

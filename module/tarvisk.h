@@ -74,6 +74,7 @@ TARVISK_API int TarviskQuit();
 //        resolution outside kTarviskMinDpi..kTarviskMaxDpi;
 //   -260 a text zone that is inverted or outside 0..32767;
 //   -530 the host gave no bitmap;
+//   -810, -130 page preparation does not support the page, or ran out of memory;
 //   -1070, -320, -1040 the shape file of the selection cannot be opened, is
 //        malformed or has another code page: nothing is recognised;
 //   -140 recognition aborted when row spans or memory ran out;

@@ -1,8 +1,8 @@
 // The per-call road. The host's page and zones are checked before the page
 // is declared, and a page the engine cannot take, a failed acquisition, a
 // page that preparation refuses, a shape set that did not load or a
-// recognition without language data is answered with its code; a failed image-area request skips straight to
-// the clean-up, which always runs.
+// recognition without language data is answered with its code; a failed
+// image-area request skips straight to the clean-up, which always runs.
 #include "module/rec_run.h"
 
 #include <chrono>
@@ -66,24 +66,26 @@ struct PageOutcome {
   std::vector<HostCharRecord> records;
 };
 
-// Declares, acquires, recognises and writes out the host's page, and hands
-// its characters to the host; stops handing them over once a callback asked
-// the module to quit.
-void PageRoad(CImage* image, HostLexicon lexicon, ImageAreaDesc& desc, uint8_t* bits, CharCallback onChar,
-              PageOutcome& out) {
-  if ((out.result = HostPageCheck(image, desc)) != kOk) return;
-  out.result = PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
-                             desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
-  if (out.result != kOk) return;
+// Checks, declares, acquires and prepares the host's page with its zones:
+// 0, or the code of the step that refused it.
+int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
+  if (int r = HostPageCheck(image, desc); r != kOk) return r;
+  if (int r = PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
+                            desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
+      r != kOk)
+    return r;
   DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
   MemoryStream page;
   const size_t bytes = static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow);
   page.Setup(bits, bytes, bytes, 0);
-  if ((out.result = PageAcquire(&page.Callbacks(), &desc.status)) != kOk) return;
+  if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
   ZonesToRegions(image);
-  // A page that preparation refuses is not recognised.
-  if ((out.result = PagePreprocess(1)) != kOk) return;
+  return PagePreprocess(1);
+}
 
+// Recognises the prepared page, writes it out and hands its characters to
+// the host; stops handing them over once a callback asked the module to quit.
+void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcome& out) {
   ProgressPhaseSet(kPhaseRecognition);
   const int64_t recStart = NowMs();
   const int recognised = PageRecognizeAll();
@@ -175,7 +177,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   const int status = RecGetImgArea(image, 0, 0, &desc, &bits);
   PageOutcome page;
   if (status == 0 && !bits) page.result = kErrNoImage;
-  if (status == 0 && bits) PageRoad(image, lexicon, desc, bits, onChar, page);
+  if (status == 0 && bits && (page.result = PageIn(image, desc, bits)) == kOk)
+    PageOut(image, lexicon, onChar, page);
   if (stats) stats[0] = static_cast<int32_t>(page.records.size());
   PageCleanUp(bits);
   ProgressFinish();

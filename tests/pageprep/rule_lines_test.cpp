@@ -1,5 +1,6 @@
 // Ruling-line boxes, segment joins and the straight-line fit of the line
 // test, on small hand-made cases and a naive least-squares reference.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,7 +9,9 @@
 #include "gtest/gtest.h"
 #include "pageprep/rule_boxes.h"
 #include "pageprep/rule_fit.h"
+#include "pageprep/rule_line_judge.h"
 #include "pageprep/rule_segments.h"
+#include "tvk/row_span.h"
 
 namespace tvk {
 namespace {
@@ -196,6 +199,69 @@ TEST_F(RuleLines, AcceptTakesStraightThinLinesOnly) {
     SCOPED_TRACE(c.name);
     const RuleFit fit = RuleSpanFit(c.extremes.data(), 0, n, 0);
     EXPECT_EQ(RuleFitAccept(fit, c.extremes.data(), n, 0, 7), c.thickness);
+  }
+}
+
+// A fragment of the ink of a grid painted with rectangles, its spans in row
+// order and linked as the span pool links them.
+struct InkFragment {
+  std::vector<RowSpan> spans;
+  Fragment fragment{};
+
+  InkFragment(int width, int height, const std::vector<std::vector<int>>& rects) {
+    std::vector<std::vector<bool>> ink(height, std::vector<bool>(width, false));
+    for (const auto& r : rects)  // left, top, right, bottom
+      for (int y = r[1]; y <= r[3]; ++y)
+        for (int x = r[0]; x <= r[2]; ++x) ink[y][x] = true;
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) {
+        if (!ink[y][x] || (x > 0 && ink[y][x - 1])) continue;
+        int last = x;
+        while (last + 1 < width && ink[y][last + 1]) ++last;
+        spans.push_back(RowSpan{0, static_cast<int16_t>(y + 1000), static_cast<int16_t>(x + 200),
+                                static_cast<int16_t>(last + 200)});
+      }
+    for (size_t i = 0; i < spans.size(); ++i) {
+      const uintptr_t prev = i ? reinterpret_cast<uintptr_t>(&spans[i - 1]) : 0;
+      const uintptr_t next = i + 1 < spans.size() ? reinterpret_cast<uintptr_t>(&spans[i + 1]) : 0;
+      spans[i].link = prev ^ next;
+    }
+    Box box{32767, -32768, 32767, -32768};
+    for (const RowSpan& s : spans) {
+      box.top = std::min(box.top, s.row), box.bottom = std::max(box.bottom, s.row);
+      box.left = std::min(box.left, s.first), box.right = std::max(box.right, s.last);
+    }
+    fragment.box = box;
+    fragment.firstSpan = &spans.front();
+    fragment.lastSpan = &spans.back();
+  }
+};
+
+TEST_F(RuleLines, JudgementTakesUnderlinesWithInkOnThemAndRefusesOtherShapes) {
+  struct Case {
+    const char* name;
+    int width, height;
+    std::vector<std::vector<int>> rects;
+    int thickness;  // 0: not a line
+  };
+  std::vector<std::vector<int>> stems{{0, 30, 399, 32}}, descenders{{0, 10, 399, 12}};
+  for (int x = 20; x < 400; x += 80) stems.push_back({x, 0, x + 5, 29});
+  for (int x = 20; x < 400; x += 80) descenders.push_back({x, 0, x + 4, 30});
+  std::vector<std::vector<int>> stairs;
+  for (int i = 0; i < 8; ++i) stairs.push_back({i * 50, i * 12, i * 50 + 49, i * 12 + 2});
+  const Case cases[] = {
+      {"a bare underline", 400, 3, {{0, 0, 399, 2}}, 2},
+      {"letters resting on the line", 400, 33, stems, 2},
+      {"descenders crossing the line", 400, 31, descenders, 2},
+      {"a staircase steeper than a rule", 400, 96, stairs, 0},
+      {"two short bars with a long gap", 400, 3, {{0, 0, 99, 2}, {300, 0, 399, 2}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    InkFragment ink(c.width, c.height, c.rects);
+    const RuleJudgement j = RuleLineJudge(ink.fragment, 0, RuleToleranceY(), RuleJudgeLimits{8, 40});
+    EXPECT_EQ(j.thickness, c.thickness);
+    EXPECT_EQ(j.origin, 200);
   }
 }
 

@@ -10,6 +10,7 @@
 namespace tvk {
 
 struct Fragment;
+struct RuleSegment;
 
 // Recognition's limits the judgement reads.
 struct RuleJudgeLimits {
@@ -34,5 +35,19 @@ void RuleExtremesFromFragment(const Fragment& fragment, int orientation, int fro
 // across it (the page's x tolerance for vertical, y for horizontal lines).
 RuleJudgement RuleLineJudge(const Fragment& fragment, int orientation, int tolerance,
                             const RuleJudgeLimits& limits);
+// Whether a line lies too near the page's edge to be kept: within a quarter
+// inch of the bottom (horizontal) or of the left or right edge (vertical).
+bool RuleNearPageEdge(const Fragment& fragment, int orientation, int pageWidth, int pageHeight,
+                      int xResolution);
+// A new segment along the accepted line from its first to its last
+// position, its ends across the line at the middle of the nearest positions
+// of about the line's thickness; flags and zone from the fragment. Null when
+// memory fails; the caller inserts it.
+RuleSegment* RuleSegmentFromJudgement(const Fragment& fragment, int orientation,
+                                      const RuleJudgement& judgement);
+// For every position the extremes of the nearest position whose thickness
+// is within one of the line's (the later one on a tie): the band the line
+// covers there.
+std::vector<RuleExtreme> RuleBandRanges(const RuleJudgement& judgement);
 
 }  // namespace tvk

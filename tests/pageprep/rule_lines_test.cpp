@@ -265,5 +265,29 @@ TEST_F(RuleLines, JudgementTakesUnderlinesWithInkOnThemAndRefusesOtherShapes) {
   }
 }
 
+// Descenders crossing an underline: the segment runs the line's length at
+// its middle row, and the band under every descender is the line's own.
+TEST_F(RuleLines, SegmentAndBandFollowTheLineUnderDescenders) {
+  std::vector<std::vector<int>> rects{{0, 10, 399, 12}};
+  for (int x = 20; x < 400; x += 80) rects.push_back({x, 0, x + 4, 30});
+  InkFragment ink(400, 31, rects);
+  ink.fragment.status = 1;
+  ink.fragment.zoneId = 5;
+  const RuleJudgement j = RuleLineJudge(ink.fragment, 0, RuleToleranceY(), RuleJudgeLimits{8, 40});
+  ASSERT_EQ(j.thickness, 2);
+  RuleSegment* s = RuleSegmentFromJudgement(ink.fragment, 0, j);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ((std::vector<int>{s->x1, s->y1, s->x2, s->y2, s->thickness, s->flags, s->zoneId}),
+            (std::vector<int>{200, 1011, 599, 1011, 2, 1, 5}));
+  RuleSegmentInsert(s);
+  const std::vector<RuleExtreme> band = RuleBandRanges(j);
+  ASSERT_EQ(band.size(), 400u);
+  for (const RuleExtreme& b : band)
+    EXPECT_EQ((std::vector<int>{b.smallest, b.largest}), (std::vector<int>{1010, 1012}));
+  // Near the page's bottom edge the line is not kept.
+  EXPECT_FALSE(RuleNearPageEdge(ink.fragment, 0, 2550, 3300, 300));
+  EXPECT_TRUE(RuleNearPageEdge(ink.fragment, 0, 2550, 1100, 300));
+}
+
 }  // namespace
 }  // namespace tvk

@@ -44,6 +44,9 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
     o.zonesFile = value;
   } else if (name == "-o") {
     o.outputFile = value;
+  } else if (name == "--format") {
+    if (!OutputFormatFromName(value, o.format))
+      return "--format needs one of text, plyx, ps, html, pdf, not '" + value + "'";
   } else if (name == "--lcs") {
     o.lcsFile = value;
   }
@@ -52,7 +55,7 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
 
 bool TakesValue(const std::string& name) {
   return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
-         name == "-o" || name == "--lcs";
+         name == "-o" || name == "--lcs" || name == "--format";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -115,7 +118,10 @@ std::string UsageText() {
          LanguageCodes() +
          "\n"
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
-         "  -o FILE         write the text to FILE instead of standard output\n"
+         "  --format F      output format: text (default), plyx, ps (PostScript), html or pdf;\n"
+         "                  html writes one file per page (FILE, FILE-2, ...)\n"
+         "  -o FILE         write the output to FILE instead of standard output; the file\n"
+         "                  appears only when it is written whole\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
          "  --lcs FILE      write the character records of all pages as an LCS2 dump\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"

@@ -74,6 +74,9 @@ void OutDispatch(int selectionCount, const int* selection) {
   switch (Doc().outputFormat) {
     case kFormatPlyxE:
     case kFormatPlyxP: return WritePlyxB(page, selectionCount, zones);
+    case kFormatPostScript:
+    case kFormatPdf:
+    case kFormatHtmlFirst ... kFormatHtmlLast: return;
     default: return WriteText(page, selectionCount, zones);
   }
 }

@@ -24,7 +24,6 @@ namespace {
 constexpr int32_t kImageModeFlagged = 0x20001;
 constexpr int32_t kImageModePlain = 0x20000;
 constexpr int32_t kFormatRawRows = 6;
-constexpr int32_t kFormatPlyx = 1;
 constexpr int32_t kZoneKindText = 12;
 
 int64_t NowMs() {
@@ -43,6 +42,15 @@ void PageCleanUp(uint8_t* bits) {
   DocumentClose();
   RecFreeImgArea(bits);
   PageClose();
+}
+
+// The page in the host's document format, handed to the host whole or not at all.
+void WriteHostDocument(int format) {
+  MemoryStream out;
+  out.Setup(nullptr, 0, 0, 256);
+  const int r = DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
+  if (r < 0) HostDocumentOutput(nullptr, r);
+  else HostDocumentOutput(out.ReadPosition(), static_cast<int32_t>(out.DataEnd() - out.ReadPosition()));
 }
 
 }  // namespace
@@ -117,10 +125,13 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     recognitionMs = NowMs() - recStart;
 
     ProgressPhaseSet(kPhaseOutput);
+    const int documentFormat = HostDocumentFormat();
+    if (documentFormat == kFormatPlyxL) WriteHostDocument(documentFormat);
     DocumentFormat();
+    if (documentFormat >= 0 && documentFormat != kFormatPlyxL) WriteHostDocument(documentFormat);
     MemoryStream text;
     text.Setup(nullptr, 0, 0, 256);
-    DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
+    DocumentWrite(&text.Callbacks(), kFormatPlyxE, 1, 0, nullptr);
     SortedRecordList zones;
     PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
                     records, image, nullptr);

@@ -46,6 +46,7 @@ enum ZoneFaFlagBits : uint16_t {
 enum LineFlagBits : uint32_t {
   kLfSkipped = 0x4,
   kLfSecondExtent = 0x40 | 0x80,
+  kLfCentred = 0x200,
   kLfWritten = 0x2000,
   kLfObstacleLeft = 0x4000,
   kLfObstacleRight = 0x8000,

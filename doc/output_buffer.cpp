@@ -13,6 +13,7 @@
 #include "doc/doc_model.h"
 #include "doc/doc_services.h"
 #include "doc/fa_driver.h"
+#include "doc/html_writer.h"
 #include "doc/plyx_writer.h"
 #include "doc/text_writer.h"
 #include "tvk/defines.h"
@@ -74,9 +75,9 @@ void OutDispatch(int selectionCount, const int* selection) {
   switch (Doc().outputFormat) {
     case kFormatPlyxE:
     case kFormatPlyxP: return WritePlyxB(page, selectionCount, zones);
+    case kFormatHtmlFirst ... kFormatHtmlLast: return WriteHtml(page);
     case kFormatPostScript:
-    case kFormatPdf:
-    case kFormatHtmlFirst ... kFormatHtmlLast: return;
+    case kFormatPdf: return;
     default: return WriteText(page, selectionCount, zones);
   }
 }

@@ -4,6 +4,8 @@
 // tool.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <regex>
 
@@ -98,6 +100,84 @@ TEST_F(OutputFormats, ThePdfFileAroundTheContentsOpensInPoppler) {
   std::smatch m;
   ASSERT_TRUE(std::regex_search(box.out, m, std::regex("yMax=\"([0-9.]+)\">Hello"))) << box.out;
   EXPECT_NEAR(std::stod(m[1]), 100, 4);
+}
+
+// Text with every run of white space folded to one blank.
+std::string Folded(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    const bool space = c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\f';
+    if (!space) out += c;
+    else if (!out.empty() && out.back() != ' ') out += ' ';
+  }
+  if (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+// The sample page in each format, read back by an independent tool, gives
+// the page's text.
+class SampleFormats : public OutputFormats {
+ protected:
+  void SetUp() override {
+    ProcessResult r = Tarvisk({"-o", Path("page.txt"), SourcePath("samples/sample-page.pbm")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    text = Folded(ReadFile(Path("page.txt")));
+    ASSERT_GT(text.size(), 1000u);
+  }
+  std::string Write(const char* format, const std::string& name) {
+    ProcessResult r = Tarvisk({"--format", format, "-o", Path(name), SourcePath("samples/sample-page.pbm")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    return Path(name);
+  }
+  std::string text;
+};
+
+// Python's parser over the page (code page 1252), script and title left out.
+constexpr const char* kHtmlText = R"(
+import sys, html.parser
+class Text(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.parts, self.skip = [], 0
+    def handle_starttag(self, tag, attrs):
+        self.skip += tag in ('script', 'title')
+    def handle_endtag(self, tag):
+        self.skip -= tag in ('script', 'title')
+    def handle_data(self, data):
+        if not self.skip: self.parts.append(data)
+p = Text()
+p.feed(open(sys.argv[1], encoding='cp1252').read())
+p.close()
+sys.stdout.write(''.join(p.parts))
+)";
+
+TEST_F(SampleFormats, HtmlParsesToThePagesText) {
+  const std::string page = Write("html", "page.html");
+  ProcessResult r = RunProgram({Tool("python3"), "-c", kHtmlText, page});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(Folded(r.out), text);
+}
+
+TEST_F(SampleFormats, ChromiumRendersTheHtmlPage) {
+  const std::string page = Write("html", "page.html");
+  std::vector<std::string> argv = {Tool("chromium"),
+                                   "--headless",
+                                   "--disable-gpu",
+                                   "--no-first-run",
+                                   "--disable-background-networking",
+                                   "--disable-component-update",
+                                   "--disable-sync",
+                                   "--user-data-dir=" + Path("profile"),
+                                   "--screenshot=" + Path("page.png"),
+                                   "--window-size=800,1000"};
+  if (geteuid() == 0) argv.push_back("--no-sandbox");
+  argv.push_back("file://" + page);
+  ProcessResult r = RunProgram(argv, {}, "/dev/null", 60);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string png = ReadFile(Path("page.png"));
+  ASSERT_GT(png.size(), 1000u);
+  EXPECT_EQ(png.substr(1, 3), "PNG");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "doc/doc_services.h"
 #include "doc/fa_driver.h"
 #include "doc/html_writer.h"
+#include "doc/pdf_writer.h"
 #include "doc/plyx_writer.h"
 #include "doc/text_writer.h"
 #include "tvk/defines.h"
@@ -76,8 +77,8 @@ void OutDispatch(int selectionCount, const int* selection) {
     case kFormatPlyxE:
     case kFormatPlyxP: return WritePlyxB(page, selectionCount, zones);
     case kFormatHtmlFirst ... kFormatHtmlLast: return WriteHtml(page);
-    case kFormatPostScript:
-    case kFormatPdf: return;
+    case kFormatPdf: return WritePdf(page);
+    case kFormatPostScript: return;
     default: return WriteText(page, selectionCount, zones);
   }
 }

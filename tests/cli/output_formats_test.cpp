@@ -159,6 +159,16 @@ TEST_F(SampleFormats, HtmlParsesToThePagesText) {
   EXPECT_EQ(Folded(r.out), text);
 }
 
+TEST_F(SampleFormats, PdfOpensCleanlyAndGivesBackThePagesText) {
+  const std::string pdf = Write("pdf", "page.pdf");
+  ProcessResult info = RunProgram({Tool("pdfinfo"), pdf});
+  EXPECT_EQ(info.exitCode, 0);
+  EXPECT_EQ(info.err, "");
+  ProcessResult r = RunProgram({Tool("pdftotext"), pdf, "-"});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(Folded(r.out), text);
+}
+
 TEST_F(SampleFormats, ChromiumRendersTheHtmlPage) {
   const std::string page = Write("html", "page.html");
   std::vector<std::string> argv = {Tool("chromium"),

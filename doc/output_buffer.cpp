@@ -16,6 +16,7 @@
 #include "doc/html_writer.h"
 #include "doc/pdf_writer.h"
 #include "doc/plyx_writer.h"
+#include "doc/ps_writer.h"
 #include "doc/text_writer.h"
 #include "tvk/defines.h"
 
@@ -78,7 +79,7 @@ void OutDispatch(int selectionCount, const int* selection) {
     case kFormatPlyxP: return WritePlyxB(page, selectionCount, zones);
     case kFormatHtmlFirst ... kFormatHtmlLast: return WriteHtml(page);
     case kFormatPdf: return WritePdf(page);
-    case kFormatPostScript: return;
+    case kFormatPostScript: return WritePostScript(page);
     default: return WriteText(page, selectionCount, zones);
   }
 }

@@ -33,7 +33,6 @@ enum Setting : int {
   kSetRewriteLines = 35,
 };
 constexpr uint16_t kFontUsed = 1;
-constexpr uint32_t kZfNoBreakAfter = 0x10000;
 constexpr int kSlotSpacing = 0;
 constexpr int kSlotFirstLeft = 1;
 constexpr int kSlotNextLeft = 2;

@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <filesystem>
 #include <regex>
 
@@ -167,6 +168,41 @@ TEST_F(SampleFormats, PdfOpensCleanlyAndGivesBackThePagesText) {
   ProcessResult r = RunProgram({Tool("pdftotext"), pdf, "-"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Folded(r.out), text);
+}
+
+// Text without any white space.
+std::string Squeezed(const std::string& s) {
+  std::string out;
+  for (char c : s)
+    if (!std::isspace(static_cast<unsigned char>(c))) out += c;
+  return out;
+}
+
+TEST_F(SampleFormats, PostScriptRendersWithoutErrorAndHoldsThePagesText) {
+  // Two pages: the second page of a document carries no prolog.
+  ProcessResult r = Tarvisk({"--format", "ps", "-o", Path("page.ps"), SourcePath("samples/sample-page.pbm"),
+                             SourcePath("samples/sample-page.pbm")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string ps = ReadFile(Path("page.ps"));
+  EXPECT_EQ(ps.rfind("%!PS-Adobe-3.0\n", 0), 0u);
+  EXPECT_NE(ps.find("%%Page: 2 2\n"), std::string::npos);
+  ProcessResult gs =
+      RunProgram({Tool("gs"), "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=nullpage", Path("page.ps")});
+  EXPECT_EQ(gs.exitCode, 0) << gs.err;
+  EXPECT_EQ(gs.err + gs.out, "");
+  ProcessResult ascii = RunProgram({Tool("ps2ascii"), Path("page.ps")});
+  ASSERT_EQ(ascii.exitCode, 0) << ascii.err;
+  // The words stand where the page had them; the overlay adds its zone
+  // label and a mark with a number after each paragraph.
+  const std::string got = Squeezed(ascii.out), want = Squeezed(text + text);
+  std::string extra;
+  size_t k = 0;
+  for (char c : got) {
+    if (k < want.size() && c == want[k]) ++k;
+    else extra += c;
+  }
+  EXPECT_EQ(k, want.size()) << "missing from " << want.substr(k, 40);
+  EXPECT_EQ(extra.find_first_not_of("0123456789-#()cTVLEHSFRCr"), std::string::npos) << extra;
 }
 
 TEST_F(SampleFormats, ChromiumRendersTheHtmlPage) {

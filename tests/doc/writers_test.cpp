@@ -43,6 +43,9 @@ TEST_F(Writers, EachFormatEscapesTheCharactersItMust) {
       {"PDF brackets, braces and percent", 104, "[x]{%}", "(\\[x\\]\\{\\%\\}) Tj"},
       {"PDF backslash and angle brackets", 104, "\\<>", "(\\\\\\<\\>) Tj"},
       {"PDF codes from 0x7F in octal", 104, "\xE9", "(\\351) Tj"},
+      {"PostScript string delimiters get a backslash", 13, "a(b)", "(a\\(b\\)) show"},
+      {"PostScript brackets, braces, percent and backslash", 13, "[{%}]\\", "(\\[\\{\\%\\}\\]\\\\) show"},
+      {"PostScript codes above 126 in octal", 13, "\xE9", "(\\351) show"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -78,6 +81,22 @@ TEST_F(Writers, HtmlPageFramesTheZoneWithHeadAndBody) {
       0u);
   EXPECT_NE(page.find("<DIV CLASS=f0>\nword </DIV>\n"), std::string::npos) << page;
   EXPECT_EQ(page.substr(page.size() - 16), "</BODY>\n</HTML>\n");
+}
+
+TEST_F(Writers, PostScriptPagesFitOnLetterAndOnlyTheFirstCarriesTheProlog) {
+  SetString(50, "T(1)\\");
+  ASSERT_EQ(tvk::PlyxBeginDocument(), 0);
+  const std::string first = Page("ab", 13);
+  EXPECT_EQ(first.rfind("%!PS-Adobe-3.0\n/F {findfont exch scalefont setfont} bind def\n", 0), 0u);
+  // The page of 2540 x 3300 units is 719 x 934 points, wider by more than
+  // it is taller than the letter page's printable 532 x 752: 532 / 719.
+  EXPECT_NE(first.find("%%Page: 1 1\n"), std::string::npos);
+  EXPECT_NE(first.find("(T\\(1\\)\\\\) show\n"), std::string::npos) << "the title is escaped";
+  EXPECT_NE(first.find("0.73 0.73 scale\n40 40 translate\n"), std::string::npos);
+  EXPECT_EQ(first.substr(first.size() - 9), "showpage\n");
+  const std::string second = Write(13);
+  EXPECT_EQ(second.find("%!PS"), std::string::npos);
+  EXPECT_EQ(second.rfind("%%Page: 1 1\n", 0), 0u);
 }
 
 TEST(WriterUnits, PointsTruncateForHtmlAndRoundForPdf) {

@@ -146,6 +146,7 @@ enum SettingId : int {
   kSettingLowConfidenceMark = 62,  // the plain-text writer's low-confidence marker
   kSettingUnreadableText = 63,     // replacement of unreadable characters in text and HTML
   kSettingQuoteFirst = 44,         // 44..47: the opening and closing single and double quotes
+  kSettingLabelSeparator = 48,     // string: its first character separates number labels
   kSettingTitle = 50,              // the document title when the PLYX text gives none
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
 };

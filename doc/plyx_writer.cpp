@@ -33,11 +33,6 @@ enum Setting : int {
   kSetRewriteLines = 35,
 };
 constexpr uint16_t kFontUsed = 1;
-constexpr int kSlotSpacing = 0;
-constexpr int kSlotFirstLeft = 1;
-constexpr int kSlotNextLeft = 2;
-constexpr int kSlotJustified = 4;
-constexpr int kSlotRagged = 5;
 
 PlyxWriterState g_w{};
 

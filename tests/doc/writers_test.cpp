@@ -79,7 +79,7 @@ TEST_F(Writers, HtmlPageFramesTheZoneWithHeadAndBody) {
           "<HTML>\n<HEAD>\n<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; charset=windows-1252\">",
           0),
       0u);
-  EXPECT_NE(page.find("<DIV CLASS=f0>\nword </DIV>\n"), std::string::npos) << page;
+  EXPECT_NE(page.find("<DIV CLASS=f0>\nword</DIV>\n"), std::string::npos) << page;
   EXPECT_EQ(page.substr(page.size() - 16), "</BODY>\n</HTML>\n");
 }
 

@@ -147,8 +147,12 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   }
   if (!run.options.lcsFile.empty())
     run.allRecords.insert(run.allRecords.end(), PageRecords().begin(), PageRecords().end());
-  if (run.options.stats)
-    std::fprintf(stderr, "characters %d recognition_s %d total_s %d\n", stats[0], stats[4], stats[5]);
+  if (run.options.stats) {
+    std::fprintf(stderr, "characters %d recognition_s %d total_s %d", stats[0], stats[4], stats[5]);
+    // A grey or colour page was made bilevel at this level.
+    if (page.threshold >= 0) std::fprintf(stderr, " threshold %d", page.threshold);
+    std::fputc('\n', stderr);
+  }
   return !aborted;
 }
 

@@ -105,7 +105,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 
 std::string UsageText() {
   return "usage: tarvisk [options] IMAGE...\n"
-         "Recognises the text of each page image (PBM, bilevel TIFF, PNG; every page of a\n"
+         "Recognises the text of each page image (PBM, PGM, PPM, TIFF, PNG, JPEG; every page of a\n"
          "multi-page file; - for standard input) and prints it.\n"
          "\n"
          "  --data DIR      language data directory (default: the bundled data)\n"
@@ -122,7 +122,8 @@ std::string UsageText() {
          "                  html writes one file per page (FILE, FILE-2, ...)\n"
          "  -o FILE         write the output to FILE instead of standard output; the file\n"
          "                  appears only when it is written whole\n"
-         "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
+         "  --stats         print per page to stderr: characters N recognition_s R total_s T,\n"
+         "                  and threshold L for a grey or colour page made bilevel at level L\n"
          "  --lcs FILE      write the character records of all pages as an LCS2 dump\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --quiet         no progress bar\n"

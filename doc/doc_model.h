@@ -272,8 +272,10 @@ struct DocRecord {
 
 // Writer flag bits of the document record.
 enum WriterFlagBits : uint16_t {
+  kWfPageFormat3 = 0x2,
   kWfPageFormat4 = 0x4,
   kWfPageFormat1 = 0x8,
+  kWfHeaderFormat3 = 0x20,
   kWfHeaderFormat4 = 0x40,
   kWfHeaderFormat1 = 0x80,
   kWfPsProlog = 0x100,

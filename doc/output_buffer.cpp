@@ -15,6 +15,7 @@
 #include "doc/fa_driver.h"
 #include "doc/html_writer.h"
 #include "doc/pdf_writer.h"
+#include "doc/plyx3_writer.h"
 #include "doc/plyx_writer.h"
 #include "doc/ps_writer.h"
 #include "doc/text_writer.h"
@@ -78,6 +79,7 @@ void OutDispatch(int selectionCount, const int* selection) {
     case kFormatPlyxE:
     case kFormatPlyxP: return WritePlyxB(page, selectionCount, zones);
     case kFormatHtmlFirst ... kFormatHtmlLast: return WriteHtml(page);
+    case kFormatPlyxL: return WritePlyxA(page, selectionCount, zones);
     case kFormatPdf: return WritePdf(page);
     case kFormatPostScript: return WritePostScript(page);
     default: return WriteText(page, selectionCount, zones);

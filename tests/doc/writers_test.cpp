@@ -99,6 +99,28 @@ TEST_F(Writers, PostScriptPagesFitOnLetterAndOnlyTheFirstCarriesTheProlog) {
   EXPECT_EQ(second.rfind("%%Page: 1 1\n", 0), 0u);
 }
 
+TEST_F(Writers, FormatThreeWritesTheReceivedLinesOnceAndIsRefusedAfterFormatting) {
+  const int a = AddZone({100, 200, 1100, 400}, 0);
+  FakeWordSource source({{a, {{{{"ab", 900}, {"cd", 900}}, 250, 120}}}});
+  tvk::PlyxWordSourceSet(&source);
+  ASSERT_EQ(tvk::PlyxEmitPage(), tvk::kWordInputEnd);
+  const std::string first = Write(3);
+  EXPECT_EQ(first.rfind("\r\n[a;\"PLYX.12.0\";L;\"TVK12.6b\"]\r\n[d;\"\"]\r\n[p;1;P;0;", 0), 0u) << first;
+  // The line in page coordinates: the zone's left 120, the line 0 from it,
+  // its baseline 250; the gap from the first word's right edge 162 to the
+  // second word at 188.
+  for (const char* part :
+       {"[e;1]", "[O;1252;0][G;", "[s;1;120;0;0;250][w;", "a", "[h;162;26;1]", "[y;", "\r\n[g;"})
+    EXPECT_NE(first.find(part), std::string::npos) << part << " in " << first;
+  EXPECT_GT(lastWrite_, 0);
+  const std::string second = Write(3);
+  for (const char* part : {"[a;", "[p;", "[s;"}) EXPECT_EQ(second.find(part), std::string::npos) << part;
+  EXPECT_NE(second.find("[e;1]"), std::string::npos);
+  ASSERT_EQ(tvk::DocumentFormat(), 0);
+  EXPECT_EQ(Write(3), "");
+  EXPECT_EQ(lastWrite_, tvk::kErrInvalidArgument);
+}
+
 TEST(WriterUnits, PointsTruncateForHtmlAndRoundForPdf) {
   const struct {
     int32_t units, html, pdf;

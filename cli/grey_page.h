@@ -31,6 +31,15 @@ class GreySink {
   // Ends the counting pass: the threshold is taken and the page made blank.
   void StartThresholding();
   bool counting() const { return counting_; }
+  // Runs pass (a decoding of the whole image into this sink, answering
+  // success) to count, then again to threshold; the first failure's answer.
+  template <class Pass>
+  auto Twice(Pass pass) {
+    auto r = pass();
+    if (!r) return r;
+    StartThresholding();
+    return pass();
+  }
 
  private:
   Page& page_;

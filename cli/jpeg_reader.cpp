@@ -92,11 +92,7 @@ ReadResult ReadJpeg(std::FILE* file, Page& page) {
   GreySink sink(page);
   JpegErrors e;
   std::vector<uint8_t> row;
-  bool ok = Pass(file, e, sink, row);
-  if (ok) {
-    sink.StartThresholding();
-    ok = Pass(file, e, sink, row);
-  }
+  const bool ok = sink.Twice([&] { return Pass(file, e, sink, row); });
   if (ok) return {true, {}};
   page = Page{};
   return {false, e.tooLarge ? std::string(e.message) : std::string("bad JPEG data: ") + e.message};

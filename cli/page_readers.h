@@ -35,6 +35,7 @@ struct Page {
 struct ReadResult {
   bool ok = false;
   std::string error;
+  explicit operator bool() const { return ok; }
 };
 
 // Called for each page of a file with its number (from 1) and the page read,

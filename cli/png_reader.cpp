@@ -132,11 +132,7 @@ ReadResult ReadPng(std::FILE* file, Page& page) {
   page = Page{};
   GreySink sink(page);
   PngReadState s;
-  bool ok = PngPass(file, s, sink);
-  if (ok) {
-    sink.StartThresholding();
-    ok = PngPass(file, s, sink);
-  }
+  const bool ok = sink.Twice([&] { return PngPass(file, s, sink); });
   if (ok) return {true, {}};
   page = Page{};
   return {false, s.tooLarge ? std::string(s.error) : std::string("bad PNG data: ") + s.error};

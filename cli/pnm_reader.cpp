@@ -102,11 +102,7 @@ ReadResult Decode(std::FILE* file, uint64_t size, GreySink& sink) {
 ReadResult ReadPnm(std::FILE* file, uint64_t size, Page& page) {
   page = Page{};
   GreySink sink(page);
-  ReadResult r = Decode(file, size, sink);
-  if (r.ok) {
-    sink.StartThresholding();
-    r = Decode(file, size, sink);
-  }
+  const ReadResult r = sink.Twice([&] { return Decode(file, size, sink); });
   if (!r.ok) page = Page{};
   return r;
 }

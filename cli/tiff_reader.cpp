@@ -116,11 +116,7 @@ ReadResult ReadGreyTiff(TIFF* tif, uint32_t width, uint32_t rows, int32_t xDpi, 
   page = Page{};
   GreySink sink(page);
   sink.Begin(static_cast<int32_t>(width), static_cast<int32_t>(rows), xDpi, yDpi);
-  ReadResult r = GreyTiffPass(tif, width, rows, sink);
-  if (r.ok) {
-    sink.StartThresholding();
-    r = GreyTiffPass(tif, width, rows, sink);
-  }
+  const ReadResult r = sink.Twice([&] { return GreyTiffPass(tif, width, rows, sink); });
   if (!r.ok) page = Page{};
   return r;
 }

@@ -85,6 +85,15 @@ std::string NavButton(const std::string& href, const std::string& directory, con
 
 int32_t UnitsToPoints(int32_t value) { return static_cast<int32_t>(value * 0.28328611898017); }
 
+void OutPutFormat(const char* format, ...) {
+  char buf[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buf, sizeof buf, format, args);
+  va_end(args);
+  OutPutString(buf);
+}
+
 int OutPutString(const char* text) {
   for (const char* p = text; p && *p; ++p) OutPutByte(static_cast<uint8_t>(*p));
   return 0;

@@ -16,6 +16,8 @@ int32_t UnitsToPoints(int32_t value);
 // Writes each byte of a NUL-terminated string through the output buffer;
 // nothing for null.
 int OutPutString(const char* text);
+// OutPutString of the printf-formatted text (at most 511 bytes).
+void OutPutFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // text with & < > " as character references (null: empty).
 std::string HtmlEscape(const char* text);
 

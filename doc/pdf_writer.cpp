@@ -6,7 +6,6 @@
 // text like the others.
 #include "doc/pdf_writer.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -47,16 +46,6 @@ struct PdfState {
 int32_t g_nextObject = 1;
 PdfState g_p;
 
-void Put(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Put(const char* format, ...) {
-  char buf[128];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  OutPutString(buf);
-}
-
 struct Point {
   int32_t x, y;
 };
@@ -89,7 +78,7 @@ int FontResource(const PdfFont& f) {
 
 void PdfPutFont(int font) {
   const PdfFont& f = g_p.fonts[font];
-  Put("/F%d %d Tf\n", FontResource(f), f.pointSize);
+  OutPutFormat("/F%d %d Tf\n", FontResource(f), f.pointSize);
 }
 
 int WidthColumn(int font) {
@@ -121,13 +110,13 @@ void PdfPutChar(uint8_t c) {
   OpenString();
   if (std::strchr("()<>[]{}\\%", c)) OutPutByte('\\');
   if (c < 0x7F) OutPutByte(c);
-  else Put("\\%o", c);
+  else OutPutFormat("\\%o", c);
 }
 
 void PdfRise(bool on, int rise) {
   const bool open = g_p.stringOpen;
   if (open) OutPutString(") Tj\n");
-  if (on) Put("%d Ts\n", rise);
+  if (on) OutPutFormat("%d Ts\n", rise);
   else OutPutString("0 Ts\n");
   if (open) OutPutString("\n(");
 }
@@ -150,7 +139,7 @@ int32_t PdfWordNaturalWidth(const DocZone& zone, int32_t first, int32_t last) {
 
 void PdfWriteWordText(const DocZone& zone, const DocLine& line, int32_t first, int32_t last,
                       const WhiteMarkup* p, const WhiteMarkup* q, const InlineMarker*& markers) {
-  Put("1 0 0 1 %d %d Tm\n", g_p.x, g_p.y);
+  OutPutFormat("1 0 0 1 %d %d Tm\n", g_p.x, g_p.y);
   const int32_t right = q ? q->left : line.right;
   const int32_t left = p ? p->right : line.left;
   const int32_t wanted = PdfToPoints(right - left);
@@ -165,7 +154,7 @@ void PdfWriteWordText(const DocZone& zone, const DocLine& line, int32_t first, i
     if (!g_p.stringOpen) {
       const int s = PdfHScalePercent(wanted, PdfWordNaturalWidth(zone, first, last));
       if (s != 100) {
-        Put("%d Tz\n", s < 1 ? 100 : s);
+        OutPutFormat("%d Tz\n", s < 1 ? 100 : s);
         g_p.scaled = true;
       }
       OpenString();
@@ -211,7 +200,7 @@ void PdfWriteLineWords(DocZone& zone, DocLine& line, const InlineMarker*& marker
   if (line.attr) {
     savedY = g_p.y;
     const Point a = PdfPoint(line.attr->left, line.attr->bottom);
-    Put("1 0 0 1 %d %d Tm\n", a.x, a.y);
+    OutPutFormat("1 0 0 1 %d %d Tm\n", a.x, a.y);
     g_p.y = a.y;
   }
   const WhiteMarkup* p = nullptr;
@@ -227,7 +216,7 @@ void PdfWriteLineWords(DocZone& zone, DocLine& line, const InlineMarker*& marker
     WriteWord(zone, line, first, last, p, gap, markers);
     if (firstWord && line.attr && line.next) {
       CloseString();
-      Put("1 0 0 1 %d %d Tm\n", PdfToPoints(g_p.zoneX + line.next->left), savedY);
+      OutPutFormat("1 0 0 1 %d %d Tm\n", PdfToPoints(g_p.zoneX + line.next->left), savedY);
       g_p.y = savedY;
     }
     if (!gap) break;
@@ -265,9 +254,9 @@ void PdfWriteZoneText(DocZone& zone) {
 }
 
 void PdfLine(Point a, Point b, int32_t width) {
-  Put("%d w\n", width);
-  Put("%d %d m\n", a.x, a.y);
-  Put("%d %d l\n", b.x, b.y);
+  OutPutFormat("%d w\n", width);
+  OutPutFormat("%d %d m\n", a.x, a.y);
+  OutPutFormat("%d %d l\n", b.x, b.y);
   OutPutString("S\n");
 }
 
@@ -283,9 +272,9 @@ void PdfWriteRules(const DocPage& page) {
 
 void PdfCellBorder(Point tl, Point bl, Point br, Point tr, const uint16_t sides[4]) {
   OutPutString("1 w\n");
-  Put("%d %d m\n", tl.x, tl.y);
+  OutPutFormat("%d %d m\n", tl.x, tl.y);
   const Point to[4] = {bl, br, tr, tl};
-  for (int i = 0; i < 4; ++i) Put("%d %d %s\n", to[i].x, to[i].y, sides[i] ? "l" : "m");
+  for (int i = 0; i < 4; ++i) OutPutFormat("%d %d %s\n", to[i].x, to[i].y, sides[i] ? "l" : "m");
   OutPutString("S\n");
 }
 
@@ -303,17 +292,17 @@ void PdfFillZone(const DocZone& z) {
   const Point tl = PdfPoint(z.boxLeft, z.boxTop), bl = PdfPoint(z.boxLeft, z.boxBottom);
   const Point br = PdfPoint(z.boxRight, z.boxBottom), tr = PdfPoint(z.boxRight, z.boxTop);
   OutPutString("ET\n");
-  Put("%d %d m\n", tl.x, tl.y);
-  for (const Point& p : {bl, br, tr, tl}) Put("%d %d l\n", p.x, p.y);
+  OutPutFormat("%d %d m\n", tl.x, tl.y);
+  for (const Point& p : {bl, br, tr, tl}) OutPutFormat("%d %d l\n", p.x, p.y);
   OutPutString("b\nBT\n");
 }
 
 int32_t g_streamStart = 0;
 
 void PdfBeginPageStream() {
-  Put("%d 0 obj\n", g_nextObject);
+  OutPutFormat("%d 0 obj\n", g_nextObject);
   ++g_nextObject;
-  Put("<< /Length %d 0 R>>\n", g_nextObject);
+  OutPutFormat("<< /Length %d 0 R>>\n", g_nextObject);
   OutPutString("stream\n");
   g_streamStart = OutPending();
 }
@@ -321,7 +310,7 @@ void PdfBeginPageStream() {
 void PdfEndPageStream() {
   const int32_t length = OutPending() - g_streamStart;
   OutPutString("endstream\nendobj\n");
-  Put("%d 0 obj\n%d\nendobj\n", g_nextObject, length);
+  OutPutFormat("%d 0 obj\n%d\nendobj\n", g_nextObject, length);
   ++g_nextObject;
 }
 

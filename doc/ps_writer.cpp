@@ -7,7 +7,6 @@
 // are drawn as outlines and text.
 #include "doc/ps_writer.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -56,16 +55,6 @@ PsState g_s;
 
 void Put(const char* text) { OutPutString(text); }
 
-void Putf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Putf(const char* format, ...) {
-  char buf[256];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buf, sizeof buf, format, args);
-  va_end(args);
-  OutPutString(buf);
-}
-
 struct Point {
   int32_t x, y;
 };
@@ -73,18 +62,18 @@ Point PsPointFromUnits(int32_t x, int32_t y) {
   return {UnitsToPoints(x), UnitsToPoints(g_s.pageHeight) - UnitsToPoints(y)};
 }
 
-void PsMoveTo(Point p) { Putf("%d %d moveto\n", p.x, p.y); }
-void PsSetColour(const char* colour) { Putf("%s setrgbcolor\n", colour); }
+void PsMoveTo(Point p) { OutPutFormat("%d %d moveto\n", p.x, p.y); }
+void PsSetColour(const char* colour) { OutPutFormat("%s setrgbcolor\n", colour); }
 void RestoreColour() { PsSetColour(g_s.colour); }
 
 void PsPutRule(Point a, Point b, int32_t width) {
-  Putf("\nnewpath\n%d setlinewidth\n%d %d moveto\n%d %d lineto\nstroke\n", width, a.x, a.y, b.x, b.y);
+  OutPutFormat("\nnewpath\n%d setlinewidth\n%d %d moveto\n%d %d lineto\nstroke\n", width, a.x, a.y, b.x, b.y);
 }
 
 // The outline through a, then c, d, b and back to a.
 void PsPutBox(Point a, Point b, Point c, Point d) {
-  Putf("\nnewpath\n1 setlinewidth\n%d %d moveto\n", a.x, a.y);
-  for (const Point& p : {c, d, b, a}) Putf("%d %d lineto\n", p.x, p.y);
+  OutPutFormat("\nnewpath\n1 setlinewidth\n%d %d moveto\n", a.x, a.y);
+  for (const Point& p : {c, d, b, a}) OutPutFormat("%d %d lineto\n", p.x, p.y);
   Put("stroke\n");
 }
 
@@ -122,12 +111,12 @@ void PsPutFont(int font) {
   static constexpr const char* kTimes[5] = {"-Roman ", "-Roman ", "-Bold ", "-Italic ", "-BoldItalic "};
   static constexpr const char* kOthers[5] = {" ", " ", "-Bold ", "-Oblique ", "-BoldOblique "};
   const int style = e.style >= 1 && e.style <= 4 ? e.style : 1;
-  Putf("%d %s%sF\n", e.pointSize, face, times ? kTimes[style] : kOthers[style]);
+  OutPutFormat("%d %s%sF\n", e.pointSize, face, times ? kTimes[style] : kOthers[style]);
 }
 
 void CloseString() {
   if (!g_s.stringOpen) return;
-  if (g_s.fitWords) Putf(") %d VarnShow\n", g_s.rightEnd);
+  if (g_s.fitWords) OutPutFormat(") %d VarnShow\n", g_s.rightEnd);
   else Put(") show\n");
   g_s.stringOpen = false;
 }
@@ -148,7 +137,7 @@ void PsPutChar(uint8_t c) {
     g_s.stringOpen = true;
   }
   if (std::strchr("()<>[]{}\\%", c)) OutPutByte('\\');
-  if (c > 126) Putf("\\%o", c);
+  if (c > 126) OutPutFormat("\\%o", c);
   else OutPutByte(c);
 }
 
@@ -232,14 +221,14 @@ void PsPutLine(DocZone& zone, DocLine& line) {
     if (markers->letter == 'H') PsPutChar('-');
 }
 
-void Mark(const char* path) { Putf("gsave\n%sfill\nstroke\ngrestore\n", path); }
+void Mark(const char* path) { OutPutFormat("gsave\n%sfill\nstroke\ngrestore\n", path); }
 
 void PsParagraphMark(const Ppd* ppd) {
   PsSetColour(kRed);
   Mark("0 4 rmoveto\n0 3 rlineto\n3 0 rlineto\n0 -3 rlineto\n");
-  Putf("gsave\n%s3 0 rmoveto\n", kLabelFont);
-  if (ppd && ppd->type == kPpdCentred) Putf("(c) show\n%s", kLabelFont);
-  else Putf("(%d) show\n", ppd ? ppd->compid : 0);
+  OutPutFormat("gsave\n%s3 0 rmoveto\n", kLabelFont);
+  if (ppd && ppd->type == kPpdCentred) OutPutFormat("(c) show\n%s", kLabelFont);
+  else OutPutFormat("(%d) show\n", ppd ? ppd->compid : 0);
   Put("grestore\n");
   RestoreColour();
 }
@@ -329,14 +318,14 @@ void PsPutZoneLabel(const DocZone& z, Point p1, int32_t gy) {
     PsSetColour(kGreen);
     for (int i = 0; i < 2 * z.pairCount; ++i) {
       const int32_t x = UnitsToPoints(z.pairs[i]);
-      Putf("\nnewpath\n\n%d %d moveto\n%d %d lineto\n", x, p1.y, x, gy);
+      OutPutFormat("\nnewpath\n\n%d %d moveto\n%d %d lineto\n", x, p1.y, x, gy);
       PsSetColour(i % 2 == 0 ? kRed : kGreen);
       Put("stroke\n");
     }
     Put("\n");
   }
   PsSetColour("1.0 0.5 0.0");
-  Putf("\n1 setlinewidth\n%s\n%d %d moveto\n", kLabelFont, p1.x, p1.y + 2);
+  OutPutFormat("\n1 setlinewidth\n%s\n%d %d moveto\n", kLabelFont, p1.x, p1.y + 2);
   char text[96];
   const int order = static_cast<int16_t>(z.order), id = z.id;
   if (label == "T" || label == "TV" || label == "L")
@@ -346,7 +335,7 @@ void PsPutZoneLabel(const DocZone& z, Point p1, int32_t gy) {
                   z.cell[0], z.cell[1]);
   else std::snprintf(text, sizeof text, "(%d-%d%s", order, id, label.c_str());
   Put(text);
-  if (z.flags & kZfGroupStart) Putf("#%d) show\n", n);
+  if (z.flags & kZfGroupStart) OutPutFormat("#%d) show\n", n);
   else Put(") show\n");
 }
 
@@ -356,10 +345,10 @@ void PsDrawZoneOverlay(const DocPage& page) {
                 p2 = PsPointFromUnits(z->textRight, z->textBottom);
     const int32_t gy = PsPointFromUnits(0, z->groupBottom).y;
     PsSetColour(kGreen);
-    Putf("\n1 setlinewidth\n%s\n%d %d moveto\n6 0 rlineto\n-6 0 rmoveto\n0 -6 rlineto\nstroke\n", kLabelFont,
-         p1.x, p1.y);
-    Putf("\n1 setlinewidth\n%s\n%d %d moveto\n-6 0 rlineto\n6 0 rmoveto\n0 6 rlineto\nstroke\n", kLabelFont,
-         p2.x, p2.y);
+    OutPutFormat("\n1 setlinewidth\n%s\n%d %d moveto\n6 0 rlineto\n-6 0 rmoveto\n0 -6 rlineto\nstroke\n",
+                 kLabelFont, p1.x, p1.y);
+    OutPutFormat("\n1 setlinewidth\n%s\n%d %d moveto\n-6 0 rlineto\n6 0 rmoveto\n0 6 rlineto\nstroke\n",
+                 kLabelFont, p2.x, p2.y);
     PsPutZoneLabel(*z, p1, gy);
     RestoreColour();
   }
@@ -392,7 +381,7 @@ void PsPutZoneFrame(const DocZone& z) {
   } sides[4] = {{bl, z.borderLeft}, {br, z.borderBottom}, {tr, z.borderRight}, {tl, z.borderTop}};
   for (int i = 0; i < 4; ++i) {
     PsSetColour(sides[i].flag ? kBlack : kYellow);
-    Putf("%d %d lineto\nstroke\n", sides[i].to.x, sides[i].to.y);
+    OutPutFormat("%d %d lineto\nstroke\n", sides[i].to.x, sides[i].to.y);
     if (i < 3) PsMoveTo(sides[i].to);
   }
   RestoreColour();
@@ -409,12 +398,12 @@ void PsPlacePage(const DocPage& page) {
   if ((w > kFitWidth || h > kFitHeight) && w > 0 && h > 0) {
     const int32_t s = w - kFitWidth > h - kFitHeight ? 100 * kFitWidth / w : 100 * kFitHeight / h;
     if (s != 100) {
-      Putf("%d.%02d %d.%02d scale\n", s / 100, s % 100, s / 100, s % 100);
-      Putf("%d %d translate\n", kMargin, kMargin);
+      OutPutFormat("%d.%02d %d.%02d scale\n", s / 100, s % 100, s / 100, s % 100);
+      OutPutFormat("%d %d translate\n", kMargin, kMargin);
       return;
     }
   }
-  Putf("0 %d translate\n", kLetterHeight - h);
+  OutPutFormat("0 %d translate\n", kLetterHeight - h);
 }
 
 }  // namespace
@@ -430,10 +419,10 @@ void WritePostScript(DocPage& page) {
     Put(kPsProlog);
     doc.writerFlags &= static_cast<uint16_t>(~kWfPsProlog);
   }
-  Putf("%%%%Page: %d %d\n", page.number, page.number);
+  OutPutFormat("%%%%Page: %d %d\n", page.number, page.number);
   Put("gsave\n");
   PsSetColour(kMagenta);
-  Putf("20 775 moveto\n%s(%s) show\ngrestore\n", kLabelFont, Escaped(doc.title).c_str());
+  OutPutFormat("20 775 moveto\n%s(%s) show\ngrestore\n", kLabelFont, Escaped(doc.title).c_str());
   PsPlacePage(page);
   AreaBox(page.endValues[0], page.endValues[1], page.endValues[2], page.endValues[3]);
   PsFontsPrepare();

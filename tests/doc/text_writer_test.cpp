@@ -22,14 +22,6 @@ class TextWriter : public DocTest {
     EXPECT_EQ(tvk::DocumentFormat(), 0);
     return Write(format);
   }
-  void SetString(int id, const char* text) {
-    const tvk::PropRecord r{id, 0, static_cast<int32_t>(std::strlen(text)), const_cast<char*>(text)};
-    ASSERT_EQ(tvk::SettingsSet(1, &r), 0);
-  }
-  void SetInt(int id, int value) {
-    const tvk::PropRecord r{id, value, 0, nullptr};
-    ASSERT_EQ(tvk::SettingsSet(1, &r), 0);
-  }
 };
 
 // 16-bit units of format 106 as bytes: low byte first.

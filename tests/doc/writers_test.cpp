@@ -22,10 +22,6 @@ class Writers : public DocTest {
     EXPECT_EQ(tvk::DocumentFormat(), 0);
     return Write(format);
   }
-  void SetString(int id, const char* text) {
-    const tvk::PropRecord r{id, 0, static_cast<int32_t>(std::strlen(text)), const_cast<char*>(text)};
-    ASSERT_EQ(tvk::SettingsSet(1, &r), 0);
-  }
 };
 
 // Each format's form of a word holding its special characters; the page

@@ -59,6 +59,12 @@ struct DocumentResult {
 };
 // Takes the last page's document and forgets it.
 TVKHOST_API DocumentResult TakeDocument();
+struct DataFileFailure {
+  std::string name;
+  int code;
+};
+// The data-file failures the module reported since the last take, in order.
+TVKHOST_API std::vector<DataFileFailure> TakeDataFileFailures();
 // Allocations of HostMemAlloc not yet released.
 TVKHOST_API int LiveHostBlocks();
 // Releases the page and zones and restores every default.

@@ -165,9 +165,31 @@ TEST_F(SampleFormats, PdfOpensCleanlyAndGivesBackThePagesText) {
   ProcessResult info = RunProgram({Tool("pdfinfo"), pdf});
   EXPECT_EQ(info.exitCode, 0);
   EXPECT_EQ(info.err, "");
-  ProcessResult r = RunProgram({Tool("pdftotext"), pdf, "-"});
+  // -raw: the words in the order the content draws them.
+  ProcessResult r = RunProgram({Tool("pdftotext"), "-raw", pdf, "-"});
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(Folded(r.out), text);
+}
+
+// A two-column page keeps the text's reading order in HTML and PDF.
+TEST_F(OutputFormats, TwoColumnPagesReadInTheTextsOrder) {
+  WriteFile(Path("prose.txt"), ReadFile(SourcePath("tools/eval/prose.txt")).substr(0, 2500));
+  ProcessResult page =
+      RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font",
+                  "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "--points", "11", "--columns", "2",
+                  "--wrap", "--text", Path("prose.txt"), "-o", Path("two.pbm")});
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  ProcessResult r = Tarvisk({"-o", Path("two.txt"), Path("two.pbm")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  const std::string text = Folded(ReadFile(Path("two.txt")));
+  for (const char* format : {"html", "pdf"}) {
+    r = Tarvisk({"--format", format, "-o", Path(std::string("two.") + format), Path("two.pbm")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+  }
+  ProcessResult html = RunProgram({Tool("python3"), "-c", kHtmlText, Path("two.html")});
+  EXPECT_EQ(Folded(html.out), text);
+  ProcessResult pdf = RunProgram({Tool("pdftotext"), "-raw", Path("two.pdf"), "-"});
+  EXPECT_EQ(Folded(pdf.out), text);
 }
 
 // Text without any white space.

@@ -52,11 +52,13 @@ int32_t ResolutionDpi(TIFF* tif, ttag_t tag) {
   return static_cast<int32_t>(std::lround(dpi));
 }
 
+// One bit a pixel, black and white (a one-bit palette image is a colour one).
 bool IsBilevel(TIFF* tif) {
-  uint16_t samples = 1, bits = 1;
+  uint16_t samples = 1, bits = 1, photometric = PHOTOMETRIC_MINISWHITE;
   TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
   TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
-  return samples == 1 && bits == 1;
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  return samples == 1 && bits == 1 && photometric != PHOTOMETRIC_PALETTE;
 }
 
 ReadResult CheckBilevel(TIFF* tif, uint16_t& photometric) {
@@ -112,11 +114,52 @@ ReadResult GreyTiffPass(TIFF* tif, uint32_t width, uint32_t rows, GreySink& sink
   return ok ? ReadResult{true, {}} : Fail(WithTiffMessage("bad TIFF data"));
 }
 
+// The 8-bit grey and RGB images of strips, row by row (linear in the
+// image, where the RGBA reader decodes a strip again for every band).
+bool PlainEightBit(TIFF* tif, uint16_t& samples, uint16_t& photometric) {
+  uint16_t bits = 1, planar = PLANARCONFIG_CONTIG, orientation = ORIENTATION_TOPLEFT;
+  TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_ORIENTATION, &orientation);
+  if (TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric) != 1) return false;
+  const bool grey =
+      samples == 1 && (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE);
+  const bool rgb = samples == 3 && photometric == PHOTOMETRIC_RGB;
+  return bits == 8 && planar == PLANARCONFIG_CONTIG && orientation == ORIENTATION_TOPLEFT &&
+         !TIFFIsTiled(tif) && (grey || rgb);
+}
+
+ReadResult EightBitTiffPass(TIFF* tif, uint32_t width, uint32_t rows, uint16_t samples, bool minIsWhite,
+                            GreySink& sink) {
+  const tmsize_t scanline = TIFFScanlineSize(tif);
+  if (scanline <= 0 || static_cast<uint64_t>(scanline) < uint64_t{width} * samples)
+    return Fail("bad TIFF row size");
+  std::vector<uint8_t> row(static_cast<size_t>(scanline)), grey(width);
+  for (uint32_t y = 0; y < rows; ++y) {
+    if (TIFFReadScanline(tif, row.data(), y, 0) < 0)
+      return Fail(WithTiffMessage("bad TIFF data in row " + std::to_string(y)));
+    for (uint32_t x = 0; x < width; ++x) {
+      const uint8_t* px = row.data() + size_t{x} * samples;
+      grey[x] = samples == 3 ? GreyOf(px[0], px[1], px[2])
+                : minIsWhite ? static_cast<uint8_t>(255 - px[0])
+                             : px[0];
+    }
+    sink.Put(y, 0, 1, grey.data(), width);
+  }
+  return {true, {}};
+}
+
 ReadResult ReadGreyTiff(TIFF* tif, uint32_t width, uint32_t rows, int32_t xDpi, int32_t yDpi, Page& page) {
   page = Page{};
   GreySink sink(page);
   sink.Begin(static_cast<int32_t>(width), static_cast<int32_t>(rows), xDpi, yDpi);
-  const ReadResult r = sink.Twice([&] { return GreyTiffPass(tif, width, rows, sink); });
+  uint16_t samples = 1, photometric = 0;
+  const bool plain = PlainEightBit(tif, samples, photometric);
+  const ReadResult r = sink.Twice([&] {
+    return plain ? EightBitTiffPass(tif, width, rows, samples, photometric == PHOTOMETRIC_MINISWHITE, sink)
+                 : GreyTiffPass(tif, width, rows, sink);
+  });
   if (!r.ok) page = Page{};
   return r;
 }

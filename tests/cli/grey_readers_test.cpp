@@ -69,6 +69,7 @@ TEST_F(GreyReaders, EveryGreyAndColourFormatGivesTheBitsOfItsBilevelPage) {
       {"plain PPM", {"-type", "TrueColor", "-compress", "none"}, "p.ppm"},
       {"grey TIFF", {"-depth", "8", "-type", "Grayscale", "-compress", "lzw"}, "g.tif"},
       {"colour TIFF", {"-depth", "8", "-type", "TrueColor"}, "c.tif"},
+      {"palette TIFF, through the RGBA reader", {"-type", "Palette", "-colors", "4"}, "i.tif"},
       {"grey JPEG", {"-quality", "100"}, "g.jpg"},
       {"colour JPEG", {"-type", "TrueColor", "-quality", "100"}, "c.jpg"},
       {"grey PNG", {"-depth", "8", "-type", "Grayscale"}, "g.png"},

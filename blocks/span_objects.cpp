@@ -50,10 +50,12 @@ void SpanObject::Init(SpanSource* src, int32_t x, int32_t y, int32_t width, int3
   source = src, originTag = tag;
   flags = 0, shift = 0;
   runs_ = RunList{};
+  runsLost_ = 0;
   holeClass = kHoleClassUnknown;
 }
 
 void SpanObject::FreeRuns() {
+  runsLost_ = 0;
   if (!runs_.runs) return;
   RunListFree(&runs_);
   runs_ = RunList{};
@@ -122,6 +124,7 @@ int32_t SpanPointDistanceSq(SpanObject* c, int32_t x, int32_t y, int32_t lowerBo
   if (near > upperBound) return near;
   if (best <= lowerBound) return best;
   const RunList* runs = c->GetRuns();
+  if (!runs) return best;
   const int32_t top = c->box.Top(), bottom = c->box.Bottom();
   bool up = y >= top, down = y < bottom;
   int32_t ru = std::min(y, bottom), rd = std::max(y + 1, top);
@@ -464,6 +467,8 @@ int CollectPiece(IpsContext*, void* user, int32_t l, int32_t t, int32_t w, int32
 
 const RunList* SpanObject::GetRuns() {
   if (runs_.runs) return &runs_;
+  // More runs than a run list holds: labelling again could not keep them.
+  if (runsLost_ || runCount > static_cast<uint32_t>(kRunListMaxRuns)) return nullptr;
   if (!source || !source->allocator || box.IsEmpty()) return nullptr;
   Match match{this, RunList{}, source->allocator->pool};
   RowFeed feed{};
@@ -472,6 +477,7 @@ const RunList* SpanObject::GetRuns() {
   FeedLabeler(source->allocator, feed, box.Top(), box.Height(), source->connectivity, true, &match,
               MatchRuns);
   runs_ = match.found;
+  runsLost_ = runs_.runs ? 0 : 1;
   return runs_.runs ? &runs_ : nullptr;
 }
 

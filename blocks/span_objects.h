@@ -66,7 +66,9 @@ class SpanObject {
   // Drops the cached runs; the next GetRuns labels the bitmap again.
   void FreeRuns();
   // The runs (rows from the box top), built on first use; null when they
-  // cannot be found again.
+  // cannot be found again (more runs than a run list holds), which is
+  // remembered until FreeRuns, so a large picture component is labelled
+  // again at most once.
   const RunList* GetRuns();
   // The cached hole count, min(ComputeClass(1), 14).
   int GetClass();
@@ -95,6 +97,7 @@ class SpanObject {
   uint8_t holeClass = kHoleClassUnknown;
 
  private:
+  uint8_t runsLost_ = 0;  // GetRuns found no runs
   // Held in the object: a page holds thousands of components, and a
   // record of its own would cost each one more block header.
   RunList runs_{};

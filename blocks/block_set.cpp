@@ -10,6 +10,7 @@
 #include "blocks/block_services.h"
 #include "blocks/component_skew.h"
 #include "blocks/gap_finder.h"
+#include "blocks/noise_cells.h"
 #include "blocks/strip_analyzer.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
@@ -99,6 +100,7 @@ int BlockDecompParamsInit(int32_t xResolution, int32_t yResolution) {
 int PageSpanAllocatorCreate(const uint8_t* bits, int32_t stride, int32_t width, int32_t height,
                             int32_t xResolution, int32_t yResolution) {
   PageSpanAllocatorDestroy();
+  PageNoiseComponentsReset();
   g_pageAllocator = EngCreate<SpanAllocator>(0);
   // Component boxes and row spans hold 16-bit coordinates and the labeller
   // takes columns below kIpsRunEnd: a larger page is labelled up to there.
@@ -185,7 +187,14 @@ BlockSet* RegionGetBlockSet(int region) {
   if (!set) return nullptr;
   SpanSource* source = RegionGetSpanSource(region);
   if (!source) return set;
-  source->BuildSpans(&plain, 1, nullptr, nullptr);
+  // Cells denser than text keep only their larger components.
+  NoiseCells cells;
+  if (cells.Count(source, g_params.xDpi(), g_params.yDpi())) {
+    source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
+    PageNoiseComponentsAdd(cells.dropped);
+  } else {
+    source->BuildSpans(&plain, 1, nullptr, nullptr);
+  }
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

@@ -61,8 +61,34 @@ void SetBottomMark(IpsLabelComp* rec, RowMark* mark) { rec->newest = reinterpret
 
 void FreeNode(Labelling& l, void* node) { IpsBlockFree(l.ctx, l.runPool, &node); }
 
-// Adds run p of the given row, right of the component's runs already in that row.
+// Frees a component's row marks and their runs: it has grown past
+// kIpsChainMaxRuns and goes to the callback without its chain.
+void DropRows(Labelling& l, IpsLabelComp* rec) {
+  for (RowMark* m = BottomMark(rec); m;) {
+    IpsLabelRun* n = m->tail->link;
+    m->tail->link = nullptr;
+    while (n) {
+      IpsLabelRun* next = n->link;
+      FreeNode(l, n);
+      n = next;
+    }
+    RowMark* up = m->above;
+    FreeNode(l, m);
+    m = up;
+  }
+  SetBottomMark(rec, nullptr);
+}
+
+bool KeepsChain(const IpsLabelComp* rec) { return rec->runs <= kIpsChainMaxRuns; }
+
+// Adds run p of the given row, right of the component's runs already in that
+// row; a component past the chain limit drops its rows and p instead.
 IpsStatus AddRun(Labelling& l, IpsLabelComp* rec, IpsLabelRun* p, int32_t row) {
+  if (!KeepsChain(rec)) {
+    DropRows(l, rec);
+    FreeNode(l, p);
+    return kIpsOk;
+  }
   RowMark* bottom = BottomMark(rec);
   if (bottom && bottom->row == row) {
     p->link = bottom->tail->link;
@@ -133,7 +159,13 @@ void SortRow(RowMark* m) {
 }
 
 // Moves the rows of a into s, bottom row first; rows both hold are joined.
+// Past the chain limit both lose their rows.
 void MergeRows(Labelling& l, IpsLabelComp* s, IpsLabelComp* a) {
+  if (!KeepsChain(s)) {
+    DropRows(l, s);
+    DropRows(l, a);
+    return;
+  }
   RowMark* x = BottomMark(s);
   RowMark* y = BottomMark(a);
   RowMark* head = nullptr;
@@ -286,13 +318,14 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
     next = p->link;
     while (!IsEnd(c) && c->last < p->first - s) c = c->link;
     IpsLabelComp* r = ReleaseToRoot(l, p->comp);
+    const int32_t pLast = p->last;  // AddRun may free p
     if constexpr (kRuns) {
       before->link = next;
       if (const IpsStatus st = AddRun(l, r, p, row - 1); st != kIpsOk) return st;
     } else {
       before = p;
     }
-    if (IsEnd(c) || c->first > p->last + s) {
+    if (IsEnd(c) || c->first > pLast + s) {
       if (--r->references < 1)
         if (const IpsStatus st = Complete<kRuns>(l, r, row); st != kIpsOk) return st;
       continue;
@@ -306,7 +339,7 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
       --r->references;
     }
     IpsLabelRun* t = c;
-    while (!IsEnd(t->link) && t->link->first <= p->last + s) {
+    while (!IsEnd(t->link) && t->link->first <= pLast + s) {
       t = t->link;
       t->comp = r;
       ++r->references;

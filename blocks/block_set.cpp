@@ -100,7 +100,6 @@ int BlockDecompParamsInit(int32_t xResolution, int32_t yResolution) {
 int PageSpanAllocatorCreate(const uint8_t* bits, int32_t stride, int32_t width, int32_t height,
                             int32_t xResolution, int32_t yResolution) {
   PageSpanAllocatorDestroy();
-  PageNoiseComponentsReset();
   g_pageAllocator = EngCreate<SpanAllocator>(0);
   // Component boxes and row spans hold 16-bit coordinates and the labeller
   // takes columns below kIpsRunEnd: a larger page is labelled up to there.
@@ -187,14 +186,12 @@ BlockSet* RegionGetBlockSet(int region) {
   if (!set) return nullptr;
   SpanSource* source = RegionGetSpanSource(region);
   if (!source) return set;
-  // Cells denser than text keep only their larger components.
+  // Cells denser than text keep only their larger components; solid
+  // blocks are no text either.
   NoiseCells cells;
-  if (cells.Count(source, g_params.xDpi(), g_params.yDpi())) {
-    source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
-    PageNoiseComponentsAdd(cells.dropped);
-  } else {
-    source->BuildSpans(&plain, 1, nullptr, nullptr);
-  }
+  cells.Count(source, g_params.xDpi(), g_params.yDpi());
+  source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
+  PageNoiseComponentsAdd(cells.dropped);
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

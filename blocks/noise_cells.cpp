@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
+#include "blocks/block_services.h"
+
 namespace tvk {
 namespace {
 
-int32_t g_pageNoise = 0;
+int32_t g_setAside = 0;
 
 }  // namespace
 
@@ -33,6 +35,7 @@ bool NoiseCells::Count(SpanSource* source, int32_t xDpi, int32_t yDpi) {
   if (!source || !source->allocator) return false;
   const SpanAllocator& a = *source->allocator;
   cellWidth_ = std::max(xDpi / 2, 1), cellHeight_ = std::max(yDpi / 2, 1);
+  minBlock_ = std::max(xDpi / 25, 2);
   columns_ = (a.width + cellWidth_ - 1) / cellWidth_, rows_ = (a.height + cellHeight_ - 1) / cellHeight_;
   counts_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
   // Mode 0 labels without keeping runs: the count needs only a row pair.
@@ -47,15 +50,20 @@ bool NoiseCells::IsNoise(const SpanObject* c) const {
   return i >= 0 && counts_[static_cast<size_t>(i)] > kNoiseCellLimit;
 }
 
+bool NoiseCells::IsSolidBlock(const SpanObject* c) const {
+  const int32_t w = c->box.Width(), h = c->box.Height();
+  return std::min(w, h) >= minBlock_ && std::max(w, h) <= 2 * std::min(w, h) &&
+         c->pixelCount == static_cast<uint32_t>(w) * static_cast<uint32_t>(h);
+}
+
 int NoiseCells::Filter(SpanObject* component, SpanCollection*, void* argument) {
   auto* cells = static_cast<NoiseCells*>(argument);
-  if (!cells->IsNoise(component)) return kSpanFilterAppend;
+  if (!cells->IsNoise(component) && !cells->IsSolidBlock(component)) return kSpanFilterAppend;
   ++cells->dropped;
   return 0;
 }
 
-int32_t PageNoiseComponents() { return g_pageNoise; }
-void PageNoiseComponentsAdd(int32_t count) { g_pageNoise += count; }
-void PageNoiseComponentsReset() { g_pageNoise = 0; }
+int32_t PageNoiseComponents() { return g_setAside; }
+void PageNoiseComponentsAdd(int32_t count) { g_setAside += count; }
 
 }  // namespace tvk

@@ -25,7 +25,12 @@ class NoiseCells {
   // A component smaller than a cell whose centre lies in a cell over the
   // limit.
   bool IsNoise(const SpanObject* component) const;
-  // BuildSpans filter: appends all but noise, which it counts.
+  // A solid rectangle, neither side more than twice the other, at least a
+  // millimetre (xDpi / 25) a side: a black box or zone, not a glyph (the
+  // solid glyphs, I, l, the rules and dashes, are long and thin, and a
+  // square dot is far smaller).
+  bool IsSolidBlock(const SpanObject* component) const;
+  // BuildSpans filter: appends all but noise and solid blocks, which it counts.
   static int Filter(SpanObject* component, SpanCollection* target, void* cells);
   // The index of the cell holding the component's box centre, or -1.
   int64_t CellIndex(const SpanObject* component) const;
@@ -33,14 +38,10 @@ class NoiseCells {
 
  private:
   friend int NoiseCellsCount(SpanObject*, SpanCollection*, void*);
-  int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0;
+  int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0, minBlock_ = 1;
   std::vector<int32_t> counts_;
 };
 
-// Components the page's regions set aside as noise or picture dots since the
-// page allocator was made.
-int32_t PageNoiseComponents();
 void PageNoiseComponentsAdd(int32_t count);
-void PageNoiseComponentsReset();
 
 }  // namespace tvk

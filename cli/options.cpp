@@ -117,6 +117,8 @@ std::string UsageText() {
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
          "  -o FILE         write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
+         "                  (and noise_components K when K components were set aside as noise,\n"
+         "                  picture dots or solid blocks)\n"
          "  --lcs FILE      write the character records of all pages as an LCS2 dump\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --quiet         no progress bar\n"

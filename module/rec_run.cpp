@@ -5,6 +5,7 @@
 
 #include <chrono>
 
+#include "blocks/block_services.h"
 #include "core/regions.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
@@ -84,6 +85,7 @@ bool ZonesToRegions(const CImage* image) {
 int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
            uint8_t flag) {
   const int64_t start = NowMs();
+  const int32_t setAsideBefore = PageNoiseComponents();
   if (int r = TarviskInit(); r != 0) return r;
   PageOpen();
   if (!LanguageSelect()) {
@@ -134,6 +136,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   PageCleanUp(bits);
   ProgressFinish();
   if (stats) {
+    stats[1] = PageNoiseComponents() - setAsideBefore;
     stats[4] = static_cast<int32_t>(recognitionMs / 1000);
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }

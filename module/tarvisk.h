@@ -57,7 +57,8 @@ TARVISK_API int TarviskQuit();
 // status (0 = success), 202, 205 (an exception escaped), 211 (no language
 // of the module's table selected) or -140 (recognition aborted when row
 // spans or memory ran out; the characters read before it were handed
-// over). stats: at least six words; [0] records, [4] recognition seconds,
-// [5] call seconds.
+// over). stats: at least six words; [0] records, [1] components set aside
+// as noise, picture dots or solid blocks (not read as text), [4]
+// recognition seconds, [5] call seconds.
 TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
                            CharCallback onChar, uint8_t flag);

@@ -186,12 +186,13 @@ BlockSet* RegionGetBlockSet(int region) {
   if (!set) return nullptr;
   SpanSource* source = RegionGetSpanSource(region);
   if (!source) return set;
-  // Cells denser than text keep only their larger components; solid
-  // blocks are no text either.
+  // Cells denser than text are left out, and solid blocks are no text
+  // either.
   NoiseCells cells;
-  cells.Count(source, g_params.xDpi(), g_params.yDpi());
+  if (cells.Count(source, g_params.xDpi(), g_params.yDpi())) source->exclusion = &cells;
   source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
-  PageNoiseComponentsAdd(cells.dropped);
+  source->exclusion = nullptr;
+  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells());
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

@@ -1,10 +1,12 @@
 // Picture and noise cells of a region: a grid of half-inch cells over the
-// page in which the region's components are counted before they are built.
-// Text cannot hold more than kNoiseCellLimit components in a half-inch
-// square (six-point print broken into pieces stays well below it); in a
-// cell above it the small components are noise or the dots of a picture
-// and are not built at all, so a page of noise or halftone costs neither
-// the memory of its specks nor their reading.
+// page in which the region's components and their runs are counted before
+// they are built. Text cannot hold more than kNoiseCellLimit components
+// smaller than a cell in a half-inch square (six-point print broken into
+// pieces stays well below it), nor more runs than one in every
+// kNoiseRunArea pixels (the densest cells of 300-dpi text pages hold one
+// run in twenty pixels, eight-point print at 100 dpi one in nine). A cell above either holds noise, stripes
+// or a picture: it is left out of the labelling that builds the region's components, so such a page costs
+// neither the memory of its specks nor their reading.
 #pragma once
 
 #include <cstdint>
@@ -15,31 +17,36 @@
 namespace tvk {
 
 inline constexpr int32_t kNoiseCellLimit = 625;
+inline constexpr int32_t kNoiseRunArea = 5;
 
-class NoiseCells {
+class NoiseCells : public SpanRowExclusion {
  public:
-  // Counts the source's components by the cell of their box centre
-  // (cells of xDpi / 2 by yDpi / 2 pixels). True when some cell is over
-  // the limit; false too when the count could not run.
+  // Counts the source's components by the cell of their box centre and
+  // their runs over the cells their box covers (cells of xDpi / 2 by
+  // yDpi / 2 pixels). True when some cell is over a limit; false too when
+  // the count could not run.
   bool Count(SpanSource* source, int32_t xDpi, int32_t yDpi);
-  // A component smaller than a cell whose centre lies in a cell over the
-  // limit.
-  bool IsNoise(const SpanObject* component) const;
+  // The columns of the row's dense cells.
+  int32_t ExcludedRanges(int32_t row, const int32_t** pairs) const override;
+  // The components whose box centre lies in a dense cell.
+  int32_t InDenseCells() const;
   // A solid rectangle, neither side more than twice the other, at least a
   // millimetre (xDpi / 25) a side: a black box or zone, not a glyph (the
   // solid glyphs, I, l, the rules and dashes, are long and thin, and a
   // square dot is far smaller).
   bool IsSolidBlock(const SpanObject* component) const;
-  // BuildSpans filter: appends all but noise and solid blocks, which it counts.
+  // BuildSpans filter: appends all but solid blocks, which it counts.
   static int Filter(SpanObject* component, SpanCollection* target, void* cells);
-  // The index of the cell holding the component's box centre, or -1.
-  int64_t CellIndex(const SpanObject* component) const;
   int32_t dropped = 0;
 
  private:
   friend int NoiseCellsCount(SpanObject*, SpanCollection*, void*);
+  void Tally(const SpanObject* component);
+  bool IsDense(size_t cell) const;
   int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0, minBlock_ = 1;
-  std::vector<int32_t> counts_;
+  std::vector<int32_t> counts_, largeCounts_;  // smaller than a cell, and the others
+  std::vector<double> runs_;
+  std::vector<std::vector<int32_t>> ranges_;  // per row of cells: column pairs of dense cells
 };
 
 void PageNoiseComponentsAdd(int32_t count);

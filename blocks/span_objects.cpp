@@ -183,6 +183,7 @@ struct RowFeed {
   int32_t left = 0, right = -1;
   const RunList* minus = nullptr;
   const RunList* only = nullptr;
+  const SpanRowExclusion* exclusion = nullptr;
   int32_t runsTop = 0;
   int32_t row = 0;  // next bitmap row
   uint8_t* scratch = nullptr;
@@ -196,6 +197,22 @@ void FillSpan(const RowFeed& f, int32_t a, int32_t b) {
   if (a > b) return;
   if (f.byteOrder) RowFillSpan(a, b, f.scratch);
   else RowFillSpanSwapped(a, b, f.scratch);
+}
+
+void ClearSpan(const RowFeed& f, int32_t a, int32_t b) {
+  a = std::max(a, 0);
+  b = std::min(b, f.allocator->width - 1);
+  for (int32_t x = a; x <= b; ++x) {
+    const int32_t byte = f.byteOrder ? x >> 3 : ((x >> 5) << 2) + 3 - ((x >> 3) & 3);
+    f.scratch[byte] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+  }
+}
+
+void ClearExcluded(const RowFeed& f) {
+  if (!f.exclusion) return;
+  const int32_t* pairs = nullptr;
+  const int32_t n = f.exclusion->ExcludedRanges(f.row, &pairs);
+  for (int32_t i = 0; i < n; ++i) ClearSpan(f, pairs[2 * i], pairs[2 * i + 1]);
 }
 
 void FillRuns(const RowFeed& f, SpanRowRuns runs) {
@@ -220,13 +237,7 @@ void DrawMask(const RowFeed& f) {
   if (!f.minus) return;
   // Clear the component's runs again: the row's white stretches remain.
   const SpanRowRuns runs = SpanRunsOfRow(f.minus, f.row - f.runsTop);
-  for (const Run* r = runs.first; r != runs.last; ++r) {
-    const int32_t a = std::max<int32_t>(r->start, 0), b = std::min<int32_t>(r->end, f.allocator->width - 1);
-    for (int32_t x = a; x <= b; ++x) {
-      const int32_t byte = f.byteOrder ? x >> 3 : ((x >> 5) << 2) + 3 - ((x >> 3) & 3);
-      f.scratch[byte] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
-    }
-  }
+  for (const Run* r = runs.first; r != runs.last; ++r) ClearSpan(f, r->start, r->end);
 }
 
 IpsStatus NextRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockPool* pool) {
@@ -236,6 +247,7 @@ IpsStatus NextRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockP
   const SpanAllocator& a = *f->allocator;
   if (f->row >= 0 && f->row < a.height) {
     DrawMask(*f);
+    ClearExcluded(*f);
     const auto* row = reinterpret_cast<const uint32_t*>(a.bits + static_cast<int64_t>(f->row) * a.stride);
     const int32_t rowWords = std::min(f->words, a.stride / 4);
     if (f->combine == Combine::kAnd)
@@ -388,6 +400,7 @@ int SpanSource::BuildSpans(SpanCollection* collection, int mode, SpanFilter filt
   if (!collection || !allocator) return 0;
   Build build{filter, filterArgument, parent, collection, kSpanOriginRegion, allocator->pool};
   RowFeed feed{};
+  feed.exclusion = exclusion;
   int32_t first, count;
   if (image) {
     if (image->rowCount < 1 || !image->runs || columnShift > 15 || rowShift > 15) return 0;

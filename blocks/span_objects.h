@@ -270,6 +270,15 @@ class SpanAllocator {
   uint32_t readerOption = 0;
 };
 
+// Column ranges of bitmap rows that labelling leaves out (picture areas).
+class SpanRowExclusion {
+ public:
+  virtual ~SpanRowExclusion() = default;
+  // The inclusive column pairs left out of the row, ordered and disjoint:
+  // their count, the pairs at *pairs.
+  virtual int32_t ExcludedRanges(int32_t row, const int32_t** pairs) const = 0;
+};
+
 // Filter of new components: bit 1 (2) appends, bit 0 (1) stops labelling.
 using SpanFilter = int (*)(SpanObject* component, SpanCollection* target, void* argument);
 enum SpanFilterBits : int { kSpanFilterStop = 1, kSpanFilterAppend = 2 };
@@ -301,6 +310,7 @@ class SpanSource {
   uint16_t ownsImage = 0;
   RunList* image = nullptr;
   uint16_t columnShift = 0, rowShift = 0, columnOffset = 0, rowOffset = 0;
+  const SpanRowExclusion* exclusion = nullptr;  // BuildSpans leaves these pixels out
 };
 
 // Cuts the component below row (clamped into [Top() - 1, Bottom()]): the

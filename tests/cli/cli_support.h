@@ -30,6 +30,7 @@ struct ProcessResult {
   std::string err;
   bool timedOut = false;  // killed at the time limit
   double seconds = 0;     // wall-clock time to its end
+  double cpuSeconds = 0;  // processor time, user and system
   long maxRssKb = 0;      // peak resident memory
 };
 

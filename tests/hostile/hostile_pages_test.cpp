@@ -22,18 +22,6 @@
 namespace tvkclitest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 const double kSecondsLimit = kSanitized ? 40.0 : 2.0;
 constexpr long kPeakKbLimit = 64 * 1024;
 constexpr int32_t kLetterWidth = 2550, kLetterHeight = 3300;

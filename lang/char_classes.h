@@ -7,6 +7,9 @@
 namespace tvk {
 
 enum CharClassBits : uint32_t {
+  kClassWordStartA = 0x20,  // the two punctuation classes tested at word starts
+  kClassWordStartB = 0x80,
+  kClassSentenceEnd = 0x200,
   kClassUpper = 0x800,
   kClassLower = 0x1000,
   kClassLetter = 0x1800,

@@ -1,12 +1,14 @@
 // Picture and noise cells of a region: a grid of half-inch cells over the
 // page in which the region's components and their runs are counted before
 // they are built. Text cannot hold more than kNoiseCellLimit components
-// smaller than a cell in a half-inch square (six-point print broken into
-// pieces stays well below it), nor more runs than one in every
-// kNoiseRunArea pixels (the densest cells of 300-dpi text pages hold one
-// run in twenty pixels, eight-point print at 100 dpi one in nine). A cell above either holds noise, stripes
-// or a picture: it is left out of the labelling that builds the region's components, so such a page costs
-// neither the memory of its specks nor their reading.
+// smaller than a cell in a half-inch square (five lines of a dozen letters
+// of six-point print; the densest text measured, six-point print at
+// 150 dpi, holds 154, degraded 300-dpi pages about 40), nor more runs than
+// one in every kNoiseRunArea pixels (the densest cells of 300-dpi text
+// pages hold one run in twenty pixels, eight-point print at 100 dpi one in
+// nine). A cell above either holds noise, stripes or a picture: it is left
+// out of the labelling that builds the region's components, so such a page
+// costs neither the memory of its specks nor their reading.
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,7 @@
 
 namespace tvk {
 
-inline constexpr int32_t kNoiseCellLimit = 625;
+inline constexpr int32_t kNoiseCellLimit = 300;
 inline constexpr int32_t kNoiseRunArea = 5;
 
 class NoiseCells : public SpanRowExclusion {

@@ -43,6 +43,30 @@ bool NoiseCells::IsDense(size_t cell) const {
          runs_[cell] > static_cast<double>(cellWidth_) * cellHeight_ / kNoiseRunArea;
 }
 
+bool NoiseCells::MayBeDense(const SpanSource& s) const {
+  const RunList* image = s.image;
+  if (!image || !image->runs || s.columnShift > 15 || s.rowShift > 15) return true;
+  // A dense cell holds more than kNoiseCellLimit components, each of one
+  // pixel at least.
+  std::vector<int64_t> pixels(counts_.size(), 0);
+  const int32_t rowsEach = 1 << s.rowShift;
+  for (int32_t r = 0; r < image->rowCount; ++r) {
+    const int32_t top = (r + image->firstRow + s.rowOffset) << s.rowShift;
+    for (const Run* run = image->runs + image->rowStarts[r]; run != image->runs + image->rowStarts[r + 1];
+         ++run) {
+      const int32_t a = (run->start + s.columnOffset) << s.columnShift;
+      const int32_t b = ((run->end + s.columnOffset + 1) << s.columnShift) - 1;
+      for (int32_t y = std::max(top, 0); y < top + rowsEach && y / cellHeight_ < rows_; ++y)
+        for (int32_t x = a / cellWidth_; x <= std::min(b / cellWidth_, columns_ - 1); ++x) {
+          const int32_t overlap = std::min(b, (x + 1) * cellWidth_ - 1) - std::max(a, x * cellWidth_) + 1;
+          int64_t& n = pixels[static_cast<size_t>(y / cellHeight_) * columns_ + x];
+          if ((n += overlap) > kNoiseCellLimit) return true;
+        }
+    }
+  }
+  return false;
+}
+
 bool NoiseCells::Count(SpanSource* source, int32_t xDpi, int32_t yDpi) {
   counts_.clear(), largeCounts_.clear(), runs_.clear(), ranges_.clear();
   columns_ = rows_ = 0;
@@ -54,6 +78,7 @@ bool NoiseCells::Count(SpanSource* source, int32_t xDpi, int32_t yDpi) {
   counts_.assign(static_cast<size_t>(columns_) * static_cast<size_t>(rows_), 0);
   largeCounts_.assign(counts_.size(), 0);
   runs_.assign(counts_.size(), 0);
+  if (!MayBeDense(*source)) return false;
   // Mode 0 labels without keeping runs: the count needs only a row pair.
   SpanVector none;
   if (source->BuildSpans(&none, 0, NoiseCellsCount, this) != 0) return false;

@@ -43,6 +43,10 @@ class NoiseCells : public SpanRowExclusion {
 
  private:
   friend int NoiseCellsCount(SpanObject*, SpanCollection*, void*);
+  // True when some cell holds enough of the source's pixels to be dense
+  // (always for a window source): a region of thin pieces, such as the
+  // frame a zone above leaves of another, is not counted at all.
+  bool MayBeDense(const SpanSource& source) const;
   void Tally(const SpanObject* component);
   bool IsDense(size_t cell) const;
   int32_t cellWidth_ = 1, cellHeight_ = 1, columns_ = 0, rows_ = 0, minBlock_ = 1;

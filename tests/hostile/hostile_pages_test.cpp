@@ -67,6 +67,24 @@ Page Halftone(int32_t w, int32_t h) {
   return p;
 }
 
+// Error diffusion (Floyd and Steinberg) of a grey picture with fine detail.
+Page Diffused(int32_t w, int32_t h) {
+  Page p(w, h);
+  std::vector<double> err(size_t(w) + 2, 0), next(size_t(w) + 2, 0);
+  for (int32_t y = 0; y < h; ++y) {
+    for (int32_t x = 0; x < w; ++x) {
+      const double grey = 0.5 + 0.4 * std::sin(x / 53.0) * std::cos(y / 41.0) + 0.1 * std::sin((x + y) / 7.0);
+      const double v = grey + err[size_t(x) + 1], e = v < 0.5 ? v : v - 1;
+      if (v < 0.5) p.Set(x, y);
+      err[size_t(x) + 2] += e * 7 / 16, next[size_t(x)] += e * 3 / 16, next[size_t(x) + 1] += e * 5 / 16,
+          next[size_t(x) + 2] += e / 16;
+    }
+    std::swap(err, next);
+    std::fill(next.begin(), next.end(), 0);
+  }
+  return p;
+}
+
 Page ReadPbm(const std::string& path) {
   const std::string bytes = ReadFile(path);
   int32_t w = 0, h = 0, used = 0;
@@ -155,6 +173,7 @@ TEST_F(HostilePages, LetterPagesOfNoisePatternsAndPicturesFinishWithinBudget) {
        },
        false},
       {"halftone picture", [] { return Halftone(kLetterWidth, kLetterHeight); }, true},
+      {"error-diffused picture", [] { return Diffused(kLetterWidth, kLetterHeight); }, true},
   };
   for (const Case& c : cases) {
     const Outcome o = Read(c.make());

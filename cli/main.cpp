@@ -154,6 +154,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   if (!run.options.lcsFile.empty()) run.pageRecords.push_back(PageRecords());
   if (run.options.stats) {
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d", stats[0], stats[4], stats[5]);
+    // Components set aside as noise or picture are named only when there are any.
+    if (stats[1] > 0) std::fprintf(stderr, " noise_components %d", stats[1]);
     // A grey or colour page was made bilevel at this level.
     if (page.threshold >= 0) std::fprintf(stderr, " threshold %d", page.threshold);
     std::fputc('\n', stderr);

@@ -124,8 +124,8 @@ TEST_F(Cli, RealModuleRunsEveryGoodFormatAndTheSample) {
   const std::vector<std::string> lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 5u) << r.err;
   for (const std::string& line : lines)
-    EXPECT_TRUE(std::regex_match(
-        line, std::regex("characters [0-9]+ recognition_s [0-9]+ total_s [0-9]+( threshold [0-9]+)?")))
+    EXPECT_TRUE(std::regex_match(line, std::regex("characters [0-9]+ recognition_s [0-9]+ total_s [0-9]+( "
+                                                  "noise_components [0-9]+)?( threshold [0-9]+)?")))
         << line;
 }
 

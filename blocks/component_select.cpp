@@ -341,14 +341,19 @@ void SelectReextract(SpanSource* source, SpanVector* input, SpanVector* output, 
                      int32_t yDpi, const MaskGeometry* g, std::vector<const SpanObject*>* pieces) {
   Strel* element = OpeningElement(strength, xDpi, yDpi);
   std::vector<SpanRef> batch;
+  SpanRect unionBox;  // of the batch
   for (SpanRef& r : input->items) {
     if (CentreOnWhite(g, r.get()) || int64_t{r->box.Width()} * r->box.Height() > kBatchArea || !element) {
       output->Append(r);
       continue;
     }
+    const SpanRect& b = r->box;
+    if (batch.empty()) unionBox = b;
+    else
+      unionBox.Set(std::min(unionBox.Top(), b.Top()), std::max(unionBox.Bottom(), b.Bottom()),
+                   std::min(unionBox.left, b.left), std::max(unionBox.right, b.right));
     batch.push_back(r);
-    const SpanRect u = SpanRangeBounds(batch.begin(), batch.end());
-    if (int64_t{u.Width()} * u.Height() > kBatchArea)
+    if (int64_t{unionBox.Width()} * unionBox.Height() > kBatchArea)
       ReextractBatch(source, &batch, output, element, xDpi, yDpi, pieces);
   }
   if (!batch.empty()) ReextractBatch(source, &batch, output, element, xDpi, yDpi, pieces);

@@ -405,6 +405,17 @@ void PictureComponentsDrop(SpanVector* selected, SpanVector* dropped,
   selected->items.swap(kept);
 }
 
+// The plain set less the parts of the picture in it: true when any was
+// dropped (selected then holds the rest), else false with selected empty.
+bool PlainWithoutPictures(SpanVector* plain, SpanVector* selected, SpanVector* dropped) {
+  std::vector<const SpanObject*> none;
+  selected->items = plain->items;
+  PictureComponentsDrop(selected, dropped, &none);
+  if (!dropped->IsEmpty()) return true;
+  selected->items.clear();
+  return false;
+}
+
 }  // namespace
 
 bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVector* selected,
@@ -419,7 +430,8 @@ bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVec
   const int64_t area = rects ? RectListArea(rects) : 0;
   RectListDestroy(rects);
   const int64_t black = int64_t{RastCountBlack(g.mask)} << (g.shiftX + g.shiftY);
-  if (25 * black < area || RasterElementsEnsure() != 0) return false;
+  if (RasterElementsEnsure() != 0) return false;
+  if (25 * black < area) return PlainWithoutPictures(plain, selected, dropped);
   const int32_t n = std::max(2, xDpi / 2), m = 50, d = std::max(yDpi / 36, 1);
   SizeHistogramBank bank;
   bank.Resize(n, m, d);
@@ -435,7 +447,7 @@ bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVec
   RastFree(&smoothMask.image);
   bool useMask = true;
   if (4 * rough > 3 * smooth && !thin) useMask = false;
-  else if (25 * rough <= smooth) return false;
+  else if (25 * rough <= smooth) return PlainWithoutPictures(plain, selected, dropped);
   int32_t second = 0;
   const int strength = SelectOpeningStrength(&bank, &second);
   const MaskGeometry* mask = useMask ? &g : nullptr;

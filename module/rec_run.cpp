@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "blocks/block_services.h"
 #include "core/regions.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
@@ -27,7 +28,6 @@ namespace {
 constexpr int32_t kImageModeFlagged = 0x20001;
 constexpr int32_t kImageModePlain = 0x20000;
 constexpr int32_t kFormatRawRows = 6;
-constexpr int32_t kFormatPlyx = 1;
 constexpr int32_t kZoneKindText = 12;
 
 int64_t NowMs() {
@@ -83,6 +83,15 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
   return PagePreprocess(1);
 }
 
+// The page in the host's document format, handed to the host whole or not at all.
+void WriteHostDocument(int format) {
+  MemoryStream out;
+  out.Setup(nullptr, 0, 0, 256);
+  const int r = DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
+  if (r < 0) HostDocumentOutput(nullptr, r);
+  else HostDocumentOutput(out.ReadPosition(), static_cast<int32_t>(out.DataEnd() - out.ReadPosition()));
+}
+
 // Recognises the prepared page, writes it out and hands its characters to
 // the host; stops handing them over once a callback asked the module to quit.
 void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcome& out) {
@@ -94,10 +103,14 @@ void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcom
   if (recognised == kErrAborted || recognised == kErrNoLanguageData) out.result = recognised;
 
   ProgressPhaseSet(kPhaseOutput);
+  // Format 3 is written from the page before it is formatted, the others after.
+  const int documentFormat = HostDocumentFormat();
+  if (documentFormat == kFormatPlyxL) WriteHostDocument(documentFormat);
   DocumentFormat();
+  if (documentFormat >= 0 && documentFormat != kFormatPlyxL) WriteHostDocument(documentFormat);
   MemoryStream text;
   text.Setup(nullptr, 0, 0, 256);
-  DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
+  DocumentWrite(&text.Callbacks(), kFormatPlyxE, 1, 0, nullptr);
   SortedRecordList zones;
   PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
                   out.records, image, nullptr);
@@ -157,6 +170,7 @@ bool ZonesToRegions(const CImage* image) {
 int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
            uint8_t flag) {
   const int64_t start = NowMs();
+  const int32_t setAsideBefore = PageNoiseComponents();
   if (int r = ModuleStart(); r != 0) return r;
   PageOpen();
   if (!LanguageSelect()) {
@@ -183,6 +197,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   PageCleanUp(bits);
   ProgressFinish();
   if (stats) {
+    stats[1] = PageNoiseComponents() - setAsideBefore;
     stats[4] = static_cast<int32_t>(page.recognitionMs / 1000);
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }

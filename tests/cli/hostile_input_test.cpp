@@ -21,18 +21,6 @@
 namespace tvkclitest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The sanitizer build runs several times slower.
 const double kTimeLimit = kSanitized ? 30.0 : 5.0;
 // Memory of a program beyond its page: code, libraries, buffers.
@@ -373,7 +361,7 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   EXPECT_EQ(r.out, fake + fake);
   EXPECT_EQ(r.err, Path("middle-bad.pbm") + " (page 3): empty PBM image (0 x 8 pixels)\n");
 
-  // A grey image between two bilevel ones of a TIFF.
+  // A grey image between two bilevel ones of a TIFF is read like them.
   TIFF* tif = TIFFOpen(Path("grey-middle.tif").c_str(), "w");
   ASSERT_NE(tif, nullptr);
   for (int p = 0; p < 3; ++p) {
@@ -390,9 +378,9 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   }
   TIFFClose(tif);
   r = RunProgram(Host({Path("grey-middle.tif")}), {}, "/dev/null", kTimeLimit);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, fake + fake);
-  EXPECT_EQ(r.err, Path("grey-middle.tif") + " (page 2): not a bilevel TIFF (1 sample of 8 bits)\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, fake + fake + fake);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(HostileInput, PageThroughAPipeOnStandardInput) {

@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 
 import engines  # noqa: E402
 import evalset  # noqa: E402
+import langset  # noqa: E402
 import report  # noqa: E402
 import tiers  # noqa: E402
 from score import Score, score_page  # noqa: E402
@@ -146,12 +147,16 @@ def main():
               f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
               if tesseract else "Reference: Tesseract not installed."]
     text = report.render(results, header, tesseract is not None)
+    print("eval: the language pages", file=sys.stderr)
+    languages, languages_ok = langset.measure(pagegen, tarvisk, tesseract, tiers.load(),
+                                              os.path.join(out_dir, "languages"), args.jobs)
+    text += "\n" + languages
     os.makedirs(out_dir, exist_ok=True)
     with open(os.path.join(out_dir, "report.md"), "w", encoding="utf-8") as f:
         f.write(text)
     print(text)
     print(f"eval: report written to {os.path.join(out_dir, 'report.md')}", file=sys.stderr)
-    return 1 if any(r.ours.status != 0 for r in results) else 0
+    return 1 if any(r.ours.status != 0 for r in results) or not languages_ok else 0
 
 
 if __name__ == "__main__":

@@ -31,6 +31,7 @@ using namespace tvkcli;
 constexpr int kMinDpi = 70;
 constexpr int kMaxDpi = 900;
 constexpr char kCharSetTable[] = "CharSetTable.chr";
+constexpr uint8_t kSetupFlag = 1;  // any non-zero recognition flag asks the module for its image set-up
 
 std::vector<HostCharRecord>& PageRecords() {
   static std::vector<HostCharRecord> records;
@@ -115,8 +116,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   PageRecords().clear();
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
-  const int status =
-      run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
+  const int status = run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport,
+                                    CopyRecord, run.options.setup ? kSetupFlag : 0);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   // An aborted page keeps the text read before the abort, and still fails.

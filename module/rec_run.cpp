@@ -15,14 +15,13 @@
 #include "module/module_state.h"
 #include "module/plyx_reader.h"
 #include "module/zone_assign.h"
+#include "pageprep/prep_flags.h"
 #include "tvk/defines.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int32_t kImageModeFlagged = 0x20001;
-constexpr int32_t kImageModePlain = 0x20000;
 constexpr int32_t kFormatRawRows = 6;
 constexpr int32_t kFormatPlyx = 1;
 constexpr int32_t kZoneKindText = 12;
@@ -43,6 +42,13 @@ void PageCleanUp(uint8_t* bits) {
   DocumentClose();
   RecFreeImgArea(bits);
   PageClose();
+}
+
+// The image set-up of a flagged call: automatic zoning when the host handed
+// over no zones; with host zones the page keeps the frame they were drawn in.
+uint32_t SetupModeWord() {
+  if (RegionKindCount(kRegionKindUserZone) > 0) return kPrepSetupWord & ~kPrepOrientTurn;
+  return kPrepSetupWord | kPrepZoning;
 }
 
 }  // namespace
@@ -91,7 +97,6 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     return kExportNoLanguage;
   }
   ProgressStart(progress);
-  ImageModeSet(flag ? kImageModeFlagged : kImageModePlain);
 
   ImageAreaDesc desc{};
   uint8_t* bits = nullptr;
@@ -110,7 +115,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
                static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
     PageAcquire(&page.Callbacks(), &desc.status);
     ZonesToRegions(image);
-    prepared = PagePreprocess(1);
+    if (flag) prepared = ImageModeSet(static_cast<int32_t>(SetupModeWord()));
+    if (prepared == 0) prepared = PagePreprocess(1);
   }
   if (prepared == 0 && status == 0 && bits) {
     ProgressPhaseSet(kPhaseRecognition);

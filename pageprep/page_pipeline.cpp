@@ -11,6 +11,7 @@
 #include "core/regions.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
+#include "pageprep/orient_detect.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -268,10 +269,13 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   WorkFree(kWorkAuxL1);
   PipelineCheckpoint();
   if (reverseVideoOnly || result != kPrepOk) return PipelineEnd(result);
-  // Picture, rule and orientation passes are not built: their masks stay
-  // blank and the page counts as upright.
+  // Picture and rule passes are not built: their masks stay blank.
   PipelineCheckpoint();
-  if (mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  if (mode == kPrepModeOrientOnly || (flags & (kPrepOrientTest | kPrepOrientTurn))) {
+    int turned = 0;
+    result = OrientDetect(W(kWorkCopyL0), &turned);
+    if (result != kPrepOk || turned || mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  }
   RulesRegionCreate();
   PipelineCheckpoint();
   result = CopyL1Rebuild();

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "core/regions.h"
+#include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "core/streams.h"
@@ -44,11 +45,42 @@ void PageCleanUp(uint8_t* bits) {
   PageClose();
 }
 
+constexpr int32_t kVoteUpsideDown = -2;
+
+bool HostZonesGiven(const CImage* image) {
+  for (int32_t i = 0; image->zones && i < image->zoneCount; ++i)
+    if (ZoneHandedOver(image->zones[i])) return true;
+  return false;
+}
+
 // The image set-up of a flagged call: automatic zoning when the host handed
 // over no zones; with host zones the page keeps the frame they were drawn in.
-uint32_t SetupModeWord() {
+uint32_t SetupWord() {
   if (RegionKindCount(kRegionKindUserZone) > 0) return kPrepSetupWord & ~kPrepOrientTurn;
   return kPrepSetupWord | kPrepZoning;
+}
+uint32_t SetupWordTurned() { return SetupWord() | kPrepTurnHalf; }
+
+// Acquires the host's page, hands its zones over and prepares it, with the
+// image set-up of the word when one is given. Preparation's code (0 when
+// the page can be recognised); *status the image request's.
+int PageRead(CImage* image, uint32_t (*setupWord)(), ImageAreaDesc& desc, uint8_t*& bits, int& status) {
+  desc = ImageAreaDesc{};
+  bits = nullptr;
+  RecSetImgFormat(0, 4, 0);
+  status = RecGetImgArea(image, 0, 0, &desc, &bits);
+  if (status != 0 || !bits) return 0;
+  PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
+                desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
+  DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
+  MemoryStream page;
+  page.Setup(bits, static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow),
+             static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
+  PageAcquire(&page.Callbacks(), &desc.status);
+  ZonesToRegions(image);
+  int prepared = setupWord ? ImageModeSet(static_cast<int32_t>(setupWord())) : 0;
+  if (prepared == 0) prepared = PagePreprocess(1);
+  return prepared;
 }
 
 }  // namespace
@@ -100,28 +132,22 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
 
   ImageAreaDesc desc{};
   uint8_t* bits = nullptr;
-  RecSetImgFormat(0, 4, 0);
-  const int status = RecGetImgArea(image, 0, 0, &desc, &bits);
+  int status = 0;
+  int prepared = PageRead(image, flag ? SetupWord : 0, desc, bits, status);
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
   bool aborted = false;
-  int prepared = 0;  // a page that preparation refuses is not recognised
-  if (status == 0 && bits) {
-    PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
-                  desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
-    DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
-    MemoryStream page;
-    page.Setup(bits, static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow),
-               static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
-    PageAcquire(&page.Callbacks(), &desc.status);
-    ZonesToRegions(image);
-    if (flag) prepared = ImageModeSet(static_cast<int32_t>(SetupModeWord()));
-    if (prepared == 0) prepared = PagePreprocess(1);
-  }
   if (prepared == 0 && status == 0 && bits) {
     ProgressPhaseSet(kPhaseRecognition);
     const int64_t recStart = NowMs();
     aborted = PageRecognizeAll() == kErrAborted;
+    // A page that recognition found upside down is read again a half turn on.
+    if (flag && !aborted && StateVarGet(kStateUpsideDownVote) == kVoteUpsideDown && !HostZonesGiven(image)) {
+      PageCleanUp(bits);
+      PageOpen();
+      prepared = PageRead(image, SetupWordTurned, desc, bits, status);
+      aborted = prepared == 0 && status == 0 && bits && PageRecognizeAll() == kErrAborted;
+    }
     recognitionMs = NowMs() - recStart;
 
     ProgressPhaseSet(kPhaseOutput);

@@ -26,7 +26,8 @@ std::array<int64_t, kGapLimits - 1> Gains(const RunProfHists* h) {
   return gain;
 }
 
-bool TurnedByGains(const std::array<int64_t, kGapLimits - 1>& h, const std::array<int64_t, kGapLimits - 1>& v) {
+bool TurnedByGains(const std::array<int64_t, kGapLimits - 1>& h,
+                   const std::array<int64_t, kGapLimits - 1>& v) {
   for (size_t i = 0; i < h.size(); ++i) {
     if (2 * v[i] < h[i]) return false;
     if (v[i] > 2 * h[i] + kTurnMargin) return true;

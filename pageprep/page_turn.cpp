@@ -22,7 +22,9 @@ constexpr RastMargins kTurnFrame{32, 32, 32, 32};
 constexpr int32_t kRowGranule = 32;
 constexpr int32_t kMaxSide = 65535 - 64;
 
-int32_t RoundedRows(const PrepPageImage& page) { return (page.rows + kRowGranule - 1) / kRowGranule * kRowGranule; }
+int32_t RoundedRows(const PrepPageImage& page) {
+  return (page.rows + kRowGranule - 1) / kRowGranule * kRowGranule;
+}
 
 size_t Bytes(int32_t stride, int32_t rows) { return static_cast<size_t>(stride) * static_cast<size_t>(rows); }
 

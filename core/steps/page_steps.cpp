@@ -394,10 +394,10 @@ namespace {
 void PageTurnedRelayout(const PrepPageImage& page) {
   const bool swapped = page.xResolution != g_page.declXResolution;
   if (swapped) std::swap(g_page.declXResolution, g_page.declYResolution);
+  g_page.builtIn.width = page.width;
+  g_page.builtIn.bytesPerRow = page.bytesPerRow;
   PagePart block = g_page.builtIn;
-  block.width = page.width;
   block.rows = page.rows;
-  block.bytesPerRow = page.bytesPerRow;
   PageGeometrySet(block, swapped ? static_cast<uint32_t>(kPrepTurnQuarterA) : 0u);
   g_page.pageRows = page.rows;
 }

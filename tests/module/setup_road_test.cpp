@@ -1,0 +1,138 @@
+// The image set-up on the module's road, on rendered pages: a clean upright
+// page reads with the same characters and boxes with the flag as without;
+// the same page turned by a quarter, a half and three quarters of a turn,
+// inverted, or tilted reads with the flag as the upright page does.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "host/host_control.h"
+#include "module/tarvisk.h"
+#include "tests/support/tool_fixture.h"
+
+namespace {
+
+struct Pbm {
+  int width = 0, rows = 0;
+  std::vector<uint8_t> bits;
+  int Stride() const { return (width + 7) / 8; }
+  bool Get(int x, int y) const {
+    return (bits[static_cast<size_t>(y) * Stride() + x / 8] >> (7 - x % 8)) & 1;
+  }
+};
+
+Pbm ReadPbm(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string magic;
+  Pbm p;
+  in >> magic >> p.width >> p.rows;
+  in.get();
+  p.bits.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_EQ(magic, "P4");
+  return p;
+}
+
+// The page turned clockwise by quarter turns, pixel by pixel; or inverted.
+Pbm Turned(const Pbm& in, int quarters) {
+  Pbm out;
+  const bool swap = quarters % 2 == 1;
+  out.width = swap ? in.rows : in.width;
+  out.rows = swap ? in.width : in.rows;
+  out.bits.assign(static_cast<size_t>(out.Stride()) * out.rows, 0);
+  for (int y = 0; y < in.rows; ++y)
+    for (int x = 0; x < in.width; ++x) {
+      if (!in.Get(x, y)) continue;
+      int tx = x, ty = y;
+      if (quarters == 1) tx = in.rows - 1 - y, ty = x;
+      if (quarters == 2) tx = in.width - 1 - x, ty = in.rows - 1 - y;
+      if (quarters == 3) tx = y, ty = in.width - 1 - x;
+      out.bits[static_cast<size_t>(ty) * out.Stride() + tx / 8] |= static_cast<uint8_t>(0x80 >> (tx % 8));
+    }
+  return out;
+}
+
+Pbm Inverted(Pbm page) {
+  for (uint8_t& b : page.bits) b = static_cast<uint8_t>(~b);
+  if (page.width % 8)
+    for (int y = 0; y < page.rows; ++y)
+      page.bits[static_cast<size_t>(y + 1) * page.Stride() - 1] &=
+          static_cast<uint8_t>(0xFF << (8 - page.width % 8));
+  return page;
+}
+
+std::vector<HostCharRecord>* g_records = nullptr;
+void Capture(HostCharRecord* r) { g_records->push_back(*r); }
+
+struct Reading {
+  std::string text;
+  std::vector<HostCharRecord> records;
+};
+
+class SetupRoad : public tvk::testbench::ToolTest {
+ protected:
+  SetupRoad() : ToolTest("tools/pagegen/tarvisk-pagegen") {}
+  void TearDown() override {
+    TarviskQuit();
+    ToolTest::TearDown();
+  }
+  Pbm Render(const std::string& extra) {
+    std::ofstream(Path("text.txt"))
+        << "Every morning the baker opened his shop at six and sold warm bread.\n"
+           "Children stopped on their way to school to buy sweet rolls and buns.\n"
+           "In the evening the square was quiet, and the lamps glowed softly.\n";
+    const auto gen =
+        Run("--dpi 300 --page 6x4 --margin 0.5 --font /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "
+            "--points 12 --wrap --text " +
+            At("text.txt") + " " + extra + " -o " + At("page.pbm"));
+    EXPECT_EQ(gen.status, 0) << gen.out;
+    return ReadPbm(Path("page.pbm"));
+  }
+  Reading Read(Pbm page, uint8_t flag) {
+    tvkhost::Reset();
+    tvkhost::SetDataDirectory(std::string(std::getenv("TVK_BUILD_DIR")) + "/data/");
+    tvkhost::SetPage(page.bits.data(), page.width, page.rows, page.Stride(), 300, 300);
+    Reading r;
+    g_records = &r.records;
+    int32_t stats[6] = {};
+    EXPECT_EQ(TarviskRec(tvkhost::Image(), 0, stats, nullptr, Capture, flag), 0);
+    for (const HostCharRecord& c : r.records) r.text += static_cast<char>(c.hostCode & 0xFF);
+    return r;
+  }
+};
+
+TEST_F(SetupRoad, ACleanUprightPageReadsAsWithoutTheSetUp) {
+  const Pbm page = Render("");
+  const Reading plain = Read(page, 0), setup = Read(page, 1);
+  ASSERT_GT(plain.records.size(), 150u);
+  ASSERT_EQ(setup.records.size(), plain.records.size());
+  EXPECT_EQ(setup.text, plain.text);
+  for (size_t i = 0; i < plain.records.size(); ++i) {
+    const HostCharRecord &a = plain.records[i], &b = setup.records[i];
+    EXPECT_TRUE(a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height) << "character " << i;
+  }
+}
+
+TEST_F(SetupRoad, TurnedDarkAndTiltedPagesReadAsTheUprightPage) {
+  const Pbm page = Render("");
+  const std::string upright = Read(page, 0).text;
+  struct Case {
+    const char* why;
+    Pbm page;
+  } cases[] = {
+      {"a quarter turn", Turned(page, 1)},
+      {"a half turn (found upside down by recognition)", Turned(page, 2)},
+      {"three quarter turns", Turned(page, 3)},
+      {"white print on black", Inverted(page)},
+  };
+  for (Case& c : cases) EXPECT_EQ(Read(c.page, 1).text, upright) << c.why;
+  // A tilt of 3 degrees is rotated straight: it reads as well as the upright page.
+  const std::string tilted = Read(Render("--rotate 3"), 1).text;
+  size_t same = 0;
+  for (size_t i = 0; i < std::min(tilted.size(), upright.size()); ++i) same += tilted[i] == upright[i];
+  EXPECT_GT(same, upright.size() * 95 / 100) << tilted;
+}
+
+}  // namespace

@@ -59,16 +59,33 @@ int HostPageCheck(const CImage* image, const ImageAreaDesc& d) {
   return kOk;
 }
 
+constexpr int32_t kVoteUpsideDown = -2;
+
+bool HostZonesGiven(const CImage* image) {
+  for (int32_t i = 0; image->zones && i < image->zoneCount; ++i)
+    if (ZoneHandedOver(image->zones[i])) return true;
+  return false;
+}
+
+// The image set-up of a flagged call: automatic zoning when the host handed
+// over no zones; with host zones the page keeps the frame they were drawn in.
+uint32_t SetupWord(const CImage* image) {
+  if (HostZonesGiven(image)) return kPrepSetupWord & ~kPrepOrientTurn;
+  return kPrepSetupWord | kPrepZoning;
+}
+
 // What the page road hands back to the call.
 struct PageOutcome {
   int result = kOk;
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
+  bool readAgain = false;  // found upside down: to be read again a half turn on
 };
 
 // Checks, declares, acquires and prepares the host's page with its zones:
 // 0, or the code of the step that refused it.
-int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
+// A non-zero set-up word runs the image set-up once the page is acquired.
+int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord) {
   if (int r = HostPageCheck(image, desc); r != kOk) return r;
   if (int r = PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
                             desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
@@ -80,18 +97,27 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
   page.Setup(bits, bytes, bytes, 0);
   if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
   ZonesToRegions(image);
+  if (setupWord)
+    if (int r = ImageModeSet(static_cast<int32_t>(setupWord)); r != kOk) return r;
   return PagePreprocess(1);
 }
 
 // Recognises the prepared page, writes it out and hands its characters to
 // the host; stops handing them over once a callback asked the module to quit.
-void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcome& out) {
+// With turnable set, a page that recognition found upside down is not
+// handed over but marked to be read again.
+void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, bool turnable, PageOutcome& out) {
   ProgressPhaseSet(kPhaseRecognition);
   const int64_t recStart = NowMs();
   const int recognised = PageRecognizeAll();
   out.recognitionMs = NowMs() - recStart;
   // An aborted recognition still hands over what it read, then says so.
   if (recognised == kErrAborted || recognised == kErrNoLanguageData) out.result = recognised;
+  if (turnable && recognised == kOk && StateVarGet(kStateUpsideDownVote) == kVoteUpsideDown &&
+      !HostZonesGiven(image)) {
+    out.readAgain = true;
+    return;
+  }
 
   ProgressPhaseSet(kPhaseOutput);
   DocumentFormat();
@@ -116,44 +142,6 @@ void PageCleanUp(uint8_t* bits) {
   DocumentClose();
   RecFreeImgArea(bits);
   PageClose();
-}
-
-constexpr int32_t kVoteUpsideDown = -2;
-
-bool HostZonesGiven(const CImage* image) {
-  for (int32_t i = 0; image->zones && i < image->zoneCount; ++i)
-    if (ZoneHandedOver(image->zones[i])) return true;
-  return false;
-}
-
-// The image set-up of a flagged call: automatic zoning when the host handed
-// over no zones; with host zones the page keeps the frame they were drawn in.
-uint32_t SetupWord() {
-  if (RegionKindCount(kRegionKindUserZone) > 0) return kPrepSetupWord & ~kPrepOrientTurn;
-  return kPrepSetupWord | kPrepZoning;
-}
-uint32_t SetupWordTurned() { return SetupWord() | kPrepTurnHalf; }
-
-// Acquires the host's page, hands its zones over and prepares it, with the
-// image set-up of the word when one is given. Preparation's code (0 when
-// the page can be recognised); *status the image request's.
-int PageRead(CImage* image, uint32_t (*setupWord)(), ImageAreaDesc& desc, uint8_t*& bits, int& status) {
-  desc = ImageAreaDesc{};
-  bits = nullptr;
-  RecSetImgFormat(0, 4, 0);
-  status = RecGetImgArea(image, 0, 0, &desc, &bits);
-  if (status != 0 || !bits) return 0;
-  PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
-                desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
-  DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
-  MemoryStream page;
-  page.Setup(bits, static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow),
-             static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
-  PageAcquire(&page.Callbacks(), &desc.status);
-  ZonesToRegions(image);
-  int prepared = setupWord ? ImageModeSet(static_cast<int32_t>(setupWord())) : 0;
-  if (prepared == 0) prepared = PagePreprocess(1);
-  return prepared;
 }
 
 }  // namespace
@@ -210,49 +198,25 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
 
   ImageAreaDesc desc{};
   uint8_t* bits = nullptr;
-<<<<<<< HEAD
-  int status = 0;
-  int prepared = PageRead(image, flag ? SetupWord : 0, desc, bits, status);
-  int64_t recognitionMs = 0;
-  std::vector<HostCharRecord> records;
-  bool aborted = false;
-  if (prepared == 0 && status == 0 && bits) {
-    ProgressPhaseSet(kPhaseRecognition);
-    const int64_t recStart = NowMs();
-    aborted = PageRecognizeAll() == kErrAborted;
-    // A page that recognition found upside down is read again a half turn on.
-    if (flag && !aborted && StateVarGet(kStateUpsideDownVote) == kVoteUpsideDown && !HostZonesGiven(image)) {
-      PageCleanUp(bits);
-      PageOpen();
-      prepared = PageRead(image, SetupWordTurned, desc, bits, status);
-      aborted = prepared == 0 && status == 0 && bits && PageRecognizeAll() == kErrAborted;
-    }
-    recognitionMs = NowMs() - recStart;
-
-    ProgressPhaseSet(kPhaseOutput);
-    DocumentFormat();
-    MemoryStream text;
-    text.Setup(nullptr, 0, 0, 256);
-    DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
-    SortedRecordList zones;
-    PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
-                    records, image, nullptr);
-    LexiconPass(lexicon, records);
-    for (HostCharRecord& rec : records) {
-      rec.zone = HostZoneOfRecord(image, rec);
-      if (onChar) onChar(&rec);
-    }
-  }
-  if (stats) stats[0] = static_cast<int32_t>(records.size());
-=======
   RecSetImgFormat(0, 4, 0);
   const int status = RecGetImgArea(image, 0, 0, &desc, &bits);
   PageOutcome page;
   if (status == 0 && !bits) page.result = kErrNoImage;
-  if (status == 0 && bits && (page.result = PageIn(image, desc, bits)) == kOk)
-    PageOut(image, lexicon, onChar, page);
+  const uint32_t setup = flag ? SetupWord(image) : 0;
+  if (status == 0 && bits && (page.result = PageIn(image, desc, bits, setup)) == kOk)
+    PageOut(image, lexicon, onChar, flag != 0, page);
+  if (page.readAgain) {
+    PageCleanUp(bits);
+    PageOpen();
+    page = PageOutcome{};
+    bits = nullptr;
+    RecSetImgFormat(0, 4, 0);
+    const int again = RecGetImgArea(image, 0, 0, &desc, &bits);
+    if (again != 0 || !bits) page.result = again != 0 ? again : kErrNoImage;
+    else if ((page.result = PageIn(image, desc, bits, setup | kPrepTurnHalf)) == kOk)
+      PageOut(image, lexicon, onChar, false, page);
+  }
   if (stats) stats[0] = static_cast<int32_t>(page.records.size());
->>>>>>> main
   PageCleanUp(bits);
   ProgressFinish();
   if (stats) {

@@ -35,34 +35,6 @@ Pbm ReadPbm(const std::string& path) {
   return p;
 }
 
-// The page turned clockwise by quarter turns, pixel by pixel; or inverted.
-Pbm Turned(const Pbm& in, int quarters) {
-  Pbm out;
-  const bool swap = quarters % 2 == 1;
-  out.width = swap ? in.rows : in.width;
-  out.rows = swap ? in.width : in.rows;
-  out.bits.assign(static_cast<size_t>(out.Stride()) * out.rows, 0);
-  for (int y = 0; y < in.rows; ++y)
-    for (int x = 0; x < in.width; ++x) {
-      if (!in.Get(x, y)) continue;
-      int tx = x, ty = y;
-      if (quarters == 1) tx = in.rows - 1 - y, ty = x;
-      if (quarters == 2) tx = in.width - 1 - x, ty = in.rows - 1 - y;
-      if (quarters == 3) tx = y, ty = in.width - 1 - x;
-      out.bits[static_cast<size_t>(ty) * out.Stride() + tx / 8] |= static_cast<uint8_t>(0x80 >> (tx % 8));
-    }
-  return out;
-}
-
-Pbm Inverted(Pbm page) {
-  for (uint8_t& b : page.bits) b = static_cast<uint8_t>(~b);
-  if (page.width % 8)
-    for (int y = 0; y < page.rows; ++y)
-      page.bits[static_cast<size_t>(y + 1) * page.Stride() - 1] &=
-          static_cast<uint8_t>(0xFF << (8 - page.width % 8));
-  return page;
-}
-
 std::vector<HostCharRecord>* g_records = nullptr;
 void Capture(HostCharRecord* r) { g_records->push_back(*r); }
 
@@ -120,14 +92,14 @@ TEST_F(SetupRoad, TurnedDarkAndTiltedPagesReadAsTheUprightPage) {
   const std::string upright = Read(page, 0).text;
   struct Case {
     const char* why;
-    Pbm page;
+    const char* options;
   } cases[] = {
-      {"a quarter turn", Turned(page, 1)},
-      {"a half turn (found upside down by recognition)", Turned(page, 2)},
-      {"three quarter turns", Turned(page, 3)},
-      {"white print on black", Inverted(page)},
+      {"a quarter turn", "--turn 90"},
+      {"a half turn (found upside down by recognition)", "--turn 180"},
+      {"three quarter turns", "--turn 270"},
+      {"white print on black", "--invert"},
   };
-  for (Case& c : cases) EXPECT_EQ(Read(c.page, 1).text, upright) << c.why;
+  for (const Case& c : cases) EXPECT_EQ(Read(Render(c.options), 1).text, upright) << c.why;
   // A tilt of 3 degrees is rotated straight: it reads as well as the upright page.
   const std::string tilted = Read(Render("--rotate 3"), 1).text;
   size_t same = 0;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/regions.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/orient_detect.h"
@@ -275,6 +276,12 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     int turned = 0;
     result = OrientDetect(W(kWorkCopyL0), &turned);
     if (result != kPrepOk || turned || mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  }
+  PipelineCheckpoint();
+  if ((flags & kPrepBrokenTest) && BrokenPrintTest(page)) {
+    PipelineCheckpoint();
+    PagePrepRetrySet();
+    return PipelineEnd(kPrepOk);
   }
   RulesRegionCreate();
   PipelineCheckpoint();

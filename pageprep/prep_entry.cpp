@@ -13,6 +13,7 @@
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/page_pipeline.h"
 #include "pageprep/page_turn.h"
@@ -84,6 +85,7 @@ int PagePipelineDispatch(const PrepPageImage& page, uint32_t flags) {
   g_prep.altPasses = (flags & kPrepAltPasses) != 0;
   if (result == kPrepOk && page.bytesPerRow % kPrepRowStep != 0) result = kPrepUnsupported;
   if (result == kPrepOk && (flags & kPrepInvert)) result = PageInvert(page);
+  if (result == kPrepOk && (flags & kPrepRepair)) result = BrokenPrintRepair(page);
   if (result == kPrepOk && (flags & kPrepPipelineBits)) result = PagePrepRun(page, flags, kPrepModeFull);
   g_prep.ready = result == kPrepOk;
   RegionPropSet(kRegionPage, kRpShapeKind, outlineKind);

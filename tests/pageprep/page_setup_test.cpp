@@ -1,13 +1,15 @@
 // The whole-page operations of the image set-up: quarter and half turns in
 // the page's own buffer against a naive pixel-by-pixel turn, refused turns
 // that leave the page untouched, the dark-page limit, the orientation test
-// on lines of words and on the same lines standing up.
+// on lines of words and on the same lines standing up, and the broken-print
+// test and repair on short strokes that are whole or broken in two.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "core/state_vars.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/orient_detect.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/prep_flags.h"
@@ -45,6 +47,15 @@ struct TestPage {
     for (int32_t y = 0; y < rows; ++y)
       for (int32_t x = 0; x < width; ++x)
         if (rng() % 3 == 0) Set(x, y);
+  }
+  // Short strokes 4 pixels wide and 8 high, 12 apart across and 16 down;
+  // broken ones miss rows 3 and 4.
+  void Strokes(bool broken) {
+    for (int32_t y = 4; y + 8 < rows; y += 16)
+      for (int32_t x = 4; x + 4 < width; x += 12)
+        for (int32_t dy = 0; dy < 8; ++dy)
+          if (!broken || dy < 3 || dy > 4)
+            for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
   }
   // Lines of "words": dashes 3 rows high with short gaps, like text at the
   // finest pipeline level.
@@ -157,6 +168,41 @@ TEST_F(PageSetup, OrientationFollowsTheLinesOfWords) {
   ASSERT_EQ(OrientDetect(copy, &turned), kPrepOk);
   EXPECT_EQ(turned, 0) << "a blank page is upright";
   RastFree(&copy);
+}
+
+TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsMostPieces) {
+  struct Case {
+    const char* why;
+    int32_t width, rows;
+    bool broken, block;
+    int want;
+  } cases[] = {
+      {"strokes broken in two join when closed", 1100, 800, true, false, 1},
+      {"whole strokes keep their count when closed", 1100, 800, false, false, 0},
+      {"a component over a quarter inch stops the test", 1100, 800, true, true, 0},
+      {"a page of one tile is not tested", 700, 700, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    TestPage page(c.width, c.rows);
+    page.Strokes(c.broken);
+    if (c.block)
+      for (int32_t y = 340; y < 440; ++y)
+        for (int32_t x = 340; x < 440; ++x) page.Set(x, y);
+    EXPECT_EQ(BrokenPrintTest(page.Image()), c.want) << c.why;
+  }
+}
+
+TEST_F(PageSetup, RepairJoinsBrokenStrokesAndLeavesPaperWhite) {
+  TestPage page(400, 200);
+  page.Strokes(true);
+  PrepPageImage image = page.Image();
+  ASSERT_EQ(BrokenPrintRepair(image), kPrepOk);
+  EXPECT_TRUE(TestPage::Get(image, 5, 4 + 3) && TestPage::Get(image, 6, 4 + 4))
+      << "the gap of the first stroke";
+  EXPECT_FALSE(TestPage::Get(image, 10, 4 + 3)) << "between two strokes";
+  EXPECT_FALSE(TestPage::Get(image, 5, 14)) << "between two rows of strokes";
+  image.xResolution = 60;
+  EXPECT_EQ(BrokenPrintRepair(image), kPrepUnsupported) << "a resolution the pipeline refuses";
 }
 
 }  // namespace

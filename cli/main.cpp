@@ -127,7 +127,12 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   // An aborted page, or one read without a language whose file failed, keeps
   // the text read, and still fails.
   const bool aborted = status == tvk::kErrAborted;
-  if (status != 0 && !aborted && failures.empty()) {
+  // A page the image set-up could not turn is read as it stands.
+  const bool unturned = status == tvk::kErrPageInParts && !PageRecords().empty();
+  if (unturned)
+    PageError(label, "the image set-up could not turn the page (status " + std::to_string(status) +
+                         "): it is read as it stands");
+  if (status != 0 && !aborted && !unturned && failures.empty()) {
     PageError(label, FailureText(status, xDpi, yDpi));
     return false;
   }

@@ -80,12 +80,15 @@ struct PageOutcome {
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
   bool readAgain = false;  // found upside down: to be read again a half turn on
+  int setupResult = kOk;   // the image set-up's code; the page was read all the same
 };
 
 // Checks, declares, acquires and prepares the host's page with its zones:
-// 0, or the code of the step that refused it.
-// A non-zero set-up word runs the image set-up once the page is acquired.
-int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord) {
+// 0, or the code of the step that refused it. A non-zero set-up word runs
+// the image set-up once the page is acquired; a set-up that fails (a page
+// too large to turn, say) leaves the page to be read as it stands, and its
+// code in *setupResult.
+int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord, int* setupResult) {
   if (int r = HostPageCheck(image, desc); r != kOk) return r;
   if (int r = PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
                             desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
@@ -97,8 +100,7 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord
   page.Setup(bits, bytes, bytes, 0);
   if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
   ZonesToRegions(image);
-  if (setupWord)
-    if (int r = ImageModeSet(static_cast<int32_t>(setupWord)); r != kOk) return r;
+  if (setupWord) *setupResult = ImageModeSet(static_cast<int32_t>(setupWord));
   return PagePreprocess(1);
 }
 
@@ -203,7 +205,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   PageOutcome page;
   if (status == 0 && !bits) page.result = kErrNoImage;
   const uint32_t setup = flag ? SetupWord(image) : 0;
-  if (status == 0 && bits && (page.result = PageIn(image, desc, bits, setup)) == kOk)
+  if (status == 0 && bits && (page.result = PageIn(image, desc, bits, setup, &page.setupResult)) == kOk)
     PageOut(image, lexicon, onChar, flag != 0, page);
   if (page.readAgain) {
     PageCleanUp(bits);
@@ -213,7 +215,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     RecSetImgFormat(0, 4, 0);
     const int again = RecGetImgArea(image, 0, 0, &desc, &bits);
     if (again != 0 || !bits) page.result = again != 0 ? again : kErrNoImage;
-    else if ((page.result = PageIn(image, desc, bits, setup | kPrepTurnHalf)) == kOk)
+    else if ((page.result = PageIn(image, desc, bits, setup | kPrepTurnHalf, &page.setupResult)) == kOk)
       PageOut(image, lexicon, onChar, false, page);
   }
   if (stats) stats[0] = static_cast<int32_t>(page.records.size());
@@ -224,7 +226,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }
   if (status != 0) return status;
-  return page.result != kOk ? page.result : data.language;
+  if (page.result != kOk) return page.result;
+  return page.setupResult != kOk ? page.setupResult : data.language;
 }
 
 }  // namespace tvk

@@ -44,10 +44,13 @@ FramedPage Framed(const PrepPageImage& page) {
                     page.rows + 2 * kIpsFrame, page.bytesPerRow};
 }
 
-// The first and last word of every image row; the margin rows are blank.
-class SkewBorder {
+// While it lives, the page's words are in the library's order (when the
+// bit-order state asks for it) and the first and last word of every image
+// row are saved and cleared; the margin rows are blank.
+class KernelView {
  public:
-  explicit SkewBorder(const PrepPageImage& page) : page_(page), saved_(2 * static_cast<size_t>(page.rows)) {
+  explicit KernelView(const PrepPageImage& page) : page_(page), saved_(2 * static_cast<size_t>(page.rows)) {
+    Swap();
     for (int32_t y = 0; y < page.rows; ++y) {
       uint8_t* row = Row(y);
       std::memcpy(&saved_[2 * y], row, 4);
@@ -56,27 +59,53 @@ class SkewBorder {
       std::memset(row + page.bytesPerRow - 4, 0, 4);
     }
   }
-  ~SkewBorder() {
+  ~KernelView() {
     for (int32_t y = 0; y < page_.rows; ++y) {
       uint8_t* row = Row(y);
       std::memcpy(row, &saved_[2 * y], 4);
       std::memcpy(row + page_.bytesPerRow - 4, &saved_[2 * y + 1], 4);
     }
+    Swap();
   }
-  SkewBorder(const SkewBorder&) = delete;
-  SkewBorder& operator=(const SkewBorder&) = delete;
+  KernelView(const KernelView&) = delete;
+  KernelView& operator=(const KernelView&) = delete;
 
  private:
   uint8_t* Row(int32_t y) const { return page_.bits + static_cast<size_t>(y) * page_.bytesPerRow; }
+  void Swap() const {
+    if (StateVarGet(kStateRasterCodePath) == kBitOrderLibrary)
+      IpsSwapRowBytes(RastIpsContext(), page_.bits, page_.bytesPerRow, page_.rows);
+  }
   const PrepPageImage& page_;
   std::vector<uint32_t> saved_;
 };
 
-// The page's words in the library's order while the bit-order state asks
-// for it, and back.
-void PageBitsSwap(const PrepPageImage& page) {
-  if (StateVarGet(kStateRasterCodePath) != kBitOrderLibrary) return;
-  IpsSwapRowBytes(RastIpsContext(), page.bits, page.bytesPerRow, page.rows);
+bool Measurable(const PrepPageImage& page) {
+  return page.bits && page.width >= kSkewMinSide && page.rows >= kSkewMinSide;
+}
+
+// The kernels on a page held in a KernelView.
+int DetectInView(const PrepPageImage& page, int32_t* angle, int32_t* confidence) {
+  *angle = *confidence = 0;
+  if (!Measurable(page)) return 0;
+  const FramedPage f = Framed(page);
+  return IpsSkewDetect(RastIpsContext(), f.bits, f.width, f.height, f.stride, kSkewSampling, angle,
+                       confidence, page.xResolution, page.yResolution) == kIpsOk
+             ? 0
+             : 1;
+}
+
+int RotateInView(const PrepPageImage& page, int32_t angle) {
+  angle = std::clamp(angle, -kSkewRotateLimit, kSkewRotateLimit);
+  if (angle == 0) return 0;
+  const FramedPage f = Framed(page);
+  if (IpsDeskewRotate(RastIpsContext(), f.bits, f.width, f.height, f.stride, angle, 1, 0, page.xResolution,
+                      page.yResolution) != kIpsOk)
+    return 1;
+  g_skew.accumulated += angle;
+  PagePrepDoneClear();
+  StateVarSet(kStatePageRotation, angle);
+  return 0;
 }
 
 int SkewThresholdSetting(const PrepPageImage& page) {
@@ -94,7 +123,7 @@ int SkewMeasure(uint32_t flags, int threshold) {
   StateVarSet(kStateSkewAngle, 0);
   StateVarSet(kStateSkewConfidence, 0);
   int32_t angle = 0, confidence = 0;
-  const int r = SkewDetect(&angle, &confidence);
+  const int r = DetectInView(PrepPage(), &angle, &confidence);
   PipelineCheckpoint();
   if (r != 0) return r;
   StateVarSet(kStateSkewMeasure, angle);
@@ -116,6 +145,8 @@ int SkewCorrect(uint32_t flags) {
       return 0;
     g_skew.pending = true;
   }
+  if (!page.bits) return 0;
+  KernelView view(page);
   int result = 0;
   if (!g_skew.measured) result = SkewMeasure(flags, threshold);
   if (!g_skew.pending || result != 0) return result;
@@ -123,46 +154,24 @@ int SkewCorrect(uint32_t flags) {
   g_skew.pending = false;
   const int32_t angle = std::clamp(StateVarGet(kStateSkewAngle), -kSkewRotateLimit, kSkewRotateLimit);
   StateVarSet(kStateSkewAngle, angle);
-  if (SkewRotate(angle, 0) != 0) return -1;
+  if (RotateInView(page, angle) != 0) return -1;
   StateVarSet(kStateSkewAngle, 0);
   return 1;
 }
 
 int SkewDetect(int32_t* angle, int32_t* confidence) {
-  *angle = *confidence = 0;
   const PrepPageImage& page = PrepPage();
-  if (!page.bits || page.width < kSkewMinSide || page.rows < kSkewMinSide) return 0;
-  PageBitsSwap(page);
-  IpsStatus s;
-  {
-    SkewBorder border(page);
-    const FramedPage f = Framed(page);
-    s = IpsSkewDetect(RastIpsContext(), f.bits, f.width, f.height, f.stride, kSkewSampling, angle, confidence,
-                      page.xResolution, page.yResolution);
-  }
-  PageBitsSwap(page);
-  return s == kIpsOk ? 0 : 1;
+  *angle = *confidence = 0;
+  if (!Measurable(page)) return 0;
+  KernelView view(page);
+  return DetectInView(page, angle, confidence);
 }
 
 int SkewRotate(int32_t angle, int /*mode*/) {
-  angle = std::clamp(angle, -kSkewRotateLimit, kSkewRotateLimit);
-  if (angle == 0) return 0;
   const PrepPageImage& page = PrepPage();
   if (!page.bits) return 1;
-  PageBitsSwap(page);
-  IpsStatus s;
-  {
-    SkewBorder border(page);
-    const FramedPage f = Framed(page);
-    s = IpsDeskewRotate(RastIpsContext(), f.bits, f.width, f.height, f.stride, angle, 1, 0, page.xResolution,
-                        page.yResolution);
-  }
-  PageBitsSwap(page);
-  if (s != kIpsOk) return 1;
-  g_skew.accumulated += angle;
-  PagePrepDoneClear();
-  StateVarSet(kStatePageRotation, angle);
-  return 0;
+  KernelView view(page);
+  return RotateInView(page, angle);
 }
 
 bool SkewMeasured() { return g_skew.measured; }

@@ -5,35 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "host/host_control.h"
 #include "module/tarvisk.h"
 #include "tests/support/tool_fixture.h"
+#include "tools/image/pbm.h"
 
 namespace {
-
-struct Pbm {
-  int width = 0, rows = 0;
-  std::vector<uint8_t> bits;
-  int Stride() const { return (width + 7) / 8; }
-  bool Get(int x, int y) const {
-    return (bits[static_cast<size_t>(y) * Stride() + x / 8] >> (7 - x % 8)) & 1;
-  }
-};
-
-Pbm ReadPbm(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::string magic;
-  Pbm p;
-  in >> magic >> p.width >> p.rows;
-  in.get();
-  p.bits.assign(std::istreambuf_iterator<char>(in), {});
-  EXPECT_EQ(magic, "P4");
-  return p;
-}
 
 std::vector<HostCharRecord>* g_records = nullptr;
 void Capture(HostCharRecord* r) { g_records->push_back(*r); }
@@ -50,7 +30,7 @@ class SetupRoad : public tvk::testbench::ToolTest {
     TarviskQuit();
     ToolTest::TearDown();
   }
-  Pbm Render(const std::string& extra) {
+  tvk::PbmImage Render(const std::string& extra) {
     std::ofstream(Path("text.txt"))
         << "Every morning the baker opened his shop at six and sold warm bread.\n"
            "Children stopped on their way to school to buy sweet rolls and buns.\n"
@@ -60,12 +40,16 @@ class SetupRoad : public tvk::testbench::ToolTest {
             "--points 12 --wrap --text " +
             At("text.txt") + " " + extra + " -o " + At("page.pbm"));
     EXPECT_EQ(gen.status, 0) << gen.out;
-    return ReadPbm(Path("page.pbm"));
+    tvk::PbmImage page;
+    std::string error;
+    EXPECT_TRUE(tvk::PbmRead(Path("page.pbm"), page, error)) << error;
+    return page;
   }
-  Reading Read(Pbm page, uint8_t flag) {
+  Reading Read(tvk::PbmImage page, uint8_t flag) {
     tvkhost::Reset();
     tvkhost::SetDataDirectory(std::string(std::getenv("TVK_BUILD_DIR")) + "/data/");
-    tvkhost::SetPage(page.bits.data(), page.width, page.rows, page.Stride(), 300, 300);
+    tvkhost::SetPage(page.bits.data(), page.width, page.height, static_cast<int32_t>(page.RowBytes()), 300,
+                     300);
     Reading r;
     g_records = &r.records;
     int32_t stats[6] = {};
@@ -76,7 +60,7 @@ class SetupRoad : public tvk::testbench::ToolTest {
 };
 
 TEST_F(SetupRoad, ACleanUprightPageReadsAsWithoutTheSetUp) {
-  const Pbm page = Render("");
+  const tvk::PbmImage page = Render("");
   const Reading plain = Read(page, 0), setup = Read(page, 1);
   ASSERT_GT(plain.records.size(), 150u);
   ASSERT_EQ(setup.records.size(), plain.records.size());
@@ -88,7 +72,7 @@ TEST_F(SetupRoad, ACleanUprightPageReadsAsWithoutTheSetUp) {
 }
 
 TEST_F(SetupRoad, TurnedDarkAndTiltedPagesReadAsTheUprightPage) {
-  const Pbm page = Render("");
+  const tvk::PbmImage page = Render("");
   const std::string upright = Read(page, 0).text;
   struct Case {
     const char* why;

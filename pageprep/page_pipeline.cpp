@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "core/regions.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
 #include "pageprep/picture_mask.h"
+#include "pageprep/orient_detect.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -295,9 +297,19 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   int pictures = 0;
   result = PicturesFind(flags, &pictures);
   PipelineCheckpoint();
-  // Rule and orientation passes are not built: their masks stay blank and
-  // the page counts as upright.
-  if (mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  // Rule passes are not built: their masks stay blank.
+  if (mode == kPrepModeOrientOnly || (flags & (kPrepOrientTest | kPrepOrientTurn))) {
+    int turned = 0;
+    const int oriented = OrientDetect(W(kWorkCopyL0), &turned);
+    if (oriented != kPrepOk) return PipelineEnd(oriented);
+    if (turned || mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  }
+  PipelineCheckpoint();
+  if ((flags & kPrepBrokenTest) && BrokenPrintTest(page)) {
+    PipelineCheckpoint();
+    PagePrepRetrySet();
+    return PipelineEnd(kPrepOk);
+  }
   RulesRegionCreate();
   PipelineCheckpoint();
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;

@@ -40,16 +40,18 @@ def run_measured(cmd, env=None, timeout=TIMEOUT_S):
     return Run(out.decode("utf-8", "replace"), seconds, max_rss, status, err.decode("utf-8", "replace").strip())
 
 
-def tarvisk_command(tarvisk, pages, dpi, zones_file=None, lang="english"):
-    """The command that recognises pages (one or many) with tarvisk."""
+def tarvisk_command(tarvisk, pages, dpi, zones_file=None, lang="english", setup=True):
+    """The command that recognises pages (one or many) with tarvisk; setup False reads them without the
+    image set-up."""
     zones = ["--zones", zones_file] if zones_file else []
-    return [tarvisk, "--quiet", "--lang", lang, "--dpi", str(dpi)] + zones + list(pages)
+    plain = [] if setup else ["--no-setup"]
+    return [tarvisk, "--quiet", "--lang", lang, "--dpi", str(dpi)] + plain + zones + list(pages)
 
 
-def run_tarvisk(tarvisk, page, dpi, zones=None, lang="english"):
+def run_tarvisk(tarvisk, page, dpi, zones=None, lang="english", setup=True):
     """Runs tarvisk on one page; zones, when given, are the boxes a host hands over, in reading order."""
     if not zones:
-        return run_measured(tarvisk_command(tarvisk, [page], dpi, lang=lang))
+        return run_measured(tarvisk_command(tarvisk, [page], dpi, lang=lang, setup=setup))
     with tempfile.NamedTemporaryFile("w", suffix=".zones") as f:
         f.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones))
         f.flush()

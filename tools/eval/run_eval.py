@@ -56,8 +56,12 @@ def read_text(path):
 
 
 def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None,
-            page_box=None):
+            page_box=None, twin=""):
     ours = engines.run_tarvisk(tarvisk, image, dpi)
+    plain = engines.run_tarvisk(tarvisk, image, dpi, setup=False)
+    if plain.status != 0:
+        print(f"eval: {name}: tarvisk --no-setup failed with status {plain.status}: {plain.error}",
+              file=sys.stderr)
     if ours.status != 0:
         print(f"eval: {name}: tarvisk failed with status {ours.status}: {ours.error}", file=sys.stderr)
     zoned_score = None
@@ -81,7 +85,8 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
     our_score = score_page(truth, ours.text if ours.status == 0 else "")
     ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
     return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score,
-                             zoned_score, page_zone_score)
+                             zoned_score, page_zone_score, plain,
+                             score_page(truth, plain.text if plain.status == 0 else ""), twin)
 
 
 def source_revision():
@@ -126,15 +131,16 @@ def main():
 
     work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
              os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt"),
-             s.column_zones() if s.columns > 1 else None, s.page_zone() if s.columns == 1 else None)
+             s.column_zones() if s.columns > 1 else None, s.page_zone() if s.columns == 1 else None, s.twin)
             for s in specs]
-    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None)
+    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None, "")
              for name, image, truth, dpi in peers]
     results = []
-    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box) in enumerate(work, 1):
+    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box, twin) in enumerate(
+            work, 1):
         print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
         results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
-                               tarvisk, tesseract, zones, page_box))
+                               tarvisk, tesseract, zones, page_box, twin))
 
     header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "

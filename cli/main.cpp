@@ -116,7 +116,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
   const int status =
-      run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
+      run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 1);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   // An aborted page keeps the text read before the abort, and still fails.

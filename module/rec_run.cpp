@@ -15,6 +15,7 @@
 #include "module/module_state.h"
 #include "module/plyx_reader.h"
 #include "module/zone_assign.h"
+#include "pageprep/prep_flags.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -43,6 +44,13 @@ void PageCleanUp(uint8_t* bits) {
   DocumentClose();
   RecFreeImgArea(bits);
   PageClose();
+}
+
+bool HostZonesHandedOver(const CImage* image) {
+  const int32_t n = image->zones ? image->zoneCount : 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (ZoneHandedOver(image->zones[i])) return true;
+  return false;
 }
 
 }  // namespace
@@ -110,6 +118,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
                static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
     PageAcquire(&page.Callbacks(), &desc.status);
     ZonesToRegions(image);
+    // Without host zones the image set-up zones the page itself.
+    if (flag && !HostZonesHandedOver(image)) ImageModeSet(kPrepZoning);
     prepared = PagePreprocess(1);
   }
   if (prepared == 0 && status == 0 && bits) {

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/regions.h"
+#include "pageprep/auto_zone.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/prep_flags.h"
@@ -276,6 +277,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   PipelineCheckpoint();
   result = CopyL1Rebuild();
   PipelineCheckpoint();
+  if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
   PagePrepDoneSet();
   return PipelineEnd(result);
 }

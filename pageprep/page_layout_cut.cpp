@@ -19,6 +19,8 @@ constexpr int32_t kGutterWeight = 3, kBandWeight = 2;
 // Gaps of the chosen direction at least this share (percent) of the widest are cut too.
 constexpr int32_t kCutShare = 70;
 constexpr int32_t kMaxDepth = 40;
+// A gap may hold one inked cell per this many cells of its length.
+constexpr int32_t kDustShare = 64;
 
 struct Span {
   int32_t first, last;  // cells, inclusive
@@ -63,16 +65,18 @@ struct Cutter {
     return true;
   }
 
-  // The white runs inside a trimmed profile.
-  static std::vector<Span> Gaps(const std::vector<int32_t>& profile) {
+  // The runs inside a trimmed profile with at most tolerance inked cells
+  // across: dust that the speck filter kept closes no gap.
+  static std::vector<Span> Gaps(const std::vector<int32_t>& profile, int32_t tolerance) {
     std::vector<Span> gaps;
-    for (int32_t i = 1; i < static_cast<int32_t>(profile.size());) {
-      if (profile[i] != 0) {
+    const auto n = static_cast<int32_t>(profile.size());
+    for (int32_t i = 1; i < n - 1;) {
+      if (profile[i] > tolerance) {
         ++i;
         continue;
       }
       int32_t j = i;
-      while (profile[j + 1] == 0) ++j;  // a trimmed profile ends in ink
+      while (j + 1 < n - 1 && profile[j + 1] <= tolerance) ++j;
       gaps.push_back({i, j});
       i = j + 1;
     }
@@ -107,7 +111,8 @@ struct Cutter {
 
   void Cut(Block b, int32_t depth) {
     if (!Trim(b)) return;
-    const std::vector<Span> bands = Gaps(rowInk), gutters = Gaps(colInk);
+    const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
+    const std::vector<Span> gutters = Gaps(colInk, (b.y1 - b.y0 + 1) / kDustShare);
     const int32_t lines = static_cast<int32_t>(bands.size()) + 1;
     const int32_t heightMilli = Milli(b.y1 - b.y0 + 1, g.cellHeight, g.yResolution);
     const int32_t gutterMin = lines >= 4   ? kGutterMin

@@ -46,13 +46,15 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
     o.outputFile = value;
   } else if (name == "--lcs") {
     o.lcsFile = value;
+  } else if (name == "--show-zones") {
+    o.zonePicture = value;
   }
   return {};
 }
 
 bool TakesValue(const std::string& name) {
   return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
-         name == "-o" || name == "--lcs";
+         name == "-o" || name == "--lcs" || name == "--show-zones";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -118,6 +120,8 @@ std::string UsageText() {
          "  -o FILE         write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
          "  --lcs FILE      write the character records of all pages as an LCS2 dump\n"
+         "  --show-zones FILE.png  draw the zones each page was read in over it (page N\n"
+         "                  after the first: FILE-N.png)\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --quiet         no progress bar\n"
          "  --help          show this text\n"

@@ -14,6 +14,7 @@ struct Options {
   std::string zonesFile;
   std::string outputFile;  // empty: standard output
   std::string lcsFile;
+  std::string zonePicture;  // --show-zones: PNG of the zones read
   bool stats = false;
   bool quiet = false;
   bool help = false;

@@ -19,8 +19,13 @@ constexpr int32_t kGutterWeight = 3, kBandWeight = 2;
 // Gaps of the chosen direction at least this share (percent) of the widest are cut too.
 constexpr int32_t kCutShare = 70;
 constexpr int32_t kMaxDepth = 40;
+// A header or footer is at most this tall and parted by a band this wide.
+constexpr int32_t kMarginPartMax = 600, kMarginBand = 200;
 // A gap may hold one inked cell per this many cells of its length.
 constexpr int32_t kDustShare = 64;
+// A block of fewer inked cells, or lower (thousandths of an inch), is no zone.
+constexpr int32_t kLeafInkMin = 8;
+constexpr int32_t kLeafHeightMin = 50;
 
 struct Span {
   int32_t first, last;  // cells, inclusive
@@ -84,6 +89,10 @@ struct Cutter {
   }
 
   void Leaf(const Block& b) {
+    int32_t ink = 0;
+    for (int32_t v : rowInk) ink += v;
+    // Dust the speck filter kept: too little ink, or lower than any print.
+    if (ink < kLeafInkMin || Milli(b.y1 - b.y0 + 1, g.cellHeight, g.yResolution) < kLeafHeightMin) return;
     const int32_t padX = kPad * g.xResolution / 1000, padY = kPad * g.yResolution / 1000;
     ZoneBox z{b.x0 * g.cellWidth - padX, b.y0 * g.cellHeight - padY, (b.x1 + 1) * g.cellWidth - 1 + padX,
               (b.y1 + 1) * g.cellHeight - 1 + padY};
@@ -109,8 +118,40 @@ struct Cutter {
     return widest * weight;
   }
 
+  // A running header or footer: the page's first (last) lines when a wide
+  // white band parts them from the rest and they are no taller than a few
+  // lines; true when the block was parted that way and its pieces are cut.
+  bool MarginsPart(const Block& b, const std::vector<Span>& bands) {
+    if (bands.empty()) return false;
+    const int32_t most = kMarginPartMax * g.yResolution / (1000 * g.cellHeight);
+    const Span& top = bands.front();
+    const Span& bottom = bands.back();
+    const bool header =
+        Milli(top.last - top.first + 1, g.cellHeight, g.yResolution) >= kMarginBand && top.first <= most;
+    const bool footer = Milli(bottom.last - bottom.first + 1, g.cellHeight, g.yResolution) >= kMarginBand &&
+                        b.y1 - b.y0 - bottom.last <= most;
+    if (!header && !footer) return false;
+    const int32_t middle0 = header ? b.y0 + (top.first + top.last + 1) / 2 : b.y0;
+    const int32_t middle1 = footer ? b.y0 + (bottom.first + bottom.last + 1) / 2 : b.y1 + 1;
+    if (middle0 >= middle1) return false;
+    auto rows = [&](int32_t y0, int32_t y1, int32_t by0, int32_t by1) {
+      Block piece = b;
+      piece.y0 = y0, piece.y1 = y1, piece.by0 = by0, piece.by1 = by1;
+      Cut(piece, 1);
+    };
+    if (header) rows(b.y0, middle0 - 1, b.by0, middle0 * g.cellHeight - 1);
+    rows(middle0, middle1 - 1, header ? middle0 * g.cellHeight : b.by0,
+         footer ? middle1 * g.cellHeight - 1 : b.by1);
+    if (footer) rows(middle1, b.y1, middle1 * g.cellHeight, b.by1);
+    return true;
+  }
+
   void Cut(Block b, int32_t depth) {
     if (!Trim(b)) return;
+    if (depth == 0) {
+      const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
+      if (MarginsPart(b, bands)) return;
+    }
     const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
     const std::vector<Span> gutters = Gaps(colInk, (b.y1 - b.y0 + 1) / kDustShare);
     const int32_t lines = static_cast<int32_t>(bands.size()) + 1;
@@ -128,22 +169,20 @@ struct Cutter {
       Leaf(b);
       return;
     }
-    // The pieces between the cuts, each bounded at the middle of its gaps.
-    const int32_t origin = vertical ? b.x0 : b.y0;
-    const int32_t cell = vertical ? g.cellWidth : g.cellHeight;
-    int32_t start = vertical ? b.x0 : b.y0;
-    int32_t bound = vertical ? b.bx0 : b.by0;
-    for (int32_t k = 0; k <= static_cast<int32_t>(cuts.size()); ++k) {
-      const bool last = k == static_cast<int32_t>(cuts.size());
-      const int32_t end = last ? (vertical ? b.x1 : b.y1) : origin + cuts[k].first - 1;
-      const int32_t nextBound =
-          last ? (vertical ? b.bx1 : b.by1)
-               : (origin + cuts[k].first) * cell + (cuts[k].last - cuts[k].first + 1) * cell / 2;
+    // The pieces between the middles of the gaps: dust a gap let through
+    // goes with the piece on its side, and a zone may grow to the middle.
+    const int32_t origin = vertical ? b.x0 : b.y0, cell = vertical ? g.cellWidth : g.cellHeight;
+    int32_t start = vertical ? b.x0 : b.y0, bound = vertical ? b.bx0 : b.by0;
+    for (int32_t k = 0; k < pieces; ++k) {
+      const bool last = k == pieces - 1;
+      const int32_t next =
+          last ? (vertical ? b.x1 : b.y1) + 1 : origin + (cuts[k].first + cuts[k].last + 1) / 2;
+      const int32_t nextBound = last ? (vertical ? b.bx1 : b.by1) + 1 : next * cell;
       Block piece = b;
-      if (vertical) piece.x0 = start, piece.x1 = end, piece.bx0 = bound, piece.bx1 = nextBound - 1;
-      else piece.y0 = start, piece.y1 = end, piece.by0 = bound, piece.by1 = nextBound - 1;
+      if (vertical) piece.x0 = start, piece.x1 = next - 1, piece.bx0 = bound, piece.bx1 = nextBound - 1;
+      else piece.y0 = start, piece.y1 = next - 1, piece.by0 = bound, piece.by1 = nextBound - 1;
       Cut(piece, depth + 1);
-      if (!last) start = origin + cuts[k].last + 1, bound = nextBound;
+      start = next, bound = nextBound;
     }
   }
 };

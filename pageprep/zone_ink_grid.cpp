@@ -10,10 +10,10 @@ namespace {
 constexpr int32_t kCellsPerInchDown = 75;
 // Black pixels a cell needs (of 8 x cellHeight) to count as inked.
 constexpr int32_t kCellInkMin = 2;
-constexpr int32_t kSpeckCells = 2;
+constexpr int32_t kSpeckCells = 3;
 
 // Drops every 8-connected group of inked cells that fits in a square of
-// kSpeckCells cells: specks, broken dots and dust.
+// kSpeckCells cells: specks, clusters of them, broken dots and dust.
 void SpecksDrop(ZoneInkGrid& g) {
   std::vector<uint8_t> seen(g.ink.size(), 0);
   std::vector<int32_t> group, stack;

@@ -1,7 +1,7 @@
 // The page's ink at the coarse scale of zoning: one cell per byte of a page
 // row (8 pixels) by a few rows, about 75 cells to the inch down the page.
 // A cell is inked when enough of its pixels are black, and a group of
-// inked cells no larger than two cells square is dropped, so that scattered
+// inked cells no larger than three cells square is dropped, so that scattered
 // specks close no gutter.
 #pragma once
 

@@ -130,8 +130,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
   PageRecords().clear();
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
-  const int status =
-      run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 1);
+  const int status = run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport,
+                                    CopyRecord, run.options.noSetup ? 0 : 1);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   const std::vector<tvkhost::DataFileFailure> failures = tvkhost::TakeDataFileFailures();

@@ -64,6 +64,7 @@ bool TakesValue(const std::string& name) {
 bool SetFlag(const std::string& name, Options& o) {
   if (name == "--stats") return o.stats = true;
   if (name == "--quiet") return o.quiet = true;
+  if (name == "--no-setup") return o.noSetup = true;
   if (name == "--help" || name == "-h") return o.help = true;
   if (name == "--version") return o.version = true;
   return false;
@@ -129,6 +130,7 @@ std::string UsageText() {
          "  --show-zones FILE.png  draw the zones each page was read in over it (page N\n"
          "                  after the first: FILE-N.png)\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
+         "  --no-setup      no image set-up: a page without --zones is read as one zone\n"
          "  --quiet         no progress bar\n"
          "  --help          show this text\n"
          "  --version       show the version\n";

@@ -17,6 +17,7 @@ struct Options {
   std::string zonePicture;  // --show-zones: PNG of the zones read
   bool stats = false;
   bool quiet = false;
+  bool noSetup = false;  // the module reads the page as handed over: no image set-up
   bool help = false;
   bool version = false;
   std::vector<std::string> images;

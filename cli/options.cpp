@@ -126,6 +126,8 @@ std::string UsageText() {
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
          "  -o, --output FILE  write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
+         "                  (and noise_components K when K components were set aside as noise,\n"
+         "                  picture dots or solid blocks)\n"
          "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
          "  --show-zones FILE.png  draw the zones each page was read in over it (page N\n"
          "                  after the first: FILE-N.png)\n"

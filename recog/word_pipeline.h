@@ -10,6 +10,7 @@
 namespace tvk {
 
 struct WordChunk;
+class ZonePendingTops;
 
 // Pipeline flag bits the stream and its rows use.
 enum PipelineFlagBits : uint32_t {
@@ -59,5 +60,7 @@ void WordBufferInsert(WordChunk* after, WordChunk* word);
 void WordBufferRemove(WordChunk* word);
 // True when a buffered word of the zone starts above the row.
 bool WordBufferZoneAbove(int zone, int row);
+// Notes the zone and top of every buffered word.
+void WordBufferNoteTops(ZonePendingTops* tops);
 
 }  // namespace tvk

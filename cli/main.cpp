@@ -24,6 +24,7 @@
 #include "cli/page_text.h"
 #include "cli/progress_bar.h"
 #include "cli/zone_file.h"
+#include "cli/zone_picture.h"
 #include "host/host_control.h"
 #include "module/tarvisk.h"
 #include "tvk/defines.h"
@@ -109,7 +110,17 @@ std::string FailureText(int status, int xDpi, int yDpi) {
 
 // Hands the page to the module (the host takes its bitmap over) and writes
 // its text; false after reporting a failure.
-bool RecognisePage(Run& run, const std::string& label, Page& page) {
+// The picture file of page number n: the path itself for the first page,
+// "-n" before its extension for the others.
+std::string PicturePath(const std::string& path, int n) {
+  if (n <= 1) return path;
+  const size_t dot = path.rfind('.'), slash = path.rfind('/');
+  const size_t at =
+      dot == std::string::npos || (slash != std::string::npos && dot < slash) ? path.size() : dot;
+  return path.substr(0, at) + "-" + std::to_string(n) + path.substr(at);
+}
+
+bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
   if (int64_t{page.width} * page.rows > kTarviskMaxPagePixels) {
     PageError(label, "image of " + std::to_string(page.width) + " x " + std::to_string(page.rows) +
                          " pixels is too large (at most " + std::to_string(kTarviskMaxPagePixels) +
@@ -129,6 +140,9 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   const int32_t bytesPerRow = page.BytesPerRow();
   const PageSize size{page.width * 72.0 / page.xDpi, page.rows * 72.0 / page.yDpi};
   const int xDpi = page.xDpi, yDpi = page.yDpi;
+  const bool picture = !run.options.zonePicture.empty();
+  Page shown;
+  if (picture) shown = page;
   tvkhost::AdoptPage(std::move(page.bits), page.width, page.rows, bytesPerRow, page.xDpi, page.yDpi);
   PageRecords().clear();
   int32_t stats[6] = {};
@@ -164,6 +178,11 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
     run.outputFailed = run.options.format != OutputFormat::kHtml;
     return false;
   }
+  if (picture && !WriteZonePicture(PicturePath(run.options.zonePicture, number), shown,
+                                   ZoneFrames(PageRecords()), error)) {
+    PageError(label, error);
+    return false;
+  }
   if (!run.options.lcsFile.empty()) run.pageRecords.push_back(PageRecords());
   if (run.options.stats) {
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d", stats[0], stats[4], stats[5]);
@@ -182,7 +201,7 @@ bool RecogniseFile(Run& run, const std::string& path) {
   const ReadResult file = ReadPages(path, [&](int number, Page& page, const ReadResult& read) {
     const std::string label = PageLabel(path, number);
     if (!read.ok) PageError(label, read.error);
-    allOk = read.ok && RecognisePage(run, label, page) && allOk;
+    allOk = read.ok && RecognisePage(run, label, page, number) && allOk;
     return !run.outputFailed;
   });
   if (!file.ok) PageError(PageLabel(path, 1), file.error);

@@ -53,13 +53,16 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
       return "--format needs one of text, plyx, ps, html, pdf, not '" + value + "'";
   } else if (name == "--lcs") {
     o.lcsFile = value;
+  } else if (name == "--show-zones") {
+    o.zonePicture = value;
   }
   return {};
 }
 
 bool TakesValue(const std::string& name) {
   return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
-         name == "-o" || name == "--output" || name == "--lcs" || name == "--format";
+         name == "-o" || name == "--output" || name == "--lcs" || name == "--format" ||
+         name == "--show-zones";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -137,9 +140,12 @@ std::string UsageText() {
          "                  picture dots or solid blocks; threshold L for a grey or colour page\n"
          "                  made bilevel at level L)\n"
          "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
+         "  --show-zones FILE.png  draw the zones each page was read in over it (page N\n"
+         "                  after the first: FILE-N.png)\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --no-setup      no image set-up: read the page as given, without inverting a\n"
-         "                  dark page, turning a sideways page or straightening a tilt\n"
+         "                  dark page, turning a sideways page, straightening a tilt\n"
+         "                  or zoning a page handed over without --zones\n"
          "  --quiet         no progress bar\n"
          "  --help          show this text\n"
          "  --version       show the version\n";

@@ -17,6 +17,7 @@ struct Options {
   std::string outputFile;  // empty: standard output
   OutputFormat format = OutputFormat::kText;
   std::string lcsFile;
+  std::string zonePicture;  // --show-zones: PNG of the zones read
   bool stats = false;
   bool quiet = false;
   bool setup = true;  // the module's image set-up (dark page, orientation, deskew)

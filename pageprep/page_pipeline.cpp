@@ -10,6 +10,7 @@
 
 #include "core/regions.h"
 #include "pageprep/broken_print.h"
+#include "pageprep/auto_zone.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
@@ -315,6 +316,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
+  if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
   PagePrepDoneSet();
   return PipelineEnd(result);
 }

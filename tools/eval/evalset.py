@@ -6,6 +6,13 @@ so the set is the same on every run. Per tier (dev, test) it holds one clean
 pages in one and two columns from families drawn at random; sizes are 9 to
 12 pt. Train families never appear. Pages are US Letter with 1-inch margins
 and about 3,000 characters, drawn from tools/eval/prose.txt.
+
+The layout set adds, per tier, pages composed from parts: two, three and
+four columns of lines that line up, unequal columns, a headline across the
+columns, a running header and a footer with the page number, a captioned
+figure, quarter-inch gutters; at 300 and 200 dpi, clean and degraded. The
+generator writes their zones beside them, which the report reads them with
+as a host that zones its pages would.
 """
 import os
 import random
@@ -42,6 +49,18 @@ SETUP_CONDITIONS = ("tilted", "turned", "dark", "broken")
 PAGE_INCHES = (8.5, 11)
 MARGIN_INCHES = 1
 GUTTER_INCHES = 0.25
+LAYOUT_SEED = SEED + 2
+# (kind, columns, pagegen layout options); {n} is the page number.
+LAYOUT_KINDS = (
+    ("aligned2", 2, {"header": "Notes from the Harbour", "page-number": "{n}", "footer": "Island Press"}),
+    ("headline3", 3, {"headline": "The Ferry Timetable Changes for the Winter"}),
+    ("columns4", 4, {"header": "Weekly Bulletin", "page-number": "{n}"}),
+    ("unequal", 2, {"column-shares": "2,1", "footer": "Page", "page-number": "{n}"}),
+    ("figure2", 2, {"figure": "1.6", "caption": "Figure 2. Crossings per month, by season and by boat.",
+                    "headline": "What the Crossing Log Shows"}),
+)
+LAYOUT_CONDITIONS = ((300, "clean"), (200, "clean"), (300, "degraded"), (200, "degraded"))
+LAYOUT_POINTS = (9, 9.5, 10)
 PROSE_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose.txt")
 
 
@@ -59,6 +78,10 @@ class PageSpec:
     degradation: dict = field(default_factory=dict)  # pagegen option -> value
     tracking: float = 0  # ems between glyphs
     twin: str = ""  # a set-up page's upright twin
+    layout: dict = field(default_factory=dict)  # pagegen layout option -> value; empty: plain columns
+
+    def is_layout(self):
+        return bool(self.layout)
 
     def column_zones(self):
         """The column boxes (left, top, right, bottom) a host that zones the
@@ -87,6 +110,8 @@ class PageSpec:
             args += ["--tracking", str(self.tracking)]
         for option, value in sorted(self.degradation.items()):
             args += [f"--{option}"] + ([] if value is None else [str(value)])
+        for option, value in sorted(self.layout.items()):
+            args += [f"--{option}", str(value)]
         return args
 
 
@@ -148,7 +173,7 @@ def plan(rows, prose, seed=SEED):
                 condition=condition, paragraphs=_text(rng, prose),
                 degradation=_degradation(rng, dpi) if condition == "degraded" else {}))
     pages += _stress_plan(rows, prose, len(pages))
-    return pages + _setup_plan(rows, prose)
+    return pages + _setup_plan(rows, prose) + _layout_plan(rows, prose, len(pages))
 
 
 def _stress_plan(rows, prose, numbered):
@@ -196,13 +221,41 @@ def _setup_plan(rows, prose):
     return pages
 
 
+def _layout_plan(rows, prose, numbered):
+    """The layout pages: every kind in every condition, per tier, from families drawn at random."""
+    rng = random.Random(LAYOUT_SEED)
+    pages = []
+    for tier in EVAL_TIERS:
+        faces = regular_faces(rows, tier)
+        for dpi, condition in LAYOUT_CONDITIONS:
+            for kind, columns, options in LAYOUT_KINDS:
+                family, path = rng.choice(faces)
+                n = numbered + len(pages) + 1
+                layout = {k: v.format(n=n) for k, v in options.items()}
+                pages.append(PageSpec(
+                    name=f"{tier}-{n:02d}-{_slug(family)}-{dpi}-{condition}-layout-{kind}", tier=tier,
+                    family=family, font=path, points=rng.choice(LAYOUT_POINTS), dpi=dpi, columns=columns,
+                    condition=f"layout {condition}", paragraphs=_text(rng, prose),
+                    degradation=_degradation(rng, dpi) if condition == "degraded" else {}, layout=layout))
+    return pages
+
+
+def read_zones(path):
+    """The zones (left, top, right, bottom) of a zones file, in its order."""
+    with open(path, encoding="utf-8") as f:
+        return [tuple(int(v) for v in line.split()) for line in f if line.strip()]
+
+
 def render_page(pagegen, spec, prose, out_dir):
-    """Writes NAME.pbm and its truth NAME.txt; answers an error text or None."""
+    """Writes NAME.pbm and its truth NAME.txt (and NAME.zones for a layout page); answers an error text or
+    None."""
     base = os.path.join(out_dir, spec.name)
     with open(base + ".para", "w", encoding="utf-8") as f:
         f.write("".join(prose[i] + "\n" for i in spec.paragraphs))
     cmd = [pagegen] + spec.pagegen_args() + ["--text", base + ".para", "--truth", base + ".txt",
                                               "-o", base + ".pbm"]
+    if spec.is_layout():
+        cmd += ["--zones-out", base + ".zones"]
     done = subprocess.run(cmd, capture_output=True, text=True)
     return None if done.returncode == 0 else f"{spec.name}: {done.stderr.strip()}"
 

@@ -32,17 +32,27 @@ class PageResult:
         return self.zoned_score if self.zoned_score is not None else self.our_score
 
 
+def _plain(page):
+    return not page.condition.startswith("layout")
+
+
 def _set_predicates():
     sets = []
     for tier in ("dev", "test"):
-        sets.append((tier, lambda p, t=tier: p.tier == t))
+        sets.append((tier, lambda p, t=tier: p.tier == t and _plain(p)))
         for dpi in (300, 200):
             for cond in ("clean", "degraded", "tight", "eroded"):
                 sets.append((f"{tier} {dpi} {cond}",
                              lambda p, t=tier, d=dpi, c=cond: p.tier == t and p.dpi == d and p.condition == c))
+    for tier in ("dev", "test"):
+        sets.append((f"layout {tier}", lambda p, t=tier: p.tier == t and p.condition.startswith("layout")))
+        for dpi in (300, 200):
+            for cond in ("clean", "degraded"):
+                sets.append((f"layout {tier} {dpi} {cond}", lambda p, t=tier, d=dpi, c=cond:
+                             p.tier == t and p.dpi == d and p.condition == f"layout {c}"))
     sets.append(("peer", lambda p: p.tier == "peer"))
     for dpi in (300, 200):
-        sets.append((f"generated {dpi} dpi", lambda p, d=dpi: p.tier != "peer" and p.dpi == d))
+        sets.append((f"generated {dpi} dpi", lambda p, d=dpi: p.tier != "peer" and p.dpi == d and _plain(p)))
     for cond in ("clean", "degraded"):
         sets.append((f"generated {cond}", lambda p, c=cond: p.tier != "peer" and p.condition == c))
     return sets

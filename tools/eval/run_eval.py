@@ -89,6 +89,14 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
                              score_page(truth, plain.text if plain.status == 0 else ""), twin)
 
 
+def truth_zones(spec, pages_dir):
+    """The zones a host that zones its pages hands over: the generator's parts for a layout page, the columns
+    of a plain page of several columns, none for one column."""
+    if spec.is_layout():
+        return evalset.read_zones(os.path.join(pages_dir, spec.name + ".zones"))
+    return spec.column_zones() if spec.columns > 1 else None
+
+
 def source_revision():
     """The source tree's commit, marked when the tree has changes; "unknown" outside git."""
     done = subprocess.run(["git", "-C", ROOT, "describe", "--always", "--dirty"], capture_output=True, text=True)
@@ -131,7 +139,7 @@ def main():
 
     work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
              os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt"),
-             s.column_zones() if s.columns > 1 else None, s.page_zone() if s.columns == 1 else None, s.twin)
+             truth_zones(s, pages_dir), s.page_zone() if s.columns == 1 and not s.is_layout() else None, s.twin)
             for s in specs]
     work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None, "")
              for name, image, truth, dpi in peers]
@@ -149,7 +157,8 @@ def main():
               "Accuracy: 100 x (n - edit distance) / n over the truth's n characters or words, whitespace folded; "
               "\"folded\" compares lower-cased text. Seconds are wall-clock per page, including start-up.",
               "\"zoned\": folded character accuracy when each column of a two-column page is handed over as a "
-              "zone, in reading order, as a host that zones its pages does (one-column pages as read whole).",
+              "zone, in reading order, as a host that zones its pages does (one-column pages as read whole); "
+              "a layout page hands over the generator's parts (header, page number, headline, columns, footer).",
               f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
               if tesseract else "Reference: Tesseract not installed."]
     text = report.render(results, header, tesseract is not None)

@@ -109,8 +109,8 @@ class PageFont {
     const FT_Size_Metrics& m = face_->size->metrics;
     ascender_ = static_cast<int32_t>(m.ascender >> 6);
     lineHeight_ = std::max<int32_t>(1, static_cast<int32_t>(m.height >> 6));
-    const auto descender = static_cast<int32_t>(-m.descender >> 6);
-    const int32_t textRows = layout.rows - 2 * layout.margin - ascender_ - descender;
+    descender_ = static_cast<int32_t>(-m.descender >> 6);
+    const int32_t textRows = layout.rows - 2 * layout.margin - ascender_ - descender_;
     linesPerColumn_ = textRows < 0 ? 0 : textRows / lineHeight_ + 1;
     columnWidth_ = (layout.width - 2 * layout.margin - layout.gutter * (layout.columns - 1)) / layout.columns;
     return true;
@@ -126,11 +126,14 @@ class PageFont {
   }
   // Lines a column holds with descenders inside the margin.
   int32_t LinesPerColumn() const { return linesPerColumn_; }
+  int32_t LineHeight() const { return lineHeight_; }
+  int32_t Ascender() const { return ascender_; }
+  int32_t Descender() const { return descender_; }
 
  private:
   Library lib_;
   Face face_;
-  int32_t ascender_ = 0, lineHeight_ = 1, linesPerColumn_ = 0, columnWidth_ = 0;
+  int32_t ascender_ = 0, descender_ = 0, lineHeight_ = 1, linesPerColumn_ = 0, columnWidth_ = 0;
 };
 
 // The layout's tracking in 26.6 pixels.
@@ -298,6 +301,21 @@ bool WrapParagraphs(const PageLayout& layout, bool antialiased, const std::vecto
                     std::vector<std::string>& lines, std::string& error) {
   return antialiased ? WrapAll<GreyCanvas>(layout, paragraphs, lines, error)
                      : WrapAll<MonoCanvas>(layout, paragraphs, lines, error);
+}
+
+bool FontLineMetrics(const PageLayout& layout, int32_t& lineHeight, int32_t& ascender, int32_t& descender,
+                     std::string& error) {
+  PageFont font;
+  if (!font.Open(layout, error)) return false;
+  lineHeight = font.LineHeight();
+  ascender = font.Ascender();
+  descender = font.Descender();
+  return true;
+}
+
+bool LineInkWidth(const PageLayout& layout, const std::string& line, int32_t& width, std::string& error) {
+  PageFont font;
+  return font.Open(layout, error) && LineRight<MonoCanvas>(font.face(), layout, line, width, error);
 }
 
 }  // namespace tvkpagegen

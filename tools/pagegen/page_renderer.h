@@ -56,4 +56,11 @@ bool RenderPageGrey(const PageLayout& layout, const std::vector<std::string>& li
 bool WrapParagraphs(const PageLayout& layout, bool antialiased, const std::vector<std::string>& paragraphs,
                     std::vector<std::string>& lines, std::string& error);
 
+// The font's line pitch and the rows above and below the base line at the
+// layout's size; false with a reason when the font cannot be used.
+bool FontLineMetrics(const PageLayout& layout, int32_t& lineHeight, int32_t& ascender, int32_t& descender,
+                     std::string& error);
+// The width of a line's ink when its pen starts at 0.
+bool LineInkWidth(const PageLayout& layout, const std::string& line, int32_t& width, std::string& error);
+
 }  // namespace tvkpagegen

@@ -9,6 +9,11 @@
 // width, keeping what the page holds; --truth writes the lines placed, in
 // reading order. Any of the last six options renders anti-aliased and
 // degrades the page (tools/pagegen/page_degrade.h), the same for one seed.
+// The layout options (--header TEXT, --page-number N, --footer TEXT,
+// --headline TEXT, --column-shares A,B,..., --figure INCHES, --caption TEXT)
+// compose the page from parts (tools/pagegen/page_compose.h) with the text
+// wrapped; --zones-out writes one zone per part, "left top right bottom" a
+// line, in reading order.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -18,6 +23,7 @@
 #include <iostream>
 
 #include "tools/image/pbm.h"
+#include "tools/pagegen/page_compose.h"
 #include "tools/pagegen/page_degrade.h"
 #include "tools/pagegen/page_renderer.h"
 
@@ -45,6 +51,8 @@ struct Settings {
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
   std::string textFile;  // empty: standard input
   std::string outFile;   // empty: standard output
+  tvkpagegen::PageParts parts;
+  std::string zonesFile;  // empty: none
 };
 
 // A finite number above 0, or at least 0 when zeroAllowed.
@@ -89,6 +97,47 @@ bool ParseDegradation(const std::string& name, const std::string& value, Degrada
   return true;
 }
 
+// "A,B,..." of numbers above 0, at most eight.
+bool ParseShares(const std::string& text, std::vector<double>& shares) {
+  shares.clear();
+  size_t start = 0;
+  while (start <= text.size()) {
+    const size_t comma = std::min(text.find(',', start), text.size());
+    double v = 0;
+    if (!ParseNumber(text.substr(start, comma - start), v) || v > 100) return false;
+    shares.push_back(v);
+    start = comma + 1;
+  }
+  return shares.size() <= 8;
+}
+
+// Reads one layout option; false when name is none of them.
+bool ParseLayoutPart(const std::string& name, const std::string& value, Settings& s, bool& ok) {
+  tvkpagegen::PageParts& p = s.parts;
+  double number = 0;
+  if (name == "--header") {
+    p.header = value;
+  } else if (name == "--footer") {
+    p.footer = value;
+  } else if (name == "--headline") {
+    p.headline = value;
+  } else if (name == "--caption") {
+    p.caption = value;
+  } else if (name == "--page-number") {
+    ok = ParseNumber(value, number) && number <= 99999 && number == std::floor(number);
+    p.pageNumber = static_cast<int32_t>(number);
+  } else if (name == "--figure") {
+    ok = ParseNumber(value, p.figureInches) && p.figureInches <= 20;
+  } else if (name == "--column-shares") {
+    ok = ParseShares(value, p.columnShares);
+  } else if (name == "--zones-out") {
+    s.zonesFile = value;
+  } else {
+    return false;
+  }
+  return true;
+}
+
 std::string ParseArgs(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
@@ -116,6 +165,7 @@ std::string ParseArgs(int argc, char** argv, Settings& s) {
       s.columns = static_cast<int>(number);
     } else if (name == "--gutter") {
       ok = ParseNumber(value, s.gutterIn, true) && s.gutterIn <= 10;
+    } else if (ParseLayoutPart(name, value, s, ok)) {
     } else if (ParseDegradation(name, value, s.degradation, ok)) {
       s.degraded = true;
     } else if (name == "--truth") {
@@ -182,6 +232,30 @@ bool WriteLines(const std::vector<std::string>& lines, const std::string& path) 
   return static_cast<bool>(out);
 }
 
+bool WriteZones(const std::vector<tvkpagegen::PartZone>& zones, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& z : zones) out << z.left << ' ' << z.top << ' ' << z.right << ' ' << z.bottom << '\n';
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// A composed page in 1 bit, degraded when asked; lines become its truth.
+bool Compose(const Settings& s, const PageLayout& layout, std::vector<std::string>& lines, Bitmap& page,
+             std::string& error) {
+  tvkpagegen::Greymap grey;
+  std::vector<std::string> truth;
+  std::vector<tvkpagegen::PartZone> zones;
+  if (!tvkpagegen::ComposePage(layout, s.parts, lines, s.degraded, page, grey, truth, zones, error))
+    return false;
+  if (s.degraded) page = tvkpagegen::Degrade(grey, s.degradation);
+  lines = std::move(truth);
+  if (!s.zonesFile.empty() && !WriteZones(zones, s.zonesFile)) {
+    error = s.zonesFile + ": write error";
+    return false;
+  }
+  return true;
+}
+
 // The page in 1 bit: rendered directly, or anti-aliased and degraded.
 bool Render(const Settings& s, const PageLayout& layout, const std::vector<std::string>& lines, Bitmap& page,
             std::string& error) {
@@ -202,7 +276,8 @@ int main(int argc, char** argv) {
                  "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] "
                  "[--truth FILE] [--text FILE] "
                  "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
-                 "[--seed N] [--turn 90|180|270] [--invert]\n",
+                 "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
+                 "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--zones-out FILE]\n",
                  e.c_str());
     return 2;
   }
@@ -225,15 +300,20 @@ int main(int argc, char** argv) {
     lines = ReadLines(in);
   }
   std::string error;
-  if (s.wrap) {
+  Bitmap page;
+  const bool composed = s.parts.Any();
+  if (composed && !Compose(s, layout, lines, page, error)) {
+    std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
+    return 1;
+  }
+  if (s.wrap && !composed) {
     const std::vector<std::string> paragraphs = std::move(lines);
     if (!tvkpagegen::WrapParagraphs(layout, s.degraded, paragraphs, lines, error)) {
       std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
       return 1;
     }
   }
-  Bitmap page;
-  if (!Render(s, layout, lines, page, error)) {
+  if (!composed && !Render(s, layout, lines, page, error)) {
     std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
     return 1;
   }

@@ -1,0 +1,200 @@
+// Recursive cuts over the ink grid. Each block is trimmed to its ink, its
+// row and column profiles are taken, and it is cut at every gap of the
+// chosen direction that is nearly as wide as the widest one, so that a
+// column of many paragraphs or a page of four columns takes one level.
+#include "pageprep/page_layout_cut.h"
+
+#include <algorithm>
+
+namespace tvk {
+namespace {
+
+// Gap widths in thousandths of an inch.
+constexpr int32_t kGutterMin = 150;       // a block of four lines or more
+constexpr int32_t kGutterFewLines = 220;  // a block of two or three lines
+constexpr int32_t kBandMin = 120;         // rows white across the block
+constexpr int32_t kPad = 40;              // ink to zone edge
+// A gutter counts half again as wide as a band of the same width.
+constexpr int32_t kGutterWeight = 3, kBandWeight = 2;
+// Gaps of the chosen direction at least this share (percent) of the widest are cut too.
+constexpr int32_t kCutShare = 70;
+constexpr int32_t kMaxDepth = 40;
+// A header or footer is at most this tall and parted by a band this wide.
+constexpr int32_t kMarginPartMax = 600, kMarginBand = 200;
+// A gap may hold one inked cell per this many cells of its length.
+constexpr int32_t kDustShare = 64;
+// A block of fewer inked cells, or lower (thousandths of an inch), is no zone.
+constexpr int32_t kLeafInkMin = 8;
+constexpr int32_t kLeafHeightMin = 50;
+
+struct Span {
+  int32_t first, last;  // cells, inclusive
+};
+
+struct Block {
+  int32_t x0, y0, x1, y1;      // cells, inclusive
+  int32_t bx0, by0, bx1, by1;  // page pixels the zone may grow into
+};
+
+struct Cutter {
+  const ZoneInkGrid& g;
+  int32_t pageWidth, pageRows, maxZones;
+  std::vector<ZoneBox> zones;
+  std::vector<int32_t> rowInk, colInk;
+
+  int32_t Milli(int32_t cells, int32_t cellPixels, int32_t resolution) const {
+    return static_cast<int32_t>(static_cast<int64_t>(cells) * cellPixels * 1000 / resolution);
+  }
+
+  // Shrinks the block to its ink and fills the profiles; false without ink.
+  bool Trim(Block& b) {
+    rowInk.assign(static_cast<size_t>(b.y1 - b.y0 + 1), 0);
+    colInk.assign(static_cast<size_t>(b.x1 - b.x0 + 1), 0);
+    for (int32_t y = b.y0; y <= b.y1; ++y) {
+      const uint8_t* row = g.ink.data() + static_cast<size_t>(y) * g.width;
+      for (int32_t x = b.x0; x <= b.x1; ++x)
+        if (row[x]) ++rowInk[y - b.y0], ++colInk[x - b.x0];
+    }
+    int32_t top = 0, bottom = static_cast<int32_t>(rowInk.size()) - 1;
+    while (top <= bottom && rowInk[top] == 0) ++top;
+    if (top > bottom) return false;
+    while (rowInk[bottom] == 0) --bottom;
+    int32_t left = 0, right = static_cast<int32_t>(colInk.size()) - 1;
+    while (colInk[left] == 0) ++left;
+    while (colInk[right] == 0) --right;
+    rowInk.erase(rowInk.begin() + bottom + 1, rowInk.end());
+    rowInk.erase(rowInk.begin(), rowInk.begin() + top);
+    colInk.erase(colInk.begin() + right + 1, colInk.end());
+    colInk.erase(colInk.begin(), colInk.begin() + left);
+    b.x1 = b.x0 + right, b.x0 += left, b.y1 = b.y0 + bottom, b.y0 += top;
+    return true;
+  }
+
+  // The runs inside a trimmed profile with at most tolerance inked cells
+  // across: dust that the speck filter kept closes no gap.
+  static std::vector<Span> Gaps(const std::vector<int32_t>& profile, int32_t tolerance) {
+    std::vector<Span> gaps;
+    const auto n = static_cast<int32_t>(profile.size());
+    for (int32_t i = 1; i < n - 1;) {
+      if (profile[i] > tolerance) {
+        ++i;
+        continue;
+      }
+      int32_t j = i;
+      while (j + 1 < n - 1 && profile[j + 1] <= tolerance) ++j;
+      gaps.push_back({i, j});
+      i = j + 1;
+    }
+    return gaps;
+  }
+
+  void Leaf(const Block& b) {
+    int32_t ink = 0;
+    for (int32_t v : rowInk) ink += v;
+    // Dust the speck filter kept: too little ink, or lower than any print.
+    if (ink < kLeafInkMin || Milli(b.y1 - b.y0 + 1, g.cellHeight, g.yResolution) < kLeafHeightMin) return;
+    const int32_t padX = kPad * g.xResolution / 1000, padY = kPad * g.yResolution / 1000;
+    ZoneBox z{b.x0 * g.cellWidth - padX, b.y0 * g.cellHeight - padY, (b.x1 + 1) * g.cellWidth - 1 + padX,
+              (b.y1 + 1) * g.cellHeight - 1 + padY};
+    z.left = std::max({z.left, b.bx0, 0});
+    z.top = std::max({z.top, b.by0, 0});
+    z.right = std::min({z.right, b.bx1, pageWidth - 1});
+    z.bottom = std::min({z.bottom, b.by1, pageRows - 1});
+    if (z.left <= z.right && z.top <= z.bottom) zones.push_back(z);
+  }
+
+  // The gaps of one direction wide enough to cut at, and the weighted width
+  // of the widest (0 when none is).
+  int32_t Choose(const std::vector<Span>& gaps, int32_t minMilli, int32_t cellPixels, int32_t resolution,
+                 int32_t weight, std::vector<Span>& chosen) const {
+    int32_t widest = 0;
+    for (const Span& s : gaps) widest = std::max(widest, Milli(s.last - s.first + 1, cellPixels, resolution));
+    chosen.clear();
+    if (widest < minMilli) return 0;
+    for (const Span& s : gaps) {
+      const int32_t w = Milli(s.last - s.first + 1, cellPixels, resolution);
+      if (w >= minMilli && w * 100 >= widest * kCutShare) chosen.push_back(s);
+    }
+    return widest * weight;
+  }
+
+  // A running header or footer: the page's first (last) lines when a wide
+  // white band parts them from the rest and they are no taller than a few
+  // lines; true when the block was parted that way and its pieces are cut.
+  bool MarginsPart(const Block& b, const std::vector<Span>& bands) {
+    if (bands.empty()) return false;
+    const int32_t most = kMarginPartMax * g.yResolution / (1000 * g.cellHeight);
+    const Span& top = bands.front();
+    const Span& bottom = bands.back();
+    const bool header =
+        Milli(top.last - top.first + 1, g.cellHeight, g.yResolution) >= kMarginBand && top.first <= most;
+    const bool footer = Milli(bottom.last - bottom.first + 1, g.cellHeight, g.yResolution) >= kMarginBand &&
+                        b.y1 - b.y0 - bottom.last <= most;
+    if (!header && !footer) return false;
+    const int32_t middle0 = header ? b.y0 + (top.first + top.last + 1) / 2 : b.y0;
+    const int32_t middle1 = footer ? b.y0 + (bottom.first + bottom.last + 1) / 2 : b.y1 + 1;
+    if (middle0 >= middle1) return false;
+    auto rows = [&](int32_t y0, int32_t y1, int32_t by0, int32_t by1) {
+      Block piece = b;
+      piece.y0 = y0, piece.y1 = y1, piece.by0 = by0, piece.by1 = by1;
+      Cut(piece, 1);
+    };
+    if (header) rows(b.y0, middle0 - 1, b.by0, middle0 * g.cellHeight - 1);
+    rows(middle0, middle1 - 1, header ? middle0 * g.cellHeight : b.by0,
+         footer ? middle1 * g.cellHeight - 1 : b.by1);
+    if (footer) rows(middle1, b.y1, middle1 * g.cellHeight, b.by1);
+    return true;
+  }
+
+  void Cut(Block b, int32_t depth) {
+    if (!Trim(b)) return;
+    if (depth == 0) {
+      const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
+      if (MarginsPart(b, bands)) return;
+    }
+    const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
+    const std::vector<Span> gutters = Gaps(colInk, (b.y1 - b.y0 + 1) / kDustShare);
+    const int32_t lines = static_cast<int32_t>(bands.size()) + 1;
+    const int32_t heightMilli = Milli(b.y1 - b.y0 + 1, g.cellHeight, g.yResolution);
+    const int32_t gutterMin = lines >= 4   ? kGutterMin
+                              : lines >= 2 ? kGutterFewLines
+                                           : std::max(kGutterFewLines, 3 * heightMilli / 2);
+    std::vector<Span> across, down;
+    const int32_t v = Choose(gutters, gutterMin, g.cellWidth, g.xResolution, kGutterWeight, down);
+    const int32_t h = Choose(bands, kBandMin, g.cellHeight, g.yResolution, kBandWeight, across);
+    const bool vertical = v > 0 && v >= h;
+    const std::vector<Span>& cuts = vertical ? down : across;
+    const int32_t pieces = static_cast<int32_t>(cuts.size()) + 1;
+    if (cuts.empty() || depth >= kMaxDepth || static_cast<int32_t>(zones.size()) + pieces > maxZones) {
+      Leaf(b);
+      return;
+    }
+    // The pieces between the middles of the gaps: dust a gap let through
+    // goes with the piece on its side, and a zone may grow to the middle.
+    const int32_t origin = vertical ? b.x0 : b.y0, cell = vertical ? g.cellWidth : g.cellHeight;
+    int32_t start = vertical ? b.x0 : b.y0, bound = vertical ? b.bx0 : b.by0;
+    for (int32_t k = 0; k < pieces; ++k) {
+      const bool last = k == pieces - 1;
+      const int32_t next =
+          last ? (vertical ? b.x1 : b.y1) + 1 : origin + (cuts[k].first + cuts[k].last + 1) / 2;
+      const int32_t nextBound = last ? (vertical ? b.bx1 : b.by1) + 1 : next * cell;
+      Block piece = b;
+      if (vertical) piece.x0 = start, piece.x1 = next - 1, piece.bx0 = bound, piece.bx1 = nextBound - 1;
+      else piece.y0 = start, piece.y1 = next - 1, piece.by0 = bound, piece.by1 = nextBound - 1;
+      Cut(piece, depth + 1);
+      start = next, bound = nextBound;
+    }
+  }
+};
+
+}  // namespace
+
+std::vector<ZoneBox> PageLayoutCut(const ZoneInkGrid& grid, int32_t pageWidth, int32_t pageRows,
+                                   int32_t maxZones) {
+  Cutter c{grid, pageWidth, pageRows, std::max(1, maxZones), {}, {}, {}};
+  if (grid.width < 1 || grid.height < 1) return {};
+  c.Cut(Block{0, 0, grid.width - 1, grid.height - 1, 0, 0, pageWidth, pageRows}, 0);
+  return c.zones;
+}
+
+}  // namespace tvk

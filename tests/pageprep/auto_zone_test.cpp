@@ -1,0 +1,162 @@
+// Automatic zoning against the page generator's own parts: on composed
+// pages every zone found lies inside one part (no zone crosses a gutter or
+// joins a header to the text), every part is found, and the parts come in
+// their reading order.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "pageprep/auto_zone.h"
+#include "tools/pagegen/page_compose.h"
+
+namespace tvk {
+namespace {
+
+const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
+std::vector<std::string> Prose() {
+  const std::string p =
+      "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
+      "six, "
+      "so most travellers buy their tickets from the machine beside the gate. On windy days the crossing "
+      "takes forty minutes instead of twenty-five, and the captain may wait for the tide.";
+  return std::vector<std::string>(12, p);
+}
+
+struct Composed {
+  tvkpagegen::Bitmap page;
+  std::vector<tvkpagegen::PartZone> parts;
+};
+
+Composed Compose(int dpi, int columns, const tvkpagegen::PageParts& parts, double points = 10) {
+  tvkpagegen::PageLayout layout;
+  layout.dpi = dpi;
+  layout.width = dpi * 17 / 2;
+  layout.rows = dpi * 11;
+  layout.margin = dpi;
+  layout.columns = columns;
+  layout.gutter = dpi / 4;
+  layout.points = points;
+  layout.fontFile = kFont;
+  Composed c;
+  tvkpagegen::Greymap unused;
+  std::vector<std::string> truth;
+  std::string error;
+  EXPECT_TRUE(tvkpagegen::ComposePage(layout, parts, Prose(), false, c.page, unused, truth, c.parts, error))
+      << error;
+  return c;
+}
+
+std::vector<ZoneBox> Zones(const tvkpagegen::Bitmap& page, int dpi) {
+  return AutoZoneBoxes(page.bits.data(), page.width, page.rows, page.BytesPerRow(), dpi, dpi);
+}
+
+bool Overlap(const ZoneBox& z, const tvkpagegen::PartZone& p) {
+  return z.left <= p.right && p.left <= z.right && z.top <= p.bottom && p.top <= z.bottom;
+}
+
+constexpr int kNoPart = -1, kAcrossParts = -2;
+
+// The one part each zone overlaps, in the zones' order: kNoPart for a zone
+// that overlaps none (dust), kAcrossParts for one that overlaps more (a zone
+// across a gutter, or a header joined to its column).
+std::vector<int> PartsOf(const std::vector<ZoneBox>& zones, const std::vector<tvkpagegen::PartZone>& parts) {
+  std::vector<int> of;
+  for (const ZoneBox& z : zones) {
+    int found = -1, count = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+      if (Overlap(z, parts[i])) found = static_cast<int>(i), ++count;
+    of.push_back(count == 1 ? found : count == 0 ? kNoPart : kAcrossParts);
+  }
+  return of;
+}
+
+TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
+  tvkpagegen::PageParts aligned;
+  aligned.header = "Notes from the Harbour";
+  aligned.pageNumber = 12;
+  aligned.footer = "Island Press";
+  tvkpagegen::PageParts headline;
+  headline.headline = "The Ferry Timetable Changes for the Winter";
+  tvkpagegen::PageParts unequal;
+  unequal.columnShares = {2, 1};
+  unequal.pageNumber = 3;
+  const struct {
+    const char* name;
+    int dpi, columns;
+    tvkpagegen::PageParts parts;
+    double points;
+  } cases[] = {
+      {"two columns, header and footer", 300, 2, aligned, 10},
+      {"three columns under a headline", 300, 3, headline, 9},
+      {"four columns at 200 dpi", 200, 4, aligned, 9},
+      {"unequal columns", 200, 2, unequal, 10},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Composed page = Compose(c.dpi, c.columns, c.parts, c.points);
+    const std::vector<int> of = PartsOf(Zones(page.page, c.dpi), page.parts);
+    // Every zone inside one part, the parts in order and none left out.
+    std::vector<int> seen;
+    for (int p : of) {
+      ASSERT_GE(p, 0) << "a zone lies across parts or outside them";
+      if (seen.empty() || seen.back() != p) seen.push_back(p);
+    }
+    std::vector<int> expected(page.parts.size());
+    for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    EXPECT_EQ(seen, expected);
+  }
+}
+
+TEST(AutoZone, OneColumnIsOneZoneAndABlankPageHasNone) {
+  const Composed page = Compose(300, 1, tvkpagegen::PageParts{});
+  EXPECT_EQ(Zones(page.page, 300).size(), 1u);
+  std::vector<uint8_t> blank(static_cast<size_t>(320) * 3300, 0);
+  EXPECT_TRUE(AutoZoneBoxes(blank.data(), 2550, 3300, 320, 300, 300).empty());
+  EXPECT_TRUE(AutoZoneBoxes(nullptr, 2550, 3300, 320, 300, 300).empty());
+  EXPECT_TRUE(AutoZoneBoxes(blank.data(), 2550, 3300, 320, 0, 300).empty());
+}
+
+// Thousands of specks over a two-column page: no speck closes the gutter or
+// joins a column, and what dust becomes a zone of its own stays small.
+TEST(AutoZone, SpecksNeitherCloseTheGutterNorBecomeZones) {
+  Composed page = Compose(300, 2, tvkpagegen::PageParts{});
+  const std::vector<ZoneBox> clean = Zones(page.page, 300);
+  ASSERT_EQ(clean.size(), 2u);
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> x(0, page.page.width - 4), y(0, page.page.rows - 4), size(1, 3);
+  for (int i = 0; i < 5000; ++i) {
+    const int x0 = x(random), y0 = y(random), s = size(random);
+    for (int dy = 0; dy < s; ++dy)
+      for (int dx = 0; dx < s; ++dx) {
+        const int px = x0 + dx, py = y0 + dy;
+        page.page.bits[static_cast<size_t>(py) * page.page.BytesPerRow() + px / 8] |=
+            static_cast<uint8_t>(0x80 >> (px % 8));
+      }
+  }
+  const std::vector<ZoneBox> specked = Zones(page.page, 300);
+  const std::vector<int> of = PartsOf(specked, page.parts);
+  std::vector<int> columns;
+  for (size_t i = 0; i < of.size(); ++i) {
+    ASSERT_NE(of[i], kAcrossParts);
+    if (of[i] >= 0) columns.push_back(of[i]);
+    else EXPECT_LT((specked[i].right - specked[i].left) * (specked[i].bottom - specked[i].top), 150 * 150);
+  }
+  EXPECT_EQ(columns, (std::vector<int>{0, 1}));
+}
+
+TEST(AutoZone, AStackOfLinesStopsAtTheZoneLimit) {
+  // Lines far apart, each its own block: more blocks than the limit keeps.
+  const int width = 2400, rows = 30000, bytes = width / 8;
+  std::vector<uint8_t> bits(static_cast<size_t>(bytes) * rows, 0);
+  for (int line = 0; line * 25 + 10 < rows; ++line)
+    for (int y = line * 25; y < line * 25 + 8; ++y)
+      for (int b = 10; b < 200; ++b) bits[static_cast<size_t>(y) * bytes + b] = 0xFF;
+  const std::vector<ZoneBox> zones = AutoZoneBoxes(bits.data(), width, rows, bytes, 100, 100);
+  EXPECT_GE(zones.size(), 1u);
+  EXPECT_LE(zones.size(), static_cast<size_t>(kAutoZoneMax));
+}
+
+}  // namespace
+}  // namespace tvk

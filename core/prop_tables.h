@@ -109,6 +109,8 @@ enum SettingId : int {
   kSettingSkewMeasure = 9,
   kSettingRecognition = 10,       // set and read by recognition
   kSettingDoubtLimit = 11,        // the word doubt test's limit; 0 turns the test off
+  kSettingConfUpper = 13,         // the PLYX writer gives confidences up to it, and from
+  kSettingConfLower = 14,         // this one (the producer's lower bound as well)
   kSettingImageMode = 16,         // 2 on declaration, 3 below 230 dpi at preprocessing
   kSettingForceOutSerial = 15,    // words of a serial up to it leave the word pipeline at once
   kSettingFullRecognition = 17,   // 0: cell recognition by the templates alone, the classifier's
@@ -118,13 +120,19 @@ enum SettingId : int {
                                   // threshold 7; the output dispatcher clears it
   kSettingSegmentationFlag = 22,  // carried in the PLYX page record; cleared before zoning
   kSettingSimpleLayout = 23,      // 1: the layout pass keeps to one scored run without merges
+  kSettingMSwitch = 24,           // the PLYX page record's 'M' switch
   kSettingOutputFormat = 25,      // default output format code
   kSettingLineEnds = 26,          // line ends of the text writers
-  kSettingModulePath = 28,        // 1 on the module's path
+  kSettingWordValues = 27,        // the PLYX writer's word values; the producer marks
+                                  // numeric words
+  kSettingConfidences = 28,       // the PLYX writer's character confidences; 1 on the
+                                  // module's path
+  kSettingWordBoxes = 29,         // word boxes in the PLYX writer's output
   kSettingCharBoxes = 30,         // character boxes in the writers' output, and no minimum
                                   // fragment size in line segmentation; 1 on the module's path
   kSettingPixelUnits = 31,        // word boxes of the PLYX producer and zone lines in pixels;
                                   // 1 on the module's path
+  kSettingRewriteLines = 35,      // the PLYX writer rewrites its line records
   kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page
   kSettingQuoteFirst = 44,        // 44..47: the opening and closing single and double quotes
   kSettingTitle = 50,             // the document title when the PLYX text gives none

@@ -42,7 +42,8 @@ enum RegionPropId : int {
   kRpType = 2,
   kRpOrder = 3,
   kRpLanguageSet = 5,
-  kRpStrictness = 6,  // 2: the lexicon check is strict in the region
+  kRpStrictness = 6,  // 2: the lexicon check is strict in the region, whose words the
+                      // document producer marks numeric
   kRpScaleA = 8,
   kRpInversion = 9,  // 1 marks an inverted zone
   kRpHostZoneIndex = 10,
@@ -51,7 +52,7 @@ enum RegionPropId : int {
   kRpYDivisor = 13,
   kRpScale = 14,
   kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
-  kRpParent = 21,
+  kRpParent = 21,     // of a table cell: the table, whose id the producer writes
   kRpFlags = 27,
   kRpChild = 28,
   kRpRuns = 30,

@@ -18,20 +18,6 @@ namespace tvk {
 
 namespace {
 
-enum Setting : int {
-  kSetConfUpper = 13,
-  kSetConfLower = 14,
-  kSetHeadersFirst = 19,
-  kSetTwentyTwo = 22,
-  kSetTwentyThree = 23,
-  kSetMSwitch = 24,
-  kSetWordValues = 27,
-  kSetConfidences = 28,
-  kSetWordBoxes = 29,
-  kSetCharBoxes = 30,
-  kSetPixelUnits = 31,
-  kSetRewriteLines = 35,
-};
 constexpr uint16_t kFontUsed = 1;
 constexpr uint32_t kZfNoBreakAfter = 0x10000;
 constexpr int kSlotSpacing = 0;
@@ -55,14 +41,14 @@ void WriteHeader() {
 }
 
 void ReadSwitches() {
-  g_w.wordValues = SettingGet(kSetWordValues);
-  g_w.confidences = SettingGet(kSetConfidences);
-  g_w.wordBoxes = SettingGet(kSetWordBoxes);
-  g_w.charBoxes = SettingGet(kSetCharBoxes);
-  g_w.pixelUnits = SettingGet(kSetPixelUnits);
-  g_w.confUpper = SettingGet(kSetConfUpper);
-  g_w.confLower = SettingGet(kSetConfLower);
-  g_w.mSwitch = SettingGet(kSetMSwitch);
+  g_w.wordValues = SettingGet(kSettingWordValues);
+  g_w.confidences = SettingGet(kSettingConfidences);
+  g_w.wordBoxes = SettingGet(kSettingWordBoxes);
+  g_w.charBoxes = SettingGet(kSettingCharBoxes);
+  g_w.pixelUnits = SettingGet(kSettingPixelUnits);
+  g_w.confUpper = SettingGet(kSettingConfUpper);
+  g_w.confLower = SettingGet(kSettingConfLower);
+  g_w.mSwitch = SettingGet(kSettingMSwitch);
 }
 
 void WritePage(bool headersFirst) {
@@ -72,8 +58,8 @@ void WritePage(bool headersFirst) {
   PlyxPutRecord('p', {PInt(p.number), PChar(p.orientation == 'L' ? 'L' : 'P'), PInt(headersFirst ? 1 : 0),
                       PChar(p.classValue == 2 ? 'F' : 'S'), PInt(p.rotation), PInt(p.layoutModeValue),
                       PInt(p.xResolution), PInt(p.yResolution), PInt(p.endValues[0]), PInt(p.endValues[1]),
-                      PInt(p.endValues[2]), PInt(p.endValues[3]), PInt(SettingGet(kSetTwentyThree) == 1),
-                      PInt(SettingGet(kSetTwentyTwo) == 1), PInt(g_w.pixelUnits == 1 ? 2 : 1)});
+                      PInt(p.endValues[2]), PInt(p.endValues[3]), PInt(SettingGet(kSettingSimpleLayout) == 1),
+                      PInt(SettingGet(kSettingSegmentationFlag) == 1), PInt(g_w.pixelUnits == 1 ? 2 : 1)});
   if (g_w.format4) {
     PlyxLineEnd();
     PlyxPutRecord('m', {PInt(p.areasTop), PInt(p.areasBottom), PInt(p.areasLeft), PInt(p.areasRight),
@@ -358,7 +344,7 @@ void WritePlyxB(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
   const bool format4 = Doc().outputFormat == kFormatPlyxP;
   g_w.format4 = format4;
   g_w.page = &page;
-  g_w.rewriteLines = SettingGet(kSetRewriteLines);
+  g_w.rewriteLines = SettingGet(kSettingRewriteLines);
   g_w.lastHalfLines = -1;
   FaStatics& s = FaPageStatics();
   s.cfzBpvsp = nullptr;

@@ -12,7 +12,9 @@
 #include "lang/mpd_dictionary.h"
 #include "lang/mpd_pools.h"
 #include "raster/count_vectors.h"
-#include "recog/recog_services.h"  // the page height, span chains
+#include "records/guesses.h"
+#include "records/page_values.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 

@@ -15,16 +15,16 @@
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "lang/lexicon_data.h"
-#include "recog/recog_services.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
 
 namespace {
 
 // Character classes the verifier reads.
-constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUpper = 0x800, kCcLower = 0x1000,
-                   kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800, kCcPunct = 0x4000,
-                   kCcRepeatMark = 0x10000;
 constexpr int kExtraHasMark = 0x80;
 constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
@@ -45,9 +45,6 @@ constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
 constexpr uint32_t kSdCommaBefore = 0x1000, kSdCommaAfter = 0x2000, kSdCommaThird = 0x100000;
 constexpr uint32_t kNextDropsNotAllowed = 0x40000, kPreviousDropsNotAllowed = 0x20000;
 constexpr uint32_t kAllowedLanguages = 0x7000FF;
-
-constexpr uint16_t kWordDotted = 0x100, kWordRecognizeAgain = 0x8000;
-constexpr uint32_t kChunkRecognizeAgain = 0x100000, kChunkJoinBrackets = 0x200000;
 constexpr uint32_t kLmStrict = 0x1;
 constexpr int kStrictRegion = 2;
 constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
@@ -104,10 +101,10 @@ uint16_t LexWordScan(const WordChunk* word) {
     if (!c->firstGuess) return kLrNoReading;
     for (const char* p = c->firstGuess->text; *p; ++p) {
       const auto ch = static_cast<uint8_t>(*p);
-      if (Is(ch, kCcUpper) && lower) flags |= kLrCaseDoubt;
-      lower = lower || Is(ch, kCcLower);
-      letters = letters || Is(ch, kCcLetter);
-      digits = digits || Is(ch, kCcDigit);
+      if (Is(ch, kClassUpper) && lower) flags |= kLrCaseDoubt;
+      lower = lower || Is(ch, kClassLower);
+      letters = letters || Is(ch, kClassLetter);
+      digits = digits || Is(ch, kClassDigit);
     }
   }
   if (letters && digits) flags |= kLrMixed;
@@ -208,9 +205,9 @@ uint8_t LastChar(const WordChunk* word) {
 
 // A word cut by a hyphen at a line break is checked with its other half.
 bool LexAtLineBreakHyphen(const WordChunk* word) {
-  if (!word->next && Is(LastChar(word), kCcHyphen)) return true;
+  if (!word->next && Is(LastChar(word), kClassHyphen)) return true;
   const TextLine* line = word->line;
-  return !word->previous && line && line->previous && Is(LastChar(line->previous->lastWord), kCcHyphen);
+  return !word->previous && line && line->previous && Is(LastChar(line->previous->lastWord), kClassHyphen);
 }
 
 const Guess* FirstEligible(const Schunk* c) {
@@ -227,7 +224,7 @@ void LexMatchBase(Verify& v) {
     const Guess* g = FirstEligible(v.chunks[i]);
     if (!g) continue;
     w.firstChoiceCost = static_cast<uint16_t>(w.firstChoiceCost + v.bestConf[i] - g->confidence);
-    for (const char* p = g->text; *p; ++p) v.baseCore += Is(static_cast<uint8_t>(*p), kCcAlnum);
+    for (const char* p = g->text; *p; ++p) v.baseCore += Is(static_cast<uint8_t>(*p), kClassLetterOrDigit);
   }
   w.coreLetters = static_cast<uint8_t>(std::min(v.baseCore, 255));
 }
@@ -240,7 +237,7 @@ int LexCompoundPoint(const Verify& v) {
   for (int i = 0; i < v.count; ++i)
     for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
       const auto ch = static_cast<uint8_t>(*p);
-      if (Is(ch, kCcUpper)) {
+      if (Is(ch, kClassUpper)) {
         if (stage == 0 && i == 0 && p == v.chunks[i]->firstGuess->text) {
           stage = 1;
         } else if (stage == 1 && lower >= 2) {
@@ -250,10 +247,10 @@ int LexCompoundPoint(const Verify& v) {
           return -1;
         }
         lower = 0;
-      } else if (Is(ch, kCcLower) && stage > 0) {
+      } else if (Is(ch, kClassLower) && stage > 0) {
         ++lower;
         lastLower = i;
-      } else if (Is(ch, kCcDigit | kCcPunct)) {
+      } else if (Is(ch, kClassDigit | kClassPunctuation)) {
         lower = 0;
       } else if (stage == 0) {
         return -1;
@@ -333,21 +330,21 @@ bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
       const auto ch = static_cast<uint8_t>(*p);
       if (ch == kCodeNothing) continue;
       a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
-      if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kCcLetter)) a->afterCapitalOnly = ch;
-      const bool alnum = Is(ch, kCcAlnum);
+      if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kClassLetter)) a->afterCapitalOnly = ch;
+      const bool alnum = Is(ch, kClassLetterOrDigit);
       if (alnum && insertedReading) ++a->inserted;
       else if (alnum && a->inserted > 0) return false;
-      if (Is(ch, kCcLetter)) ++a->letters;
-      if (Is(ch, kCcLower)) ++a->lower;
-      if (Is(ch, kCcUpper)) {
+      if (Is(ch, kClassLetter)) ++a->letters;
+      if (Is(ch, kClassLower)) ++a->lower;
+      if (Is(ch, kClassUpper)) {
         ++a->upper;
         if (letterSinceBreak) ++a->innerCaps;
       }
-      if (Is(ch, kCcDigit)) ++a->digits;
-      if (Is(ch, kCcHyphen)) {
+      if (Is(ch, kClassDigit)) ++a->digits;
+      if (Is(ch, kClassHyphen)) {
         sawHyphen = true;
         letterSinceBreak = false;
-      } else if (Is(ch, kCcLetter)) {
+      } else if (Is(ch, kClassLetter)) {
         letterSinceBreak = true;
       }
       if (alnum && sawHyphen) a->hyphen = true;
@@ -360,18 +357,18 @@ bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
   }
   a->text[a->n] = 0;
   int first = 0, last = a->n - 1;
-  while (first < a->n && Is(static_cast<uint8_t>(a->text[first]), kCcLeading)) ++first;
-  while (last >= first && Is(static_cast<uint8_t>(a->text[last]), kCcTrailing)) --last;
+  while (first < a->n && Is(static_cast<uint8_t>(a->text[first]), kClassOpening)) ++first;
+  while (last >= first && Is(static_cast<uint8_t>(a->text[last]), kClassClosing)) --last;
   a->coreFirst = first;
   a->coreLast = last;
-  a->leadingCapital = first <= last && Is(static_cast<uint8_t>(a->text[first]), kCcUpper);
+  a->leadingCapital = first <= last && Is(static_cast<uint8_t>(a->text[first]), kClassUpper);
   a->coreLetters = std::max(0, last - first + 1 - a->inserted);
   if ((found & kSdAbbreviation) && last + 1 < a->n) {
     const auto after = static_cast<uint8_t>(a->text[last + 1]);
-    if (Is(after, kCcPunct) && after != '.') return false;
+    if (Is(after, kClassPunctuation) && after != '.') return false;
   }
   if (a->inserted > 0 && (found & kSdRejectedForm)) return false;
-  return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kCcUpper) || !a->leadingCapital));
+  return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kClassUpper) || !a->leadingCapital));
 }
 
 int LexCaseErrors(const Analysis& a) {
@@ -379,10 +376,10 @@ int LexCaseErrors(const Analysis& a) {
   int errors = 0;
   for (int i = a.coreFirst; i <= a.coreLast;) {
     int upper = 0, lower = 0;
-    if (Is(static_cast<uint8_t>(a.text[i]), kCcUpper)) ++i;
-    for (; i <= a.coreLast && !Is(static_cast<uint8_t>(a.text[i]), kCcHyphen); ++i) {
-      upper += Is(static_cast<uint8_t>(a.text[i]), kCcUpper);
-      lower += Is(static_cast<uint8_t>(a.text[i]), kCcLower);
+    if (Is(static_cast<uint8_t>(a.text[i]), kClassUpper)) ++i;
+    for (; i <= a.coreLast && !Is(static_cast<uint8_t>(a.text[i]), kClassHyphen); ++i) {
+      upper += Is(static_cast<uint8_t>(a.text[i]), kClassUpper);
+      lower += Is(static_cast<uint8_t>(a.text[i]), kClassLower);
     }
     errors += std::min(upper, lower);
     ++i;
@@ -394,7 +391,7 @@ uint32_t LexCandidateHash(const Analysis& a) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   int k = 0;
   for (int i = a.coreFirst; i <= a.coreLast; ++i)
-    if (Is(static_cast<uint8_t>(a.text[i]), kCcAlnum)) {
+    if (Is(static_cast<uint8_t>(a.text[i]), kClassLetterOrDigit)) {
       ++k;
       bytes[k % 4] ^= static_cast<uint8_t>(CharEquivGet(static_cast<uint8_t>(a.text[i])));
     }
@@ -540,7 +537,7 @@ bool HasClass(const Guess* g, uint32_t mask) {
 bool AllDigits(const char* text) {
   if (!*text) return false;
   for (const char* p = text; *p; ++p)
-    if (!Is(static_cast<uint8_t>(*p), kCcDigit)) return false;
+    if (!Is(static_cast<uint8_t>(*p), kClassDigit)) return false;
   return true;
 }
 
@@ -555,7 +552,7 @@ int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
       v.steps = kStepTick;
     }
     if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
-    if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kCcLetter)) continue;
+    if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kClassLetter)) continue;
     LexPos next = pos;
     char spelled[kGuessTextBytes] = {};
     if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body, spelled)) continue;
@@ -625,7 +622,7 @@ bool LexCommaTest(const Verify& v, const WordChunk* next) {
     return true;
   const Guess* first = next->chunks ? next->chunks->firstGuess : nullptr;
   return QFieldGet(kQCommaRule) != 0 && v.work.found == kSdCommon && nextResult == kSdCommon &&
-         v.work.coreLetters >= 3 && first && Is(static_cast<uint8_t>(first->text[0]), kCcLower);
+         v.work.coreLetters >= 3 && first && Is(static_cast<uint8_t>(first->text[0]), kClassLower);
 }
 
 // 0 when the next word is neither found nor doubtful, 1 when a ',' reading
@@ -654,8 +651,15 @@ int LexCommaRule(Verify& v, bool apply) {
 bool SpellsNothing(const Guess* g) { return g->text[0] == static_cast<char>(kCodeNothing) && !g->text[1]; }
 
 bool IsQuoteMark(const Guess* g) {
-  constexpr uint8_t kQuotes[] = {'\'', '"', '`', kCodeLowSingle, kCodeLowDouble, kCodeOpenSingle,
-                                 kCodeCloseSingle, kCodeOpenDouble, kCodeCloseDouble};
+  constexpr uint8_t kQuotes[] = {'\'',
+                                 '"',
+                                 '`',
+                                 kCodeLowSingle,
+                                 kCodeLowDouble,
+                                 kCodeOpenSingle,
+                                 kCodeCloseSingle,
+                                 kCodeOpenDouble,
+                                 kCodeCloseDouble};
   const auto c = static_cast<uint8_t>(g->text[0]);
   return !g->text[1] && std::find(std::begin(kQuotes), std::end(kQuotes), c) != std::end(kQuotes);
 }
@@ -672,7 +676,7 @@ bool WellReadQuote(const Schunk* k) {
 bool QuoteStrokeBeside(const Verify& v, int i) {
   constexpr int kSlack = 1;
   const Schunk* c = v.chunks[i];
-  if (!c->firstGuess || HasClass(c->firstGuess, kCcAlnum)) return false;
+  if (!c->firstGuess || HasClass(c->firstGuess, kClassLetterOrDigit)) return false;
   const auto quoteBeside = [&v, c](int k) {
     const Schunk* other = v.chunks[k];
     return WellReadQuote(other) ||
@@ -706,7 +710,7 @@ bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
   constexpr uint16_t kKindOffLine = 2 | 4;
   if (!chosen || chosen == &v.wildcard || !(chosen->kind & kKindOffLine) || !WellReadQuote(v.chunks[i]))
     return false;
-  return OutsideLetters(v, i, [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kCcAlnum); });
+  return OutsideLetters(v, i, [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kClassLetterOrDigit); });
 }
 
 // A chunk before the word's first or after its last letter or digit whose
@@ -717,7 +721,8 @@ bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   if (!SpellsNothing(chosen) || (!WellReadQuote(v.chunks[i]) && !QuoteStrokeBeside(v, i))) return false;
   return OutsideLetters(v, i, [&v](int k) {
     const Guess* path = v.work.path[k];
-    return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess, kCcAlnum);
+    return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess,
+                    kClassLetterOrDigit);
   });
 }
 
@@ -782,15 +787,15 @@ uint32_t LexSuspectClass(const Verify& v, uint16_t flags, bool found) {
     if (const Guess* g = PathOrBest(v, i))
       for (const char* p = g->text; *p; ++p) {
         const auto ch = static_cast<uint8_t>(*p);
-        letters += Is(ch, kCcLetter);
-        digits += Is(ch, kCcDigit);
-        upper += Is(ch, kCcUpper);
-        lower += Is(ch, kCcLower);
+        letters += Is(ch, kClassLetter);
+        digits += Is(ch, kClassDigit);
+        upper += Is(ch, kClassUpper);
+        lower += Is(ch, kClassLower);
       }
   uint32_t mask = 0;
   if ((flags & kLrMixed) && !found)
-    mask |= letters > digits ? kCcDigit : digits > letters ? kCcLetter : kCcAlnum;
-  if (flags & kLrCaseDoubt) mask |= lower > upper ? kCcUpper : upper > lower ? kCcLower : kCcLetter;
+    mask |= letters > digits ? kClassDigit : digits > letters ? kClassLetter : kClassLetterOrDigit;
+  if (flags & kLrCaseDoubt) mask |= lower > upper ? kClassUpper : upper > lower ? kClassLower : kClassLetter;
   return mask;
 }
 
@@ -805,7 +810,7 @@ bool LexMarkChunks(Verify& v) {
     const uint32_t mask = LexSuspectClass(v, flags, found);
     for (int i = 0; i < v.count && mask; ++i)
       if (v.chunks[i] != &v.spare && HasClass(PathOrBest(v, i), mask)) {
-        v.chunks[i]->flags |= kChunkRecognizeAgain;
+        v.chunks[i]->flags |= kChunkLexRecognize;
         marked = true;
       }
   }
@@ -815,17 +820,17 @@ bool LexMarkChunks(Verify& v) {
       const Guess* close = PathOrBest(v, i);
       if (v.chunks[i] != &v.spare && open && close && !std::strcmp(open->text, "(") &&
           !std::strcmp(close->text, ")")) {
-        v.chunks[i]->flags |= kChunkJoinBrackets;
+        v.chunks[i]->flags |= kChunkJoinWanted;
         marked = true;
       }
     }
-  if (marked) v.word->wordFlags |= kWordRecognizeAgain;
+  if (marked) v.word->wordFlags |= kWordUnchunked;
   return marked;
 }
 
 // Whether the text is one letter.
 bool OneLetter(const char* text) {
-  return text[0] && !text[1] && Is(static_cast<uint8_t>(text[0]), kCcLetter);
+  return text[0] && !text[1] && Is(static_cast<uint8_t>(text[0]), kClassLetter);
 }
 
 // Whether the best readings spell a short run of letters in a plain case
@@ -839,16 +844,16 @@ bool PlainShortToken(const Verify& v) {
   for (int i = 0; i < v.count; ++i)
     for (const char* p = v.chunks[i]->firstGuess->text; *p && n < kLexMaxText; ++p) text[n++] = *p;
   size_t first = 0, last = n;
-  while (first < n && !Is(static_cast<uint8_t>(text[first]), kCcAlnum)) ++first;
-  while (last > first && !Is(static_cast<uint8_t>(text[last - 1]), kCcAlnum)) --last;
+  while (first < n && !Is(static_cast<uint8_t>(text[first]), kClassLetterOrDigit)) ++first;
+  while (last > first && !Is(static_cast<uint8_t>(text[last - 1]), kClassLetterOrDigit)) --last;
   if (first == last || last - first > kShortWord) return false;
   int upper = 0;
   for (size_t k = first; k < last; ++k) {
     const auto ch = static_cast<uint8_t>(text[k]);
-    if (!Is(ch, kCcLetter)) return false;
-    upper += Is(ch, kCcUpper);
+    if (!Is(ch, kClassLetter)) return false;
+    upper += Is(ch, kClassUpper);
   }
-  const bool leadingOnly = upper == 1 && Is(static_cast<uint8_t>(text[first]), kCcUpper);
+  const bool leadingOnly = upper == 1 && Is(static_cast<uint8_t>(text[first]), kClassUpper);
   return upper == 0 || leadingOnly || upper == static_cast<int>(last - first);
 }
 
@@ -866,7 +871,7 @@ bool CostlyRespelling(const Verify& v) {
     const Guess* best = v.chunks[i]->firstGuess;
     const Guess* chosen = v.work.path[i];
     if (!chosen || chosen == best || v.chunks[i] == &v.spare) continue;
-    if (HasClass(best, kCcAlnum) || HasClass(chosen, kCcAlnum)) {
+    if (HasClass(best, kClassLetterOrDigit) || HasClass(chosen, kClassLetterOrDigit)) {
       if (chosen == &v.wildcard || !OneLetter(best->text) || !OneLetter(chosen->text)) return false;
     }
     int rank = 0;
@@ -920,7 +925,7 @@ void LexLeaderWord(WordChunk* word) {
   word->pipelineFlags |= kLpVerified | kLpFound;
   Schunk* first = word->chunks;
   Guess* mark = first->firstGuess;
-  while (mark && !Is(static_cast<uint8_t>(mark->text[0]), kCcRepeatMark)) mark = mark->next;
+  while (mark && !Is(static_cast<uint8_t>(mark->text[0]), kClassRepeatable)) mark = mark->next;
   if (!mark || mark == first->firstGuess) return;
   const int d = first->firstGuess->confidence - mark->confidence + 1;
   for (Guess* g = first->firstGuess; g != mark; g = g->next)
@@ -961,7 +966,7 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
 void LexCheckWord(WordChunk** word, int mode) {
   WordChunk* w = *word;
   if (!w) return;
-  if ((w->wordFlags & kWordDotted) && w->chunks && w->chunks->firstGuess) {
+  if ((w->wordFlags & kWordDottedLeader) && w->chunks && w->chunks->firstGuess) {
     LexLeaderWord(w);
     return;
   }

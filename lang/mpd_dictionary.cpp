@@ -11,13 +11,15 @@
 #include "lang/lang_services.h"
 #include "lang/mpd_pools.h"
 #include "raster/count_vectors.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr int kSoftHyphen = 173;
-constexpr uint32_t kTaggedClasses = 0x180C;  // letters and classes 0x4, 0x8
+constexpr uint32_t kTaggedClasses =
+    kClassLetter | kClassDigitLike | kClassHyphen;  // letters and classes 0x4, 0x8
 constexpr int kCompareLimit = 300;
 constexpr int kCandidates = 3;
 constexpr int kNearDistance = 81;

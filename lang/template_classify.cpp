@@ -18,7 +18,7 @@
 #include "lang/lang_services.h"
 #include "lang/template_distance.h"
 #include "lang/template_scan.h"
-#include "recog/recog_services.h"
+#include "records/page_values.h"
 
 namespace tvk {
 
@@ -97,7 +97,6 @@ int Activation(int i) {
 }
 
 // Letters and digits, which finishing removes from glyphs too small for them.
-constexpr uint32_t kLetterOrDigit = kClassLetter | kClassDigit;
 // Extra-word bits of a code without template: borrow the partner's, or 'I'.
 constexpr int kExtraUsePartner = 0x10;
 constexpr int kExtraUseCapitalI = 0x100;
@@ -181,7 +180,7 @@ int AspectFreeDifference(int shape, const PassContext& p) {
 // True when finishing removes the code from a glyph of the pass's height.
 bool TemplateSmallRemoves(int code, const PassContext& p) {
   return p.smallGlyph &&
-         (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
+         (CharClassTest(code, kClassLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
 }
 
 inline bool TemplateHyphenFits(int code, const PassContext& p) {

@@ -9,12 +9,12 @@
 
 #include "core/memory.h"
 #include "recog/cell_recognize.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kCharCodes = 277;  // codes 0..276 of the presence table
 constexpr int kSmallChunkRows = 12;
 constexpr int kRejectCode = 2;
 constexpr int kMergeFloor = 200;      // below it the leader's confidence stands

@@ -10,9 +10,10 @@
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/cell_net_rescore.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -22,12 +23,9 @@ constexpr int kCallerCell = 2;
 constexpr int kCodeJoinNext = 4;
 constexpr int kCodeJoinPrevious = 5;
 constexpr int kJoinMarkReach = 120;
-constexpr int kCharCodes = 277;
 constexpr int kNoReference = 127;
-constexpr uint32_t kClassAny = ~0x40000u;  // every class flag but presence
-constexpr uint32_t kClassOpening = 0x1;
-constexpr uint32_t kClassInside = 70;
-constexpr uint32_t kClassLetterDigit = 0x3800;
+constexpr uint32_t kClassAny = ~uint32_t{kClassPresent};  // every class flag but presence
+constexpr uint32_t kClassInside = kClassNumericSeparator | kClassDigitLike | kClassClosing;
 constexpr int kPartsOfName = 2, kPartsMode8 = 8, kPartsMode16 = 16;
 constexpr int kExtraPartner = 4;
 
@@ -127,7 +125,7 @@ bool CellCharAllowed(const char* text, const Schunk* chunk, const uint8_t* filte
   const int code = static_cast<uint8_t>(text[0]);
   if (!CharClassTest(code, kClassAny)) return false;
   if (ChunkRows(chunk) < RecogLimitsGet().largeHeight) {
-    if (CharClassTest(code, kClassLetterDigit)) return false;
+    if (CharClassTest(code, kClassLetterOrDigit)) return false;
     if (CharShapeTest(code, 5) && !CharShapeTest(code, 136) && CharShapeTest(code, 96)) return false;
   }
   if (!filter) return true;

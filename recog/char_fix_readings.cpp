@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
-#include "recog/guesses.h"
 #include "recog/recog_services.h"
-#include "recog/span_walk.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 

@@ -7,9 +7,10 @@
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/reading_standins.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -17,7 +18,6 @@ namespace {
 
 constexpr int kVariantBrokenPrint = 3;
 constexpr int kCodePageCyrillic = 1251;
-constexpr uint32_t kClassDigit = 0x2000;
 constexpr int kPruneAbove = 500;
 // A best reading from the adaptive dictionary less than this above the
 // acceptance level comes from a far match and does not spare the templates.

@@ -11,12 +11,12 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_measures.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
-#include "recog/span_walk.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/guesses.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -525,15 +525,15 @@ Schunk* ScratchChunk(Fragment* f, const Box& clip, EvalCtx* ctx) {
 }  // namespace
 
 int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
-  constexpr int kMaxParts = 3;
+  constexpr int kMaxMembers = 3;
   constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
   constexpr int kMinVertical = 41, kMaxHorizontal = 49;
-  if (chunk.memberCount > kMaxParts) return 0;
+  if (chunk.memberCount > kMaxMembers) return 0;
   const int s = ctx->meanStroke;
   const int minSide = std::max(2, s - 1);
   const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
   std::vector<Fragment*> parts;
-  for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxParts; m = m->next) {
+  for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxMembers; m = m->next) {
     Fragment* f = m->fragment;
     if (!f || (f->status & kFragSetAside)) continue;
     if (f->box.bottom - f->box.top + 1 < minSide || f->box.right - f->box.left + 1 < minSide) continue;

@@ -19,9 +19,9 @@
 #include "recog/cut_generation.h"
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -77,7 +77,9 @@ int FirstCode(const Schunk* chunk) {
 }
 
 // Straight and curved quotes, single and double.
-bool IsQuoteCode(int code) { return code == '\'' || code == '"' || (code >= kQuoteFirst && code <= kQuoteLast); }
+bool IsQuoteCode(int code) {
+  return code == '\'' || code == '"' || (code >= kQuoteFirst && code <= kQuoteLast);
+}
 
 // Of two neighbouring chunks, one read as a quote that stands above the
 // middle of the x band and the other a well-read letter, a typical letter

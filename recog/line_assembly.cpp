@@ -19,10 +19,6 @@
 namespace tvk {
 
 namespace {
-
-constexpr uint16_t kWordFlagFour = 4;
-constexpr uint32_t kPipeDropCapital = 0x4000;
-constexpr uint32_t kPipeSplitJoinDone = 0x10;
 constexpr int kSupportMode0 = 3;
 
 Fragment* g_setAside = nullptr;
@@ -53,7 +49,7 @@ void LineBoxFromWords(TextLine* line) {
 }
 
 int MiddleRow(const TextLine* line) {
-  if (line->firstWord && (line->firstWord->wordFlags & kWordFlagFour)) return line->box.top;
+  if (line->firstWord && (line->firstWord->wordFlags & kWordDropCapital)) return line->box.top;
   return (line->box.top + line->box.bottom) / 2;
 }
 
@@ -102,9 +98,9 @@ int LineAddWord(WordChunk* word) {
 
 int LinePlaceWord(WordChunk** slot, int mode) {
   WordChunk* w = *slot;
-  if (w->wordFlags & kWordFlagFour) {
-    w->pipelineFlags |= kPipeDropCapital;
-    w->pipelineFlags &= ~kPipeSplitJoinDone;
+  if (w->wordFlags & kWordDropCapital) {
+    w->pipelineFlags |= kPipeContinues;
+    w->pipelineFlags &= ~kPipeSplitJoin;
   }
   Estimate* estimate = nullptr;
   if (!LineNewFromWord(w, &estimate, mode) && !(mode == 0 && LineNewFromWord(w, &estimate, 1))) return 0;

@@ -11,9 +11,10 @@
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -26,10 +27,8 @@ constexpr uint16_t kSourceHost = 0x20;
 constexpr uint16_t kSourceZeroed = 0x100;
 constexpr char kPlaceholder = 1;
 constexpr uint32_t kRegionFlagWordFeature = 0x1000;
-constexpr uint32_t kChunkDoubt = 0x2000;
 constexpr int kNotedReadings = 99;
 constexpr int kCallerConf = 0;
-constexpr uint32_t kClassPunctuation = 0x4000;
 constexpr int kShapeNarrow = 0x200;
 
 ConfSampleReceiver g_receiver = nullptr;
@@ -176,9 +175,9 @@ int WordDoubtTest(WordChunk* word) {
       if (g != c->firstGuess) continue;
       if (score <= limit) {
         doubtful = true;
-        c->flags |= kChunkDoubt;
+        c->flags |= kChunkRescoreMode1;
       } else {
-        c->flags &= ~kChunkDoubt;
+        c->flags &= ~kChunkRescoreMode1;
       }
     }
   }

@@ -13,11 +13,12 @@
 #include "raster/count_vectors.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/ref_profile.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_underlines.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -29,10 +30,7 @@ constexpr int kOpenDouble = 147, kCloseDouble = 148, kGuillemetOpen = 171, kGuil
 constexpr int kChevronOpen = 139, kChevronClose = 155;
 constexpr int kPercentConf = 500;
 constexpr int kPlaceholder = 1;
-constexpr uint32_t kClassLetterOrDigit = 0x3800, kClassLetters = 0x1800, kClassDigit = 0x2000;
-constexpr uint32_t kPipeFound = 0x80, kPipeContinues = 0x4000;
 constexpr int kCodePageWestern = 1252, kCodePageCyrillic = 1251, kCodePageGreek = 1253;
-constexpr int kCharCodes = 277;
 
 int CodePage() { return StateVarGet(kStateShapeCodePage); }
 
@@ -305,14 +303,14 @@ void LineEndSoftHyphen(TextLine* line) {
   for (const Schunk* c = last->chunks; c; c = c->next) {
     const int first = FirstCodeOf(BestOf(c));
     if (CharClassTest(first, kClassDigit)) return;
-    if (CharClassTest(first, kClassLetters)) ++letters;
+    if (CharClassTest(first, kClassLetter)) ++letters;
     end = c;
   }
   Guess* g = end ? end->firstGuess : nullptr;
   if (!letters || !g || LastCodeOf(g) != '-') return;
   const TextLine* next = line->next;
-  const bool confirmed = (last->pipelineFlags & kPipeFound) &&
-                         (!next || (next->firstWord && (next->firstWord->pipelineFlags & kPipeFound)));
+  const bool confirmed = (last->pipelineFlags & kPipeLexFound) &&
+                         (!next || (next->firstWord && (next->firstWord->pipelineFlags & kPipeLexFound)));
   if (!confirmed) g->text[std::strlen(g->text) - 1] = static_cast<char>(kSoftHyphen);
 }
 

@@ -8,6 +8,7 @@
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
 #include "recog/position_checks.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint16_t kKindOffLine = 2 | 4, kKindPenalised = 16;
 constexpr uint16_t kSourceGrid = 0x800;
-constexpr uint32_t kClassUpper = 0x800, kClassPunctuation = 0x4000, kClassLetter = 0x1800;
 constexpr int kShapeStackedTop = 1, kShapeStackedShallow = 2;
 constexpr int kCodeUnderscore = '_', kCodeBullet = 149;
 constexpr int kShapeAll = 0xFFFF;

@@ -5,7 +5,7 @@
 
 #include "core/prop_tables.h"
 #include "recog/ref_estimates.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

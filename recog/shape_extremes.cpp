@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "recog/span_walk.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 

@@ -245,7 +245,7 @@ void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
   SpaceEdges(gaps, rec);
 }
 
-bool WordQualifies(const WordChunk* w) { return w->fragments && !(w->pipelineFlags & kPipeWideChars); }
+bool WordQualifies(const WordChunk* w) { return w->fragments && !(w->pipelineFlags & kPipeContinues); }
 
 }  // namespace
 

@@ -12,7 +12,6 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
@@ -21,15 +20,16 @@
 #include "recog/chunks.h"
 #include "recog/evaluator_search.h"
 #include "recog/fragments.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
-#include "recog/span_walk.h"
 #include "recog/text_lines.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -39,7 +39,6 @@ constexpr int kVariantBrokenPrint = 3;
 constexpr int kMaxGroup = 5;
 constexpr int kGoodConfidence = 180;
 constexpr int kSingleChunkFragments = 192;
-constexpr uint32_t kClassRepeatable = 0x10000;
 constexpr int kRepeatTallies = 4;
 constexpr int kMinBandHeight = 12;  // lines shorter than this have no reliable bands
 
@@ -155,7 +154,7 @@ void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor) {
       cursor->maxWidth = 2 * w;
       break;
   }
-  if (word->pipelineFlags & kPipeWideChars) cursor->maxWidth = 8 * w;
+  if (word->pipelineFlags & kPipeContinues) cursor->maxWidth = 8 * w;
 }
 
 bool ShapeTouchTest(const Schunk* chunk, const Fragment* fragment, int distance) {
@@ -528,7 +527,7 @@ bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
   // A word the lexicon checked and did not find may be cut wrongly (touching
   // or broken letters read as one); a chunk that reads below the doubt
   // level then lets the evaluator try other cuts.
-  const bool unfound = (word->pipelineFlags & kPipeLexChecked) && !(word->pipelineFlags & kPipeLexConfirmed);
+  const bool unfound = (word->pipelineFlags & kPipeLexChecked) && !(word->pipelineFlags & kPipeLexFound);
   int previous = 1000;
   const int typicalWidth = WordSpacing(const_cast<WordChunk*>(word)).width;
   for (const Schunk* c = word->chunks; c; c = c->next) {

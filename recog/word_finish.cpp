@@ -11,13 +11,14 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
 #include "recog/line_confidence.h"
 #include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
 #include "recog/word_lex_fixes.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -50,8 +51,7 @@ constexpr uint16_t kKindFedGlyph = 8, kKindFedEstimate = 0x40, kKindDropAtFinish
 constexpr uint16_t kSourceNoFeed = 2, kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
 constexpr uint16_t kSourcesVouched = 0x1820;
 
-constexpr uint32_t kClassLetterDigit = 0x180C, kClassLetterOrDigit = 0x3800;
-constexpr uint32_t kClassHyphen = 8, kClassStandalone = 0x20;
+constexpr uint32_t kClassLetterDigit = kClassLetter | kClassDigitLike | kClassHyphen;
 constexpr int kSoftHyphen = 173;
 constexpr char kPlaceholder = 1;
 

@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "recog/guesses.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

@@ -9,41 +9,34 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/font_table.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_splits.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr int kShapeNarrow = 8, kShape16 = 16, kShape32 = 32;
-constexpr uint32_t kClassOpening = 1, kClassClosing = 2, kClassSymbolWord = 0x20;
-constexpr uint32_t kClassNumSeparator = 0x40, kClassNumeric = 0x80;
-constexpr uint32_t kClassNumericRun = 0x2080, kClassPunct = 0x4000;
+constexpr uint32_t kClassNumericRun = kClassDigit | kClassNumeric;
 constexpr int kBullet = 149;
 constexpr int kPendingMax = 16;
 constexpr int16_t kNoGap = 32767;
-constexpr uint32_t kPipeReRef = 0x80;  // lexicon asks for a second reference step
-constexpr uint32_t kPipeDigitsWord = 0x200;
-constexpr uint32_t kPipeLexFound = 0x480;
-constexpr uint32_t kPipeNoChunking = 0x40000;
-constexpr uint32_t kPipeLeader = 0x1080;
-constexpr uint32_t kPipeContinued = 0x4000;
+constexpr uint32_t kPipeLexAccepted = kPipeLexFound | kPipeAmbiguous;
+constexpr uint32_t kPipeLeader = kPipeFinal | kPipeLexFound;
 // The lexicon found the word, surely or with doubt.
-constexpr uint32_t kPipeInLexicon = 0x2080;
+constexpr uint32_t kPipeInLexicon = kPipeHeld | kPipeLexFound;
 constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
 // Sub-dictionary class of a found word written only with a capital (a
 // name, an acronym): the lexicon holds no plain form of it.
 constexpr uint32_t kResultCapitalWord = 0x8000;
-constexpr uint16_t kWordLeaderMarked = 0x800;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
 
@@ -101,12 +94,12 @@ bool DigitRule(const Schunk* p, const Schunk* f) {
   for (const Guess* g = p->firstGuess; g && !kind; g = g->next) {
     const int last = LastCodeOf(g);
     if (CharClassTest(last, kClassDigit)) kind = 1;
-    else if (CharClassTest(last, kClassNumSeparator | kClassNumeric)) kind = 2;
+    else if (CharClassTest(last, kClassNumericSeparator | kClassNumeric)) kind = 2;
   }
   if (!kind) return false;
   for (const Guess* g = f->firstGuess; g; g = g->next) {
     const int first = FirstCodeOf(g);
-    if (CharClassTest(first, kClassDigit) || (kind == 1 && CharClassTest(first, kClassNumSeparator)))
+    if (CharClassTest(first, kClassDigit) || (kind == 1 && CharClassTest(first, kClassNumericSeparator)))
       return true;
   }
   return false;
@@ -119,13 +112,13 @@ int LoneItem(const WordChunk* w, int gap, int join) {
   if (c && !c->next && FirstCodeOf(BestOf(c)) == kBullet) return 1;
   while (c && c->next) {
     const int code = FirstCodeOf(BestOf(c));
-    if (!CharClassTest(code, kClassOpening) || CharClassTest(code, kClassSymbolWord)) break;
+    if (!CharClassTest(code, kClassOpening) || CharClassTest(code, kClassStandalone)) break;
     c = c->next;
   }
   if (!c || c->next || !c->firstGuess) return 0;
   const int code = FirstCodeOf(c->firstGuess);
-  if (CharClassTest(code, kClassSymbolWord)) return gap >= (join >> 2) + (join >> 1) ? 1 : 0;
-  if (!CharClassTest(code, kClassPunct)) return gap > join + (join >> 1) ? 1 : 0;
+  if (CharClassTest(code, kClassStandalone)) return gap >= (join >> 2) + (join >> 1) ? 1 : 0;
+  if (!CharClassTest(code, kClassPunctuation)) return gap > join + (join >> 1) ? 1 : 0;
   return 0;
 }
 
@@ -239,7 +232,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   int lone = LoneItem(w, first ? dir.Gap(w, first) : kNoGap, lim->join);
   bool partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   for (WordChunk* n = first; n; n = dir.Candidate(w)) {
-    if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinued) ||
+    if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach))
       break;
     const Schunk* mine = dir.Mine(w);
@@ -261,12 +254,12 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     partsFound = partsFound && (n->pipelineFlags & kPipeInLexicon);
     pending[count++] = dir.Link(w, n);
     const bool wide = gap > lim->wide ||
-                      ((n->pipelineFlags & kPipeReRef) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
+                      ((n->pipelineFlags & kPipeLexFound) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
     uint32_t result = 0;
     uint16_t resultFlags = 0;
     uint32_t excess = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
-    const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kLexResultCapitalOnly) &&
+    const bool accepted = (flags & kPipeLexAccepted) && !(resultFlags & kLexResultCapitalOnly) &&
                           !NameWithoutItsCapital(w, result) && (!lone || (result & kResultOneLetter)) &&
                           !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound)) &&
                           !(partsFound && excess > kRereadSpread);
@@ -385,7 +378,7 @@ void WordJoinLimits(const WordChunk* w, JoinLimits* lim) {
   bool punctuation = w->chunks != nullptr;
   for (const Schunk* c = w->chunks; c && punctuation; c = c->next) {
     const int code = FirstCodeOf(BestOf(c));
-    punctuation = CharClassTest(code, kClassPunct) && !CharClassTest(code, kClassSymbolWord);
+    punctuation = CharClassTest(code, kClassPunctuation) && !CharClassTest(code, kClassStandalone);
   }
   if (punctuation) {
     const int d1 = w->previous ? w->box.left - w->previous->box.right : kNoGap;

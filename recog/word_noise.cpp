@@ -10,21 +10,20 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
-#include "recog/guesses.h"
 #include "recog/line_seg_limits.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_join_walk.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint16_t kWordSpeck = 0x80;
-constexpr uint32_t kPipeLiteral = 0x109F, kPipeListMark = 0x1080, kPipeReRef = 0x80, kPipeDigitsWord = 0x200;
-constexpr uint32_t kPipeContinues = 0x4000;
-constexpr uint32_t kClassListOrSymbol = 0x420, kClassSymbolWord = 0x20, kClassListMark = 0x400;
-constexpr uint32_t kClassLetterOrDigit = 0x3800;
+constexpr uint32_t kPipeLiteral = kPipeFinal | kPipeLexFound | kPipeSplitJoin | kPipeFont | kPipeRefSettled |
+                                  kPipeLexChecked | kPipeChunked,
+                   kPipeListMark = kPipeFinal | kPipeLexFound;
+constexpr uint32_t kClassListOrSymbol = kClassListMark | kClassStandalone;
 constexpr int kShapeSmall = 4, kShapeNarrow = 0x200;
 constexpr int kReadConfident = 170, kListConf = 171, kMarkConf = 1000, kFirstSure = 700, kQuoteSure = 300;
 constexpr int kFirstArea = 25;
@@ -192,7 +191,7 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
   for (const WordChunk* o = line ? line->firstWord : nullptr; o; o = o->next) {
     if (o == w) continue;
     const bool continues = (o->pipelineFlags & kPipeContinues) != 0;
-    if ((o->pipelineFlags & (kPipeDigitsWord | kPipeReRef)) && !continues) {
+    if ((o->pipelineFlags & (kPipeDigitsWord | kPipeLexFound)) && !continues) {
       const int n = ChunksIn(o);
       if (n > 2) sum += n, last = o;
     }
@@ -219,7 +218,7 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
 
 int WordListMark(WordChunk* w, const Guess* r) {
   const int code = FirstCodeOf(r);
-  if (CharClassTest(code, kClassSymbolWord) && r->confidence >= kListConf && AwayFromPageEdges(w->box)) {
+  if (CharClassTest(code, kClassStandalone) && r->confidence >= kListConf && AwayFromPageEdges(w->box)) {
     if (!(w->wordFlags & kWordNearLarge) && CharShapeTest(code, kShapeSmall))
       return BulletTest(w) || DashTest(w);
     const Schunk* second = w->chunks ? w->chunks->next : nullptr;

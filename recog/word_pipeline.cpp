@@ -15,7 +15,6 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/line_assembly.h"
 #include "recog/line_seg_limits.h"
 #include "recog/span_pool.h"
@@ -25,45 +24,43 @@
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kVarState = kStateWordVar;
-constexpr int kVarWordsRead = kStateRecogWords;
-constexpr int kVarWordsFinished = kStateRecogWordPasses;
-constexpr int kVarCharacters = kStateRecogCount4;
-constexpr int kVarCharactersCounted = kStateRecogCount5;
-constexpr int kVarProgress = kStateRecogMaximum;
-constexpr int kVarConfidentCharacters = kStateRecogSum;
-constexpr int kSetWordExchange = kSettingRecognition;
-constexpr int kSetRunMode = kSettingImageMode;
 constexpr int kRunModeBrokenPrint = 3;
 constexpr int kGlyphStampStep = 32;
 constexpr int kRecheckLines = 6;
 constexpr int kWaitingDrainCount = 20;
 constexpr uint16_t kRecheckNever = 65535;
-constexpr uint16_t kWordBit15 = 0x8000;
-constexpr uint32_t kNewWordFlags = kPfSplitJoin | kPfUpDown;
-constexpr uint32_t kRerunFlags = kPfUpDown;
+constexpr uint32_t kNewWordFlags = kPipeSplitJoin | kPipeTurnTested;
+constexpr uint32_t kRerunFlags = kPipeTurnTested;
 constexpr uint16_t kKindStopsReading = 8;
-constexpr uint32_t kChunkNoLetterCount = 0x2000;
-constexpr uint32_t kChunkForceLastPass = 0x82;
+constexpr uint32_t kChunkForceLastPass = kChunkLastPass | kChunkCellMode1;
 constexpr uint16_t kSourcesBlankMaskBoth = 0x810, kSourcesBlankMaskOne = 0x800;
 constexpr int kStatusDrain = 1;
 constexpr int kWarnFewFinished = 1;
-constexpr uint32_t kCharClassPunctuation = 0x4000;
 
 using StepFn = void (*)(WordChunk**, int);
 struct WordPipeStep {
   StepFn step;
   uint32_t required, stop, clearAfter;
 };
+// Each row runs when the word has every required flag and none of the stop
+// flags; a new chunking clears what the lexicon and the reference lines
+// found.
 const WordPipeStep kPipeline[8] = {
-    {ChunkWord, 0, 0x1001, 0x86},    {WordRefLines, 0, 0x1004, 0}, {WordSplitJoin, 0x2, 0x1010, 0},
-    {UpDownTest, 0x2, 0x1040, 0},    {LexCheckWord, 0, 0x1002, 0}, {WordSplitJoin, 0x2, 0x1010, 0},
-    {WordRefLines, 0x80, 0x1000, 0}, {WordFontStep, 0, 0x8, 0},
+    {ChunkWord, 0, kPipeFinal | kPipeChunked, kPipeLexFound | kPipeRefSettled | kPipeLexChecked},
+    {WordRefLines, 0, kPipeFinal | kPipeRefSettled, 0},
+    {WordSplitJoin, kPipeLexChecked, kPipeFinal | kPipeSplitJoin, 0},
+    {UpDownTest, kPipeLexChecked, kPipeFinal | kPipeTurnTested, 0},
+    {LexCheckWord, 0, kPipeFinal | kPipeLexChecked, 0},
+    {WordSplitJoin, kPipeLexChecked, kPipeFinal | kPipeSplitJoin, 0},
+    {WordRefLines, kPipeLexFound, kPipeFinal, 0},
+    {WordFontStep, 0, kPipeFont, 0},
 };
 
 // The look-ahead buffer is a ring through a sentinel record, so that a
@@ -109,16 +106,16 @@ bool ChunksAllRead(const WordChunk* w) {
 }
 
 void WordPipeProgress() {
-  const int64_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
+  const int64_t read = StateVarGet(kStateRecogWords), done = StateVarGet(kStateRecogWordPasses);
   const int64_t bottom = WordMaxBottom(), height = DocPageVarsGet().height;
   int64_t divisor = bottom > 0 ? read * height : read;
   if (divisor < 1) return;
   const int64_t p = bottom > 0 ? done * bottom * 100 / divisor : done * 100 / divisor;
-  if (p > 0) StateVarSet(kVarProgress, static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX)));
+  if (p > 0) StateVarSet(kStateRecogMaximum, static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX)));
 }
 
 void Finished() {
-  VarAdd(kVarWordsFinished, 1);
+  VarAdd(kStateRecogWordPasses, 1);
   WordPipeProgress();
 }
 
@@ -147,7 +144,7 @@ int RunTable(WordChunk** slot, int mode) {
       (*slot)->pipelineFlags &= ~row.clearAfter;
     }
     const uint32_t f = (*slot)->pipelineFlags;
-    if ((f & (kPfChunked | kPfFinal)) || f == before) return 0;
+    if ((f & (kPipeChunked | kPipeFinal)) || f == before) return 0;
   }
 }
 
@@ -156,7 +153,7 @@ int RunTable(WordChunk** slot, int mode) {
 bool WordReduceReadings(WordChunk* w) {
   const auto blankText = [](const Guess* r) { return r->text[0] == 1; };
   bool blank = false;
-  if (!(w->pipelineFlags & kPfLexRecheck)) {
+  if (!(w->pipelineFlags & kPipeLexFound)) {
     const uint16_t mask = w->previous && w->next ? kSourcesBlankMaskBoth : kSourcesBlankMaskOne;
     blank = w->chunks != nullptr;
     for (const Schunk* c = w->chunks; c && blank; c = c->next) {
@@ -194,12 +191,12 @@ bool WordReduceReadings(WordChunk* w) {
 }
 
 void CountCharacters(const WordChunk* w) {
-  VarAdd(kVarCharacters, 1);
-  VarAdd(kVarCharactersCounted, 1);
+  VarAdd(kStateRecogCount4, 1);
+  VarAdd(kStateRecogCount5, 1);
   for (const Schunk* c = w->chunks; c; c = c->next) {
     const Guess* r = c->firstGuess;
     if (!r) {
-      VarAdd(kVarCharacters, 1);
+      VarAdd(kStateRecogCount4, 1);
       continue;
     }
     if (r->text[0] == 1) continue;
@@ -207,21 +204,20 @@ void CountCharacters(const WordChunk* w) {
     bool confident = r->confidence >= 600;
     for (; n < kGuessTextBytes && r->text[n]; ++n) {
       const int code = static_cast<uint8_t>(r->text[n]);
-      if (code == 'I' || code == 'i' || code == '1' || code == 'l' ||
-          CharClassTest(code, kCharClassPunctuation))
+      if (code == 'I' || code == 'i' || code == '1' || code == 'l' || CharClassTest(code, kClassPunctuation))
         confident = false;
     }
-    VarAdd(kVarCharacters, n);
-    if (!(c->flags & kChunkNoLetterCount)) VarAdd(kVarCharactersCounted, n);
-    if (confident) VarAdd(kVarConfidentCharacters, n);
+    VarAdd(kStateRecogCount4, n);
+    if (!(c->flags & kChunkRescoreMode1)) VarAdd(kStateRecogCount5, n);
+    if (confident) VarAdd(kStateRecogSum, n);
   }
 }
 
 // Every word that leaves: baseline filled, readings reduced, out of the
 // buffer, counted.
 WordChunk* WordPipeFinish(WordChunk* w) {
-  if (!(w->pipelineFlags & kPfLexRecheck) || StateVarGet(kStateLexiconLoaded) == 0) {
-    if (!(w->pipelineFlags & (kPfOwnScript | kPfLatin))) WordScriptFlags(w);
+  if (!(w->pipelineFlags & kPipeLexFound) || StateVarGet(kStateLexiconLoaded) == 0) {
+    if (!(w->pipelineFlags & (kPipeOwnScript | kPipeLatin))) WordScriptFlags(w);
     WordScriptResolve(w);
   }
   if (w->baseline == 0) {
@@ -234,8 +230,8 @@ WordChunk* WordPipeFinish(WordChunk* w) {
   TraceWord(3, w->box);
   if (g.traced == w) g.traced = nullptr;
   if (blank) {
-    VarAdd(kVarWordsRead, -1);
-    VarAdd(kVarWordsFinished, -1);
+    VarAdd(kStateRecogWords, -1);
+    VarAdd(kStateRecogWordPasses, -1);
   } else {
     CountCharacters(w);
   }
@@ -262,11 +258,11 @@ int WordWaitState(const WordChunk* w) {
 // pass, mode 2, which re-chunks it with the chunking evaluator, and leaves
 // as that pass leaves it.
 WordChunk* WordBufferForceOut() {
-  const int32_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
+  const int32_t read = StateVarGet(kStateRecogWords), done = StateVarGet(kStateRecogWordPasses);
   if (read > 0 && done > 12 && static_cast<int64_t>(done) * 100 < static_cast<int64_t>(read) * 95 &&
       g.sticky != kStatusDrain && !g.warned) {
     g.warned = true;
-    if (SettingGet(kSetWordExchange) == 0) RaiseError(kSevWarning, kWarnFewFinished);
+    if (SettingGet(kSettingRecognition) == 0) RaiseError(kSevWarning, kWarnFewFinished);
   }
   WordChunk* w = BufferHead();
   if (!w) return nullptr;
@@ -288,7 +284,7 @@ bool SpansShort() { return MemReserveReached() || RowSpanFreeCount() < SpanPoolS
 }  // namespace
 
 int WordPipeInit() {
-  StateVarSet(kVarWordsRead, 0);  // clears the page's word count
+  StateVarSet(kStateRecogWords, 0);  // clears the page's word count
   WordPipeReset();
   return 0;
 }
@@ -309,7 +305,7 @@ void WordPipeReset() {
   g = StreamState{.passLimit = g.passLimit};
 }
 
-void WordPipeSetPassLimit() { g.passLimit = SettingGet(kSetRunMode) == kRunModeBrokenPrint ? 5 : 4; }
+void WordPipeSetPassLimit() { g.passLimit = SettingGet(kSettingImageMode) == kRunModeBrokenPrint ? 5 : 4; }
 int WordPipePassLimit() { return g.passLimit; }
 
 void WordPipeRequestRerun(WordChunk* word) { g.rerun = word; }
@@ -347,24 +343,25 @@ int WordPipeRun(WordChunk** slot, int mode) {
   }
   if (!w) return -1;
   const uint32_t f = w->pipelineFlags;
-  const bool rerunsAllowed = !(f & (kPfRerunLimitA | kPfRerunLimitB)) ||
-                             ((f & kPfRerunLimitA) && !(f & kPfRerunLimitB) && !ChunksAllRead(w));
+  const bool rerunsAllowed = !(f & (kPipeContinues | kPipeContinued)) ||
+                             ((f & kPipeContinues) && !(f & kPipeContinued) && !ChunksAllRead(w));
   if (rerunsAllowed) {
     // A word whose line is complete runs its reference lines, split and join
     // and half-turn test again, a deferred one (and every word in the last
     // pass) its chunking and split and join.
-    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfSplitJoin | kPfUpDown);
-    else if ((w->state == kWsDeferred && !(f & kPfLexRecheck)) || (mode == 2 && w->state != kWsJoinedPair))
-      w->pipelineFlags &= ~(kPfChunked | kPfSplitJoin);
+    if (w->state == kWsFirstPassDone)
+      w->pipelineFlags &= ~(kPipeRefSettled | kPipeSplitJoin | kPipeTurnTested);
+    else if ((w->state == kWsDeferred && !(f & kPipeLexFound)) || (mode == 2 && w->state != kWsJoinedPair))
+      w->pipelineFlags &= ~(kPipeChunked | kPipeSplitJoin);
   }
   if (w->state != kWsJoinedPair) w->state = kWsReady;
-  if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
+  if (mode == 2) w->pipelineFlags &= ~kPipeHeld;
   ++w->passCount;
   if (RunTable(slot, mode) < 0) return -1;
   w = *slot;
-  if (w->wordFlags & kWordBit15) {
-    w->wordFlags &= static_cast<uint16_t>(~kWordBit15);
-    w->pipelineFlags &= ~kPfChunked;
+  if (w->wordFlags & kWordUnchunked) {
+    w->wordFlags &= static_cast<uint16_t>(~kWordUnchunked);
+    w->pipelineFlags &= ~kPipeChunked;
   }
   w->dictionaryStamp = MpdLearnedGlyphs() + kGlyphStampStep;
   if (WordFinishGate(slot, mode)) {
@@ -424,7 +421,7 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
     }
 
     // The sticky status.
-    if (g.sticky == 0 && SettingGet(kSetWordExchange) && waiting > kWaitingDrainCount)
+    if (g.sticky == 0 && SettingGet(kSettingRecognition) && waiting > kWaitingDrainCount)
       g.sticky = kStatusDrain;
     if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
     if (g.sticky == kSourceZoneEnd) g.sticky = 0;
@@ -450,7 +447,7 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
         continue;
       }
       if (g.sticky != 0 || !w) break;
-      VarAdd(kVarWordsRead, 1);
+      VarAdd(kStateRecogWords, 1);
       ProgressEvent(kEvWorkTick);
       if (w->line != g.lastLine) {
         g.lastLine = w->line;
@@ -477,12 +474,12 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
     }
 
     if (g.sticky == kSourceRetry) {
-      const int32_t serial = StateVarGet(kVarWordsRead);
+      const int32_t serial = StateVarGet(kStateRecogWords);
       if (MemReserveReached() && !BufferHead() && serial == g.lastSerial) {
         ProgressEvent(kEvProducerAbort);
         if (!Aborted() && RowSpanFreeCount() < SpanPoolState().freeFloor) {
           ProgressEvent(kEvSpansExhausted);
-          StateVarSet(kVarState, static_cast<int32_t>(kStAbort));
+          StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
         }
       } else {
         g.lastSerial = serial;

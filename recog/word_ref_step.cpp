@@ -9,14 +9,16 @@
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
-#include "recog/guesses.h"
 #include "recog/position_checks.h"
 #include "recog/recog_services.h"
-#include "recog/span_walk.h"
 #include "recog/word_steps.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/span_walk.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
 
@@ -25,7 +27,6 @@ namespace {
 constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
-constexpr uint16_t kWordLeader = 0x100;
 constexpr int kCodePageGreek = 1253;
 constexpr int kTagDotlessI = 31;
 constexpr uint16_t kKindDotlessI = 8;
@@ -87,9 +88,9 @@ PosCheckWord ChecksFor(const WordChunk* w, int threshold, const WordRefRecord& r
   c.record = &record;
   c.threshold = threshold;
   c.typicalWidth = w->line ? w->line->spacing.width : 0;
-  c.capsOnlyWord = w->pipelineFlags & kPipeCapsOnly;
+  c.capsOnlyWord = w->pipelineFlags & kPipeRecognize;
   c.exactBands = ExactBands();
-  c.heightCheck = (w->pipelineFlags & kPipeLexChecked) && !(w->pipelineFlags & kPipeLexConfirmed);
+  c.heightCheck = (w->pipelineFlags & kPipeLexChecked) && !(w->pipelineFlags & kPipeLexFound);
   c.closeToPrevious = CloseToPrevious(w);
   return c;
 }
@@ -170,9 +171,9 @@ RefWordView WordRefView(WordChunk* w) {
   v.bottom = w->box.bottom;
   v.typicalHeight = TypicalHeight(w);
   v.heightMeasure = w->line ? w->line->measures.heightMeasure : 0;
-  v.numeric = w->pipelineFlags & kPipeNumeric;
+  v.numeric = w->pipelineFlags & kPipeDigitsWord;
   const auto confirmed = [](const WordChunk* n) -> const Schunk* {
-    return n && (n->pipelineFlags & kPipeLexConfirmed) ? n->chunks : nullptr;
+    return n && (n->pipelineFlags & kPipeLexFound) ? n->chunks : nullptr;
   };
   v.neighbours[0] = confirmed(w->previous);
   v.neighbours[1] = confirmed(w->next);
@@ -181,7 +182,7 @@ RefWordView WordRefView(WordChunk* w) {
 
 void WordRefApply(WordChunk* w, int threshold, const WordRefRecord& record) {
   w->pipelineFlags |= kPipeRefSettled;
-  const bool confirmed = w->pipelineFlags & kPipeLexConfirmed;
+  const bool confirmed = w->pipelineFlags & kPipeLexFound;
   std::vector<const Guess*> before;
   std::vector<std::string> texts;
   if (confirmed) {
@@ -191,13 +192,14 @@ void WordRefApply(WordChunk* w, int threshold, const WordRefRecord& record) {
   ReadingPosCheck(w->chunks, ChecksFor(w, threshold, record));
   if (confirmed && !SameBestTexts(before, texts, w)) {
     w->lexiconResult = 0;
-    w->pipelineFlags &= ~kPipeLexFlags;
+    w->pipelineFlags &= ~kPipeDigitsFound;
   }
 }
 
 void WordDotBullet(WordChunk* w) {
   Schunk* k = w->chunks;
-  if (!k || k->next || !k->firstGuess || (w->wordFlags & kWordLeader) || !w->previous || !w->next) return;
+  if (!k || k->next || !k->firstGuess || (w->wordFlags & kWordDottedLeader) || !w->previous || !w->next)
+    return;
   const Guess* g = k->firstGuess;
   const int code = GuessIsSingle(g) ? static_cast<unsigned char>(g->text[0]) : 0;
   if (code != '.' && code != kCodeBullet) return;
@@ -208,7 +210,7 @@ void WordDotBullet(WordChunk* w) {
     if (2 * nh <= 3 * h || nh >= 3 * h) return;
   }
   GuessSetChar(k->firstGuess, kCodeBullet);
-  w->pipelineFlags |= kPipeFinal | kPipeLexConfirmed;
+  w->pipelineFlags |= kPipeFinal | kPipeLexFound;
 }
 
 void WordRefLines(WordChunk** word, int mode) {
@@ -223,12 +225,12 @@ void WordRefLines(WordChunk** word, int mode) {
   WordRefRecord record;
   const bool settled = WordRefRecordBuild(WordRefView(w), true, ExactBands(), &record);
   if (record.band[kBandBaseline].count) w->baseline = record.band[kBandBaseline].line;
-  if (!(w->pipelineFlags & (kPipeRefSettled | kPipeLexConfirmed))) DotlessIFix(w, record);
+  if (!(w->pipelineFlags & (kPipeRefSettled | kPipeLexFound))) DotlessIFix(w, record);
   if (settled) {
     WordRefApply(w, kRefThreshold[m], record);
     return;
   }
-  if ((w->pipelineFlags & kPipeLexConfirmed) && !w->lexiconFlags) {
+  if ((w->pipelineFlags & kPipeLexFound) && !w->lexiconFlags) {
     w->pipelineFlags |= kPipeRefSettled;
     return;
   }

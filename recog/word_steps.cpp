@@ -7,8 +7,8 @@
 #include <algorithm>
 
 #include "core/progress.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

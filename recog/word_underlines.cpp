@@ -20,7 +20,6 @@ namespace {
 constexpr int kZoneIdLimit = 2499;
 constexpr int kUnderscoreConf = 400;
 constexpr uint16_t kSourceRule = 0x100;
-constexpr uint32_t kPipeDigitsWord = 0x200;
 constexpr uint16_t kStatusSingle = 0x100;
 constexpr int kUnderscoresMax = 100;
 

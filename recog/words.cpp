@@ -19,16 +19,15 @@
 #include "recog/fragments.h"
 #include "recog/line_seg_limits.h"
 #include "recog/spacing_stats.h"
+#include "records/recog_pools.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr uint32_t kRecogPoolClass = 6;
 constexpr int32_t kRegionFlagWordsRead = 0x4000;
-constexpr int kPropRegionType = 2;
 constexpr int kErrMergeSelf = 1001;
-constexpr int kChunkCountLimit = 101;
+constexpr int kMaxWordChunks = 101;
 constexpr int32_t kTraceWordRead = 4;
 
 struct WordSource {
@@ -51,7 +50,7 @@ bool VerticalOverlap(const Box& a, const Box& b) { return a.top <= b.bottom && b
 
 bool ZoneRecognizable(uint16_t zone) {
   if (zone == 0) return false;
-  const int32_t type = RegionPropGet(zone, kPropRegionType);
+  const int32_t type = RegionPropGet(zone, kRpType);
   return type == 1 || type == 2 || type == 17;
 }
 
@@ -291,7 +290,7 @@ Schunk* WordFirstChunk(const WordChunk* word) { return word ? word->chunks : nul
 
 int WordChunkCount(const WordChunk* word) {
   int n = 0;
-  for (const Schunk* c = word->chunks; c && n < kChunkCountLimit; c = c->next) ++n;
+  for (const Schunk* c = word->chunks; c && n < kMaxWordChunks; c = c->next) ++n;
   return n;
 }
 

@@ -14,7 +14,7 @@
 #include "recog/fragments.h"
 #include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

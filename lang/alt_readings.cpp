@@ -2,7 +2,7 @@
 // a reading tells whether its glyph was learnt from one piece: a one-piece
 // bar is a stem letter at the matcher's limit, a one-piece "fi" glyph met
 // by a chunk of two pieces is rather "fi" than its parts.
-#include "recog/alt_readings.h"
+#include "lang/alt_readings.h"
 
 #include <algorithm>
 #include <cstring>

@@ -13,10 +13,10 @@
 #include "blocks/strip_analyzer.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
+#include "core/prep_hooks.h"
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
-#include "pageprep/pageprep_services.h"
 
 namespace tvk {
 namespace {
@@ -148,7 +148,7 @@ SpanSource* SpanSourceCreateForRegion(int region, SpanAllocator* allocator) {
   PPSelectLifetime(kLifePerm, &previous);
   bool owned = false;
   int shift = 0;
-  RunList* runs = RegionRunList(region, &owned, &shift);
+  RunList* runs = PrepRegionRunList(region, &owned, &shift);
   // An owned list's header came from the lifetime pool: the source keeps a
   // header of its own so that it frees it with MemFree.
   if (runs && owned) {

@@ -11,11 +11,11 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_measures.h"
-#include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 #include "records/span_walk.h"
 
 namespace tvk {

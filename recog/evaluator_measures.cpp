@@ -7,13 +7,13 @@
 
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
-#include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_classes.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

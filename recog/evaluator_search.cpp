@@ -19,9 +19,9 @@
 #include "recog/cut_generation.h"
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

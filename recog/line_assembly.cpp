@@ -9,12 +9,12 @@
 
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/spacing_stats.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

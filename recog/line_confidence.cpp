@@ -11,10 +11,10 @@
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

@@ -5,12 +5,12 @@
 
 #include <cstdint>
 
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
-#include "recog/span_pool.h"
 #include "records/chunk.h"
+#include "records/fragments.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 #include "records/page_values.h"
+#include "records/span_pool.h"
 #include "records/span_walk.h"
 
 namespace tvk {

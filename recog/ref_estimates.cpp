@@ -12,10 +12,10 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/line_assembly.h"
-#include "recog/line_seg_limits.h"
 #include "recog/text_classes.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
+#include "records/line_seg_limits.h"
 #include "records/recog_pools.h"
 
 namespace tvk {

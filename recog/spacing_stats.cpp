@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "core/prop_tables.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

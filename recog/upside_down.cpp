@@ -12,9 +12,9 @@
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "recog/chunks.h"
-#include "recog/span_pool.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/span_pool.h"
 
 namespace tvk {
 

@@ -19,8 +19,6 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_search.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
@@ -28,7 +26,9 @@
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/fragments.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 #include "records/span_walk.h"
 
 namespace tvk {

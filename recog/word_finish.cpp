@@ -12,13 +12,13 @@
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/line_confidence.h"
-#include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
 #include "recog/word_lex_fixes.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

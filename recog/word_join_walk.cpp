@@ -12,13 +12,13 @@
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/font_table.h"
-#include "recog/line_seg_limits.h"
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_splits.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

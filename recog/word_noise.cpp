@@ -10,12 +10,12 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
-#include "recog/line_seg_limits.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_join_walk.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

@@ -16,8 +16,6 @@
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
 #include "recog/line_assembly.h"
-#include "recog/line_seg_limits.h"
-#include "recog/span_pool.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"
 #include "recog/word_finish.h"
@@ -26,6 +24,8 @@
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
+#include "records/span_pool.h"
 
 namespace tvk {
 

@@ -16,9 +16,9 @@
 #include "core/state_vars.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/spacing_stats.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
 #include "records/recog_pools.h"
 
 namespace tvk {

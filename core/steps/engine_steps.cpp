@@ -10,6 +10,7 @@
 
 #include "blocks/block_services.h"
 #include "core/memory.h"
+#include "core/prep_hooks.h"
 #include "core/region_hooks.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
@@ -36,11 +37,21 @@ RegionPageInfo DeclaredPageForRegions() {
 }
 
 // The registry and region extraction reach page preparation and the
-// declared page through hooks.
+// declared page through hooks, and the block cursor hands its blocks to
+// text recognition's line builder.
+// A region's outline changed: page preparation's run lists and the blocks'
+// cached decompositions are both stale.
+void RegionShapesStale() {
+  RegionShapesChanged();
+  RegionObjectsInvalidate();
+}
+
 void LowerLayerHooksInstall() {
-  RegionHooksSet(RegionHooks{RegionShapesChanged, ZoneMapPaintRegions, RegionRunsExtent,
+  RegionHooksSet(RegionHooks{RegionShapesStale, ZoneMapPaintRegions, RegionRunsExtent,
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
+  PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest});
+  BlockLineSinkSet(LineBuildFromSegment);
 }
 
 void ReleaseEverything() {

@@ -13,7 +13,6 @@
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
-#include "recog/line_seg_limits.h"
 #include "recog/word_join.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
@@ -21,6 +20,7 @@
 #include "recog/word_steps.h"
 #include "recog/words.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 namespace {

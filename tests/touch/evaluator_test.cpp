@@ -14,10 +14,10 @@
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_search.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/words.h"
 #include "records/guesses.h"
+#include "records/line_seg_limits.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

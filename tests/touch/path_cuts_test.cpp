@@ -17,10 +17,10 @@
 #include "recog/cut_generation.h"
 #include "recog/evaluator_search.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/fragments.h"
 #include "recog/word_chunking.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
+#include "records/fragments.h"
 #include "records/guesses.h"
 #include "words/words_fixture.h"
 

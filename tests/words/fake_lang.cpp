@@ -14,10 +14,10 @@
 #include "recog/cell_recognize.h"
 #include "recog/char_fixes.h"
 #include "recog/chunks.h"
-#include "recog/span_pool.h"
 #include "recog/words.h"
 #include "records/guesses.h"
 #include "records/recog_pools.h"
+#include "records/span_pool.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

@@ -1,5 +1,5 @@
 // Resolution limits, the span-supply check and the per-run line state.
-#include "recog/line_seg_limits.h"
+#include "records/line_seg_limits.h"
 
 #include <algorithm>
 #include <iterator>

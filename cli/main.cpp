@@ -84,6 +84,18 @@ std::FILE* Output(Run& run) {
   return run.out;
 }
 
+// Why the module refused the page, for its message.
+std::string FailureText(int status, int xDpi, int yDpi) {
+  const std::string code = " (status " + std::to_string(status) + ")";
+  if (status == tvk::kErrPageUnsupported)
+    return "page preparation does not support the page" + code + ": the resolution " + std::to_string(xDpi) +
+           " x " + std::to_string(yDpi) +
+           " dpi must be near-equal on both axes or one of 100 x 200, 200 x 100, 200 x 400, 400 x 200, "
+           "and the page must fit its work bitmaps";
+  if (status == tvk::kErrNoMemory) return "the engine ran out of memory preparing or reading the page" + code;
+  return "recognition failed with status " + std::to_string(status);
+}
+
 // Hands the page to the module (the host takes its bitmap over) and writes
 // its text; false after reporting a failure.
 bool RecognisePage(Run& run, const std::string& label, Page& page) {
@@ -98,6 +110,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   }
   tvkhost::SetZones(zones);
   const int32_t bytesPerRow = page.BytesPerRow();
+  const int xDpi = page.xDpi, yDpi = page.yDpi;
   tvkhost::AdoptPage(std::move(page.bits), page.width, page.rows, bytesPerRow, page.xDpi, page.yDpi);
   PageRecords().clear();
   int32_t stats[6] = {};
@@ -109,12 +122,13 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   // An aborted page keeps the text read before the abort, and still fails.
   const bool aborted = status == tvk::kErrAborted;
   if (status != 0 && !aborted) {
-    PageError(label, "recognition failed with status " + std::to_string(status));
+    PageError(label, FailureText(status, xDpi, yDpi));
     return false;
   }
   if (aborted)
-    PageError(label, "recognition aborted: the engine ran out of row spans or memory; "
-                     "only the text read before the abort is written");
+    PageError(label,
+              "recognition aborted: the engine ran out of row spans or memory; "
+              "only the text read before the abort is written");
   std::FILE* out = Output(run);
   if (!out) return false;
   const std::string text = PageText(PageRecords());

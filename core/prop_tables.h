@@ -135,6 +135,7 @@ enum SettingId : int {
   kSettingRewriteLines = 35,      // the PLYX writer rewrites its line records
   kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page
   kSettingQuoteFirst = 44,        // 44..47: the opening and closing single and double quotes
+  kSettingLabelSeparator = 48,    // string: its first character separates number labels
   kSettingTitle = 50,             // the document title when the PLYX text gives none
   kSettingGridStrict = 64,        // non-zero: far grid matches score a quarter
 };

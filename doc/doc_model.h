@@ -41,11 +41,21 @@ enum ZoneFaFlagBits : uint16_t {
   kZfaLeftObstacle = 0x8,
   kZfaRightObstacle = 0x10,
   kZfaInterruption = 0x20,
+  kZfaNumberColumn = 0x80,
 };
 // Line flag bits.
-enum LineFlagBits : uint32_t {
+enum DocLineFlagBits : uint32_t {
+  kLfNumericStart = 0x1,
+  kLfLabelStart = 0x2,
   kLfSkipped = 0x4,
+  kLfBlockContinues = 0x8,
+  kLfKeepBreak = 0x10,
   kLfSecondExtent = 0x40 | 0x80,
+  kLfDemotedPiece = 0x100,
+  kLfCentred = 0x200,
+  kLfUnderlined = 0x400,
+  kLfItalic = 0x800,
+  kLfBold = 0x1000,
   kLfWritten = 0x2000,
   kLfObstacleLeft = 0x4000,
   kLfObstacleRight = 0x8000,
@@ -148,6 +158,7 @@ struct DocLine {
   int32_t boxFoot;
   int16_t paragraphId;
   WhiteMarkup* labelGap;
+  uint16_t centredMark;
 };
 
 struct DocZone {
@@ -193,6 +204,14 @@ struct DocZone {
   int32_t layoutCode;
   int32_t groupTop, groupBottom;
   uint16_t mode;
+  // Zone values of the paragraph analysis: justification mode (1 justified,
+  // 2 ragged, 3 mostly centred, 4 mostly kept breaks, 65534 undecided) and
+  // the first-line left, right-margin and spacing descriptors.
+  uint16_t justifyMode;
+  uint16_t cellHAlign, cellVAlign;  // table cells: 0 left / top, 2 centred, 3 right
+  FzDesc* firstLeftDesc;
+  FzDesc* rightMarginDesc;
+  FzDesc* spacingDesc;
 };
 
 struct DocFont {

@@ -1,7 +1,6 @@
-// The formatting driver. The paragraph passes of each zone are not built
-// yet: a zone is only marked done, and the writer makes one paragraph per
-// line on the way. With no paragraph left open, the page's last paragraph
-// ends on the page.
+// The formatting driver: page corrections, zone geometry, the paragraph
+// reconstruction of every zone, and whether the page's last paragraph ends
+// on the page.
 #include "doc/fa_driver.h"
 
 #include "core/memory.h"
@@ -9,6 +8,8 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "doc/page_corrections.h"
+#include "doc/para_list.h"
+#include "doc/para_reconstruction.h"
 #include "doc/zone_geometry.h"
 
 namespace tvk {
@@ -30,14 +31,54 @@ void ClearMarkedGaps(DocPage& page) {
   }
 }
 
-void ZonePassesDone(DocPage& page) {
+constexpr int kBottomMarginFar = 762;   // 3 inches
+constexpr int kBottomMarginNear = 508;  // 2 inches
+
+void MarkParagraphEnds(DocZone* z) {
+  for (ParaNode* n = z->paragraphs; n; n = n->next)
+    if (n->cands) n->cands->current->flags |= kLfParagraphEnd;
+}
+
+// False when the output abort stopped the zones.
+bool ZonePasses(DocPage& page) {
   FaStatics& s = FaPageStatics();
   s.currentZone = nullptr;
   for (DocZone* z = page.zoneHead; z; z = z->next) {
     if (z->faFlags & kZfaDone) continue;
+    if (!ParaProcessZone(z) || OutputAborted()) return false;
     z->faFlags |= kZfaDone;
     s.currentZone = z;
+    MarkParagraphEnds(z);
   }
+  return true;
+}
+
+void LastParagraph(DocPage& page) {
+  DocZone* z = page.zoneTail;
+  FaStatics& s = FaPageStatics();
+  page.lastParagraph = 1;
+  if (!z) return;
+  const ColumnPiece* piece =
+      z->pieces && z->pieces->count ? z->pieces->pieces[z->pieces->count - 1] : nullptr;
+  ParaCand* q = nullptr;
+  for (ParaNode* n = z->paragraphs; n; n = n->next) {
+    if (!n->cands) continue;
+    q = n->cands;
+    q->current->paragraphId = q->ppd->compid;
+  }
+  if (!q) return;
+  const DocLine* last = q->current;
+  if (piece && piece->first->ordinal > last->ordinal) {
+    s.pvPrimFont = piece->first->dominantFont;
+    return;
+  }
+  s.pvPrimFont = last->dominantFont;
+  if (q->ppd->type != kPpdLeftAligned) return;
+  // The page-end record's extent: left, top, right, bottom.
+  const int margin = page.endValues[3] - page.endValues[1] - page.textBottom;
+  const bool confirmed = ParaCandVote(q) == kVoteBreak;
+  page.lastParagraph = margin > kBottomMarginFar || (!confirmed && margin > kBottomMarginNear) ? 1 : 0;
+  if (page.lastParagraph) q->extended = 0;
 }
 
 }  // namespace
@@ -96,10 +137,10 @@ void FaFinishPage(DocPage& page, bool geometryOnly) {
   ZoneBoundsFromLines(page, true);
   if (geometryOnly) return;
   FaZoneGeometryPass(page);
-  ZonePassesDone(page);
+  if (!ZonePasses(page)) return;
   ProgressEvent(kEvWorkTick);
   if (OutputAborted()) return;
-  page.lastParagraph = 1;
+  LastParagraph(page);
 }
 
 }  // namespace tvk

@@ -4,9 +4,11 @@
 #include "doc/fuzzy_average.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "doc/doc_model.h"
 #include "doc/fa_pools.h"
+#include "doc/unit_scales.h"
 
 namespace tvk {
 
@@ -74,6 +76,100 @@ int FzAccepts(int value, const FzDesc* d) {
   return Scaled(hi - lo, d) < 2 * g_tolerance[TypeIndex(d)] ? 1 : 0;
 }
 
+int FzMeanScaled(const FzDesc* d) { return Scaled(FzMean(d), d); }
+int FzScale(int length, const FzDesc* d) { return Scaled(length, d); }
+
+namespace {
+
+const DocFont* FontOf(const FzDesc* d) {
+  return d->font <= kMaxFontIndex ? &DocFontTable()[d->font] : nullptr;
+}
+
+// The size a descriptor's tolerance is measured in: the line height for
+// the vertical types, else the character width in 1/254 inch.
+int FontMetric(const FzDesc* d, bool lineHeight) {
+  const DocFont* f = FontOf(d);
+  if (!f) return 0;
+  return lineHeight ? f->lineHeight : (f->pitch + 50) / 100;
+}
+
+// The gap between the ranges [mx, u] of two ragged-edge descriptors.
+int CompanionGap(const FzDesc* l, const FzDesc* s) {
+  const int lo = std::min<int>(l->mx, l->u), hi = std::max<int>(l->mx, l->u);
+  const int lo2 = std::min<int>(s->mx, s->u), hi2 = std::max<int>(s->mx, s->u);
+  if (hi < lo2) return lo2 - hi;
+  if (hi2 < lo) return lo - hi2;
+  return 0;
+}
+
+void Push(FzDesc* d) {
+  d->permanentUsers = 0;
+  d->next = g_lists[kListOfType[TypeIndex(d)]];
+  g_lists[kListOfType[TypeIndex(d)]] = d;
+}
+
+}  // namespace
+
+int FzCompare(const FzDesc* a, const FzDesc* b) {
+  constexpr int kTypeJustified = 4, kTypeRagged = 5;
+  if (!a || !b || a->fztype == kTypeJustified || a->fztype == kTypeRagged) return 1;
+  const bool lineHeight = kUsesLineHeight[TypeIndex(a)];
+  const int ma = FontMetric(a, lineHeight), mb = FontMetric(b, lineHeight);
+  // Equal metrics (also two unknown fonts) never differ.
+  if (ma != mb && std::abs(ma - mb) >= std::min(ma, mb) / 4) return 0;
+  const FzDesc* l = mb > ma ? b : a;
+  const FzDesc* s = l == a ? b : a;
+  if (l->fztype == kTypeRagged) return CompanionGap(l, s) < StyleScale(16, s->font) ? 1 : 0;
+  if (a->fztype == kTypeTabStop && a->u != b->u) return 0;
+  if (FzMean(a) >= 0 && FzMean(b) >= 0 && !(FzAccepts(l->mn, s) && FzAccepts(l->mx, s))) return 0;
+  return 1;
+}
+
+FzDesc* FzFindEqual(const FzDesc* d) {
+  FzDesc* const head = g_lists[kListOfType[TypeIndex(d)]];
+  for (FzDesc* x = head; x; x = x->next) {
+    if (x == d || x->font != d->font) continue;
+    if (d->fztype == kTypeTabStop && x->fztype == kTypeTabStop && x->u != d->u) continue;
+    if (x->mn <= d->mn && d->mx <= x->mx) return x;
+  }
+  for (FzDesc* x = head; x; x = x->next)
+    if (x != d && x->font == d->font && FzCompare(d, x)) return x;
+  return nullptr;
+}
+
+void FzMerge(FzDesc* src, FzDesc* dst) {
+  dst->privateUsers = static_cast<int16_t>(dst->privateUsers + src->privateUsers);
+  dst->count += src->count;
+  dst->xavg += src->xavg;
+  if (src->mx >= 0 && src->mx != kUnsetI16)
+    dst->mx = dst->mx == kUnsetI16 ? src->mx : std::max(dst->mx, src->mx);
+  if (src->mn >= 0 && src->mn != kUnsetI16)
+    dst->mn = dst->mn == kUnsetI16 ? src->mn : std::min(dst->mn, src->mn);
+  if (dst->fztype == 5 && src->u != kUnsetI16)
+    dst->u = dst->u == kUnsetI16 ? src->u : std::min(dst->u, src->u);
+  FzFree(src);
+}
+
+FzDesc* FzIntern(FzDesc* d) {
+  if (!d || d->permanentUsers >= 0) return d;
+  if (FzDesc* found = FzFindEqual(d)) {
+    FzMerge(d, found);
+    return found;
+  }
+  Push(d);
+  return d;
+}
+
+FzDesc* FzCopy(const FzDesc* d) {
+  FzDesc* copy = FzAlloc();
+  if (!copy) return nullptr;
+  *copy = *d;
+  copy->next = nullptr;
+  copy->permanentUsers = -1;
+  copy->privateUsers = 1;
+  return copy;
+}
+
 FzDesc* FzFindPermanent(int value, int type, int font) {
   FzDesc* const head = g_lists[kListOfType[type]];
   for (FzDesc* d = head; d; d = d->next)
@@ -91,9 +187,7 @@ FzDesc* FzInternValue(int value, int type, int font) {
     if (!d) return nullptr;
     FzInit(d, type);
     d->font = static_cast<uint16_t>(font);
-    d->permanentUsers = 0;
-    d->next = g_lists[kListOfType[type]];
-    g_lists[kListOfType[type]] = d;
+    Push(d);
   }
   return FzAdd(value, d);
 }

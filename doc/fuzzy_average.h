@@ -37,6 +37,26 @@ int FzAccepts(int value, const FzDesc* d);
 // when none does; the value is added. Null when memory fails.
 FzDesc* FzInternValue(int value, int type, int font);
 FzDesc* FzFindPermanent(int value, int type, int font);
+// The mean in the descriptor's font units (quarter line heights or
+// quarter character widths).
+int FzMeanScaled(const FzDesc* d);
+// A length in the descriptor's font units.
+int FzScale(int length, const FzDesc* d);
+// 1 when the two descriptors describe the same measure: fonts within a
+// quarter of the smaller metric and each end of the larger-font range
+// accepted by the other; right edges (types 4, 5) on the first side and a
+// null side are always similar.
+int FzCompare(const FzDesc* a, const FzDesc* b);
+// d itself when permanent; else d merged into the equal permanent
+// descriptor of its font (returned), or d made permanent.
+FzDesc* FzIntern(FzDesc* d);
+FzDesc* FzFindEqual(const FzDesc* d);
+// Adds src's users and values to dst (negative src values left out of the
+// range) and frees src.
+void FzMerge(FzDesc* src, FzDesc* dst);
+// A private copy of d with one private user and no list link; null when
+// memory fails.
+FzDesc* FzCopy(const FzDesc* d);
 // Unlinks a permanent descriptor, then returns it to the pool.
 void FzFree(FzDesc* d);
 // Frees every permanent descriptor and clears the page's descriptor pointers.

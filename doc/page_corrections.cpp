@@ -8,7 +8,7 @@ namespace tvk {
 
 namespace {
 
-constexpr uint32_t kLineStyleBits = 0x400 | 0x800 | 0x1000;
+constexpr uint32_t kLineStyleBits = kLfUnderlined | kLfItalic | kLfBold;
 
 }  // namespace
 

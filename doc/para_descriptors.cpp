@@ -2,6 +2,9 @@
 // value slots, release, and the permanent lists' clean-up.
 #include "doc/para_descriptors.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "core/memory.h"
 #include "doc/doc_helpers.h"
 #include "doc/doc_model.h"
@@ -11,11 +14,9 @@ namespace tvk {
 
 namespace {
 
-constexpr int kSlotFirstLeft = 1;
-constexpr int kSlotHanging = 3;
-
 Ppd* g_ppdHead = nullptr;
 Tpd* g_tpdHead = nullptr;
+int16_t g_lastId = 0;  // the shared counter of permanent ids
 
 bool Permanent(int16_t compid) { return compid > 0; }
 
@@ -32,6 +33,43 @@ FzDesc* NewSlotDesc(int value, Ppd* ppd, int s) {
   d->font = ppd->primfont;
   d->privateUsers = 1;
   return FzAdd(value, d);
+}
+
+// The record now counts as a permanent user of its slot's descriptor.
+FzDesc* InternSlot(FzDesc* d) {
+  d = FzIntern(d);
+  --d->privateUsers;
+  ++d->permanentUsers;
+  return d;
+}
+
+void PpdUnlink(Ppd* ppd) {
+  (ppd->prev ? ppd->prev->next : g_ppdHead) = ppd->next;
+  if (ppd->next) ppd->next->prev = ppd->prev;
+  ppd->next = ppd->prev = nullptr;
+}
+
+void PpdPushHead(Ppd* ppd) {
+  ppd->prev = nullptr;
+  ppd->next = g_ppdHead;
+  if (g_ppdHead) g_ppdHead->prev = ppd;
+  g_ppdHead = ppd;
+}
+
+// Three rules on the first-line indent (quarter widths): an outdent, an
+// indent and a flush paragraph only match their own kind.
+bool IndentsMatch(int da, int db) {
+  if (da < -6 && db >= 0) return false;
+  if (da > 6 && db <= 0) return false;
+  return !(std::abs(da) < 6 && std::abs(db) > 6);
+}
+
+int IndentOf(const Ppd* p, int s) { return FzMeanScaled(p->slot[s]) - FzMeanScaled(p->slot[kSlotNextLeft]); }
+
+// b's space below, in a's spacing units plus one, reaches a's spacing.
+bool SpaceBelowFits(const Ppd* a, const Ppd* b) {
+  if (!a->slot[kSlotSpacing] || b->mnspbelow == kUnsetI16) return true;
+  return FzScale(b->mnspbelow, a->slot[kSlotSpacing]) + 1 >= FzMeanScaled(a->slot[kSlotSpacing]);
 }
 
 }  // namespace
@@ -58,6 +96,138 @@ void PpdAddValue(int value, Ppd* ppd, int s) {
   }
   ppd->slot[s] = NewSlotDesc(value, ppd, s);
 }
+
+void PpdReleaseSlot(Ppd* ppd, int s) {
+  FzRelease(ppd->slot[s], Permanent(ppd->compid));
+  ppd->slot[s] = nullptr;
+}
+
+void PpdAddRagged(int right, int companion, Ppd* ppd) {
+  FzDesc* d = ppd->slot[kSlotRagged];
+  if (!d) {
+    d = NewSlotDesc(right, ppd, kSlotRagged);
+    if (!d) return;
+    d->u = static_cast<int16_t>(companion);
+    ppd->slot[kSlotRagged] = d;
+    return;
+  }
+  d->mn = static_cast<int16_t>(d->mn == kUnsetI16 ? right : std::min<int>(d->mn, right));
+  d->mx = static_cast<int16_t>(d->mx == kUnsetI16 ? right : std::max<int>(d->mx, right));
+  if (d->u == kUnsetI16 || companion < d->u) d->u = static_cast<int16_t>(companion);
+  ++d->count;
+  d->xavg += static_cast<uint32_t>(right);
+}
+
+void PpdSetJrule(Ppd* ppd, int rule) {
+  PpdReleaseSlot(ppd, rule == kJruleJustified ? kSlotRagged : kSlotJustified);
+  ppd->jrule = static_cast<uint16_t>(rule);
+}
+
+Ppd* PpdCopy(const Ppd* ppd) {
+  auto* copy = static_cast<Ppd*>(PpdAlloc());
+  if (!copy) return nullptr;
+  *copy = *ppd;
+  copy->next = copy->prev = nullptr;
+  copy->compid = --DocCurrentPage().privateIds;
+  for (int s = 0; s < kPpdSlots; ++s) {
+    FzDesc* d = copy->slot[s];
+    if (!d) continue;
+    if (d->permanentUsers >= 0) {
+      ++d->privateUsers;
+    } else if (!(copy->slot[s] = FzCopy(d))) {
+      for (int rest = s + 1; rest < kPpdSlots; ++rest) copy->slot[rest] = nullptr;  // not yet counted
+      PpdFree(copy);
+      return nullptr;
+    }
+  }
+  return copy;
+}
+
+int PpdSimilar(const Ppd* a, const Ppd* b) {
+  if (a->type != b->type || (a->type != kPpdLeftAligned && a->type != kPpdCentred)) return 0;
+  if (a->type == kPpdCentred) return FzCompare(a->slot[kSlotFirstLeft], b->slot[kSlotFirstLeft]);
+  if (a->jrule != kUnsetU16 && b->jrule != kUnsetU16 && a->jrule != b->jrule) return 0;
+  if (!a->slot[kSlotHanging] != !b->slot[kSlotHanging]) return 0;
+  for (int s = 0; s < kPpdSlots; ++s)
+    if (!FzCompare(a->slot[s], b->slot[s])) return 0;
+  if (a->slot[kSlotNextLeft] && b->slot[kSlotNextLeft]) {
+    if (a->slot[kSlotFirstLeft] && b->slot[kSlotFirstLeft] &&
+        !IndentsMatch(IndentOf(a, kSlotFirstLeft), IndentOf(b, kSlotFirstLeft)))
+      return 0;
+    if (a->slot[kSlotHanging] && !IndentsMatch(IndentOf(a, kSlotHanging), IndentOf(b, kSlotHanging)))
+      return 0;
+  }
+  return SpaceBelowFits(a, b) && SpaceBelowFits(b, a) ? 1 : 0;
+}
+
+int PpdSameKind(const Ppd* a, const Ppd* b) {
+  return a->type == b->type && a->primfont == b->primfont && PpdSimilar(a, b);
+}
+
+Ppd* PpdFindEqual(const Ppd* ppd) {
+  for (Ppd* q = g_ppdHead; q; q = q->next)
+    if (q != ppd && q->primfont == ppd->primfont && PpdSimilar(ppd, q)) return q;
+  return nullptr;
+}
+
+void PpdIntern(Ppd* ppd) {
+  if (Permanent(ppd->compid)) return;
+  for (FzDesc*& d : ppd->slot)
+    if (d) d = InternSlot(d);
+  ppd->compid = ++g_lastId;
+  PpdPushHead(ppd);
+}
+
+void PpdMerge(Ppd* src, Ppd* dst) {
+  if (dst->jrule == kUnsetU16 && src->jrule != kUnsetU16) PpdSetJrule(dst, src->jrule);
+  if (dst->mnspbelow == kUnsetI16 || (src->mnspbelow != kUnsetI16 && src->mnspbelow < dst->mnspbelow))
+    dst->mnspbelow = src->mnspbelow;
+  const bool srcPermanent = Permanent(src->compid);
+  for (int s = 0; s < kPpdSlots; ++s) {
+    FzDesc* d = src->slot[s];
+    if (!d) continue;
+    src->slot[s] = nullptr;
+    if (!dst->slot[s]) {
+      if (srcPermanent) {
+        ++d->permanentUsers;  // dst's use; src's stays counted until src goes
+        src->slot[s] = d;
+      } else {
+        d = InternSlot(d);
+      }
+      dst->slot[s] = d;
+    } else if (d->permanentUsers < 0 && d != dst->slot[s]) {
+      FzMerge(d, dst->slot[s]);
+      --dst->slot[s]->privateUsers;
+    } else {
+      FzRelease(d, srcPermanent);
+    }
+  }
+  dst->inst = static_cast<uint16_t>(dst->inst + src->inst);
+  PpdUnlink(dst);
+  PpdPushHead(dst);
+}
+
+void PpdMergeInto(Ppd* src, Ppd* dst) {
+  PpdMerge(src, dst);
+  if (Permanent(src->compid)) PpdUnlink(src);
+  PpdFree(src);
+}
+
+void PpdShareUnset(Ppd* a, Ppd* b) {
+  if (a->primfont == kUnsetU16) a->primfont = b->primfont;
+  if (b->primfont == kUnsetU16) b->primfont = a->primfont;
+  if (a->mnspbelow == kUnsetI16) a->mnspbelow = b->mnspbelow;
+  if (b->mnspbelow == kUnsetI16) b->mnspbelow = a->mnspbelow;
+  if (a->jrule == kUnsetU16 && b->jrule != kUnsetU16) PpdSetJrule(a, b->jrule);
+  if (b->jrule == kUnsetU16 && a->jrule != kUnsetU16) PpdSetJrule(b, a->jrule);
+}
+
+void PpdUnlinkFree(Ppd* ppd) {
+  PpdUnlink(ppd);
+  PpdFree(ppd);
+}
+
+Ppd* PpdPermanentHead() { return g_ppdHead; }
 
 void PpdSetFont(Ppd* ppd, int font) {
   ppd->primfont = static_cast<uint16_t>(font);
@@ -120,6 +290,7 @@ void TpdFreeAll() {
 }
 
 void DescriptorListsForget() {
+  g_lastId = 0;
   g_ppdHead = nullptr;
   g_tpdHead = nullptr;
 }

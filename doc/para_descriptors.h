@@ -16,6 +16,18 @@ inline constexpr int kPpdSlots = 6;
 inline constexpr int kTpdStops = 24;
 inline constexpr uint16_t kPpdLeftAligned = 1;
 inline constexpr uint16_t kPpdCentred = 2;
+inline constexpr uint16_t kJruleJustified = 1;
+inline constexpr uint16_t kJruleRagged = 2;
+
+// Slots of a paragraph descriptor, each holding a descriptor of its own type.
+enum PpdSlot : int {
+  kSlotSpacing = 0,
+  kSlotFirstLeft = 1,
+  kSlotNextLeft = 2,
+  kSlotHanging = 3,
+  kSlotJustified = 4,
+  kSlotRagged = 5,
+};
 
 struct TpdCol {
   FzDesc* ts;
@@ -56,6 +68,33 @@ struct Ppd {
 Ppd* PpdNewLocal(int type);
 // Adds a value to slot s, replacing a descriptor that cannot take it.
 void PpdAddValue(int value, Ppd* ppd, int s);
+// Slot 5: right widens the range, companion lowers u.
+void PpdAddRagged(int right, int companion, Ppd* ppd);
+// Drops one user of slot s (permanent for a permanent record).
+void PpdReleaseSlot(Ppd* ppd, int s);
+// Keeps the right-edge slot of the rule and drops the other.
+void PpdSetJrule(Ppd* ppd, int rule);
+// A private copy with a new private id: private slot descriptors copied,
+// shared ones gain a private user. Null when memory fails.
+Ppd* PpdCopy(const Ppd* ppd);
+// Similar paragraphs: same type, similar slots, compatible first-line
+// indents and space below.
+int PpdSimilar(const Ppd* a, const Ppd* b);
+int PpdSameKind(const Ppd* a, const Ppd* b);
+// The first permanent descriptor of the same primary font that is similar.
+Ppd* PpdFindEqual(const Ppd* ppd);
+// Interns the slots and makes the record permanent with the next id.
+void PpdIntern(Ppd* ppd);
+// Merges src into the permanent dst, which moves to the list head; the
+// Into form also frees src.
+void PpdMerge(Ppd* src, Ppd* dst);
+void PpdMergeInto(Ppd* src, Ppd* dst);
+// An unset primary font, space below or rule takes the other record's.
+void PpdShareUnset(Ppd* a, Ppd* b);
+// Unlinks a permanent descriptor and frees it.
+void PpdUnlinkFree(Ppd* ppd);
+// The head of the permanent paragraph-descriptor list.
+Ppd* PpdPermanentHead();
 // primfont and the font of every slot descriptor become font.
 void PpdSetFont(Ppd* ppd, int font);
 // A private descriptor for a paragraph starting at line (inst 1), with the

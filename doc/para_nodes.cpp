@@ -49,15 +49,23 @@ void PieceFree(ColumnPiece* piece) {
   MemFree(piece);
 }
 
+void ParaCandFree(ParaCand* cand) {
+  if (cand->ppd && cand->ppd->compid < 1) PpdFree(cand->ppd);
+  MemFree(cand);
+}
+
+void ParaNodeFree(ParaNode* node) {
+  while (ParaCand* cand = node->cands) {
+    node->cands = cand->next;
+    ParaCandFree(cand);
+  }
+  MemFree(node);
+}
+
 void ParaListFree(DocZone* zone) {
   while (ParaNode* node = zone->paragraphs) {
     zone->paragraphs = node->next;
-    while (ParaCand* cand = node->cands) {
-      node->cands = cand->next;
-      if (cand->ppd && cand->ppd->compid < 1) PpdFree(cand->ppd);
-      MemFree(cand);
-    }
-    MemFree(node);
+    ParaNodeFree(node);
   }
 }
 

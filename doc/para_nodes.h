@@ -66,6 +66,10 @@ ParaNode* ParaListInsert(DocLine* line, int type);
 ColumnPiece* PieceListAdd(const ColumnPiece& piece, PieceList* list);
 // Frees a piece and its private tab layout.
 void PieceFree(ColumnPiece* piece);
+// Frees a candidate with its private descriptor.
+void ParaCandFree(ParaCand* cand);
+// Frees a node with its candidates.
+void ParaNodeFree(ParaNode* node);
 // Frees a zone's paragraph nodes with their candidates and descriptors.
 void ParaListFree(DocZone* zone);
 // Frees a piece list with its pieces.

@@ -20,11 +20,6 @@ namespace {
 
 constexpr uint16_t kFontUsed = 1;
 constexpr uint32_t kZfNoBreakAfter = 0x10000;
-constexpr int kSlotSpacing = 0;
-constexpr int kSlotFirstLeft = 1;
-constexpr int kSlotNextLeft = 2;
-constexpr int kSlotJustified = 4;
-constexpr int kSlotRagged = 5;
 
 PlyxWriterState g_w{};
 

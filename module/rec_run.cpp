@@ -100,6 +100,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
   bool aborted = false;
+  int prepared = 0;  // a page that preparation refuses is not recognised
   if (status == 0 && bits) {
     PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
                   desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
@@ -109,8 +110,9 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
                static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
     PageAcquire(&page.Callbacks(), &desc.status);
     ZonesToRegions(image);
-    PagePreprocess(1);
-
+    prepared = PagePreprocess(1);
+  }
+  if (prepared == 0 && status == 0 && bits) {
     ProgressPhaseSet(kPhaseRecognition);
     const int64_t recStart = NowMs();
     aborted = PageRecognizeAll() == kErrAborted;
@@ -138,6 +140,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }
   // An aborted recognition still hands over what it read, then says so.
+  if (status == 0 && prepared != 0) return prepared;
   return status == 0 && aborted ? kErrAborted : status;
 }
 

@@ -1,6 +1,6 @@
-// Page preparation is not built yet: the imaging library's start creates
-// the lifetime pools and its stop destroys them; the per-page releases have
-// nothing to release.
+// Services of page preparation not built yet (the page's auxiliary record,
+// the ruling segments and boxes, the rule thresholds and line test), and
+// the current-pool callbacks of the component extractor.
 #include "pageprep/pageprep_services.h"
 
 #include <deque>
@@ -22,10 +22,6 @@ struct RuleSegments {
 
 }  // namespace
 
-int ImageLibInit() { return PPCreatePools(); }
-void ImageLibQuit() { PPDestroyPools(); }
-void CpuOptionSet(int) {}
-int RegionRunsSlotInit() { return 0; }
 int PageAuxRecordClear() { return 0; }
 void PageAuxRecordFree() {}
 void RuleSegmentsFree() {
@@ -33,17 +29,8 @@ void RuleSegmentsFree() {
   g_rules.vertical = 0;
 }
 void RuleBoxesFree() {}
-void PagePrepFreeAll() {}
-void PagePrepPageEnd() {}
-void PagePrepPageStart() {}
 void PageSplitReset() {}
-void PageWorkMasksFree() {}
-int ZoneMapCreate() { return 0; }
 void StripBufferAlloc(int) {}
-int ImageSetupRun(PagePart*, int32_t) { return 0; }
-bool ImageSetupSucceeded() { return false; }
-void ImageSetupSucceededClear() {}
-int PreprocessRun(PagePart*) { return 0; }
 void RulesSetThresholds() {}
 int RuleSegmentCountV() { return g_rules.vertical; }
 int RuleSegmentCountH() { return static_cast<int>(g_rules.horizontal.size()); }
@@ -63,16 +50,9 @@ void RuleSegmentAdd(const Fragment* f, int orientation) {
   if (g_rules.horizontal.size() > 1)
     g_rules.horizontal[g_rules.horizontal.size() - 2].next = &g_rules.horizontal.back();
 }
-uint32_t RegionRunsExtent() { return 0; }
 void RegionImageStatsRefresh() {}
-int RegionImageStatsTotal() { return -1; }
 int RuleLineTest(Fragment*, int, Fragment**) { return 0; }
-int InvertedMaskBoxTest(const Fragment*) { return 0; }
 
-int PipelineAbortArmed() {
-  ProgressEvent(kEvWorkTick);
-  return 0;
-}
 void* CurrentPoolAllocCb(IpsContext*, size_t bytes, int) { return PPAlloc(bytes); }
 void CurrentPoolFreeCb(IpsContext*, void* block, size_t) { PPFree(block); }
 

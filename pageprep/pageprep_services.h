@@ -12,19 +12,33 @@
 
 namespace tvk {
 
-struct PagePart;
+// The page image as page preparation sees it: one part of 1-bit rows
+// (1 = black, byte order), bytes per row a multiple of 4, with at least 32
+// blank rows of the same stride above and below the image.
+struct PrepPageImage {
+  uint8_t* bits;  // image row 0
+  int32_t width, rows, bytesPerRow;
+  int32_t xResolution, yResolution;
+  bool inParts;  // the page is held in several parts
+};
 
-// Page preparation is not built yet: where a service below says "nothing
-// yet" it answers as a page without preparation data would.
+// Where a service below says "nothing yet" it answers as a page without
+// that preparation data would.
 
-// Engine start and stop of the imaging library: its lifetime pools
-// (core/lifetime_pools.h). ImageLibInit answers 0.
+// Engine start and stop of the imaging library: the lifetime pools
+// (core/lifetime_pools.h), the library context, the raster layer's start
+// and stop, the zone label map. ImageLibInit answers 0 or an engine code.
 int ImageLibInit();
 void ImageLibQuit();
-// Processor option (init parameter 6): 0 detect, 48879 classifiers only, else off.
+// Processor option (init parameter 6): 0 detects (the library keeps its
+// MMX kernels and MmxEnabled is true when the processor has them); 48879
+// switches the kernels off with MmxEnabled true; any other value both off.
 void CpuOptionSet(int option);
-// Engine start: the regions' run-list slot and the page's auxiliary
-// record; 0 (nothing to make yet).
+bool MmxEnabled();
+// MemFree of a non-null block; the free callback of work arrays.
+void PoolFreeIfSet(void* block);
+// Engine start: the destructor of the regions' run-list slot; the page's
+// auxiliary record (nothing to make yet).
 int RegionRunsSlotInit();
 int PageAuxRecordClear();
 // Releases of page preparation's data, at page end and engine stop: the
@@ -37,24 +51,29 @@ void PagePrepFreeAll();
 void PagePrepPageEnd();
 
 // Page image steps.
-// A page is declared: page preparation's per-page start (nothing yet).
-void PagePrepPageStart();
+// A page is declared: page preparation's per-page start (state, element
+// codes, run-list mark) on the page image.
+void PagePrepPageStart(const PrepPageImage& page);
 // Forgets the page's split into parts and frees its working masks
 // (nothing yet).
 void PageSplitReset();
 void PageWorkMasksFree();
-// (Re)creates the zone label map; non-zero when memory fails.
+// (Re)creates the zone label map of the declared page; 0, or -2 when memory
+// fails.
 int ZoneMapCreate();
 // Strip buffers for pages of n pixels on their longer side (nothing yet).
 void StripBufferAlloc(int n);
-// The image set-up pipeline on the page part; 0 or a negative code.
-int ImageSetupRun(PagePart* part, int32_t mode);
+// The image set-up on the page with a flags word (prep_flags.h); 0 or an
+// engine code.
+int ImageSetupRun(const PrepPageImage& page, uint32_t flags);
 // Whether the last image set-up produced a re-laid-out page (false until
 // the pipeline exists); ImageSetupSucceededClear forgets it.
 bool ImageSetupSucceeded();
 void ImageSetupSucceededClear();
-// Page preparation of the preprocessing step; 0 or a negative code.
-int PreprocessRun(PagePart* part);
+// Page preparation of the preprocessing step (the pipeline with the
+// preprocessing word, once per page); 0, or an engine code: -810 for a
+// resolution or page geometry it does not support, -130 without memory.
+int PreprocessRun(const PrepPageImage& page);
 // The ruling detection's thresholds from the page resolution (nothing yet).
 void RulesSetThresholds();
 // The vertical and horizontal ruling segments found on the page (0 yet).
@@ -95,7 +114,7 @@ uint32_t RegionRunsExtent();
 // The region registry's hook after a region changed: refreshes the page's
 // image statistics of the regions (nothing yet).
 void RegionImageStatsRefresh();
-// A page statistic of the image set-up; -1 until the set-up measures one.
+// The page total of the regions' line estimates; -1 until measured.
 int RegionImageStatsTotal();
 
 // One horizontal rule segment of the page: its left column x1 at row y1,
@@ -120,12 +139,14 @@ void RuleSegmentAdd(const Fragment* fragment, int orientation);
 // vertical): it becomes rule segments and the pieces of ink that touched it
 // go onto *pieces; 0 otherwise (the ruling-line test is not built yet: 0).
 int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces);
-// 1 when fewer than a quarter of the fragment's pixels lie in the page's
-// inverted-areas mask (page masks are not built yet: 0).
+// For a fragment of a zone read inverted: 1 when fewer than a quarter of
+// its pixels (at label-map scale) lie in the page's inverted-areas mask and
+// its box's side columns are not both mostly inside it; 0 otherwise, and
+// without a mask or a region of the fragment's zone.
 int InvertedMaskBoxTest(const Fragment* fragment);
 
 // Pipeline services of the raster layer's long loops.
-// Sends one work tick and answers whether the run should stop (not yet: 0).
+// Sends one work tick and answers whether the run should stop (never: 0).
 int PipelineAbortArmed();
 // Block callbacks of the imaging library's pools through the current
 // lifetime pool: a block of bytes (null when memory fails; relocatable is

@@ -2,6 +2,9 @@
 #include "raster/pixmap.h"
 
 #include <algorithm>
+#include <cstring>
+
+#include "core/lifetime_pools.h"
 
 namespace tvk {
 namespace {
@@ -23,6 +26,8 @@ void FillMarginsOf(Pixmap* image, T value) {
 size_t StoredElements(const Pixmap* image) {
   return (size_t{image->height} + 2 * size_t{image->margin}) * image->stride;
 }
+
+size_t ElementBytes(uint32_t type) { return type == 1 ? 1 : type == 2 || type == 3 ? 2 : 0; }
 
 template <typename T>
 void ReplaceOf(Pixmap* image, uint32_t oldValue, uint32_t newValue) {
@@ -51,6 +56,38 @@ void PixmapFill(Pixmap* image, uint32_t value) {
 void PixmapReplaceValue(Pixmap* image, uint32_t oldValue, uint32_t newValue) {
   if (image->type == 1) ReplaceOf<uint8_t>(image, oldValue, newValue);
   else if (Wide(image)) ReplaceOf<uint16_t>(image, oldValue, newValue);
+}
+
+Pixmap* PixmapCreate(int32_t width, int32_t height, int32_t margin, uint32_t type) {
+  const size_t element = ElementBytes(type);
+  constexpr int32_t kLimit = 65535;
+  if (element == 0 || width < 1 || height < 1 || margin < 0 || width + 2 * margin > kLimit ||
+      height + 2 * margin > kLimit)
+    return nullptr;
+  auto* image = static_cast<Pixmap*>(PPAlloc(sizeof(Pixmap)));
+  if (!image) return nullptr;
+  *image = Pixmap{static_cast<uint16_t>(width),
+                  static_cast<uint16_t>(height),
+                  static_cast<uint16_t>(margin),
+                  static_cast<uint16_t>(width + 2 * margin),
+                  type,
+                  0,
+                  nullptr};
+  const size_t bytes = StoredElements(image) * element;
+  image->data = PPAlloc(bytes);
+  if (!image->data) {
+    PPFree(image);
+    return nullptr;
+  }
+  std::memset(image->data, 0, bytes);
+  return image;
+}
+
+void PixmapFree(Pixmap** image) {
+  if (!image || !*image) return;
+  PPFree((*image)->data);
+  PPFree(*image);
+  *image = nullptr;
 }
 
 }  // namespace tvk

@@ -18,6 +18,14 @@ struct Pixmap {
   void* data;       // (height + 2 margin) x stride elements
 };
 
+// A new image of width x height elements of the type with margin elements
+// on every side, every element 0, rows of width + 2 margin elements; header
+// and elements from the current lifetime pool. Null for a size below 1, a
+// row or height beyond 65535 elements, an unknown type or no memory.
+Pixmap* PixmapCreate(int32_t width, int32_t height, int32_t margin, uint32_t type);
+// Frees *image and nulls the pointer; a null pointer does nothing.
+void PixmapFree(Pixmap** image);
+
 // Sets every margin element (rows above and below, the left margin and
 // everything right of the image in each row) to the value's low 8 or 16
 // bits. 0, or 4 for an unknown type (nothing written).

@@ -17,6 +17,16 @@
 
 namespace tvk {
 
+// Operation codes of RastOp and RowWordsOp.
+enum RastOpCode : int {
+  kRastOpCopy = 1,
+  kRastOpOr = 2,
+  kRastOpAnd = 3,
+  kRastOpNot = 4,     // destination = NOT source
+  kRastOpAndNot = 6,  // destination &= NOT source
+  kRastOpXor = 7,
+};
+
 // The operation over the whole buffers from the buffer origin (the smaller
 // stride and row count): codes 1, 2, 3 and 6 as they are; 4 and 7 then clear
 // the destination's margins and row padding; other codes do nothing.

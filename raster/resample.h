@@ -30,4 +30,20 @@ int RastExpand4(RastImage* source, RastImage* destination, int convert);
 int RastExpand8(RastImage* source, RastImage* destination, int convert);
 int RastExpand16(RastImage* source, RastImage* destination, int convert);
 
+// Table-driven resampling of byte-order image areas (needs the row tables
+// that RasterStart builds).
+// Destination row i = source row 2i combined with row 2i + 1 by the RowWordsOp
+// code op; kRastLayoutMismatch when the rows differ in words or the source has fewer than
+// twice the rows. 0.
+int RastReduceRowPairs(const RastImage* source, RastImage* destination, int op);
+// Halves each row through the OR (mode 2) or AND (mode 3) table; kRastKernelFailed other
+// mode, kRastLayoutMismatch heights differ or destination rows too short. 0.
+int RastHalveWidthByTable(const RastImage* source, RastImage* destination, int mode);
+// Source row i into destination rows 2i and 2i + 1; kRastLayoutMismatch when the rows differ
+// in words or the destination has fewer than twice the rows. 0.
+int RastDoubleRows(const RastImage* source, RastImage* destination);
+// Doubles each row through RowDoubleTable; kRastLayoutMismatch heights differ or source rows
+// too short. 0.
+int RastDoubleWidthByTable(const RastImage* source, RastImage* destination);
+
 }  // namespace tvk

@@ -10,6 +10,7 @@
 #include "raster/rast_context.h"
 #include "raster/rast_ops.h"
 #include "raster/rast_status.h"
+#include "raster/resample.h"
 
 namespace tvk {
 

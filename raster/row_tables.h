@@ -37,20 +37,6 @@ int RowReduceTablesBuildSwapped();
 bool RowReduceTablesReady();
 void RowReduceTablesFree();
 
-// Table-driven resampling of byte-order image areas (tables must be ready).
-// Destination row i = source row 2i combined with row 2i + 1 by the RowWordsOp
-// code op; kRastLayoutMismatch when the rows differ in words or the source has fewer than
-// twice the rows. 0.
-int RastReduceRowPairs(const RastImage* source, RastImage* destination, int op);
-// Halves each row through the OR (mode 2) or AND (mode 3) table; kRastKernelFailed other
-// mode, kRastLayoutMismatch heights differ or destination rows too short. 0.
-int RastHalveWidthByTable(const RastImage* source, RastImage* destination, int mode);
-// Source row i into destination rows 2i and 2i + 1; kRastLayoutMismatch when the rows differ
-// in words or the destination has fewer than twice the rows. 0.
-int RastDoubleRows(const RastImage* source, RastImage* destination);
-// Doubles each row through RowDoubleTable; kRastLayoutMismatch heights differ or source rows
-// too short. 0.
-int RastDoubleWidthByTable(const RastImage* source, RastImage* destination);
 // Destination 16-bit unit i = RowDoubleTable[source byte i], for i < count.
 void RowDoubleBits(const uint8_t* source, uint8_t* destination, int32_t count);
 

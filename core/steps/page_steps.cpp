@@ -190,6 +190,14 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
   return kOk;
 }
 
+// The page as page preparation reads it: the declared rows of the page's
+// one part, with the buffer's blank margin rows around them.
+PrepPageImage PrepImageOfPage() {
+  return PrepPageImage{g_page.builtIn.start, g_page.pageWidth,       g_page.declaredRows,
+                       g_page.bytesPerRow,   g_page.declXResolution, g_page.declYResolution,
+                       g_page.partCount > 1};
+}
+
 EngineCode AcqFail(int code) {
   ImgDecodeClose(&g_decode, g_page.inputFormat, g_page.acqPool);
   AcqReset();
@@ -274,7 +282,7 @@ EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResoluti
   }
   if (result == kOk) result = SelectMpdContext(g_page.workXResolution, g_page.workYResolution);
   if (result == kOk) {
-    PagePrepPageStart();
+    PagePrepPageStart(PrepImageOfPage());
     PageFrameSet(g_page.pageWidth, g_page.pageRows);
     BlockDecompParamsInit(g_page.workXResolution, g_page.workYResolution);
     PageSpanAllocatorCreate(g_page.builtIn.start, g_page.bytesPerRow, g_page.pageWidth, g_page.pageRows,
@@ -328,7 +336,7 @@ void PageStrokeClassMeasure() {
 EngineCode PagePreprocess(int32_t mode) {
   if (int e = ApiGuard(kGuardPreprocess); e != kOk) return ToEngineCode(e);
   if (g_page.depth > 0 && (StateWord() & kStImageAcquired))
-    if (int r = PreprocessRun(&g_page.builtIn); r != 0) return ToEngineCode(r);
+    if (int r = PreprocessRun(PrepImageOfPage()); r != 0) return ToEngineCode(r);
   if (g_page.depth == 1 && (StateWord() & kStImageAcquired)) PageStrokeClassMeasure();
   return PagePreprocessRun(mode);
 }
@@ -375,7 +383,7 @@ EngineCode ImageModeSet(int32_t mode) {
   if (int e = ApiGuard(kGuardImageModeSet); e != kOk) return ToEngineCode(e);
   RegionIterState saved;
   RegionIterSave(&saved);
-  const int result = ImageSetupRun(&g_page.builtIn, mode);
+  const int result = ImageSetupRun(PrepImageOfPage(), static_cast<uint32_t>(mode));
   RegionIterRestore(&saved);
   return ToEngineCode(result);
 }

@@ -26,8 +26,10 @@ enum EngineCode : int {
   kErrImageData = -510,
   kErrNoImage = -530,
   kErrOutput = -590,
+  kErrPrepNoPart = -600,  // page preparation found no page part to read
   kErrNoPageImage = -700,
-  kErrPageInParts = -800,  // a page in parts, or a buffer too small for the turned page
+  kErrPageInParts = -800,      // a page in parts, or a buffer too small for the turned page
+  kErrPageUnsupported = -810,  // page preparation does not support the resolution or geometry
   kErrSelfTest = -1020,
   kErrCodePage = -1040,
   kErrNoLanguageData = -1070,

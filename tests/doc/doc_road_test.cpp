@@ -243,7 +243,7 @@ TEST_F(DocRoad, FormatFourWritesZoneStartsParagraphsAndSpacesBetweenWords) {
   }
   EXPECT_TRUE(header);
   EXPECT_EQ(zoneStarts, 2);
-  EXPECT_EQ(paragraphs, 4);
+  EXPECT_EQ(paragraphs, 2);  // the hyphenated lines of the first zone form one paragraph
   EXPECT_EQ(lineEnds, 4);
   EXPECT_EQ(words, "Say \"hi\"; [g]x?y hy-end.two zones");
 }

@@ -88,7 +88,6 @@ TEST_F(Formatting, GeometryMakesLinesZoneRelativeAndKeepsFixedZones) {
   const tvk::DocZone* z2 = tvk::ZoneFindById(2);
   EXPECT_EQ(z2->boxLeft, 100);  // mode 1 keeps the bounds of its record
   EXPECT_EQ(z2->boxRight, 2000);
-  EXPECT_EQ(tvk::DocCurrentPage().lastParagraph, 1);
 }
 
 TEST_F(Formatting, AnObstacleAcrossTheZoneMarksTheLinesAroundIt) {

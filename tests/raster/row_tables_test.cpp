@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "raster/resample.h"
 #include "raster/row_tables.h"
 #include "tests/raster/raster_test_util.h"
 

@@ -256,7 +256,7 @@ TEST_F(PageSteps, UnsupportedInputCodesFailAcquisitionCleanly) {
 TEST_F(PageSteps, PreprocessingSetsTheImageModeByResolution) {
   struct Case {
     int32_t xRes, yRes, mode;
-  } cases[] = {{200, 300, 3}, {300, 300, 2}, {300, 229, 3}};
+  } cases[] = {{200, 220, 3}, {300, 300, 2}, {300, 229, 3}};
   for (const Case& c : cases) {
     ASSERT_EQ(Declare(100, 10, 13, 10, 0, c.xRes, c.yRes), 0);
     ChunkedInput in(RandomRows(10, 13, 4));

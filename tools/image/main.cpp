@@ -4,6 +4,7 @@
 //   tarvisk-image count IN.pbm                prints the number of black pixels
 //   tarvisk-image reduce|expand|skew|deskew|components   see commands.h
 //   tarvisk-image morph OP ELEMENT IN OUT     see morph_command.h
+//   tarvisk-image prep [--dpi X[xY]] IN OUTDIR  see prep_command.h
 //   tarvisk-image decode IN.tif OUT.pbm       decodes a bilevel TIFF's strips with the
 //                                             engine's page-image decoder
 //   tarvisk-image encode --kind K IN.pbm OUT.tif
@@ -21,6 +22,7 @@
 #include "tools/image/commands.h"
 #include "tools/image/morph_command.h"
 #include "tools/image/pbm.h"
+#include "tools/image/prep_command.h"
 #include "tools/image/tiff_decode.h"
 #include "tools/image/tiff_encode.h"
 #include "tvk/ipslib.h"
@@ -49,6 +51,7 @@ int Usage(std::FILE* to = stderr) {
                "       tarvisk-image deskew IN.pbm OUT.pbm\n"
                "       tarvisk-image decode IN.tif OUT.pbm\n"
                "       tarvisk-image morph erode|dilate|open|close ELEMENT IN.pbm OUT.pbm\n"
+               "       tarvisk-image prep [--dpi X[xY]] IN.pbm OUTDIR\n"
                "       tarvisk-image components [--connectivity 4|8] IN.pbm\n"
                "       tarvisk-image encode --kind mh|g3|g3-fill|g4|packbits|raw IN.pbm OUT.tif\n"
                "       tarvisk-image encode --kind ascii85 IN OUT\n");
@@ -151,6 +154,7 @@ int main(int argc, char** argv) {
   if (command == "skew" && argc == 3) return tvk::image::SkewCommand(&ctx, argv[2]);
   if (command == "deskew" && argc == 4) return tvk::image::DeskewCommand(&ctx, argv[2], argv[3]);
   if (command == "decode" && argc == 4) return Decode(argv[2], argv[3]);
+  if (command == "prep") return tvk::image::PrepCommand(argc - 2, argv + 2);
   if (command == "morph" && argc == 6)
     return tvk::image::MorphCommand(&ctx, argv[2], argv[3], argv[4], argv[5]);
   if (command == "components" && argc == 3) return tvk::image::ComponentsCommand(&ctx, "8", argv[2]);

@@ -1,0 +1,283 @@
+// The page pipeline: the band loop and the first band pass that builds the
+// pyramid, the work masks, the steps of one pipeline call, and the mask
+// regions. A reduction of the band is chosen by the page's resolution class
+// pair; every converter writes its band of each pyramid level straight into
+// the level's rows, so the pyramid equals the whole-page reductions.
+#include "pageprep/page_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/regions.h"
+#include "pageprep/inverted_mask.h"
+#include "pageprep/lifetime_scope.h"
+#include "pageprep/prep_flags.h"
+#include "pageprep/prep_state.h"
+#include "pageprep/region_draw.h"
+#include "pageprep/resolution.h"
+#include "pageprep/zone_label_map.h"
+#include "raster/rast_ops.h"
+#include "raster/resample.h"
+
+namespace tvk {
+namespace {
+
+constexpr RastMargins kFrame{32, 32, 32, 32};
+constexpr RastMargins kBare{0, 0, 0, 0};
+constexpr int32_t kBandRows = 512;
+constexpr int kConvert = 1;  // reductions put bitmaps into the library's order and back
+constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
+constexpr int kHalveOr = 2, kHalveAnd = 3;
+constexpr int kRulesRegion = 2501;
+constexpr int32_t kDetectInverted = 2;
+
+const char* const kWorkNames[kPrepWorkCount] = {
+    "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
+    "WorkL1",           "PageCopyL2",  "PageSolidL2", "TextMask",  "TextMask2",
+    "ReverseVideoMask", "PictureMask", "AuxMask",     "HRuleMask", "VRuleMask"};
+
+// The class pair's band converter.
+enum PairKind { kPair100, kPair100x200, kPair200x100, kPair200, kPair300, kPair600 };
+
+struct Pipeline {
+  RastImage* work[kPrepWorkCount] = {};
+  RastImage* scratch = nullptr;  // one band of the page
+  PairKind pair = kPair300;
+  int32_t mapYShift = 0;
+  int32_t out2 = 0, out1 = 0, out0 = 0;  // output rows of the band at levels 2, 1, 0
+  const PrepPageImage* page = nullptr;
+  PrepWorkObserver observer = nullptr;
+  void* observerArgument = nullptr;
+} g_pipe;
+
+RastImage*& W(int id) { return g_pipe.work[id]; }
+
+PairKind PairOf(const WorkResolution& w) {
+  if (w.xClass == 100 && w.yClass == 100) return kPair100;
+  if (w.xClass == 100) return kPair100x200;
+  if (w.xClass == 200 && w.yClass == 100) return kPair200x100;
+  if (w.xClass == 200 && w.yClass == 200) return kPair200;
+  return w.xClass == 600 ? kPair600 : kPair300;
+}
+
+int RastResult(int r) { return r == kRastNoMemory ? kPrepNoMemory : r; }
+
+// Rows [first, first + n) of a level's image as a view; null without memory.
+RastImage* LevelRows(int id, int32_t first, int32_t n) {
+  const RastImage* level = W(id);
+  return RastBand(level, level->marginTop + first, n);
+}
+
+// The band's rows of the page copied into the scratch bitmap, rows beyond
+// the page blank.
+int BandLoad(int32_t first, int32_t rows) {
+  const PrepPageImage& page = *g_pipe.page;
+  const int32_t width = page.bytesPerRow * 8;
+  if (!g_pipe.scratch || g_pipe.scratch->height != rows) {
+    RastFree(&g_pipe.scratch);
+    g_pipe.scratch = RastCreate(width, rows, kBare);
+    if (!g_pipe.scratch) return kPrepNoMemory;
+  }
+  RastImage* b = g_pipe.scratch;
+  RastClear(b);
+  const int32_t inPage = std::max(0, std::min(rows, page.rows - first));
+  for (int32_t y = 0; y < inPage; ++y)
+    std::memcpy(RastImageStart(b, y), page.bits + static_cast<size_t>(first + y) * page.bytesPerRow,
+                static_cast<size_t>(page.bytesPerRow));
+  return kPrepOk;
+}
+
+// The level-0 and level-1 reductions of the band for the class pair.
+int BandToFinest(RastImage* b, RastImage* c0, RastImage* s0, RastImage* a1) {
+  switch (g_pipe.pair) {
+    case kPair100:
+      RastCopyWords(b, c0);
+      RastCopyWords(b, s0);
+      return RastReduce2(c0, a1, 2, kConvert);
+    case kPair100x200: {
+      int r = RastReduceRowPairs(b, c0, kRowsOr);
+      if (r == 0) r = RastReduceRowPairs(b, s0, kRowsAnd);
+      return r == 0 ? RastReduce2(s0, a1, 2, kConvert) : r;
+    }
+    case kPair200x100: {
+      int r = RastHalveWidthByTable(b, c0, kHalveOr);
+      if (r == 0) r = RastHalveWidthByTable(b, s0, kHalveAnd);
+      return r == 0 ? RastReduce2(s0, a1, 2, kConvert) : r;
+    }
+    case kPair200: {
+      int r = RastReduce2(b, c0, 1, kConvert);
+      if (r == 0) r = RastReduce2(b, s0, 4, kConvert);
+      return r == 0 ? RastReduce4(b, a1, 2, 2, kConvert) : r;
+    }
+    case kPair300: {
+      int r = RastReduce4(b, c0, 1, 1, kConvert);
+      if (r == 0) r = RastReduce4(b, s0, 3, 4, kConvert);
+      return r == 0 ? RastReduce8(b, a1, 3, 2, 2, kConvert) : r;
+    }
+    case kPair600: {
+      int r = RastReduce8(b, c0, 1, 1, 1, kConvert);
+      if (r == 0) r = RastReduce8(b, s0, 3, 3, 4, kConvert);
+      return r == 0 ? RastReduce16(b, a1, 3, 3, 2, 2, kConvert) : r;
+    }
+  }
+  return kRastBadArgument;
+}
+
+// Level 2 from the band's level-0 rows: the lighter and the stricter copy.
+int BandToCoarsest(RastImage* c0, RastImage* c2, RastImage* s2) {
+  const bool fine = g_pipe.pair == kPair100 || g_pipe.pair == kPair100x200 || g_pipe.pair == kPair200x100;
+  const bool mid = g_pipe.pair == kPair200;
+  const int32_t light1 = fine ? 1 : 2, light2 = fine ? 3 : mid ? 4 : 3;
+  const int32_t strict1 = fine ? 2 : 4, strict2 = 4;
+  const int r = RastReduce4(c0, c2, light1, light2, kConvert);
+  return r == 0 ? RastReduce4(c0, s2, strict1, strict2, kConvert) : r;
+}
+
+// First band pass: the band reduced into every pyramid level.
+int PageBandReduce(int32_t first, int32_t rows, void*) {
+  if (int r = BandLoad(first, rows); r != kPrepOk) return r;
+  const int32_t s = g_pipe.mapYShift;
+  const int32_t n0 = rows >> (s - 1), n1 = rows >> s, n2 = rows >> (s + 1);
+  RastImage* c0 = LevelRows(kWorkCopyL0, g_pipe.out0, n0);
+  RastImage* s0 = LevelRows(kWorkSolidL0, g_pipe.out0, n0);
+  RastImage* a1 = LevelRows(kWorkAuxL1, g_pipe.out1, n1);
+  RastImage* c2 = LevelRows(kWorkCopyL2, g_pipe.out2, n2);
+  RastImage* s2 = LevelRows(kWorkSolidL2, g_pipe.out2, n2);
+  int r = c0 && s0 && a1 && c2 && s2 ? 0 : kRastNoMemory;
+  if (r == 0) r = BandToFinest(g_pipe.scratch, c0, s0, a1);
+  if (r == 0) r = BandToCoarsest(c0, c2, s2);
+  for (RastImage* v : {s2, c2, a1, s0, c0}) RastFree(&v);
+  g_pipe.out0 += n0;
+  g_pipe.out1 += n1;
+  g_pipe.out2 += n2;
+  return RastResult(r);
+}
+
+// The pyramid levels, sized from the page and the work shifts, and the
+// level-1 masks; -1 (unsupported geometry) or -2 when one cannot be made.
+int PagePyramidAlloc(const PrepPageImage& page) {
+  const WorkResolution& w = ResolutionState();
+  const int32_t width0 = (page.bytesPerRow * 8) >> w.xShift;
+  const int32_t height0 = ((page.rows + 31) / 32 * 32) >> w.yShift;
+  const int32_t sizes[3][2] = {{width0, height0}, {width0 / 2, height0 / 2}, {width0 / 4, height0 / 4}};
+  const int levelOf[kPrepWorkCount] = {0, 0, 0, 1, 1, 1, 2, 2, 1, 1, 1, 1, 1, 1, 1};
+  for (int id = 0; id < kPrepWorkCount; ++id) {
+    const int l = levelOf[id];
+    if (sizes[l][0] < 1 || sizes[l][1] < 1) return kPrepUnsupported;
+    W(id) = RastCreate(sizes[l][0], sizes[l][1], kFrame);
+    if (!W(id)) return kPrepNoMemory;
+  }
+  return kPrepOk;
+}
+
+int PagePyramidBuild(const PrepPageImage& page) {
+  g_pipe.page = &page;
+  g_pipe.pair = PairOf(ResolutionState());
+  int32_t mapXShift = 0;
+  ResolutionReduction(&mapXShift, &g_pipe.mapYShift);
+  if (int r = PagePyramidAlloc(page); r != kPrepOk) return r;
+  PagePrepReady();
+  return PageBandLoop(page.rows, g_pipe.mapYShift, PageBandReduce, nullptr);
+}
+
+void Observe(int stage) {
+  if (g_pipe.observer) g_pipe.observer(stage, g_pipe.observerArgument);
+}
+
+bool IsInvertedRegion(int h) { return RegionPropGet(h, kRpInversion) == 1; }
+bool IsDetectInvertedZone(int h) {
+  return RegionPropGet(h, kRpKind) == kRegionKindUserZone &&
+         RegionPropGet(h, kRpInversion) == kDetectInverted;
+}
+
+// Region 2501 of the rule junctions: deleted, and made again only where a
+// vertical rule touches a horizontal one (no rule masks yet: never).
+void RulesRegionCreate() { RegionDeleteTree(kRulesRegion); }
+
+void WorkFree(int id) { RastFree(&W(id)); }
+
+// The level-1 copy of PageCopyL0 into PageCopyL1 (threshold 1).
+int CopyL1Rebuild() { return RastResult(RastReduce2(W(kWorkCopyL0), W(kWorkCopyL1), 1, kConvert)); }
+
+int PipelineEnd(int result) {
+  Observe(1);
+  PagePipelineFree();
+  return result;
+}
+
+}  // namespace
+
+const char* PrepWorkName(int id) { return id >= 0 && id < kPrepWorkCount ? kWorkNames[id] : ""; }
+RastImage* PrepWorkGet(int id) { return id >= 0 && id < kPrepWorkCount ? W(id) : nullptr; }
+
+void PagePrepObserverSet(PrepWorkObserver observer, void* argument) {
+  g_pipe.observer = observer;
+  g_pipe.observerArgument = argument;
+}
+
+int PagePrepReady() {
+  g_pipe.out0 = g_pipe.out1 = g_pipe.out2 = 0;
+  return 0;
+}
+
+void PagePipelineFree() {
+  LifetimeScope call(kLifeCall);
+  for (int id = 0; id < kPrepWorkCount; ++id) WorkFree(id);
+  RastFree(&g_pipe.scratch);
+}
+
+void PageWorkMasksFree() {
+  LifetimeScope call(kLifeCall);
+  for (int id = kMaskText; id < kPrepWorkCount; ++id) WorkFree(id);
+}
+
+int PageBandLoop(int32_t pageRows, int32_t s, PageBandFn band, void* argument) {
+  if (s < 1) return kPrepBadBand;
+  const int32_t g = 1 << (s + 1);
+  for (int32_t first = 0; first < pageRows;) {
+    PipelineCheckpoint();
+    int32_t rows = pageRows - first;
+    if (rows > kBandRows) rows = pageRows - first - kBandRows < g ? pageRows - first : kBandRows;
+    rows = (rows + g - 1) / g * g;
+    if (int r = band(first, rows, argument); r != 0) return r;
+    first += rows;
+  }
+  return 0;
+}
+
+int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
+  LifetimeScope call(kLifeCall);
+  const int inv1 = RegionsCountIf(IsInvertedRegion), inv2 = RegionsCountIf(IsDetectInvertedZone);
+  const bool reverseVideoOnly = flags == kPrepReverseVideo && mode == kPrepModeFull;
+  if (reverseVideoOnly && inv1 == 0 && inv2 == 0) return kPrepOk;
+  if (ResolutionNormalize(page.xResolution, page.yResolution) != 0) return kPrepUnsupported;
+  int result = PagePyramidBuild(page);
+  PipelineCheckpoint();
+  if (result != kPrepOk) return PipelineEnd(result);
+  Observe(0);
+  if ((flags & kPrepZoning) && !InvertedMaskGet()) result = InvertedMaskCreate();
+  // The zones read inverted go into the inverted-areas mask where the page
+  // has ink at level 1.
+  if (result == kPrepOk && inv1 > 0 && InvertedMaskGet()) {
+    result = CopyL1Rebuild();
+    if (result == kPrepOk) result = InvertedMaskAddZones(W(kWorkCopyL1));
+  }
+  // The reverse-video search is not built: its mask stays blank.
+  WorkFree(kMaskReverseVideo);
+  WorkFree(kWorkSolidL0);
+  WorkFree(kWorkAuxL1);
+  PipelineCheckpoint();
+  if (reverseVideoOnly || result != kPrepOk) return PipelineEnd(result);
+  // Picture, rule and orientation passes are not built: their masks stay
+  // blank and the page counts as upright.
+  PipelineCheckpoint();
+  if (mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  RulesRegionCreate();
+  PipelineCheckpoint();
+  result = CopyL1Rebuild();
+  PipelineCheckpoint();
+  PagePrepDoneSet();
+  return PipelineEnd(result);
+}
+
+}  // namespace tvk

@@ -1,0 +1,50 @@
+// Region drawing and counting over the registry.
+#include "pageprep/region_draw.h"
+
+#include "core/rect_list.h"
+#include "core/regions.h"
+#include "core/run_list.h"
+#include "pageprep/pageprep_services.h"
+#include "pageprep/zone_label_map.h"
+#include "raster/shape_draw.h"
+
+namespace tvk {
+namespace {
+
+// Calls visit(handle) for every region, the iterator positions kept.
+template <typename Visit>
+void EveryRegion(Visit visit) {
+  RegionIterState saved;
+  RegionIterSave(&saved);
+  RegionIterReset(kRegionAll);
+  for (int r = RegionIterNext(kRegionAll); r > 0; r = RegionIterNext(kRegionAll)) visit(r);
+  RegionIterRestore(&saved);
+}
+
+}  // namespace
+
+int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShift) {
+  const auto* runs =
+      RegionRunsValid() ? static_cast<const RunList*>(RegionPropGetPtr(handle, kRpRuns)) : nullptr;
+  if (runs) return RastDrawRuns(runs, bitmap, 0, 0, -xShift, RegionRunsShift() - yShift);
+  RectList* rects = RegionRectList(handle, true);
+  if (!rects) return -1;
+  RastDrawBoxes(rects, bitmap, 0, 0, -xShift, -yShift);
+  RectListDestroy(rects);
+  return 0;
+}
+
+int RegionsDrawIf(RastImage* bitmap, int32_t xShift, int32_t yShift, RegionPredicate predicate) {
+  EveryRegion([&](int r) {
+    if (predicate(r)) RegionDrawImage(r, bitmap, xShift, yShift);
+  });
+  return 0;
+}
+
+int RegionsCountIf(RegionPredicate predicate) {
+  int n = 0;
+  EveryRegion([&](int r) { n += predicate(r) ? 1 : 0; });
+  return n;
+}
+
+}  // namespace tvk

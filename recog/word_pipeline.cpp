@@ -379,6 +379,132 @@ int WordPipeRun(WordChunk** slot, int mode) {
   return w->state;
 }
 
+namespace {
+
+// The buffer pass: each buffered word in order (a requested re-run first)
+// that need not wait runs in mode 1; a word up to the forced-out serial
+// forces the buffer head out instead. True when a word leaves (in *out);
+// *waiting counts the words that wait for more of the page. Skipped while
+// row spans are short and words are buffered.
+bool BufferPass(WordChunk** out, int* waiting) {
+  if (g.sticky == kSourceRetry && BufferHead()) return false;
+  for (WordChunk* w = BufferHead(); w;) {
+    WordChunk* next = BufferNext(w);
+    if (g.rerun) {
+      w = g.rerun;
+      next = BufferNext(w);
+      g.rerun = nullptr;
+      w->state = kWsReady;
+      w->pipelineFlags = kRerunFlags;
+    }
+    SelectLanguage(w);
+    if (w->serial <= SettingGet(kSettingForceOutSerial)) {
+      *out = WordBufferForceOut();
+      return *out != nullptr;
+    }
+    if (WordWaitState(w) != 0) {
+      if (w->state != kWsFirstPassDone) ++*waiting;
+    } else {
+      const int r = WordPipeRun(&w, 1);
+      if (r == 0) {
+        *out = WordPipeFinish(w);
+        return true;
+      }
+      if (r < 0) return false;
+      // A join may have freed the word's old successor.
+      next = BufferNext(w);
+    }
+    w = next;
+  }
+  return false;
+}
+
+// What the stream does after the buffer pass.
+enum class StickyStep { kRead, kAgain, kAnswer };
+
+// The sticky status: too many waiting words start a drain; short spans, a
+// zone end and a drain that reached a word done with its first pass clear.
+// While a status stands the buffer is forced out one word a call (kAnswer
+// with 0 and the word, or kAgain when none came out); an empty buffer
+// answers the status itself, except a finished drain, after which new words
+// are read (kRead).
+StickyStep StickyStatusStep(WordChunk** out, int waiting, int* answer) {
+  if (g.sticky == 0 && SettingGet(kSettingRecognition) && waiting > kWaitingDrainCount)
+    g.sticky = kStatusDrain;
+  if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
+  if (g.sticky == kSourceZoneEnd) g.sticky = 0;
+  if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;
+  if (g.sticky == 0) return StickyStep::kRead;
+  if (BufferHead()) {
+    if (!(*out = WordBufferForceOut())) return StickyStep::kAgain;
+    *answer = 0;
+    return StickyStep::kAnswer;
+  }
+  *answer = g.sticky;
+  g.sticky = 0;
+  return *answer == kStatusDrain ? StickyStep::kRead : StickyStep::kAnswer;
+}
+
+// Reads new words from the source, each counted, buffered and run in mode 0
+// at once, until one leaves (true, in *out), the source reports a status
+// (the sticky status), memory runs short, a word's best reading stops the
+// reading or a word belongs to another line than the first one read.
+bool ReadNewWords(WordChunk** out, void* argument) {
+  const TextLine* firstLine = nullptr;
+  bool first = true;
+  while (true) {
+    WordChunk* w = nullptr;
+    g.sticky = WordNext(&w, argument);
+    if (g.sticky == kSourceEnd && SetAsideDrain()) {
+      g.sticky = 0;
+      continue;
+    }
+    if (g.sticky != 0 || !w) return false;
+    VarAdd(kStateRecogWords, 1);
+    ProgressEvent(kEvWorkTick);
+    if (w->line != g.lastLine) {
+      g.lastLine = w->line;
+      ++g.lineCount;
+    }
+    w->pipelineFlags = kNewWordFlags;
+    WordBufferInsert(g_ring.bufferPrevious, w);
+    SelectLanguage(w);
+    if (WordPipeRun(&w, 0) == 0) {
+      *out = WordPipeFinish(w);
+      return true;
+    }
+    if (Aborted()) return false;
+    if (MemReserveReached()) {
+      g.sticky = kSourceRetry;
+      return false;
+    }
+    if (!w) continue;
+    if (first) firstLine = w->line;
+    first = false;
+    const Schunk* c = w->chunks;
+    if (c && c->firstGuess && (c->firstGuess->kind & kKindStopsReading)) return false;
+    if (w->line != firstLine) return false;
+  }
+}
+
+// After reading stopped short of memory: when no word was read since the
+// last such stop and the buffer is empty, the producer is told to abort,
+// and with row spans exhausted the run aborts.
+void ShortReadCheck() {
+  const int32_t serial = StateVarGet(kStateRecogWords);
+  if (!MemReserveReached() || BufferHead() || serial != g.lastSerial) {
+    g.lastSerial = serial;
+    return;
+  }
+  ProgressEvent(kEvProducerAbort);
+  if (!Aborted() && RowSpanFreeCount() < SpanPoolState().freeFloor) {
+    ProgressEvent(kEvSpansExhausted);
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
+  }
+}
+
+}  // namespace
+
 int WordPipeNextWord(WordChunk** out, void* argument) {
   *out = nullptr;
   RingInit();
@@ -386,105 +512,16 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
   while (true) {
     ProgressEvent(kEvWorkTick);
     if (Aborted()) return kSourceEnd;
-
-    // Buffer pass.
     int waiting = 0;
-    if (!(g.sticky == kSourceRetry && BufferHead())) {
-      for (WordChunk* w = BufferHead(); w;) {
-        WordChunk* next = BufferNext(w);
-        if (g.rerun) {
-          w = g.rerun;
-          next = BufferNext(w);
-          g.rerun = nullptr;
-          w->state = kWsReady;
-          w->pipelineFlags = kRerunFlags;
-        }
-        SelectLanguage(w);
-        if (w->serial <= SettingGet(kSettingForceOutSerial)) {
-          if ((*out = WordBufferForceOut())) return 0;
-          break;
-        }
-        if (WordWaitState(w) != 0) {
-          if (w->state != kWsFirstPassDone) ++waiting;
-        } else {
-          const int r = WordPipeRun(&w, 1);
-          if (r == 0) {
-            *out = WordPipeFinish(w);
-            return 0;
-          }
-          if (r < 0) break;
-          // A join may have freed the word's old successor.
-          next = BufferNext(w);
-        }
-        w = next;
-      }
+    if (BufferPass(out, &waiting)) return 0;
+    int answer = 0;
+    switch (StickyStatusStep(out, waiting, &answer)) {
+      case StickyStep::kAnswer: return answer;
+      case StickyStep::kAgain: continue;
+      case StickyStep::kRead: break;
     }
-
-    // The sticky status.
-    if (g.sticky == 0 && SettingGet(kSettingRecognition) && waiting > kWaitingDrainCount)
-      g.sticky = kStatusDrain;
-    if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
-    if (g.sticky == kSourceZoneEnd) g.sticky = 0;
-    if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;
-    if (g.sticky != 0) {
-      if (BufferHead()) {
-        if ((*out = WordBufferForceOut())) return 0;
-        continue;
-      }
-      const int status = g.sticky;
-      g.sticky = 0;
-      if (status != kStatusDrain) return status;
-    }
-
-    // Read new words.
-    const TextLine* firstLine = nullptr;
-    bool first = true;
-    while (true) {
-      WordChunk* w = nullptr;
-      g.sticky = WordNext(&w, argument);
-      if (g.sticky == kSourceEnd && SetAsideDrain()) {
-        g.sticky = 0;
-        continue;
-      }
-      if (g.sticky != 0 || !w) break;
-      VarAdd(kStateRecogWords, 1);
-      ProgressEvent(kEvWorkTick);
-      if (w->line != g.lastLine) {
-        g.lastLine = w->line;
-        ++g.lineCount;
-      }
-      w->pipelineFlags = kNewWordFlags;
-      WordBufferInsert(g_ring.bufferPrevious, w);
-      SelectLanguage(w);
-      if (WordPipeRun(&w, 0) == 0) {
-        *out = WordPipeFinish(w);
-        return 0;
-      }
-      if (Aborted()) break;
-      if (MemReserveReached()) {
-        g.sticky = kSourceRetry;
-        break;
-      }
-      if (!w) continue;
-      if (first) firstLine = w->line;
-      first = false;
-      const Schunk* c = w->chunks;
-      if (c && c->firstGuess && (c->firstGuess->kind & kKindStopsReading)) break;
-      if (w->line != firstLine) break;
-    }
-
-    if (g.sticky == kSourceRetry) {
-      const int32_t serial = StateVarGet(kStateRecogWords);
-      if (MemReserveReached() && !BufferHead() && serial == g.lastSerial) {
-        ProgressEvent(kEvProducerAbort);
-        if (!Aborted() && RowSpanFreeCount() < SpanPoolState().freeFloor) {
-          ProgressEvent(kEvSpansExhausted);
-          StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
-        }
-      } else {
-        g.lastSerial = serial;
-      }
-    }
+    if (ReadNewWords(out, argument)) return 0;
+    if (g.sticky == kSourceRetry) ShortReadCheck();
     if (g.sticky == kSourcePartEnd) {
       g.sticky = 0;
       return kSourcePartEnd;

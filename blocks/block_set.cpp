@@ -21,7 +21,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kImageModeBroken = 3;
 constexpr int32_t kTypeSeparated = 1;
 
 BlockDecompParams g_params{};
@@ -141,7 +140,8 @@ void RegionObjectsMarkValid() { g_objectsValid = true; }
 bool RegionObjectsValid() { return g_objectsValid; }
 
 SpanSource* SpanSourceCreateForRegion(int region, SpanAllocator* allocator) {
-  const bool eight = StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeBroken;
+  const bool eight =
+      StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeLowResolution;
   auto* source = EngCreate<SpanSource>(allocator, eight ? 1u : 0u, nullptr);
   if (!source) return nullptr;
   int previous = 0;

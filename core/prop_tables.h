@@ -111,7 +111,7 @@ enum SettingId : int {
   kSettingDoubtLimit = 11,        // the word doubt test's limit; 0 turns the test off
   kSettingConfUpper = 13,         // the PLYX writer gives confidences up to it, and from
   kSettingConfLower = 14,         // this one (the producer's lower bound as well)
-  kSettingImageMode = 16,         // 2 on declaration, 3 below 230 dpi at preprocessing
+  kSettingImageMode = 16,         // ImageMode: 2 on declaration, 3 below 230 dpi at preprocessing
   kSettingForceOutSerial = 15,    // words of a serial up to it leave the word pipeline at once
   kSettingFullRecognition = 17,   // 0: cell recognition by the templates alone, the classifier's
                                   // smaller tables and no lexicon fixes
@@ -139,6 +139,18 @@ enum SettingId : int {
   kSettingTitle = 50,             // the document title when the PLYX text gives none
   kSettingGridStrict = 64,        // non-zero: far grid matches score a quarter
 };
+
+// Values of setting 16, the image mode.
+enum ImageMode : int32_t {
+  kImageModeNormal = 2,  // set when a page image is declared
+  // A page below 230 dpi, read as low-resolution print: the recognisers
+  // take their broken-print variants (exact reference bands, the second
+  // main network, 8-connected spans, a fifth pass per word).
+  kImageModeLowResolution = 3,
+};
+// The image mode of a page of this resolution: low resolution when either
+// axis is below 230 dpi.
+int32_t ImageModeForResolution(int32_t xResolution, int32_t yResolution);
 
 // Recognition settings (70 rows, integers and strings).
 // ApiGuard(kGuardSettingsSet); unless refused, the requests in order (stopping at the

@@ -34,8 +34,8 @@ bool Active(int code) {
 int EntryComponents(const Guess*) { return 0; }
 
 int Raised(const Guess* g) { return std::min(g->confidence + 1, kMaxConfidence); }
-int Width(const Schunk* k) { return k->box.right - k->box.left + 1; }
-int Height(const Schunk* k) { return k->box.bottom - k->box.top + 1; }
+int Width(const Schunk* k) { return k->box.Width(); }
+int Height(const Schunk* k) { return k->box.Height(); }
 int FirstLoops(const Schunk* k) {
   return k->firstComb && k->firstComb->fragment ? k->firstComb->fragment->loops : -1;
 }

@@ -23,7 +23,6 @@ namespace {
 constexpr int kDefaultDpi = 300;
 constexpr int kInitScaleFactor = 23;
 constexpr int kFar = 100000;
-constexpr int kImageModeLowRes = 3;
 constexpr int kNoLexiconScaleFactor = 18;
 constexpr int kRepeatScaleFactor = 1;
 // Exact-repeat statistics: a page of many identical glyphs in its lower
@@ -47,7 +46,7 @@ struct QuarterBox {
 
 // Quarters of the chunk box, each a corner-anchored half (rounded up).
 void BoxQuarters(const Box& b, QuarterBox out[kGridParts]) {
-  const int midY = b.top + (b.bottom - b.top + 1) / 2, midX = b.left + (b.right - b.left + 1) / 2;
+  const int midY = b.top + b.Height() / 2, midX = b.left + b.Width() / 2;
   out[0] = {b.top, midY - 1, b.left, midX - 1};
   out[1] = {b.top, midY - 1, midX, b.right};
   out[2] = {midY, b.bottom, b.left, midX - 1};
@@ -307,7 +306,7 @@ void SlotInsert(Slot* slots, int k, const Slot& s) {
 int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries, int32_t* distances) {
   const MpdContext* ctx = MpdCurrentGet();
   if (!ctx || ctx->xResolution != g_xDpi || ctx->yResolution != g_yDpi) return 0;
-  const int w = chunk->box.right - chunk->box.left + 1, h = chunk->box.bottom - chunk->box.top + 1;
+  const int w = chunk->box.Width(), h = chunk->box.Height();
   if (h - 1 > ctx->maxHeight + ctx->maxHeight / 4 || w - 1 > ctx->maxWidth + ctx->maxWidth / 4) return 0;
   if (!chunk->gridTemplate) chunk->gridTemplate = GridMatchReduce(*chunk, 0);
   const auto* t = static_cast<const GridTemplate*>(chunk->gridTemplate);
@@ -369,7 +368,7 @@ static int GridAlterCap(const MpdAlter& a) {
 
 int GridMatchScore(int32_t d, const MpdAlter& a, int floor) {
   const int top = a.confidence < 35 ? std::min(1000, std::max(20 * a.confidence, floor)) : 1000;
-  const bool lowRes = SettingGet(kSettingImageMode) == kImageModeLowRes;
+  const bool lowRes = SettingGet(kSettingImageMode) == kImageModeLowResolution;
   int64_t v = top - floor;
   if (v > 0) {
     const int q = std::max(1, std::min(a.distanceScale, lowRes ? 300 : 120));
@@ -401,7 +400,7 @@ void GridRepeatStatsCount(const Schunk& chunk, int32_t bestDistance) {
   if (SettingGet(kSettingGridStrict) != 0 || !g_repeats.enabled) return;
   const auto* t = static_cast<const GridTemplate*>(chunk.gridTemplate);
   ++g_repeats.tries;
-  const int h = chunk.box.bottom - chunk.box.top + 1;
+  const int h = chunk.box.Height();
   if (bestDistance == 0 && t && t->inkMeasure < kRepeatInkBelow && h > kRepeatMinHeight &&
       !BoxMidOutsideLimits(&chunk.box) && chunk.box.bottom > g_repeats.rowLimit)
     ++g_repeats.hits;

@@ -18,7 +18,6 @@ namespace {
 constexpr int kTryCandidates = 3;
 constexpr int kTryLimit = 300, kTryLimitThinStrokes = 600, kTryLimitLastPass = 750;
 constexpr int kThinStrokeClass = 1;
-constexpr int kImageModeLowRes = 3;
 constexpr int kBelowBestKept = 350;
 constexpr int kCallerGrid = 3;
 constexpr uint16_t kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
@@ -60,7 +59,7 @@ int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode) {
   int limit = kTryLimit;
   if (mode == 2)
     limit = StateVarGet(kStateStrokeClass) == kThinStrokeClass &&
-                    SettingGet(kSettingImageMode) != kImageModeLowRes
+                    SettingGet(kSettingImageMode) != kImageModeLowResolution
                 ? kTryLimitThinStrokes
                 : kTryLimitLastPass;
   MpdEntry* entries[kTryCandidates];

@@ -686,7 +686,7 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
     if (k < 0 || k >= v.count || !quoteBeside(k)) continue;
     const Box& a = v.chunks[std::min(i, k)]->box;
     const Box& b = v.chunks[std::max(i, k)]->box;
-    const int wa = a.right - a.left + 1, wb = b.right - b.left + 1;
+    const int wa = a.Width(), wb = b.Width();
     if (BoxesAlike(a, b, kSlack) && b.left - a.right < 2 * std::min(wa, wb)) return true;
   }
   return false;

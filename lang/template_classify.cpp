@@ -25,7 +25,6 @@ namespace tvk {
 namespace {
 
 // Settings and state variables the classifier reads.
-constexpr int kImageModeLowResolution = 3;
 
 constexpr int kTreeRootWeight = 100000;
 constexpr int kTreeMinShare = 101;  // of 1024
@@ -112,8 +111,8 @@ bool IsThinChar(int code) { return code == 'l' || code == 'i' || code == '1' || 
 
 PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int mode, bool chunkForm) {
   PassContext p;
-  p.glyphWidth = chunk->box.right - chunk->box.left + 1;
-  p.glyphHeight = chunk->box.bottom - chunk->box.top + 1;
+  p.glyphWidth = chunk->box.Width();
+  p.glyphHeight = chunk->box.Height();
   p.smallGlyph = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
   const TextLine* line = word ? word->line : nullptr;
   if (!line) return p;

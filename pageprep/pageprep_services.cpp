@@ -45,8 +45,8 @@ void RuleSegmentAdd(const Fragment* f, int orientation) {
     return;
   }
   const int16_t row = static_cast<int16_t>((f->box.top + f->box.bottom) / 2);
-  g_rules.horizontal.push_back(RuleSegment{nullptr, f->box.left, row, f->box.right, row,
-                                           static_cast<int16_t>(f->box.bottom - f->box.top + 1), 0});
+  g_rules.horizontal.push_back(
+      RuleSegment{nullptr, f->box.left, row, f->box.right, row, static_cast<int16_t>(f->box.Height()), 0});
   if (g_rules.horizontal.size() > 1)
     g_rules.horizontal[g_rules.horizontal.size() - 2].next = &g_rules.horizontal.back();
 }

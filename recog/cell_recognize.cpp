@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/memory.h"
+#include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/cell_net_rescore.h"
@@ -32,7 +33,6 @@ constexpr int kExtraPartner = 4;
 // Source flags of a template reading; a network-tagged candidate adds 4.
 constexpr uint16_t kSourceTemplate = 1;
 constexpr uint16_t kSourceNetwork = 4;
-constexpr int kImageModeBrokenPrint = 3;
 // Template confidences that keep a tall chunk from the networks, by mode.
 constexpr int kKeepLevel[3] = {700, 600, 500};
 
@@ -72,7 +72,7 @@ int16_t CaseHeight(int code) {
   return kNoReference;
 }
 
-int ChunkRows(const Schunk* chunk) { return chunk->box.bottom - chunk->box.top + 1; }
+int ChunkRows(const Schunk* chunk) { return chunk->box.Height(); }
 
 // Readings of one candidate: every reading loses a sixteenth when its
 // width units differ from the chunk's fragment count, and none is added
@@ -146,7 +146,7 @@ int CellClassify(TemplateCandList* list, Schunk* chunk, WordChunk* word, int mod
   g_cell.firstInWord = word && chunk->box.left == word->box.left;
   const bool lexicon = word && StateVarGet(kStateLexiconLoaded) != 0;
   const int c = (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
-  if (SettingGet(kSettingImageMode) == kImageModeBrokenPrint || (g_cell.evalPass && lexicon) ||
+  if (SettingGet(kSettingImageMode) == kImageModeLowResolution || (g_cell.evalPass && lexicon) ||
       !list->first || SettingGet(kSettingFullRecognition) == 0)
     return c;
   if ((lexicon || !word) && KeepsTemplate(chunk, c, mode)) return c;

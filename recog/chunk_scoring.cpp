@@ -16,7 +16,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kVariantBrokenPrint = 3;
 constexpr int kCodePageCyrillic = 1251;
 constexpr int kPruneAbove = 500;
 // A best reading from the adaptive dictionary less than this above the
@@ -26,7 +25,7 @@ constexpr uint32_t kModeFlag[3] = {kChunkCellMode0, kChunkCellMode1, kChunkCellM
 
 int AcceptanceLevel(bool lexicon, int mode) {
   if (!lexicon) return 700;
-  if (SettingGet(kSettingImageMode) != kVariantBrokenPrint) return 400;
+  if (SettingGet(kSettingImageMode) != kImageModeLowResolution) return 400;
   static constexpr int kBrokenPrintLevel[3] = {250, 400, 200};
   return kBrokenPrintLevel[mode];
 }
@@ -42,7 +41,7 @@ bool NeedsCell(const WordChunk* word, const Schunk* chunk, int mode, int singleS
     return true;
   if ((f & kChunkRecheck) && grid == 0) return true;
   const bool doubtful = (f & kChunkDoubtful) || (word && (word->pipelineFlags & kPipeRecognize));
-  return doubtful && SettingGet(kSettingImageMode) != kVariantBrokenPrint && !PageBrokenPrintMark();
+  return doubtful && SettingGet(kSettingImageMode) != kImageModeLowResolution && !PageBrokenPrintMark();
 }
 
 bool BeginsCe(const Guess* g) { return g->text[0] == 'c' || g->text[0] == 'e'; }

@@ -30,7 +30,7 @@ constexpr int kClearanceScale = 100;
 // One extreme column per row of the box from the members' spans.
 std::vector<int> ChunkProfile(const Schunk& chunk, bool rightmost) {
   const Box& box = chunk.box;
-  const int rows = std::max(0, box.bottom - box.top + 1);
+  const int rows = std::max(0, box.Height());
   std::vector<int> profile(rows, -1);
   for (const Comb* comb = chunk.firstComb; comb; comb = comb->next) {
     const Fragment* f = comb->fragment;
@@ -60,7 +60,7 @@ bool Occupies(const Schunk& chunk, int row) { return row >= chunk.box.top && row
 // Mode 2 without slant: R's left edge reaching left of L's left edge below
 // R's top, within two heights of L's bottom, refuses the cut.
 bool ReachesUnder(const Schunk& left, const Schunk& right, const std::vector<int>& rightLeft) {
-  const int h = left.box.bottom - left.box.top + 1;
+  const int h = left.box.Height();
   const int last = std::min<int>(right.box.bottom, left.box.bottom + 2 * h + 2);
   for (int row = right.box.top; row <= last; ++row) {
     const int edge = EdgeAt(right, rightLeft, row, right.box.right);
@@ -84,7 +84,7 @@ SegCut CutBoundary(int column) {
 
 bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, const EvalCtx& ctx) {
   const Box& word = ctx.word->box;
-  const int rows = word.bottom - word.top + 1;
+  const int rows = word.Height();
   const int unit = std::max({ctx.typicalWidth / 4, ctx.typicalGap, 1});
   const int gap = right.box.left - left.box.right - 1;
   const int middle = (left.box.right + right.box.left) / 2;
@@ -536,7 +536,7 @@ int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
   for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxMembers; m = m->next) {
     Fragment* f = m->fragment;
     if (!f || (f->status & kFragSetAside)) continue;
-    if (f->box.bottom - f->box.top + 1 < minSide || f->box.right - f->box.left + 1 < minSide) continue;
+    if (f->box.Height() < minSide || f->box.Width() < minSide) continue;
     parts.push_back(f);
   }
   if (parts.size() < 2) return 0;
@@ -547,7 +547,7 @@ int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
                    [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
     return 0;
   const Box& cb = chunk.box;
-  const int chunkHeight = cb.bottom - cb.top + 1;
+  const int chunkHeight = cb.Height();
   const bool slantUnbroken = (ctx->flags & kEvalSlant) && ctx->brokenClass == 0;
   int added = 0;
   for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i) {
@@ -615,7 +615,7 @@ bool CutGenerate(EvalCtx* ctx) {
   for (int i = 0; i < n && ctx->cutCount < ctx->cutCapacity - 1; ++i) {
     const Schunk& c = *ctx->ownChunks[i];
     const int conf = SchunkBestConf(&c);
-    const int w = c.box.right - c.box.left + 1;
+    const int w = c.box.Width();
     // A chunk far wider than its letter is doubted however well it reads,
     // and on touching print however far it stands from its neighbours. On
     // touching print so is one read as a letter foreign to the language:

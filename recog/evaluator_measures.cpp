@@ -267,7 +267,7 @@ void EvalStats(EvalCtx* ctx) {
   if (ctx->brokenClass == 3)
     ctx->typicalWidth = std::max(ctx->typicalWidth, ctx->typicalHeight - ctx->typicalHeight / 4);
   if (word->pipelineFlags & kPipeContinues) {
-    ctx->typicalHeight = word->box.bottom - word->box.top + 1;
+    ctx->typicalHeight = word->box.Height();
     ctx->typicalWidth = 3 * ctx->typicalHeight / 4;
   }
   ctx->flags =
@@ -290,7 +290,7 @@ void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
   if (!HasSamples(band[kBandBaseline]) || !HasSamples(band[kBandX])) return;
   const int b = band[kBandBaseline].line, x = band[kBandX].line, bandHeight = b - x;
   const Box& box = chunk->box;
-  const int h = box.bottom - box.top + 1, w = box.right - box.left + 1;
+  const int h = box.Height(), w = box.Width();
   const double ratio = static_cast<double>(h) / w;
   const int s = ctx.meanStroke, wb = ctx.bigFragWidth;
   const bool low = box.top >= b - (3 * bandHeight) / 10 && box.bottom <= b + (4 * bandHeight) / 10;
@@ -313,7 +313,7 @@ void CellSpeckFix(Schunk* chunk, const SegCell&, const EvalCtx& ctx) {
   const int code = BestCode(chunk);
   if (code != '\'' && code != kCodeRightQuote && code != kCodeGrave) return;
   const Box& box = chunk->box;
-  if ((box.right - box.left + 1) * (box.bottom - box.top + 1) >= kSpeckMaxArea) return;
+  if (box.Width() * box.Height() >= kSpeckMaxArea) return;
   GuessFreeAll(chunk);
   GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
 }

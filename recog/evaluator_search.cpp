@@ -41,7 +41,6 @@ constexpr int kRefineWeak = 400;
 constexpr int kMaxTasks = 4000;  // a bound on the agenda's work per word
 constexpr int kStrokeCapFactor = 10;
 constexpr int kMaxLabels = kCharImgMaxLabel;
-constexpr int kImageModeBrokenPrint = 3;
 
 enum TaskKind { kTaskScore = 0, kTaskDropSmall = 1, kTaskDecide = 2 };
 
@@ -260,7 +259,7 @@ void TaskScoreCell(Search* s, size_t at) {
   ++s->readSinceDecision;
   CellNeighbourWeigh(ctx, *cell, c);
   if (c > 0 && c < kReadWell && cell->rightCut - cell->leftCut == 2 && cell->chunk &&
-      cell->chunk->box.right - cell->chunk->box.left + 1 > ctx.typicalWidth)
+      cell->chunk->box.Width() > ctx.typicalWidth)
     CellWideSplit(s, *cell);
   if (!s->decisionPending && PathReachTest(s, *cell)) {
     ReadWeakCells(s);
@@ -431,7 +430,7 @@ void TaskDropSmall(Search* s, SegCell* cell) {
                        [](const LabelStats& a, const LabelStats& b) { return a.pixels < b.pixels; });
   if (largest->pixels < 4 * t) return;
   const int limit =
-      ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeBrokenPrint ? t : 2 * t;
+      ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeLowResolution ? t : 2 * t;
   CharLabelImage& image = *chunk->image;
   int dropped = 0;
   for (size_t v = 1; v < labels.size(); ++v) {
@@ -622,7 +621,7 @@ bool EvalWordPrepare(EvalCtx* ctx) {
     return a->box.left + a->box.right < b->box.left + b->box.right;
   });
   const Box& box = word->box;
-  const int width = box.right - box.left + 1, height = box.bottom - box.top + 1;
+  const int width = box.Width(), height = box.Height();
   if (width < 1 || height < 1 || CharImgNew(&ctx->image, width, height) != 0 ||
       CharImgRenderFragments(box, nullptr, ctx->image, n, ctx->frags) != 0)
     return false;
@@ -631,7 +630,7 @@ bool EvalWordPrepare(EvalCtx* ctx) {
   int strokeSum = 0, strokes = 0, widthSum = 0;
   for (int i = 0; i < ctx->ownCount; ++i) {
     const Schunk* c = ctx->ownChunks[i];
-    widthSum += c->box.right - c->box.left + 1;
+    widthSum += c->box.Width();
     if (c->strokeWidth >= 1) strokeSum += c->strokeWidth, ++strokes;
   }
   ctx->meanStroke = strokes ? (strokeSum + strokes / 2) / strokes : 0;
@@ -779,7 +778,7 @@ void EvalSegment(EvalCtx* ctx) {
 }
 
 void EvalChunking(WordChunk* word, int mode) {
-  const int width = word->box.right - word->box.left + 1;
+  const int width = word->box.Width();
   if (!word->fragments || width < RecogLimitsGet().largeWidth) return;
   EvalCtx* ctx = EvalContextBuild(word, mode);
   if (!ctx) return;

@@ -130,7 +130,7 @@ int LineNewFromWord(WordChunk* word, Estimate** out, int mode) {
     const int bottom = wBase ? base : word->box.bottom;
     const int top = wCap ? cap : wX ? xh - (bottom - xh) / 4 : word->box.top;
     const int h = bottom - top + 1;
-    const int height = word->box.bottom - word->box.top + 1;
+    const int height = word->box.Height();
     if (!supported || h <= 0 || height * 2 > h * 5) {
       EstimateFree(e);
       return 0;

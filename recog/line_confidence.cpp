@@ -20,8 +20,7 @@ namespace tvk {
 
 namespace {
 
-constexpr int kVariantLowResolution = 3;  // setting 16: the second main network
-constexpr int kConfidenceOffset = 500;    // added to the output's activation
+constexpr int kConfidenceOffset = 500;  // added to the output's activation
 constexpr int kHostConfirmed = 998;
 constexpr uint16_t kSourceHost = 0x20;
 constexpr uint16_t kSourceZeroed = 0x100;
@@ -48,7 +47,7 @@ bool Placeholder(const Guess* g) { return g->text[0] == kPlaceholder && !g->text
 // its inputs cannot hold the features.
 NeuralNet* MainNet() {
   const NetTables& t = NetTablesGet();
-  NeuralNet* net = SettingGet(kSettingImageMode) == kVariantLowResolution ? t.main2 : t.main1;
+  NeuralNet* net = SettingGet(kSettingImageMode) == kImageModeLowResolution ? t.main2 : t.main1;
   if (!net || !t.mainInput || net->selector < kConfReadingFeatures) return nullptr;
   const bool fits =
       net->inputCount >= kConfReadingFeatures && net->selector + kConfWordFeatures <= net->inputCount;
@@ -115,7 +114,7 @@ void ConfReadingFeatures(const Schunk* chunk, const Guess* g, int32_t* out) {
   static constexpr uint32_t kSources[] = {1, 2, 8, 4, 16, 0x200, 0x100, 0x80};
   static constexpr uint32_t kChunk[] = {1, 2, 4, 32, 64, 24, 0x600, 0x2000, 0x4000};
   const int length = std::max<int>(static_cast<int>(std::strlen(g->text)), 1);
-  const int width = chunk->box.right - chunk->box.left + 1, height = chunk->box.bottom - chunk->box.top + 1;
+  const int width = chunk->box.Width(), height = chunk->box.Height();
   const int xres = RecogLimitsGet().xResolution;
   const int first = static_cast<uint8_t>(g->text[0]);
   *out++ = g->confidence * 512 / 1000;

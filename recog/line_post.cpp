@@ -66,7 +66,7 @@ int ColumnOverlap(const Box& a, const Box& b) {
 bool PercentTriple(const Schunk* a, const Schunk* m, const Schunk* c, int h) {
   if (!m->firstGuess || FirstCodeOf(m->firstGuess) != '/' || !c) return false;
   const int low = (h + 1) / 2 + (h + 1) / 4;
-  if (BoxHeight(a->box) >= low || BoxHeight(c->box) >= low) return false;
+  if (a->box.Height() >= low || c->box.Height() >= low) return false;
   if (!(a->box.top < c->box.top && a->box.bottom < c->box.bottom)) return false;
   if (m->box.top - a->box.top >= 3 || c->box.bottom - m->box.bottom >= 3) return false;
   if (ColumnOverlap(a->box, m->box) <= 1 || ColumnOverlap(c->box, m->box) <= 1) return false;
@@ -276,7 +276,7 @@ void DashNormalise(WordChunk* w, int width) {
       continue;
     }
     if (!g->text[1]) {
-      if (BoxWidth(c->box) >= width) GuessSetChar(g, kLongDash);
+      if (c->box.Width() >= width) GuessSetChar(g, kLongDash);
       if (remembered && remembered->box.right >= c->box.left - 1) {
         if (before) before->next = next;
         ChunkAbsorb(remembered, c);

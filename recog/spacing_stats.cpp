@@ -18,8 +18,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kVariantBrokenPrint = 3;
-
 // Page-level values shared with the word builder.
 struct SpacingPage {
   int32_t minSpace = 0;
@@ -44,7 +42,7 @@ int32_t ValueOr(const SpacingHist& h, int bin, int32_t fallback) {
 // when the gaps spread (standard deviation 4 or more), else the median.
 int HistGapThreshold(const SpacingHist& gaps, int32_t limit) {
   if (g_page.narrow || g_page.fixedPitch || gaps.Total() < 15 || gaps.BinCount() < 5 ||
-      SettingGet(kSettingImageMode) == kVariantBrokenPrint || gaps.Highest() < 8)
+      SettingGet(kSettingImageMode) == kImageModeLowResolution || gaps.Highest() < 8)
     return gaps.MedianUpTo(limit);
   const auto& bins = gaps.Bins();
   int32_t bestSum = -1, e = 0;

@@ -35,7 +35,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kVariantBrokenPrint = 3;
 constexpr int kMaxGroup = 5;
 constexpr int kGoodConfidence = 180;
 constexpr int kSingleChunkFragments = 192;
@@ -46,7 +45,7 @@ struct ChunkLimits {
   int largeText = 0, touch = 0, smallMark = 0;
 } g_limits;
 
-int Rows(const Box& b) { return b.bottom - b.top + 1; }
+int Rows(const Box& b) { return b.Height(); }
 
 SpacingRec WordSpacing(WordChunk* word) {
   if (word->line) return word->line->spacing;
@@ -141,7 +140,7 @@ void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor) {
   const int g = s.gap, w = s.width, h = s.height;
   switch (mode) {
     case 0:
-      if (SettingGet(kSettingImageMode) == kVariantBrokenPrint) cursor->maxGap = g >> 1;
+      if (SettingGet(kSettingImageMode) == kImageModeLowResolution) cursor->maxGap = g >> 1;
       else cursor->maxGap = h < g_limits.largeText ? 0 : -4;
       cursor->maxWidth = w + (w >> 1);
       break;
@@ -251,8 +250,7 @@ int ChunkRetryDrop(const Schunk* chunk, int count, int mode) {
     const int o = std::min(box.right, f.right) - std::max(box.left, f.left) + 1;
     if (o < 1) break;
     const int vo = std::min(box.bottom, f.bottom) - std::max(box.top, f.top) + 1;
-    if (vo * 2 >= std::min(Rows(box), Rows(f)) && o + o / 2 + 1 < box.right - box.left + 1 &&
-        o + o / 2 + 1 < f.right - f.left + 1)
+    if (vo * 2 >= std::min(Rows(box), Rows(f)) && o + o / 2 + 1 < box.Width() && o + o / 2 + 1 < f.Width())
       break;
     BoxUnion(&box, f);
   }
@@ -509,7 +507,7 @@ bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
   if (typicalWidth <= 0 || !best || !GuessIsSingle(best)) return false;
   const int code = static_cast<uint8_t>(best->text[0]);
   if (!CharClassTest(code, kClassLetter) || code == 'm' || code == 'w') return false;
-  const int width = chunk->box.right - chunk->box.left + 1;
+  const int width = chunk->box.Width();
   if (CharShapeTest(code, kShapeNarrowLetter)) return 100 * width > kNarrowLetterMost * typicalWidth;
   if (CharShapeTest(code, kShapeSmallLetter)) return 100 * width > kSmallLetterMost * typicalWidth;
   return false;
@@ -575,7 +573,7 @@ Schunk* ChunkJoinMarks(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int 
   } else if (c == kUnknown && index > 0) {
     join |= kChunkJoinPrevious;
   }
-  const int width = chunk->box.right - chunk->box.left + 1, h = HeightMeasure(word);
+  const int width = chunk->box.Width(), h = HeightMeasure(word);
   if (2 * width < Rows(chunk->box) && h > 0 && c && std::strchr("iI:1l", c)) {
     // Ink far off the box centre: the mark belongs to the neighbour on that side.
     const int d = (5 * width - SchunkCentroid(chunk)) / h;
@@ -622,10 +620,10 @@ void ChunkReview(WordChunk* word, int mode) {
 }
 
 Fragment* WordWideFragmentFind(const WordChunk* word) {
-  const int width = word->box.right - word->box.left + 1;
+  const int width = word->box.Width();
   if (width < 2 * Rows(word->box)) return nullptr;
   for (Fragment* f = word->fragments; f; f = f->next) {
-    if (f->box.right - f->box.left + 1 < width - width / 8) continue;
+    if (f->box.Width() < width - width / 8) continue;
     for (const Schunk* c = word->chunks; c; c = c->next)
       for (const Comb* m = c->firstComb; m; m = m->next)
         if (m->fragment == f) return c->firstGuess ? nullptr : f;

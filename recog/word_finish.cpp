@@ -81,7 +81,7 @@ bool ChunkIsSmall(const WordChunk* w, const Schunk* c, bool allPlaceholders) {
     if (line->previous) line = line->previous;
     else if (line->next) line = line->next;
   }
-  const int h = c->box.bottom - c->box.top + 1, wd = c->box.right - c->box.left + 1;
+  const int h = c->box.Height(), wd = c->box.Width();
   if (line && line->spacing.height > 0 && line->spacing.width > 0) {
     const int typicalW = line->spacing.width;
     return 2 * (h + 1) <= line->spacing.height && wd + 1 <= typicalW - typicalW / 4;
@@ -287,7 +287,7 @@ int WordFinishCheck(WordChunk* w, int mode) {
 
   if (w->line && w->line->lastWord == w) {
     WordMpdFeed(w, kFeedEstimateNoGaps);
-    const int width = w->box.right - w->box.left + 1;
+    const int width = w->box.Width();
     if (mode != 2 && 2 * width > 3 * RecogLimitsGet().largeWidth && EndsOpen(w)) return 0;
   }
   if (mode == 0) {

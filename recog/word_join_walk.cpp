@@ -80,7 +80,7 @@ bool SlantMajority(const WordChunk* w) { return w->splitJoin[1] != kStyleNone &&
 // leader mark.
 bool LeaderNeighbour(const Schunk* mine, const Schunk* theirs, Walk* walk) {
   if (!mine || !theirs) return false;
-  const int a = BoxHeight(mine->box), b = BoxHeight(theirs->box);
+  const int a = mine->box.Height(), b = theirs->box.Height();
   const int h1 = std::max(a, b), h2 = std::min(a, b);
   if (2 * h1 >= RecogLimitsGet().largeHeight && h1 >= h2 + h1 / 4) return false;
   if (AnyReadingStartsLeader(theirs)) ++walk->leaders;
@@ -124,7 +124,7 @@ int LoneItem(const WordChunk* w, int gap, int join) {
 
 bool TallStrokes(const Schunk* p, const Schunk* f, int gap, int h) {
   if (!p || !f) return false;
-  const bool tall = BoxHeight(p->box) >= 2 * BoxWidth(p->box) && BoxHeight(f->box) >= 2 * BoxWidth(f->box);
+  const bool tall = p->box.Height() >= 2 * p->box.Width() && f->box.Height() >= 2 * f->box.Width();
   return tall && p->box.top - f->box.top <= (h >> 2) && gap < h;
 }
 
@@ -247,14 +247,14 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
       if (!joins) break;
     }
     const bool outerFree = dir.forward ? !w->previous && !n->next : !w->next && !n->previous;
-    const bool pairMark = mode == 2 && theirs && 5 * gap < BoxWidth(mine->box) &&
-                          5 * gap < BoxWidth(theirs->box) && !SlantMajority(w) && !SlantMajority(n) &&
+    const bool pairMark = mode == 2 && theirs && 5 * gap < mine->box.Width() &&
+                          5 * gap < theirs->box.Width() && !SlantMajority(w) && !SlantMajority(n) &&
                           outerFree;
     if (!lone && !digit) lone = LoneItem(n, gap, lim->join);
     partsFound = partsFound && (n->pipelineFlags & kPipeInLexicon);
     pending[count++] = dir.Link(w, n);
     const bool wide = gap > lim->wide ||
-                      ((n->pipelineFlags & kPipeLexFound) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
+                      ((n->pipelineFlags & kPipeLexFound) && 2 * gap > lim->wide && gap > n->box.Height());
     uint32_t result = 0;
     uint16_t resultFlags = 0;
     uint32_t excess = 0;
@@ -301,9 +301,9 @@ void LineSpacingKind(const WordChunk* word) {
   for (const WordChunk* w = line->firstWord; w; w = w->next) {
     const int n = ChunksIn(w);
     if (n == 1) continue;
-    const int width = BoxWidth(w->box);
-    const bool wider = n == 2 && ((w->previous && 3 * BoxWidth(w->previous->box) > 2 * width) ||
-                                  (w->next && 3 * BoxWidth(w->next->box) > 2 * width));
+    const int width = w->box.Width();
+    const bool wider = n == 2 && ((w->previous && 3 * w->previous->box.Width() > 2 * width) ||
+                                  (w->next && 3 * w->next->box.Width() > 2 * width));
     if (!wider) {
       kind = kLineKindOrdinary;
       break;
@@ -317,7 +317,7 @@ int WordJoinSides(const WordChunk* w) {
   for (const Schunk* c = w->chunks; c; c = c->next, ++n) {
     const Guess* g = c->firstGuess;
     if (!g || (g->text[0] && g->text[1])) return 0;
-    const int code = FirstCodeOf(g), width = BoxWidth(c->box);
+    const int code = FirstCodeOf(g), width = c->box.Width();
     if (CharShapeTest(code, kShapeNarrow)) ++n8, s8 += width;
     else if (CharShapeTest(code, kShape16)) ++n16, s16 += width;
     if (CharShapeTest(code, kShape32)) ++n32, s32 += width;
@@ -416,7 +416,7 @@ int WordIsLeader(WordChunk* w) {
   int count = 1;
   for (Schunk* a = k; a->next && IsLeaderMark(FirstCodeOf(BestOf(a))); a = a->next) {
     const Schunk* b = a->next;
-    const int wa = BoxWidth(a->box), wb = BoxWidth(b->box);
+    const int wa = a->box.Width(), wb = b->box.Width();
     const bool match = b->memberCount <= 1 && std::abs(a->box.top - b->box.top) <= tolerance &&
                        std::abs(a->box.bottom - b->box.bottom) <= tolerance &&
                        std::abs(wa - wb) <= std::min(tolerance, std::min(wa, wb) / 2);

@@ -88,13 +88,13 @@ int BulletTest(const WordChunk* w) {
   const int cw = line->spacing.width, ch = line->spacing.height, height = w->box.bottom - w->box.top;
   if (height > 2 * ch) return 0;
   const WordChunk* t = w->next;
-  while (t && BoxHeight(t->box) < MinSize()) t = t->next;
+  while (t && t->box.Height() < MinSize()) t = t->next;
   if (!t) return 0;
-  if (!VerticalOverlapAtLeast(w->box, t->box, std::min(BoxHeight(w->box), BoxHeight(t->box)) / 2)) return 0;
+  if (!VerticalOverlapAtLeast(w->box, t->box, std::min(w->box.Height(), t->box.Height()) / 2)) return 0;
   const bool firstLine = !line->previous && line->next;
   bool list = AlignedListLine(line, w->box.left, cw, true) || AlignedListLine(line, w->box.left, cw, false);
   if (!list && firstLine) {
-    const int wh = BoxHeight(w->box), th = BoxHeight(t->box), away = t->box.left - w->box.right;
+    const int wh = w->box.Height(), th = t->box.Height(), away = t->box.left - w->box.right;
     list = bulletBefore ||
            (w->next && w->next->box.left - w->box.right < 4 * cw &&
             LineLeft(line->next) + 4 * cw > w->box.left) ||
@@ -199,7 +199,7 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
     if (!continues && sum > 3 && font) break;
   }
   if (sum > 3 && last) {
-    *height = (BoxHeight(last->box) * 10 * 2 + 23) / 46;
+    *height = (last->box.Height() * 10 * 2 + 23) / 46;
     *width = 2 * MinWidth();
     if (!font) *height = std::min(*height, MinSize());
     return;

@@ -31,7 +31,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kRunModeBrokenPrint = 3;
 constexpr int kGlyphStampStep = 32;
 constexpr int kRecheckLines = 6;
 constexpr int kWaitingDrainCount = 20;
@@ -305,7 +304,9 @@ void WordPipeReset() {
   g = StreamState{.passLimit = g.passLimit};
 }
 
-void WordPipeSetPassLimit() { g.passLimit = SettingGet(kSettingImageMode) == kRunModeBrokenPrint ? 5 : 4; }
+void WordPipeSetPassLimit() {
+  g.passLimit = SettingGet(kSettingImageMode) == kImageModeLowResolution ? 5 : 4;
+}
 int WordPipePassLimit() { return g.passLimit; }
 
 void WordPipeRequestRerun(WordChunk* word) { g.rerun = word; }

@@ -24,17 +24,16 @@ namespace tvk {
 
 namespace {
 
-constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
 constexpr int kCodePageGreek = 1253;
 constexpr int kTagDotlessI = 31;
 constexpr uint16_t kKindDotlessI = 8;
 
-bool ExactBands() { return SettingGet(kSettingImageMode) == kVariantExactBands; }
+bool ExactBands() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
 int TypicalHeight(const WordChunk* w) {
-  return w->line && w->line->spacing.height > 0 ? w->line->spacing.height : w->box.bottom - w->box.top + 1;
+  return w->line && w->line->spacing.height > 0 ? w->line->spacing.height : w->box.Height();
 }
 
 // True when the previous word ends less than 5/4 of the line's typical
@@ -68,7 +67,7 @@ bool SameBestTexts(const std::vector<const Guess*>& before, const std::vector<st
 void ContinuedWordCapitals(WordChunk* w) {
   const int h = w->box.bottom - w->box.top;
   for (Schunk* k = w->chunks; k; k = k->next) {
-    if (k->box.bottom - k->box.top + 1 <= h - h / 4) continue;
+    if (k->box.Height() <= h - h / 4) continue;
     bool capital = false;
     for (const Guess* g = k->firstGuess; g && !capital; g = g->next)
       capital = GuessIsSingle(g) && CharClassTest(static_cast<unsigned char>(g->text[0]), kClassUpper);
@@ -122,7 +121,7 @@ bool BorrowRecord(WordChunk* w, WordRefRecord* record) {
 
 // Ink of each chunk row (top to bottom) over all its members' spans.
 std::vector<uint16_t> ChunkRowInk(const Schunk* k) {
-  std::vector<uint16_t> ink(static_cast<size_t>(std::max(k->box.bottom - k->box.top + 1, 0)), 0);
+  std::vector<uint16_t> ink(static_cast<size_t>(std::max(k->box.Height(), 0)), 0);
   for (const Comb* c = k->firstComb; c; c = c->next) {
     if (!c->fragment) continue;
     SpanChainWalk(c->fragment, false, [&](const RowSpan& s) {
@@ -153,9 +152,7 @@ void DotlessIFix(WordChunk* w, const WordRefRecord& record) {
   for (Schunk* k = w->chunks; k; k = k->next) {
     if (!k->firstComb || !StemReading(k) || !strcmp(k->firstGuess->text, "i")) continue;
     const std::vector<uint16_t> ink = ChunkRowInk(k);
-    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.right - k->box.left + 1, k->strokeWidth, ink.data(),
-                     record))
-      continue;
+    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.Width(), k->strokeWidth, ink.data(), record)) continue;
     const Guess* model = GuessFindText(k, "i");
     if (!model) model = k->firstGuess;
     Guess* added =
@@ -203,10 +200,10 @@ void WordDotBullet(WordChunk* w) {
   const Guess* g = k->firstGuess;
   const int code = GuessIsSingle(g) ? static_cast<unsigned char>(g->text[0]) : 0;
   if (code != '.' && code != kCodeBullet) return;
-  const int h = w->box.bottom - w->box.top + 1;
+  const int h = w->box.Height();
   if (4 * h <= 3 * RecogPageValues().minCharHeight) return;
   for (const WordChunk* n : {w->previous, w->next}) {
-    const int nh = n->box.bottom - n->box.top + 1;
+    const int nh = n->box.Height();
     if (2 * nh <= 3 * h || nh >= 3 * h) return;
   }
   GuessSetChar(k->firstGuess, kCodeBullet);
@@ -234,7 +231,7 @@ void WordRefLines(WordChunk** word, int mode) {
     w->pipelineFlags |= kPipeRefSettled;
     return;
   }
-  ReadingPosCheckPartial(w->chunks, w->box.bottom - w->box.top + 1, TypicalHeight(w), LineWordCount(w),
+  ReadingPosCheckPartial(w->chunks, w->box.Height(), TypicalHeight(w), LineWordCount(w),
                          ChecksFor(w, kRefThreshold[m], record));
   WordDotBullet(w);
   if (m != kLastMode) return;

@@ -22,14 +22,13 @@ constexpr int kShape16 = 16, kShape32 = 32, kShape512 = 0x200;
 constexpr int kPosSlantLean = 0x40;
 constexpr uint16_t kKindBit2 = 2;
 constexpr int kOverhangSecondConf = 400;
-constexpr int kRunModeBrokenPrint = 3;
 constexpr int kMinWordGapDivisor = 44;
 constexpr int kLettersFewest = 65;
 constexpr uint32_t kResultPrefixed = 2, kResultSuffixed = 0xF8;
 constexpr int kSplitPiecesMax = kSplitPointsMax + 1;
 
 bool OneShape512(const Guess* g) { return IsOneChar(g) && CharShapeTest(FirstCodeOf(g), kShape512); }
-bool BrokenPrint() { return SettingGet(kSettingImageMode) == kRunModeBrokenPrint; }
+bool BrokenPrint() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
 // Slant corrections of one pair's edges, each side by its own word.
 void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schunk* rightChunk,
@@ -60,7 +59,7 @@ void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const Wo
       (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang)) ||
       first == 'j' || first == 'W' || first == 'V';
   if (!hang) return;
-  const int d = (((BoxHeight(leftChunk->box) - 1 + 9) >> 3) + 1) >> 1;
+  const int d = (((leftChunk->box.Height() - 1 + 9) >> 3) + 1) >> 1;
   *r -= d;
   *l += d;
 }
@@ -153,7 +152,7 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
     int g = PairGap(t, i);
     if (slant && i >= 2 &&
         (CharPosTest(FirstCodeOf(gb), kPosSlantLean) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
-      g += BoxHeight(b->box) / 8;
+      g += b->box.Height() / 8;
     if (g > widest) {
       second = widest;
       widest = g;
@@ -415,7 +414,7 @@ int SplitThreshold(const WordChunk* w) {
     }
     if (!IsOneChar(c->firstGuess)) continue;
     ++singles;
-    const int code = FirstCodeOf(c->firstGuess), width = BoxWidth(c->box);
+    const int code = FirstCodeOf(c->firstGuess), width = c->box.Width();
     if (CharShapeTest(code, kShape16)) s16 += width, ++n16;
     if (CharShapeTest(code, kShape32)) s32 += width, ++n32;
     if (CharShapeTest(code, kShape512)) s512 += width, ++n512;

@@ -68,7 +68,7 @@ int RuleRejected(const RuleSegment* r, const TextLine* l, int zone) {
   int words = 0, leftmost = 32767, rightmost = -32768;
   for (const WordChunk* w = l->firstWord; w; w = w->next) {
     if (w->zoneId != zone) continue;
-    words += BoxWidth(w->box);
+    words += w->box.Width();
     leftmost = std::min<int>(leftmost, w->box.left);
     rightmost = std::max<int>(rightmost, w->box.right);
   }
@@ -85,7 +85,7 @@ void WordUnderline(WordChunk* w) {
   const int16_t zone = static_cast<int16_t>(w->zoneId);
   if (zone < 0 || zone > kZoneIdLimit) return;
   const int xm = (w->box.left + w->box.right) / 2, lim = l->spacing.height * 5 / 8;
-  const int width = BoxWidth(w->box);
+  const int width = w->box.Width();
   for (RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
     if (!(r->x1 < xm && xm < r->x2) || (r->flags & kRuleNotText)) continue;
     if (std::min(r->y1, r->y2) <= w->box.top) continue;

@@ -44,7 +44,7 @@ struct WordSource {
   void* sourceArgument = nullptr;
 } g_src;
 
-int Rows(const Box& b) { return b.bottom - b.top + 1; }
+int Rows(const Box& b) { return b.Height(); }
 
 bool VerticalOverlap(const Box& a, const Box& b) { return a.top <= b.bottom && b.top <= a.bottom; }
 
@@ -105,7 +105,7 @@ void LineInkDensity(TextLine* line, const Fragment* leaderFirst) {
   int64_t removed = 0, pixels = 0;
   int64_t r = first->box.right;
   for (const Fragment* f = first; f; f = f->next) {
-    const int fh = Rows(f->box), fw = f->box.right - f->box.left + 1;
+    const int fh = Rows(f->box), fw = f->box.Width();
     if (fh < 6 && fw > 20) {
       removed += f->box.right - r;
     } else {
@@ -516,7 +516,7 @@ void LineSplitWords(TextLine* line) {
   const int tallFor = fromBlock ? line->measures.measureM : h;
   const auto ratio = [&](const Fragment* f) {
     if (!wideMode || Rows(f->box) <= tallFor) return 1.0;
-    return static_cast<double>(f->box.right - f->box.left + 1) / Rows(f->box);
+    return static_cast<double>(f->box.Width()) / Rows(f->box);
   };
   const bool zoneText = ZoneRecognizable(word->zoneId);
 

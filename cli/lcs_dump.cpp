@@ -1,5 +1,5 @@
-// Writes the LCS2 dump with the module's encoder (module/lcs_dump.h), naming
-// the reason when the file cannot be written.
+// Writes the LCS2 dumps of the pages with the module's encoder
+// (module/lcs_dump.h), naming the reason when the file cannot be written.
 #include "cli/lcs_dump.h"
 
 #include <cerrno>
@@ -10,8 +10,13 @@
 
 namespace tvkcli {
 
-bool WriteLcsDump(const std::string& path, const std::vector<HostCharRecord>& records, std::string& error) {
-  const std::vector<uint8_t> bytes = tvk::LcsDumpBytes(records);
+bool WriteLcsDump(const std::string& path, const std::vector<std::vector<HostCharRecord>>& pages,
+                  std::string& error) {
+  std::vector<uint8_t> bytes;
+  for (const std::vector<HostCharRecord>& records : pages) {
+    const std::vector<uint8_t> page = tvk::LcsDumpBytes(records);
+    bytes.insert(bytes.end(), page.begin(), page.end());
+  }
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
     error = path + ": cannot create: " + std::strerror(errno);

@@ -1,8 +1,8 @@
 // tarvisk, the command-line host: loads the recognition module, hands it
 // each page image through the host stand-in and prints the recognised text.
 // Every page of every file runs in order; a bad page gets one line on stderr
-// and the others still run. The exit status is 1 when any page failed, 2
-// for a usage error.
+// (one per data file the module could not use) and the others still run.
+// The exit status is 1 when any page failed, 2 for a usage error.
 #include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "cli/data_file_report.h"
 #include "cli/install_paths.h"
 #include "cli/languages.h"
 #include "cli/lcs_dump.h"
@@ -28,8 +29,6 @@ namespace {
 
 using namespace tvkcli;
 
-constexpr int kMinDpi = 70;
-constexpr int kMaxDpi = 900;
 constexpr char kCharSetTable[] = "CharSetTable.chr";
 
 std::vector<HostCharRecord>& PageRecords() {
@@ -48,7 +47,7 @@ struct Run {
   Module module;
   std::FILE* out = nullptr;  // opened when the first page's text is ready
   bool outputFailed = false;
-  std::vector<HostCharRecord> allRecords;
+  std::vector<std::vector<HostCharRecord>> pageRecords;  // for the --lcs dump, one entry a page
 };
 
 void PageError(const std::string& label, const std::string& reason) {
@@ -64,9 +63,11 @@ std::string PageLabel(const std::string& path, int number) {
 // Settles the page's resolution; false after reporting why it is out of range.
 bool SettleResolution(const std::string& label, int defaultDpi, Page& page) {
   if (page.xDpi == 0) page.xDpi = page.yDpi = defaultDpi;
-  if (page.xDpi < kMinDpi || page.xDpi > kMaxDpi || page.yDpi < kMinDpi || page.yDpi > kMaxDpi) {
+  if (page.xDpi < kTarviskMinDpi || page.xDpi > kTarviskMaxDpi || page.yDpi < kTarviskMinDpi ||
+      page.yDpi > kTarviskMaxDpi) {
     PageError(label, "resolution " + std::to_string(page.xDpi) + " x " + std::to_string(page.yDpi) +
-                         " dpi is outside 70 to 900 dpi");
+                         " dpi is outside " + std::to_string(kTarviskMinDpi) + " to " +
+                         std::to_string(kTarviskMaxDpi) + " dpi");
     return false;
   }
   return true;
@@ -119,9 +120,13 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
       run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
-  // An aborted page keeps the text read before the abort, and still fails.
+  const std::vector<tvkhost::DataFileFailure> failures = tvkhost::TakeDataFileFailures();
+  for (const tvkhost::DataFileFailure& f : failures)
+    PageError(label, DataFileProblem(run.options.dataDir, f));
+  // An aborted page, or one read without a language whose file failed, keeps
+  // the text read, and still fails.
   const bool aborted = status == tvk::kErrAborted;
-  if (status != 0 && !aborted) {
+  if (status != 0 && !aborted && failures.empty()) {
     PageError(label, FailureText(status, xDpi, yDpi));
     return false;
   }
@@ -129,15 +134,15 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
     PageError(label,
               "recognition aborted: the engine ran out of row spans or memory; "
               "only the text read before the abort is written");
+  if (status != 0 && PageRecords().empty()) return false;
   std::FILE* out = Output(run);
   if (!out) return false;
   const std::string text = PageText(PageRecords());
   std::fwrite(text.data(), 1, text.size(), out);
-  if (!run.options.lcsFile.empty())
-    run.allRecords.insert(run.allRecords.end(), PageRecords().begin(), PageRecords().end());
+  if (!run.options.lcsFile.empty()) run.pageRecords.push_back(PageRecords());
   if (run.options.stats)
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d\n", stats[0], stats[4], stats[5]);
-  return !aborted;
+  return status == 0;
 }
 
 // Every page of the file at path; false when any failed.
@@ -216,7 +221,7 @@ std::string CheckOutputs(const Options& o) {
 bool Finish(Run& run) {
   bool ok = true;
   std::string error;
-  if (!run.options.lcsFile.empty() && !WriteLcsDump(run.options.lcsFile, run.allRecords, error)) {
+  if (!run.options.lcsFile.empty() && !WriteLcsDump(run.options.lcsFile, run.pageRecords, error)) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     ok = false;
   }

@@ -1,10 +1,12 @@
-// Option parser: "--name VALUE" or "--name=VALUE", "-o FILE", "--" ending the
-// options; every value is checked here, so the run sees only valid settings.
+// Option parser: "--name VALUE" or "--name=VALUE", "-o FILE" or "-o=FILE"
+// (also "--output"), "--" ending the options; every value is checked here,
+// so the run sees only valid settings.
 #include "cli/options.h"
 
 #include <charconv>
 
 #include "cli/languages.h"
+#include "module/tarvisk.h"
 
 namespace tvkcli {
 namespace {
@@ -12,7 +14,7 @@ namespace {
 bool ParseDpi(const std::string& text, int& dpi) {
   const char* end = text.data() + text.size();
   auto [ptr, ec] = std::from_chars(text.data(), end, dpi);
-  return ec == std::errc() && ptr == end && dpi >= 70 && dpi <= 900;
+  return ec == std::errc() && ptr == end && dpi >= kTarviskMinDpi && dpi <= kTarviskMaxDpi;
 }
 
 std::string ParseLanguages(const std::string& text, std::vector<int>& ids) {
@@ -37,12 +39,14 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
   } else if (name == "--data") {
     o.dataDir = value;
   } else if (name == "--dpi") {
-    if (!ParseDpi(value, o.dpi)) return "--dpi needs a number from 70 to 900, not '" + value + "'";
+    if (!ParseDpi(value, o.dpi))
+      return "--dpi needs a number from " + std::to_string(kTarviskMinDpi) + " to " +
+             std::to_string(kTarviskMaxDpi) + ", not '" + value + "'";
   } else if (name == "--lang") {
     return ParseLanguages(value, o.languages);
   } else if (name == "--zones") {
     o.zonesFile = value;
-  } else if (name == "-o") {
+  } else if (name == "-o" || name == "--output") {
     o.outputFile = value;
   } else if (name == "--lcs") {
     o.lcsFile = value;
@@ -52,7 +56,7 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
 
 bool TakesValue(const std::string& name) {
   return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
-         name == "-o" || name == "--lcs";
+         name == "-o" || name == "--output" || name == "--lcs";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -79,7 +83,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
     }
     std::string value;
     bool hasValue = false;
-    if (const size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+    if (const size_t eq = arg.find('='); eq != std::string::npos) {
       value = arg.substr(eq + 1);
       arg.resize(eq);
       hasValue = true;
@@ -106,7 +110,9 @@ std::string UsageText() {
          "multi-page file; - for standard input) and prints it.\n"
          "\n"
          "  --data DIR      language data directory (default: the bundled data)\n"
-         "  --dpi N         resolution of pages that carry none, 70 to 900 (default 300)\n"
+         "  --dpi N         resolution of pages that carry none, " +
+         std::to_string(kTarviskMinDpi) + " to " + std::to_string(kTarviskMaxDpi) +
+         " (default 300)\n"
          "  --lang L[,L...] recognition languages (default english); known:\n"
          "                  " +
          LanguageNames() +
@@ -115,9 +121,9 @@ std::string UsageText() {
          LanguageCodes() +
          "\n"
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
-         "  -o FILE         write the text to FILE instead of standard output\n"
+         "  -o, --output FILE  write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
-         "  --lcs FILE      write the character records of all pages as an LCS2 dump\n"
+         "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --quiet         no progress bar\n"
          "  --help          show this text\n"

@@ -49,6 +49,12 @@ TVKHOST_API HostLexicon LexiconHandle();
 TVKHOST_API void SetAreaStatus(int status);
 TVKHOST_API const CallLog& Log();
 TVKHOST_API void ResetLog();
+struct DataFileFailure {
+  std::string name;
+  int code;
+};
+// The data-file failures the module reported since the last take, in order.
+TVKHOST_API std::vector<DataFileFailure> TakeDataFileFailures();
 // Allocations of HostMemAlloc not yet released.
 TVKHOST_API int LiveHostBlocks();
 // Releases the page and zones and restores every default.

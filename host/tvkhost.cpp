@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host_control.h"
@@ -25,6 +26,7 @@ struct HostState {
   tvkhost::CallLog log;
   std::set<void*> hostBlocks;
   std::set<uint8_t*> handedAreas;
+  std::vector<tvkhost::DataFileFailure> dataFileFailures;
 };
 
 HostState& State() {
@@ -144,6 +146,10 @@ int HostDataDirectory(char* buf, int size) {
   return 0;
 }
 
+void HostDataFileFailed(const char* name, int code) {
+  State().dataFileFailures.push_back({name ? name : "", code});
+}
+
 void* HostMemAlloc(int, int32_t bytes) {
   if (bytes < 0) return nullptr;
   void* p = std::malloc(bytes > 0 ? static_cast<size_t>(bytes) : 1);
@@ -214,6 +220,7 @@ HostLexicon LexiconHandle() { return reinterpret_cast<HostLexicon>(&State().lexi
 void SetAreaStatus(int status) { State().areaStatus = status; }
 const CallLog& Log() { return State().log; }
 void ResetLog() { State().log = CallLog{}; }
+std::vector<DataFileFailure> TakeDataFileFailures() { return std::exchange(State().dataFileFailures, {}); }
 int LiveHostBlocks() { return static_cast<int>(State().hostBlocks.size()); }
 
 void Reset() {
@@ -229,6 +236,7 @@ void Reset() {
   s.lexicon.clear();
   s.areaStatus = 0;
   s.log = CallLog{};
+  s.dataFileFailures.clear();
 }
 
 }  // namespace tvkhost

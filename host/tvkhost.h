@@ -92,6 +92,11 @@ TVKHOST_API int HostLexiconResult(void* entry, int32_t* result);
 // Writes the data directory, ending with its separator, into buf; 1 and an
 // empty buf when it does not fit size bytes with its terminator.
 TVKHOST_API int HostDataDirectory(char* buf, int size);
+// The module could not use a file of the data directory: name as the module
+// asked for it ("latin1.shp"), code the engine's reason (-1070 it cannot be
+// opened, -320 it is malformed, -1040 another code page than the shape
+// file's). Made on every call that meets the file; the host tells its user.
+TVKHOST_API void HostDataFileFailed(const char* name, int code);
 TVKHOST_API void* HostMemAlloc(int flags, int32_t bytes);
 TVKHOST_API void HostMemFree(void* block);
 }

@@ -6,7 +6,8 @@
 // section (or a language file numbered 0) is consumed and dropped rather
 // than leaving the loader inside its records. Codes above 276, more than
 // 10 components and component indexes past the section's name list make
-// the section malformed (-320); records read before the fault stay.
+// the section malformed (-320); a section that fails registers nothing, so
+// no half-read set is ever made active.
 #include <array>
 #include <cstring>
 #include <initializer_list>
@@ -361,20 +362,38 @@ const char* ComponentName(int index) {
 int ComponentNameCount() { return static_cast<int>(g_names.size()); }
 int32_t CharsetCodePage() { return g_codePage; }
 
+CharsetMark CharsetMarkTake(int32_t language) {
+  return {language, CharsetFind(language) != nullptr, g_active, g_groupsOf, g_names.size(), g_codePage};
+}
+
+void CharsetRollback(const CharsetMark& mark) {
+  if (!mark.existed && g_sets) {
+    if (auto it = g_sets->find(mark.language); it != g_sets->end()) {
+      CharsetFree(it->second);
+      g_sets->erase(it);
+    }
+  }
+  g_active = mark.active;
+  g_groupsOf = mark.groupsOf;
+  if (g_names.size() > mark.names) g_names.resize(mark.names);
+  g_codePage = mark.codePage;
+}
+
 int CharsetSectionRead(int32_t language, int32_t codePage, const StreamCallbacks* in) {
   ParsedSectionS parsed;
   const int parseResult = ParseSectionS(in, &parsed);
   // A set that exists already keeps its records: the section is dropped.
-  if (CharsetFind(language)) return parseResult;
+  if (CharsetFind(language) || parseResult != 0) return parseResult;
+  const CharsetMark mark = CharsetMarkTake(language);
   const bool shapeFile = language == kBaseSet;
   if (shapeFile) {
     g_codePage = codePage;
     g_names.clear();
   }
   CharSet* set = CharsetCreate(language);
-  if (!set) return kErrNoMemory;
-  const int applied = ApplySectionS(*set, parsed, shapeFile, codePage);
-  return parseResult != 0 ? parseResult : applied;
+  const int applied = set ? ApplySectionS(*set, parsed, shapeFile, codePage) : kErrNoMemory;
+  if (applied != 0) CharsetRollback(mark);
+  return applied;
 }
 
 int CharsetFSectionRead(int32_t language, const StreamCallbacks* in) {

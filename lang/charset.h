@@ -4,6 +4,7 @@
 // The class queries over the active set are published in lang_services.h.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "records/char_classes.h"
@@ -69,6 +70,20 @@ CharSet* CharsetCreate(int32_t number);
 // A deep copy of from's records, special list, position flags and section-f
 // list entered under number (no group rows, no ligature table).
 CharSet* CharsetCopy(const CharSet& from, int32_t number);
+// What the sets published before a section or a file was read, so that a
+// failed one can be taken out whole: the set it made, the active and group
+// sets, the component names it added and the code page.
+struct CharsetMark {
+  int32_t language;
+  bool existed;  // the language's set was there before
+  CharSet* active;
+  const CharSet* groupsOf;
+  size_t names;
+  int32_t codePage;
+};
+CharsetMark CharsetMarkTake(int32_t language);
+// Frees the set made since the mark and puts back what was published.
+void CharsetRollback(const CharsetMark& mark);
 // The record of code in the set, created ("unnamed", width 1) when missing.
 CharDesc* CharDescTake(CharSet& set, int code);
 // The presence table in use (the second one while filtered).

@@ -111,6 +111,24 @@ int LngSectionsRead(const StreamCallbacks* in, int32_t language, int32_t codePag
   });
 }
 
+// What a language file may change, taken before its sections are read so
+// that a file that fails leaves nothing behind.
+struct LangFileMark {
+  CharsetMark charset;
+  int cEntries;
+  QFields q;
+};
+
+LangFileMark LangFileMarkTake(int32_t language) {
+  return {CharsetMarkTake(language), LangCTableSize(), QFieldsSave()};
+}
+
+void LangFileRollback(const LangFileMark& mark) {
+  CharsetRollback(mark.charset);
+  LangCTableTruncate(mark.cEntries);
+  QFieldsRestore(mark.q);
+}
+
 void LangSectionsFree() {
   LexDataFree();
   TemplatesFree();
@@ -200,8 +218,13 @@ int LngFileLoad(const StreamCallbacks* in) {
   if (!HeaderRead(in, 6, kLangMagic1, kLangMagic2, words)) return kErrLanguageFile;
   const int32_t codePage = words[4], language = words[5];
   if (language != kAsciiEnglish && !ShapeSetMatches(codePage)) return kErrCodePage;
+  // A file whose sections failed is taken out whole and reported rather
+  // than counted as loaded: its language is not used.
+  const LangFileMark mark = LangFileMarkTake(language);
+  LexFileBegin();
   const int r = LngSectionsRead(in, language, codePage);
-  // A file whose sections failed is reported rather than counted as loaded.
+  LexFileEnd(r >= 0);
+  if (r < 0) LangFileRollback(mark);
   return r < 0 ? r : language;
 }
 

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lang/lang_services.h"
 #include "tvk/streams.h"
 
 namespace tvk {
@@ -24,6 +25,8 @@ int LangCTableClear();
 void LangCTableDestroy();
 // Entries the table holds (0 without a table).
 int LangCTableSize();
+// Drops the entries after the first size (those of a file that failed).
+void LangCTableTruncate(int size);
 // Section 's' of language (0 = the shape file's base set) on a code page.
 int CharsetSectionRead(int32_t language, int32_t codePage, const StreamCallbacks* in);
 // Section 'f': 0 or -320.
@@ -31,6 +34,14 @@ int CharsetFSectionRead(int32_t language, const StreamCallbacks* in);
 void CharsetsFreeAll();
 // Section 'q': 0, or -320 on a short read.
 int QSectionRead(const StreamCallbacks* in);
+// The 'q' fields in force, saved before a file is read and put back when
+// the file fails.
+struct QFields {
+  int32_t fields[kQFields];
+  uint8_t specialChars[kLangSpecialChars];
+};
+QFields QFieldsSave();
+void QFieldsRestore(const QFields& saved);
 // Section 'n' of a shape file: 0, -320, -360 or -130.
 int NetSectionRead(const StreamCallbacks* in);
 void NetsFree();
@@ -44,6 +55,10 @@ int TemplateNodeCount(int templateClass);
 void TemplateNodeNetLink(int templateClass, int node, int net);
 // Section 'm' (shape-file mode when shapeFile is true): 0 or -320.
 int LexSectionRead(bool shapeFile, const StreamCallbacks* in);
+// Brackets the sections of one file: LexFileEnd(true) keeps what they
+// loaded, LexFileEnd(false) drops it and puts back the lexicons they replaced.
+void LexFileBegin();
+void LexFileEnd(bool keep);
 int LexDataInit();
 void LexDataFree();
 void LexDataDone();

@@ -1,9 +1,10 @@
 // Section 'm': the lexicons of a shape file (one) or a language file (until
 // lexicon 12, then the word-list block), kept by id, and the string lookup
-// over them. A failing section drops only what that file brought and puts
-// back the lexicons it replaced, so the shape lexicon and the lexicons of
-// other languages stay usable. The word
-// list keeps one index sorted by unsigned bytes over every file's block.
+// over them. A failing section drops only what it brought and puts back the
+// lexicons it replaced, so the shape lexicon and the lexicons of other
+// languages stay usable; between LexFileBegin and LexFileEnd the same holds
+// for a whole file. The word list keeps one index sorted by unsigned bytes
+// over every file's block.
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -37,12 +38,16 @@ void LexiconDrop(int32_t id) {
   g_lex.lexicons.erase(it);
 }
 
-// What one section has done so far: the ids it loaded and the lexicons
-// they replaced, kept until the section has been read whole.
+// What one section (or file) has done so far: the ids it loaded, the
+// lexicons they replaced and the word-list text before it, kept until it
+// has been read whole.
 struct SectionUndo {
   std::vector<int32_t> loaded;
   std::vector<std::pair<int32_t, LexCursor>> replaced;
+  size_t textBefore = 0;
 };
+SectionUndo g_fileUndo;
+bool g_fileOpen;
 
 bool ByteLess(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
@@ -121,13 +126,37 @@ bool AnyLanguageLexicon() {
   return false;
 }
 
+// Takes out what the undo records brought and puts back what they replaced
+// (latest first, so an id replaced twice ends with its first lexicon).
+void UndoApply(const SectionUndo& undo) {
+  for (int32_t id : undo.loaded) LexiconDrop(id);
+  for (auto it = undo.replaced.rbegin(); it != undo.replaced.rend(); ++it) {
+    LexiconDrop(it->first);
+    g_lex.lexicons[it->first] = it->second;
+  }
+  g_lex.text.resize(undo.textBefore);
+  WordIndexBuild();
+  StateVarSet(kStateLexiconLoaded, AnyLanguageLexicon() ? 1 : 0);
+}
+
+// The section was read whole: the lexicons it replaced go, or wait for the
+// end of the file being read.
+void UndoCommit(SectionUndo& undo) {
+  if (g_fileOpen) {
+    g_fileUndo.loaded.insert(g_fileUndo.loaded.end(), undo.loaded.begin(), undo.loaded.end());
+    g_fileUndo.replaced.insert(g_fileUndo.replaced.end(), undo.replaced.begin(), undo.replaced.end());
+    return;
+  }
+  for (auto& [id, cursor] : undo.replaced) LexiconFileFree(cursor.lexicon);
+}
+
 }  // namespace
 
 int LexSectionRead(bool shapeFile, const StreamCallbacks* in) {
   StateVarSet(kStateLexiconLoaded, 1);
   LexSetsDrop();
-  const size_t textBefore = g_lex.text.size();
   SectionUndo undo;
+  undo.textBefore = g_lex.text.size();
   int result = 0;
   for (;;) {
     const int32_t id = ReadBeWord(in, &result);
@@ -136,15 +165,29 @@ int LexSectionRead(bool shapeFile, const StreamCallbacks* in) {
   }
   if (result == 0 && !shapeFile) result = WordListRead(in);
   if (result == 0) {
-    for (auto& [id, cursor] : undo.replaced) LexiconFileFree(cursor.lexicon);
+    UndoCommit(undo);
     return 0;
   }
-  for (int32_t id : undo.loaded) LexiconDrop(id);
-  for (auto& [id, cursor] : undo.replaced) g_lex.lexicons[id] = cursor;
-  g_lex.text.resize(textBefore);
-  WordIndexBuild();
-  StateVarSet(kStateLexiconLoaded, AnyLanguageLexicon() ? 1 : 0);
+  UndoApply(undo);
   return kErrLanguageFile;
+}
+
+void LexFileBegin() {
+  g_fileUndo = SectionUndo{};
+  g_fileUndo.textBefore = g_lex.text.size();
+  g_fileOpen = true;
+}
+
+void LexFileEnd(bool keep) {
+  g_fileOpen = false;
+  SectionUndo undo = std::move(g_fileUndo);
+  g_fileUndo = SectionUndo{};
+  if (!keep) {
+    LexSetsDrop();
+    UndoApply(undo);
+    return;
+  }
+  UndoCommit(undo);
 }
 
 int LexDataInit() {

@@ -77,6 +77,10 @@ int LangCSectionRead(const StreamCallbacks* in) {
 
 int LangCTableSize() { return g_table ? static_cast<int>(g_table->size()) : 0; }
 
+void LangCTableTruncate(int size) {
+  if (g_table && size >= 0 && static_cast<size_t>(size) < g_table->size()) g_table->resize(size);
+}
+
 int LangCharPairs(uint8_t (*pairs)[2], int capacity) {
   if (!g_table) return 0;
   int n = 0;

@@ -2,7 +2,9 @@
 // decimal number. The low bytes of fields 0..5 are the language's decimal
 // and label separators and its four quotation marks; field 7 switches the
 // comma rule. The last language file read sets them for the engine.
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "lang/lang_data.h"
 #include "lang/lang_read.h"
@@ -30,6 +32,18 @@ int QSectionRead(const StreamCallbacks* in) {
   for (int i = 0; i < kQFields; ++i) g_fields[i] = fields[i];
   for (int i = 0; i < kLangSpecialChars; ++i) g_specialChars[i] = static_cast<uint8_t>(fields[i]);
   return 0;
+}
+
+QFields QFieldsSave() {
+  QFields saved;
+  std::copy(std::begin(g_fields), std::end(g_fields), saved.fields);
+  std::copy(std::begin(g_specialChars), std::end(g_specialChars), saved.specialChars);
+  return saved;
+}
+
+void QFieldsRestore(const QFields& saved) {
+  std::copy(std::begin(saved.fields), std::end(saved.fields), g_fields);
+  std::copy(std::begin(saved.specialChars), std::end(saved.specialChars), g_specialChars);
 }
 
 int32_t QFieldGet(int index) { return index >= 0 && index < kQFields ? g_fields[index] : 0; }

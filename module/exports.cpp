@@ -1,6 +1,12 @@
-// The module's exported functions. TarviskRec runs the road inside a
-// catch-all; an escaped exception stops the engine, so the next call
-// starts afresh instead of meeting a page that can never be closed.
+// The module's exported functions. The module runs one call at a time: each
+// export takes the busy flag, and a call made while another runs (from
+// another thread, or from a callback of the running call) is refused with
+// kExportBusy. TarviskQuit from a callback is the one re-entry taken: it
+// asks the running call to stop the engine once it has cleaned up.
+// TarviskRec runs the road inside a catch-all; an escaped exception stops
+// the engine, so the next call starts afresh instead of meeting a page that
+// can never be closed.
+#include <atomic>
 #include <iterator>
 
 #include "core/progress.h"
@@ -24,6 +30,28 @@ constexpr PropRecord kModuleSettings[] = {{kSettingLineEnds, 3, 0, nullptr},
                                           {kSettingCharBoxes, 1, 0, nullptr},
                                           {kSettingPixelUnits, 1, 0, nullptr}};
 
+std::atomic<bool> g_busy{false};
+thread_local bool t_inCall = false;  // this thread runs an exported call
+
+// Holds the module for one exported call; not held when another call runs.
+class CallHold {
+ public:
+  CallHold() : held_(!t_inCall && !g_busy.exchange(true, std::memory_order_acquire)) {
+    if (held_) t_inCall = true;
+  }
+  ~CallHold() {
+    if (!held_) return;
+    t_inCall = false;
+    g_busy.store(false, std::memory_order_release);
+  }
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+  bool Held() const { return held_; }
+
+ private:
+  bool held_;
+};
+
 int LoadCharSetTable() {
   FileStream stream;
   DataFileOpen(stream, "CharSetTable.chr");
@@ -31,11 +59,8 @@ int LoadCharSetTable() {
 }
 
 }  // namespace
-}  // namespace tvk
 
-using namespace tvk;
-
-TARVISK_API int TarviskInit() {
+int ModuleStart() {
   ModuleState& m = Module();
   if (m.initialised) return 0;
   LanguageSelectionClear();
@@ -50,23 +75,48 @@ TARVISK_API int TarviskInit() {
   return 0;
 }
 
-TARVISK_API int TarviskQuit() {
+void ModuleStop() {
   ModuleState& m = Module();
+  m.quitRequested = false;
   if (m.initialised) {
     EngineQuit();
     m.initialised = false;
   }
+}
+
+}  // namespace tvk
+
+using namespace tvk;
+
+TARVISK_API int TarviskInit() {
+  const CallHold hold;
+  return hold.Held() ? ModuleStart() : kExportBusy;
+}
+
+TARVISK_API int TarviskQuit() {
+  if (t_inCall) {
+    Module().quitRequested = true;
+    return 0;
+  }
+  const CallHold hold;
+  if (!hold.Held()) return kExportBusy;
+  ModuleStop();
   return 0;
 }
 
 TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
                            CharCallback onChar, uint8_t flag) {
+  const CallHold hold;
+  if (!hold.Held()) return kExportBusy;
+  int result;
   try {
-    return RecRun(image, lexicon, stats, progress, onChar, flag);
+    result = RecRun(image, lexicon, stats, progress, onChar, flag);
   } catch (...) {
-    TarviskQuit();
-    return kExportException;
+    result = kExportException;
+    ModuleStop();
   }
+  if (Module().quitRequested) ModuleStop();
+  return result;
 }
 
 // Unloading the module stops the engine.

@@ -6,16 +6,21 @@
 // Likewise a shape file that fails to load is not kept half-loaded: its
 // sections are dropped (recognition then refuses with "language data not
 // loaded") and the selection is forgotten, so the next call loads again.
+// A language file that fails leaves nothing behind (the loader takes it out
+// whole) and its language is not used. The failures of the selection are
+// kept with it and told to the host on every call.
 #include "module/language_select.h"
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 #include "core/regions.h"
 #include "core/streams.h"
 #include "host/tvkhost.h"
 #include "lang/lang_services.h"
 #include "module/host_path.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 
@@ -59,16 +64,30 @@ constexpr int kCyrillicGroup = 5;
 constexpr int kMaxLanguages = 10;
 constexpr int kHostIds = 114;
 
+struct FileFailure {
+  const char* file;
+  int code;
+};
+
 std::array<int32_t, kHostIds> g_saved{};
 bool g_haveSaved;  // g_saved holds a selection whose data are loaded
 int32_t g_scriptCode = 2;
+LanguageDataStatus g_status;
+std::vector<FileFailure> g_failures;  // of the loaded selection, in load order
 
 bool Selected(const std::array<int32_t, kHostIds>& sel, int hostId) { return sel[hostId] == 1; }
 
-// Opens the data-directory file in the stream and runs the loader on it.
+// Opens the data-directory file in the stream and runs the loader on it:
+// the loader's answer, or kErrNoLanguageData when the file cannot be
+// opened. A negative answer is remembered as a failure of the selection.
 int LoadFile(FileStream& stream, const char* name, int (*loader)(const StreamCallbacks*)) {
-  DataFileOpen(stream, name);
-  return loader(&stream.Callbacks());
+  const int r = DataFileOpen(stream, name) != 0 ? kErrNoLanguageData : loader(&stream.Callbacks());
+  if (r < 0) g_failures.push_back({name, r});
+  return r;
+}
+
+void FailuresReport() {
+  for (const FileFailure& f : g_failures) HostDataFileFailed(f.file, f.code);
 }
 
 }  // namespace
@@ -78,12 +97,18 @@ void LanguageSelectionClear() {
   g_haveSaved = false;
 }
 int32_t ScriptCode() { return g_scriptCode; }
+LanguageDataStatus LanguageDataFailures() { return g_status; }
 
 bool LanguageSelect() {
   std::array<int32_t, kHostIds> sel{};
   CRecGetLanguages(sel.data());
-  if (g_haveSaved && sel == g_saved) return true;
+  if (g_haveSaved && sel == g_saved) {
+    FailuresReport();
+    return true;
+  }
   LangDataUnload(0);
+  g_failures.clear();
+  g_status = {};
 
   int counts[6] = {};
   for (const LanguageRow& row : kLanguages)
@@ -102,10 +127,12 @@ bool LanguageSelect() {
   g_scriptCode = kGroups[chosen].scriptCode;
 
   FileStream stream;
-  const bool shapeLoaded = LoadFile(stream, kGroups[chosen].shapeFile, ShpFileLoad) > 0;
+  const int shapeResult = LoadFile(stream, kGroups[chosen].shapeFile, ShpFileLoad);
+  const bool shapeLoaded = shapeResult > 0;
   if (!shapeLoaded) {
     LangDataUnload(0);
     g_haveSaved = false;
+    g_status.shape = shapeResult < 0 ? shapeResult : kErrLanguageFile;
   }
   int32_t numbers[kMaxLanguages];
   int n = 0;
@@ -117,6 +144,7 @@ bool LanguageSelect() {
     else if (mixed && row.group != kCyrillicGroup) file = nullptr;
     if (file && !shapeLoaded) file = nullptr;
     numbers[n++] = file ? LoadFile(stream, file, LngFileLoad) : row.number;
+    if (numbers[n - 1] < 0 && g_status.language == 0) g_status.language = numbers[n - 1];
   }
 
   int combo = -1;
@@ -128,6 +156,7 @@ bool LanguageSelect() {
   const PropRecord setRecord{4, combo, 0, nullptr};
   const PropRecord pageRecord{kRpLanguageSet, LangSetNew(1, &setRecord), 0, nullptr};
   RegionAdd(kRegionPage, 1, &pageRecord, nullptr);
+  FailuresReport();
   return true;
 }
 

@@ -11,6 +11,7 @@ enum ProgressPhase : int32_t { kPhaseLoad = 0, kPhaseRecognition = 1, kPhaseOutp
 
 struct ModuleState {
   bool initialised = false;
+  bool quitRequested = false;  // TarviskQuit from a callback: stop when the call returns
   ProgressRecord progress{};
   int32_t phase = kPhaseLoad;
   int32_t ticks = 0;
@@ -19,6 +20,11 @@ struct ModuleState {
 };
 
 ModuleState& Module();
+
+// The bodies of TarviskInit and TarviskQuit, for calls already inside the
+// module: start (0 or 202) and stop (also clears a requested quit).
+int ModuleStart();
+void ModuleStop();
 
 // Starts a call's progress: record cleared (word 0 = 11), phase 0, and one
 // report of 0 percent when a callback is given.

@@ -1,9 +1,12 @@
-// The per-call road. Every step validates its own input, so a failed step
-// leaves nothing for the next one; a failed image-area request skips
-// straight to the clean-up, which always runs.
+// The per-call road. The host's page and zones are checked before the page
+// is declared, and a page the engine cannot take, a failed acquisition, a
+// page that preparation refuses, a shape set that did not load or a
+// recognition without language data is answered with its code; a failed
+// image-area request skips straight to the clean-up, which always runs.
 #include "module/rec_run.h"
 
 #include <chrono>
+#include <cstdint>
 
 #include "core/regions.h"
 #include "core/steps/engine_steps.h"
@@ -34,6 +37,76 @@ int64_t NowMs() {
 
 bool ZoneHandedOver(const CZone& z) {
   return z.type != 'g' && z.type != 'i' && z.type != 'G' && z.kind == kZoneKindText;
+}
+
+bool InCoordinateRange(int32_t low, int32_t high) { return 0 <= low && low <= high && high <= INT16_MAX; }
+
+// The host's page as the engine can take it: kErrInvalidArgument for a size,
+// row length or resolution no page has (resolutions outside the supported
+// range included), kErrRegionRects for a zone handed over that is inverted
+// or outside 16-bit coordinates.
+int HostPageCheck(const CImage* image, const ImageAreaDesc& d) {
+  const bool sizes = d.width >= 1 && d.rows >= 1 && d.bytesPerRow >= (int64_t{d.width} + 7) / 8;
+  const bool dpi = d.xResolution >= kTarviskMinDpi && d.xResolution <= kTarviskMaxDpi &&
+                   d.yResolution >= kTarviskMinDpi && d.yResolution <= kTarviskMaxDpi;
+  if (!sizes || !dpi) return kErrInvalidArgument;
+  const int32_t n = image->zones ? image->zoneCount : 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const CZone& z = image->zones[i];
+    if (ZoneHandedOver(z) && !(InCoordinateRange(z.left, z.right) && InCoordinateRange(z.top, z.bottom)))
+      return kErrRegionRects;
+  }
+  return kOk;
+}
+
+// What the page road hands back to the call.
+struct PageOutcome {
+  int result = kOk;
+  int64_t recognitionMs = 0;
+  std::vector<HostCharRecord> records;
+};
+
+// Checks, declares, acquires and prepares the host's page with its zones:
+// 0, or the code of the step that refused it.
+int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
+  if (int r = HostPageCheck(image, desc); r != kOk) return r;
+  if (int r = PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
+                            desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
+      r != kOk)
+    return r;
+  DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
+  MemoryStream page;
+  const size_t bytes = static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow);
+  page.Setup(bits, bytes, bytes, 0);
+  if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
+  ZonesToRegions(image);
+  return PagePreprocess(1);
+}
+
+// Recognises the prepared page, writes it out and hands its characters to
+// the host; stops handing them over once a callback asked the module to quit.
+void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcome& out) {
+  ProgressPhaseSet(kPhaseRecognition);
+  const int64_t recStart = NowMs();
+  const int recognised = PageRecognizeAll();
+  out.recognitionMs = NowMs() - recStart;
+  // An aborted recognition still hands over what it read, then says so.
+  if (recognised == kErrAborted || recognised == kErrNoLanguageData) out.result = recognised;
+
+  ProgressPhaseSet(kPhaseOutput);
+  DocumentFormat();
+  MemoryStream text;
+  text.Setup(nullptr, 0, 0, 256);
+  DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
+  SortedRecordList zones;
+  PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
+                  out.records, image, nullptr);
+  LexiconPass(lexicon, out.records);
+  for (HostCharRecord& rec : out.records) {
+    if (Module().quitRequested) break;
+    rec.zone = HostZoneOfRecord(image, rec);
+    if (onChar) onChar(&rec);
+  }
 }
 
 // Releases what the page holds and closes it; the image area goes back to
@@ -84,11 +157,16 @@ bool ZonesToRegions(const CImage* image) {
 int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
            uint8_t flag) {
   const int64_t start = NowMs();
-  if (int r = TarviskInit(); r != 0) return r;
+  if (int r = ModuleStart(); r != 0) return r;
   PageOpen();
   if (!LanguageSelect()) {
     PageClose();
     return kExportNoLanguage;
+  }
+  const LanguageDataStatus data = LanguageDataFailures();
+  if (data.shape != kOk) {
+    PageClose();
+    return data.shape;
   }
   ProgressStart(progress);
   ImageModeSet(flag ? kImageModeFlagged : kImageModePlain);
@@ -97,51 +175,19 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   uint8_t* bits = nullptr;
   RecSetImgFormat(0, 4, 0);
   const int status = RecGetImgArea(image, 0, 0, &desc, &bits);
-  int64_t recognitionMs = 0;
-  std::vector<HostCharRecord> records;
-  bool aborted = false;
-  int prepared = 0;  // a page that preparation refuses is not recognised
-  if (status == 0 && bits) {
-    PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows, desc.width,
-                  desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
-    DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
-    MemoryStream page;
-    page.Setup(bits, static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow),
-               static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow), 0);
-    PageAcquire(&page.Callbacks(), &desc.status);
-    ZonesToRegions(image);
-    prepared = PagePreprocess(1);
-  }
-  if (prepared == 0 && status == 0 && bits) {
-    ProgressPhaseSet(kPhaseRecognition);
-    const int64_t recStart = NowMs();
-    aborted = PageRecognizeAll() == kErrAborted;
-    recognitionMs = NowMs() - recStart;
-
-    ProgressPhaseSet(kPhaseOutput);
-    DocumentFormat();
-    MemoryStream text;
-    text.Setup(nullptr, 0, 0, 256);
-    DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
-    SortedRecordList zones;
-    PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
-                    records, image, nullptr);
-    LexiconPass(lexicon, records);
-    for (HostCharRecord& rec : records) {
-      rec.zone = HostZoneOfRecord(image, rec);
-      if (onChar) onChar(&rec);
-    }
-  }
-  if (stats) stats[0] = static_cast<int32_t>(records.size());
+  PageOutcome page;
+  if (status == 0 && !bits) page.result = kErrNoImage;
+  if (status == 0 && bits && (page.result = PageIn(image, desc, bits)) == kOk)
+    PageOut(image, lexicon, onChar, page);
+  if (stats) stats[0] = static_cast<int32_t>(page.records.size());
   PageCleanUp(bits);
   ProgressFinish();
   if (stats) {
-    stats[4] = static_cast<int32_t>(recognitionMs / 1000);
+    stats[4] = static_cast<int32_t>(page.recognitionMs / 1000);
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }
-  // An aborted recognition still hands over what it read, then says so.
-  if (status == 0 && prepared != 0) return prepared;
-  return status == 0 && aborted ? kErrAborted : status;
+  if (status != 0) return status;
+  return page.result != kOk ? page.result : data.language;
 }
 
 }  // namespace tvk

@@ -11,8 +11,7 @@ namespace tvk {
 
 // Runs one call: page open, languages, image area, acquisition, zones,
 // preprocessing, recognition, output, records to the host, clean-up.
-// Answers the image-area status, 202, 211 or kErrAborted (after the
-// characters read so far were handed over).
+// Answers what TarviskRec answers (module/tarvisk.h) but kExportBusy and 205.
 int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
            uint8_t flag);
 // Hands each run of consecutive same-group text zones to the registry as

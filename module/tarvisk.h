@@ -1,5 +1,12 @@
 // The recognition module's exported interface and the records it hands to
 // the host: TarviskInit, TarviskRec (one page), TarviskQuit.
+//
+// Threads: the module is single-threaded. It runs one call at a time, all
+// callbacks inside the calling thread; a call made while another is running,
+// from another thread or from a callback of the running call, is refused
+// with kExportBusy (212) and changes nothing. The one call a callback may
+// make is TarviskQuit: it answers 0 and the engine stops when the running
+// TarviskRec returns, which hands over no further characters.
 #pragma once
 
 #include <cstddef>
@@ -48,16 +55,34 @@ inline constexpr uint8_t kCharWordEnd = 0x04;
 using ProgressCallback = void (*)(ProgressRecord* record);
 using CharCallback = void (*)(HostCharRecord* record);
 
+// Resolutions of the pages the module takes, on either axis.
+inline constexpr int kTarviskMinDpi = 70;
+inline constexpr int kTarviskMaxDpi = 900;
+
 // 0 on success or when already started; 202 when the engine or the
-// character-set table failed to start.
+// character-set table failed to start; 212 while another call runs.
 TARVISK_API int TarviskInit();
-// Stops the engine; always 0.
+// Stops the engine; 0, or 212 while another thread's call runs. From a
+// callback: 0, and the engine stops when the running call returns.
 TARVISK_API int TarviskQuit();
 // Recognises one page of the host image. Answers the host's image-area
 // status (0 = success), 202, 205 (an exception escaped), 211 (no language
-// of the module's table selected) or -140 (recognition aborted when row
-// spans or memory ran out; the characters read before it were handed
-// over). stats: at least six words; [0] records, [4] recognition seconds,
-// [5] call seconds.
+// of the module's table selected), 212 (another call is running), or an
+// engine code:
+//   -100 a page no bitmap has (width, rows or bytes per row below 1 or too
+//        small for the width, rows wider than the engine's stride) or a
+//        resolution outside kTarviskMinDpi..kTarviskMaxDpi;
+//   -260 a text zone that is inverted or outside 0..32767;
+//   -530 the host gave no bitmap;
+//   -810, -130 page preparation does not support the page, or ran out of memory;
+//   -1070, -320, -1040 the shape file of the selection cannot be opened, is
+//        malformed or has another code page: nothing is recognised;
+//   -140 recognition aborted when row spans or memory ran out;
+//   -1070, -320, -1040 for a language file of the selection: recognition
+//        ran without that language.
+// With -140 and the language-file codes the characters read were handed
+// over. Every data file that could not be used is named to the host
+// (HostDataFileFailed) on each call. stats: at least six words; [0] records,
+// [4] recognition seconds, [5] call seconds.
 TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
                            CharCallback onChar, uint8_t flag);

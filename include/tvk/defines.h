@@ -47,6 +47,7 @@ enum ExportCode : int {
   kExportStartFailed = 202,
   kExportException = 205,
   kExportNoLanguage = 211,
+  kExportBusy = 212,  // another call of the module is running
 };
 
 // Value a property get answers for an id that holds no stored value.

@@ -5,6 +5,9 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <regex>
 
 #include "tests/cli/cli_support.h"
@@ -144,12 +147,16 @@ TEST_F(Cli, HostHandsOverPageZonesLanguagesAndDumpsTheRecords) {
   EXPECT_EQ(ReadFile(Path("out.txt")), kFakeText + kFakeText);
   EXPECT_EQ(r.err, "characters 4 recognition_s 1 total_s 2\ncharacters 4 recognition_s 1 total_s 2\n");
 
+  // One whole dump a page, back to back.
   const std::string lcs = ReadFile(Path("out.lcs"));
-  ASSERT_EQ(lcs.size(), 8u + 8 * 36 + 16);
-  EXPECT_EQ(lcs.substr(0, 4), "LCS2");
-  EXPECT_EQ(U32(lcs, 4), 8u);
-  EXPECT_EQ(lcs.substr(8 + 8 * 36), std::string(16, '\0'));
-  const size_t page1 = 8, page2 = 8 + 4 * 36;
+  const size_t dump = 8 + 4 * 36 + 16;
+  ASSERT_EQ(lcs.size(), 2 * dump);
+  for (size_t at : {size_t{0}, dump}) {
+    EXPECT_EQ(lcs.substr(at, 4), "LCS2");
+    EXPECT_EQ(U32(lcs, at + 4), 4u);
+    EXPECT_EQ(lcs.substr(at + dump - 16, 16), std::string(16, '\0'));
+  }
+  const size_t page1 = 8, page2 = dump + 8;
   // Record 0: page size, resolution (the TIFF's own over --dpi), zone count.
   EXPECT_EQ(U16(lcs, page1 + 0), kWidth);
   EXPECT_EQ(U16(lcs, page1 + 2), kRows);
@@ -196,6 +203,79 @@ TEST_F(Cli, AbortedPageKeepsItsTextAndTheRunFails) {
                        ": recognition aborted: the engine ran out of row spans or memory; "
                        "only the text read before the abort is written\n");
   EXPECT_EQ(r.out, std::string(kFakeText) + kFakeText) << "both pages' text is written";
+}
+
+TEST_F(Cli, TheOutputFileTakesEveryOptionForm) {
+  const std::string out = Path("out.txt");
+  for (const std::vector<std::string>& form :
+       {std::vector<std::string>{"-o", out}, {"-o=" + out}, {"--output", out}, {"--output=" + out}}) {
+    std::remove(out.c_str());
+    std::vector<std::string> args = form;
+    args.push_back(Path("good.pbm"));
+    ProcessResult r = Tarvisk(args, true);
+    EXPECT_EQ(r.exitCode, 0) << form[0] << ": " << r.err;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(ReadFile(out), kFakeText) << form[0];
+  }
+}
+
+TEST_F(Cli, AMissingOrDamagedDataFileIsNamedAndFailsEveryPage) {
+  const std::string data = Path("data");
+  const std::string page = SourcePath("samples/sample-page.pbm");
+  auto freshData = [&] {
+    std::system(("rm -rf '" + data + "' && cp -r '" + BuildPath("data") + "' '" + data + "'").c_str());
+  };
+  const struct {
+    const char* why;
+    std::function<void()> damage;
+    std::vector<std::string> args;
+    std::string message;
+    bool textRead;
+  } cases[] = {
+      {"an empty shape file",
+       [&] { WriteFile(data + "/latin1.shp", ""); },
+       {"--data", data},
+       data + "/latin1.shp: malformed shape file (status -320); nothing can be recognised with the chosen "
+              "languages",
+       false},
+      {"no shape file",
+       [&] { std::remove((data + "/latin1.shp").c_str()); },
+       {"--data", data},
+       data +
+           "/latin1.shp: missing from the language data directory; nothing can be recognised with the chosen "
+           "languages",
+       false},
+      {"a language file cut inside its character set",
+       [&] { WriteFile(data + "/english.lng", ReadFile(data + "/english.lng").substr(0, 150)); },
+       {"--data", data},
+       data + "/english.lng: malformed language file (status -320); its language is not used",
+       true},
+      {"Russian, whose shape file is not shipped",
+       [] {},
+       {"--data", data, "--lang", "russian"},
+       data + "/cyrillic.shp: missing from the language data directory; nothing can be recognised with the "
+              "chosen "
+              "languages",
+       false},
+      {"Greek, whose shape file is not shipped",
+       [] {},
+       {"--data", data, "--lang", "greek"},
+       data +
+           "/greek.shp: missing from the language data directory; nothing can be recognised with the chosen "
+           "languages",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    freshData();
+    c.damage();
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {page, Path("good.pbm")});
+    ProcessResult r = Tarvisk(args);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, page + ": " + c.message + "\n" + Path("good.pbm") + ": " + c.message + "\n");
+    EXPECT_EQ(r.out.find("Reading Machines") != std::string::npos, c.textRead) << r.out;
+  }
 }
 
 TEST_F(Cli, UsageErrorsExitWithTwo) {

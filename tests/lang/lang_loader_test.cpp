@@ -1,7 +1,9 @@
 // The shape and language file container: headers, the section loop and its
 // error codes, and the readers' faults (repeated sections, fields that size
 // or index memory, counts larger than the file).
+#include "lang/charset.h"
 #include "lang/lang_data.h"
+#include "lang/lexicon_data.h"
 #include "tests/lang/lang_fixture.h"
 
 namespace tvk::langtest {
@@ -187,6 +189,48 @@ TEST_F(Container_, SectionCRecordsAccumulateUntilUnload) {
   EXPECT_EQ(LangCTableSize(), 4);
   ASSERT_EQ(LangDataUnload(0), 0);
   EXPECT_EQ(LangCTableSize(), 0);
+}
+
+TEST_F(Container_, AFailedLanguageFileLeavesNothingBehind) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeFile()), 1252);
+  ASSERT_EQ(
+      LoadBytes(LngFileLoad, LangFile(2, 1252, {SectionC(), LangS(), SectionF(), SectionQ(), SectionM()})),
+      2);
+  const CharSet* active = CharsetActive();
+  const LexiconBody* lastLexicon = LexCursorFind(kLexAtSign)->lexicon;
+  const size_t lexicons = LexLoadedList().size();
+  const int pairs = LangCTableSize(), names = ComponentNameCount();
+  const int32_t quote = QFieldGet(2);
+  const Section otherQ{'q', langgen::SectionQ({44, 59, 171, 187, 139, 155, 0, 0})};
+  const Section noCodes{'f', Raw({0})};
+  const size_t beforeS = Container(LangHeader(9), {SectionC()}).size();
+  const struct {
+    const char* why;
+    Bytes file;
+  } cases[] = {
+      {"cut inside its character set",
+       Cut(Container(LangHeader(9), {SectionC(), LangS(), SectionM(), SectionF(), SectionQ()}),
+           beforeS + 60)},
+      {"its last section failing after pairs, set, fields and lexicons loaded",
+       Container(LangHeader(9), {SectionC(), LangS(), otherQ, SectionM(), noCodes})},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    EXPECT_EQ(LoadBytes(LngFileLoad, c.file), -320);
+    EXPECT_EQ(CharsetFind(9), nullptr) << "no set of the language";
+    EXPECT_EQ(CharsetActive(), active) << "the earlier set stays active";
+    EXPECT_EQ(LexLoadedList().size(), lexicons);
+    EXPECT_EQ(LexCursorFind(kLexAtSign)->lexicon, lastLexicon) << "the lexicon it replaced is back";
+    EXPECT_EQ(LangCTableSize(), pairs);
+    EXPECT_EQ(ComponentNameCount(), names);
+    EXPECT_EQ(QFieldGet(2), quote);
+  }
+  EXPECT_EQ(
+      LoadBytes(LngFileLoad, Container(LangHeader(9), {SectionC(), LangS(), otherQ, SectionM(), SectionF()})),
+      9)
+      << "the mended file loads afterwards";
+  EXPECT_NE(CharsetFind(9), nullptr);
+  EXPECT_EQ(QFieldGet(2), 171);
 }
 
 }  // namespace

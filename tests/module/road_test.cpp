@@ -9,6 +9,7 @@
 #include "core/state_vars.h"
 #include "host/host_control.h"
 #include "module/tarvisk.h"
+#include "tvk/defines.h"
 
 namespace {
 
@@ -52,7 +53,7 @@ TEST_F(Road, PageRowsWiderThanTheEngineStrideAreRefused) {
   // 800 pixels take 100 bytes; 112-byte rows would overrun the page buffer.
   std::vector<uint8_t> bits(112 * 1000, 0);
   tvkhost::SetPage(bits.data(), 800, 1000, 112, 300, 300);
-  EXPECT_EQ(TarviskRec(tvkhost::Image(), 0, stats, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(TarviskRec(tvkhost::Image(), 0, stats, nullptr, nullptr, 0), tvk::kErrInvalidArgument);
   EXPECT_EQ(tvk::StateWord() & tvk::kStImageAcquired, 0u);
   EXPECT_EQ(tvkhost::Log().freeImgArea, 1);
 }

@@ -318,44 +318,48 @@ void LexTrademarkText(Guess* g) {
 }
 
 // The candidate's text and letter statistics; false when it is rejected.
-bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
+// The case and hyphen state of the walk over a candidate's characters.
+struct CaseWalk {
   bool letterSinceBreak = false, sawHyphen = false;
-  for (int i = 0; i < v.count; ++i) {
-    Guess* g = v.cand.path[i];
-    if (!g) continue;
-    if (a->inserted == 0 && (g->kind & kKindInsertedMark)) LexTrademarkText(g);
-    a->wildcard = a->wildcard || (g->kind & kKindWildcard);
-    const bool insertedReading = g->kind & kKindInserted;
-    for (const char* p = g->text; *p && a->n < kLexMaxText; ++p) {
-      const auto ch = static_cast<uint8_t>(*p);
-      if (ch == kCodeNothing) continue;
-      a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
-      if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kClassLetter)) a->afterCapitalOnly = ch;
-      const bool alnum = Is(ch, kClassLetterOrDigit);
-      if (alnum && insertedReading) ++a->inserted;
-      else if (alnum && a->inserted > 0) return false;
-      if (Is(ch, kClassLetter)) ++a->letters;
-      if (Is(ch, kClassLower)) ++a->lower;
-      if (Is(ch, kClassUpper)) {
-        ++a->upper;
-        if (letterSinceBreak) ++a->innerCaps;
-      }
-      if (Is(ch, kClassDigit)) ++a->digits;
-      if (Is(ch, kClassHyphen)) {
-        sawHyphen = true;
-        letterSinceBreak = false;
-      } else if (Is(ch, kClassLetter)) {
-        letterSinceBreak = true;
-      }
-      if (alnum && sawHyphen) a->hyphen = true;
-      if (alnum && g->attributes[1] == 255) ++a->attr255;
-      if (alnum && g->attributes[1] == 1) ++a->attr1;
-      a->owner[a->n] = g;
-      a->chunkOf[a->n] = i;
-      a->text[a->n++] = *p;
-    }
+};
+
+// Counts one character of reading g (of chunk `chunk`) into the analysis
+// and appends it to the text; false when a letter or digit of an original
+// reading follows one of an inserted reading.
+bool AnalyseChar(Analysis* a, Guess* g, int chunk, char raw, CaseWalk& walk) {
+  const auto ch = static_cast<uint8_t>(raw);
+  a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
+  if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kClassLetter)) a->afterCapitalOnly = ch;
+  const bool alnum = Is(ch, kClassLetterOrDigit);
+  if (alnum && (g->kind & kKindInserted)) ++a->inserted;
+  else if (alnum && a->inserted > 0) return false;
+  if (Is(ch, kClassLetter)) ++a->letters;
+  if (Is(ch, kClassLower)) ++a->lower;
+  if (Is(ch, kClassUpper)) {
+    ++a->upper;
+    if (walk.letterSinceBreak) ++a->innerCaps;
   }
-  a->text[a->n] = 0;
+  if (Is(ch, kClassDigit)) ++a->digits;
+  if (Is(ch, kClassHyphen)) {
+    walk.sawHyphen = true;
+    walk.letterSinceBreak = false;
+  } else if (Is(ch, kClassLetter)) {
+    walk.letterSinceBreak = true;
+  }
+  if (alnum && walk.sawHyphen) a->hyphen = true;
+  if (alnum && g->attributes[1] == 255) ++a->attr255;
+  if (alnum && g->attributes[1] == 1) ++a->attr1;
+  a->owner[a->n] = g;
+  a->chunkOf[a->n] = chunk;
+  a->text[a->n++] = raw;
+  return true;
+}
+
+// The core of the text (without opening and closing marks) and the
+// verdicts on it: false for an abbreviation followed by punctuation other
+// than '.', for inserted letters in a rejected form, and for a form found
+// only in capitals that is not all capitals.
+bool AnalyseCore(uint32_t found, Analysis* a) {
   int first = 0, last = a->n - 1;
   while (first < a->n && Is(static_cast<uint8_t>(a->text[first]), kClassOpening)) ++first;
   while (last >= first && Is(static_cast<uint8_t>(a->text[last]), kClassClosing)) --last;
@@ -369,6 +373,20 @@ bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
   }
   if (a->inserted > 0 && (found & kSdRejectedForm)) return false;
   return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kClassUpper) || !a->leadingCapital));
+}
+
+bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
+  CaseWalk walk;
+  for (int i = 0; i < v.count; ++i) {
+    Guess* g = v.cand.path[i];
+    if (!g) continue;
+    if (a->inserted == 0 && (g->kind & kKindInsertedMark)) LexTrademarkText(g);
+    a->wildcard = a->wildcard || (g->kind & kKindWildcard);
+    for (const char* p = g->text; *p && a->n < kLexMaxText; ++p)
+      if (static_cast<uint8_t>(*p) != kCodeNothing && !AnalyseChar(a, g, i, *p, walk)) return false;
+  }
+  a->text[a->n] = 0;
+  return AnalyseCore(found, a);
 }
 
 int LexCaseErrors(const Analysis& a) {

@@ -193,72 +193,96 @@ void PercentMerge(WordChunk* w, const TextLine* line) {
   }
 }
 
+namespace {
+
+// Where a word's first marks sit tells the opening style: a low mark above
+// the baseline opens with the raised marks, a raised one below it with the
+// low marks (each where the character set has it).
+void QuoteOpenStyle(Quotes& q, int baseline, int markBottom) {
+  if (q.open1 == kLowSingle && markBottom < baseline) {
+    if (Present(kOpenSingle)) q.open1 = kOpenSingle;
+    if (Present(kOpenDouble)) q.open2 = kOpenDouble;
+  } else if (q.open1 == kOpenSingle && markBottom > baseline) {
+    if (Present(kLowSingle)) q.open1 = kLowSingle;
+    if (Present(kLowDouble)) q.open2 = kLowDouble;
+  }
+}
+
+// The walk of a word's marks: whether a letter or digit came before, and
+// the code before the current one (0 after a chunk without readings).
+struct QuoteWalk {
+  bool seen = false;
+  int previousCode = 0;
+};
+
+// The first mark of a chunk pairs with the last of the previous chunk when
+// the two are near: the previous reading takes the pair, and a chunk left
+// without characters joins the previous one (*c becomes it). True when it
+// was absorbed.
+bool QuotePairAcross(WordChunk* w, Schunk** c, Schunk* previous, int merged) {
+  Guess* g = (*c)->firstGuess;
+  Guess* pg = previous->firstGuess;
+  pg->text[std::strlen(pg->text) - 1] = static_cast<char>(merged);
+  RemoveCharAt(g, 0);
+  if (g->text[0]) return false;
+  // The chunk read only the second mark: it joins the first.
+  previous->next = (*c)->next;
+  ChunkAbsorb(previous, *c);
+  *c = previous;
+  LowDoubleQuote(w, *c);
+  return true;
+}
+
+// The marks of one chunk's best reading, each turned to the language's
+// opening or closing mark and paired with the mark before it.
+void QuoteChunk(WordChunk* w, Schunk** c, Schunk* previous, int reach, Quotes& q, QuoteWalk& walk) {
+  Guess* g = (*c)->firstGuess;
+  int& p = walk.previousCode;
+  for (int i = 0; g->text[i];) {
+    int ch = CharCode(g->text[i]);
+    if (CharClassTest(ch, kClassLetterOrDigit)) {
+      walk.seen = true;
+      p = ch;
+      ++i;
+      continue;
+    }
+    const bool single = SingleQuoteCode(ch, q) || (ch == ',' && !walk.seen && q.open2 == kLowDouble);
+    const bool dbl = ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
+    if (!walk.seen && w->baseline > 0 && (single || dbl)) QuoteOpenStyle(q, w->baseline, (*c)->box.bottom);
+    if (ch == kLowSingle && p && p != ',' && p != kLowSingle) ch = ',';
+    else if (single) ch = walk.seen ? q.close1 : q.open1;
+    else if (dbl) ch = walk.seen ? q.close2 : q.open2;
+    g->text[i] = static_cast<char>(ch);
+    const int merged = p ? PairCode(p, ch, q) : 0;
+    if (merged && i > 0) {
+      g->text[i - 1] = static_cast<char>(merged);
+      RemoveCharAt(g, i);
+      p = merged;
+      if (DoubleQuote(merged, q)) LowDoubleQuote(w, *c);
+      continue;
+    }
+    if (merged && i == 0 && previous && previous->firstGuess &&
+        (*c)->box.left - previous->box.right < reach) {
+      p = merged;
+      if (QuotePairAcross(w, c, previous, merged)) return;
+      continue;
+    }
+    if (DoubleQuote(ch, q)) LowDoubleQuote(w, *c);
+    p = ch;
+    ++i;
+  }
+}
+
+}  // namespace
+
 void QuoteNormalise(WordChunk* w, int reach) {
   Quotes q{QuoteSetting(0), QuoteSetting(1), QuoteSetting(2), QuoteSetting(3)};
   QuoteTwinStrokes(w, reach, q);
-  bool seen = false;  // a letter or digit came before
-  int p = 0;
+  QuoteWalk walk;
   Schunk* previous = nullptr;
   for (Schunk* c = w->chunks; c;) {
-    Guess* g = c->firstGuess;
-    if (!g) {
-      p = 0;
-      previous = c;
-      c = c->next;
-      continue;
-    }
-    bool absorbed = false;
-    for (int i = 0; !absorbed && g->text[i];) {
-      int ch = CharCode(g->text[i]);
-      if (CharClassTest(ch, kClassLetterOrDigit)) {
-        seen = true;
-        p = ch;
-        ++i;
-        continue;
-      }
-      const bool single = SingleQuoteCode(ch, q) || (ch == ',' && !seen && q.open2 == kLowDouble);
-      const bool dbl =
-          ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
-      if (!seen && w->baseline > 0 && (single || dbl)) {
-        if (q.open1 == kLowSingle && c->box.bottom < w->baseline) {
-          if (Present(kOpenSingle)) q.open1 = kOpenSingle;
-          if (Present(kOpenDouble)) q.open2 = kOpenDouble;
-        } else if (q.open1 == kOpenSingle && c->box.bottom > w->baseline) {
-          if (Present(kLowSingle)) q.open1 = kLowSingle;
-          if (Present(kLowDouble)) q.open2 = kLowDouble;
-        }
-      }
-      if (ch == kLowSingle && p && p != ',' && p != kLowSingle) ch = ',';
-      else if (single) ch = seen ? q.close1 : q.open1;
-      else if (dbl) ch = seen ? q.close2 : q.open2;
-      g->text[i] = static_cast<char>(ch);
-      const int merged = p ? PairCode(p, ch, q) : 0;
-      if (merged && i > 0) {
-        g->text[i - 1] = static_cast<char>(merged);
-        RemoveCharAt(g, i);
-        p = merged;
-        if (DoubleQuote(merged, q)) LowDoubleQuote(w, c);
-        continue;
-      }
-      if (merged && i == 0 && previous && previous->firstGuess && c->box.left - previous->box.right < reach) {
-        Guess* pg = previous->firstGuess;
-        pg->text[std::strlen(pg->text) - 1] = static_cast<char>(merged);
-        RemoveCharAt(g, 0);
-        p = merged;
-        if (!g->text[0]) {
-          // The chunk read only the second mark: it joins the first.
-          previous->next = c->next;
-          ChunkAbsorb(previous, c);
-          c = previous;
-          absorbed = true;
-          LowDoubleQuote(w, c);
-        }
-        continue;
-      }
-      if (DoubleQuote(ch, q)) LowDoubleQuote(w, c);
-      p = ch;
-      ++i;
-    }
+    if (c->firstGuess) QuoteChunk(w, &c, previous, reach, q, walk);
+    else walk.previousCode = 0;
     previous = c;
     c = c->next;
   }

@@ -303,6 +303,63 @@ void SlotInsert(Slot* slots, int k, const Slot& s) {
 
 }  // namespace
 
+namespace {
+
+// One comparison of a glyph against the adaptive dictionary's entries: the
+// glyph and its grid, the size and ink tolerances, the part limit, the k
+// best so far and the distance of the worst of them.
+struct GridScan {
+  Schunk* chunk;
+  const GridTemplate* t;
+  int w, h, dh, dw, tol, k, scale;
+  int64_t partLimit;
+  Slot* slots;
+  int32_t worst;
+  int filled;
+};
+
+// The distance of the glyph's grid to an entry's, part by part; false as
+// soon as a part is further than the part limit or the running distance
+// passes the bound. *sum is the sum of the part distances.
+bool GridEntryDistance(const GridScan& sc, const GridTemplate& et, int32_t bound, int32_t* d, int64_t* sum) {
+  int64_t n = 0;
+  *sum = 0;
+  *d = 0;
+  for (int i = 0; i < kGridParts; ++i) {
+    int32_t cnt = 0;
+    const int32_t s = GridProfileDistance(sc.t->parts[i], et.parts[i], 1, &cnt);
+    *sum += s;
+    n += cnt;
+    *d = n ? static_cast<int32_t>((n / 2 + int64_t{sc.scale} * *sum) / n) : 0;
+    if (s > sc.partLimit || *d > bound) return false;
+  }
+  return true;
+}
+
+// The entries of one width bucket that agree with the glyph in size and
+// ink: each near enough takes its place among the k best.
+void GridScanBucket(GridScan& sc, MpdEntry* first) {
+  for (MpdEntry* e = first; e; e = e->next) {
+    const GridTemplate* et = e->gridTemplate;
+    if (!et || std::abs(e->height - sc.h) > sc.dh || std::abs(e->width - sc.w) > sc.dw ||
+        std::abs(et->inkMeasure - sc.t->inkMeasure) > sc.tol)
+      continue;
+    const uint32_t key = GridLabelKey(*e);
+    const int32_t bound = SlotBound(sc.slots, sc.filled, key, *e, sc.worst);
+    int64_t sum = 0;
+    int32_t d = 0;
+    if (!GridEntryDistance(sc, *et, bound, &d, &sum) || (sum == 0 && ChunkTaughtEntry(*sc.chunk, e)))
+      continue;
+    if (d == sc.worst && sc.slots[sc.k - 1].entry && e->hits <= sc.slots[sc.k - 1].entry->hits) continue;
+    SlotInsert(sc.slots, sc.k, {e, d, key});
+    sc.filled = 0;
+    while (sc.filled < sc.k && sc.slots[sc.filled].entry) ++sc.filled;
+    if (sc.slots[sc.k - 1].entry) sc.worst = sc.slots[sc.k - 1].distance;
+  }
+}
+
+}  // namespace
+
 int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries, int32_t* distances) {
   const MpdContext* ctx = MpdCurrentGet();
   if (!ctx || ctx->xResolution != g_xDpi || ctx->yResolution != g_yDpi) return 0;
@@ -315,48 +372,32 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
   for (int i = 0; i < k; ++i) slots[i] = {nullptr, kFar, 0};
   int largest = 0;
   for (const GridPart& p : t->parts) largest = std::max(largest, p.rows * p.columns);
-  const int64_t partLimit = (int64_t{largest} * limit * 3 / 2) / std::max(scale, 1);
   const int dh = std::clamp(h / 8, (g_yDpi + 65) / 130, (g_yDpi + 15) / 30);
   const int dw = std::clamp(w / 8, (g_xDpi + 65) / 130, (g_xDpi + 15) / 30);
-  const int tol = GridBigGlyph(w, h) ? 45 : 80;
+  GridScan sc{chunk,
+              t,
+              w,
+              h,
+              dh,
+              dw,
+              GridBigGlyph(w, h) ? 45 : 80,
+              k,
+              scale,
+              (int64_t{largest} * limit * 3 / 2) / std::max(scale, 1),
+              slots,
+              limit,
+              0};
   const int b0 = w / 4, bLow = (w - dw) / 4, bHigh = std::min(kMpdBuckets - 1, (w + dw) / 4);
-  int32_t worst = limit;
-  int filled = 0;
   for (int step = 0; b0 - step >= bLow || b0 + step <= bHigh; ++step)
     for (int side = 0; side < (step ? 2 : 1); ++side) {
       const int b = side ? b0 - step : b0 + step;
-      if (b < bLow || b > bHigh || b < 0) continue;
-      for (MpdEntry* e = ctx->buckets[b]; e; e = e->next) {
-        const GridTemplate* et = e->gridTemplate;
-        if (!et || std::abs(e->height - h) > dh || std::abs(e->width - w) > dw ||
-            std::abs(et->inkMeasure - t->inkMeasure) > tol)
-          continue;
-        const uint32_t key = GridLabelKey(*e);
-        const int32_t bound = SlotBound(slots, filled, key, *e, worst);
-        int64_t sum = 0, n = 0;
-        int32_t d = 0;
-        bool rejected = false;
-        for (int i = 0; i < kGridParts && !rejected; ++i) {
-          int32_t cnt = 0;
-          const int32_t s = GridProfileDistance(t->parts[i], et->parts[i], 1, &cnt);
-          sum += s;
-          n += cnt;
-          d = n ? static_cast<int32_t>((n / 2 + int64_t{scale} * sum) / n) : 0;
-          rejected = s > partLimit || d > bound;
-        }
-        if (rejected || (sum == 0 && ChunkTaughtEntry(*chunk, e))) continue;
-        if (d == worst && slots[k - 1].entry && e->hits <= slots[k - 1].entry->hits) continue;
-        SlotInsert(slots, k, {e, d, key});
-        filled = 0;
-        while (filled < k && slots[filled].entry) ++filled;
-        if (slots[k - 1].entry) worst = slots[k - 1].distance;
-      }
+      if (b >= bLow && b <= bHigh && b >= 0) GridScanBucket(sc, ctx->buckets[b]);
     }
   for (int i = 0; i < k; ++i) {
     entries[i] = slots[i].entry;
     distances[i] = slots[i].distance;
   }
-  return filled;
+  return sc.filled;
 }
 
 // Highest score the label's record allows.

@@ -185,6 +185,47 @@ int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCand
   return CellToGuesses(chunk, &list, 0, filter);
 }
 
+namespace {
+
+// The attributes of a candidate's reading: its form bits say short or tall,
+// else the height of the glyph against its case.
+void CandidateForm(CellAdder& adder, const TemplateCandList& list, const TemplateCand& cand, int k) {
+  adder.attributes[0] = 0;
+  if (cand.code & kCellShortForm) {
+    adder.attributes[1] = 255;
+  } else if (cand.code & kCellTallForm) {
+    adder.attributes[1] = 1;
+  } else {
+    const int byHeight = CaseByHeight(list.slant, k);
+    adder.attributes[1] = byHeight == 4 ? 1 : byHeight == 2 ? 255 : 0;
+  }
+}
+
+// A present one-character candidate the filter allows, at confidence c,
+// with what its character brings along: its parts for a member of a kind-14
+// chunk, its partner two below, and its named and mode-8 parts.
+void AddCharCandidate(CellAdder& adder, Schunk* chunk, int k, int c, const uint8_t* present,
+                      const uint8_t* filter) {
+  int running = c;
+  const char text[2] = {static_cast<char>(k), 0};
+  if (!present || !present[k] || !CellCharAllowed(text, chunk, filter)) return;
+  adder.Add(text, c, CharWidthGet(k));
+  if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kPartsMode16))
+    adder.AddParts(k, kPartsMode16, &running, 0, true);
+  if (CharExtraTest(k, kExtraPartner)) {
+    const int partner = CharPartnerGet(k);
+    if (partner > 0 && partner < 256) {
+      running -= 2;
+      const char partnerText[2] = {static_cast<char>(partner), 0};
+      adder.Add(partnerText, running, CharWidthGet(partner));
+    }
+  }
+  if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
+  if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
+}
+
+}  // namespace
+
 int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const uint8_t* filter) {
   CellAdder adder{chunk, threshold, 0, false, {0, 0}, static_cast<uint16_t>(filter ? kKindFiltered : 0), 0};
   const uint8_t* present = CharPresenceTable();
@@ -202,35 +243,13 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
       }
       continue;
     }
-    adder.attributes[0] = 0;
-    if (cand->code & kCellShortForm) {
-      adder.attributes[1] = 255;
-    } else if (cand->code & kCellTallForm) {
-      adder.attributes[1] = 1;
-    } else {
-      const int byHeight = CaseByHeight(list->slant, k);
-      adder.attributes[1] = byHeight == 4 ? 1 : byHeight == 2 ? 255 : 0;
+    CandidateForm(adder, *list, *cand, k);
+    if (k <= 255) {
+      AddCharCandidate(adder, chunk, k, c, present, filter);
+    } else if (chunk->largestGap == 0) {
+      int running = c;
+      adder.AddParts(k, kPartsOfName, &running, 2, false);
     }
-    int running = c;
-    if (k > 255) {
-      if (chunk->largestGap == 0) adder.AddParts(k, kPartsOfName, &running, 2, false);
-      continue;
-    }
-    const char text[2] = {static_cast<char>(k), 0};
-    if (!present || !present[k] || !CellCharAllowed(text, chunk, filter)) continue;
-    adder.Add(text, c, CharWidthGet(k));
-    if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kPartsMode16))
-      adder.AddParts(k, kPartsMode16, &running, 0, true);
-    if (CharExtraTest(k, kExtraPartner)) {
-      const int partner = CharPartnerGet(k);
-      if (partner > 0 && partner < 256) {
-        running -= 2;
-        const char partnerText[2] = {static_cast<char>(partner), 0};
-        adder.Add(partnerText, running, CharWidthGet(partner));
-      }
-    }
-    if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
-    if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
   }
   TemplateCandListClear(list);
   CellNetUntag();

@@ -14,10 +14,6 @@ namespace tvk {
 
 namespace {
 
-enum StepFlags : uint32_t {
-  kStepFont = 0x8,
-};
-
 constexpr uint16_t kNoWordValue = 65535;
 
 void Mark(WordChunk** word, uint32_t bits) {
@@ -29,7 +25,7 @@ void Mark(WordChunk** word, uint32_t bits) {
 void WordFontStep(WordChunk** word, int) {
   if (!*word) return;
   (*word)->fontId = 0;
-  Mark(word, kStepFont);
+  Mark(word, kPipeFont);
 }
 
 uint16_t WordConfidence(const WordChunk* word) {

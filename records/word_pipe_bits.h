@@ -31,7 +31,8 @@ enum WordPipeBits : uint32_t {
   kPipeDigitsWord = 0x200,
   // The lexicon accepted the word with doubt.
   kPipeAmbiguous = 0x400,
-  // Chunking: the last chunking ran in mode 0.
+  // Chunking: the last chunking ran in mode 0. The finish gate: the word
+  // keeps its doubt.
   kPipeLastMode0 = 0x800,
   // Final: no step runs on the word again.
   kPipeFinal = 0x1000,
@@ -40,13 +41,17 @@ enum WordPipeBits : uint32_t {
   // Lexicon and joins: the word continues into the next word (the two are
   // looked up as one). Chunking: wide characters are allowed. Line
   // assembly and the document producer: a drop capital. The stream: the
-  // word runs again only when a chunk lacks readings.
+  // word runs again only when a chunk lacks readings. The finish gate: the
+  // word's readings feed no estimate.
   kPipeContinues = 0x4000,
   // Lexicon and joins: the word continues the previous word. The document
   // producer: a drop capital reaching below its line. The stream: the word
   // does not run again.
   kPipeContinued = 0x8000,
-  // Splits: the word is not split.
+  // The finish gate: the word does not teach the adaptive dictionary.
+  kPipeNoFeed = 0x10000,
+  // Splits: the word is not split. The finish gate: the word is held back
+  // and the lexicon looks again.
   kPipeNoSplit = 0x20000,
   // Chunking: the word is not chunked.
   kPipeNoChunking = 0x40000,

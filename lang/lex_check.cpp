@@ -635,7 +635,7 @@ bool LexCommaTest(const Verify& v, const WordChunk* next) {
   const uint32_t nextResult = next->lexiconResult;
   if ((v.work.found & kSdCommaBefore) && (nextResult & kSdCommaAfter)) return true;
   const WordChunk* after = next->next;
-  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kLpFound | kLpDoubtful)) &&
+  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kPipeLexFound | kPipeHeld)) &&
       (after->lexiconResult & kSdCommaThird))
     return true;
   const Guess* first = next->chunks ? next->chunks->firstGuess : nullptr;
@@ -652,7 +652,7 @@ int LexCommaRule(Verify& v, bool apply) {
   const char lead = last->firstGuess ? last->firstGuess->text[0] : 0;
   const WordChunk* next = v.word->next;
   if ((lead != '.' && lead != ',') || !next) return -1;
-  if (!(next->pipelineFlags & (kLpFound | kLpDoubtful))) return 0;
+  if (!(next->pipelineFlags & (kPipeLexFound | kPipeHeld))) return 0;
   if (!next->lexiconResult || !LexCommaTest(v, next)) return -1;
   if (!apply) return 1;  // a copy's readings are not added to
   Guess* comma = GuessAdd(last, ",", nullptr, last->firstGuess->confidence + 1, kTagComma, kSourcesComma);
@@ -924,23 +924,23 @@ void LexWriteResult(Verify& v, int cls, bool apply, int comma) {
   const LexMatchState& w = v.work;
   if (cls == 1) {
     word->lexiconResult = w.found;
-    word->pipelineFlags |= kLpDoubtful;
+    word->pipelineFlags |= kPipeHeld;
   } else if (cls == 2) {
     word->rule = w.hash;
     word->lexiconResult = w.user ? 0u - w.user : w.found;
-    if ((w.found & ~kSdRejectedForm) || w.user) word->pipelineFlags |= kLpFound;
-    if (w.found & kSdDoubt) word->pipelineFlags |= kLpFoundCase;
+    if ((w.found & ~kSdRejectedForm) || w.user) word->pipelineFlags |= kPipeLexFound;
+    if (w.found & kSdDoubt) word->pipelineFlags |= kPipeDigitsWord;
     word->lexiconFlags = w.resultFlags;
-    word->pipelineFlags &= ~kLpDoubtful;
+    word->pipelineFlags &= ~kPipeHeld;
     if (apply && v.alternatives) LexApplyPath(v);
-    if (comma == 0) word->pipelineFlags |= kLpCommaZero;
-    else word->pipelineFlags &= ~kLpCommaZero;
+    if (comma == 0) word->pipelineFlags |= kPipeNoSplit;
+    else word->pipelineFlags &= ~kPipeNoSplit;
   }
 }
 
 // A word of a dotted leader is a lexicon word of its repeated mark.
 void LexLeaderWord(WordChunk* word) {
-  word->pipelineFlags |= kLpVerified | kLpFound;
+  word->pipelineFlags |= kPipeLexChecked | kPipeLexFound;
   Schunk* first = word->chunks;
   Guess* mark = first->firstGuess;
   while (mark && !Is(static_cast<uint8_t>(mark->text[0]), kClassRepeatable)) mark = mark->next;
@@ -955,7 +955,8 @@ void LexLeaderWord(WordChunk* word) {
 
 int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
   if (excess) *excess = 0;
-  word->pipelineFlags = (word->pipelineFlags & ~(kLpFound | kLpFoundCase | kLpDoubtful)) | kLpVerified;
+  word->pipelineFlags =
+      (word->pipelineFlags & ~(kPipeLexFound | kPipeDigitsWord | kPipeHeld)) | kPipeLexChecked;
   word->lexiconResult = 0;
   word->lexiconFlags = LexWordScan(word);
   Verify v{};

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bare_memory.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
 #include "core/run_list.h"
@@ -45,7 +46,7 @@ tvk::RunList ToRunList(const std::vector<std::vector<tvk::Run>>& rows) {
 
 struct Pools {
   Pools() {
-    tvk::MemInit(6963200, 51200);
+    tvk::bench::BareMemoryStart(6963200, 51200);
     tvk::PPCreatePools();
   }
   ~Pools() {

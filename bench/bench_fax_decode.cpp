@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_memory.h"
 #include "bench/bench_ips_page.h"
 #include "core/memory.h"
 #include "core/streams.h"
@@ -57,10 +58,8 @@ G4Page& Page() {
 
 void BM_G4DecodeTarvisk(benchmark::State& state) {
   G4Page& g4 = Page();
-  static const int pool = [] {
-    tvk::MemInit(6963200, 51200);
-    return tvk::PoolCreate("decode", tvk::kPoolVariable, -1, -1, -1, nullptr);
-  }();
+  tvk::bench::BareMemoryStart(6963200, 51200);
+  const int pool = tvk::PoolCreate("decode", tvk::kPoolVariable, -1, -1, -1, nullptr);
   std::vector<uint8_t> buffer(static_cast<size_t>(kStride) * kHeight);
   for (auto _ : state) {
     tvk::MemoryStream stream;

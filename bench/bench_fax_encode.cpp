@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "bench/bare_memory.h"
 #include "bench/bench_ips_page.h"
 #include "core/memory.h"
 #include "core/streams.h"
@@ -24,7 +25,7 @@ const std::vector<uint8_t>& Page() {
 }
 
 void BM_G4EncodeTarvisk(benchmark::State& state) {
-  static const bool started = tvk::MemInit(-1, -1) == 0;
+  tvk::bench::BareMemoryStart(-1, -1);
   const std::vector<uint8_t>& page = Page();
   tvk::ZoneImgSource source;
   source.rows = page.data();
@@ -40,8 +41,8 @@ void BM_G4EncodeTarvisk(benchmark::State& state) {
     tvk::MemoryStream sink;
     sink.Setup(nullptr, 0, 0, 1 << 16);
     int32_t waiting = 0;
-    if (!started || tvk::ZoneImgReaderAttach(&reader, source, request) != 0 ||
-        tvk::CmprsSetup(&reader) != 1 || (waiting = tvk::CmprsWriteImage(&reader)) <= 0 ||
+    if (tvk::ZoneImgReaderAttach(&reader, source, request) != 0 || tvk::CmprsSetup(&reader) != 1 ||
+        (waiting = tvk::CmprsWriteImage(&reader)) <= 0 ||
         tvk::CmprsDrain(&reader, waiting, &sink.Callbacks()) != waiting) {
       state.SkipWithError("encoding failed");
       break;

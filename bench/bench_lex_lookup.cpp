@@ -22,7 +22,6 @@ constexpr int kProbes = 4096;
 struct LookupData {
   std::unordered_set<std::string> words;
   std::vector<std::string> probes;
-  bool loaded = false;
 };
 
 bool LoadFile(int (*loader)(const tvk::StreamCallbacks*), const std::string& path) {
@@ -52,24 +51,30 @@ const LookupData& Data() {
       if (i % 2) w[rng() % w.size()] = static_cast<char>('a' + rng() % 26);
       data.probes.push_back(w);
     }
-    tvk::EngineQuit();
-    data.loaded = tvk::EngineInit(0, nullptr) == 0 &&
-                  LoadFile(tvk::ShpFileLoad, std::string(TVK_BENCH_DATA) + "/latin1.shp") &&
-                  LoadFile(tvk::LngFileLoad, std::string(TVK_BENCH_DATA) + "/english.lng");
     return data;
   }();
   return d;
 }
 
+// An engine of its own with the English data, started for each run: other
+// benchmarks start and stop engines between runs.
+bool EngineWithEnglish() {
+  tvk::EngineQuit();
+  return tvk::EngineInit(0, nullptr) == 0 &&
+         LoadFile(tvk::ShpFileLoad, std::string(TVK_BENCH_DATA) + "/latin1.shp") &&
+         LoadFile(tvk::LngFileLoad, std::string(TVK_BENCH_DATA) + "/english.lng");
+}
+
 void BM_LexLookupTarvisk(benchmark::State& state) {
   const LookupData& d = Data();
-  if (!d.loaded) state.SkipWithError("language data did not load");
+  if (!EngineWithEnglish()) return state.SkipWithError("language data did not load");
   for (auto _ : state) {
     int found = 0;
     for (const std::string& w : d.probes) found += tvk::LexLookupString(0, w.c_str()) != 0;
     benchmark::DoNotOptimize(found);
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(d.probes.size()));
+  tvk::EngineQuit();
 }
 
 void BM_LexLookupUnorderedSet(benchmark::State& state) {

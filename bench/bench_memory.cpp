@@ -10,6 +10,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/bare_memory.h"
 #include "core/memory.h"
 
 namespace {
@@ -42,7 +43,7 @@ void Churn(benchmark::State& state, size_t lo, size_t hi, Alloc alloc, Free rele
 
 struct EngineMemory {
   EngineMemory() {
-    tvk::MemInit(6963200, 51200);
+    tvk::bench::BareMemoryStart(6963200, 51200);
     tvk::ArenaInit();
   }
   ~EngineMemory() {

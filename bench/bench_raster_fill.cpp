@@ -6,9 +6,9 @@
 #include <cstring>
 #include <random>
 
+#include "bench/bare_memory.h"
 #include "bench/bench_ips_page.h"
 #include "core/lifetime_pools.h"
-#include "core/memory.h"
 #include "core/state_vars.h"
 #include "raster/rast_ops.h"
 
@@ -18,14 +18,10 @@ using tvk::RastImage;
 using tvk::bench::BenchPage;
 
 void StartEngineMemory() {
-  static const bool started = [] {
-    tvk::MemInit(6963200, 51200);
-    tvk::PPCreatePools();
-    tvk::StateVarsInit();
-    tvk::StateVarSet(tvk::kStateRasterCodePath, 1);
-    return true;
-  }();
-  (void)started;
+  tvk::bench::BareMemoryStart(6963200, 51200);
+  tvk::PPCreatePools();
+  tvk::StateVarsInit();
+  tvk::StateVarSet(tvk::kStateRasterCodePath, 1);
 }
 
 // The Leptonica image as a byte-order bitmap with 32-pixel margins.

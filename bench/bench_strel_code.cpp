@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bare_memory.h"
 #include "bench/bench_ips_page.h"
 #include "core/arena.h"
 #include "core/lifetime_pools.h"
@@ -110,30 +111,34 @@ struct Brick {
 };
 constexpr Brick kBricks[] = {{"3x3", 3, 3}, {"5x1", 5, 1}, {"1x5", 1, 5}, {"11x11", 11, 11}};
 
-// The predefined elements, built once with the memory manager they live in.
+// The predefined elements, built with the memory manager they live in when
+// a benchmark of them runs.
 struct PredefinedSets {
   PredefinedSets() {
-    tvk::MemInit(64 << 20, 51200);
+    tvk::bench::BareMemoryStart(64 << 20, 51200);
     tvk::ArenaInit();
     tvk::PPCreatePools();
     tvk::StrelCodeAllocatorInit();
     tvk::StrelInit();
     tvk::StrelBuildAll();
   }
-};
+  ~PredefinedSets() { tvk::StrelQuit(); }
+  PredefinedSets(const PredefinedSets&) = delete;
+  PredefinedSets& operator=(const PredefinedSets&) = delete;
 
-tvk::Strel* Predefined(const std::string& name) {
-  static PredefinedSets sets;
-  if (name.rfind("line", 0) == 0) return tvk::StrelGetLine(std::stoi(name.substr(4)));
-  if (name.rfind("std", 0) == 0) return tvk::StrelGetStd(std::stoi(name.substr(3)));
-  return tvk::StrelGetNamed(name.c_str());
-}
+  tvk::Strel* Get(const std::string& name) const {
+    if (name.rfind("line", 0) == 0) return tvk::StrelGetLine(std::stoi(name.substr(4)));
+    if (name.rfind("std", 0) == 0) return tvk::StrelGetStd(std::stoi(name.substr(3)));
+    return tvk::StrelGetNamed(name.c_str());
+  }
+};
 
 // A predefined element's whole template by its compiled codes as morphology
 // holds them (generated) or cell by cell (per_cell, the <case>/tarvisk of
 // the pair).
 void Element(benchmark::State& state, const std::string& name, bool erode, bool generated) {
-  tvk::Strel* s = Predefined(name);
+  const PredefinedSets sets;
+  tvk::Strel* s = sets.Get(name);
   if (!s || (generated && (erode ? tvk::StrelCompileErode(s) : tvk::StrelCompileDilate(s)) == 0)) {
     state.SkipWithError("no element or no code");
     return;

@@ -82,10 +82,12 @@ void ImageWordsOp(const RastImage* source, RastImage* destination, int op) {
 
 // ---- Fast path -------------------------------------------------------------
 
-// Library passes over bitmaps held in word order, repeated until one changes
-// nothing, however winding the mask. 0, or -8 when a pass fails.
-int PassesUntilIdle(RastImage* seed, RastImage* mask, RastImage* output, int code) {
-  auto pass = code == 3 ? IpsSeedFill4Pass : IpsSeedFill8Pass;
+// Library passes, on bitmaps in byte order when the code path keeps them so
+// and in word order otherwise, repeated until one changes nothing, however
+// winding the mask. 0, or -8 when a pass fails.
+int PassesUntilIdle(RastImage* seed, RastImage* mask, RastImage* output, int code, bool byteOrder) {
+  auto pass = byteOrder ? (code == 3 ? IpsSeedFill4PassBytes : IpsSeedFill8PassBytes)
+                        : (code == 3 ? IpsSeedFill4Pass : IpsSeedFill8Pass);
   IpsContext* ctx = RastIpsContext();
   const int32_t w = output->marginLeft + output->marginRight + output->width;
   int32_t changed = 0;
@@ -97,48 +99,28 @@ int PassesUntilIdle(RastImage* seed, RastImage* mask, RastImage* output, int cod
   return status == kIpsOk ? 0 : -8;
 }
 
+// The bitmaps stay in the order the code path keeps them: the passes read
+// byte-order rows as they are, so nothing is converted.
 int ReconstructByPasses(RastImage* seed, RastImage* mask, RastImage* output, int code) {
   const int path = RastCodePath();
   if (path != 0 && path != 1) return kRastKernelFailed;
-  // The first pass overwrites the output, so it goes in unconverted unless it
-  // is the seed or the mask; each distinct bitmap comes back converted once.
-  RastImage* inputs[2] = {seed, mask};
-  const int inputCount = mask == seed ? 1 : 2;
-  const bool outputShared = output == seed || output == mask;
-  if (path == 1)
-    for (int i = 0; i < inputCount; ++i) RastSwapOrder(inputs[i]);
-  const int result = PassesUntilIdle(seed, mask, output, code);
-  if (path == 1) {
-    for (int i = 0; i < inputCount; ++i) RastSwapOrder(inputs[i]);
-    if (!outputShared) RastSwapOrder(output);
-  }
-  if (result != 0) return result;
+  if (const int result = PassesUntilIdle(seed, mask, output, code, path == 1); result != 0) return result;
   RastAndNotWords(output, mask);
   return 0;
 }
 
-// Hole filling on the library path. The destination serves as the mask and
-// is overwritten at the end, and the frame is a temporary, so neither is
-// converted back; the result is inverted while it is converted out.
-int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage* frame, RastImage* reached,
+// Hole filling on the library path. The frame grows in place into the
+// background it reaches, and the destination serves as the mask and is
+// overwritten with the inverted result at the end.
+int FillHolesByPasses(const RastImage* source, RastImage* destination, RastImage* reached,
                       int backgroundCode) {
   const int path = RastCodePath();
   if (path != 0 && path != 1) return kRastKernelFailed;
   RastOp(source, destination, 4);  // the background, margins white
-  RastSetImageFrame(frame);
-  if (path == 1) {
-    RastSwapOrder(destination);
-    RastSwapOrder(frame);
-  }
-  if (PassesUntilIdle(frame, destination, reached, backgroundCode) != 0) return kRastKernelFailed;
-  if (path == 0) {
-    RastOp(reached, destination, 4);
-    return 0;
-  }
-  const size_t start = size_t(reached->marginTop) * reached->stride;
-  IpsSwapWordsBswapInvert(RastIpsContext(), reached->bits + start, destination->bits + start,
-                          size_t(reached->height) * reached->stride / 4);
-  RastFillMargins(destination, 0);
+  RastSetImageFrame(reached);
+  if (PassesUntilIdle(reached, destination, reached, backgroundCode, path == 1) != 0)
+    return kRastKernelFailed;
+  RastOp(reached, destination, 4);
   return 0;
 }
 
@@ -337,15 +319,19 @@ void MorphFillStackFree(FillStack* stack) {
 int MorphFillHoles(const RastImage* source, RastImage* destination, int code) {
   if (code != 3 && code != 4) return kRastBadArgument;
   if (!RastSameLayout(source, destination)) return kRastLayoutMismatch;
-  RastImage* frame = RastClone(source, false);
-  RastImage* reached = RastClone(source, false);
-  int result = -2;
   // The background reachable from the border, with the complementary
   // connectivity, is everything but the filled image.
   const int backgroundCode = code == 3 ? 4 : 3;
-  if (frame && reached && RastHasFrame(source)) {
-    result = FillHolesByPasses(source, destination, frame, reached, backgroundCode);
-  } else if (frame && reached) {
+  RastImage* reached = RastClone(source, false);
+  if (!reached) return kRastNoMemory;
+  if (RastHasFrame(source)) {
+    const int result = FillHolesByPasses(source, destination, reached, backgroundCode);
+    RastFree(&reached);
+    return result;
+  }
+  RastImage* frame = RastClone(source, false);
+  int result = kRastNoMemory;
+  if (frame) {
     RastOp(source, destination, 4);
     RastSetImageFrame(frame);
     result = MorphReconstruct(frame, destination, reached, backgroundCode, 1);

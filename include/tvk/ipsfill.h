@@ -29,6 +29,17 @@ IpsStatus IpsSeedFill8Pass(IpsContext* ctx, void* dest, const void* seed, const 
                            int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w, int32_t h,
                            int32_t andFirst, int32_t* changed);
 
+// The same passes over buffers held in byte order (the first pixel in the
+// most significant bit of the first byte), as the raster layer keeps its
+// bitmaps: each row's result and the changed count are those of the passes
+// above on the buffers with every word byte-reversed.
+IpsStatus IpsSeedFill4PassBytes(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                                int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                                int32_t h, int32_t andFirst, int32_t* changed);
+IpsStatus IpsSeedFill8PassBytes(IpsContext* ctx, void* dest, const void* seed, const void* mask,
+                                int32_t destStride, int32_t seedStride, int32_t maskStride, int32_t w,
+                                int32_t h, int32_t andFirst, int32_t* changed);
+
 // Single-direction passes after copying the seed and ANDing the mask. Rows,
 // top to bottom: variant 1 extends black pixels rightward to the end of their
 // mask run, 2 leftward, 3 fills every mask run holding a black pixel.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <tuple>
 
 #include "tests/raster/raster_test_util.h"
 #include "tests/support/testbench.h"
@@ -138,6 +140,85 @@ TEST(SeedFill, StatedEdgeCases) {
             kIpsBadArgument);
   EXPECT_EQ(IpsSeedFill8Pass(&ctx, dest.Bits(), ws.Bits(), wm.Bits(), 8, 8, 8, 63, 96, 1, &changed),
             kIpsBadArgument);
+}
+
+// The image with every word byte-reversed: the same pixels in byte order.
+WordImage Swapped(WordImage image) {
+  for (uint64_t& unit : image.store)
+    unit = (uint64_t{__builtin_bswap32(static_cast<uint32_t>(unit >> 32))} << 32) |
+           __builtin_bswap32(static_cast<uint32_t>(unit));
+  return image;
+}
+
+// The byte-order passes against the word-order ones on the same pixels,
+// pass after pass until idle: the same rows and the same changed counts.
+// The seed's frame and the bits right of the interior hold noise, which
+// neither preparation may copy; the mask frame is white, as required.
+void ExpectByteOrderMatches(const Grid& mask, const WordImage& seed, bool andFirst) {
+  const WordImage wm = ToWord(mask), bm = Swapped(wm);
+  for (bool eight : {false, true}) {
+    SCOPED_TRACE(std::string(eight ? "8" : "4") + "-connected, width " + std::to_string(mask.w) +
+                 (andFirst ? "" : ", in place"));
+    IpsContext ctx = testbench::MallocContext();
+    WordImage wd(mask.w, mask.h);
+    if (!andFirst) {  // the destination is the seed, already inside the mask
+      for (int32_t y = 0; y < mask.h; ++y)
+        for (int32_t x = 0; x < mask.w; ++x) wd.Set(x, y, seed.Get(x, y) & mask.at(x, y));
+    }
+    WordImage bd = Swapped(wd);
+    const WordImage ws = Swapped(Swapped(seed)), bs = Swapped(seed);
+    const auto wordPass = eight ? IpsSeedFill8Pass : IpsSeedFill4Pass;
+    const auto bytePass = eight ? IpsSeedFill8PassBytes : IpsSeedFill4PassBytes;
+    int32_t wordChanged = 1, byteChanged = 1;
+    for (int pass = 0; wordChanged > 0; ++pass) {
+      const bool first = pass == 0 && andFirst;
+      const uint8_t* wsrc = first ? ws.Bits() : wd.Bits();
+      const uint8_t* bsrc = first ? bs.Bits() : bd.Bits();
+      wordPass(&ctx, wd.Bits(), wsrc, wm.Bits(), wd.stride, ws.stride, wm.stride, wd.FullWidth(),
+               wd.FullHeight(), first, &wordChanged);
+      bytePass(&ctx, bd.Bits(), bsrc, bm.Bits(), bd.stride, bs.stride, bm.stride, bd.FullWidth(),
+               bd.FullHeight(), first, &byteChanged);
+      ASSERT_EQ(byteChanged, wordChanged) << "pass " << pass;
+      ASSERT_TRUE(Swapped(bd).store == wd.store) << "pass " << pass;
+    }
+    EXPECT_TRUE(FromWord(wd) == rtest::BfsReconstruct(FromWord(seed), mask, eight));
+  }
+}
+
+void ExpectByteOrderMatches(const Grid& mask, std::mt19937& rng, bool andFirst) {
+  WordImage seed(mask.w, mask.h);
+  testbench::FillRandom(seed, rng, 0.02);
+  ExpectByteOrderMatches(mask, seed, andFirst);
+}
+
+TEST(SeedFill, ByteOrderPassesEqualTheWordOrderPasses) {
+  // A run across every byte boundary of a row, in a row of its own, filled
+  // from its own pixels up to the boundary: only the pair across the
+  // boundary shows that the row is not idle.
+  Grid runs(600, 150);
+  WordImage boundarySeed(runs.w, runs.h);
+  for (int32_t b = 8; b < runs.w; b += 8) {
+    const int32_t y = b / 8 * 2 - 1;
+    for (int32_t x = b - 5; x < b + 5; ++x) runs.at(x, y) = 1;
+    for (int32_t x = b - 5; x < b; ++x) boundarySeed.Set(x, y, 1);
+  }
+  for (bool andFirst : {true, false}) ExpectByteOrderMatches(runs, boundarySeed, andFirst);
+
+  std::mt19937 rng(9);
+  // Widths around whole groups of four words, partial last words, one word.
+  for (const auto& [w, h, density] : {std::tuple{600, 50, 0.6},
+                                      {161, 40, 0.55},
+                                      {160, 33, 0.7},
+                                      {129, 20, 0.5},
+                                      {31, 17, 0.6},
+                                      {1, 9, 0.9}})
+    for (bool andFirst : {true, false})
+      ExpectByteOrderMatches(rtest::RandomGrid(w, h, rng, density), rng, andFirst);
+  const Grid page = rtest::FromPbm(testbench::RenderTextPage(600, 300, 18, 11));
+  Grid background(page.w, page.h);
+  for (size_t i = 0; i < page.p.size(); ++i) background.p[i] = !page.p[i];
+  ExpectByteOrderMatches(background, rng, true);
+  ExpectByteOrderMatches(rtest::SpiralWalls(101), rng, true);
 }
 
 // Row pass variants by definition: runs of the mask holding a black pixel

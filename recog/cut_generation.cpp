@@ -522,16 +522,13 @@ Schunk* ScratchChunk(Fragment* f, const Box& clip, EvalCtx* ctx) {
   return chunk;
 }
 
-}  // namespace
+constexpr int kMaxMembers = 3;
+constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
+constexpr int kMinVertical = 41, kMaxHorizontal = 49;
 
-int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
-  constexpr int kMaxMembers = 3;
-  constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
-  constexpr int kMinVertical = 41, kMaxHorizontal = 49;
-  if (chunk.memberCount > kMaxMembers) return 0;
-  const int s = ctx->meanStroke;
-  const int minSide = std::max(2, s - 1);
-  const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
+// The members of a chunk worth cutting between: at most three, not set
+// aside, at least minSide each way, ordered by their middle column.
+std::vector<Fragment*> CutMembers(const Schunk& chunk, int minSide) {
   std::vector<Fragment*> parts;
   for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxMembers; m = m->next) {
     Fragment* f = m->fragment;
@@ -539,54 +536,75 @@ int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
     if (f->box.Height() < minSide || f->box.Width() < minSide) continue;
     parts.push_back(f);
   }
-  if (parts.size() < 2) return 0;
   std::stable_sort(parts.begin(), parts.end(), [](const Fragment* a, const Fragment* b) {
     return a->box.left + a->box.right < b->box.left + b->box.right;
   });
+  return parts;
+}
+
+// Whether neighbour members p and q (the i-th pair) of the chunk boxed cb
+// stand apart enough to cut between: not both small, not a small first
+// member in the chunk's lower left corner, not a mark on top of p, side by
+// side (unless one is small or the print is slanted and unbroken) and
+// neither holding the other's columns.
+bool MembersApart(const Fragment* p, const Fragment* q, size_t i, const Box& cb, uint32_t smallPixels,
+                  bool slantUnbroken) {
+  const bool smallP = p->pixelCount <= smallPixels, smallQ = q->pixelCount <= smallPixels;
+  if (smallP && smallQ) return false;
+  if (i == 0 && smallP && p->box.bottom == cb.bottom && p->box.left == cb.left) return false;
+  if (smallQ && q->box.left >= p->box.left && q->box.right <= p->box.right &&
+      q->box.bottom <= p->box.top + kMarkDrop * cb.Height() / 10)
+    return false;  // a mark on top of P
+  const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
+  const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
+  const int vertical =
+      rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
+  const int horizontal =
+      cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+  if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
+      !slantUnbroken)
+    return false;
+  const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
+  return !((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right));
+}
+
+// Reads p and q apart; unless both read badly (and the print is not
+// slanted), the cut between them joins the word's cuts. True when it did.
+bool CutBetweenMembers(Fragment* p, Fragment* q, const Box& cb, bool smallP, EvalCtx* ctx) {
+  Schunk* left = ScratchChunk(p, cb, ctx);
+  Schunk* right = left ? ScratchChunk(q, cb, ctx) : nullptr;
+  bool wanted = left && right;
+  if (wanted) {
+    const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
+    wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) ||
+             (ctx->flags & kEvalSlant);
+  }
+  SegCut cut{};
+  const bool added = wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx);
+  if (added) ctx->cuts[ctx->cutCount++] = cut;
+  if (left) SchunkFree(left);
+  if (right) SchunkFree(right);
+  return added;
+}
+
+}  // namespace
+
+int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
+  if (chunk.memberCount > kMaxMembers) return 0;
+  const int s = ctx->meanStroke;
+  const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
+  const std::vector<Fragment*> parts = CutMembers(chunk, std::max(2, s - 1));
+  if (parts.size() < 2) return 0;
   if (std::none_of(parts.begin(), parts.end(),
                    [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
     return 0;
   const Box& cb = chunk.box;
-  const int chunkHeight = cb.Height();
   const bool slantUnbroken = (ctx->flags & kEvalSlant) && ctx->brokenClass == 0;
   int added = 0;
-  for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i) {
-    const Fragment* p = parts[i];
-    const Fragment* q = parts[i + 1];
-    const bool smallP = p->pixelCount <= smallPixels, smallQ = q->pixelCount <= smallPixels;
-    if (smallP && smallQ) continue;
-    if (i == 0 && smallP && p->box.bottom == cb.bottom && p->box.left == cb.left) continue;
-    if (smallQ && q->box.left >= p->box.left && q->box.right <= p->box.right &&
-        q->box.bottom <= p->box.top + kMarkDrop * chunkHeight / 10)
-      continue;  // a mark on top of P
-    const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
-    const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
-    const int vertical =
-        rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
-    const int horizontal =
-        cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
-    if (!smallP && !smallQ &&
-        !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) && !slantUnbroken)
-      continue;
-    const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
-    if ((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right))
-      continue;
-    Schunk* left = ScratchChunk(const_cast<Fragment*>(p), cb, ctx);
-    Schunk* right = left ? ScratchChunk(const_cast<Fragment*>(q), cb, ctx) : nullptr;
-    bool wanted = left && right;
-    if (wanted) {
-      const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
-      wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) ||
-               (ctx->flags & kEvalSlant);
-    }
-    SegCut cut{};
-    if (wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx)) {
-      ctx->cuts[ctx->cutCount++] = cut;
+  for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i)
+    if (MembersApart(parts[i], parts[i + 1], i, cb, smallPixels, slantUnbroken) &&
+        CutBetweenMembers(parts[i], parts[i + 1], cb, parts[i]->pixelCount <= smallPixels, ctx))
       ++added;
-    }
-    if (left) SchunkFree(left);
-    if (right) SchunkFree(right);
-  }
   return added;
 }
 

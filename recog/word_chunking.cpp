@@ -354,6 +354,54 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
   return joined;
 }
 
+namespace {
+
+// The next chunk from the cursor's first fragment: groups of up to
+// kMaxGroup fragments, fewer while the retry test drops members, until one
+// reads well; the first candidate (in mode 2 the best read) stands
+// otherwise. A group that asks to be joined grows with its neighbours.
+// Null when no record could be had.
+Schunk* ChunkNextGroup(WordChunk* word, int mode, ChunkCursor* cursor, Schunk** tail) {
+  Schunk* candidate = nullptr;
+  ChunkCursor candidateCursor{};
+  int candidateConf = 0;
+  for (int n = kMaxGroup;;) {
+    Schunk* chunk = ChunkGroup(word, n, 0, cursor);
+    if (!chunk) return nullptr;
+    BoxUnion(&word->box, chunk->box);
+    const int c = Score(word, chunk, mode, cursor);
+    if (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
+      if (candidate && candidate != chunk) SchunkFree(candidate);
+      return ChunkJoinGrowing(word, chunk, cursor, mode, tail);
+    }
+    if (!candidate) {
+      candidate = chunk;
+      candidateCursor = *cursor;
+      candidateConf = mode == 2 ? c : kGoodConfidence;
+    } else if (mode == 2 && c > candidateConf) {
+      SchunkFree(candidate);
+      candidate = chunk;
+      candidateCursor = *cursor;
+      candidateConf = c;
+    }
+    if (c >= kGoodConfidence && chunk->firstGuess) {
+      if (candidate != chunk) SchunkFree(candidate);
+      return chunk;
+    }
+    const int d = cursor->count > 1 ? ChunkRetryDrop(chunk, cursor->count, mode) : 0;
+    if (chunk != candidate) SchunkFree(chunk);
+    if (d > 0) {
+      n = cursor->count - d;
+      cursor->first = candidateCursor.first;
+      continue;
+    }
+    *cursor = candidateCursor;
+    return candidate;
+  }
+}
+
+}  // namespace
+
 void ChunkGreedy(WordChunk* word, int mode) {
   WordChunksFree(word);
   ChunkCursor cursor{};
@@ -363,47 +411,7 @@ void ChunkGreedy(WordChunk* word, int mode) {
       !(word->wordFlags & kWordDottedLeader) && WordFragmentCount(word) > kSingleChunkFragments;
   Schunk* tail = nullptr;
   while (cursor.first) {
-    Schunk* candidate = nullptr;
-    ChunkCursor candidateCursor{};
-    int candidateConf = 0;
-    Schunk* taken = nullptr;
-    for (int n = kMaxGroup;;) {
-      Schunk* chunk = ChunkGroup(word, n, 0, &cursor);
-      if (!chunk) break;
-      BoxUnion(&word->box, chunk->box);
-      const int c = Score(word, chunk, mode, &cursor);
-      if (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
-        if (candidate && candidate != chunk) SchunkFree(candidate);
-        candidate = nullptr;
-        taken = ChunkJoinGrowing(word, chunk, &cursor, mode, &tail);
-        break;
-      }
-      if (!candidate) {
-        candidate = chunk;
-        candidateCursor = cursor;
-        candidateConf = mode == 2 ? c : kGoodConfidence;
-      } else if (mode == 2 && c > candidateConf) {
-        SchunkFree(candidate);
-        candidate = chunk;
-        candidateCursor = cursor;
-        candidateConf = c;
-      }
-      if (c >= kGoodConfidence && chunk->firstGuess) {
-        if (candidate != chunk) SchunkFree(candidate);
-        taken = chunk;
-        break;
-      }
-      const int d = cursor.count > 1 ? ChunkRetryDrop(chunk, cursor.count, mode) : 0;
-      if (chunk != candidate) SchunkFree(chunk);
-      if (d > 0) {
-        n = cursor.count - d;
-        cursor.first = candidateCursor.first;
-        continue;
-      }
-      cursor = candidateCursor;
-      taken = candidate;
-      break;
-    }
+    Schunk* taken = ChunkNextGroup(word, mode, &cursor, &tail);
     if (!taken) break;  // no record could be had: the rest stays unchunked
     Fragment* after = cursor.last ? cursor.last->next : nullptr;
     AppendChunks(word, &tail, taken);

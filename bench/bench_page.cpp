@@ -4,10 +4,18 @@
 // starts the engine once, then times one TarviskRec per iteration;
 // page_300dpi/tesseract starts Tesseract's LSTM engine (English, one thread)
 // once and times one recognition of the same image through its C API.
+//
+// Hostile pages of the same size: page_noise (20 % random black pixels) and
+// page_halftone (an ordered-dither picture over the whole page). Their
+// reference is the memcpy of the bitmap: the engine's budget on such pages
+// is a small multiple of touching every byte once, not a reading.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,10 +89,39 @@ int64_t& PageCharacters() {
 void CountCharacter(HostCharRecord*) { ++PageCharacters(); }
 void IgnoreProgress(ProgressRecord*) {}
 
-void BM_PageTarvisk(benchmark::State& state) {
-  std::string error;
-  const tvkpagegen::Bitmap& page = Page(error);
-  if (page.width == 0) return state.SkipWithError(("cannot render the page: " + error).c_str());
+// Letter-size pages at kDpi of noise and of an ordered-dither picture.
+constexpr int32_t kLetterWidth = 85 * kDpi / 10, kLetterRows = 11 * kDpi;
+
+tvkpagegen::Bitmap LetterOf(bool (*black)(int32_t x, int32_t y, std::mt19937& rng)) {
+  tvkpagegen::Bitmap page;
+  page.width = kLetterWidth, page.rows = kLetterRows;
+  page.bits.assign(static_cast<size_t>(page.BytesPerRow()) * static_cast<size_t>(page.rows), 0);
+  std::mt19937 rng(7);
+  for (int32_t y = 0; y < page.rows; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (black(x, y, rng))
+        page.bits[static_cast<size_t>(y) * page.BytesPerRow() + static_cast<size_t>(x / 8)] |=
+            static_cast<uint8_t>(0x80 >> (x % 8));
+  return page;
+}
+
+const tvkpagegen::Bitmap& NoisePage() {
+  static const tvkpagegen::Bitmap page =
+      LetterOf([](int32_t, int32_t, std::mt19937& rng) { return rng() % 5 == 0; });
+  return page;
+}
+
+const tvkpagegen::Bitmap& HalftonePage() {
+  static const tvkpagegen::Bitmap page = LetterOf([](int32_t x, int32_t y, std::mt19937&) {
+    static const int kBayer[4][4] = {{0, 8, 2, 10}, {12, 4, 14, 6}, {3, 11, 1, 9}, {15, 7, 13, 5}};
+    const double grey = 0.5 + 0.45 * std::sin(x / 37.0) * std::cos(y / 23.0);
+    return grey * 16 > kBayer[y & 3][x & 3] + 0.5;
+  });
+  return page;
+}
+
+// One TarviskRec of the page per iteration.
+void RecognisePage(benchmark::State& state, const tvkpagegen::Bitmap& page) {
   static Engine engine;
   if (!engine.error.empty()) return state.SkipWithError(engine.error.c_str());
   for (auto _ : state) {
@@ -100,7 +137,37 @@ void BM_PageTarvisk(benchmark::State& state) {
   }
   state.counters["chars"] = static_cast<double>(PageCharacters());
 }
+
+void BM_PageTarvisk(benchmark::State& state) {
+  std::string error;
+  const tvkpagegen::Bitmap& page = Page(error);
+  if (page.width == 0) return state.SkipWithError(("cannot render the page: " + error).c_str());
+  RecognisePage(state, page);
+}
 BENCHMARK(BM_PageTarvisk)->Name("page_300dpi/tarvisk")->Unit(benchmark::kMillisecond);
+
+void BM_NoiseTarvisk(benchmark::State& state) { RecognisePage(state, NoisePage()); }
+BENCHMARK(BM_NoiseTarvisk)->Name("page_noise/tarvisk")->Unit(benchmark::kMillisecond);
+
+void BM_HalftoneTarvisk(benchmark::State& state) { RecognisePage(state, HalftonePage()); }
+BENCHMARK(BM_HalftoneTarvisk)->Name("page_halftone/tarvisk")->Unit(benchmark::kMillisecond);
+
+// The reference: one copy of the page's bytes.
+void CopyPage(benchmark::State& state, const tvkpagegen::Bitmap& page) {
+  std::vector<uint8_t> copy(page.bits.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), page.bits.data(), page.bits.size());
+    benchmark::DoNotOptimize(copy.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(page.bits.size()));
+}
+
+void BM_NoiseMemcpy(benchmark::State& state) { CopyPage(state, NoisePage()); }
+BENCHMARK(BM_NoiseMemcpy)->Name("page_noise/memcpy")->Unit(benchmark::kMillisecond);
+
+void BM_HalftoneMemcpy(benchmark::State& state) { CopyPage(state, HalftonePage()); }
+BENCHMARK(BM_HalftoneMemcpy)->Name("page_halftone/memcpy")->Unit(benchmark::kMillisecond);
 
 #ifdef TVK_HAVE_TESSERACT
 // Tesseract wants whole bytes per pixel here: the page as 8-bit grey.

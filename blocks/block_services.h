@@ -30,6 +30,9 @@ int PageSpanAllocatorCreate(const uint8_t* bits, int32_t stride, int32_t width, 
                             int32_t xResolution, int32_t yResolution);
 // Destroys the page allocator, if any.
 void PageSpanAllocatorDestroy();
+// Components the regions set aside as noise, picture dots or solid blocks
+// since the engine was loaded (a running count: callers take differences).
+int32_t PageNoiseComponents();
 // Sets properties 34 and 35 (the block set and the source) of every region
 // to null; RegionObjectsClear of one region.
 void RegionObjectsClearAll();

@@ -10,6 +10,7 @@
 #include "blocks/block_services.h"
 #include "blocks/component_skew.h"
 #include "blocks/gap_finder.h"
+#include "blocks/noise_cells.h"
 #include "blocks/strip_analyzer.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
@@ -185,7 +186,13 @@ BlockSet* RegionGetBlockSet(int region) {
   if (!set) return nullptr;
   SpanSource* source = RegionGetSpanSource(region);
   if (!source) return set;
-  source->BuildSpans(&plain, 1, nullptr, nullptr);
+  // Cells denser than text are left out, and solid blocks are no text
+  // either.
+  NoiseCells cells;
+  if (cells.Count(source, g_params.xDpi(), g_params.yDpi())) source->exclusion = &cells;
+  source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
+  source->exclusion = nullptr;
+  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells());
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

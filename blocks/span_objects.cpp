@@ -50,10 +50,12 @@ void SpanObject::Init(SpanSource* src, int32_t x, int32_t y, int32_t width, int3
   source = src, originTag = tag;
   flags = 0, shift = 0;
   runs_ = RunList{};
+  runsLost_ = 0;
   holeClass = kHoleClassUnknown;
 }
 
 void SpanObject::FreeRuns() {
+  runsLost_ = 0;
   if (!runs_.runs) return;
   RunListFree(&runs_);
   runs_ = RunList{};
@@ -122,6 +124,7 @@ int32_t SpanPointDistanceSq(SpanObject* c, int32_t x, int32_t y, int32_t lowerBo
   if (near > upperBound) return near;
   if (best <= lowerBound) return best;
   const RunList* runs = c->GetRuns();
+  if (!runs) return best;
   const int32_t top = c->box.Top(), bottom = c->box.Bottom();
   bool up = y >= top, down = y < bottom;
   int32_t ru = std::min(y, bottom), rd = std::max(y + 1, top);
@@ -180,6 +183,7 @@ struct RowFeed {
   int32_t left = 0, right = -1;
   const RunList* minus = nullptr;
   const RunList* only = nullptr;
+  const SpanRowExclusion* exclusion = nullptr;
   int32_t runsTop = 0;
   int32_t row = 0;  // next bitmap row
   uint8_t* scratch = nullptr;
@@ -193,6 +197,22 @@ void FillSpan(const RowFeed& f, int32_t a, int32_t b) {
   if (a > b) return;
   if (f.byteOrder) RowFillSpan(a, b, f.scratch);
   else RowFillSpanSwapped(a, b, f.scratch);
+}
+
+void ClearSpan(const RowFeed& f, int32_t a, int32_t b) {
+  a = std::max(a, 0);
+  b = std::min(b, f.allocator->width - 1);
+  for (int32_t x = a; x <= b; ++x) {
+    const int32_t byte = f.byteOrder ? x >> 3 : ((x >> 5) << 2) + 3 - ((x >> 3) & 3);
+    f.scratch[byte] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+  }
+}
+
+void ClearExcluded(const RowFeed& f) {
+  if (!f.exclusion) return;
+  const int32_t* pairs = nullptr;
+  const int32_t n = f.exclusion->ExcludedRanges(f.row, &pairs);
+  for (int32_t i = 0; i < n; ++i) ClearSpan(f, pairs[2 * i], pairs[2 * i + 1]);
 }
 
 void FillRuns(const RowFeed& f, SpanRowRuns runs) {
@@ -217,13 +237,7 @@ void DrawMask(const RowFeed& f) {
   if (!f.minus) return;
   // Clear the component's runs again: the row's white stretches remain.
   const SpanRowRuns runs = SpanRunsOfRow(f.minus, f.row - f.runsTop);
-  for (const Run* r = runs.first; r != runs.last; ++r) {
-    const int32_t a = std::max<int32_t>(r->start, 0), b = std::min<int32_t>(r->end, f.allocator->width - 1);
-    for (int32_t x = a; x <= b; ++x) {
-      const int32_t byte = f.byteOrder ? x >> 3 : ((x >> 5) << 2) + 3 - ((x >> 3) & 3);
-      f.scratch[byte] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
-    }
-  }
+  for (const Run* r = runs.first; r != runs.last; ++r) ClearSpan(f, r->start, r->end);
 }
 
 IpsStatus NextRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockPool* pool) {
@@ -233,6 +247,7 @@ IpsStatus NextRow(IpsContext* ctx, void* argument, IpsLabelRun* first, IpsBlockP
   const SpanAllocator& a = *f->allocator;
   if (f->row >= 0 && f->row < a.height) {
     DrawMask(*f);
+    ClearExcluded(*f);
     const auto* row = reinterpret_cast<const uint32_t*>(a.bits + static_cast<int64_t>(f->row) * a.stride);
     const int32_t rowWords = std::min(f->words, a.stride / 4);
     if (f->combine == Combine::kAnd)
@@ -385,6 +400,7 @@ int SpanSource::BuildSpans(SpanCollection* collection, int mode, SpanFilter filt
   if (!collection || !allocator) return 0;
   Build build{filter, filterArgument, parent, collection, kSpanOriginRegion, allocator->pool};
   RowFeed feed{};
+  feed.exclusion = exclusion;
   int32_t first, count;
   if (image) {
     if (image->rowCount < 1 || !image->runs || columnShift > 15 || rowShift > 15) return 0;
@@ -464,6 +480,8 @@ int CollectPiece(IpsContext*, void* user, int32_t l, int32_t t, int32_t w, int32
 
 const RunList* SpanObject::GetRuns() {
   if (runs_.runs) return &runs_;
+  // More runs than a run list holds: labelling again could not keep them.
+  if (runsLost_ || runCount > static_cast<uint32_t>(kRunListMaxRuns)) return nullptr;
   if (!source || !source->allocator || box.IsEmpty()) return nullptr;
   Match match{this, RunList{}, source->allocator->pool};
   RowFeed feed{};
@@ -472,6 +490,7 @@ const RunList* SpanObject::GetRuns() {
   FeedLabeler(source->allocator, feed, box.Top(), box.Height(), source->connectivity, true, &match,
               MatchRuns);
   runs_ = match.found;
+  runsLost_ = runs_.runs ? 0 : 1;
   return runs_.runs ? &runs_ : nullptr;
 }
 

@@ -66,7 +66,9 @@ class SpanObject {
   // Drops the cached runs; the next GetRuns labels the bitmap again.
   void FreeRuns();
   // The runs (rows from the box top), built on first use; null when they
-  // cannot be found again.
+  // cannot be found again (more runs than a run list holds), which is
+  // remembered until FreeRuns, so a large picture component is labelled
+  // again at most once.
   const RunList* GetRuns();
   // The cached hole count, min(ComputeClass(1), 14).
   int GetClass();
@@ -95,6 +97,7 @@ class SpanObject {
   uint8_t holeClass = kHoleClassUnknown;
 
  private:
+  uint8_t runsLost_ = 0;  // GetRuns found no runs
   // Held in the object: a page holds thousands of components, and a
   // record of its own would cost each one more block header.
   RunList runs_{};
@@ -267,6 +270,15 @@ class SpanAllocator {
   uint32_t readerOption = 0;
 };
 
+// Column ranges of bitmap rows that labelling leaves out (picture areas).
+class SpanRowExclusion {
+ public:
+  virtual ~SpanRowExclusion() = default;
+  // The inclusive column pairs left out of the row, ordered and disjoint:
+  // their count, the pairs at *pairs.
+  virtual int32_t ExcludedRanges(int32_t row, const int32_t** pairs) const = 0;
+};
+
 // Filter of new components: bit 1 (2) appends, bit 0 (1) stops labelling.
 using SpanFilter = int (*)(SpanObject* component, SpanCollection* target, void* argument);
 enum SpanFilterBits : int { kSpanFilterStop = 1, kSpanFilterAppend = 2 };
@@ -298,6 +310,7 @@ class SpanSource {
   uint16_t ownsImage = 0;
   RunList* image = nullptr;
   uint16_t columnShift = 0, rowShift = 0, columnOffset = 0, rowOffset = 0;
+  const SpanRowExclusion* exclusion = nullptr;  // BuildSpans leaves these pixels out
 };
 
 // Cuts the component below row (clamped into [Top() - 1, Bottom()]): the

@@ -140,8 +140,12 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   const std::string text = PageText(PageRecords());
   std::fwrite(text.data(), 1, text.size(), out);
   if (!run.options.lcsFile.empty()) run.pageRecords.push_back(PageRecords());
-  if (run.options.stats)
-    std::fprintf(stderr, "characters %d recognition_s %d total_s %d\n", stats[0], stats[4], stats[5]);
+  if (run.options.stats) {
+    // Components set aside as noise or picture are named only when there are any.
+    std::fprintf(stderr, "characters %d recognition_s %d total_s %d", stats[0], stats[4], stats[5]);
+    if (stats[1] > 0) std::fprintf(stderr, " noise_components %d", stats[1]);
+    std::fputc('\n', stderr);
+  }
   return status == 0;
 }
 

@@ -123,6 +123,8 @@ std::string UsageText() {
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
          "  -o, --output FILE  write the text to FILE instead of standard output\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
+         "                  (and noise_components K when K components were set aside as noise,\n"
+         "                  picture dots or solid blocks)\n"
          "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --quiet         no progress bar\n"

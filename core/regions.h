@@ -52,10 +52,13 @@ enum RegionPropId : int {
   kRpYDivisor = 13,
   kRpScale = 14,
   kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
-  kRpParent = 21,     // of a table cell: the table, whose id the producer writes
+  kRpHeaderFooter = 20,
+  kRpParent = 21,  // of a table cell: the table, whose id the producer writes
   kRpFlags = 27,
   kRpChild = 28,
+  kRpImageStats = 29,
   kRpRuns = 30,
+  kRpLayoutRecord = 31,
   kRpTable = 32,
   kRpShapeKind = 33,
 };

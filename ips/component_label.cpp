@@ -7,10 +7,13 @@
 // component's runs row by row while it grows: a list of row marks, bottom
 // row first, each holding its row's runs as a ring whose tail is the
 // leftmost run. Rows of merging components are spliced mark by mark, so a
-// merge costs the rows of the shorter list, and the ring of a row joins in
-// constant time when one side lies wholly right of the other. On completion
-// the rows are strung into one chain (bottom row first, each row right to
-// left) that goes to the callback.
+// merge costs the rows of the shorter list, and the rings of a row join in
+// constant time: in order when one side lies wholly right of the other,
+// else as they come, the row then marked mixed. On completion each mixed
+// row is sorted once and the rows are strung into one chain (bottom row
+// first, each row right to left) that goes to the callback. A wide
+// component absorbing many small ones row by row thus costs n log n, not
+// the square of its runs per row.
 #include <algorithm>
 #include <new>
 #include <utility>
@@ -45,8 +48,9 @@ struct Labelling {
 // One row of a growing component, kept in a node of the run pool.
 struct RowMark {
   RowMark* above;     // mark of the next higher row of the component, null at the top
-  IpsLabelRun* tail;  // the row's leftmost run; tail->link is its rightmost
+  IpsLabelRun* tail;  // the row's leftmost run; tail->link is its rightmost (in a mixed row any two)
   int32_t row;
+  int32_t mixed;  // the ring is out of order until BuildChain sorts it
 };
 static_assert(sizeof(RowMark) <= sizeof(IpsLabelRun) && alignof(RowMark) <= alignof(IpsLabelRun));
 
@@ -57,8 +61,34 @@ void SetBottomMark(IpsLabelComp* rec, RowMark* mark) { rec->newest = reinterpret
 
 void FreeNode(Labelling& l, void* node) { IpsBlockFree(l.ctx, l.runPool, &node); }
 
-// Adds run p of the given row, right of the component's runs already in that row.
+// Frees a component's row marks and their runs: it has grown past
+// kIpsChainMaxRuns and goes to the callback without its chain.
+void DropRows(Labelling& l, IpsLabelComp* rec) {
+  for (RowMark* m = BottomMark(rec); m;) {
+    IpsLabelRun* n = m->tail->link;
+    m->tail->link = nullptr;
+    while (n) {
+      IpsLabelRun* next = n->link;
+      FreeNode(l, n);
+      n = next;
+    }
+    RowMark* up = m->above;
+    FreeNode(l, m);
+    m = up;
+  }
+  SetBottomMark(rec, nullptr);
+}
+
+bool KeepsChain(const IpsLabelComp* rec) { return rec->runs <= kIpsChainMaxRuns; }
+
+// Adds run p of the given row, right of the component's runs already in that
+// row; a component past the chain limit drops its rows and p instead.
 IpsStatus AddRun(Labelling& l, IpsLabelComp* rec, IpsLabelRun* p, int32_t row) {
+  if (!KeepsChain(rec)) {
+    DropRows(l, rec);
+    FreeNode(l, p);
+    return kIpsOk;
+  }
   RowMark* bottom = BottomMark(rec);
   if (bottom && bottom->row == row) {
     p->link = bottom->tail->link;
@@ -68,37 +98,74 @@ IpsStatus AddRun(Labelling& l, IpsLabelComp* rec, IpsLabelRun* p, int32_t row) {
   void* element;
   if (const IpsStatus s = IpsBlockAlloc(l.ctx, l.runPool, &element); s != kIpsOk) return s;
   p->link = p;
-  SetBottomMark(rec, new (element) RowMark{bottom, p, row});
+  SetBottomMark(rec, new (element) RowMark{bottom, p, row, 0});
   return kIpsOk;
 }
 
-// Joins two rings of one row (runs by decreasing first column from the head)
-// and returns the tail of the joined ring.
-IpsLabelRun* MergeRow(IpsLabelRun* tx, IpsLabelRun* ty) {
+// Joins the ring of y's row into x's (runs by decreasing first column from
+// the head): in order when neither is mixed and one lies wholly right of the
+// other, else as they come with x marked mixed.
+void MergeRow(RowMark* x, const RowMark* y) {
+  IpsLabelRun* tx = x->tail;
+  IpsLabelRun* ty = y->tail;
   IpsLabelRun* hx = tx->link;
   IpsLabelRun* hy = ty->link;
-  if (ty->first > hx->first) std::swap(tx, ty), std::swap(hx, hy);
-  if (tx->first > hy->first) {  // x wholly right of y
-    tx->link = hy;
-    ty->link = hx;
-    return ty;
-  }
-  tx->link = ty->link = nullptr;
+  const bool ordered = !x->mixed && !y->mixed;
+  if (ordered && ty->first > hx->first) std::swap(tx, ty), std::swap(hx, hy);
+  tx->link = hy;
+  ty->link = hx;
+  x->tail = ty;
+  if (!ordered || tx->first <= hy->first) x->mixed = 1;
+}
+
+// Merges two lists ordered by decreasing first column.
+IpsLabelRun* MergeDescending(IpsLabelRun* a, IpsLabelRun* b) {
   IpsLabelRun* head = nullptr;
   IpsLabelRun** link = &head;
-  IpsLabelRun* last = nullptr;
-  while (hx || hy) {
-    IpsLabelRun*& pick = (!hy || (hx && hx->first > hy->first)) ? hx : hy;
-    last = *link = pick;
+  while (a && b) {
+    IpsLabelRun*& pick = a->first > b->first ? a : b;
+    *link = pick;
     link = &pick->link;
     pick = pick->link;
   }
-  last->link = head;
-  return last;
+  *link = a ? a : b;
+  return head;
+}
+
+// Sorts a mixed row's ring by decreasing first column (a bottom-up merge
+// sort of the list) and sets its tail.
+void SortRow(RowMark* m) {
+  IpsLabelRun* rest = m->tail->link;
+  m->tail->link = nullptr;
+  IpsLabelRun* bins[64] = {};
+  while (rest) {
+    IpsLabelRun* carry = rest;
+    rest = rest->link;
+    carry->link = nullptr;
+    int i = 0;
+    for (; i < 63 && bins[i]; ++i) {
+      carry = MergeDescending(bins[i], carry);
+      bins[i] = nullptr;
+    }
+    bins[i] = MergeDescending(bins[i], carry);
+  }
+  IpsLabelRun* head = nullptr;
+  for (IpsLabelRun* bin : bins) head = MergeDescending(bin, head);
+  IpsLabelRun* tail = head;
+  while (tail->link) tail = tail->link;
+  tail->link = head;
+  m->tail = tail;
+  m->mixed = 0;
 }
 
 // Moves the rows of a into s, bottom row first; rows both hold are joined.
+// Past the chain limit both lose their rows.
 void MergeRows(Labelling& l, IpsLabelComp* s, IpsLabelComp* a) {
+  if (!KeepsChain(s)) {
+    DropRows(l, s);
+    DropRows(l, a);
+    return;
+  }
   RowMark* x = BottomMark(s);
   RowMark* y = BottomMark(a);
   RowMark* head = nullptr;
@@ -106,7 +173,7 @@ void MergeRows(Labelling& l, IpsLabelComp* s, IpsLabelComp* a) {
   while (x && y) {
     if (y->row > x->row) std::swap(x, y);
     if (x->row == y->row) {
-      x->tail = MergeRow(x->tail, y->tail);
+      MergeRow(x, y);
       RowMark* up = y->above;
       FreeNode(l, y);
       y = up;
@@ -127,6 +194,7 @@ void BuildChain(Labelling& l, IpsLabelComp* rec) {
   IpsLabelRun** link = &head;
   IpsLabelRun* last = nullptr;
   for (RowMark* m = BottomMark(rec); m;) {
+    if (m->mixed) SortRow(m);
     *link = m->tail->link;
     m->tail->link = nullptr;
     last = m->tail;
@@ -250,13 +318,14 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
     next = p->link;
     while (!IsEnd(c) && c->last < p->first - s) c = c->link;
     IpsLabelComp* r = ReleaseToRoot(l, p->comp);
+    const int32_t pLast = p->last;  // AddRun may free p
     if constexpr (kRuns) {
       before->link = next;
       if (const IpsStatus st = AddRun(l, r, p, row - 1); st != kIpsOk) return st;
     } else {
       before = p;
     }
-    if (IsEnd(c) || c->first > p->last + s) {
+    if (IsEnd(c) || c->first > pLast + s) {
       if (--r->references < 1)
         if (const IpsStatus st = Complete<kRuns>(l, r, row); st != kIpsOk) return st;
       continue;
@@ -270,7 +339,7 @@ IpsStatus Carry(Labelling& l, IpsLabelRun* prev, IpsLabelRun* cur, int32_t row) 
       --r->references;
     }
     IpsLabelRun* t = c;
-    while (!IsEnd(t->link) && t->link->first <= p->last + s) {
+    while (!IsEnd(t->link) && t->link->first <= pLast + s) {
       t = t->link;
       t->comp = r;
       ++r->references;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 
+#include "blocks/block_services.h"
 #include "core/regions.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
@@ -157,6 +158,7 @@ bool ZonesToRegions(const CImage* image) {
 int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress, CharCallback onChar,
            uint8_t flag) {
   const int64_t start = NowMs();
+  const int32_t setAsideBefore = PageNoiseComponents();
   if (int r = ModuleStart(); r != 0) return r;
   PageOpen();
   if (!LanguageSelect()) {
@@ -183,6 +185,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   PageCleanUp(bits);
   ProgressFinish();
   if (stats) {
+    stats[1] = PageNoiseComponents() - setAsideBefore;
     stats[4] = static_cast<int32_t>(page.recognitionMs / 1000);
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }

@@ -83,6 +83,7 @@ TARVISK_API int TarviskQuit();
 // With -140 and the language-file codes the characters read were handed
 // over. Every data file that could not be used is named to the host
 // (HostDataFileFailed) on each call. stats: at least six words; [0] records,
-// [4] recognition seconds, [5] call seconds.
+// [1] components set aside as noise, picture dots or solid blocks (not read
+// as text), [4] recognition seconds, [5] call seconds.
 TARVISK_API int TarviskRec(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback progress,
                            CharCallback onChar, uint8_t flag);

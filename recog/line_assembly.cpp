@@ -13,6 +13,7 @@
 #include "recog/spacing_stats.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
+#include "recog/zone_pending.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
 
@@ -209,6 +210,10 @@ bool SetAsideZoneAbove(int zone, int row) {
   for (const Fragment* f = g_setAside; f; f = f->next)
     if (f->zoneId == zone && f->box.top < row) return true;
   return false;
+}
+
+void SetAsideNoteTops(ZonePendingTops* tops) {
+  for (const Fragment* f = g_setAside; f; f = f->next) tops->Note(f->zoneId, f->box.top);
 }
 
 bool SetAsideDrain() {

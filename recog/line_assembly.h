@@ -15,6 +15,7 @@ namespace tvk {
 struct Estimate;
 struct TextLine;
 struct WordChunk;
+class ZonePendingTops;
 
 // Places a finished word: 1 when placed, 0 when it vanished (freed).
 int LineAddWord(WordChunk* word);
@@ -46,6 +47,8 @@ bool SetAsideWaiting();
 // True when a waiting fragment of the zone starts above the row: its text
 // is still to come.
 bool SetAsideZoneAbove(int zone, int row);
+// Notes the zone and top of every set-aside fragment.
+void SetAsideNoteTops(ZonePendingTops* tops);
 // Turns the waiting fragments into a last raw line of the word source:
 // true when there were any.
 bool SetAsideDrain();

@@ -22,6 +22,7 @@
 #include "recog/word_pipeline.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
+#include "recog/zone_pending.h"
 #include "records/line_seg_limits.h"
 #include "records/span_pool.h"
 
@@ -229,12 +230,16 @@ namespace {
 // in list order: while an earlier zone still has lines or words to come (its
 // words may wait in the pipeline for a later pass), a later zone's ready
 // line waits for it.
+// What the zones have coming is gathered once for the walk.
 int ZoneReadyInTurn() {
+  ZonePendingTops tops;
+  ZonePendingTopsGather(&tops);
   bool blocked = false;
   return ForEachZone([&](int zone) {
     if (blocked) return false;
-    if (ZoneLineReady(zone)) return true;
-    if (ZoneFirstLine(zone) || ZoneHasPending(zone, INT16_MAX)) blocked = true;
+    const TextLine* head = ZoneFirstLine(zone);
+    if (head && !ZonePendingIn(tops, zone, head->box.bottom)) return true;
+    if (head || ZonePendingIn(tops, zone, INT16_MAX)) blocked = true;
     return false;
   });
 }

@@ -22,6 +22,7 @@
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
+#include "recog/zone_pending.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
@@ -333,6 +334,10 @@ bool WordBufferZoneAbove(int zone, int row) {
   for (const WordChunk* w = BufferHead(); w; w = BufferNext(w))
     if (w->zoneId == zone && w->box.top < row) return true;
   return false;
+}
+
+void WordBufferNoteTops(ZonePendingTops* tops) {
+  for (const WordChunk* w = BufferHead(); w; w = BufferNext(w)) tops->Note(w->zoneId, w->box.top);
 }
 
 int WordPipeRun(WordChunk** slot, int mode) {

@@ -10,6 +10,7 @@
 namespace tvk {
 
 struct WordChunk;
+class ZonePendingTops;
 
 // Word states of the stream.
 enum WordStreamState : uint8_t {
@@ -42,5 +43,7 @@ void WordBufferInsert(WordChunk* after, WordChunk* word);
 void WordBufferRemove(WordChunk* word);
 // True when a buffered word of the zone starts above the row.
 bool WordBufferZoneAbove(int zone, int row);
+// Notes the zone and top of every buffered word.
+void WordBufferNoteTops(ZonePendingTops* tops);
 
 }  // namespace tvk

@@ -18,6 +18,7 @@
 #include "core/steps/run_steps.h"
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
+#include "layout/layout_hooks.h"
 #include "pageprep/pageprep_services.h"
 #include "raster/ccr.h"
 #include "recog/recog_services.h"
@@ -36,9 +37,6 @@ RegionPageInfo DeclaredPageForRegions() {
                         p.depth,   p.workXResolution, p.workYResolution};
 }
 
-// The registry and region extraction reach page preparation and the
-// declared page through hooks, and the block cursor hands its blocks to
-// text recognition's line builder.
 // A region's outline changed: page preparation's run lists and the blocks'
 // cached decompositions are both stale.
 void RegionShapesStale() {
@@ -46,12 +44,27 @@ void RegionShapesStale() {
   RegionObjectsInvalidate();
 }
 
+// The zone access over regions measures in the declared page's work
+// resolution.
+void DeclaredPageForLayout(int32_t* width, int32_t* rows, int32_t* xResolution, int32_t* yResolution) {
+  const PageImageState& p = PageState();
+  *width = p.pageWidth, *rows = p.pageRows;
+  *xResolution = p.workXResolution, *yResolution = p.workYResolution;
+}
+
+// The registry, region extraction and the layout code reach page
+// preparation, recognition and the declared page through hooks, and the
+// block cursor hands its blocks to text recognition's line builder.
 void LowerLayerHooksInstall() {
   RegionHooksSet(RegionHooks{RegionShapesStale, ZoneMapPaintRegions, RegionRunsExtent,
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
   PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest});
   BlockLineSinkSet(LineBuildFromSegment);
+  LayoutHooks layout{};
+  layout.recognizeRegion = RecognizeRegion;
+  layout.pageGeometry = DeclaredPageForLayout;
+  LayoutHooksSet(layout);
 }
 
 void ReleaseEverything() {

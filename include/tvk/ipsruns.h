@@ -132,7 +132,10 @@ IpsStatus IpsRunIterNext(IpsContext* ctx, void* iter, IpsLabelRun* first, IpsBlo
 using IpsRowFn = IpsStatus (*)(IpsContext* ctx, void* rowArgument, IpsLabelRun* first, IpsBlockPool* runPool);
 // Component callbacks (image coordinates); non-zero stops the labelling with
 // 13 and is stored in the caller's result slot. The run chain (newest run
-// first) is valid only during the call.
+// first) is valid only during the call; a component of more than
+// kIpsChainMaxRuns runs comes without it (null), its runs freed as it grows,
+// so a page-wide picture component holds no more memory than a row pair.
+inline constexpr int32_t kIpsChainMaxRuns = 65535;
 using IpsCompFn = int (*)(IpsContext* ctx, void* user, int32_t left, int32_t top, int32_t width,
                           int32_t height, int64_t pixels, int32_t runs, int32_t seedX, int32_t seedY);
 using IpsCompRunsFn = int (*)(IpsContext* ctx, void* user, int32_t left, int32_t top, int32_t width,

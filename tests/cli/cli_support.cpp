@@ -87,6 +87,8 @@ ProcessResult RunProgram(const std::vector<std::string>& argv, const std::vector
     if (done == pid) {
       if (WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
       result.maxRssKb = usage.ru_maxrss;
+      result.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
       break;
     }
     if (done < 0) break;

@@ -10,6 +10,20 @@
 
 namespace tvkclitest {
 
+// True in the sanitizer build, which runs several times slower and whose
+// allocator holds memory of its own.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {
@@ -30,6 +44,7 @@ struct ProcessResult {
   std::string err;
   bool timedOut = false;  // killed at the time limit
   double seconds = 0;     // wall-clock time to its end
+  double cpuSeconds = 0;  // processor time, user and system
   long maxRssKb = 0;      // peak resident memory
 };
 

@@ -21,18 +21,6 @@
 namespace tvkclitest {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The sanitizer build runs several times slower.
 const double kTimeLimit = kSanitized ? 30.0 : 5.0;
 // Memory of a program beyond its page: code, libraries, buffers.

@@ -287,7 +287,10 @@ TEST(IpsLabelComponents, CombsKeepTheRunOrder) {
     int32_t teeth, height;
     bool interleaved;
   };
-  for (const Case& c : {Case{"comb", 2000, 120, false}, Case{"interleaved", 150, 60, true}}) {
+  // The comb's teeth join one by one in the bottom row; 2000 teeth of 30
+  // rows stay under the chain limit, 2000 of 40 go past it.
+  for (const Case& c : {Case{"comb", 2000, 32, false}, Case{"interleaved", 150, 60, true},
+                        Case{"past the limit", 2000, 40, false}}) {
     const int32_t pitch = c.interleaved ? 4 : 2;
     WordImage img(c.teeth * pitch, c.height, 1, 32);
     for (int32_t x = 0; x < img.width; ++x) img.Set(x, c.height - 1, 1);
@@ -302,7 +305,9 @@ TEST(IpsLabelComponents, CombsKeepTheRunOrder) {
     for (int slack : {0, 1}) {
       const Collector got = LabelRuns(&ctx, img, slack);
       ASSERT_EQ(got.reports.size(), 1u) << c.what;
-      EXPECT_EQ(got.reports[0].chain, want) << c.what << " slack " << slack;
+      EXPECT_EQ(got.reports[0].runs, static_cast<int32_t>(want.size())) << c.what;
+      if (want.size() > static_cast<size_t>(kIpsChainMaxRuns)) EXPECT_TRUE(got.reports[0].chain.empty());
+      else EXPECT_EQ(got.reports[0].chain, want) << c.what << " slack " << slack;
     }
   }
 }

@@ -1,0 +1,88 @@
+// tarvisk-layout end to end: a page with two columns of bars for text, its
+// zones from a zone file, the printout and the drawing.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tools/image/pbm.h"
+
+namespace tvk {
+namespace {
+
+std::string Tool() {
+  const char* build = std::getenv("TVK_BUILD_DIR");
+  return build ? std::string(build) + "/tools/layout/tarvisk-layout" : std::string("tarvisk-layout");
+}
+
+// The tool's standard output and exit status.
+std::string RunTool(const std::string& args, int& status) {
+  std::string out;
+  FILE* p = popen((Tool() + " " + args + " 2>/dev/null").c_str(), "r");
+  if (!p) return status = -1, out;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  status = pclose(p);
+  return out;
+}
+
+std::string TempPath(const std::string& name) {
+  return ::testing::TempDir() + "/layout_tool_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// Two columns of 30 text lines (bars 24 pixels high, words 60 wide) on a
+// letter page at 300 dpi.
+PbmImage TwoColumnPage() {
+  PbmImage page;
+  page.width = 2550, page.height = 3300;
+  page.bits.assign(page.RowBytes() * page.height, 0);
+  for (int col = 0; col < 2; ++col)
+    for (int line = 0; line < 30; ++line)
+      for (int y = 300 + 80 * line; y < 324 + 80 * line; ++y)
+        for (int x = 300 + 1012 * col; x < 1200 + 1012 * col; ++x)
+          if (x % 70 < 60) page.bits[y * page.RowBytes() + x / 8] |= 0x80 >> (x % 8);
+  return page;
+}
+
+TEST(LayoutTool, PrintsKindsAndOrderOfTheZonesAndDrawsThem) {
+  std::string error;
+  const std::string pagePath = TempPath("page.pbm"), zonePath = TempPath("zones.txt"),
+                    png = TempPath("o.png");
+  ASSERT_TRUE(PbmWrite(pagePath, TwoColumnPage(), error)) << error;
+  std::ofstream(zonePath) << "300 300 1200 2700\n1312 300 2212 2700\n";
+  int status = 0;
+  const std::string out = RunTool(pagePath + " --zones " + zonePath + " -o " + png, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("zone 1 (300 300 1200 2700): order 1, kind 1 text"), std::string::npos) << out;
+  EXPECT_NE(out.find("zone 2 (1312 300 2212 2700): order 2, kind 1 text"), std::string::npos) << out;
+  EXPECT_NE(out.find("lines 30"), std::string::npos) << out;
+  std::ifstream drawn(png, std::ios::binary);
+  char magic[8] = {};
+  drawn.read(magic, 8);
+  EXPECT_EQ(std::string(magic + 1, 3), "PNG");
+  for (const std::string& p : {pagePath, zonePath, png}) std::remove(p.c_str());
+}
+
+TEST(LayoutTool, BadZonesAndBadInputAreAnsweredNotCrashedOn) {
+  std::string error;
+  const std::string pagePath = TempPath("page2.pbm"), zonePath = TempPath("zones2.txt");
+  ASSERT_TRUE(PbmWrite(pagePath, TwoColumnPage(), error)) << error;
+  std::ofstream(zonePath) << "300 300 1200 2700\n300 300 1200 2700\n500 500 500 500\n400 400 1000 1000\n";
+  int status = 0;
+  std::string out = RunTool(pagePath + " --zones " + zonePath, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("order 4"), std::string::npos) << out;
+  RunTool(pagePath + " --zones " + TempPath("missing.txt"), status);
+  EXPECT_NE(status, 0);
+  RunTool(TempPath("missing.pbm"), status);
+  EXPECT_NE(status, 0);
+  RunTool("", status);
+  EXPECT_NE(status, 0);
+  for (const std::string& p : {pagePath, zonePath}) std::remove(p.c_str());
+}
+
+}  // namespace
+}  // namespace tvk

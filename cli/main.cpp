@@ -1,5 +1,6 @@
 // tarvisk, the command-line host: loads the recognition module, hands it
-// each page image through the host stand-in and prints the recognised text.
+// each page image through the host stand-in and prints the recognised text
+// or writes the pages in the chosen document format.
 // Every page of every file runs in order; a bad page gets one line on stderr
 // (one per data file the module could not use) and the others still run.
 // The exit status is 1 when any page failed, 2 for a usage error.
@@ -13,6 +14,7 @@
 #include <memory>
 
 #include "cli/data_file_report.h"
+#include "cli/document_output.h"
 #include "cli/install_paths.h"
 #include "cli/languages.h"
 #include "cli/lcs_dump.h"
@@ -45,7 +47,7 @@ struct Run {
   Options options;
   std::vector<tvkhost::ZoneSpec> zones;
   Module module;
-  std::FILE* out = nullptr;  // opened when the first page's text is ready
+  std::unique_ptr<OutputSink> out;
   bool outputFailed = false;
   std::vector<std::vector<HostCharRecord>> pageRecords;  // for the --lcs dump, one entry a page
 };
@@ -73,16 +75,22 @@ bool SettleResolution(const std::string& label, int defaultDpi, Page& page) {
   return true;
 }
 
-// The text's destination, opened at the first page that has text to write.
-std::FILE* Output(Run& run) {
-  if (run.out || run.outputFailed) return run.out;
-  const std::string& file = run.options.outputFile;
-  if (file.empty()) return run.out = stdout;
-  if (!(run.out = std::fopen(file.c_str(), "wb"))) {
-    std::fprintf(stderr, "tarvisk: %s: cannot create: %s\n", file.c_str(), std::strerror(errno));
-    run.outputFailed = true;
+// The page's output: its text, or the engine's document of the page in the
+// chosen format; false after reporting why there is none.
+bool PageOutput(Run& run, const std::string& label, std::string& bytes) {
+  if (run.options.format == OutputFormat::kText) {
+    bytes = PageText(PageRecords());
+    return true;
   }
-  return run.out;
+  const tvkhost::DocumentResult document = tvkhost::TakeDocument();
+  // Nothing to write is an empty page, not a failure.
+  if (document.status != 0 && document.status != tvk::kErrOutput) {
+    PageError(label, std::string("writing the page as ") + OutputFormatName(run.options.format) +
+                         " failed (status " + std::to_string(document.status) + "); none of it is written");
+    return false;
+  }
+  bytes = document.bytes;
+  return true;
 }
 
 // Why the module refused the page, for its message.
@@ -111,6 +119,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   }
   tvkhost::SetZones(zones);
   const int32_t bytesPerRow = page.BytesPerRow();
+  const PageSize size{page.width * 72.0 / page.xDpi, page.rows * 72.0 / page.yDpi};
   const int xDpi = page.xDpi, yDpi = page.yDpi;
   tvkhost::AdoptPage(std::move(page.bits), page.width, page.rows, bytesPerRow, page.xDpi, page.yDpi);
   PageRecords().clear();
@@ -135,15 +144,20 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
               "recognition aborted: the engine ran out of row spans or memory; "
               "only the text read before the abort is written");
   if (status != 0 && PageRecords().empty()) return false;
-  std::FILE* out = Output(run);
-  if (!out) return false;
-  const std::string text = PageText(PageRecords());
-  std::fwrite(text.data(), 1, text.size(), out);
+  std::string bytes, error;
+  if (!PageOutput(run, label, bytes)) return false;
+  if (!run.out->AddPage(bytes, size, error)) {
+    PageError(label, error);
+    run.outputFailed = run.options.format != OutputFormat::kHtml;
+    return false;
+  }
   if (!run.options.lcsFile.empty()) run.pageRecords.push_back(PageRecords());
   if (run.options.stats) {
-    // Components set aside as noise or picture are named only when there are any.
     std::fprintf(stderr, "characters %d recognition_s %d total_s %d", stats[0], stats[4], stats[5]);
+    // Components set aside as noise or picture are named only when there are any.
     if (stats[1] > 0) std::fprintf(stderr, " noise_components %d", stats[1]);
+    // A grey or colour page was made bilevel at this level.
+    if (page.threshold >= 0) std::fprintf(stderr, " threshold %d", page.threshold);
     std::fputc('\n', stderr);
   }
   return status == 0;
@@ -229,13 +243,9 @@ bool Finish(Run& run) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     ok = false;
   }
-  if (!run.out) return ok && !run.outputFailed;
-  const bool written = std::ferror(run.out) == 0;
-  const bool closed = (run.out != stdout ? std::fclose(run.out) : std::fflush(run.out)) == 0;
-  run.out = nullptr;
-  if (!written || !closed) {
-    std::fprintf(stderr, "tarvisk: %s: write error\n",
-                 run.options.outputFile.empty() ? "standard output" : run.options.outputFile.c_str());
+  if (run.outputFailed) return false;
+  if (!run.out->Finish(error)) {
+    std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     ok = false;
   }
   return ok;
@@ -275,6 +285,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     return 1;
   }
+  run->out = std::make_unique<OutputSink>(run->options.format, run->options.outputFile);
+  tvkhost::SetDocumentFormat(EngineFormatCode(run->options.format));
   bool allOk = true;
   for (const std::string& path : run->options.images)
     if (!run->outputFailed) allOk = RecogniseFile(*run, path) && allOk;

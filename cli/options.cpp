@@ -48,6 +48,9 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
     o.zonesFile = value;
   } else if (name == "-o" || name == "--output") {
     o.outputFile = value;
+  } else if (name == "--format") {
+    if (!OutputFormatFromName(value, o.format))
+      return "--format needs one of text, plyx, ps, html, pdf, not '" + value + "'";
   } else if (name == "--lcs") {
     o.lcsFile = value;
   }
@@ -56,7 +59,7 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
 
 bool TakesValue(const std::string& name) {
   return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
-         name == "-o" || name == "--output" || name == "--lcs";
+         name == "-o" || name == "--output" || name == "--lcs" || name == "--format";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -106,7 +109,7 @@ std::string ParseOptions(int argc, char** argv, Options& o) {
 
 std::string UsageText() {
   return "usage: tarvisk [options] IMAGE...\n"
-         "Recognises the text of each page image (PBM, bilevel TIFF, PNG; every page of a\n"
+         "Recognises the text of each page image (PBM, PGM, PPM, TIFF, PNG, JPEG; every page of a\n"
          "multi-page file; - for standard input) and prints it.\n"
          "\n"
          "  --data DIR      language data directory (default: the bundled data)\n"
@@ -121,10 +124,14 @@ std::string UsageText() {
          LanguageCodes() +
          "\n"
          "  --zones FILE    zones for every page, one a line: left top right bottom [group]\n"
-         "  -o, --output FILE  write the text to FILE instead of standard output\n"
+         "  --format F      output format: text (default), plyx, ps (PostScript), html or pdf;\n"
+         "                  html writes one file per page (FILE, FILE-2, ...)\n"
+         "  -o, --output FILE  write the output to FILE instead of standard output; the file\n"
+         "                  appears only when it is written whole\n"
          "  --stats         print per page to stderr: characters N recognition_s R total_s T\n"
          "                  (and noise_components K when K components were set aside as noise,\n"
-         "                  picture dots or solid blocks)\n"
+         "                  picture dots or solid blocks; threshold L for a grey or colour page\n"
+         "                  made bilevel at level L)\n"
          "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
          "  --quiet         no progress bar\n"

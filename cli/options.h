@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/document_output.h"
+
 namespace tvkcli {
 
 struct Options {
@@ -13,6 +15,7 @@ struct Options {
   std::vector<int> languages{0};
   std::string zonesFile;
   std::string outputFile;  // empty: standard output
+  OutputFormat format = OutputFormat::kText;
   std::string lcsFile;
   bool stats = false;
   bool quiet = false;

@@ -1,5 +1,6 @@
 // Page reading by file type: the first bytes of the file choose the reader
-// (PBM "P1"/"P4", TIFF "II*\0"/"MM\0*", PNG's eight-byte signature).
+// (PBM "P1"/"P4", PGM and PPM "P2", "P3", "P5", "P6", TIFF "II*\0"/"MM\0*",
+// PNG's eight-byte signature, JPEG's start of image).
 #include "cli/page_readers.h"
 
 #include <fcntl.h>
@@ -75,8 +76,17 @@ ReadResult ReadPagesOfType(int fd, uint64_t size, const std::string& path, const
     Page page;
     const ReadResult r = ReadPng(f.get(), page);
     onPage(1, page, r);
+  } else if (StartsWith(magic, n, "\xFF\xD8\xFF", 3)) {
+    Page page;
+    const ReadResult r = ReadJpeg(f.get(), page);
+    onPage(1, page, r);
+  } else if (n >= 2 && magic[0] == 'P' &&
+             (magic[1] == '2' || magic[1] == '3' || magic[1] == '5' || magic[1] == '6')) {
+    Page page;
+    const ReadResult r = ReadPnm(f.get(), size, page);
+    onPage(1, page, r);
   } else {
-    return {false, n == 0 ? "empty file" : "not a PBM, TIFF or PNG image"};
+    return {false, n == 0 ? "empty file" : "not a PBM, PGM, PPM, TIFF, PNG or JPEG image"};
   }
   return {true, {}};
 }

@@ -1,5 +1,7 @@
-// Page readers of the command-line host: PBM (P1, P4) by our own bounded
-// parser, bilevel TIFF through libtiff, PNG through libpng. Each turns a file
+// Page readers of the command-line host: PBM (P1, P4), PGM and PPM (P2,
+// P3, P5, P6) by our own bounded parsers, TIFF through libtiff, PNG through
+// libpng, JPEG through libjpeg. Grey and colour pages are thresholded with
+// one level for the page from their histogram (grey_page.h). Each turns a file
 // into 1-bit pages as the host stand-in takes them: 1 = black, leftmost pixel
 // in the most significant bit, rows of (width + 7) / 8 bytes, padding bits 0.
 // Only regular files are read ("-" is standard input), every page of a
@@ -23,6 +25,7 @@ struct Page {
   int32_t rows = 0;
   int32_t xDpi = 0;  // 0: the file carries no resolution
   int32_t yDpi = 0;
+  int threshold = -1;         // grey level below which pixels became black; -1: a bilevel file
   std::vector<uint8_t> bits;  // rows * BytesPerRow()
 
   int32_t BytesPerRow() const { return (width + 7) / 8; }
@@ -32,6 +35,7 @@ struct Page {
 struct ReadResult {
   bool ok = false;
   std::string error;
+  explicit operator bool() const { return ok; }
 };
 
 // Called for each page of a file with its number (from 1) and the page read,
@@ -54,6 +58,8 @@ ReadResult ReadPbm(const uint8_t* data, size_t size, Page& page);
 void ReadPbmPages(std::FILE* file, uint64_t size, const PageHandler& onPage);
 void ReadTiffPages(int fd, const std::string& name, const PageHandler& onPage);
 ReadResult ReadPng(std::FILE* file, Page& page);
+ReadResult ReadJpeg(std::FILE* file, Page& page);
+ReadResult ReadPnm(std::FILE* file, uint64_t size, Page& page);
 
 // Checks a page size against the host's limits; empty when it fits.
 std::string CheckPageSize(uint64_t width, uint64_t rows);

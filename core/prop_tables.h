@@ -109,8 +109,7 @@ enum SettingId : int {
   kSettingSkewMeasure = 9,
   kSettingRecognition = 10,       // set and read by recognition
   kSettingDoubtLimit = 11,        // the word doubt test's limit; 0 turns the test off
-  kSettingConfUpper = 13,         // the PLYX writer gives confidences up to it, and from
-  kSettingConfLower = 14,         // this one (the producer's lower bound as well)
+  kSettingConfidenceHigh = 13,    // upper confidence bound of the PLYX writer's confidences
   kSettingImageMode = 16,         // ImageMode: 2 on declaration, 3 below 230 dpi at preprocessing
   kSettingForceOutSerial = 15,    // words of a serial up to it leave the word pipeline at once
   kSettingFullRecognition = 17,   // 0: cell recognition by the templates alone, the classifier's
@@ -132,12 +131,30 @@ enum SettingId : int {
                                   // fragment size in line segmentation; 1 on the module's path
   kSettingPixelUnits = 31,        // word boxes of the PLYX producer and zone lines in pixels;
                                   // 1 on the module's path
-  kSettingRewriteLines = 35,      // the PLYX writer rewrites its line records
-  kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page
-  kSettingQuoteFirst = 44,        // 44..47: the opening and closing single and double quotes
-  kSettingLabelSeparator = 48,    // string: its first character separates number labels
-  kSettingTitle = 50,             // the document title when the PLYX text gives none
-  kSettingGridStrict = 64,        // non-zero: far grid matches score a quarter
+  kSettingConfidenceLow = 14,     // lower confidence bound of the writers and the producer
+  kSettingRewriteLines = 35,      // lines already written are written again
+  kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page; the plain-text
+                                  // writer then frames each zone with field markers
+  kSettingPsPictures = 37,        // PostScript: picture areas as image data
+  kSettingPsFitWords = 38,        // PostScript: words fitted to their width
+  kSettingPsWordPictures = 39,    // PostScript: low-value words as pictures
+  kSettingPdfUnsure = 40,         // 40..43: PDF handling of unsure words
+  kSettingHtmlFolder = 51,        // 51..61: HTML folders, file names, title and caption
+  kSettingHtmlFirstFolder = 52,
+  kSettingHtmlFlowingName = 53,
+  kSettingHtmlNextFlowing = 54,
+  kSettingHtmlPositionedName = 55,
+  kSettingHtmlNextPositioned = 56,
+  kSettingHtmlTitle = 57,
+  kSettingHtmlIndexName = 59,
+  kSettingHtmlStyleSheet = 60,
+  kSettingHtmlCaption = 61,
+  kSettingLowConfidenceMark = 62,  // the plain-text writer's low-confidence marker
+  kSettingUnreadableText = 63,     // replacement of unreadable characters in text and HTML
+  kSettingQuoteFirst = 44,         // 44..47: the opening and closing single and double quotes
+  kSettingLabelSeparator = 48,     // string: its first character separates number labels
+  kSettingTitle = 50,              // the document title when the PLYX text gives none
+  kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
 };
 
 // Values of setting 16, the image mode.

@@ -34,6 +34,7 @@ enum ZoneFlagBits : uint32_t {
   kZfGroupStart = 0x1,
   kZfTableMember = 0x4,
   kZfRecognised = 0x10,
+  kZfNoBreakAfter = 0x10000,  // the 'G' record's flag: the zone's text ends here
 };
 // Zone formatting-analysis flag bits.
 enum ZoneFaFlagBits : uint16_t {
@@ -271,10 +272,13 @@ struct DocRecord {
 
 // Writer flag bits of the document record.
 enum WriterFlagBits : uint16_t {
+  kWfPageFormat3 = 0x2,
   kWfPageFormat4 = 0x4,
   kWfPageFormat1 = 0x8,
+  kWfHeaderFormat3 = 0x20,
   kWfHeaderFormat4 = 0x40,
   kWfHeaderFormat1 = 0x80,
+  kWfPsProlog = 0x100,
 };
 // Page flag bits.
 enum PageFlagBits : uint16_t {

@@ -10,6 +10,21 @@
 
 namespace tvk {
 
+// Output format codes of DocumentWrite.
+enum OutputFormat : int {
+  kFormatText = 0,
+  kFormatPlyxE = 1,
+  kFormatPlyxL = 3,
+  kFormatPlyxP = 4,
+  kFormatPostScript = 13,
+  kFormatTextFiltered = 102,
+  kFormatPdf = 104,
+  kFormatTextBytes = 105,
+  kFormatText16 = 106,
+  kFormatHtmlFirst = 107,
+  kFormatHtmlLast = 110,
+};
+
 // What the producer knows of the page being recognised.
 struct DocPageVars {
   int32_t xResolution, yResolution;  // dots per inch

@@ -1,6 +1,6 @@
 // The output byte queue, the write step's state checks and the dispatch
-// of a format code to its writer. Only the PLYX writer of formats 1 and 4
-// exists; the other accepted codes produce no bytes and answer -590.
+// of a format code to its writer; a code without a writer of its own goes
+// to the plain-text writer.
 #include "doc/output_buffer.h"
 
 #include "core/api_guard.h"
@@ -13,7 +13,12 @@
 #include "doc/doc_model.h"
 #include "doc/doc_services.h"
 #include "doc/fa_driver.h"
+#include "doc/html_writer.h"
+#include "doc/pdf_writer.h"
+#include "doc/plyx3_writer.h"
 #include "doc/plyx_writer.h"
+#include "doc/ps_writer.h"
+#include "doc/text_writer.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -68,9 +73,17 @@ void OutDispatch(int selectionCount, const int* selection) {
     SettingSet(kSettingHeadersFirst, 0);
     DocCurrentPage().flags &= static_cast<uint16_t>(~kPfHeadersFirst);
   }
-  const int format = Doc().outputFormat;
-  if (format == kFormatPlyxE || format == kFormatPlyxP)
-    WritePlyxB(DocCurrentPage(), selectionCount, reinterpret_cast<const ZoneSelectionEntry*>(selection));
+  DocPage& page = DocCurrentPage();
+  const auto* zones = reinterpret_cast<const ZoneSelectionEntry*>(selection);
+  switch (Doc().outputFormat) {
+    case kFormatPlyxE:
+    case kFormatPlyxP: return WritePlyxB(page, selectionCount, zones);
+    case kFormatHtmlFirst ... kFormatHtmlLast: return WriteHtml(page);
+    case kFormatPlyxL: return WritePlyxA(page, selectionCount, zones);
+    case kFormatPdf: return WritePdf(page);
+    case kFormatPostScript: return WritePostScript(page);
+    default: return WriteText(page, selectionCount, zones);
+  }
 }
 
 // Discards the model and the buffer after an output abort.

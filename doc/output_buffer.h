@@ -6,23 +6,10 @@
 
 #include <cstdint>
 
+#include "doc/doc_services.h"
 #include "tvk/streams.h"
 
 namespace tvk {
-
-enum OutputFormat : int {
-  kFormatText = 0,
-  kFormatPlyxE = 1,
-  kFormatPlyxL = 3,
-  kFormatPlyxP = 4,
-  kFormatPostScript = 13,
-  kFormatTextFiltered = 102,
-  kFormatPdf = 104,
-  kFormatTextBytes = 105,
-  kFormatText16 = 106,
-  kFormatHtmlFirst = 107,
-  kFormatHtmlLast = 110,
-};
 
 // Appends one byte (the buffer is made on the first byte; fatal error 6
 // when it cannot be).

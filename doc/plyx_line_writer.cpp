@@ -74,16 +74,23 @@ void PutChar(const DocChar& c) {
   else PlyxPutRecord('E', {});
 }
 
+}  // namespace
+
+void PlyxPutChar(const DocChar& c) { PutChar(c); }
+void PlyxPutMarker(const InlineMarker* m) {
+  PlyxArg arg{kArgString, 0, m->text};
+  PlyxPutInlineRecord(m->letter, &arg, m->letter == 'i' ? 1 : 0);
+}
+
+namespace {
+
 void PutHeld() {
   if (W().held < 0) return;
   PutChar(W().zone->chars[W().held]);
   W().held = -1;
 }
 
-void PutMarker(const InlineMarker* m) {
-  PlyxArg arg{kArgString, 0, m->text};
-  PlyxPutInlineRecord(m->letter, &arg, m->letter == 'i' ? 1 : 0);
-}
+void PutMarker(const InlineMarker* m) { PlyxPutMarker(m); }
 
 void WriteGap(const WhiteMarkup* gap, const DocLine* line) {
   if (!gap) return;

@@ -401,7 +401,7 @@ void PlyxProducerLoopReset() {
 int PlyxEmitPage() {
   g.markNumeric = SettingGet(kSettingWordValues);
   g.pixelBoxes = SettingGet(kSettingPixelUnits);
-  g.confLower = SettingGet(kSettingConfLower);
+  g.confLower = SettingGet(kSettingConfidenceLow);
   PlyxEmitPageStart();
   while (true) {
     ProducerWord* word = nullptr;

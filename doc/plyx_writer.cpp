@@ -19,7 +19,6 @@ namespace tvk {
 namespace {
 
 constexpr uint16_t kFontUsed = 1;
-constexpr uint32_t kZfNoBreakAfter = 0x10000;
 
 PlyxWriterState g_w{};
 
@@ -35,26 +34,35 @@ void WriteHeader() {
   d.writerFlags &= static_cast<uint16_t>(~(g_w.format4 ? kWfHeaderFormat4 : kWfHeaderFormat1));
 }
 
-void ReadSwitches() {
+}  // namespace
+
+void PlyxReadSwitches() {
   g_w.wordValues = SettingGet(kSettingWordValues);
   g_w.confidences = SettingGet(kSettingConfidences);
   g_w.wordBoxes = SettingGet(kSettingWordBoxes);
   g_w.charBoxes = SettingGet(kSettingCharBoxes);
   g_w.pixelUnits = SettingGet(kSettingPixelUnits);
-  g_w.confUpper = SettingGet(kSettingConfUpper);
-  g_w.confLower = SettingGet(kSettingConfLower);
+  g_w.confUpper = SettingGet(kSettingConfidenceHigh);
+  g_w.confLower = SettingGet(kSettingConfidenceLow);
   g_w.mSwitch = SettingGet(kSettingMSwitch);
 }
 
-void WritePage(bool headersFirst) {
-  ReadSwitches();
+void PlyxPutPageRecord(int third) {
+  PlyxReadSwitches();
   const DocPage& p = *g_w.page;
   PlyxLineEnd();
-  PlyxPutRecord('p', {PInt(p.number), PChar(p.orientation == 'L' ? 'L' : 'P'), PInt(headersFirst ? 1 : 0),
+  PlyxPutRecord('p', {PInt(p.number), PChar(p.orientation == 'L' ? 'L' : 'P'), PInt(third),
                       PChar(p.classValue == 2 ? 'F' : 'S'), PInt(p.rotation), PInt(p.layoutModeValue),
                       PInt(p.xResolution), PInt(p.yResolution), PInt(p.endValues[0]), PInt(p.endValues[1]),
                       PInt(p.endValues[2]), PInt(p.endValues[3]), PInt(SettingGet(kSettingSimpleLayout) == 1),
                       PInt(SettingGet(kSettingSegmentationFlag) == 1), PInt(g_w.pixelUnits == 1 ? 2 : 1)});
+}
+
+namespace {
+
+void WritePage(bool headersFirst) {
+  PlyxPutPageRecord(headersFirst ? 1 : 0);
+  const DocPage& p = *g_w.page;
   if (g_w.format4) {
     PlyxLineEnd();
     PlyxPutRecord('m', {PInt(p.areasTop), PInt(p.areasBottom), PInt(p.areasLeft), PInt(p.areasRight),
@@ -69,7 +77,9 @@ uint8_t ZoneKindLetter(const DocZone& z) {
   return (z.flags & kZfTableMember) ? 'c' : 'C';
 }
 
-void WriteZoneRecord(DocZone& z, int index) {
+}  // namespace
+
+void PlyxWriteZoneRecord(DocZone& z, int index) {
   if (z.textLeft == kUnsetI16) z.textLeft = g_w.page->textLeft;
   if (z.textRight == kUnsetI16) z.textRight = g_w.page->textRight;
   PlyxLineEnd();
@@ -80,14 +90,14 @@ void WriteZoneRecord(DocZone& z, int index) {
             PInt(z.borderBottom), PInt(z.borderRight), PInt(z.mode)});
 }
 
-void WriteAreaRecord(const DocArea& a, int index) {
+void PlyxWriteAreaRecord(const DocArea& a, int index) {
   PlyxLineEnd();
   PlyxPutRecord('x', {PInt(a.id), PInt(index >= 0 ? index : a.valueA), PInt(a.valueB), PInt(a.left),
                       PInt(a.top), PInt(a.right), PInt(a.bottom), PStr(a.title), PInt(a.workLeft),
                       PInt(a.workTop), PInt(a.workRight), PInt(a.workBottom)});
 }
 
-void WriteRules() {
+void PlyxWriteRules() {
   for (const DocRule* r = g_w.page->ruleHead; r; r = r->next) {
     PlyxLineEnd();
     PlyxPutRecord('r', {PInt(r->xCentre), PInt(r->yCentre), PChar(r->horizontal ? 'H' : 'V'), PInt(r->length),
@@ -98,6 +108,8 @@ void WriteRules() {
                         PInt(r->flagA)});
   }
 }
+
+namespace {
 
 uint8_t StyleLetter(uint16_t style) { return style == 2 ? 'B' : style == 3 ? 'I' : style == 4 ? 'T' : 'R'; }
 uint8_t FamilyLetter(uint16_t family) {
@@ -114,11 +126,24 @@ void WriteFont(int index) {
                  PInt(f.metric[1] / 100), PInt(f.metric[2] / 100), PInt(f.pointSize), PInt(f.widthPercent)});
 }
 
-void WriteFonts() {
+}  // namespace
+
+void PlyxWriteLanguages(const DocZone& z) {
+  PlyxOut languages[kZoneLanguages + 1];
+  int n = 0;
+  languages[n++] = PInt(z.codePage);
+  for (int i = 0; i < kZoneLanguages && z.languages[i] != 0; ++i) languages[n++] = PInt(z.languages[i]);
+  if (n == 1) languages[n++] = PInt(0);
+  PlyxPutRecord('O', languages, n);
+}
+
+void PlyxWriteFonts() {
   WriteFont(0);
   for (int i = 1; i <= kMaxFontIndex; ++i)
     if (DocFontTable()[i].flags & kFontDefined) WriteFont(i);
 }
+
+namespace {
 
 // Line spacing of a descriptor in lines (1..3).
 int DescriptorSpacingLines(const FzDesc* d) {
@@ -272,12 +297,7 @@ void WriteZoneText(DocZone& z, int index) {
   PlyxLineEndChoose();
   if (g_w.format4) WriteZoneStartD(z, index);
   else PlyxPutRecord('e', {PInt(z.id)});
-  PlyxOut languages[kZoneLanguages + 1];
-  int n = 0;
-  languages[n++] = PInt(z.codePage);
-  for (int i = 0; i < kZoneLanguages && z.languages[i] != 0; ++i) languages[n++] = PInt(z.languages[i]);
-  if (n == 1) languages[n++] = PInt(0);
-  PlyxPutRecord('O', languages, n);
+  PlyxWriteLanguages(z);
 
   ParaNode* node = z.paragraphs;
   for (DocLine* line = ZoneFirstVisibleLine(&z); line;) {
@@ -354,16 +374,16 @@ void WritePlyxB(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
   if (selection) {
     for (int i = 0; i < selectionCount; ++i)
       if (DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr)
-        WriteZoneRecord(*z, i);
+        PlyxWriteZoneRecord(*z, i);
     for (int i = 0; i < selectionCount; ++i)
       if (const DocArea* a = selection[i].kind == 2 ? DocAreaFindById(selection[i].id) : nullptr)
-        WriteAreaRecord(*a, i);
+        PlyxWriteAreaRecord(*a, i);
   } else {
-    for (DocZone* z = page.zoneHead; z; z = z->next) WriteZoneRecord(*z, -1);
-    for (const DocArea* a = page.areaHead; a; a = a->next) WriteAreaRecord(*a, -1);
+    for (DocZone* z = page.zoneHead; z; z = z->next) PlyxWriteZoneRecord(*z, -1);
+    for (const DocArea* a = page.areaHead; a; a = a->next) PlyxWriteAreaRecord(*a, -1);
   }
-  if (!format4) WriteRules();
-  WriteFonts();
+  if (!format4) PlyxWriteRules();
+  PlyxWriteFonts();
 
   if (selection) WalkSelection(selectionCount, selection);
   else WalkZones(headersFirst);

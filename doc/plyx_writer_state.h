@@ -30,6 +30,22 @@ struct PlyxWriterState {
 };
 
 PlyxWriterState& PlyxWriter();
+// Records of the page level, shared with the format-3 writer (which sets
+// the state's page first): the record switches; 'p' with its third
+// argument; 't' and 'x' (index -1: the zone's or area's own order); 'r'
+// for every rule; 'f' for font 0 and every defined font.
+void PlyxReadSwitches();
+void PlyxPutPageRecord(int third);
+void PlyxWriteZoneRecord(DocZone& z, int index);
+void PlyxWriteAreaRecord(const DocArea& a, int index);
+void PlyxWriteRules();
+void PlyxWriteFonts();
+// The zone's 'O' record: code page and languages.
+void PlyxWriteLanguages(const DocZone& z);
+// One character with its 'q' and 'Y' records (masked or unreadable: 'E').
+void PlyxPutChar(const DocChar& c);
+// One inline marker record.
+void PlyxPutMarker(const InlineMarker* m);
 // Writes one line's start record, runs, gaps and markers.
 void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind);
 // The 'V' record before a paragraph when the half-line count changes.

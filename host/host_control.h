@@ -49,6 +49,16 @@ TVKHOST_API HostLexicon LexiconHandle();
 TVKHOST_API void SetAreaStatus(int status);
 TVKHOST_API const CallLog& Log();
 TVKHOST_API void ResetLog();
+// The output format HostDocumentFormat answers (-1: none).
+TVKHOST_API void SetDocumentFormat(int format);
+// What the module handed over for the last page: the bytes, or empty with
+// the failure code; status 1 when nothing came.
+struct DocumentResult {
+  std::string bytes;
+  int status = 1;
+};
+// Takes the last page's document and forgets it.
+TVKHOST_API DocumentResult TakeDocument();
 struct DataFileFailure {
   std::string name;
   int code;

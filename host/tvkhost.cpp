@@ -23,6 +23,8 @@ struct HostState {
   std::string dataDir = "./";
   std::map<std::u16string, int32_t> lexicon;
   int areaStatus = 0;
+  int documentFormat = -1;
+  tvkhost::DocumentResult document;
   tvkhost::CallLog log;
   std::set<void*> hostBlocks;
   std::set<uint8_t*> handedAreas;
@@ -167,6 +169,15 @@ void HostMemFree(void* block) {
   }
 }
 
+int HostDocumentFormat() { return State().documentFormat; }
+
+int HostDocumentOutput(const uint8_t* bytes, int32_t count) {
+  tvkhost::DocumentResult& d = State().document;
+  d.bytes.assign(reinterpret_cast<const char*>(bytes), bytes && count > 0 ? static_cast<size_t>(count) : 0);
+  d.status = count < 0 ? count : 0;
+  return 0;
+}
+
 }  // extern "C"
 
 namespace tvkhost {
@@ -218,6 +229,13 @@ void SetLexicon(const std::vector<std::pair<std::u16string, int32_t>>& words) {
 
 HostLexicon LexiconHandle() { return reinterpret_cast<HostLexicon>(&State().lexicon); }
 void SetAreaStatus(int status) { State().areaStatus = status; }
+void SetDocumentFormat(int format) { State().documentFormat = format; }
+
+DocumentResult TakeDocument() {
+  DocumentResult d = std::move(State().document);
+  State().document = DocumentResult{};
+  return d;
+}
 const CallLog& Log() { return State().log; }
 void ResetLog() { State().log = CallLog{}; }
 std::vector<DataFileFailure> TakeDataFileFailures() { return std::exchange(State().dataFileFailures, {}); }
@@ -235,6 +253,8 @@ void Reset() {
   s.dataDir = "./";
   s.lexicon.clear();
   s.areaStatus = 0;
+  s.documentFormat = -1;
+  s.document = DocumentResult{};
   s.log = CallLog{};
   s.dataFileFailures.clear();
 }

@@ -99,4 +99,10 @@ TVKHOST_API int HostDataDirectory(char* buf, int size);
 TVKHOST_API void HostDataFileFailed(const char* name, int code);
 TVKHOST_API void* HostMemAlloc(int flags, int32_t bytes);
 TVKHOST_API void HostMemFree(void* block);
+// The engine output format in which the host also wants each page written
+// (-1: none, only the character records).
+TVKHOST_API int HostDocumentFormat();
+// The page written in that format: count bytes, or with count below 0 the
+// engine's failure code and no bytes. Answers 0.
+TVKHOST_API int HostDocumentOutput(const uint8_t* bytes, int32_t count);
 }

@@ -28,7 +28,6 @@ namespace {
 constexpr int32_t kImageModeFlagged = 0x20001;
 constexpr int32_t kImageModePlain = 0x20000;
 constexpr int32_t kFormatRawRows = 6;
-constexpr int32_t kFormatPlyx = 1;
 constexpr int32_t kZoneKindText = 12;
 
 int64_t NowMs() {
@@ -84,6 +83,15 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
   return PagePreprocess(1);
 }
 
+// The page in the host's document format, handed to the host whole or not at all.
+void WriteHostDocument(int format) {
+  MemoryStream out;
+  out.Setup(nullptr, 0, 0, 256);
+  const int r = DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
+  if (r < 0) HostDocumentOutput(nullptr, r);
+  else HostDocumentOutput(out.ReadPosition(), static_cast<int32_t>(out.DataEnd() - out.ReadPosition()));
+}
+
 // Recognises the prepared page, writes it out and hands its characters to
 // the host; stops handing them over once a callback asked the module to quit.
 void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcome& out) {
@@ -95,10 +103,14 @@ void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcom
   if (recognised == kErrAborted || recognised == kErrNoLanguageData) out.result = recognised;
 
   ProgressPhaseSet(kPhaseOutput);
+  // Format 3 is written from the page before it is formatted, the others after.
+  const int documentFormat = HostDocumentFormat();
+  if (documentFormat == kFormatPlyxL) WriteHostDocument(documentFormat);
   DocumentFormat();
+  if (documentFormat >= 0 && documentFormat != kFormatPlyxL) WriteHostDocument(documentFormat);
   MemoryStream text;
   text.Setup(nullptr, 0, 0, 256);
-  DocumentWrite(&text.Callbacks(), kFormatPlyx, 1, 0, nullptr);
+  DocumentWrite(&text.Callbacks(), kFormatPlyxE, 1, 0, nullptr);
   SortedRecordList zones;
   PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
                   out.records, image, nullptr);

@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtiff-dev libtiff-tools libpng-dev libfreetype-dev fonts-dejavu-core
           libleptonica-dev netpbm imagemagick poppler-utils python3 python3-numpy time
-          wamerican wbritish fonts-liberation2)
+          wamerican wbritish fonts-liberation2 libjpeg62-turbo-dev ghostscript chromium)
 # The fonts of the evaluation tiers, from the tier table (package: field 4).
 mapfile -t EVAL_FONTS < <(awk -F, '!/^#/ && NF == 7 && ($3 == "dev" || $3 == "test") { print $4 }' \
                           tools/fonts/tiers.csv | sort -u)

@@ -91,7 +91,7 @@ TEST_F(Cli, EachBadPageGetsOneLineNamingFileAndReason) {
       {"missing.pbm", "cannot open: No such file or directory"},
       {"truncated.pbm", "truncated PBM data"},
       {"50dpi.tif", "resolution 50 x 50 dpi is outside 70 to 900 dpi"},
-      {"notes.txt", "not a PBM, TIFF or PNG image"},
+      {"notes.txt", "not a PBM, PGM, PPM, TIFF, PNG or JPEG image"},
   };
   for (const auto& c : cases) {
     ProcessResult r = Tarvisk({Path(c.file)});
@@ -124,7 +124,8 @@ TEST_F(Cli, RealModuleRunsEveryGoodFormatAndTheSample) {
   const std::vector<std::string> lines = Lines(r.err);
   ASSERT_EQ(lines.size(), 5u) << r.err;
   for (const std::string& line : lines)
-    EXPECT_TRUE(std::regex_match(line, std::regex("characters [0-9]+ recognition_s [0-9]+ total_s [0-9]+")))
+    EXPECT_TRUE(std::regex_match(line, std::regex("characters [0-9]+ recognition_s [0-9]+ total_s [0-9]+( "
+                                                  "noise_components [0-9]+)?( threshold [0-9]+)?")))
         << line;
 }
 

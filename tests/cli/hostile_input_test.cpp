@@ -361,7 +361,7 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   EXPECT_EQ(r.out, fake + fake);
   EXPECT_EQ(r.err, Path("middle-bad.pbm") + " (page 3): empty PBM image (0 x 8 pixels)\n");
 
-  // A grey image between two bilevel ones of a TIFF.
+  // A grey image between two bilevel ones of a TIFF is read like them.
   TIFF* tif = TIFFOpen(Path("grey-middle.tif").c_str(), "w");
   ASSERT_NE(tif, nullptr);
   for (int p = 0; p < 3; ++p) {
@@ -378,9 +378,9 @@ TEST_F(HostileInput, EveryPageOfAMultiPageFileRunsInOrder) {
   }
   TIFFClose(tif);
   r = RunProgram(Host({Path("grey-middle.tif")}), {}, "/dev/null", kTimeLimit);
-  EXPECT_EQ(r.exitCode, 1);
-  EXPECT_EQ(r.out, fake + fake);
-  EXPECT_EQ(r.err, Path("grey-middle.tif") + " (page 2): not a bilevel TIFF (1 sample of 8 bits)\n");
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_EQ(r.out, fake + fake + fake);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(HostileInput, PageThroughAPipeOnStandardInput) {

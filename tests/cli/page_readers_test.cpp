@@ -165,15 +165,13 @@ std::string PngHeaderOnly(uint32_t width, uint32_t height) {
 TEST_F(PageReaders, BadFilesFailWithAReason) {
   const std::string g4 = ReadFile(Convert({"pnmtotiff", "-g4"}, pbmPath(), "g4.tif"));
   const std::string png = ReadFile(Convert({"pnmtopng"}, pbmPath(), "p.png"));
-  WriteFile(dir.Path("grey.pgm"), "P5\n4 4\n255\n" + std::string(16, '\x80'));
-  const std::string greyTiff = ReadFile(Convert({"pnmtotiff"}, dir.Path("grey.pgm"), "grey.tif"));
   struct Case {
     const char* name;
     std::string bytes;
     const char* reason;
   } cases[] = {
       {"empty file", "", "empty file"},
-      {"text", "hello\n", "not a PBM, TIFF or PNG image"},
+      {"text", "hello\n", "not a PBM, PGM, PPM, TIFF, PNG or JPEG image"},
       {"PBM header cut after the width", "P4\n12", "bad PBM header"},
       {"PBM header cut before the raster", "P4\n12 2", "truncated PBM header"},
       {"PBM height run into the raster", "P4\n12 2x", "bad PBM header"},
@@ -185,7 +183,6 @@ TEST_F(PageReaders, BadFilesFailWithAReason) {
       {"PBM size past 32 bits", "P4\n99999999999 1\n", "bad PBM header"},
       {"TIFF header only", std::string("II*\0\0\0\0\0", 8), "bad TIFF file"},
       {"TIFF cut in half", g4.substr(0, g4.size() / 2), "TIFF"},
-      {"grey TIFF", greyTiff, "not a bilevel TIFF"},
       {"PNG cut in half", png.substr(0, png.size() / 2), "bad PNG data"},
       {"PNG of absurd size", PngHeaderOnly(100000000, 100000000), "bad PNG data"},
       {"PNG of zero size", PngHeaderOnly(0, 0), "bad PNG data"},

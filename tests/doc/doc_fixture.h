@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,16 @@ class DocTest : public tvk::testbench::StartedEngineTest {
     lastWrite_ = tvk::DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
     return std::string(reinterpret_cast<const char*>(out.ReadPosition()),
                        static_cast<size_t>(out.DataEnd() - out.ReadPosition()));
+  }
+
+  // Sets a string or an integer setting.
+  void SetString(int id, const char* text) {
+    const tvk::PropRecord r{id, 0, static_cast<int32_t>(std::strlen(text)), const_cast<char*>(text)};
+    ASSERT_EQ(tvk::SettingsSet(1, &r), 0);
+  }
+  void SetInt(int id, int value) {
+    const tvk::PropRecord r{id, value, 0, nullptr};
+    ASSERT_EQ(tvk::SettingsSet(1, &r), 0);
   }
 
   int lastWrite_ = 0;

@@ -18,6 +18,7 @@ struct FakeWord {
   int32_t confidence;  // of every reading
   uint16_t wordFlags = 0;
   uint32_t kind = 0;  // reading kind bits
+  int16_t x = -1;     // left pixel; -1: one word space after the word before
 };
 
 struct FakeLine {
@@ -72,6 +73,7 @@ class FakeWordSource final : public tvk::WordSource {
         int x = l.left;
         for (const FakeWord& fw : l.words) {
           auto w = std::make_unique<Word>();
+          if (fw.x >= 0) x = fw.x;
           w->text = fw.text;
           w->readings.reserve(fw.text.size());
           const int top = l.baseline - kCharHeight + 1;

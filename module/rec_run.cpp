@@ -44,12 +44,14 @@ bool InCoordinateRange(int32_t low, int32_t high) { return 0 <= low && low <= hi
 // The host's page as the engine can take it: kErrInvalidArgument for a size,
 // row length or resolution no page has (resolutions outside the supported
 // range included), kErrRegionRects for a zone handed over that is inverted
-// or outside 16-bit coordinates.
+// or outside 16-bit coordinates, kErrPageUnsupported for more pixels than
+// the page budgets hold.
 int HostPageCheck(const CImage* image, const ImageAreaDesc& d) {
   const bool sizes = d.width >= 1 && d.rows >= 1 && d.bytesPerRow >= (int64_t{d.width} + 7) / 8;
   const bool dpi = d.xResolution >= kTarviskMinDpi && d.xResolution <= kTarviskMaxDpi &&
                    d.yResolution >= kTarviskMinDpi && d.yResolution <= kTarviskMaxDpi;
   if (!sizes || !dpi) return kErrInvalidArgument;
+  if (int64_t{d.width} * d.rows > kTarviskMaxPagePixels) return kErrPageUnsupported;
   const int32_t n = image->zones ? image->zoneCount : 0;
   for (int32_t i = 0; i < n; ++i) {
     const CZone& z = image->zones[i];

@@ -8,6 +8,8 @@
 #include "core/rect_list.h"
 #include "core/regions.h"
 #include "core/run_list.h"
+#include "pageprep/rule_boxes.h"
+#include "pageprep/rule_segments.h"
 #include "tvk/ipslib.h"
 
 namespace tvk {
@@ -45,8 +47,6 @@ int PageAuxRecordClear();
 // auxiliary record, the ruling segments and boxes, everything it holds,
 // the page's own data (nothing yet).
 void PageAuxRecordFree();
-void RuleSegmentsFree();
-void RuleBoxesFree();
 void PagePrepFreeAll();
 void PagePrepPageEnd();
 
@@ -74,11 +74,6 @@ void ImageSetupSucceededClear();
 // preprocessing word, once per page); 0, or an engine code: -810 for a
 // resolution or page geometry it does not support, -130 without memory.
 int PreprocessRun(const PrepPageImage& page);
-// The ruling detection's thresholds from the page resolution (nothing yet).
-void RulesSetThresholds();
-// The vertical and horizontal ruling segments found on the page (0 yet).
-int RuleSegmentCountV();
-int RuleSegmentCountH();
 
 // Region registry.
 // The regions' run lists and cached block objects become stale.
@@ -117,27 +112,10 @@ void RegionImageStatsRefresh();
 // The page total of the regions' line estimates; -1 until measured.
 int RegionImageStatsTotal();
 
-// One horizontal rule segment of the page: its left column x1 at row y1,
-// right column x2 at row y2, thickness and flags (2: no text decoration;
-// 0x1000: recognition used it as an underline or fill-in rule).
-struct RuleSegment {
-  RuleSegment* next;
-  int16_t x1, y1, x2, y2;
-  int16_t thickness;
-  uint16_t flags;
-};
-inline constexpr uint16_t kRuleNotText = 2;
-inline constexpr uint16_t kRuleUsed = 0x1000;
-// The page's horizontal rule segments in the order recorded, null for none.
-RuleSegment* RuleSegmentFirstH();
 struct Fragment;
-// Records the fragment as a rule segment of the page (orientation 0
-// horizontal, 1 vertical) through its box's middle row or column.
-void RuleSegmentAdd(const Fragment* fragment, int orientation);
-
 // 1 when the fragment is a ruling line of the orientation (0 horizontal, 1
 // vertical): it becomes rule segments and the pieces of ink that touched it
-// go onto *pieces; 0 otherwise (the ruling-line test is not built yet: 0).
+// go onto *pieces; 0 otherwise.
 int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces);
 // For a fragment of a zone read inverted: 1 when fewer than a quarter of
 // its pixels (at label-map scale) lie in the page's inverted-areas mask and

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "module/tarvisk.h"
 #include "tests/cli/cli_support.h"
 
 namespace tvkclitest {
@@ -259,6 +260,22 @@ TEST_F(HostilePages, SolidBlackBlocksReadNothing) {
   block.Fill([](int32_t x, int32_t y) { return x >= 100 && x < 300 && y >= 200 && y < 300; });
   const Outcome o = Read(block);
   EXPECT_EQ(StatOf(o.stats, "characters"), 0) << o.run.out;
+}
+
+// A page of more pixels than the budgets hold is refused, naming the limit,
+// and the page after it in the same file is read as it is alone.
+TEST_F(HostilePages, APageBeyondThePixelLimitIsRefusedAndTheNextPageRuns) {
+  const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
+  const Page huge(10000, int32_t(kTarviskMaxPagePixels / 10000 + 1));
+  const std::string path = dir_.Path("pages.pbm");
+  WriteFile(path, huge.Pbm() + text.Pbm());
+  const ProcessResult both =
+      RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"), path});
+  EXPECT_EQ(both.exitCode, 1) << both.err;
+  EXPECT_NE(both.err.find("10000 x " + std::to_string(huge.height)), std::string::npos) << both.err;
+  EXPECT_NE(both.err.find("at most " + std::to_string(kTarviskMaxPagePixels) + " pixels"), std::string::npos)
+      << both.err;
+  EXPECT_EQ(both.out, Read(text).run.out);
 }
 
 // A text page reads as before: no component of it is set aside.

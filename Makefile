@@ -5,7 +5,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench eval format clean data data-check data-lexicons
+.PHONY: all setup build demo check check-sanitize bench eval format format-check clean data data-check data-lexicons
 
 all: build
 
@@ -23,6 +23,7 @@ demo: build
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@$(MAKE) --no-print-directory format-check
 
 check-sanitize: setup
 	cmake -S . -B $(BUILD_SAN) -DTVK_SANITIZE=ON -DTVK_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug $(CMAKE_ARGS)
@@ -87,6 +88,11 @@ eval: build
 format:
 	@bash scripts/setup.sh format
 	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format -i --style=file
+
+# Fails when a C++ source of the tree is not laid out by .clang-format.
+format-check:
+	@bash scripts/setup.sh format
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror --style=file
 
 clean:
 	rm -rf $(BUILD) $(BUILD_SAN)

@@ -25,7 +25,8 @@ const tvkblocks::Page& MisalignedPage() {
     for (int i = 0; i < kLinesPerColumn; ++i) lines.push_back(samples[i % 4]);
     const std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
     tvkblocks::Page left = RenderTextPage(lines, 10, font);
-    const tvkblocks::Page right = RenderTextPage(std::vector<std::string>(lines.begin(), lines.begin() + 32), 12, font);
+    const tvkblocks::Page right =
+        RenderTextPage(std::vector<std::string>(lines.begin(), lines.begin() + 32), 12, font);
     if (left.bits.empty() || right.bits.size() != left.bits.size()) return tvkblocks::Page{};
     const int32_t rowBytes = (left.width + 7) / 8;
     for (int32_t y = 0; y < left.rows; ++y)

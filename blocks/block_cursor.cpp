@@ -5,10 +5,13 @@
 
 #include "blocks/block_services.h"
 #include "blocks/block_set.h"
+#include "core/prep_hooks.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
-#include "pageprep/pageprep_services.h"
-#include "recog/recog_services.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
+#include "records/span_pool.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
@@ -32,6 +35,12 @@ struct Cursor {
 Cursor g;
 BlockSet::Blocks g_none;  // the empty list of a region without set
 uint16_t g_suppressRelease = 0;
+
+int NoLineSink(Fragment* chain, int, const BlockStats*) {
+  FragmentChainFree(chain);
+  return kErrState;
+}
+BlockLineSink g_lineSink = NoLineSink;
 
 struct PullBound {
   int32_t shortResults = 0;
@@ -149,7 +158,7 @@ Fragment* BlockToFragments(Block* block, int region, int* abort) {
       *abort = 1;
       return nullptr;
     }
-    if (inverted && InvertedMaskBoxTest(f) == 1) {
+    if (inverted && PrepInvertedMaskBoxTest(f) == 1) {
       FragmentFree(f);
       continue;
     }
@@ -181,6 +190,8 @@ void BlockCursorForgetSet(const BlockSet* set) {
   g.current = g.end = g_none.end();
   g.exhausted = 1;
 }
+
+void BlockLineSinkSet(BlockLineSink sink) { g_lineSink = sink ? sink : NoLineSink; }
 
 void BlockCursorSuppressOn() { g_suppressRelease = 1; }
 void BlockCursorSuppressOff() { g_suppressRelease = 0; }
@@ -221,7 +232,7 @@ int BlockCursor::Next() {
   }
   int abort = 0;
   Fragment* chain = BlockToFragments(block, g.region, &abort);
-  if (!abort && chain && LineBuildFromSegment(chain, kNoResplit, &block->stats) < 0) abort = 1;
+  if (!abort && chain && g_lineSink(chain, kNoResplit, &block->stats) < 0) abort = 1;
   if (abort) return RetryOrDrop();
   LineSegCompleteRowSet(g.region, block->stats.Bottom());
   if (!g_suppressRelease && g.region != 0) DropCurrent();

@@ -1,15 +1,25 @@
 // Services of region block decomposition that the page steps, page
 // preparation and text recognition call: the per-page parameters and
 // allocator, the clearing of the regions' cached decompositions, and the
-// block cursor through which recognition pulls text lines.
+// block cursor through which recognition pulls text lines, with the line
+// sink to which it hands each block.
 #pragma once
 
 #include <cstdint>
 
 #include "blocks/block_stats.h"
 #include "core/strip_iter.h"
+#include "tvk/row_span.h"
 
 namespace tvk {
+
+// Where the cursor hands each block: its fragment chain (ordered by left
+// column), flags and measures. The sink takes the chain in every case and
+// answers 0, or a negative code after freeing it when the line cannot be
+// made. Engine start installs text recognition's line builder; without a
+// sink the chain is freed and the block fails.
+using BlockLineSink = int (*)(Fragment* chain, int flags, const BlockStats* measures);
+void BlockLineSinkSet(BlockLineSink sink);
 
 // Clears every region's decomposition, fills the parameters from the page
 // resolution and registers the block-set destructor (its result).

@@ -14,15 +14,14 @@
 #include "blocks/strip_analyzer.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
+#include "core/prep_hooks.h"
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
-#include "pageprep/pageprep_services.h"
 
 namespace tvk {
 namespace {
 
-constexpr int32_t kImageModeBroken = 3;
 constexpr int32_t kTypeSeparated = 1;
 
 BlockDecompParams g_params{};
@@ -142,14 +141,15 @@ void RegionObjectsMarkValid() { g_objectsValid = true; }
 bool RegionObjectsValid() { return g_objectsValid; }
 
 SpanSource* SpanSourceCreateForRegion(int region, SpanAllocator* allocator) {
-  const bool eight = StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeBroken;
+  const bool eight =
+      StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeLowResolution;
   auto* source = EngCreate<SpanSource>(allocator, eight ? 1u : 0u, nullptr);
   if (!source) return nullptr;
   int previous = 0;
   PPSelectLifetime(kLifePerm, &previous);
   bool owned = false;
   int shift = 0;
-  RunList* runs = RegionRunList(region, &owned, &shift);
+  RunList* runs = PrepRegionRunList(region, &owned, &shift);
   // An owned list's header came from the lifetime pool: the source keeps a
   // header of its own so that it frees it with MemFree.
   if (runs && owned) {

@@ -91,7 +91,8 @@ SpanRect SpanMeasuredList::ShearedBounds() {
     int32_t t = INT32_MAX, b = INT32_MIN, l = INT32_MAX, r = INT32_MIN;
     for (const SpanRef& c : items) {
       const bool empty = c->box.IsEmpty();  // an empty box counts as rows 0..0
-      t = std::min(t, empty ? 0 : c->box.Top() + c->shift), b = std::max(b, empty ? 0 : c->box.Bottom() + c->shift);
+      t = std::min(t, empty ? 0 : c->box.Top() + c->shift),
+      b = std::max(b, empty ? 0 : c->box.Bottom() + c->shift);
       l = std::min<int32_t>(l, c->box.left), r = std::max<int32_t>(r, c->box.right);
     }
     sheared_.Set(t, b, l, r);
@@ -102,9 +103,13 @@ SpanRect SpanMeasuredList::ShearedBounds() {
 
 // ---- Piece outline ------------------------------------------------------------
 
-OutlineEntry LinePiece::FirstEntry() const { return outline.empty() ? OutlineEntry{} : outline.begin()->second; }
+OutlineEntry LinePiece::FirstEntry() const {
+  return outline.empty() ? OutlineEntry{} : outline.begin()->second;
+}
 
-OutlineEntry LinePiece::LastEntry() const { return outline.empty() ? OutlineEntry{} : outline.rbegin()->second; }
+OutlineEntry LinePiece::LastEntry() const {
+  return outline.empty() ? OutlineEntry{} : outline.rbegin()->second;
+}
 
 OutlineEntry LinePiece::RowsAt(int32_t column) const {
   if (outline.empty()) return OutlineEntry{};
@@ -149,16 +154,18 @@ void LinePiece::Merge(LinePiece* other, std::vector<int32_t>* stripsOut, const S
   const OutlineEntry f = FirstEntry(), l = LastEntry();
   if (stripsOut && !other->outline.empty()) {
     stripsOut->clear();
-    for (int32_t s = analyser.StripOfColumn(other->FirstEntry().column); s < analyser.StripOfColumn(f.column); ++s)
-      stripsOut->push_back(s);
-    for (int32_t s = analyser.StripOfColumn(l.column) + 1; s <= analyser.StripOfColumn(other->LastEntry().column);
+    for (int32_t s = analyser.StripOfColumn(other->FirstEntry().column); s < analyser.StripOfColumn(f.column);
          ++s)
+      stripsOut->push_back(s);
+    for (int32_t s = analyser.StripOfColumn(l.column) + 1;
+         s <= analyser.StripOfColumn(other->LastEntry().column); ++s)
       stripsOut->push_back(s);
   }
   // Rows inside this piece's range are those of the piece before the merge.
   std::vector<OutlineEntry> set;
   for (const auto& [column, entry] : other->outline)
-    set.push_back(column < f.column || column > l.column || outline.empty() ? entry : Unite(entry, RowsAt(column)));
+    set.push_back(column < f.column || column > l.column || outline.empty() ? entry
+                                                                            : Unite(entry, RowsAt(column)));
   for (const OutlineEntry& e : set) SetEntry(e.column, e.top, e.bottom);
   peak += other->peak;
 }
@@ -194,7 +201,8 @@ void StripAnalyzer::BuildLinePieces() {
 
 void StripAnalyzer::RemoveMergedPieces(bool fromStrips) {
   if (fromStrips)
-    for (StripRecord& s : strips_) s.pieces.remove_if([](const LinePiece* p) { return p->mergedInto != nullptr; });
+    for (StripRecord& s : strips_)
+      s.pieces.remove_if([](const LinePiece* p) { return p->mergedInto != nullptr; });
   for (auto it = pieces_.begin(); it != pieces_.end();) {
     if (!(*it)->mergedInto) {
       ++it;

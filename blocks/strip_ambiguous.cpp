@@ -24,7 +24,8 @@ int32_t PieceSplitRows(const std::vector<uint32_t>& profile, const SpanRect& box
   const OutlineEntry b{box.top, box.bottom, 0};
   const auto entry = [&](const LinePiece* q) { return side == kLeft ? q->LastEntry() : q->FirstEntry(); };
   size_t i = 0;
-  while (i < neighbours.size() && 2 * RowOverlap(entry(neighbours[i]), b) <= entry(neighbours[i]).Height()) ++i;
+  while (i < neighbours.size() && 2 * RowOverlap(entry(neighbours[i]), b) <= entry(neighbours[i]).Height())
+    ++i;
   if (i == neighbours.size()) return kNoSplit;
   int64_t sum = 0;
   OutlineEntry prev = entry(neighbours[i]);
@@ -36,7 +37,8 @@ int32_t PieceSplitRows(const std::vector<uint32_t>& profile, const SpanRect& box
     if (from <= to) {
       int32_t bestRow = from;
       for (int32_t r = from; r <= to; ++r)
-        if (profile[static_cast<size_t>(r - box.top)] < profile[static_cast<size_t>(bestRow - box.top)]) bestRow = r;
+        if (profile[static_cast<size_t>(r - box.top)] < profile[static_cast<size_t>(bestRow - box.top)])
+          bestRow = r;
       sum += profile[static_cast<size_t>(bestRow - box.top)];
       rows->push_back(bestRow);
     }
@@ -85,7 +87,8 @@ void StripAnalyzer::AddPieceToItsStrips(LinePiece* p) {
 }
 
 void StripAnalyzer::CutLeftOf(LinePiece* p, int32_t x) {
-  for (int32_t s = StripOfColumn(p->FirstEntry().column); s < StripOfColumn(x); ++s) RemoveFromStrip(s, p, nullptr);
+  for (int32_t s = StripOfColumn(p->FirstEntry().column); s < StripOfColumn(x); ++s)
+    RemoveFromStrip(s, p, nullptr);
   const auto end = p->outline.lower_bound(x);
   if (end == p->outline.begin()) return;
   const OutlineEntry last = std::prev(end)->second;
@@ -94,7 +97,8 @@ void StripAnalyzer::CutLeftOf(LinePiece* p, int32_t x) {
 }
 
 void StripAnalyzer::CutRightOf(LinePiece* p, int32_t x) {
-  for (int32_t s = StripOfColumn(x) + 1; s <= StripOfColumn(p->LastEntry().column); ++s) RemoveFromStrip(s, p, nullptr);
+  for (int32_t s = StripOfColumn(x) + 1; s <= StripOfColumn(p->LastEntry().column); ++s)
+    RemoveFromStrip(s, p, nullptr);
   const auto from = p->outline.upper_bound(x);
   if (from == p->outline.end()) return;
   const OutlineEntry nearest = from->second;

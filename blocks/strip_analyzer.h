@@ -215,7 +215,8 @@ class StripAnalyzer {
   void CutRightOf(LinePiece* p, int32_t x);
   void RemovePieceFromItsStrips(const LinePiece* p);
   void AddPieceToItsStrips(LinePiece* p);
-  bool SplitPieceByProfile(LinePiece* p, const std::vector<LinePiece*>& left, const std::vector<LinePiece*>& right);
+  bool SplitPieceByProfile(LinePiece* p, const std::vector<LinePiece*>& left,
+                           const std::vector<LinePiece*>& right);
   // Replaces p (freed) by pieces cut at the rows, each deskewed anew.
   void SplitPieceAtRows(LinePiece* p, const std::vector<int32_t>& rows);
   void SkewPiece(LinePiece* piece);
@@ -242,13 +243,13 @@ class StripAnalyzer {
   void PlaceLeftoverComponents();
   void DistributeComponent(SpanMeasuredList* work, const std::vector<LinePiece*>& candidates, int32_t left,
                            int32_t right);
-  bool IsTallMark(const SpanRef& p, const LinePiece* q, const OutlineEntry& rq, const OutlineEntry& rn, int32_t ovQ,
-                  int32_t ovN, uint32_t valley) const;
+  bool IsTallMark(const SpanRef& p, const LinePiece* q, const OutlineEntry& rq, const OutlineEntry& rn,
+                  int32_t ovQ, int32_t ovN, uint32_t valley) const;
   void PlaceSmallComponents();
   // The nearest piece of strip s to rows within margin, and the pair of
   // pieces around it that the component lies between.
-  void NearestPieces(int32_t s, const OutlineEntry& rows, int32_t margin, PieceRows* nearest, PieceRows* upper,
-                     PieceRows* lower) const;
+  void NearestPieces(int32_t s, const OutlineEntry& rows, int32_t margin, PieceRows* nearest,
+                     PieceRows* upper, PieceRows* lower) const;
   // Sheared rows of a component.
   int32_t ShearedTop(const SpanRef& c) const { return c->box.Top() + c->shift; }
   int32_t ShearedBottom(const SpanRef& c) const { return c->box.Bottom() + c->shift; }

@@ -72,8 +72,8 @@ void StripAnalyzer::AssignComponents() {
                                std::max<int32_t>(strip.startColumn, c->box.left) + 1;
         const int64_t weight = static_cast<int64_t>(ov) * std::max(common, 0);
         const int32_t d = rows.Height() - ov;  // the piece's rows the component leaves uncovered
-        const bool replace = best && best != p && ov > q3 && bestOv > q3 ? ov - d > bestOv - bestD
-                                                                          : weight > bestWeight;
+        const bool replace =
+            best && best != p && ov > q3 && bestOv > q3 ? ov - d > bestOv - bestD : weight > bestWeight;
         if (replace) best = p, bestOv = ov, bestD = d, bestWeight = weight;
       }
     }
@@ -92,13 +92,15 @@ bool LinePieceIsScattered(LinePiece* piece) {
   for (const SpanRef& r : piece->components.items) c.push_back(r.get());
   const int32_t n = static_cast<int32_t>(c.size());
   if (n < 2) return true;
-  std::stable_sort(c.begin(), c.end(), [](const SpanObject* a, const SpanObject* b) { return a->box.left < b->box.left; });
+  std::stable_sort(c.begin(), c.end(),
+                   [](const SpanObject* a, const SpanObject* b) { return a->box.left < b->box.left; });
   int64_t runs = 0, widths = 0, gaps = 0;
   for (int32_t i = 0; i < n; ++i) {
     const int32_t h = c[static_cast<size_t>(i)]->box.Height();
     runs += (h / 2 + static_cast<int64_t>(c[static_cast<size_t>(i)]->runCount)) / std::max(h, 1);
     widths += c[static_cast<size_t>(i)]->box.Width();
-    if (i > 0) gaps += std::max(c[static_cast<size_t>(i)]->box.left - c[static_cast<size_t>(i - 1)]->box.right, 0);
+    if (i > 0)
+      gaps += std::max(c[static_cast<size_t>(i)]->box.left - c[static_cast<size_t>(i - 1)]->box.right, 0);
   }
   if (runs >= 3 * n) return false;
   const int64_t avgWidth = widths / n, avgGap = gaps / (n - 1);

@@ -81,7 +81,7 @@ bool StripAnalyzer::ThinPieceFits(const LinePiece* n, const LinePiece* p, int32_
   if (RowOverlap(nl, pl) > 0 || d < 0) d = 0;
   const int32_t start = strips_[static_cast<size_t>(s)].startColumn;
   const OutlineEntry q = n->RowsBetween(start - xDpi_, start);
-  if (25 * hp < xDpi_ && 16 * d < xDpi_) return true;  // a tiny mark close to the line
+  if (25 * hp < xDpi_ && 16 * d < xDpi_) return true;    // a tiny mark close to the line
   return 20 * hp < xDpi_ && 2 * RowOverlap(q, pl) > hp;  // a small mark beside its rows
 }
 
@@ -200,7 +200,8 @@ void StripAnalyzer::ExtendUnlinked(int32_t s) {
     int32_t u = 0, v = 0;
     bool use = false;
     auto it = next.pieces.begin();
-    for (; it != next.pieces.end() && (*it)->FirstEntry().bottom <= e.top; ++it) u = (*it)->FirstEntry().bottom + 1;
+    for (; it != next.pieces.end() && (*it)->FirstEntry().bottom <= e.top; ++it)
+      u = (*it)->FirstEntry().bottom + 1;
     if (it == next.pieces.end()) {
       v = e.bottom;
       use = good(u, v);

@@ -31,7 +31,8 @@ void StripAnalyzer::FillRowProfiles() {
     for (int32_t s = s1; s <= s2; ++s) {
       std::vector<uint32_t>& p = strips_[static_cast<size_t>(s)].rowProfile;
       const int32_t lo = std::max(r0, 0), hi = std::min(r1, static_cast<int32_t>(p.size()));
-      for (int32_t r = lo; r < hi; ++r) p[static_cast<size_t>(r)] += weighted && r >= r0 + third && r < r1 - third ? 2 * v : v;
+      for (int32_t r = lo; r < hi; ++r)
+        p[static_cast<size_t>(r)] += weighted && r >= r0 + third && r < r1 - third ? 2 * v : v;
     }
   }
 }
@@ -65,7 +66,8 @@ void RowProfileFindLines(const uint32_t* profile, int32_t firstRow, int32_t leng
       out->push_back(line);
       state = kOutside;
     } else if (p * d > valley * c) {
-      line.end = valleyRow, line.peak = static_cast<int32_t>(peak), line.valleyAfter = static_cast<int32_t>(valley);
+      line.end = valleyRow, line.peak = static_cast<int32_t>(peak),
+      line.valleyAfter = static_cast<int32_t>(valley);
       out->push_back(line);
       line = {valleyRow + 1, 0, 0, static_cast<int32_t>(valley), 0};
       peak = p;
@@ -114,7 +116,8 @@ void StripAnalyzer::ComputeConsistency() {
   for (const StripRecord& s : strips_)
     for (size_t r = 0; r < total.size() && r < s.rowProfile.size(); ++r) total[r] += s.rowProfile[r];
   regionLines_.clear();
-  RowProfileFindLines(total.data(), shearedTop_, static_cast<int32_t>(total.size()), 1, 2, 2, 1, &regionLines_);
+  RowProfileFindLines(total.data(), shearedTop_, static_cast<int32_t>(total.size()), 1, 2, 2, 1,
+                      &regionLines_);
   int32_t g = 0, gv = 0, gap = 0;
   TextLineStats(regionLines_, &g, &gv, &gap);
   int64_t peaks = 0, valleys = 0;

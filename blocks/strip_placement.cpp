@@ -21,8 +21,8 @@ int32_t RowDistance(const OutlineEntry& a, const OutlineEntry& b) {
 
 // The lowest entry over rows from..to clipped to the box (the first on
 // ties) and its absolute row; UINT32_MAX when no row is left.
-uint32_t ProfileMinimumRow(const std::vector<uint32_t>& profile, const SpanRect& box, int32_t from, int32_t to,
-                           int32_t* rowOut) {
+uint32_t ProfileMinimumRow(const std::vector<uint32_t>& profile, const SpanRect& box, int32_t from,
+                           int32_t to, int32_t* rowOut) {
   uint32_t best = UINT32_MAX;
   *rowOut = from;
   for (int32_t r = std::max<int32_t>(from, box.top); r <= std::min<int32_t>(to, box.bottom); ++r) {
@@ -37,7 +37,8 @@ uint32_t ProfileMinimumRow(const std::vector<uint32_t>& profile, const SpanRect&
 int32_t ComponentsMedianRunLength(const SpanList& list, int32_t from, int32_t to) {
   std::vector<uint32_t> lengths;
   for (const SpanRef& c : list.items)
-    if (c->box.left < to && c->box.right > from) lengths.push_back(c->pixelCount / std::max<uint32_t>(c->runCount, 1));
+    if (c->box.left < to && c->box.right > from)
+      lengths.push_back(c->pixelCount / std::max<uint32_t>(c->runCount, 1));
   return static_cast<int32_t>(MedianEntry(lengths));
 }
 
@@ -79,8 +80,8 @@ uint32_t MedianEntry(std::vector<uint32_t> v) {
   return v[v.size() / 2];
 }
 
-bool StripAnalyzer::IsTallMark(const SpanRef& p, const LinePiece* q, const OutlineEntry& rq, const OutlineEntry& rn,
-                               int32_t ovQ, int32_t ovN, uint32_t valley) const {
+bool StripAnalyzer::IsTallMark(const SpanRef& p, const LinePiece* q, const OutlineEntry& rq,
+                               const OutlineEntry& rn, int32_t ovQ, int32_t ovN, uint32_t valley) const {
   const int64_t h = p->box.Height(), w = p->box.Width(), runs = p->runCount, pixels = p->pixelCount;
   if (p->box.right > bounds_.right - xDpi_) return false;
   if (8 * h < yDpi_ || 3 * ovQ < 2 * ovN) return false;
@@ -265,7 +266,8 @@ void StripAnalyzer::PlaceSmallComponents() {
     }
     LinePiece* target = nearest.piece;
     const int32_t h = std::max(upper.rows.Height(), lower.rows.Height());
-    const bool clear = !upper.piece || !lower.piece || (nearest.piece == lower.piece && upper.distance >= 0) ||
+    const bool clear = !upper.piece || !lower.piece ||
+                       (nearest.piece == lower.piece && upper.distance >= 0) ||
                        nearest.distance < lower.distance - h / 5;
     if (!clear) {
       int32_t dx1 = 0, dy1 = 0, dx2 = 0, dy2 = 0;

@@ -262,6 +262,36 @@ int16_t PolygonEdgeDistance(int16_t x, int16_t y, const PointList* polygon, int 
   return static_cast<int16_t>(std::max(best, -32768));
 }
 
+namespace {
+
+// Whether a crossing at `at` lies on the ray from `from` toward `to` (the
+// end itself only when includeEnd).
+bool OnRay(int at, int from, int to, bool forward, bool includeEnd) {
+  return forward ? (at >= from && (at < to || (includeEnd && at == to)))
+                 : (at <= from && (at > to || (includeEnd && at == to)));
+}
+
+// Where the edge a-b crosses the ray from p toward q, in the ray's
+// coordinate; false when it does not. A horizontal ray meets vertical
+// edges (right: upward ones, left: downward ones) over [top, bottom); a
+// vertical ray meets horizontal edges (down: rightward, up: leftward) over
+// [left, right).
+bool EdgeCrossesRay(PointI16 a, PointI16 b, PointI16 p, PointI16 q, bool horizontal, bool forward,
+                    bool includeEnd, int* at) {
+  if (horizontal) {
+    if (a.x != b.x || (forward ? b.y >= a.y : b.y <= a.y)) return false;
+    if (!(std::min(a.y, b.y) <= p.y && p.y < std::max(a.y, b.y))) return false;
+    *at = a.x;
+    return OnRay(*at, p.x, q.x, forward, includeEnd);
+  }
+  if (a.y != b.y || (forward ? b.x <= a.x : b.x >= a.x)) return false;
+  if (!(std::min(a.x, b.x) <= p.x && p.x < std::max(a.x, b.x))) return false;
+  *at = a.y;
+  return OnRay(*at, p.y, q.y, forward, includeEnd);
+}
+
+}  // namespace
+
 int32_t PolygonRayHit(PointI16* point, PointI16 toward, const PointList* polygon, bool includeEnd) {
   const PointI16 p = *point, q = toward;
   if (Same(p, q) || polygon == nullptr) return -1;
@@ -271,24 +301,8 @@ int32_t PolygonRayHit(PointI16* point, PointI16 toward, const PointList* polygon
   int best = 0;
   for (int32_t i = 0; i < polygon->count; ++i) {
     const PointI16 a = Previous(polygon->points, polygon->count, i), b = polygon->points[i];
-    int at;
-    if (horizontal) {
-      // Right: upward edges; left: downward edges; y-range [top, bottom).
-      if (a.x != b.x || (forward ? b.y >= a.y : b.y <= a.y)) continue;
-      if (!(std::min(a.y, b.y) <= p.y && p.y < std::max(a.y, b.y))) continue;
-      at = a.x;
-      const bool inRange = forward ? (at >= p.x && (at < q.x || (includeEnd && at == q.x)))
-                                   : (at <= p.x && (at > q.x || (includeEnd && at == q.x)));
-      if (!inRange) continue;
-    } else {
-      // Down: rightward edges; up: leftward edges; x-range [left, right).
-      if (a.y != b.y || (forward ? b.x <= a.x : b.x >= a.x)) continue;
-      if (!(std::min(a.x, b.x) <= p.x && p.x < std::max(a.x, b.x))) continue;
-      at = a.y;
-      const bool inRange = forward ? (at >= p.y && (at < q.y || (includeEnd && at == q.y)))
-                                   : (at <= p.y && (at > q.y || (includeEnd && at == q.y)));
-      if (!inRange) continue;
-    }
+    int at = 0;
+    if (!EdgeCrossesRay(a, b, p, q, horizontal, forward, includeEnd, &at)) continue;
     if (hit < 0 || (forward ? at < best : at > best)) {
       hit = i;
       best = at;

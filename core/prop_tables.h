@@ -109,7 +109,8 @@ enum SettingId : int {
   kSettingSkewMeasure = 9,
   kSettingRecognition = 10,       // set and read by recognition
   kSettingDoubtLimit = 11,        // the word doubt test's limit; 0 turns the test off
-  kSettingImageMode = 16,         // 2 on declaration, 3 below 230 dpi at preprocessing
+  kSettingConfidenceHigh = 13,    // upper confidence bound of the PLYX writer's confidences
+  kSettingImageMode = 16,         // ImageMode: 2 on declaration, 3 below 230 dpi at preprocessing
   kSettingForceOutSerial = 15,    // words of a serial up to it leave the word pipeline at once
   kSettingFullRecognition = 17,   // 0: cell recognition by the templates alone, the classifier's
                                   // smaller tables and no lexicon fixes
@@ -118,14 +119,19 @@ enum SettingId : int {
                                   // threshold 7; the output dispatcher clears it
   kSettingSegmentationFlag = 22,  // carried in the PLYX page record; cleared before zoning
   kSettingSimpleLayout = 23,      // 1: the layout pass keeps to one scored run without merges
+  kSettingMSwitch = 24,           // the PLYX page record's 'M' switch
   kSettingOutputFormat = 25,      // default output format code
   kSettingLineEnds = 26,          // line ends of the text writers
-  kSettingModulePath = 28,        // 1 on the module's path
+  kSettingWordValues = 27,        // the PLYX writer's word values; the producer marks
+                                  // numeric words
+  kSettingConfidences = 28,       // the PLYX writer's character confidences; 1 on the
+                                  // module's path
+  kSettingWordBoxes = 29,         // word boxes in the PLYX writer's output
   kSettingCharBoxes = 30,         // character boxes in the writers' output, and no minimum
                                   // fragment size in line segmentation; 1 on the module's path
   kSettingPixelUnits = 31,        // word boxes of the PLYX producer and zone lines in pixels;
                                   // 1 on the module's path
-  kSettingConfidenceLow = 14,     // lower confidence bound of the writers
+  kSettingConfidenceLow = 14,     // lower confidence bound of the writers and the producer
   kSettingRewriteLines = 35,      // lines already written are written again
   kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page; the plain-text
                                   // writer then frames each zone with field markers
@@ -150,6 +156,18 @@ enum SettingId : int {
   kSettingTitle = 50,              // the document title when the PLYX text gives none
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
 };
+
+// Values of setting 16, the image mode.
+enum ImageMode : int32_t {
+  kImageModeNormal = 2,  // set when a page image is declared
+  // A page below 230 dpi, read as low-resolution print: the recognisers
+  // take their broken-print variants (exact reference bands, the second
+  // main network, 8-connected spans, a fifth pass per word).
+  kImageModeLowResolution = 3,
+};
+// The image mode of a page of this resolution: low resolution when either
+// axis is below 230 dpi.
+int32_t ImageModeForResolution(int32_t xResolution, int32_t yResolution);
 
 // Recognition settings (70 rows, integers and strings).
 // ApiGuard(kGuardSettingsSet); unless refused, the requests in order (stopping at the

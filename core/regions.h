@@ -42,7 +42,8 @@ enum RegionPropId : int {
   kRpType = 2,
   kRpOrder = 3,
   kRpLanguageSet = 5,
-  kRpStrictness = 6,  // 2: the lexicon check is strict in the region
+  kRpStrictness = 6,  // 2: the lexicon check is strict in the region, whose words the
+                      // document producer marks numeric
   kRpScaleA = 8,
   kRpInversion = 9,  // 1 marks an inverted zone
   kRpHostZoneIndex = 10,
@@ -52,7 +53,7 @@ enum RegionPropId : int {
   kRpScale = 14,
   kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
   kRpHeaderFooter = 20,
-  kRpParent = 21,
+  kRpParent = 21,  // of a table cell: the table, whose id the producer writes
   kRpFlags = 27,
   kRpChild = 28,
   kRpImageStats = 29,

@@ -96,6 +96,12 @@ void SettingSet(int id, int32_t value) {
   PropTableSet(PropRecord{id, value, 0, nullptr}, SettingsTable(), &g_settings);
 }
 
+int32_t ImageModeForResolution(int32_t xResolution, int32_t yResolution) {
+  constexpr int32_t kLowResolutionBelow = 230;
+  return xResolution < kLowResolutionBelow || yResolution < kLowResolutionBelow ? kImageModeLowResolution
+                                                                                : kImageModeNormal;
+}
+
 int32_t SettingGet(int id) {
   PropRecord r{id, kPropNoValue, 0, nullptr};
   PropTableGet(r, SettingsTable(), &g_settings);

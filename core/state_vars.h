@@ -17,12 +17,12 @@ enum StateVarId : int {
   kStateWordVar = 1,          // the StateWord
   kStateRecogWords = 2,       // word counter of text recognition
   kStateRecogWordPasses = 3,  // word pass counter of text recognition
-  kStateRecogCount4 = 4,      // counters of text recognition
-  kStateRecogCount5 = 5,
-  kStateRecogMaximum = 6,  // largest value reported by text recognition
-  kStatePageNumber = 7,    // page number given to the document writer
-  kStatePagePart = 8,      // region or page part being recognised
-  kStateOrientation = 9,   // +1 upright, -1 turned; 0 when an image is declared
+  kStateRecogCount4 = 4,      // characters the word stream read (a region's first count)
+  kStateRecogCount5 = 5,      // of them, those counted as letters
+  kStateRecogMaximum = 6,     // largest value reported by text recognition
+  kStatePageNumber = 7,       // page number given to the document writer
+  kStatePagePart = 8,         // region or page part being recognised
+  kStateOrientation = 9,      // +1 upright, -1 turned; 0 when an image is declared
   kStateSkewMeasure = 10,
   kStateSkewAngle = 11,
   kStateSkewConfidence = 12,
@@ -41,7 +41,7 @@ enum StateVarId : int {
   kStateRecogCacheEntries = 28,
   kStateGlyphEntries = 29,  // live entries of the adaptive glyph dictionary
   kStateStrokeClass = 30,   // 1 or 2; 0 when an image is declared
-  kStateRecogSum = 31,      // sum kept by text recognition
+  kStateRecogSum = 31,      // confident characters (a region's second count)
 };
 
 // StateWord bits (state variable 1).

@@ -6,8 +6,8 @@
 #include "doc/doc_helpers.h"
 #include "doc/para_classifiers.h"
 #include "doc/unit_scales.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -36,7 +36,7 @@ int Code(const DocLine* l, int32_t i) {
   const DocZone* z = l->zone;
   return z->chars && i >= 0 && i < z->charCount ? z->chars[i].code : 0;
 }
-bool ClassB(int c) { return CharClassTest(c, kClassWordStartB) != 0; }
+bool ClassB(int c) { return CharClassTest(c, kClassNumeric) != 0; }
 
 // At most one character of the run is neither of class 0x80 nor unreadable.
 bool MostlyClassB(const DocLine* l, int32_t from, int32_t to) {

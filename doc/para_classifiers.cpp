@@ -8,8 +8,8 @@
 #include "core/prop_tables.h"
 #include "doc/doc_helpers.h"
 #include "doc/unit_scales.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -79,7 +79,7 @@ void Separators(int* c1, int* c2) {
   *c2 = LangSpecialChar(1);
 }
 
-bool StartClass(int c) { return CharClassTest(c, kClassWordStartB) && CharClassTest(c, kClassWordStartA); }
+bool StartClass(int c) { return CharClassTest(c, kClassNumeric) && CharClassTest(c, kClassStandalone); }
 
 // Step 6: amounts and years are numbers, not labels.
 bool LooksLikeAmount(const DocChar* w, int n) {

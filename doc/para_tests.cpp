@@ -9,8 +9,8 @@
 #include "doc/fuzzy_average.h"
 #include "doc/para_classifiers.h"
 #include "doc/unit_scales.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -100,7 +100,7 @@ int TestCaseChange(const ParaCand* c) {
     return 100;
   const int a = LowerPercent(s.L), b = LowerPercent(s.N);
   if ((a < 10 && b > 80) || (b < 10 && a > 80)) return 100;
-  if (CharClassTest(FirstCode(s.L), kClassWordStartB) && CharClassTest(FirstCode(s.N), kClassWordStartB))
+  if (CharClassTest(FirstCode(s.L), kClassNumeric) && CharClassTest(FirstCode(s.N), kClassNumeric))
     return 100;
   return (s.L->zone->faFlags & kZfaNumberColumn) ? 100 : 0;
 }

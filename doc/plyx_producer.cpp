@@ -20,15 +20,8 @@ namespace tvk {
 
 namespace {
 
-enum Setting : int {
-  kSetConfLower = 14,
-  kSetMarkNumeric = 27,
-  kSetPixelBoxes = 31,
-};
-constexpr int kPropNumeric = 6;
 constexpr int32_t kNumericZone = 2;
 constexpr int kTypeTableCell = 18;
-constexpr int kPropTableId = 21;
 constexpr int kMaxPoints = 200;
 constexpr int kMinFitPoints = 10;
 constexpr int32_t kFlatSlope = 3810;
@@ -94,7 +87,7 @@ bool StandsOnBaseline(uint8_t c) {
 
 bool ChunkIsBaselinePoint(const WordChunkView& c) {
   const WordReading* r = c.best;
-  if ((c.flags & kChunkNoBaseline) || !r || (r->kind & kReadingNoBaseline) || r->length < 1) return false;
+  if ((c.flags & kChunkRescoreMode1) || !r || (r->kind & kReadingNoBaseline) || r->length < 1) return false;
   for (int i = 0; i < r->length; ++i)
     if (!StandsOnBaseline(r->text[i])) return false;
   return true;
@@ -212,13 +205,13 @@ void PlyxEmitLineStart(int zone, const ProducerWord& w, int nChunks) {
   PlyxArgInt(P().recordNumber++);
   Send();
   e->lineOpen = 1;
-  if (w.pipelineFlags & kPipeDropCapital) {
+  if (w.pipelineFlags & kPipeContinues) {
     PlyxCmdBegin('u');
     PlyxArgY(w.top);
     PlyxArgX(w.left);
     PlyxArgX(w.right);
     PlyxArgY(w.bottom);
-    PlyxArgInt((w.pipelineFlags & kPipeDropCapitalTall) ? 1 : 2);
+    PlyxArgInt((w.pipelineFlags & kPipeContinued) ? 1 : 2);
     PlyxArgInt(-2);
     Send();
   }
@@ -237,7 +230,7 @@ void PlyxEmitWhiteRun(const PlyxZoneEntry& e, const ProducerWord& w) {
 }
 
 bool Numeric(int zone, const ProducerWord& w) {
-  return RegionPropGet(zone, kPropNumeric) == kNumericZone && w.lexResult == 0;
+  return RegionPropGet(zone, kRpStrictness) == kNumericZone && w.lexResult == 0;
 }
 
 void ToggleStyles(const WordReading& r) {
@@ -272,8 +265,8 @@ void SendCharBox(const WordChunkView& c) {
 
 void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks, bool collapsed) {
   PlyxCmdBegin('b');
-  const int32_t foot = (w.pipelineFlags & kPipeDropCapital) ? w.bottom : w.baseline;
-  const int32_t leader = (w.wordFlags & kWordLeader) ? 1 : 0;
+  const int32_t foot = (w.pipelineFlags & kPipeContinues) ? w.bottom : w.baseline;
+  const int32_t leader = (w.wordFlags & kWordDottedLeader) ? 1 : 0;
   if (g.pixelBoxes) {
     for (int32_t v : {int32_t{w.left}, int32_t{w.top}, int32_t{w.right}, int32_t{w.bottom}, foot})
       PlyxArgInt(v);
@@ -296,7 +289,7 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
   if (e.currentZoneRef != zone) {
     SendInt('e', zone);
     e.currentZoneRef = static_cast<uint16_t>(zone);
-    if (RegionPropGet(zone, kRpType) == kTypeTableCell) SendInt('n', RegionPropGet(zone, kPropTableId));
+    if (RegionPropGet(zone, kRpType) == kTypeTableCell) SendInt('n', RegionPropGet(zone, kRpParent));
   }
   if (w.lexResult & kLexValueTwo) SendInt('v', 2);
   else if (w.lexResult & kLexValueOne) SendInt('v', 1);
@@ -376,7 +369,7 @@ void OnWord(ProducerWord* w, int zone) {
   PlyxZoneEntry* e = EntryMake(zone);
   if (!e) return;
   BaselineCollectPoints(*w, nChunks);
-  const bool leader = w->wordFlags & kWordLeader, underlined = w->wordFlags & kWordUnderlined;
+  const bool leader = w->wordFlags & kWordDottedLeader, underlined = w->wordFlags & kWordUnderlined;
   if (!table && g.openUnderline && !leader && !underlined) CloseUnderline();
   if (e->lineOpen) {
     PlyxEmitWhiteRun(*e, *w);
@@ -406,9 +399,9 @@ void PlyxProducerLoopReset() {
 }
 
 int PlyxEmitPage() {
-  g.markNumeric = SettingGet(kSetMarkNumeric);
-  g.pixelBoxes = SettingGet(kSetPixelBoxes);
-  g.confLower = SettingGet(kSetConfLower);
+  g.markNumeric = SettingGet(kSettingWordValues);
+  g.pixelBoxes = SettingGet(kSettingPixelUnits);
+  g.confLower = SettingGet(kSettingConfidenceLow);
   PlyxEmitPageStart();
   while (true) {
     ProducerWord* word = nullptr;

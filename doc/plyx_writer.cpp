@@ -18,20 +18,6 @@ namespace tvk {
 
 namespace {
 
-enum Setting : int {
-  kSetConfUpper = 13,
-  kSetConfLower = 14,
-  kSetHeadersFirst = 19,
-  kSetTwentyTwo = 22,
-  kSetTwentyThree = 23,
-  kSetMSwitch = 24,
-  kSetWordValues = 27,
-  kSetConfidences = 28,
-  kSetWordBoxes = 29,
-  kSetCharBoxes = 30,
-  kSetPixelUnits = 31,
-  kSetRewriteLines = 35,
-};
 constexpr uint16_t kFontUsed = 1;
 
 PlyxWriterState g_w{};
@@ -51,14 +37,14 @@ void WriteHeader() {
 }  // namespace
 
 void PlyxReadSwitches() {
-  g_w.wordValues = SettingGet(kSetWordValues);
-  g_w.confidences = SettingGet(kSetConfidences);
-  g_w.wordBoxes = SettingGet(kSetWordBoxes);
-  g_w.charBoxes = SettingGet(kSetCharBoxes);
-  g_w.pixelUnits = SettingGet(kSetPixelUnits);
-  g_w.confUpper = SettingGet(kSetConfUpper);
-  g_w.confLower = SettingGet(kSetConfLower);
-  g_w.mSwitch = SettingGet(kSetMSwitch);
+  g_w.wordValues = SettingGet(kSettingWordValues);
+  g_w.confidences = SettingGet(kSettingConfidences);
+  g_w.wordBoxes = SettingGet(kSettingWordBoxes);
+  g_w.charBoxes = SettingGet(kSettingCharBoxes);
+  g_w.pixelUnits = SettingGet(kSettingPixelUnits);
+  g_w.confUpper = SettingGet(kSettingConfidenceHigh);
+  g_w.confLower = SettingGet(kSettingConfidenceLow);
+  g_w.mSwitch = SettingGet(kSettingMSwitch);
 }
 
 void PlyxPutPageRecord(int third) {
@@ -68,8 +54,8 @@ void PlyxPutPageRecord(int third) {
   PlyxPutRecord('p', {PInt(p.number), PChar(p.orientation == 'L' ? 'L' : 'P'), PInt(third),
                       PChar(p.classValue == 2 ? 'F' : 'S'), PInt(p.rotation), PInt(p.layoutModeValue),
                       PInt(p.xResolution), PInt(p.yResolution), PInt(p.endValues[0]), PInt(p.endValues[1]),
-                      PInt(p.endValues[2]), PInt(p.endValues[3]), PInt(SettingGet(kSetTwentyThree) == 1),
-                      PInt(SettingGet(kSetTwentyTwo) == 1), PInt(g_w.pixelUnits == 1 ? 2 : 1)});
+                      PInt(p.endValues[2]), PInt(p.endValues[3]), PInt(SettingGet(kSettingSimpleLayout) == 1),
+                      PInt(SettingGet(kSettingSegmentationFlag) == 1), PInt(g_w.pixelUnits == 1 ? 2 : 1)});
 }
 
 namespace {
@@ -373,7 +359,7 @@ void WritePlyxB(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
   const bool format4 = Doc().outputFormat == kFormatPlyxP;
   g_w.format4 = format4;
   g_w.page = &page;
-  g_w.rewriteLines = SettingGet(kSetRewriteLines);
+  g_w.rewriteLines = SettingGet(kSettingRewriteLines);
   g_w.lastHalfLines = -1;
   FaStatics& s = FaPageStatics();
   s.cfzBpvsp = nullptr;

@@ -30,7 +30,6 @@ constexpr const char* kMagenta = "1.0 0.0 1.0";
 constexpr const char* kGreen = "0.0 1.0 0.0";
 constexpr const char* kYellow = "1.0 1.0 0.0";
 constexpr const char* kLabelFont = "\n9 /_Times-Roman F\n";
-constexpr uint16_t kPpdCentred = 2;
 
 struct PsFont {
   char name[25];

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 
+#include "records/chunk_flag_bits.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
+
 namespace tvk {
 
 // Statuses of NextWord.
@@ -26,13 +30,8 @@ enum ReadingKindBits : uint32_t {
   kReadingNoBaseline = 0x4 | 0x10,
 };
 
-// Word flag and pipeline flag bits the producer reads.
+// Chunk and lexicon bits the producer reads.
 enum ProducerWordBits : uint32_t {
-  kWordLeader = 0x100,
-  kWordUnderlined = 0x1000,
-  kPipeDropCapital = 0x4000,
-  kPipeDropCapitalTall = 0x8000,
-  kChunkNoBaseline = 0x2000,
   kLexDotted = 0x1,
   kLexValueTwo = 0x400000,
   kLexValueOne = 0x200000,

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 #include "tvk/row_span.h"
 #include "tvk/types.h"
 

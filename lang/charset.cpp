@@ -19,6 +19,7 @@
 #include "lang/lang_data.h"
 #include "lang/lang_read.h"
 #include "lang/lang_services.h"
+#include "records/reading_charset.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -331,6 +332,8 @@ void CharsetClearUnusableParts(CharSet& set) {
 
 void CharsetActivate(CharSet* set, bool withGroups) {
   g_active = set;
+  ReadingCharsetSet(
+      {CharPresenceTable, [](int code) { return CharShapeTest(code, kShapeSeveralPieces) != 0; }});
   if (withGroups) g_groupsOf = set;
 }
 

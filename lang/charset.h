@@ -7,11 +7,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "lang/char_classes.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
-inline constexpr int kCharCodes = 277;     // codes 0..276
 inline constexpr int kMaxParts = 10;       // components per record
 inline constexpr int kMaxSpecial = 10;     // special-list entries
 inline constexpr int kGroupRowBytes = 16;  // row id, then 15 members
@@ -25,9 +24,10 @@ inline constexpr int kLastByteCode = 255;
 
 // Component flags.
 enum CharPartBits : uint16_t { kPartTwoLetter = 0x20, kPartMark = 0x80, kPartUnusable = 0x1000 };
-inline constexpr uint16_t kShapeSpecial = 0x200;     // shape word: joins the special list
-inline constexpr uint16_t kExtraTwoLetter = 0x20;    // extra word: has two-letter components
-inline constexpr int kCodeDotlessGroupMember = 105;  // 'i': sets no group-member flag
+inline constexpr uint16_t kShapeSeveralPieces = 0x1;  // shape word: drawn in several pieces
+inline constexpr uint16_t kShapeSpecial = 0x200;      // shape word: joins the special list
+inline constexpr uint16_t kExtraTwoLetter = 0x20;     // extra word: has two-letter components
+inline constexpr int kCodeDotlessGroupMember = 105;   // 'i': sets no group-member flag
 
 struct CharDesc {
   uint16_t code;

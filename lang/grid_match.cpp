@@ -12,7 +12,9 @@
 #include "lang/mpd_dictionary.h"
 #include "lang/mpd_pools.h"
 #include "raster/count_vectors.h"
-#include "recog/recog_services.h"  // the page height, span chains
+#include "records/guesses.h"
+#include "records/page_values.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -21,7 +23,6 @@ namespace {
 constexpr int kDefaultDpi = 300;
 constexpr int kInitScaleFactor = 23;
 constexpr int kFar = 100000;
-constexpr int kImageModeLowRes = 3;
 constexpr int kNoLexiconScaleFactor = 18;
 constexpr int kRepeatScaleFactor = 1;
 // Exact-repeat statistics: a page of many identical glyphs in its lower
@@ -45,7 +46,7 @@ struct QuarterBox {
 
 // Quarters of the chunk box, each a corner-anchored half (rounded up).
 void BoxQuarters(const Box& b, QuarterBox out[kGridParts]) {
-  const int midY = b.top + (b.bottom - b.top + 1) / 2, midX = b.left + (b.right - b.left + 1) / 2;
+  const int midY = b.top + b.Height() / 2, midX = b.left + b.Width() / 2;
   out[0] = {b.top, midY - 1, b.left, midX - 1};
   out[1] = {b.top, midY - 1, midX, b.right};
   out[2] = {midY, b.bottom, b.left, midX - 1};
@@ -302,10 +303,67 @@ void SlotInsert(Slot* slots, int k, const Slot& s) {
 
 }  // namespace
 
+namespace {
+
+// One comparison of a glyph against the adaptive dictionary's entries: the
+// glyph and its grid, the size and ink tolerances, the part limit, the k
+// best so far and the distance of the worst of them.
+struct GridScan {
+  Schunk* chunk;
+  const GridTemplate* t;
+  int w, h, dh, dw, tol, k, scale;
+  int64_t partLimit;
+  Slot* slots;
+  int32_t worst;
+  int filled;
+};
+
+// The distance of the glyph's grid to an entry's, part by part; false as
+// soon as a part is further than the part limit or the running distance
+// passes the bound. *sum is the sum of the part distances.
+bool GridEntryDistance(const GridScan& sc, const GridTemplate& et, int32_t bound, int32_t* d, int64_t* sum) {
+  int64_t n = 0;
+  *sum = 0;
+  *d = 0;
+  for (int i = 0; i < kGridParts; ++i) {
+    int32_t cnt = 0;
+    const int32_t s = GridProfileDistance(sc.t->parts[i], et.parts[i], 1, &cnt);
+    *sum += s;
+    n += cnt;
+    *d = n ? static_cast<int32_t>((n / 2 + int64_t{sc.scale} * *sum) / n) : 0;
+    if (s > sc.partLimit || *d > bound) return false;
+  }
+  return true;
+}
+
+// The entries of one width bucket that agree with the glyph in size and
+// ink: each near enough takes its place among the k best.
+void GridScanBucket(GridScan& sc, MpdEntry* first) {
+  for (MpdEntry* e = first; e; e = e->next) {
+    const GridTemplate* et = e->gridTemplate;
+    if (!et || std::abs(e->height - sc.h) > sc.dh || std::abs(e->width - sc.w) > sc.dw ||
+        std::abs(et->inkMeasure - sc.t->inkMeasure) > sc.tol)
+      continue;
+    const uint32_t key = GridLabelKey(*e);
+    const int32_t bound = SlotBound(sc.slots, sc.filled, key, *e, sc.worst);
+    int64_t sum = 0;
+    int32_t d = 0;
+    if (!GridEntryDistance(sc, *et, bound, &d, &sum) || (sum == 0 && ChunkTaughtEntry(*sc.chunk, e)))
+      continue;
+    if (d == sc.worst && sc.slots[sc.k - 1].entry && e->hits <= sc.slots[sc.k - 1].entry->hits) continue;
+    SlotInsert(sc.slots, sc.k, {e, d, key});
+    sc.filled = 0;
+    while (sc.filled < sc.k && sc.slots[sc.filled].entry) ++sc.filled;
+    if (sc.slots[sc.k - 1].entry) sc.worst = sc.slots[sc.k - 1].distance;
+  }
+}
+
+}  // namespace
+
 int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entries, int32_t* distances) {
   const MpdContext* ctx = MpdCurrentGet();
   if (!ctx || ctx->xResolution != g_xDpi || ctx->yResolution != g_yDpi) return 0;
-  const int w = chunk->box.right - chunk->box.left + 1, h = chunk->box.bottom - chunk->box.top + 1;
+  const int w = chunk->box.Width(), h = chunk->box.Height();
   if (h - 1 > ctx->maxHeight + ctx->maxHeight / 4 || w - 1 > ctx->maxWidth + ctx->maxWidth / 4) return 0;
   if (!chunk->gridTemplate) chunk->gridTemplate = GridMatchReduce(*chunk, 0);
   const auto* t = static_cast<const GridTemplate*>(chunk->gridTemplate);
@@ -314,48 +372,32 @@ int GridMatchCompare(Schunk* chunk, int limit, int k, int scale, MpdEntry** entr
   for (int i = 0; i < k; ++i) slots[i] = {nullptr, kFar, 0};
   int largest = 0;
   for (const GridPart& p : t->parts) largest = std::max(largest, p.rows * p.columns);
-  const int64_t partLimit = (int64_t{largest} * limit * 3 / 2) / std::max(scale, 1);
   const int dh = std::clamp(h / 8, (g_yDpi + 65) / 130, (g_yDpi + 15) / 30);
   const int dw = std::clamp(w / 8, (g_xDpi + 65) / 130, (g_xDpi + 15) / 30);
-  const int tol = GridBigGlyph(w, h) ? 45 : 80;
+  GridScan sc{chunk,
+              t,
+              w,
+              h,
+              dh,
+              dw,
+              GridBigGlyph(w, h) ? 45 : 80,
+              k,
+              scale,
+              (int64_t{largest} * limit * 3 / 2) / std::max(scale, 1),
+              slots,
+              limit,
+              0};
   const int b0 = w / 4, bLow = (w - dw) / 4, bHigh = std::min(kMpdBuckets - 1, (w + dw) / 4);
-  int32_t worst = limit;
-  int filled = 0;
   for (int step = 0; b0 - step >= bLow || b0 + step <= bHigh; ++step)
     for (int side = 0; side < (step ? 2 : 1); ++side) {
       const int b = side ? b0 - step : b0 + step;
-      if (b < bLow || b > bHigh || b < 0) continue;
-      for (MpdEntry* e = ctx->buckets[b]; e; e = e->next) {
-        const GridTemplate* et = e->gridTemplate;
-        if (!et || std::abs(e->height - h) > dh || std::abs(e->width - w) > dw ||
-            std::abs(et->inkMeasure - t->inkMeasure) > tol)
-          continue;
-        const uint32_t key = GridLabelKey(*e);
-        const int32_t bound = SlotBound(slots, filled, key, *e, worst);
-        int64_t sum = 0, n = 0;
-        int32_t d = 0;
-        bool rejected = false;
-        for (int i = 0; i < kGridParts && !rejected; ++i) {
-          int32_t cnt = 0;
-          const int32_t s = GridProfileDistance(t->parts[i], et->parts[i], 1, &cnt);
-          sum += s;
-          n += cnt;
-          d = n ? static_cast<int32_t>((n / 2 + int64_t{scale} * sum) / n) : 0;
-          rejected = s > partLimit || d > bound;
-        }
-        if (rejected || (sum == 0 && ChunkTaughtEntry(*chunk, e))) continue;
-        if (d == worst && slots[k - 1].entry && e->hits <= slots[k - 1].entry->hits) continue;
-        SlotInsert(slots, k, {e, d, key});
-        filled = 0;
-        while (filled < k && slots[filled].entry) ++filled;
-        if (slots[k - 1].entry) worst = slots[k - 1].distance;
-      }
+      if (b >= bLow && b <= bHigh && b >= 0) GridScanBucket(sc, ctx->buckets[b]);
     }
   for (int i = 0; i < k; ++i) {
     entries[i] = slots[i].entry;
     distances[i] = slots[i].distance;
   }
-  return filled;
+  return sc.filled;
 }
 
 // Highest score the label's record allows.
@@ -367,7 +409,7 @@ static int GridAlterCap(const MpdAlter& a) {
 
 int GridMatchScore(int32_t d, const MpdAlter& a, int floor) {
   const int top = a.confidence < 35 ? std::min(1000, std::max(20 * a.confidence, floor)) : 1000;
-  const bool lowRes = SettingGet(kSettingImageMode) == kImageModeLowRes;
+  const bool lowRes = SettingGet(kSettingImageMode) == kImageModeLowResolution;
   int64_t v = top - floor;
   if (v > 0) {
     const int q = std::max(1, std::min(a.distanceScale, lowRes ? 300 : 120));
@@ -399,7 +441,7 @@ void GridRepeatStatsCount(const Schunk& chunk, int32_t bestDistance) {
   if (SettingGet(kSettingGridStrict) != 0 || !g_repeats.enabled) return;
   const auto* t = static_cast<const GridTemplate*>(chunk.gridTemplate);
   ++g_repeats.tries;
-  const int h = chunk.box.bottom - chunk.box.top + 1;
+  const int h = chunk.box.Height();
   if (bestDistance == 0 && t && t->inkMeasure < kRepeatInkBelow && h > kRepeatMinHeight &&
       !BoxMidOutsideLimits(&chunk.box) && chunk.box.bottom > g_repeats.rowLimit)
     ++g_repeats.hits;

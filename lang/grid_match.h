@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

@@ -5,9 +5,11 @@
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
+#include "lang/alt_readings.h"
 #include "lang/grid_match.h"
 #include "lang/mpd_dictionary.h"
-#include "recog/recog_services.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -16,12 +18,11 @@ namespace {
 constexpr int kTryCandidates = 3;
 constexpr int kTryLimit = 300, kTryLimitThinStrokes = 600, kTryLimitLastPass = 750;
 constexpr int kThinStrokeClass = 1;
-constexpr int kImageModeLowRes = 3;
 constexpr int kBelowBestKept = 350;
 constexpr int kCallerGrid = 3;
 constexpr uint16_t kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
 constexpr int kKnownAbove = 33, kSureAbove = 59;
-constexpr uint32_t kClassWordStartOnly = 0x1, kClassInWord = 0x46;
+constexpr uint32_t kClassInWord = kClassNumericSeparator | kClassDigitLike | kClassClosing;
 
 // Adds the labels of the candidates as readings; the highest confidence of
 // those added or merged, 0 when none.
@@ -32,8 +33,7 @@ int GridMatchAddGuesses(Schunk* chunk, bool startsWord, int floor, MpdEntry* con
   for (int i = 0; i < n; ++i)
     for (const MpdAlter* a = entries[i]->labels; a; a = a->next) {
       const int code = static_cast<uint8_t>(a->text[0]);
-      if (!startsWord && CharClassTest(code, kClassWordStartOnly) && !CharClassTest(code, kClassInWord))
-        continue;
+      if (!startsWord && CharClassTest(code, kClassOpening) && !CharClassTest(code, kClassInWord)) continue;
       const int c = GridMatchScore(distances[i], *a, floor);
       if (c <= best - kBelowBestKept && distances[i] > kTryLimit) continue;
       uint16_t sources = kGuessFromDictionary;
@@ -59,7 +59,7 @@ int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode) {
   int limit = kTryLimit;
   if (mode == 2)
     limit = StateVarGet(kStateStrokeClass) == kThinStrokeClass &&
-                    SettingGet(kSettingImageMode) != kImageModeLowRes
+                    SettingGet(kSettingImageMode) != kImageModeLowResolution
                 ? kTryLimitThinStrokes
                 : kTryLimitLastPass;
   MpdEntry* entries[kTryCandidates];

@@ -15,16 +15,16 @@
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "lang/lexicon_data.h"
-#include "recog/recog_services.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
 
 namespace {
 
 // Character classes the verifier reads.
-constexpr uint32_t kCcLeading = 0x1, kCcTrailing = 0x2, kCcHyphen = 0x8, kCcUpper = 0x800, kCcLower = 0x1000,
-                   kCcLetter = 0x1800, kCcDigit = 0x2000, kCcAlnum = 0x3800, kCcPunct = 0x4000,
-                   kCcRepeatMark = 0x10000;
 constexpr int kExtraHasMark = 0x80;
 constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
@@ -45,9 +45,6 @@ constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
 constexpr uint32_t kSdCommaBefore = 0x1000, kSdCommaAfter = 0x2000, kSdCommaThird = 0x100000;
 constexpr uint32_t kNextDropsNotAllowed = 0x40000, kPreviousDropsNotAllowed = 0x20000;
 constexpr uint32_t kAllowedLanguages = 0x7000FF;
-
-constexpr uint16_t kWordDotted = 0x100, kWordRecognizeAgain = 0x8000;
-constexpr uint32_t kChunkRecognizeAgain = 0x100000, kChunkJoinBrackets = 0x200000;
 constexpr uint32_t kLmStrict = 0x1;
 constexpr int kStrictRegion = 2;
 constexpr uint64_t kAltLimit = 0x40000, kAltLimitStrict = 0x400000;
@@ -104,10 +101,10 @@ uint16_t LexWordScan(const WordChunk* word) {
     if (!c->firstGuess) return kLrNoReading;
     for (const char* p = c->firstGuess->text; *p; ++p) {
       const auto ch = static_cast<uint8_t>(*p);
-      if (Is(ch, kCcUpper) && lower) flags |= kLrCaseDoubt;
-      lower = lower || Is(ch, kCcLower);
-      letters = letters || Is(ch, kCcLetter);
-      digits = digits || Is(ch, kCcDigit);
+      if (Is(ch, kClassUpper) && lower) flags |= kLrCaseDoubt;
+      lower = lower || Is(ch, kClassLower);
+      letters = letters || Is(ch, kClassLetter);
+      digits = digits || Is(ch, kClassDigit);
     }
   }
   if (letters && digits) flags |= kLrMixed;
@@ -208,9 +205,9 @@ uint8_t LastChar(const WordChunk* word) {
 
 // A word cut by a hyphen at a line break is checked with its other half.
 bool LexAtLineBreakHyphen(const WordChunk* word) {
-  if (!word->next && Is(LastChar(word), kCcHyphen)) return true;
+  if (!word->next && Is(LastChar(word), kClassHyphen)) return true;
   const TextLine* line = word->line;
-  return !word->previous && line && line->previous && Is(LastChar(line->previous->lastWord), kCcHyphen);
+  return !word->previous && line && line->previous && Is(LastChar(line->previous->lastWord), kClassHyphen);
 }
 
 const Guess* FirstEligible(const Schunk* c) {
@@ -227,7 +224,7 @@ void LexMatchBase(Verify& v) {
     const Guess* g = FirstEligible(v.chunks[i]);
     if (!g) continue;
     w.firstChoiceCost = static_cast<uint16_t>(w.firstChoiceCost + v.bestConf[i] - g->confidence);
-    for (const char* p = g->text; *p; ++p) v.baseCore += Is(static_cast<uint8_t>(*p), kCcAlnum);
+    for (const char* p = g->text; *p; ++p) v.baseCore += Is(static_cast<uint8_t>(*p), kClassLetterOrDigit);
   }
   w.coreLetters = static_cast<uint8_t>(std::min(v.baseCore, 255));
 }
@@ -240,7 +237,7 @@ int LexCompoundPoint(const Verify& v) {
   for (int i = 0; i < v.count; ++i)
     for (const char* p = v.chunks[i]->firstGuess->text; *p; ++p) {
       const auto ch = static_cast<uint8_t>(*p);
-      if (Is(ch, kCcUpper)) {
+      if (Is(ch, kClassUpper)) {
         if (stage == 0 && i == 0 && p == v.chunks[i]->firstGuess->text) {
           stage = 1;
         } else if (stage == 1 && lower >= 2) {
@@ -250,10 +247,10 @@ int LexCompoundPoint(const Verify& v) {
           return -1;
         }
         lower = 0;
-      } else if (Is(ch, kCcLower) && stage > 0) {
+      } else if (Is(ch, kClassLower) && stage > 0) {
         ++lower;
         lastLower = i;
-      } else if (Is(ch, kCcDigit | kCcPunct)) {
+      } else if (Is(ch, kClassDigit | kClassPunctuation)) {
         lower = 0;
       } else if (stage == 0) {
         return -1;
@@ -321,57 +318,75 @@ void LexTrademarkText(Guess* g) {
 }
 
 // The candidate's text and letter statistics; false when it is rejected.
-bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
+// The case and hyphen state of the walk over a candidate's characters.
+struct CaseWalk {
   bool letterSinceBreak = false, sawHyphen = false;
+};
+
+// Counts one character of reading g (of chunk `chunk`) into the analysis
+// and appends it to the text; false when a letter or digit of an original
+// reading follows one of an inserted reading.
+bool AnalyseChar(Analysis* a, Guess* g, int chunk, char raw, CaseWalk& walk) {
+  const auto ch = static_cast<uint8_t>(raw);
+  a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
+  if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kClassLetter)) a->afterCapitalOnly = ch;
+  const bool alnum = Is(ch, kClassLetterOrDigit);
+  if (alnum && (g->kind & kKindInserted)) ++a->inserted;
+  else if (alnum && a->inserted > 0) return false;
+  if (Is(ch, kClassLetter)) ++a->letters;
+  if (Is(ch, kClassLower)) ++a->lower;
+  if (Is(ch, kClassUpper)) {
+    ++a->upper;
+    if (walk.letterSinceBreak) ++a->innerCaps;
+  }
+  if (Is(ch, kClassDigit)) ++a->digits;
+  if (Is(ch, kClassHyphen)) {
+    walk.sawHyphen = true;
+    walk.letterSinceBreak = false;
+  } else if (Is(ch, kClassLetter)) {
+    walk.letterSinceBreak = true;
+  }
+  if (alnum && walk.sawHyphen) a->hyphen = true;
+  if (alnum && g->attributes[1] == 255) ++a->attr255;
+  if (alnum && g->attributes[1] == 1) ++a->attr1;
+  a->owner[a->n] = g;
+  a->chunkOf[a->n] = chunk;
+  a->text[a->n++] = raw;
+  return true;
+}
+
+// The core of the text (without opening and closing marks) and the
+// verdicts on it: false for an abbreviation followed by punctuation other
+// than '.', for inserted letters in a rejected form, and for a form found
+// only in capitals that is not all capitals.
+bool AnalyseCore(uint32_t found, Analysis* a) {
+  int first = 0, last = a->n - 1;
+  while (first < a->n && Is(static_cast<uint8_t>(a->text[first]), kClassOpening)) ++first;
+  while (last >= first && Is(static_cast<uint8_t>(a->text[last]), kClassClosing)) --last;
+  a->coreFirst = first;
+  a->coreLast = last;
+  a->leadingCapital = first <= last && Is(static_cast<uint8_t>(a->text[first]), kClassUpper);
+  a->coreLetters = std::max(0, last - first + 1 - a->inserted);
+  if ((found & kSdAbbreviation) && last + 1 < a->n) {
+    const auto after = static_cast<uint8_t>(a->text[last + 1]);
+    if (Is(after, kClassPunctuation) && after != '.') return false;
+  }
+  if (a->inserted > 0 && (found & kSdRejectedForm)) return false;
+  return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kClassUpper) || !a->leadingCapital));
+}
+
+bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
+  CaseWalk walk;
   for (int i = 0; i < v.count; ++i) {
     Guess* g = v.cand.path[i];
     if (!g) continue;
     if (a->inserted == 0 && (g->kind & kKindInsertedMark)) LexTrademarkText(g);
     a->wildcard = a->wildcard || (g->kind & kKindWildcard);
-    const bool insertedReading = g->kind & kKindInserted;
-    for (const char* p = g->text; *p && a->n < kLexMaxText; ++p) {
-      const auto ch = static_cast<uint8_t>(*p);
-      if (ch == kCodeNothing) continue;
-      a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
-      if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kCcLetter)) a->afterCapitalOnly = ch;
-      const bool alnum = Is(ch, kCcAlnum);
-      if (alnum && insertedReading) ++a->inserted;
-      else if (alnum && a->inserted > 0) return false;
-      if (Is(ch, kCcLetter)) ++a->letters;
-      if (Is(ch, kCcLower)) ++a->lower;
-      if (Is(ch, kCcUpper)) {
-        ++a->upper;
-        if (letterSinceBreak) ++a->innerCaps;
-      }
-      if (Is(ch, kCcDigit)) ++a->digits;
-      if (Is(ch, kCcHyphen)) {
-        sawHyphen = true;
-        letterSinceBreak = false;
-      } else if (Is(ch, kCcLetter)) {
-        letterSinceBreak = true;
-      }
-      if (alnum && sawHyphen) a->hyphen = true;
-      if (alnum && g->attributes[1] == 255) ++a->attr255;
-      if (alnum && g->attributes[1] == 1) ++a->attr1;
-      a->owner[a->n] = g;
-      a->chunkOf[a->n] = i;
-      a->text[a->n++] = *p;
-    }
+    for (const char* p = g->text; *p && a->n < kLexMaxText; ++p)
+      if (static_cast<uint8_t>(*p) != kCodeNothing && !AnalyseChar(a, g, i, *p, walk)) return false;
   }
   a->text[a->n] = 0;
-  int first = 0, last = a->n - 1;
-  while (first < a->n && Is(static_cast<uint8_t>(a->text[first]), kCcLeading)) ++first;
-  while (last >= first && Is(static_cast<uint8_t>(a->text[last]), kCcTrailing)) --last;
-  a->coreFirst = first;
-  a->coreLast = last;
-  a->leadingCapital = first <= last && Is(static_cast<uint8_t>(a->text[first]), kCcUpper);
-  a->coreLetters = std::max(0, last - first + 1 - a->inserted);
-  if ((found & kSdAbbreviation) && last + 1 < a->n) {
-    const auto after = static_cast<uint8_t>(a->text[last + 1]);
-    if (Is(after, kCcPunct) && after != '.') return false;
-  }
-  if (a->inserted > 0 && (found & kSdRejectedForm)) return false;
-  return !(a->capitalOnly && (a->innerCaps || !Is(a->afterCapitalOnly, kCcUpper) || !a->leadingCapital));
+  return AnalyseCore(found, a);
 }
 
 int LexCaseErrors(const Analysis& a) {
@@ -379,10 +394,10 @@ int LexCaseErrors(const Analysis& a) {
   int errors = 0;
   for (int i = a.coreFirst; i <= a.coreLast;) {
     int upper = 0, lower = 0;
-    if (Is(static_cast<uint8_t>(a.text[i]), kCcUpper)) ++i;
-    for (; i <= a.coreLast && !Is(static_cast<uint8_t>(a.text[i]), kCcHyphen); ++i) {
-      upper += Is(static_cast<uint8_t>(a.text[i]), kCcUpper);
-      lower += Is(static_cast<uint8_t>(a.text[i]), kCcLower);
+    if (Is(static_cast<uint8_t>(a.text[i]), kClassUpper)) ++i;
+    for (; i <= a.coreLast && !Is(static_cast<uint8_t>(a.text[i]), kClassHyphen); ++i) {
+      upper += Is(static_cast<uint8_t>(a.text[i]), kClassUpper);
+      lower += Is(static_cast<uint8_t>(a.text[i]), kClassLower);
     }
     errors += std::min(upper, lower);
     ++i;
@@ -394,7 +409,7 @@ uint32_t LexCandidateHash(const Analysis& a) {
   uint8_t bytes[4] = {0, 0, 0, 0};
   int k = 0;
   for (int i = a.coreFirst; i <= a.coreLast; ++i)
-    if (Is(static_cast<uint8_t>(a.text[i]), kCcAlnum)) {
+    if (Is(static_cast<uint8_t>(a.text[i]), kClassLetterOrDigit)) {
       ++k;
       bytes[k % 4] ^= static_cast<uint8_t>(CharEquivGet(static_cast<uint8_t>(a.text[i])));
     }
@@ -540,7 +555,7 @@ bool HasClass(const Guess* g, uint32_t mask) {
 bool AllDigits(const char* text) {
   if (!*text) return false;
   for (const char* p = text; *p; ++p)
-    if (!Is(static_cast<uint8_t>(*p), kCcDigit)) return false;
+    if (!Is(static_cast<uint8_t>(*p), kClassDigit)) return false;
   return true;
 }
 
@@ -555,7 +570,7 @@ int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
       v.steps = kStepTick;
     }
     if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
-    if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kCcLetter)) continue;
+    if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kClassLetter)) continue;
     LexPos next = pos;
     char spelled[kGuessTextBytes] = {};
     if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body, spelled)) continue;
@@ -620,12 +635,12 @@ bool LexCommaTest(const Verify& v, const WordChunk* next) {
   const uint32_t nextResult = next->lexiconResult;
   if ((v.work.found & kSdCommaBefore) && (nextResult & kSdCommaAfter)) return true;
   const WordChunk* after = next->next;
-  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kLpFound | kLpDoubtful)) &&
+  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kPipeLexFound | kPipeHeld)) &&
       (after->lexiconResult & kSdCommaThird))
     return true;
   const Guess* first = next->chunks ? next->chunks->firstGuess : nullptr;
   return QFieldGet(kQCommaRule) != 0 && v.work.found == kSdCommon && nextResult == kSdCommon &&
-         v.work.coreLetters >= 3 && first && Is(static_cast<uint8_t>(first->text[0]), kCcLower);
+         v.work.coreLetters >= 3 && first && Is(static_cast<uint8_t>(first->text[0]), kClassLower);
 }
 
 // 0 when the next word is neither found nor doubtful, 1 when a ',' reading
@@ -637,7 +652,7 @@ int LexCommaRule(Verify& v, bool apply) {
   const char lead = last->firstGuess ? last->firstGuess->text[0] : 0;
   const WordChunk* next = v.word->next;
   if ((lead != '.' && lead != ',') || !next) return -1;
-  if (!(next->pipelineFlags & (kLpFound | kLpDoubtful))) return 0;
+  if (!(next->pipelineFlags & (kPipeLexFound | kPipeHeld))) return 0;
   if (!next->lexiconResult || !LexCommaTest(v, next)) return -1;
   if (!apply) return 1;  // a copy's readings are not added to
   Guess* comma = GuessAdd(last, ",", nullptr, last->firstGuess->confidence + 1, kTagComma, kSourcesComma);
@@ -654,8 +669,15 @@ int LexCommaRule(Verify& v, bool apply) {
 bool SpellsNothing(const Guess* g) { return g->text[0] == static_cast<char>(kCodeNothing) && !g->text[1]; }
 
 bool IsQuoteMark(const Guess* g) {
-  constexpr uint8_t kQuotes[] = {'\'', '"', '`', kCodeLowSingle, kCodeLowDouble, kCodeOpenSingle,
-                                 kCodeCloseSingle, kCodeOpenDouble, kCodeCloseDouble};
+  constexpr uint8_t kQuotes[] = {'\'',
+                                 '"',
+                                 '`',
+                                 kCodeLowSingle,
+                                 kCodeLowDouble,
+                                 kCodeOpenSingle,
+                                 kCodeCloseSingle,
+                                 kCodeOpenDouble,
+                                 kCodeCloseDouble};
   const auto c = static_cast<uint8_t>(g->text[0]);
   return !g->text[1] && std::find(std::begin(kQuotes), std::end(kQuotes), c) != std::end(kQuotes);
 }
@@ -672,7 +694,7 @@ bool WellReadQuote(const Schunk* k) {
 bool QuoteStrokeBeside(const Verify& v, int i) {
   constexpr int kSlack = 1;
   const Schunk* c = v.chunks[i];
-  if (!c->firstGuess || HasClass(c->firstGuess, kCcAlnum)) return false;
+  if (!c->firstGuess || HasClass(c->firstGuess, kClassLetterOrDigit)) return false;
   const auto quoteBeside = [&v, c](int k) {
     const Schunk* other = v.chunks[k];
     return WellReadQuote(other) ||
@@ -682,7 +704,7 @@ bool QuoteStrokeBeside(const Verify& v, int i) {
     if (k < 0 || k >= v.count || !quoteBeside(k)) continue;
     const Box& a = v.chunks[std::min(i, k)]->box;
     const Box& b = v.chunks[std::max(i, k)]->box;
-    const int wa = a.right - a.left + 1, wb = b.right - b.left + 1;
+    const int wa = a.Width(), wb = b.Width();
     if (BoxesAlike(a, b, kSlack) && b.left - a.right < 2 * std::min(wa, wb)) return true;
   }
   return false;
@@ -706,7 +728,7 @@ bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
   constexpr uint16_t kKindOffLine = 2 | 4;
   if (!chosen || chosen == &v.wildcard || !(chosen->kind & kKindOffLine) || !WellReadQuote(v.chunks[i]))
     return false;
-  return OutsideLetters(v, i, [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kCcAlnum); });
+  return OutsideLetters(v, i, [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kClassLetterOrDigit); });
 }
 
 // A chunk before the word's first or after its last letter or digit whose
@@ -717,7 +739,8 @@ bool KeepsEdgeMark(const Verify& v, int i, const Guess* chosen) {
   if (!SpellsNothing(chosen) || (!WellReadQuote(v.chunks[i]) && !QuoteStrokeBeside(v, i))) return false;
   return OutsideLetters(v, i, [&v](int k) {
     const Guess* path = v.work.path[k];
-    return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess, kCcAlnum);
+    return HasClass(path && !OffLineOverQuote(v, k, path) ? path : v.chunks[k]->firstGuess,
+                    kClassLetterOrDigit);
   });
 }
 
@@ -782,15 +805,15 @@ uint32_t LexSuspectClass(const Verify& v, uint16_t flags, bool found) {
     if (const Guess* g = PathOrBest(v, i))
       for (const char* p = g->text; *p; ++p) {
         const auto ch = static_cast<uint8_t>(*p);
-        letters += Is(ch, kCcLetter);
-        digits += Is(ch, kCcDigit);
-        upper += Is(ch, kCcUpper);
-        lower += Is(ch, kCcLower);
+        letters += Is(ch, kClassLetter);
+        digits += Is(ch, kClassDigit);
+        upper += Is(ch, kClassUpper);
+        lower += Is(ch, kClassLower);
       }
   uint32_t mask = 0;
   if ((flags & kLrMixed) && !found)
-    mask |= letters > digits ? kCcDigit : digits > letters ? kCcLetter : kCcAlnum;
-  if (flags & kLrCaseDoubt) mask |= lower > upper ? kCcUpper : upper > lower ? kCcLower : kCcLetter;
+    mask |= letters > digits ? kClassDigit : digits > letters ? kClassLetter : kClassLetterOrDigit;
+  if (flags & kLrCaseDoubt) mask |= lower > upper ? kClassUpper : upper > lower ? kClassLower : kClassLetter;
   return mask;
 }
 
@@ -805,7 +828,7 @@ bool LexMarkChunks(Verify& v) {
     const uint32_t mask = LexSuspectClass(v, flags, found);
     for (int i = 0; i < v.count && mask; ++i)
       if (v.chunks[i] != &v.spare && HasClass(PathOrBest(v, i), mask)) {
-        v.chunks[i]->flags |= kChunkRecognizeAgain;
+        v.chunks[i]->flags |= kChunkLexRecognize;
         marked = true;
       }
   }
@@ -815,17 +838,17 @@ bool LexMarkChunks(Verify& v) {
       const Guess* close = PathOrBest(v, i);
       if (v.chunks[i] != &v.spare && open && close && !std::strcmp(open->text, "(") &&
           !std::strcmp(close->text, ")")) {
-        v.chunks[i]->flags |= kChunkJoinBrackets;
+        v.chunks[i]->flags |= kChunkJoinWanted;
         marked = true;
       }
     }
-  if (marked) v.word->wordFlags |= kWordRecognizeAgain;
+  if (marked) v.word->wordFlags |= kWordUnchunked;
   return marked;
 }
 
 // Whether the text is one letter.
 bool OneLetter(const char* text) {
-  return text[0] && !text[1] && Is(static_cast<uint8_t>(text[0]), kCcLetter);
+  return text[0] && !text[1] && Is(static_cast<uint8_t>(text[0]), kClassLetter);
 }
 
 // Whether the best readings spell a short run of letters in a plain case
@@ -839,16 +862,16 @@ bool PlainShortToken(const Verify& v) {
   for (int i = 0; i < v.count; ++i)
     for (const char* p = v.chunks[i]->firstGuess->text; *p && n < kLexMaxText; ++p) text[n++] = *p;
   size_t first = 0, last = n;
-  while (first < n && !Is(static_cast<uint8_t>(text[first]), kCcAlnum)) ++first;
-  while (last > first && !Is(static_cast<uint8_t>(text[last - 1]), kCcAlnum)) --last;
+  while (first < n && !Is(static_cast<uint8_t>(text[first]), kClassLetterOrDigit)) ++first;
+  while (last > first && !Is(static_cast<uint8_t>(text[last - 1]), kClassLetterOrDigit)) --last;
   if (first == last || last - first > kShortWord) return false;
   int upper = 0;
   for (size_t k = first; k < last; ++k) {
     const auto ch = static_cast<uint8_t>(text[k]);
-    if (!Is(ch, kCcLetter)) return false;
-    upper += Is(ch, kCcUpper);
+    if (!Is(ch, kClassLetter)) return false;
+    upper += Is(ch, kClassUpper);
   }
-  const bool leadingOnly = upper == 1 && Is(static_cast<uint8_t>(text[first]), kCcUpper);
+  const bool leadingOnly = upper == 1 && Is(static_cast<uint8_t>(text[first]), kClassUpper);
   return upper == 0 || leadingOnly || upper == static_cast<int>(last - first);
 }
 
@@ -866,7 +889,7 @@ bool CostlyRespelling(const Verify& v) {
     const Guess* best = v.chunks[i]->firstGuess;
     const Guess* chosen = v.work.path[i];
     if (!chosen || chosen == best || v.chunks[i] == &v.spare) continue;
-    if (HasClass(best, kCcAlnum) || HasClass(chosen, kCcAlnum)) {
+    if (HasClass(best, kClassLetterOrDigit) || HasClass(chosen, kClassLetterOrDigit)) {
       if (chosen == &v.wildcard || !OneLetter(best->text) || !OneLetter(chosen->text)) return false;
     }
     int rank = 0;
@@ -901,26 +924,26 @@ void LexWriteResult(Verify& v, int cls, bool apply, int comma) {
   const LexMatchState& w = v.work;
   if (cls == 1) {
     word->lexiconResult = w.found;
-    word->pipelineFlags |= kLpDoubtful;
+    word->pipelineFlags |= kPipeHeld;
   } else if (cls == 2) {
     word->rule = w.hash;
     word->lexiconResult = w.user ? 0u - w.user : w.found;
-    if ((w.found & ~kSdRejectedForm) || w.user) word->pipelineFlags |= kLpFound;
-    if (w.found & kSdDoubt) word->pipelineFlags |= kLpFoundCase;
+    if ((w.found & ~kSdRejectedForm) || w.user) word->pipelineFlags |= kPipeLexFound;
+    if (w.found & kSdDoubt) word->pipelineFlags |= kPipeDigitsWord;
     word->lexiconFlags = w.resultFlags;
-    word->pipelineFlags &= ~kLpDoubtful;
+    word->pipelineFlags &= ~kPipeHeld;
     if (apply && v.alternatives) LexApplyPath(v);
-    if (comma == 0) word->pipelineFlags |= kLpCommaZero;
-    else word->pipelineFlags &= ~kLpCommaZero;
+    if (comma == 0) word->pipelineFlags |= kPipeNoSplit;
+    else word->pipelineFlags &= ~kPipeNoSplit;
   }
 }
 
 // A word of a dotted leader is a lexicon word of its repeated mark.
 void LexLeaderWord(WordChunk* word) {
-  word->pipelineFlags |= kLpVerified | kLpFound;
+  word->pipelineFlags |= kPipeLexChecked | kPipeLexFound;
   Schunk* first = word->chunks;
   Guess* mark = first->firstGuess;
-  while (mark && !Is(static_cast<uint8_t>(mark->text[0]), kCcRepeatMark)) mark = mark->next;
+  while (mark && !Is(static_cast<uint8_t>(mark->text[0]), kClassRepeatable)) mark = mark->next;
   if (!mark || mark == first->firstGuess) return;
   const int d = first->firstGuess->confidence - mark->confidence + 1;
   for (Guess* g = first->firstGuess; g != mark; g = g->next)
@@ -932,7 +955,8 @@ void LexLeaderWord(WordChunk* word) {
 
 int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
   if (excess) *excess = 0;
-  word->pipelineFlags = (word->pipelineFlags & ~(kLpFound | kLpFoundCase | kLpDoubtful)) | kLpVerified;
+  word->pipelineFlags =
+      (word->pipelineFlags & ~(kPipeLexFound | kPipeDigitsWord | kPipeHeld)) | kPipeLexChecked;
   word->lexiconResult = 0;
   word->lexiconFlags = LexWordScan(word);
   Verify v{};
@@ -961,7 +985,7 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
 void LexCheckWord(WordChunk** word, int mode) {
   WordChunk* w = *word;
   if (!w) return;
-  if ((w->wordFlags & kWordDotted) && w->chunks && w->chunks->firstGuess) {
+  if ((w->wordFlags & kWordDottedLeader) && w->chunks && w->chunks->firstGuess) {
     LexLeaderWord(w);
     return;
   }

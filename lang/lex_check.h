@@ -6,7 +6,8 @@
 #include <cstdint>
 
 #include "lang/lang_services.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
 
@@ -27,15 +28,6 @@ enum LexResultBits : uint16_t {
   kLrStrictReject = 0x200,
   kLrAttributeMix = 0x400,
   kLrWildcard = 0x8000,
-};
-
-// Pipeline flags verification sets on a word.
-enum LexPipeBits : uint32_t {
-  kLpFound = 0x80,
-  kLpFoundCase = 0x200,
-  kLpVerified = 0x2,
-  kLpDoubtful = 0x2000,
-  kLpCommaZero = 0x20000,
 };
 
 struct LexMatchState {

@@ -11,13 +11,15 @@
 #include "lang/lang_services.h"
 #include "lang/mpd_pools.h"
 #include "raster/count_vectors.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr int kSoftHyphen = 173;
-constexpr uint32_t kTaggedClasses = 0x180C;  // letters and classes 0x4, 0x8
+constexpr uint32_t kTaggedClasses =
+    kClassLetter | kClassDigitLike | kClassHyphen;  // letters and classes 0x4, 0x8
 constexpr int kCompareLimit = 300;
 constexpr int kCandidates = 3;
 constexpr int kNearDistance = 81;
@@ -239,15 +241,15 @@ void MergedReading(const Schunk* first, const Schunk* end, Guess* g) {
 bool MergedImage(const Schunk* first, const Schunk* end, Schunk* out) {
   Box box = first->box;
   for (const Schunk* x = first->next; x != end; x = x->next) BoxUnion(&box, x->box);
-  const int w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  const int w = box.Width(), h = box.Height();
   if (CharImgNew(&out->image, w, h) != 0) return false;
   out->box = box;
   CharLabelImage& img = *out->image;
   std::fill(img.pixels, img.pixels + size_t(w) * h, uint8_t{0});
   for (const Schunk* x = first; x != end; x = x->next) {
     const CharLabelImage& m = *x->image;
-    const int mw = std::min<int>(m.width, x->box.right - x->box.left + 1);
-    const int mh = std::min<int>(m.height, x->box.bottom - x->box.top + 1);
+    const int mw = std::min<int>(m.width, x->box.Width());
+    const int mh = std::min<int>(m.height, x->box.Height());
     for (int y = 0; y < mh; ++y)
       for (int c = 0; c < mw; ++c)
         if (m.pixels[size_t(y) * m.width + c])
@@ -362,8 +364,8 @@ MpdEntry* MpdLearn(Schunk* c, Guess* g, int mode, int32_t tag) {
   }
   c->gridTemplate = nullptr;
   e->gridTemplate = t;
-  e->height = static_cast<uint16_t>(c->box.bottom - c->box.top + 1);
-  e->width = static_cast<uint16_t>(c->box.right - c->box.left + 1);
+  e->height = static_cast<uint16_t>(c->box.Height());
+  e->width = static_cast<uint16_t>(c->box.Width());
   e->memberCount = static_cast<uint16_t>(c->memberCount);
   for (const Comb* m = c->firstComb; m; m = m->next) e->memberSizeSum += m->fragment->loops;
   if (!MpdAlterAttach(e, g, mode, tag)) {
@@ -385,7 +387,7 @@ MpdEntry* MpdLearn(Schunk* c, Guess* g, int mode, int32_t tag) {
 
 void MpdMatchGlyph(Schunk* c, Guess* g, int mode, int32_t tag) {
   if (!g_current || (!c->firstComb && !c->image)) return;
-  const int w = c->box.right - c->box.left + 1, h = c->box.bottom - c->box.top + 1;
+  const int w = c->box.Width(), h = c->box.Height();
   if (w > GridGlyphWidthLimit() || w >= kMaxGlyphWidth || h - 1 > GridGlyphHeightLimit()) return;
   const bool soft = static_cast<uint8_t>(g->text[0]) == kSoftHyphen;
   if (soft) g->text[0] = '-';

@@ -7,7 +7,7 @@
 #include "lang/char_net_inputs.h"
 #include "lang/net_accent.h"
 #include "lang/net_forward.h"
-#include "recog/recog_services.h"
+#include "records/guesses.h"
 #include "tvk/defines.h"
 
 namespace tvk {

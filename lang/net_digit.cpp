@@ -7,7 +7,7 @@
 #include "lang/lang_services.h"
 #include "lang/net_chunk.h"
 #include "lang/net_forward.h"
-#include "recog/recog_services.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "lang/neural_net.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

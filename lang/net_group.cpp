@@ -11,7 +11,8 @@
 #include "lang/lang_services.h"
 #include "lang/net_chunk.h"
 #include "lang/net_forward.h"
-#include "recog/recog_services.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -22,7 +23,6 @@ constexpr int kPosAcute = 1, kPosGrave = 2, kPos3 = 3, kPosCircumflex = 4, kPosD
 constexpr int kLastPosition = 15;
 constexpr int kGroupMembers = 15;  // members of a group row after its id
 constexpr uint16_t kSourceGroupNet = 0x80;
-constexpr uint32_t kClassPunctuation = 0x4000;
 constexpr int kCodeTab = 5, kCodeLineFeed = 10;  // never decide
 constexpr int kMaxLag = 300;                     // behind the best reading
 constexpr int kMinBest = 200;

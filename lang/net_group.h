@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "lang/neural_net.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

@@ -15,7 +15,7 @@
 #include "lang/glyph_area_scale.h"
 #include "lang/glyph_reshape.h"
 #include "lang/glyph_scale.h"
-#include "recog/recog_services.h"
+#include "records/page_values.h"
 #include "tvk/defines.h"
 
 namespace tvk {

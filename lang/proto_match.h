@@ -15,7 +15,7 @@
 #include <cstdint>
 
 #include "lang/char_image.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 #include "tvk/streams.h"
 
 namespace tvk {

@@ -18,14 +18,13 @@
 #include "lang/lang_services.h"
 #include "lang/template_distance.h"
 #include "lang/template_scan.h"
-#include "recog/recog_services.h"
+#include "records/page_values.h"
 
 namespace tvk {
 
 namespace {
 
 // Settings and state variables the classifier reads.
-constexpr int kImageModeLowResolution = 3;
 
 constexpr int kTreeRootWeight = 100000;
 constexpr int kTreeMinShare = 101;  // of 1024
@@ -97,7 +96,6 @@ int Activation(int i) {
 }
 
 // Letters and digits, which finishing removes from glyphs too small for them.
-constexpr uint32_t kLetterOrDigit = kClassLetter | kClassDigit;
 // Extra-word bits of a code without template: borrow the partner's, or 'I'.
 constexpr int kExtraUsePartner = 0x10;
 constexpr int kExtraUseCapitalI = 0x100;
@@ -113,8 +111,8 @@ bool IsThinChar(int code) { return code == 'l' || code == 'i' || code == '1' || 
 
 PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int mode, bool chunkForm) {
   PassContext p;
-  p.glyphWidth = chunk->box.right - chunk->box.left + 1;
-  p.glyphHeight = chunk->box.bottom - chunk->box.top + 1;
+  p.glyphWidth = chunk->box.Width();
+  p.glyphHeight = chunk->box.Height();
   p.smallGlyph = p.glyphHeight < std::max(6, RecogPageValues().minCharHeight);
   const TextLine* line = word ? word->line : nullptr;
   if (!line) return p;
@@ -181,7 +179,7 @@ int AspectFreeDifference(int shape, const PassContext& p) {
 // True when finishing removes the code from a glyph of the pass's height.
 bool TemplateSmallRemoves(int code, const PassContext& p) {
   return p.smallGlyph &&
-         (CharClassTest(code, kLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
+         (CharClassTest(code, kClassLetterOrDigit) || (p.glyphHeight < 4 && code != '.' && code != '-'));
 }
 
 inline bool TemplateHyphenFits(int code, const PassContext& p) {

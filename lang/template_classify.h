@@ -14,7 +14,7 @@
 #include <cstdint>
 
 #include "lang/template_section.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

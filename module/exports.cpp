@@ -26,7 +26,7 @@ namespace {
 constexpr PropRecord kModuleInitParams[] = {{kInitShapeKind, 2, 0, nullptr}};
 constexpr PropRecord kModuleSettings[] = {{kSettingLineEnds, 3, 0, nullptr},
                                           {kSettingProgressEvents, 1, 0, nullptr},
-                                          {kSettingModulePath, 1, 0, nullptr},
+                                          {kSettingConfidences, 1, 0, nullptr},
                                           {kSettingCharBoxes, 1, 0, nullptr},
                                           {kSettingPixelUnits, 1, 0, nullptr}};
 

@@ -4,7 +4,6 @@
 // validity mark of the map-level run lists.
 #include <algorithm>
 
-#include "blocks/block_services.h"
 #include "core/lifetime_pools.h"
 #include "core/regions.h"
 #include "core/run_list.h"
@@ -122,10 +121,7 @@ RunList* RegionRunList(int handle, bool* owned, int* shift) {
   return runs;
 }
 
-void RegionShapesChanged() {
-  g_runsValid = false;
-  RegionObjectsInvalidate();
-}
+void RegionShapesChanged() { g_runsValid = false; }
 
 void RegionRunsValidMark() { g_runsValid = true; }
 

@@ -93,7 +93,7 @@ RastImage* RastCreate(int32_t width, int32_t height, const RastMargins& margins)
 
 RastImage* RastCreateForBox(const Box& box) {
   if (box.bottom < box.top) return nullptr;
-  return RastCreate(box.right - box.left + 1, box.bottom - box.top + 1, {32, 32, 32, 32});
+  return RastCreate(box.Width(), box.Height(), {32, 32, 32, 32});
 }
 
 RastImage* RastCreateFromRows(int32_t width, int32_t height, const RastMargins& margins,

@@ -9,12 +9,12 @@
 
 #include "core/memory.h"
 #include "recog/cell_recognize.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kCharCodes = 277;  // codes 0..276 of the presence table
 constexpr int kSmallChunkRows = 12;
 constexpr int kRejectCode = 2;
 constexpr int kMergeFloor = 200;      // below it the leader's confidence stands
@@ -122,7 +122,7 @@ int CellNetMerge(TemplateCandList* list, int a, int32_t sumA, int b, int32_t sum
 int CellNetRescore(TemplateCandList* list, Schunk* chunk) {
   const int k = list->first->code & kTemplateCodeMask;
   const int c0 = list->first->confidence;
-  const bool small = chunk->box.bottom - chunk->box.top + 1 < kSmallChunkRows;
+  const bool small = chunk->box.Height() < kSmallChunkRows;
   int firstMarked = 0;
   NeuralNet* net = NetForChar(k, small, &firstMarked);
   int32_t* input = NetTablesGet().netInput;

@@ -7,12 +7,14 @@
 #include <algorithm>
 
 #include "core/memory.h"
+#include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/cell_net_rescore.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
@@ -22,19 +24,15 @@ constexpr int kCallerCell = 2;
 constexpr int kCodeJoinNext = 4;
 constexpr int kCodeJoinPrevious = 5;
 constexpr int kJoinMarkReach = 120;
-constexpr int kCharCodes = 277;
 constexpr int kNoReference = 127;
-constexpr uint32_t kClassAny = ~0x40000u;  // every class flag but presence
-constexpr uint32_t kClassOpening = 0x1;
-constexpr uint32_t kClassInside = 70;
-constexpr uint32_t kClassLetterDigit = 0x3800;
+constexpr uint32_t kClassAny = ~uint32_t{kClassPresent};  // every class flag but presence
+constexpr uint32_t kClassInside = kClassNumericSeparator | kClassDigitLike | kClassClosing;
 constexpr int kPartsOfName = 2, kPartsMode8 = 8, kPartsMode16 = 16;
 constexpr int kExtraPartner = 4;
 
 // Source flags of a template reading; a network-tagged candidate adds 4.
 constexpr uint16_t kSourceTemplate = 1;
 constexpr uint16_t kSourceNetwork = 4;
-constexpr int kImageModeBrokenPrint = 3;
 // Template confidences that keep a tall chunk from the networks, by mode.
 constexpr int kKeepLevel[3] = {700, 600, 500};
 
@@ -74,7 +72,7 @@ int16_t CaseHeight(int code) {
   return kNoReference;
 }
 
-int ChunkRows(const Schunk* chunk) { return chunk->box.bottom - chunk->box.top + 1; }
+int ChunkRows(const Schunk* chunk) { return chunk->box.Height(); }
 
 // Readings of one candidate: every reading loses a sixteenth when its
 // width units differ from the chunk's fragment count, and none is added
@@ -127,7 +125,7 @@ bool CellCharAllowed(const char* text, const Schunk* chunk, const uint8_t* filte
   const int code = static_cast<uint8_t>(text[0]);
   if (!CharClassTest(code, kClassAny)) return false;
   if (ChunkRows(chunk) < RecogLimitsGet().largeHeight) {
-    if (CharClassTest(code, kClassLetterDigit)) return false;
+    if (CharClassTest(code, kClassLetterOrDigit)) return false;
     if (CharShapeTest(code, 5) && !CharShapeTest(code, 136) && CharShapeTest(code, 96)) return false;
   }
   if (!filter) return true;
@@ -148,7 +146,7 @@ int CellClassify(TemplateCandList* list, Schunk* chunk, WordChunk* word, int mod
   g_cell.firstInWord = word && chunk->box.left == word->box.left;
   const bool lexicon = word && StateVarGet(kStateLexiconLoaded) != 0;
   const int c = (g_cell.classifier ? g_cell.classifier : TemplateClassify)(list, chunk, word, mode);
-  if (SettingGet(kSettingImageMode) == kImageModeBrokenPrint || (g_cell.evalPass && lexicon) ||
+  if (SettingGet(kSettingImageMode) == kImageModeLowResolution || (g_cell.evalPass && lexicon) ||
       !list->first || SettingGet(kSettingFullRecognition) == 0)
     return c;
   if ((lexicon || !word) && KeepsTemplate(chunk, c, mode)) return c;
@@ -187,6 +185,47 @@ int CellRecognizeByTemplates(Schunk* chunk, const WordChunk* source, int maxCand
   return CellToGuesses(chunk, &list, 0, filter);
 }
 
+namespace {
+
+// The attributes of a candidate's reading: its form bits say short or tall,
+// else the height of the glyph against its case.
+void CandidateForm(CellAdder& adder, const TemplateCandList& list, const TemplateCand& cand, int k) {
+  adder.attributes[0] = 0;
+  if (cand.code & kCellShortForm) {
+    adder.attributes[1] = 255;
+  } else if (cand.code & kCellTallForm) {
+    adder.attributes[1] = 1;
+  } else {
+    const int byHeight = CaseByHeight(list.slant, k);
+    adder.attributes[1] = byHeight == 4 ? 1 : byHeight == 2 ? 255 : 0;
+  }
+}
+
+// A present one-character candidate the filter allows, at confidence c,
+// with what its character brings along: its parts for a member of a kind-14
+// chunk, its partner two below, and its named and mode-8 parts.
+void AddCharCandidate(CellAdder& adder, Schunk* chunk, int k, int c, const uint8_t* present,
+                      const uint8_t* filter) {
+  int running = c;
+  const char text[2] = {static_cast<char>(k), 0};
+  if (!present || !present[k] || !CellCharAllowed(text, chunk, filter)) return;
+  adder.Add(text, c, CharWidthGet(k));
+  if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kPartsMode16))
+    adder.AddParts(k, kPartsMode16, &running, 0, true);
+  if (CharExtraTest(k, kExtraPartner)) {
+    const int partner = CharPartnerGet(k);
+    if (partner > 0 && partner < 256) {
+      running -= 2;
+      const char partnerText[2] = {static_cast<char>(partner), 0};
+      adder.Add(partnerText, running, CharWidthGet(partner));
+    }
+  }
+  if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
+  if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
+}
+
+}  // namespace
+
 int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const uint8_t* filter) {
   CellAdder adder{chunk, threshold, 0, false, {0, 0}, static_cast<uint16_t>(filter ? kKindFiltered : 0), 0};
   const uint8_t* present = CharPresenceTable();
@@ -204,35 +243,13 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
       }
       continue;
     }
-    adder.attributes[0] = 0;
-    if (cand->code & kCellShortForm) {
-      adder.attributes[1] = 255;
-    } else if (cand->code & kCellTallForm) {
-      adder.attributes[1] = 1;
-    } else {
-      const int byHeight = CaseByHeight(list->slant, k);
-      adder.attributes[1] = byHeight == 4 ? 1 : byHeight == 2 ? 255 : 0;
+    CandidateForm(adder, *list, *cand, k);
+    if (k <= 255) {
+      AddCharCandidate(adder, chunk, k, c, present, filter);
+    } else if (chunk->largestGap == 0) {
+      int running = c;
+      adder.AddParts(k, kPartsOfName, &running, 2, false);
     }
-    int running = c;
-    if (k > 255) {
-      if (chunk->largestGap == 0) adder.AddParts(k, kPartsOfName, &running, 2, false);
-      continue;
-    }
-    const char text[2] = {static_cast<char>(k), 0};
-    if (!present || !present[k] || !CellCharAllowed(text, chunk, filter)) continue;
-    adder.Add(text, c, CharWidthGet(k));
-    if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kPartsMode16))
-      adder.AddParts(k, kPartsMode16, &running, 0, true);
-    if (CharExtraTest(k, kExtraPartner)) {
-      const int partner = CharPartnerGet(k);
-      if (partner > 0 && partner < 256) {
-        running -= 2;
-        const char partnerText[2] = {static_cast<char>(partner), 0};
-        adder.Add(partnerText, running, CharWidthGet(partner));
-      }
-    }
-    if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
-    if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
   }
   TemplateCandListClear(list);
   CellNetUntag();

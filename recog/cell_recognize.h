@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "lang/lang_services.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

@@ -9,12 +9,12 @@
 #include <cstring>
 #include <vector>
 
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
-#include "recog/guesses.h"
 #include "recog/recog_services.h"
-#include "recog/span_walk.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -42,7 +42,7 @@ bool OneFragment(const Schunk* chunk) {
 // Left and right ink columns of each row of the chunk's box, relative to
 // its left edge, -1 for an empty row.
 void ChunkEdgeProfiles(const Schunk* chunk, std::vector<int>* left, std::vector<int>* right) {
-  const int h = chunk->box.bottom - chunk->box.top + 1;
+  const int h = chunk->box.Height();
   left->assign(h, -1);
   right->assign(h, -1);
   for (const Comb* c = chunk->firstComb; c; c = c->next) {
@@ -151,7 +151,7 @@ void PreferByShape(Schunk* chunk, PeriodCommaPick shape, char ifComma, char ifPe
   }
 }
 
-int Rows(const Box& b) { return b.bottom - b.top + 1; }
+int Rows(const Box& b) { return b.Height(); }
 
 bool BestIsOneOf(const Schunk* chunk, char a, char b) {
   const Guess* best = chunk->firstGuess;
@@ -222,7 +222,7 @@ int BhFix(Schunk* chunk) {
   Guess* b = FirstSingle(chunk, 'b');
   Guess* h = FirstSingle(chunk, 'h');
   CharLabelImage* image = nullptr;
-  const int w = chunk->box.right - chunk->box.left + 1, ht = chunk->box.bottom - chunk->box.top + 1;
+  const int w = chunk->box.Width(), ht = chunk->box.Height();
   if (CharImgNew(&image, w, ht) != 0) return entry;
   if (CharImgRender(chunk, image) != 0) {
     CharImgFree(&image);

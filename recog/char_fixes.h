@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "recog/ref_lines.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

@@ -6,10 +6,10 @@
 #include "recog/chunks.h"
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_strays.h"
-#include "recog/guesses.h"
 #include "recog/ref_estimates.h"
 #include "recog/ref_profile.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include "lang/char_image.h"
 #include "recog/ref_lines.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

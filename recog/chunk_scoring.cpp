@@ -7,17 +7,16 @@
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/reading_standins.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kVariantBrokenPrint = 3;
 constexpr int kCodePageCyrillic = 1251;
-constexpr uint32_t kClassDigit = 0x2000;
 constexpr int kPruneAbove = 500;
 // A best reading from the adaptive dictionary less than this above the
 // acceptance level comes from a far match and does not spare the templates.
@@ -26,7 +25,7 @@ constexpr uint32_t kModeFlag[3] = {kChunkCellMode0, kChunkCellMode1, kChunkCellM
 
 int AcceptanceLevel(bool lexicon, int mode) {
   if (!lexicon) return 700;
-  if (SettingGet(kSettingImageMode) != kVariantBrokenPrint) return 400;
+  if (SettingGet(kSettingImageMode) != kImageModeLowResolution) return 400;
   static constexpr int kBrokenPrintLevel[3] = {250, 400, 200};
   return kBrokenPrintLevel[mode];
 }
@@ -42,7 +41,7 @@ bool NeedsCell(const WordChunk* word, const Schunk* chunk, int mode, int singleS
     return true;
   if ((f & kChunkRecheck) && grid == 0) return true;
   const bool doubtful = (f & kChunkDoubtful) || (word && (word->pipelineFlags & kPipeRecognize));
-  return doubtful && SettingGet(kSettingImageMode) != kVariantBrokenPrint && !PageBrokenPrintMark();
+  return doubtful && SettingGet(kSettingImageMode) != kImageModeLowResolution && !PageBrokenPrintMark();
 }
 
 bool BeginsCe(const Guess* g) { return g->text[0] == 'c' || g->text[0] == 'e'; }

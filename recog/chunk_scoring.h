@@ -3,7 +3,7 @@
 // sequence of character fixes and answers the best confidence.
 #pragma once
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

@@ -8,16 +8,16 @@
 #include "core/memory.h"
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
-#include "recog/fragments.h"
-#include "recog/guesses.h"
 #include "recog/reading_standins.h"
-#include "recog/span_walk.h"
+#include "records/fragments.h"
+#include "records/guesses.h"
+#include "records/recog_pools.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr uint32_t kRecogPoolClass = 6;
 int g_schunkPool = 0;
 int g_combPool = 0;
 

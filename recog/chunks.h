@@ -1,13 +1,13 @@
 // Chunks and combs: a chunk is one candidate character, a set of a word's
 // fragments linked through combs, with a box, a flag word and its readings
-// (recog/guesses.h). A chunk owns its combs, readings, label image and
+// (records/guesses.h). A chunk owns its combs, readings, label image and
 // glyph template, never its fragments. Records come from the "schunk" and
 // "comb" pools made once at engine start; allocation failures answer null.
 #pragma once
 
 #include <cstdint>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

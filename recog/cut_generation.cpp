@@ -11,12 +11,12 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_measures.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
-#include "recog/span_walk.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -30,7 +30,7 @@ constexpr int kClearanceScale = 100;
 // One extreme column per row of the box from the members' spans.
 std::vector<int> ChunkProfile(const Schunk& chunk, bool rightmost) {
   const Box& box = chunk.box;
-  const int rows = std::max(0, box.bottom - box.top + 1);
+  const int rows = std::max(0, box.Height());
   std::vector<int> profile(rows, -1);
   for (const Comb* comb = chunk.firstComb; comb; comb = comb->next) {
     const Fragment* f = comb->fragment;
@@ -60,7 +60,7 @@ bool Occupies(const Schunk& chunk, int row) { return row >= chunk.box.top && row
 // Mode 2 without slant: R's left edge reaching left of L's left edge below
 // R's top, within two heights of L's bottom, refuses the cut.
 bool ReachesUnder(const Schunk& left, const Schunk& right, const std::vector<int>& rightLeft) {
-  const int h = left.box.bottom - left.box.top + 1;
+  const int h = left.box.Height();
   const int last = std::min<int>(right.box.bottom, left.box.bottom + 2 * h + 2);
   for (int row = right.box.top; row <= last; ++row) {
     const int edge = EdgeAt(right, rightLeft, row, right.box.right);
@@ -84,7 +84,7 @@ SegCut CutBoundary(int column) {
 
 bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, const EvalCtx& ctx) {
   const Box& word = ctx.word->box;
-  const int rows = word.bottom - word.top + 1;
+  const int rows = word.Height();
   const int unit = std::max({ctx.typicalWidth / 4, ctx.typicalGap, 1});
   const int gap = right.box.left - left.box.right - 1;
   const int middle = (left.box.right + right.box.left) / 2;
@@ -522,71 +522,89 @@ Schunk* ScratchChunk(Fragment* f, const Box& clip, EvalCtx* ctx) {
   return chunk;
 }
 
-}  // namespace
+constexpr int kMaxMembers = 3;
+constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
+constexpr int kMinVertical = 41, kMaxHorizontal = 49;
 
-int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
-  constexpr int kMaxParts = 3;
-  constexpr int kReadBadly = 200, kMarkDrop = 3;  // tenths of the chunk's height
-  constexpr int kMinVertical = 41, kMaxHorizontal = 49;
-  if (chunk.memberCount > kMaxParts) return 0;
-  const int s = ctx->meanStroke;
-  const int minSide = std::max(2, s - 1);
-  const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
+// The members of a chunk worth cutting between: at most three, not set
+// aside, at least minSide each way, ordered by their middle column.
+std::vector<Fragment*> CutMembers(const Schunk& chunk, int minSide) {
   std::vector<Fragment*> parts;
-  for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxParts; m = m->next) {
+  for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxMembers; m = m->next) {
     Fragment* f = m->fragment;
     if (!f || (f->status & kFragSetAside)) continue;
-    if (f->box.bottom - f->box.top + 1 < minSide || f->box.right - f->box.left + 1 < minSide) continue;
+    if (f->box.Height() < minSide || f->box.Width() < minSide) continue;
     parts.push_back(f);
   }
-  if (parts.size() < 2) return 0;
   std::stable_sort(parts.begin(), parts.end(), [](const Fragment* a, const Fragment* b) {
     return a->box.left + a->box.right < b->box.left + b->box.right;
   });
+  return parts;
+}
+
+// Whether neighbour members p and q (the i-th pair) of the chunk boxed cb
+// stand apart enough to cut between: not both small, not a small first
+// member in the chunk's lower left corner, not a mark on top of p, side by
+// side (unless one is small or the print is slanted and unbroken) and
+// neither holding the other's columns.
+bool MembersApart(const Fragment* p, const Fragment* q, size_t i, const Box& cb, uint32_t smallPixels,
+                  bool slantUnbroken) {
+  const bool smallP = p->pixelCount <= smallPixels, smallQ = q->pixelCount <= smallPixels;
+  if (smallP && smallQ) return false;
+  if (i == 0 && smallP && p->box.bottom == cb.bottom && p->box.left == cb.left) return false;
+  if (smallQ && q->box.left >= p->box.left && q->box.right <= p->box.right &&
+      q->box.bottom <= p->box.top + kMarkDrop * cb.Height() / 10)
+    return false;  // a mark on top of P
+  const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
+  const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
+  const int vertical =
+      rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
+  const int horizontal =
+      cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+  if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
+      !slantUnbroken)
+    return false;
+  const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
+  return !((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right));
+}
+
+// Reads p and q apart; unless both read badly (and the print is not
+// slanted), the cut between them joins the word's cuts. True when it did.
+bool CutBetweenMembers(Fragment* p, Fragment* q, const Box& cb, bool smallP, EvalCtx* ctx) {
+  Schunk* left = ScratchChunk(p, cb, ctx);
+  Schunk* right = left ? ScratchChunk(q, cb, ctx) : nullptr;
+  bool wanted = left && right;
+  if (wanted) {
+    const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
+    wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) ||
+             (ctx->flags & kEvalSlant);
+  }
+  SegCut cut{};
+  const bool added = wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx);
+  if (added) ctx->cuts[ctx->cutCount++] = cut;
+  if (left) SchunkFree(left);
+  if (right) SchunkFree(right);
+  return added;
+}
+
+}  // namespace
+
+int CutsInsideChunk(const Schunk& chunk, EvalCtx* ctx) {
+  if (chunk.memberCount > kMaxMembers) return 0;
+  const int s = ctx->meanStroke;
+  const uint32_t smallPixels = static_cast<uint32_t>(3 * s * s);
+  const std::vector<Fragment*> parts = CutMembers(chunk, std::max(2, s - 1));
+  if (parts.size() < 2) return 0;
   if (std::none_of(parts.begin(), parts.end(),
                    [&](const Fragment* f) { return f->pixelCount > smallPixels; }))
     return 0;
   const Box& cb = chunk.box;
-  const int chunkHeight = cb.bottom - cb.top + 1;
   const bool slantUnbroken = (ctx->flags & kEvalSlant) && ctx->brokenClass == 0;
   int added = 0;
-  for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i) {
-    const Fragment* p = parts[i];
-    const Fragment* q = parts[i + 1];
-    const bool smallP = p->pixelCount <= smallPixels, smallQ = q->pixelCount <= smallPixels;
-    if (smallP && smallQ) continue;
-    if (i == 0 && smallP && p->box.bottom == cb.bottom && p->box.left == cb.left) continue;
-    if (smallQ && q->box.left >= p->box.left && q->box.right <= p->box.right &&
-        q->box.bottom <= p->box.top + kMarkDrop * chunkHeight / 10)
-      continue;  // a mark on top of P
-    const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
-    const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
-    const int vertical =
-        rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
-    const int horizontal =
-        cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
-    if (!smallP && !smallQ &&
-        !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) && !slantUnbroken)
-      continue;
-    const Box bp = ClippedTo(p->box, cb), bq = ClippedTo(q->box, cb);
-    if ((bp.left <= bq.left && bp.right >= bq.right) || (bq.left <= bp.left && bq.right >= bp.right))
-      continue;
-    Schunk* left = ScratchChunk(const_cast<Fragment*>(p), cb, ctx);
-    Schunk* right = left ? ScratchChunk(const_cast<Fragment*>(q), cb, ctx) : nullptr;
-    bool wanted = left && right;
-    if (wanted) {
-      const int cl = SchunkBestConf(left), cr = SchunkBestConf(right);
-      wanted = !(cl <= kReadWell && cr <= kReadWell && (cl < kReadBadly || cr < kReadBadly)) ||
-               (ctx->flags & kEvalSlant);
-    }
-    SegCut cut{};
-    if (wanted && CutBetween(*left, *right, &cut, smallP ? 2 : 1, *ctx)) {
-      ctx->cuts[ctx->cutCount++] = cut;
+  for (size_t i = 0; i + 1 < parts.size() && ctx->cutCount < ctx->cutCapacity; ++i)
+    if (MembersApart(parts[i], parts[i + 1], i, cb, smallPixels, slantUnbroken) &&
+        CutBetweenMembers(parts[i], parts[i + 1], cb, parts[i]->pixelCount <= smallPixels, ctx))
       ++added;
-    }
-    if (left) SchunkFree(left);
-    if (right) SchunkFree(right);
-  }
   return added;
 }
 
@@ -615,7 +633,7 @@ bool CutGenerate(EvalCtx* ctx) {
   for (int i = 0; i < n && ctx->cutCount < ctx->cutCapacity - 1; ++i) {
     const Schunk& c = *ctx->ownChunks[i];
     const int conf = SchunkBestConf(&c);
-    const int w = c.box.right - c.box.left + 1;
+    const int w = c.box.Width();
     // A chunk far wider than its letter is doubted however well it reads,
     // and on touching print however far it stands from its neighbours. On
     // touching print so is one read as a letter foreign to the language:

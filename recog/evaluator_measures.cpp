@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
 #include "recog/ref_estimates.h"
+#include "recog/text_classes.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
@@ -29,17 +30,6 @@ int ClassOf(const int (&table)[4], int percent) {
   return 3;
 }
 
-// Position word classes of a character.
-enum PosBits : int {
-  kTopCap = 1,
-  kTopX = 4,
-  kTopOther = 8,
-  kBottomBaseline = 32,
-  kBottomDescender = 64,
-  kBottomAboveBase = 128,
-};
-constexpr uint32_t kClassLower = 4096;
-constexpr uint32_t kClassNoBaselineTest = 32768;
 constexpr int kCodeGrave = 96;
 constexpr int kCodeBullet = 149;
 constexpr int kCodePage1251 = 1251;
@@ -130,13 +120,13 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
   const int p = CharPosGet(code, 0xFFFF);
   bool other = false;
   const int lowLimit = std::min((r.x + 2 * r.b) / 3, r.b + 3);
-  if ((p & (kBottomBaseline | kBottomDescender)) && !(p & kBottomAboveBase) && B < lowLimit &&
-      !CharClassTest(code, kClassNoBaselineTest)) {
+  if ((p & (kBottomBase | kBottomDescender)) && !(p & kBottomUndecided) && B < lowLimit &&
+      !CharClassTest(code, kClassRaisable)) {
     if (B < r.mid) g->confidence = 0;
     else set(0.5);
   } else {
     const int before = g->confidence;
-    const bool desc = p & kBottomDescender, base = p & kBottomBaseline;
+    const bool desc = p & kBottomDescender, base = p & kBottomBase;
     if (desc && !base) {
       if (r.desc && B < (r.e + 2 * r.b) / 3) set(0.5);
     } else if (!desc) {
@@ -145,7 +135,7 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
     other = g->confidence != before;
   }
   const int before = g->confidence;
-  if ((p & (kTopCap | kTopX)) && !(p & kTopOther) && t > r.mid) {
+  if ((p & (kTopCap | kTopX)) && !(p & kTopUndecided) && t > r.mid) {
     set(0.5);
   } else if (p & kTopCap) {
     if (r.top && t > r.top + 1) set(0.5);
@@ -276,8 +266,8 @@ void EvalStats(EvalCtx* ctx) {
   }
   if (ctx->brokenClass == 3)
     ctx->typicalWidth = std::max(ctx->typicalWidth, ctx->typicalHeight - ctx->typicalHeight / 4);
-  if (word->pipelineFlags & kPipeWideChars) {
-    ctx->typicalHeight = word->box.bottom - word->box.top + 1;
+  if (word->pipelineFlags & kPipeContinues) {
+    ctx->typicalHeight = word->box.Height();
     ctx->typicalWidth = 3 * ctx->typicalHeight / 4;
   }
   ctx->flags =
@@ -300,7 +290,7 @@ void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
   if (!HasSamples(band[kBandBaseline]) || !HasSamples(band[kBandX])) return;
   const int b = band[kBandBaseline].line, x = band[kBandX].line, bandHeight = b - x;
   const Box& box = chunk->box;
-  const int h = box.bottom - box.top + 1, w = box.right - box.left + 1;
+  const int h = box.Height(), w = box.Width();
   const double ratio = static_cast<double>(h) / w;
   const int s = ctx.meanStroke, wb = ctx.bigFragWidth;
   const bool low = box.top >= b - (3 * bandHeight) / 10 && box.bottom <= b + (4 * bandHeight) / 10;
@@ -323,7 +313,7 @@ void CellSpeckFix(Schunk* chunk, const SegCell&, const EvalCtx& ctx) {
   const int code = BestCode(chunk);
   if (code != '\'' && code != kCodeRightQuote && code != kCodeGrave) return;
   const Box& box = chunk->box;
-  if ((box.right - box.left + 1) * (box.bottom - box.top + 1) >= kSpeckMaxArea) return;
+  if (box.Width() * box.Height() >= kSpeckMaxArea) return;
   GuessFreeAll(chunk);
   GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
 }

@@ -19,9 +19,9 @@
 #include "recog/cut_generation.h"
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
@@ -41,7 +41,6 @@ constexpr int kRefineWeak = 400;
 constexpr int kMaxTasks = 4000;  // a bound on the agenda's work per word
 constexpr int kStrokeCapFactor = 10;
 constexpr int kMaxLabels = kCharImgMaxLabel;
-constexpr int kImageModeBrokenPrint = 3;
 
 enum TaskKind { kTaskScore = 0, kTaskDropSmall = 1, kTaskDecide = 2 };
 
@@ -77,7 +76,9 @@ int FirstCode(const Schunk* chunk) {
 }
 
 // Straight and curved quotes, single and double.
-bool IsQuoteCode(int code) { return code == '\'' || code == '"' || (code >= kQuoteFirst && code <= kQuoteLast); }
+bool IsQuoteCode(int code) {
+  return code == '\'' || code == '"' || (code >= kQuoteFirst && code <= kQuoteLast);
+}
 
 // Of two neighbouring chunks, one read as a quote that stands above the
 // middle of the x band and the other a well-read letter, a typical letter
@@ -258,7 +259,7 @@ void TaskScoreCell(Search* s, size_t at) {
   ++s->readSinceDecision;
   CellNeighbourWeigh(ctx, *cell, c);
   if (c > 0 && c < kReadWell && cell->rightCut - cell->leftCut == 2 && cell->chunk &&
-      cell->chunk->box.right - cell->chunk->box.left + 1 > ctx.typicalWidth)
+      cell->chunk->box.Width() > ctx.typicalWidth)
     CellWideSplit(s, *cell);
   if (!s->decisionPending && PathReachTest(s, *cell)) {
     ReadWeakCells(s);
@@ -429,7 +430,7 @@ void TaskDropSmall(Search* s, SegCell* cell) {
                        [](const LabelStats& a, const LabelStats& b) { return a.pixels < b.pixels; });
   if (largest->pixels < 4 * t) return;
   const int limit =
-      ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeBrokenPrint ? t : 2 * t;
+      ctx.brokenClass >= 2 || SettingGet(kSettingImageMode) == kImageModeLowResolution ? t : 2 * t;
   CharLabelImage& image = *chunk->image;
   int dropped = 0;
   for (size_t v = 1; v < labels.size(); ++v) {
@@ -489,24 +490,120 @@ int CellWiden(Search* s, int i, int j) {
   return best;
 }
 
+// The limits of one refinement, taken when it starts: the decision's
+// threshold and sum, the typical width, the width of a wide piece and the
+// recut factor.
+struct RefineLimits {
+  int threshold, sum, typicalWidth, wide;
+  double factor;
+};
+
+// The weakest cell of the sequence, leaving out the one refined last and
+// those marked to be skipped; -1 when none is left.
+int WeakestCell(const Search* s, const std::vector<SegCell*>& cells, const std::vector<int>& confs) {
+  int weakest = -1;
+  for (int k = static_cast<int>(cells.size()) - 1; k >= 0; --k) {
+    if (cells[k] == s->lastRefined || (cells[k]->flags & kCellSkipWeakest)) continue;
+    if (weakest < 0 || confs[k] < confs[weakest]) weakest = k;
+  }
+  return weakest;
+}
+
+// The quick tries on a weak cell: its mode-2 score when both neighbours
+// read above the threshold, and the test that drops its small fragments.
+// True when one was queued.
+bool QueueQuickTries(Search* s, SegCell* cell, bool neighboursGood) {
+  EvalCtx& ctx = *s->ctx;
+  bool queued = false;
+  if (!(cell->flags & kCellScoredMode2) && neighboursGood) {
+    ScoreCell(s, cell, 2);
+    queued = true;
+  }
+  if (!(ctx.flags & kEvalNoRefine) && !(cell->flags & kCellSmallTested) && SmallFragTest(ctx, cell)) {
+    Push(s, cell, kUrgent, kTaskDropSmall);
+    queued = true;
+  }
+  return queued;
+}
+
+// The best score of a cell of several pieces: its mode-2 score and, once,
+// its best split (marked searched, and queued, when it reads above the
+// threshold). 0 for a cell of one piece.
+int SplitTries(Search* s, SegCell* cell, const RefineLimits& lim, bool* queued) {
+  const int i = cell->leftCut, j = cell->rightCut;
+  int best = 0;
+  if (j - i > 1) {
+    if (!(cell->flags & kCellScoredMode2)) best = ScoreCell(s, cell, 2);
+    if (!(cell->flags & kCellSplitSearched)) {
+      const int split = SpanBestSplit(s, i, j);
+      if (split > lim.threshold) cell->flags |= kCellSplitSearched, *queued = true;
+      best = std::max(best, split);
+    }
+  }
+  return best;
+}
+
+// The cell over the weak cell and a neighbour that reads below the
+// sequence's sum, on either side. Cell building leaves it out when its scan
+// ended at a piece the greedy chunks read well (the leg of a broken "h"
+// read "}"); once that piece too reads below 700, the cell is made, as
+// widening makes the cell over its wider span. Answers the best score.
+int MergeWithWeakNeighbours(Search* s, const std::vector<SegCell*>& cells, const std::vector<int>& confs,
+                            int weakest, const RefineLimits& lim, int best) {
+  EvalCtx& ctx = *s->ctx;
+  const int n = static_cast<int>(cells.size()), sum = lim.sum, w0 = lim.typicalWidth;
+  const int i = cells[weakest]->leftCut, j = cells[weakest]->rightCut;
+  auto merge = [&](int a, int b, int neighbourConf) {
+    SegCell* merged = CellFind(ctx, a, b);
+    if (!merged && neighbourConf < kReadWell && CutSpan(ctx, a, b) <= EvalWideFactor(ctx.mode) * w0)
+      merged = CellNew(&ctx, a, b, ctx.cuts[b].leftColumn - ctx.cuts[a].rightColumn + 1, nullptr);
+    if (!merged) return;
+    PushUnscored(s, merged);
+    if (!(merged->flags & kCellSplitSearched)) {
+      merged->flags |= kCellSplitSearched;
+      best = std::max(best, SpanBestSplit(s, a, b));
+    }
+  };
+  if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j, confs[weakest - 1]);
+  if (weakest + 1 < n && confs[weakest + 1] < sum) merge(i, cells[weakest + 1]->rightCut, confs[weakest + 1]);
+  return best;
+}
+
+// A weak cell of one or two pieces that no try helped is cut again where
+// a piece is wide (wider than its neighbour piece), and the cell's best
+// split is searched again.
+void RecutWidePiece(Search* s, SegCell* cell, int conf, const RefineLimits& lim) {
+  EvalCtx& ctx = *s->ctx;
+  const int threshold = lim.threshold, wide = lim.wide;
+  const int i = cell->leftCut, j = cell->rightCut;
+  int a = -1, b = -1;
+  if (j - i == 1) {
+    if (conf <= threshold && CutSpan(ctx, i, j) > wide) a = i, b = j;
+  } else if (CutSpan(ctx, i, i + 1) > wide && CutSpan(ctx, i, i + 1) > CutSpan(ctx, i + 1, j)) {
+    a = i, b = i + 1;
+  } else if (CutSpan(ctx, i + 1, j) > wide) {
+    a = i + 1, b = j;
+  }
+  if (a >= 0 && CellRecut(s, a, b, lim.factor)) {
+    SpanBestSplit(s, cell->leftCut, cell->rightCut);
+    cell->flags |= kCellSplitSearched;
+  }
+}
+
 // Refines up to two of the weakest cells of the best sequence: reads them
 // again in mode 2, tries their splits, merges with weak neighbours, and as
 // a last resort cuts them anew. Queues what it finds worth reading.
 void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<int> confs) {
   EvalCtx& ctx = *s->ctx;
   const int n = static_cast<int>(cells.size());
-  const int threshold = s->decide.threshold, sum = s->decide.sum, w0 = ctx.typicalWidth;
-  const int wide = std::max(static_cast<int>(0.3 * w0), ctx.bigFragWidth);
-  const double factor = ctx.touchingClass > 0 ? 0.5 : 0.35;
+  const int threshold = s->decide.threshold, w0 = ctx.typicalWidth;
+  const RefineLimits lim{threshold, s->decide.sum, w0, std::max(static_cast<int>(0.3 * w0), ctx.bigFragWidth),
+                         ctx.touchingClass > 0 ? 0.5 : 0.35};
   const bool recutAllowed = !(ctx.flags & kEvalNoRefine);
   const SegCell* previous = s->lastRefined;
   bool work = false;
   for (int round = 0; round < kRefineCells; ++round) {
-    int weakest = -1;
-    for (int k = n - 1; k >= 0; --k) {
-      if (cells[k] == s->lastRefined || (cells[k]->flags & kCellSkipWeakest)) continue;
-      if (weakest < 0 || confs[k] < confs[weakest]) weakest = k;
-    }
+    const int weakest = WeakestCell(s, cells, confs);
     if (weakest < 0) break;
     const int c = confs[weakest];
     if (c == 1000 || c >= kRefineWeak || c > threshold ||
@@ -519,61 +616,13 @@ void RefineWeakCells(Search* s, const std::vector<SegCell*>& cells, std::vector<
       work = true;
       continue;
     }
-    bool queued = false;
     const bool neighboursGood = (weakest == 0 || confs[weakest - 1] > threshold) &&
                                 (weakest + 1 == n || confs[weakest + 1] > threshold);
-    if (!(cell->flags & kCellScoredMode2) && neighboursGood) {
-      ScoreCell(s, cell, 2);
-      queued = true;
-    }
-    if (!(ctx.flags & kEvalNoRefine) && !(cell->flags & kCellSmallTested) && SmallFragTest(ctx, cell)) {
-      Push(s, cell, kUrgent, kTaskDropSmall);
-      queued = true;
-    }
-    int best = 0;
-    if (j - i > 1) {
-      if (!(cell->flags & kCellScoredMode2)) best = ScoreCell(s, cell, 2);
-      if (!(cell->flags & kCellSplitSearched)) {
-        const int split = SpanBestSplit(s, i, j);
-        if (split > threshold) cell->flags |= kCellSplitSearched, queued = true;
-        best = std::max(best, split);
-      }
-    }
-    if (best < kRefineWeak) {
-      // The cell over the weak cell and a neighbour. Cell building leaves it
-      // out when its scan ended at a piece the greedy chunks read well (the
-      // leg of a broken "h" read "}"); once that piece too reads below 700,
-      // the cell is made, as widening makes the cell over its wider span.
-      auto merge = [&](int a, int b, int neighbourConf) {
-        SegCell* merged = CellFind(ctx, a, b);
-        if (!merged && neighbourConf < kReadWell && CutSpan(ctx, a, b) <= EvalWideFactor(ctx.mode) * w0)
-          merged = CellNew(&ctx, a, b, ctx.cuts[b].leftColumn - ctx.cuts[a].rightColumn + 1, nullptr);
-        if (!merged) return;
-        PushUnscored(s, merged);
-        if (!(merged->flags & kCellSplitSearched)) {
-          merged->flags |= kCellSplitSearched;
-          best = std::max(best, SpanBestSplit(s, a, b));
-        }
-      };
-      if (weakest > 0 && confs[weakest - 1] < sum) merge(cells[weakest - 1]->leftCut, j, confs[weakest - 1]);
-      if (weakest + 1 < n && confs[weakest + 1] < sum)
-        merge(i, cells[weakest + 1]->rightCut, confs[weakest + 1]);
-    }
+    bool queued = QueueQuickTries(s, cell, neighboursGood);
+    int best = SplitTries(s, cell, lim, &queued);
+    if (best < kRefineWeak) best = MergeWithWeakNeighbours(s, cells, confs, weakest, lim, best);
     if (best < kRefineWeak) best = std::max(best, CellWiden(s, i, j));
-    if (recutAllowed && !queued && best < threshold && j - i <= 2) {
-      int a = -1, b = -1;
-      if (j - i == 1) {
-        if (c <= threshold && CutSpan(ctx, i, j) > wide) a = i, b = j;
-      } else if (CutSpan(ctx, i, i + 1) > wide && CutSpan(ctx, i, i + 1) > CutSpan(ctx, i + 1, j)) {
-        a = i, b = i + 1;
-      } else if (CutSpan(ctx, i + 1, j) > wide) {
-        a = i + 1, b = j;
-      }
-      if (a >= 0 && CellRecut(s, a, b, factor)) {
-        SpanBestSplit(s, cell->leftCut, cell->rightCut);
-        cell->flags |= kCellSplitSearched;
-      }
-    }
+    if (recutAllowed && !queued && best < threshold && j - i <= 2) RecutWidePiece(s, cell, c, lim);
     work = true;
   }
   if (work) PushDecide(s, kDecidePriority);
@@ -620,7 +669,7 @@ bool EvalWordPrepare(EvalCtx* ctx) {
     return a->box.left + a->box.right < b->box.left + b->box.right;
   });
   const Box& box = word->box;
-  const int width = box.right - box.left + 1, height = box.bottom - box.top + 1;
+  const int width = box.Width(), height = box.Height();
   if (width < 1 || height < 1 || CharImgNew(&ctx->image, width, height) != 0 ||
       CharImgRenderFragments(box, nullptr, ctx->image, n, ctx->frags) != 0)
     return false;
@@ -629,7 +678,7 @@ bool EvalWordPrepare(EvalCtx* ctx) {
   int strokeSum = 0, strokes = 0, widthSum = 0;
   for (int i = 0; i < ctx->ownCount; ++i) {
     const Schunk* c = ctx->ownChunks[i];
-    widthSum += c->box.right - c->box.left + 1;
+    widthSum += c->box.Width();
     if (c->strokeWidth >= 1) strokeSum += c->strokeWidth, ++strokes;
   }
   ctx->meanStroke = strokes ? (strokeSum + strokes / 2) / strokes : 0;
@@ -641,50 +690,81 @@ bool EvalWordPrepare(EvalCtx* ctx) {
   return true;
 }
 
+namespace {
+
+// One of the word's own chunks as a cell (the one after cut a): false when
+// the scan skips it (an opening parenthesis before a closing one that does
+// not end the word); else the scan goes on past it (*goOn) when it or the
+// next chunk has no reading or the two may read as one, and *apart tells
+// whether a quote stands apart from the next chunk.
+bool OwnChunkCell(EvalCtx* ctx, int a, bool* goOn, bool* apart) {
+  Schunk* chunk = ctx->ownChunks[a];
+  const bool last = a == ctx->ownCount - 1;
+  const Schunk* next = last ? nullptr : ctx->ownChunks[a + 1];
+  const int ca = FirstCode(chunk), cb = FirstCode(next);
+  const bool both = chunk->firstGuess && next && next->firstGuess;
+  if (both && ca == '(' && cb == ')' && a + 1 != ctx->ownCount - 1) return false;
+  const bool joinable = ca == '(' || cb == ')' || (ca == 'n' && NarrowReading(next)) || ca == kCodeUnknown ||
+                        cb == kCodeUnknown || (ca == 'i' && cb == 'i') || ca == '\'' || cb == '\'';
+  if (!last && (!both || joinable)) *goOn = true;
+  *apart = both && QuoteStandsApart(*ctx, chunk, next);
+  return true;
+}
+
+// The width of the cell between cuts i and j (a and b the own chunks after
+// them): from the left edge of the chunk after cut i, or the cut's column,
+// to the right edge of the chunk before cut j, or that cut's column.
+int CellSpanWidth(const EvalCtx& ctx, int i, int j, int a, int b) {
+  const int left = ctx.word->box.left;
+  const int le = a >= 0 && a < ctx.ownCount ? ctx.ownChunks[a]->box.left - left : ctx.cuts[i].rightColumn;
+  const int re = b > 0 ? ctx.ownChunks[b - 1]->box.right - left : ctx.cuts[j].leftColumn;
+  return re - le + 1;
+}
+
+// The widths a cell of several pieces keeps to, and how many of the word's
+// own chunks a cell may span.
+struct CellLimits {
+  double maxWidth;
+  int minWidth, spanLimit;
+};
+
+// The cells that start at cut i, scanning to the right while they may
+// grow; false when a cell cannot be made.
+bool CellsFromCut(EvalCtx* ctx, int i, const CellLimits& lim) {
+  bool goOn = false, made = false, apart = false;
+  const int a = ChunkAfterCut(*ctx, i);
+  for (int j = i + 1; j < ctx->cutCount; ++j) {
+    const int b = ChunkAfterCut(*ctx, j);
+    if (made && j != i + 1 && b > 0 && ReadsWell(ctx->ownChunks[b - 1]) && !goOn) break;
+    Schunk* chunk = nullptr;
+    if (a >= 0 && b >= 0) {
+      if (b - 1 - a > lim.spanLimit) continue;
+      if (b - 1 == a) {
+        if (!OwnChunkCell(ctx, a, &goOn, &apart)) continue;
+        chunk = ctx->ownChunks[a];
+      }
+    }
+    const int width = CellSpanWidth(*ctx, i, j, a, b);
+    if (!chunk) {
+      if (made && width > lim.maxWidth) break;
+      if (width < lim.minWidth && (ctx->cuts[i].strength < kStrongCut || ctx->cuts[j].strength < kStrongCut))
+        continue;
+    }
+    if (!CellNew(ctx, i, j, width, chunk)) return false;
+    made = true;
+    if (apart || (chunk && ReadsWell(chunk) && !goOn)) break;
+  }
+  return true;
+}
+
+}  // namespace
+
 void CellsBuild(EvalCtx* ctx) {
   const int w0 = ctx->typicalWidth;
-  const double maxWidth = w0 * EvalWideFactor(ctx->mode);
-  const int minWidth = static_cast<int>(0.3 * w0);
-  const int spanLimit = ctx->brokenClass >= 2 ? 3 : 2;
-  const int left = ctx->word->box.left;
-  for (int i = 0; i + 1 < ctx->cutCount; ++i) {
-    bool goOn = false, made = false, apart = false;
-    const int a = ChunkAfterCut(*ctx, i);
-    for (int j = i + 1; j < ctx->cutCount; ++j) {
-      const int b = ChunkAfterCut(*ctx, j);
-      const bool boundaries = a >= 0 && b >= 0;
-      if (made && j != i + 1 && b > 0 && ReadsWell(ctx->ownChunks[b - 1]) && !goOn) break;
-      Schunk* chunk = nullptr;
-      if (boundaries) {
-        if (b - 1 - a > spanLimit) continue;
-        if (b - 1 == a) {
-          chunk = ctx->ownChunks[a];
-          const bool last = a == ctx->ownCount - 1;
-          const Schunk* next = last ? nullptr : ctx->ownChunks[a + 1];
-          const int ca = FirstCode(chunk), cb = FirstCode(next);
-          const bool both = chunk->firstGuess && next && next->firstGuess;
-          if (both && ca == '(' && cb == ')' && a + 1 != ctx->ownCount - 1) continue;
-          const bool joinable = ca == '(' || cb == ')' || (ca == 'n' && NarrowReading(next)) ||
-                                ca == kCodeUnknown || cb == kCodeUnknown || (ca == 'i' && cb == 'i') ||
-                                ca == '\'' || cb == '\'';
-          if (!last && (!both || joinable)) goOn = true;
-          apart = both && QuoteStandsApart(*ctx, chunk, next);
-        }
-      }
-      const int le =
-          a >= 0 && a < ctx->ownCount ? ctx->ownChunks[a]->box.left - left : ctx->cuts[i].rightColumn;
-      const int re = b > 0 ? ctx->ownChunks[b - 1]->box.right - left : ctx->cuts[j].leftColumn;
-      const int width = re - le + 1;
-      if (!chunk) {
-        if (made && width > maxWidth) break;
-        if (width < minWidth && (ctx->cuts[i].strength < kStrongCut || ctx->cuts[j].strength < kStrongCut))
-          continue;
-      }
-      if (!CellNew(ctx, i, j, width, chunk)) return;
-      made = true;
-      if (apart || (chunk && ReadsWell(chunk) && !goOn)) break;
-    }
-  }
+  const CellLimits lim{w0 * EvalWideFactor(ctx->mode), static_cast<int>(0.3 * w0),
+                       ctx->brokenClass >= 2 ? 3 : 2};
+  for (int i = 0; i + 1 < ctx->cutCount; ++i)
+    if (!CellsFromCut(ctx, i, lim)) return;
 }
 
 Schunk* CellChunkBuild(const EvalCtx& ctx, const SegCell& cell) {
@@ -777,7 +857,7 @@ void EvalSegment(EvalCtx* ctx) {
 }
 
 void EvalChunking(WordChunk* word, int mode) {
-  const int width = word->box.right - word->box.left + 1;
+  const int width = word->box.Width();
   if (!word->fragments || width < RecogLimitsGet().largeWidth) return;
   EvalCtx* ctx = EvalContextBuild(word, mode);
   if (!ctx) return;

@@ -3,22 +3,18 @@
 
 #include <algorithm>
 
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr int kShapeNarrow = 512;
-constexpr uint32_t kClassPunct = 16384;
-constexpr uint32_t kClassLeading = 1, kClassTrailing = 2;  // may attach to the next / previous word
-constexpr uint32_t kClassDigitLike = 4;
 constexpr int kStraightCut = 900;
-constexpr uint32_t kPipeLexFound = 0x80;  // set by the lexicon step; cleared to have it look again
 
 int FirstCode(const Schunk* chunk) {
   return chunk && chunk->firstGuess ? static_cast<uint8_t>(chunk->firstGuess->text[0]) : 0;
@@ -32,7 +28,8 @@ int CellWidth(const EvalCtx& ctx, const SegCell& cell) {
 // attach to the following word (leading) or to the preceding one (trailing).
 bool ReadsEdgeMark(const SegCell& cell, uint32_t edgeClass) {
   const int code = FirstCode(cell.chunk);
-  return SchunkBestConf(cell.chunk) > 0 && CharClassTest(code, kClassPunct) && CharClassTest(code, edgeClass);
+  return SchunkBestConf(cell.chunk) > 0 && CharClassTest(code, kClassPunctuation) &&
+         CharClassTest(code, edgeClass);
 }
 
 // Per cut: whether leading marks alone lead from the word's first cut to it,
@@ -48,10 +45,10 @@ MarkRuns MarkRunsFind(const EvalCtx& ctx, const std::vector<std::vector<SegCell*
   runs.toLast[n - 1] = 1;
   for (size_t j = 1; j < n; ++j)
     for (const SegCell* cell : ending[j])
-      if (runs.fromFirst[cell->leftCut] && ReadsEdgeMark(*cell, kClassLeading)) runs.fromFirst[j] = 1;
+      if (runs.fromFirst[cell->leftCut] && ReadsEdgeMark(*cell, kClassOpening)) runs.fromFirst[j] = 1;
   for (size_t j = n; j-- > 1;)
     for (const SegCell* cell : ending[j])
-      if (runs.toLast[j] && ReadsEdgeMark(*cell, kClassTrailing)) runs.toLast[cell->leftCut] = 1;
+      if (runs.toLast[j] && ReadsEdgeMark(*cell, kClassClosing)) runs.toLast[cell->leftCut] = 1;
   return runs;
 }
 
@@ -64,7 +61,7 @@ int CellPathValue(const EvalCtx& ctx, const SegCell& cell, bool atEdge) {
   double v = std::min(static_cast<int>(0.3 * std::min(si, sj) + 0.7 * c), c);
   const int code = FirstCode(cell.chunk);
   if (CharShapeTest(code, kShapeNarrow)) v *= 0.7;
-  if (!atEdge && CharClassTest(code, kClassPunct) && !CharClassTest(code, kClassDigitLike)) v = 0;
+  if (!atEdge && CharClassTest(code, kClassPunctuation) && !CharClassTest(code, kClassDigitLike)) v = 0;
   if (code == '\'' && SchunkTestFlags(cell.chunk, kChunkCutLeftInk | kChunkCutRightInk)) v *= 0.3;
   return static_cast<int>(v);
 }

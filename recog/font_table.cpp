@@ -8,7 +8,7 @@
 #include <cstring>
 #include <iterator>
 
-#include "recog/line_seg_limits.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

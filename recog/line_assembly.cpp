@@ -9,21 +9,17 @@
 
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/spacing_stats.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
 #include "recog/zone_pending.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint16_t kWordFlagFour = 4;
-constexpr uint32_t kPipeDropCapital = 0x4000;
-constexpr uint32_t kPipeSplitJoinDone = 0x10;
 constexpr int kSupportMode0 = 3;
 
 Fragment* g_setAside = nullptr;
@@ -54,7 +50,7 @@ void LineBoxFromWords(TextLine* line) {
 }
 
 int MiddleRow(const TextLine* line) {
-  if (line->firstWord && (line->firstWord->wordFlags & kWordFlagFour)) return line->box.top;
+  if (line->firstWord && (line->firstWord->wordFlags & kWordDropCapital)) return line->box.top;
   return (line->box.top + line->box.bottom) / 2;
 }
 
@@ -103,9 +99,9 @@ int LineAddWord(WordChunk* word) {
 
 int LinePlaceWord(WordChunk** slot, int mode) {
   WordChunk* w = *slot;
-  if (w->wordFlags & kWordFlagFour) {
-    w->pipelineFlags |= kPipeDropCapital;
-    w->pipelineFlags &= ~kPipeSplitJoinDone;
+  if (w->wordFlags & kWordDropCapital) {
+    w->pipelineFlags |= kPipeContinues;
+    w->pipelineFlags &= ~kPipeSplitJoin;
   }
   Estimate* estimate = nullptr;
   if (!LineNewFromWord(w, &estimate, mode) && !(mode == 0 && LineNewFromWord(w, &estimate, 1))) return 0;
@@ -135,7 +131,7 @@ int LineNewFromWord(WordChunk* word, Estimate** out, int mode) {
     const int bottom = wBase ? base : word->box.bottom;
     const int top = wCap ? cap : wX ? xh - (bottom - xh) / 4 : word->box.top;
     const int h = bottom - top + 1;
-    const int height = word->box.bottom - word->box.top + 1;
+    const int height = word->box.Height();
     if (!supported || h <= 0 || height * 2 > h * 5) {
       EstimateFree(e);
       return 0;

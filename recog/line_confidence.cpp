@@ -11,25 +11,23 @@
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kVariantLowResolution = 3;  // setting 16: the second main network
-constexpr int kConfidenceOffset = 500;    // added to the output's activation
+constexpr int kConfidenceOffset = 500;  // added to the output's activation
 constexpr int kHostConfirmed = 998;
 constexpr uint16_t kSourceHost = 0x20;
 constexpr uint16_t kSourceZeroed = 0x100;
 constexpr char kPlaceholder = 1;
 constexpr uint32_t kRegionFlagWordFeature = 0x1000;
-constexpr uint32_t kChunkDoubt = 0x2000;
 constexpr int kNotedReadings = 99;
 constexpr int kCallerConf = 0;
-constexpr uint32_t kClassPunctuation = 0x4000;
 constexpr int kShapeNarrow = 0x200;
 
 ConfSampleReceiver g_receiver = nullptr;
@@ -49,7 +47,7 @@ bool Placeholder(const Guess* g) { return g->text[0] == kPlaceholder && !g->text
 // its inputs cannot hold the features.
 NeuralNet* MainNet() {
   const NetTables& t = NetTablesGet();
-  NeuralNet* net = SettingGet(kSettingImageMode) == kVariantLowResolution ? t.main2 : t.main1;
+  NeuralNet* net = SettingGet(kSettingImageMode) == kImageModeLowResolution ? t.main2 : t.main1;
   if (!net || !t.mainInput || net->selector < kConfReadingFeatures) return nullptr;
   const bool fits =
       net->inputCount >= kConfReadingFeatures && net->selector + kConfWordFeatures <= net->inputCount;
@@ -116,7 +114,7 @@ void ConfReadingFeatures(const Schunk* chunk, const Guess* g, int32_t* out) {
   static constexpr uint32_t kSources[] = {1, 2, 8, 4, 16, 0x200, 0x100, 0x80};
   static constexpr uint32_t kChunk[] = {1, 2, 4, 32, 64, 24, 0x600, 0x2000, 0x4000};
   const int length = std::max<int>(static_cast<int>(std::strlen(g->text)), 1);
-  const int width = chunk->box.right - chunk->box.left + 1, height = chunk->box.bottom - chunk->box.top + 1;
+  const int width = chunk->box.Width(), height = chunk->box.Height();
   const int xres = RecogLimitsGet().xResolution;
   const int first = static_cast<uint8_t>(g->text[0]);
   *out++ = g->confidence * 512 / 1000;
@@ -176,9 +174,9 @@ int WordDoubtTest(WordChunk* word) {
       if (g != c->firstGuess) continue;
       if (score <= limit) {
         doubtful = true;
-        c->flags |= kChunkDoubt;
+        c->flags |= kChunkRescoreMode1;
       } else {
-        c->flags &= ~kChunkDoubt;
+        c->flags &= ~kChunkRescoreMode1;
       }
     }
   }

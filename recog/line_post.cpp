@@ -13,11 +13,12 @@
 #include "raster/count_vectors.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/ref_profile.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_underlines.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -29,10 +30,7 @@ constexpr int kOpenDouble = 147, kCloseDouble = 148, kGuillemetOpen = 171, kGuil
 constexpr int kChevronOpen = 139, kChevronClose = 155;
 constexpr int kPercentConf = 500;
 constexpr int kPlaceholder = 1;
-constexpr uint32_t kClassLetterOrDigit = 0x3800, kClassLetters = 0x1800, kClassDigit = 0x2000;
-constexpr uint32_t kPipeFound = 0x80, kPipeContinues = 0x4000;
 constexpr int kCodePageWestern = 1252, kCodePageCyrillic = 1251, kCodePageGreek = 1253;
-constexpr int kCharCodes = 277;
 
 int CodePage() { return StateVarGet(kStateShapeCodePage); }
 
@@ -68,7 +66,7 @@ int ColumnOverlap(const Box& a, const Box& b) {
 bool PercentTriple(const Schunk* a, const Schunk* m, const Schunk* c, int h) {
   if (!m->firstGuess || FirstCodeOf(m->firstGuess) != '/' || !c) return false;
   const int low = (h + 1) / 2 + (h + 1) / 4;
-  if (BoxHeight(a->box) >= low || BoxHeight(c->box) >= low) return false;
+  if (a->box.Height() >= low || c->box.Height() >= low) return false;
   if (!(a->box.top < c->box.top && a->box.bottom < c->box.bottom)) return false;
   if (m->box.top - a->box.top >= 3 || c->box.bottom - m->box.bottom >= 3) return false;
   if (ColumnOverlap(a->box, m->box) <= 1 || ColumnOverlap(c->box, m->box) <= 1) return false;
@@ -195,72 +193,96 @@ void PercentMerge(WordChunk* w, const TextLine* line) {
   }
 }
 
+namespace {
+
+// Where a word's first marks sit tells the opening style: a low mark above
+// the baseline opens with the raised marks, a raised one below it with the
+// low marks (each where the character set has it).
+void QuoteOpenStyle(Quotes& q, int baseline, int markBottom) {
+  if (q.open1 == kLowSingle && markBottom < baseline) {
+    if (Present(kOpenSingle)) q.open1 = kOpenSingle;
+    if (Present(kOpenDouble)) q.open2 = kOpenDouble;
+  } else if (q.open1 == kOpenSingle && markBottom > baseline) {
+    if (Present(kLowSingle)) q.open1 = kLowSingle;
+    if (Present(kLowDouble)) q.open2 = kLowDouble;
+  }
+}
+
+// The walk of a word's marks: whether a letter or digit came before, and
+// the code before the current one (0 after a chunk without readings).
+struct QuoteWalk {
+  bool seen = false;
+  int previousCode = 0;
+};
+
+// The first mark of a chunk pairs with the last of the previous chunk when
+// the two are near: the previous reading takes the pair, and a chunk left
+// without characters joins the previous one (*c becomes it). True when it
+// was absorbed.
+bool QuotePairAcross(WordChunk* w, Schunk** c, Schunk* previous, int merged) {
+  Guess* g = (*c)->firstGuess;
+  Guess* pg = previous->firstGuess;
+  pg->text[std::strlen(pg->text) - 1] = static_cast<char>(merged);
+  RemoveCharAt(g, 0);
+  if (g->text[0]) return false;
+  // The chunk read only the second mark: it joins the first.
+  previous->next = (*c)->next;
+  ChunkAbsorb(previous, *c);
+  *c = previous;
+  LowDoubleQuote(w, *c);
+  return true;
+}
+
+// The marks of one chunk's best reading, each turned to the language's
+// opening or closing mark and paired with the mark before it.
+void QuoteChunk(WordChunk* w, Schunk** c, Schunk* previous, int reach, Quotes& q, QuoteWalk& walk) {
+  Guess* g = (*c)->firstGuess;
+  int& p = walk.previousCode;
+  for (int i = 0; g->text[i];) {
+    int ch = CharCode(g->text[i]);
+    if (CharClassTest(ch, kClassLetterOrDigit)) {
+      walk.seen = true;
+      p = ch;
+      ++i;
+      continue;
+    }
+    const bool single = SingleQuoteCode(ch, q) || (ch == ',' && !walk.seen && q.open2 == kLowDouble);
+    const bool dbl = ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
+    if (!walk.seen && w->baseline > 0 && (single || dbl)) QuoteOpenStyle(q, w->baseline, (*c)->box.bottom);
+    if (ch == kLowSingle && p && p != ',' && p != kLowSingle) ch = ',';
+    else if (single) ch = walk.seen ? q.close1 : q.open1;
+    else if (dbl) ch = walk.seen ? q.close2 : q.open2;
+    g->text[i] = static_cast<char>(ch);
+    const int merged = p ? PairCode(p, ch, q) : 0;
+    if (merged && i > 0) {
+      g->text[i - 1] = static_cast<char>(merged);
+      RemoveCharAt(g, i);
+      p = merged;
+      if (DoubleQuote(merged, q)) LowDoubleQuote(w, *c);
+      continue;
+    }
+    if (merged && i == 0 && previous && previous->firstGuess &&
+        (*c)->box.left - previous->box.right < reach) {
+      p = merged;
+      if (QuotePairAcross(w, c, previous, merged)) return;
+      continue;
+    }
+    if (DoubleQuote(ch, q)) LowDoubleQuote(w, *c);
+    p = ch;
+    ++i;
+  }
+}
+
+}  // namespace
+
 void QuoteNormalise(WordChunk* w, int reach) {
   Quotes q{QuoteSetting(0), QuoteSetting(1), QuoteSetting(2), QuoteSetting(3)};
   QuoteTwinStrokes(w, reach, q);
-  bool seen = false;  // a letter or digit came before
-  int p = 0;
+  QuoteWalk walk;
   Schunk* previous = nullptr;
   for (Schunk* c = w->chunks; c;) {
-    Guess* g = c->firstGuess;
-    if (!g) {
-      p = 0;
-      previous = c;
-      c = c->next;
-      continue;
-    }
-    bool absorbed = false;
-    for (int i = 0; !absorbed && g->text[i];) {
-      int ch = CharCode(g->text[i]);
-      if (CharClassTest(ch, kClassLetterOrDigit)) {
-        seen = true;
-        p = ch;
-        ++i;
-        continue;
-      }
-      const bool single = SingleQuoteCode(ch, q) || (ch == ',' && !seen && q.open2 == kLowDouble);
-      const bool dbl =
-          ch == q.close2 || ch == q.open2 || ch == kCloseDouble || ch == kOpenDouble || ch == '"';
-      if (!seen && w->baseline > 0 && (single || dbl)) {
-        if (q.open1 == kLowSingle && c->box.bottom < w->baseline) {
-          if (Present(kOpenSingle)) q.open1 = kOpenSingle;
-          if (Present(kOpenDouble)) q.open2 = kOpenDouble;
-        } else if (q.open1 == kOpenSingle && c->box.bottom > w->baseline) {
-          if (Present(kLowSingle)) q.open1 = kLowSingle;
-          if (Present(kLowDouble)) q.open2 = kLowDouble;
-        }
-      }
-      if (ch == kLowSingle && p && p != ',' && p != kLowSingle) ch = ',';
-      else if (single) ch = seen ? q.close1 : q.open1;
-      else if (dbl) ch = seen ? q.close2 : q.open2;
-      g->text[i] = static_cast<char>(ch);
-      const int merged = p ? PairCode(p, ch, q) : 0;
-      if (merged && i > 0) {
-        g->text[i - 1] = static_cast<char>(merged);
-        RemoveCharAt(g, i);
-        p = merged;
-        if (DoubleQuote(merged, q)) LowDoubleQuote(w, c);
-        continue;
-      }
-      if (merged && i == 0 && previous && previous->firstGuess && c->box.left - previous->box.right < reach) {
-        Guess* pg = previous->firstGuess;
-        pg->text[std::strlen(pg->text) - 1] = static_cast<char>(merged);
-        RemoveCharAt(g, 0);
-        p = merged;
-        if (!g->text[0]) {
-          // The chunk read only the second mark: it joins the first.
-          previous->next = c->next;
-          ChunkAbsorb(previous, c);
-          c = previous;
-          absorbed = true;
-          LowDoubleQuote(w, c);
-        }
-        continue;
-      }
-      if (DoubleQuote(ch, q)) LowDoubleQuote(w, c);
-      p = ch;
-      ++i;
-    }
+    if (c->firstGuess) QuoteChunk(w, &c, previous, reach, q, walk);
+    else walk.previousCode = 0;
     previous = c;
     c = c->next;
   }
@@ -278,7 +300,7 @@ void DashNormalise(WordChunk* w, int width) {
       continue;
     }
     if (!g->text[1]) {
-      if (BoxWidth(c->box) >= width) GuessSetChar(g, kLongDash);
+      if (c->box.Width() >= width) GuessSetChar(g, kLongDash);
       if (remembered && remembered->box.right >= c->box.left - 1) {
         if (before) before->next = next;
         ChunkAbsorb(remembered, c);
@@ -305,14 +327,14 @@ void LineEndSoftHyphen(TextLine* line) {
   for (const Schunk* c = last->chunks; c; c = c->next) {
     const int first = FirstCodeOf(BestOf(c));
     if (CharClassTest(first, kClassDigit)) return;
-    if (CharClassTest(first, kClassLetters)) ++letters;
+    if (CharClassTest(first, kClassLetter)) ++letters;
     end = c;
   }
   Guess* g = end ? end->firstGuess : nullptr;
   if (!letters || !g || LastCodeOf(g) != '-') return;
   const TextLine* next = line->next;
-  const bool confirmed = (last->pipelineFlags & kPipeFound) &&
-                         (!next || (next->firstWord && (next->firstWord->pipelineFlags & kPipeFound)));
+  const bool confirmed = (last->pipelineFlags & kPipeLexFound) &&
+                         (!next || (next->firstWord && (next->firstWord->pipelineFlags & kPipeLexFound)));
   if (!confirmed) g->text[std::strlen(g->text) - 1] = static_cast<char>(kSoftHyphen);
 }
 

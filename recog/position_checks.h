@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "recog/guesses.h"
 #include "recog/ref_lines.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

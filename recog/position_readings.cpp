@@ -8,6 +8,7 @@
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
 #include "recog/position_checks.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -15,7 +16,6 @@ namespace {
 
 constexpr uint16_t kKindOffLine = 2 | 4, kKindPenalised = 16;
 constexpr uint16_t kSourceGrid = 0x800;
-constexpr uint32_t kClassUpper = 0x800, kClassPunctuation = 0x4000, kClassLetter = 0x1800;
 constexpr int kShapeStackedTop = 1, kShapeStackedShallow = 2;
 constexpr int kCodeUnderscore = '_', kCodeBullet = 149;
 constexpr int kShapeAll = 0xFFFF;
@@ -52,7 +52,7 @@ ReadingFacts FactsOf(const Schunk* k, const Guess* g, const PosCheckWord& w, boo
   f.confidence = g->confidence;
   f.upperCase = code && CharClassTest(code, kClassUpper);
   f.underscore = code == kCodeUnderscore;
-  f.narrowChunk = k->box.right - k->box.left + 1 < w.typicalWidth - w.typicalWidth / 4;
+  f.narrowChunk = k->box.Width() < w.typicalWidth - w.typicalWidth / 4;
   f.capsOnlyWord = w.capsOnlyWord;
   f.exactBands = w.exactBands;
   f.heightCheck = w.heightCheck;
@@ -111,8 +111,7 @@ bool LowMark(const Schunk* k, const WordRefRecord& r) {
   if (!OneFragmentOnBands(k, r)) return false;
   const int b = base.line, e = b - x.line;
   return e > 0 && k->box.top >= b - kLowTopTenths * e / 10 && k->box.bottom >= base.upperLimit &&
-         k->box.bottom <= b + kLowBottomTenths * e / 10 &&
-         8 * (k->box.right - k->box.left + 1) <= kLowWidthEighths * e;
+         k->box.bottom <= b + kLowBottomTenths * e / 10 && 8 * k->box.Width() <= kLowWidthEighths * e;
 }
 
 // Raises the one-character reading `c` to `confidence`, adding it when
@@ -133,7 +132,7 @@ void MarkReadingRaise(Schunk* k, char c, int confidence) {
 // which; that reading goes ahead of the ones that missed.
 void LowMarkRead(Schunk* k, const WordRefRecord& r) {
   if (!LowMark(k, r) || !EndsWord(k)) return;
-  const PeriodCommaPick pick = PeriodCommaShape(k->firstComb->fragment, k->box.bottom - k->box.top + 1);
+  const PeriodCommaPick pick = PeriodCommaShape(k->firstComb->fragment, k->box.Height());
   if (pick == PeriodCommaPick::kNone) return;
   const int confidence = std::min(kMaxConf, std::max(kLowMarkConf, SchunkBestConf(k) + 1));
   MarkReadingRaise(k, pick == PeriodCommaPick::kComma ? ',' : '.', confidence);
@@ -152,7 +151,7 @@ bool RaisedStroke(const Schunk* k, const WordRefRecord& r) {
   const RefBand& x = r.band[kBandX];
   if (!OneFragmentOnBands(k, r)) return false;
   const int e = base.line - x.line;
-  const int h = k->box.bottom - k->box.top + 1, width = k->box.right - k->box.left + 1;
+  const int h = k->box.Height(), width = k->box.Width();
   return e > 0 && k->box.top <= x.line && 2 * (k->box.bottom - x.line) < e &&
          4 * h <= kStrokeHeightQuarters * e && 4 * width <= kStrokeWidthQuarters * e;
 }

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "recog/guesses.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "recog/char_fixes.h"  // the contextual fixes of a scored chunk
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

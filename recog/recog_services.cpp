@@ -36,9 +36,4 @@ int LineBuildFromSegment(Fragment* chain, int flags, const BlockStats* measures)
   return LineBuildFromMeasures(chain, flags, measures ? &m : nullptr);
 }
 
-PageValues& RecogPageValues() {
-  static PageValues values;
-  return values;
-}
-
 }  // namespace tvk

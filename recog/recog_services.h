@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "recog/alt_readings.h"
-#include "recog/fragments.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
-#include "recog/span_pool.h"
-#include "recog/span_walk.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/fragments.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
+#include "records/page_values.h"
+#include "records/span_pool.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -77,9 +77,5 @@ void LineReceiverSet(LineReceiver receiver, void* argument);
 // Per run: the block cursor becomes the word source's line source and the
 // page word source the document producer's source of words.
 void PageWordSourceInstall();
-
-// The page values the classifiers read (resolution, small-text and minimum
-// character heights), kept by text recognition for the current page.
-PageValues& RecogPageValues();
 
 }  // namespace tvk

@@ -12,19 +12,17 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/line_assembly.h"
-#include "recog/line_seg_limits.h"
 #include "recog/text_classes.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
+#include "records/line_seg_limits.h"
+#include "records/recog_pools.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr uint32_t kRecogPoolClass = 6;
 constexpr uint16_t kGuessKindNoEstimate = 2 | 4;
-constexpr uint32_t kPipeLexConfirmed = 0x80;
-constexpr uint32_t kChunkFlagCutRightInk = 16;
 
 struct EstimateState {
   int estimatePool = 0;
@@ -447,7 +445,7 @@ int EstimateFromWord(Estimate** out, WordChunk* word, int column) {
       w->confidenceSum = l->confidenceSum;
     }
     for (; c; c = c->next) EstimateAddChunk(word, c, w);
-    if (word->pipelineFlags & kPipeLexConfirmed)
+    if (word->pipelineFlags & kPipeLexFound)
       for (EstEntry* list : w->lists)
         if (list) list->weight = std::max<uint16_t>(list->weight, 3);
   }
@@ -485,12 +483,12 @@ void EstimateCharStats(const Schunk* chunk, const Guess* reading, Estimate* e) {
     e->narrowSum = static_cast<int16_t>(e->narrowSum + chunk->memberCount - units);
   }
   if (n > 1) e->multiCharacters = static_cast<int16_t>(e->multiCharacters + n);
-  else if (chunk->flags & kChunkFlagCutRightInk)
+  else if (chunk->flags & kChunkCutRightInk)
     e->multiCharacters = static_cast<int16_t>(e->multiCharacters + 2);
 }
 
 bool EstimateWordGap(EstEntry* entry, const WordChunk* left, const WordChunk* right, const Estimate* e) {
-  if (!(left->pipelineFlags & kPipeLexConfirmed) || !(right->pipelineFlags & kPipeLexConfirmed)) return false;
+  if (!(left->pipelineFlags & kPipeLexFound) || !(right->pipelineFlags & kPipeLexFound)) return false;
   const int gap = right->box.left - left->box.right;
   if (gap < 0) return false;
   const RecogLimits& lim = RecogLimitsGet();

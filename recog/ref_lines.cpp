@@ -275,7 +275,8 @@ bool RefRecordSettle(WordRefRecord* record, uint16_t usableClass, bool own, cons
   // would fit it.
   RefBand& cap = record->band[kBandCap];
   const RefBand& x = record->band[kBandX];
-  if (capSupplied && x.line > cap.line) cap.lowerLimit = std::min(cap.lowerLimit, static_cast<int16_t>(x.line - 1));
+  if (capSupplied && x.line > cap.line)
+    cap.lowerLimit = std::min(cap.lowerLimit, static_cast<int16_t>(x.line - 1));
   return tops && bottoms;
 }
 

@@ -5,14 +5,13 @@
 
 #include "core/prop_tables.h"
 #include "recog/ref_estimates.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr int kMinEntryCount = 2;
-constexpr int kVariantExactBands = 3;
 
 int16_t Row(int v) { return static_cast<int16_t>(v); }
 
@@ -47,7 +46,7 @@ int WordProfileLines(WordChunk* w, WordRefRecord* record, ProfileEstimateFn call
   if (callback) callback(w, e);
   if (!e) return 0;
   RefBand* band = record->band;
-  const int half = std::max(1, (w->box.bottom - w->box.top + 1) / 16);
+  const int half = std::max(1, w->box.Height() / 16);
   BandFromEntry(e->lists[kEstBaseline], half, &band[kBandBaseline]);
   BandFromEntry(e->lists[kEstXHeight], half, &band[kBandX]);
   BandFromEntry(e->lists[kEstCap], half, &band[kBandCap]);
@@ -68,7 +67,7 @@ int WordProfileLines(WordChunk* w, WordRefRecord* record, ProfileEstimateFn call
     JoinBands(cap, x, &band[kBandTops], false);
     JoinBands(base, band[kBandDescender], &band[kBandBottoms], true);
   }
-  RefFinish(record, SettingGet(kSettingImageMode) == kVariantExactBands);
+  RefFinish(record, SettingGet(kSettingImageMode) == kImageModeLowResolution);
   RefLimits(record);
   return measured && band[kBandTops].count && band[kBandBottoms].count ? 1 : 0;
 }

@@ -9,18 +9,14 @@
 #include <cstdlib>
 
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
 #include "recog/position_checks.h"
 #include "recog/ref_lines.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint32_t kClassDigit = 0x2000;
-constexpr uint32_t kClassLetter = 0x1800, kClassLetterOrDigit = 0x3800;
-constexpr uint32_t kClassPunctuation = 0x4000, kClassRaisable = 0x8000;
-constexpr uint32_t kClassNumericSeparator = 0x40, kClassNumeric = 0x80;
 constexpr uint16_t kKindHigh = 2, kKindLow = 4;
 constexpr int kCodeDegree = 176;
 constexpr int kEnoughBaselines = 4;

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/memory.h"
-#include "recog/span_walk.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
@@ -23,7 +23,7 @@ void Reach(Extreme* e, int value) {
 // perColumn: entries by column, holding rows; else by row, holding columns.
 Extreme* ShapeExtremesSweep(const Schunk* shape, bool perColumn) {
   const Box& b = shape->box;
-  const int n = perColumn ? b.right - b.left + 1 : b.bottom - b.top + 1;
+  const int n = perColumn ? b.Width() : b.Height();
   Extreme* out = ExtremesArrayNew(n);
   if (!out) return nullptr;
   std::fill(out, out + n, kUnreached);

@@ -11,14 +11,12 @@
 #include <cmath>
 
 #include "core/prop_tables.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr int kVariantBrokenPrint = 3;
 
 // Page-level values shared with the word builder.
 struct SpacingPage {
@@ -44,7 +42,7 @@ int32_t ValueOr(const SpacingHist& h, int bin, int32_t fallback) {
 // when the gaps spread (standard deviation 4 or more), else the median.
 int HistGapThreshold(const SpacingHist& gaps, int32_t limit) {
   if (g_page.narrow || g_page.fixedPitch || gaps.Total() < 15 || gaps.BinCount() < 5 ||
-      SettingGet(kSettingImageMode) == kVariantBrokenPrint || gaps.Highest() < 8)
+      SettingGet(kSettingImageMode) == kImageModeLowResolution || gaps.Highest() < 8)
     return gaps.MedianUpTo(limit);
   const auto& bins = gaps.Bins();
   int32_t bestSum = -1, e = 0;
@@ -245,7 +243,7 @@ void SpaceSearch(const SpacingHist& gaps, SpacingRec* rec) {
   SpaceEdges(gaps, rec);
 }
 
-bool WordQualifies(const WordChunk* w) { return w->fragments && !(w->pipelineFlags & kPipeWideChars); }
+bool WordQualifies(const WordChunk* w) { return w->fragments && !(w->pipelineFlags & kPipeContinues); }
 
 }  // namespace
 
@@ -358,29 +356,34 @@ void SpacingHist::Subtract(const SpacingHist& other) {
 
 int32_t SpacingWordSpace() { return g_page.wordSpace; }
 
-void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
-  WordChunk* start = first;
-  while (start && !WordQualifies(start)) start = start == last ? nullptr : start->next;
-  if (!start) return;
+namespace {
 
-  const RecogLimits& lim = RecogLimitsGet();
-  const int32_t hBig = lim.largeHeight;
-  int32_t narrowCount = 0, narrowSum = 0;
-  g_page.minSpace = lim.xResolution / 58;
-  g_page.fivePoint = lim.yResolution * 5 / 72;
-  *record = SpacingRec{};
+// What the walk over a line's fragment columns gathers: the gaps between
+// columns (and those of at most 3 beside narrow print), the widths, heights
+// and pitches of the tall columns, and the count and height sum of narrow
+// fragments.
+struct ColumnTallies {
   SpacingHist gaps, smallGaps, widths, heights, pitches;
+  int32_t narrowCount = 0, narrowSum = 0;
+};
 
-  struct Column {
-    int32_t top, bottom, left, right;
-    int32_t Width() const { return right - left; }
-    int32_t Height() const { return bottom - top; }
-  };
+// A column of overlapping fragments (inclusive bounds; its extents are the
+// differences of its bounds).
+struct Column {
+  int32_t top, bottom, left, right;
+  int32_t Width() const { return right - left; }
+  int32_t Height() const { return bottom - top; }
+};
+
+// Walks the fragments of the words from start to last (or the line's end)
+// left to right, merging each that overlaps the current column enough into
+// it and tallying every column it closes. Answers the width of the first
+// fragment.
+int32_t ColumnWalk(WordChunk* start, const WordChunk* last, int32_t hBig, ColumnTallies& t) {
   const Box& kb = start->fragments->box;
   Column k{kb.top, kb.bottom, kb.left, kb.right};
+  const int32_t firstWidth = k.Width();
   int32_t kHeight = k.Height();
-  record->width = static_cast<int16_t>(k.Width());
-
   for (WordChunk* w = start;; w = w->next) {
     for (const Fragment* f = w->fragments; f; f = f->next) {
       const int32_t g = f->box.left - k.right;
@@ -392,10 +395,10 @@ void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
       }
       const bool narrow = fh < hBig;
       if (narrow) {
-        ++narrowCount;
-        narrowSum += fh;
+        ++t.narrowCount;
+        t.narrowSum += fh;
       }
-      if ((narrow || kHeight < hBig) && g >= 0 && g <= 3) smallGaps.Add(g);
+      if ((narrow || kHeight < hBig) && g >= 0 && g <= 3) t.smallGaps.Add(g);
       if (g < 1 && -g >= m / 8 + m / 4) {
         k.right = std::max<int32_t>(k.right, f->box.right);
         k.top = std::min<int32_t>(k.top, f->box.top);
@@ -403,11 +406,11 @@ void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
         kHeight = k.Height();
         continue;
       }
-      gaps.Add(g);
+      t.gaps.Add(g);
       if (kHeight >= hBig) {
-        pitches.Add((f->box.left + f->box.right - k.left - k.right) / 2);
-        widths.Add(k.Width());
-        heights.Add(kHeight);
+        t.pitches.Add((f->box.left + f->box.right - k.left - k.right) / 2);
+        t.widths.Add(k.Width());
+        t.heights.Add(kHeight);
       }
       k = Column{f->box.top, f->box.bottom, f->box.left, f->box.right};
       kHeight = k.Height();
@@ -415,44 +418,69 @@ void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
     if (w == last || !w->next) break;
   }
   if (kHeight >= hBig) {
-    widths.Add(k.Width());
-    heights.Add(kHeight);
+    t.widths.Add(k.Width());
+    t.heights.Add(kHeight);
   }
+  return firstWidth;
+}
 
-  if (!heights.Empty())
-    record->height = static_cast<int16_t>(heights.Bins()[heights.MedianUpTo(32767)].value);
+// The record's height and width (the median tall column, a width of at
+// most half the height giving way to the next bin) and its pitch kind.
+void SpacingMeasures(const ColumnTallies& t, SpacingRec* record) {
+  if (!t.heights.Empty())
+    record->height = static_cast<int16_t>(t.heights.Bins()[t.heights.MedianUpTo(32767)].value);
   const int32_t hx = ToHorizontal(record->height);
-  if (!widths.Empty()) {
-    const int bin = widths.MedianUpTo(hx);
-    int32_t v = widths.Bins()[bin].value;
-    if (v <= hx / 2 && bin + 1 <= widths.BinCount()) v = widths.Bins()[bin + 1].value;
+  if (!t.widths.Empty()) {
+    const int bin = t.widths.MedianUpTo(hx);
+    int32_t v = t.widths.Bins()[bin].value;
+    if (v <= hx / 2 && bin + 1 <= t.widths.BinCount()) v = t.widths.Bins()[bin + 1].value;
     record->width = static_cast<int16_t>(v);
   }
-
   int32_t d = 0;
-  if (!gaps.Empty() && !pitches.Empty()) d = pitches.MaxSmoothed() - gaps.MaxSmoothed();
-  const int32_t tolerance = gaps.CountNegative() * 4 > gaps.Total() ? 6 : 1;
+  if (!t.gaps.Empty() && !t.pitches.Empty()) d = t.pitches.MaxSmoothed() - t.gaps.MaxSmoothed();
+  const int32_t tolerance = t.gaps.CountNegative() * 4 > t.gaps.Total() ? 6 : 1;
   record->pitchKind = d > tolerance ? kPitchFixed : d >= -2 ? kPitchUndecided : kPitchProportional;
+}
 
-  // Very wide columns stand for several characters without gaps between them.
-  const int32_t u = ToHorizontal(1.5 * record->height);
-  if (u > 0) {
-    int32_t wideSum = 0, wideCount = 0;
-    for (const auto& bin : widths.Bins())
-      if (bin.value >= u) {
-        wideSum += bin.value * bin.count;
-        wideCount += bin.count;
-      }
-    if (wideCount * 4 >= widths.Total())
-      for (int32_t i = wideSum / u; i > 0; --i) gaps.Add(0);
-  }
+// Very wide columns stand for several characters without gaps between
+// them: when they are at least a quarter of the columns, a gap of 0 is
+// added for each character width they hold.
+void WideColumnGaps(ColumnTallies& t, const SpacingRec& record) {
+  const int32_t u = ToHorizontal(1.5 * record.height);
+  if (u <= 0) return;
+  int32_t wideSum = 0, wideCount = 0;
+  for (const auto& bin : t.widths.Bins())
+    if (bin.value >= u) {
+      wideSum += bin.value * bin.count;
+      wideCount += bin.count;
+    }
+  if (wideCount * 4 >= t.widths.Total())
+    for (int32_t i = wideSum / u; i > 0; --i) t.gaps.Add(0);
+}
+
+}  // namespace
+
+void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record) {
+  WordChunk* start = first;
+  while (start && !WordQualifies(start)) start = start == last ? nullptr : start->next;
+  if (!start) return;
+
+  const RecogLimits& lim = RecogLimitsGet();
+  g_page.minSpace = lim.xResolution / 58;
+  g_page.fivePoint = lim.yResolution * 5 / 72;
+  *record = SpacingRec{};
+  ColumnTallies t;
+  record->width = static_cast<int16_t>(ColumnWalk(start, last, lim.largeHeight, t));
+  SpacingMeasures(t, record);
+  WideColumnGaps(t, *record);
 
   const int32_t measure = start->line ? start->line->measures.heightMeasure : 0;
   g_page.fixedPitch = measure >= 9 && measure * 100 / (record->width + 1) >= 31;
-  g_page.narrow = narrowCount > 20 && narrowSum * 4 / narrowCount < record->height && record->height >= 11;
-  if (g_page.narrow) gaps.Subtract(smallGaps);
+  g_page.narrow =
+      t.narrowCount > 20 && t.narrowSum * 4 / t.narrowCount < record->height && record->height >= 11;
+  if (g_page.narrow) t.gaps.Subtract(t.smallGaps);
 
-  SpaceSearch(gaps, record);
+  SpaceSearch(t.gaps, record);
   // A valley beyond the band already lies at the widest letter gap; raising
   // it towards the space high would take in the narrowest word spaces.
   const bool raise = g_page.narrow && !g_page.farValley;

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

@@ -18,13 +18,13 @@
 #include "recog/chunks.h"
 #include "recog/line_assembly.h"
 #include "recog/line_confidence.h"
-#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
-#include "recog/span_pool.h"
 #include "recog/word_pipeline.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
 #include "recog/zone_pending.h"
+#include "records/line_seg_limits.h"
+#include "records/span_pool.h"
 
 namespace tvk {
 

@@ -12,15 +12,13 @@
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "recog/chunks.h"
-#include "recog/span_pool.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/span_pool.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint32_t kPipeTurnTested = 0x40, kPipeReRef = 0x80;
 constexpr uint16_t kLineTurnTested = 0x1;
 constexpr int32_t kUpright = 2, kUpsideDown = -2;
 constexpr int32_t kVoteDecided = 25, kVoteUpright = 5, kVoteUpsideDown = -5;
@@ -70,7 +68,7 @@ int32_t TurnedScore(WordChunk* w, int mode) {
   const Box box = w->box;
   const int xEnd = box.right + 1, yEnd = box.bottom + 1;
   w->chunks = nullptr;
-  w->pipelineFlags &= ~kPipeReRef;
+  w->pipelineFlags &= ~kPipeLexFound;
   WordRotate180(w, xEnd, yEnd);
   WordChunk* slot = w;
   ChunkWord(&slot, mode);
@@ -119,7 +117,7 @@ int32_t UpDownWordScore(const WordChunk* w) {
     }
   }
   int32_t score = unread / 2 <= counted ? counted - unread / 2 : 0;
-  if (w->pipelineFlags & kPipeReRef) score *= 2;
+  if (w->pipelineFlags & kPipeLexFound) score *= 2;
   return score;
 }
 

@@ -12,7 +12,6 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
@@ -20,26 +19,25 @@
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
 #include "recog/evaluator_search.h"
-#include "recog/fragments.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
-#include "recog/span_walk.h"
 #include "recog/text_lines.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/fragments.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
+#include "records/span_walk.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kVariantBrokenPrint = 3;
 constexpr int kMaxGroup = 5;
 constexpr int kGoodConfidence = 180;
 constexpr int kSingleChunkFragments = 192;
-constexpr uint32_t kClassRepeatable = 0x10000;
 constexpr int kRepeatTallies = 4;
 constexpr int kMinBandHeight = 12;  // lines shorter than this have no reliable bands
 
@@ -47,7 +45,7 @@ struct ChunkLimits {
   int largeText = 0, touch = 0, smallMark = 0;
 } g_limits;
 
-int Rows(const Box& b) { return b.bottom - b.top + 1; }
+int Rows(const Box& b) { return b.Height(); }
 
 SpacingRec WordSpacing(WordChunk* word) {
   if (word->line) return word->line->spacing;
@@ -142,7 +140,7 @@ void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor) {
   const int g = s.gap, w = s.width, h = s.height;
   switch (mode) {
     case 0:
-      if (SettingGet(kSettingImageMode) == kVariantBrokenPrint) cursor->maxGap = g >> 1;
+      if (SettingGet(kSettingImageMode) == kImageModeLowResolution) cursor->maxGap = g >> 1;
       else cursor->maxGap = h < g_limits.largeText ? 0 : -4;
       cursor->maxWidth = w + (w >> 1);
       break;
@@ -155,7 +153,7 @@ void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor) {
       cursor->maxWidth = 2 * w;
       break;
   }
-  if (word->pipelineFlags & kPipeWideChars) cursor->maxWidth = 8 * w;
+  if (word->pipelineFlags & kPipeContinues) cursor->maxWidth = 8 * w;
 }
 
 bool ShapeTouchTest(const Schunk* chunk, const Fragment* fragment, int distance) {
@@ -252,8 +250,7 @@ int ChunkRetryDrop(const Schunk* chunk, int count, int mode) {
     const int o = std::min(box.right, f.right) - std::max(box.left, f.left) + 1;
     if (o < 1) break;
     const int vo = std::min(box.bottom, f.bottom) - std::max(box.top, f.top) + 1;
-    if (vo * 2 >= std::min(Rows(box), Rows(f)) && o + o / 2 + 1 < box.right - box.left + 1 &&
-        o + o / 2 + 1 < f.right - f.left + 1)
+    if (vo * 2 >= std::min(Rows(box), Rows(f)) && o + o / 2 + 1 < box.Width() && o + o / 2 + 1 < f.Width())
       break;
     BoxUnion(&box, f);
   }
@@ -357,6 +354,54 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
   return joined;
 }
 
+namespace {
+
+// The next chunk from the cursor's first fragment: groups of up to
+// kMaxGroup fragments, fewer while the retry test drops members, until one
+// reads well; the first candidate (in mode 2 the best read) stands
+// otherwise. A group that asks to be joined grows with its neighbours.
+// Null when no record could be had.
+Schunk* ChunkNextGroup(WordChunk* word, int mode, ChunkCursor* cursor, Schunk** tail) {
+  Schunk* candidate = nullptr;
+  ChunkCursor candidateCursor{};
+  int candidateConf = 0;
+  for (int n = kMaxGroup;;) {
+    Schunk* chunk = ChunkGroup(word, n, 0, cursor);
+    if (!chunk) return nullptr;
+    BoxUnion(&word->box, chunk->box);
+    const int c = Score(word, chunk, mode, cursor);
+    if (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
+      if (candidate && candidate != chunk) SchunkFree(candidate);
+      return ChunkJoinGrowing(word, chunk, cursor, mode, tail);
+    }
+    if (!candidate) {
+      candidate = chunk;
+      candidateCursor = *cursor;
+      candidateConf = mode == 2 ? c : kGoodConfidence;
+    } else if (mode == 2 && c > candidateConf) {
+      SchunkFree(candidate);
+      candidate = chunk;
+      candidateCursor = *cursor;
+      candidateConf = c;
+    }
+    if (c >= kGoodConfidence && chunk->firstGuess) {
+      if (candidate != chunk) SchunkFree(candidate);
+      return chunk;
+    }
+    const int d = cursor->count > 1 ? ChunkRetryDrop(chunk, cursor->count, mode) : 0;
+    if (chunk != candidate) SchunkFree(chunk);
+    if (d > 0) {
+      n = cursor->count - d;
+      cursor->first = candidateCursor.first;
+      continue;
+    }
+    *cursor = candidateCursor;
+    return candidate;
+  }
+}
+
+}  // namespace
+
 void ChunkGreedy(WordChunk* word, int mode) {
   WordChunksFree(word);
   ChunkCursor cursor{};
@@ -366,47 +411,7 @@ void ChunkGreedy(WordChunk* word, int mode) {
       !(word->wordFlags & kWordDottedLeader) && WordFragmentCount(word) > kSingleChunkFragments;
   Schunk* tail = nullptr;
   while (cursor.first) {
-    Schunk* candidate = nullptr;
-    ChunkCursor candidateCursor{};
-    int candidateConf = 0;
-    Schunk* taken = nullptr;
-    for (int n = kMaxGroup;;) {
-      Schunk* chunk = ChunkGroup(word, n, 0, &cursor);
-      if (!chunk) break;
-      BoxUnion(&word->box, chunk->box);
-      const int c = Score(word, chunk, mode, &cursor);
-      if (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
-        if (candidate && candidate != chunk) SchunkFree(candidate);
-        candidate = nullptr;
-        taken = ChunkJoinGrowing(word, chunk, &cursor, mode, &tail);
-        break;
-      }
-      if (!candidate) {
-        candidate = chunk;
-        candidateCursor = cursor;
-        candidateConf = mode == 2 ? c : kGoodConfidence;
-      } else if (mode == 2 && c > candidateConf) {
-        SchunkFree(candidate);
-        candidate = chunk;
-        candidateCursor = cursor;
-        candidateConf = c;
-      }
-      if (c >= kGoodConfidence && chunk->firstGuess) {
-        if (candidate != chunk) SchunkFree(candidate);
-        taken = chunk;
-        break;
-      }
-      const int d = cursor.count > 1 ? ChunkRetryDrop(chunk, cursor.count, mode) : 0;
-      if (chunk != candidate) SchunkFree(chunk);
-      if (d > 0) {
-        n = cursor.count - d;
-        cursor.first = candidateCursor.first;
-        continue;
-      }
-      cursor = candidateCursor;
-      taken = candidate;
-      break;
-    }
+    Schunk* taken = ChunkNextGroup(word, mode, &cursor, &tail);
     if (!taken) break;  // no record could be had: the rest stays unchunked
     Fragment* after = cursor.last ? cursor.last->next : nullptr;
     AppendChunks(word, &tail, taken);
@@ -510,7 +515,7 @@ bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
   if (typicalWidth <= 0 || !best || !GuessIsSingle(best)) return false;
   const int code = static_cast<uint8_t>(best->text[0]);
   if (!CharClassTest(code, kClassLetter) || code == 'm' || code == 'w') return false;
-  const int width = chunk->box.right - chunk->box.left + 1;
+  const int width = chunk->box.Width();
   if (CharShapeTest(code, kShapeNarrowLetter)) return 100 * width > kNarrowLetterMost * typicalWidth;
   if (CharShapeTest(code, kShapeSmallLetter)) return 100 * width > kSmallLetterMost * typicalWidth;
   return false;
@@ -528,7 +533,7 @@ bool ChunkUseEvaluatorTest(const WordChunk* word, int mode) {
   // A word the lexicon checked and did not find may be cut wrongly (touching
   // or broken letters read as one); a chunk that reads below the doubt
   // level then lets the evaluator try other cuts.
-  const bool unfound = (word->pipelineFlags & kPipeLexChecked) && !(word->pipelineFlags & kPipeLexConfirmed);
+  const bool unfound = (word->pipelineFlags & kPipeLexChecked) && !(word->pipelineFlags & kPipeLexFound);
   int previous = 1000;
   const int typicalWidth = WordSpacing(const_cast<WordChunk*>(word)).width;
   for (const Schunk* c = word->chunks; c; c = c->next) {
@@ -576,7 +581,7 @@ Schunk* ChunkJoinMarks(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int 
   } else if (c == kUnknown && index > 0) {
     join |= kChunkJoinPrevious;
   }
-  const int width = chunk->box.right - chunk->box.left + 1, h = HeightMeasure(word);
+  const int width = chunk->box.Width(), h = HeightMeasure(word);
   if (2 * width < Rows(chunk->box) && h > 0 && c && std::strchr("iI:1l", c)) {
     // Ink far off the box centre: the mark belongs to the neighbour on that side.
     const int d = (5 * width - SchunkCentroid(chunk)) / h;
@@ -623,10 +628,10 @@ void ChunkReview(WordChunk* word, int mode) {
 }
 
 Fragment* WordWideFragmentFind(const WordChunk* word) {
-  const int width = word->box.right - word->box.left + 1;
+  const int width = word->box.Width();
   if (width < 2 * Rows(word->box)) return nullptr;
   for (Fragment* f = word->fragments; f; f = f->next) {
-    if (f->box.right - f->box.left + 1 < width - width / 8) continue;
+    if (f->box.Width() < width - width / 8) continue;
     for (const Schunk* c = word->chunks; c; c = c->next)
       for (const Comb* m = c->firstComb; m; m = m->next)
         if (m->fragment == f) return c->firstGuess ? nullptr : f;

@@ -11,35 +11,27 @@
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
 #include "recog/line_confidence.h"
-#include "recog/line_seg_limits.h"
 #include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
 #include "recog/word_lex_fixes.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
 
-// Pipeline flags the gate reads and writes.
-enum FinishFlags : uint32_t {
-  kFfChunked = 0x1,
-  kFfSteps = 0x1F,      // chunked, verified, reference lines, font, split and join
-  kFfConfirmed = 0x80,  // the lexicon found the word
-  kFfStepsConfirmed = 0x9F,
-  kFfFinalSet = 0x97,  // what a final word counts as done
-  kFfFoundCase = 0x200,
-  kFfLexFound = kFfConfirmed | kFfFoundCase,
-  kFfRequeue = 0x281,  // taken back when a reading is dropped
-  kFfKeepDoubt = 0x800,
-  kFfFinal = 0x1000,
-  kFfHeldBack = 0x2000,
-  kFfNoEstimate = 0x4000,
-  kFfNoFeed = 0x10000,
-  kFfCommaZero = 0x20000,
-};
+// Pipeline flags the gate reads and writes together.
+constexpr uint32_t kFfSteps = kPipeChunked | kPipeLexChecked | kPipeRefSettled | kPipeFont | kPipeSplitJoin;
+constexpr uint32_t kFfStepsConfirmed = kFfSteps | kPipeLexFound;
+// What a final word counts as done.
+constexpr uint32_t kFfFinalSet =
+    kPipeLexFound | kPipeSplitJoin | kPipeRefSettled | kPipeLexChecked | kPipeChunked;
+// Taken back when a reading is dropped.
+constexpr uint32_t kFfRequeue = kPipeDigitsFound | kPipeChunked;
 
 constexpr uint32_t kChunkDoubt = kChunkRescoreMode1;  // 0x2000: read again in later passes
 constexpr uint32_t kLexResultForm = 0x80000;
@@ -50,8 +42,7 @@ constexpr uint16_t kKindFedGlyph = 8, kKindFedEstimate = 0x40, kKindDropAtFinish
 constexpr uint16_t kSourceNoFeed = 2, kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
 constexpr uint16_t kSourcesVouched = 0x1820;
 
-constexpr uint32_t kClassLetterDigit = 0x180C, kClassLetterOrDigit = 0x3800;
-constexpr uint32_t kClassHyphen = 8, kClassStandalone = 0x20;
+constexpr uint32_t kClassLetterDigit = kClassLetter | kClassDigitLike | kClassHyphen;
 constexpr int kSoftHyphen = 173;
 constexpr char kPlaceholder = 1;
 
@@ -81,7 +72,7 @@ bool ChunkIsSmall(const WordChunk* w, const Schunk* c, bool allPlaceholders) {
     if (line->previous) line = line->previous;
     else if (line->next) line = line->next;
   }
-  const int h = c->box.bottom - c->box.top + 1, wd = c->box.right - c->box.left + 1;
+  const int h = c->box.Height(), wd = c->box.Width();
   if (line && line->spacing.height > 0 && line->spacing.width > 0) {
     const int typicalW = line->spacing.width;
     return 2 * (h + 1) <= line->spacing.height && wd + 1 <= typicalW - typicalW / 4;
@@ -98,7 +89,7 @@ void DropReading(Schunk* c, Guess* g) {
 // A word the dictionary may learn from: not barred, not a rejected form, and
 // with a telling character (or a single one).
 bool WordMpdEligible(const WordChunk* w) {
-  if ((w->pipelineFlags & kFfNoFeed) || (w->lexiconResult & kLexResultNoFeed)) return false;
+  if ((w->pipelineFlags & kPipeNoFeed) || (w->lexiconResult & kLexResultNoFeed)) return false;
   int characters = 0;
   bool telling = false;
   for (const Schunk* c = w->chunks; c; c = c->next) {
@@ -179,7 +170,7 @@ int ChunkConfidence(const Schunk* c, int mode) {
 }
 
 int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
-  const bool confirmed = (w->pipelineFlags & kFfConfirmed) && !(w->lexiconFlags & kLexSecondResplit);
+  const bool confirmed = (w->pipelineFlags & kPipeLexFound) && !(w->lexiconFlags & kLexSecondResplit);
   bool all = true;
   for (Schunk* c = w->chunks; c; c = c->next) {
     c->flags |= kChunkDoubt;
@@ -225,7 +216,7 @@ int WordDoubtLift(WordChunk* w, int mode) {
     if (mode == 2 && !(best->sources & kSourcesVouched)) continue;
     c->flags &= ~kChunkDoubt;
   }
-  if (mode == 2 && counted) w->pipelineFlags &= ~kFfConfirmed;
+  if (mode == 2 && counted) w->pipelineFlags &= ~kPipeLexFound;
   return counted ? 1 : 0;
 }
 
@@ -237,7 +228,7 @@ void WordMpdFeed(WordChunk* w, int feedMode) {
   for (Schunk* c = w->chunks; c; c = c->next) {
     Guess* g = c->firstGuess;
     if (!g || HasPlaceholder(g) || (g->sources & kSourceNoFeed)) continue;
-    if (!(g->kind & kKindFedEstimate) && e && !(w->pipelineFlags & kFfNoEstimate)) {
+    if (!(g->kind & kKindFedEstimate) && e && !(w->pipelineFlags & kPipeContinues)) {
       EstimateAddChunk(w, c, e);
       if (leader) EstimateLeaderSlope(w, e);
       g->kind |= kKindFedEstimate;
@@ -264,47 +255,66 @@ void WordMpdFeedConfident(WordChunk* w) {
   }
 }
 
-int WordFinishCheck(WordChunk* w, int mode) {
-  if (!w->chunks) return 0;
+namespace {
+
+// Settles what the word's chunks say: a final word (or one whose chunks
+// read confidently) counts its steps done; the lexicon's finding is taken
+// back after a second resplit outside the last pass, and the last pass
+// applies the lexicon fixes to a word the lexicon did not find. True when
+// the word stays doubtful.
+bool WordFinishSettle(WordChunk* w, int mode) {
   bool allPlaceholders = true;
   for (const Schunk* c = w->chunks; c; c = c->next)
     if (c->firstGuess && !IsPlaceholder(c->firstGuess)) allPlaceholders = false;
   uint32_t& f = w->pipelineFlags;
   bool doubtful = false;
-  if ((f & kFfFinal) && !allPlaceholders) {
+  if ((f & kPipeFinal) && !allPlaceholders) {
     f |= kFfFinalSet;
   } else if (WordChunksConfident(w, allPlaceholders, mode)) {
-    if (f & kFfFinal) f |= kFfFinalSet;
+    if (f & kPipeFinal) f |= kFfFinalSet;
   } else {
     doubtful = true;
   }
-  if ((w->lexiconFlags & kLexSecondResplit) && mode != 2) f &= ~kFfLexFound;
-  if (mode == 2 && !(f & kFfLexFound)) WordLexFixes(w);
-  if (!(f & kFfChunked)) return 0;
+  if ((w->lexiconFlags & kLexSecondResplit) && mode != 2) f &= ~kPipeDigitsFound;
+  if (mode == 2 && !(f & kPipeDigitsFound)) WordLexFixes(w);
+  return doubtful;
+}
 
+// Whether the chunked word may leave now: its readings feed the estimates
+// (a marked reading dropped, an open line end or, in the first pass, an
+// unsettled line estimate or unconfirmed steps keep it), a confirmed word
+// waits for its font, and every step must be done.
+bool WordFinishReady(WordChunk* w, int mode) {
+  const uint32_t& f = w->pipelineFlags;
+  if (!(f & kPipeChunked)) return false;
   WordMpdFeed(w, kFeedEstimateOnly);
-  if (mode != 2 && (f & kFfLexFound) && DropMarkedReadings(w)) return 0;
-
+  if (mode != 2 && (f & kPipeDigitsFound) && DropMarkedReadings(w)) return false;
   if (w->line && w->line->lastWord == w) {
     WordMpdFeed(w, kFeedEstimateNoGaps);
-    const int width = w->box.right - w->box.left + 1;
-    if (mode != 2 && 2 * width > 3 * RecogLimitsGet().largeWidth && EndsOpen(w)) return 0;
+    const int width = w->box.Width();
+    if (mode != 2 && 2 * width > 3 * RecogLimitsGet().largeWidth && EndsOpen(w)) return false;
   }
   if (mode == 0) {
-    if (!LineEstimate(w)) return 0;
-    if (f & kFfFoundCase) {
+    if (!LineEstimate(w)) return false;
+    if (f & kPipeDigitsWord) {
       WordMpdFeed(w, 0);
-      return 0;
+      return false;
     }
-    if ((f & kFfStepsConfirmed) != kFfStepsConfirmed) return 0;
+    if ((f & kFfStepsConfirmed) != kFfStepsConfirmed) return false;
   }
   // A confirmed word waits for its font before it teaches the dictionary.
-  if ((f & kFfConfirmed) && !(f & kFfFinal) && !(f & kPipeFont)) {
+  if ((f & kPipeLexFound) && !(f & kPipeFinal) && !(f & kPipeFont)) {
     FeedFinished(w);
-    return 0;
+    return false;
   }
-  if ((f & kFfSteps) != kFfSteps) return 0;
+  return (f & kFfSteps) == kFfSteps;
+}
 
+// The verdict on a ready word, after it teaches the dictionary: 1 when it
+// leaves; 0 when it is held back, stays doubtful or (with a comma reading
+// of 0) is held back for the lexicon to look again.
+int WordFinishVerdict(WordChunk* w, int mode, bool doubtful) {
+  uint32_t& f = w->pipelineFlags;
   const bool leader = w->wordFlags & kWordDottedLeader;
   if ((f & kFfStepsConfirmed) == kFfStepsConfirmed || leader) {
     FeedFinished(w);
@@ -313,18 +323,27 @@ int WordFinishCheck(WordChunk* w, int mode) {
   } else if (mode == 2 && LexFormConfirmed(w)) {
     WordMpdFeedConfident(w);
   }
-  if (f & kFfHeldBack) return 0;
+  if (f & kPipeHeld) return 0;
   if (leader) return 1;
-  if (doubtful && !(f & kFfConfirmed) && !LexFormConfirmed(w)) return 0;
-  if ((f & kFfConfirmed) && doubtful && WordDoubtLift(w, mode) && LexiconLoaded()) {
-    if (mode == 2 || !(f & kFfKeepDoubt)) return 0;
+  if (doubtful && !(f & kPipeLexFound) && !LexFormConfirmed(w)) return 0;
+  if ((f & kPipeLexFound) && doubtful && WordDoubtLift(w, mode) && LexiconLoaded()) {
+    if (mode == 2 || !(f & kPipeLastMode0)) return 0;
   }
-  if (!(f & kFfConfirmed) && (f & kFfKeepDoubt)) return 0;
-  if (!((f & kFfLexFound) || mode == 2) || !LexiconLoaded()) WordLexFixes(w);
-  if (!(f & kFfCommaZero)) return 1;
-  f &= ~kFfLexFound;
-  f |= kFfHeldBack;
+  if (!(f & kPipeLexFound) && (f & kPipeLastMode0)) return 0;
+  if (!((f & kPipeDigitsFound) || mode == 2) || !LexiconLoaded()) WordLexFixes(w);
+  if (!(f & kPipeNoSplit)) return 1;
+  f &= ~kPipeDigitsFound;
+  f |= kPipeHeld;
   return 0;
+}
+
+}  // namespace
+
+int WordFinishCheck(WordChunk* w, int mode) {
+  if (!w->chunks) return 0;
+  const bool doubtful = WordFinishSettle(w, mode);
+  if (!WordFinishReady(w, mode)) return 0;
+  return WordFinishVerdict(w, mode, doubtful);
 }
 
 int WordFinishGate(WordChunk** word, int mode) {

@@ -6,8 +6,8 @@
 
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/line_seg_limits.h"
 #include "recog/words.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

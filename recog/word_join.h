@@ -4,7 +4,7 @@
 // absorption of the joined words' fragments, after which they are freed.
 #pragma once
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

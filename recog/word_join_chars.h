@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "recog/guesses.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -19,8 +19,6 @@ inline int LastCodeOf(const Guess* g) {
   return CharCode(g->text[std::strlen(g->text) - 1]);
 }
 inline bool IsOneChar(const Guess* g) { return g && g->text[0] && !g->text[1]; }
-inline int BoxHeight(const Box& b) { return b.bottom - b.top + 1; }
-inline int BoxWidth(const Box& b) { return b.right - b.left + 1; }
 inline Schunk* LastChunkOf(const WordChunk* w) {
   Schunk* c = w ? w->chunks : nullptr;
   while (c && c->next) c = c->next;

@@ -7,20 +7,19 @@
 #include <vector>
 
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
 #include "recog/word_join_chars.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint32_t kPipeFound = 0x80, kPipeFontSet = 0x8, kPipeSplitJoinDone = 0x10;
-constexpr uint32_t kPipeContinues = 0x4000, kPipeContinued = 0x8000;
-constexpr uint32_t kPipeContinuesSet = 0xC081, kPipeContinuedSet = 0x8081;
-constexpr uint32_t kPipeLexBits = 0x81, kPipeDigits = 0x280, kPipeDigitsWord = 0x200, kPipeAmbiguous = 0x400;
-constexpr uint32_t kClassDigits = 0x2080, kClassLetters = 0x1800, kClassLetterOrDigit = 0x3880;
-constexpr uint32_t kClassHyphen = 8;
+constexpr uint32_t kPipeContinuesSet = kPipeContinues | kPipeContinued | kPipeLexFound | kPipeChunked,
+                   kPipeContinuedSet = kPipeContinued | kPipeLexFound | kPipeChunked;
+constexpr uint32_t kPipeLexBits = kPipeLexFound | kPipeChunked;
+constexpr uint32_t kClassDigits = kClassDigit | kClassNumeric,
+                   kClassWordCharacters = kClassLetterOrDigit | kClassNumeric;
 constexpr int kSoftHyphen = 173;
 constexpr int kVoteMargin = 121;
 constexpr uint8_t kStateJoinedPair = 4;
@@ -36,7 +35,7 @@ bool OverlapsColumns(const Box& a, const Box& b) { return a.left <= b.right && b
 // The decision of one neighbour: 1 digits, -1 letters, 0 none.
 int NeighbourDecides(const WordChunk* n) {
   if (n->pipelineFlags & (kPipeDigitsWord | kPipeAmbiguous)) return 1;
-  if (n->pipelineFlags & kPipeFound) return -1;
+  if (n->pipelineFlags & kPipeLexFound) return -1;
   return 0;
 }
 
@@ -56,7 +55,7 @@ int NeighbourhoodDecides(const WordChunk* w) {
   return 0;
 }
 
-bool StartsLetter(const Schunk* c) { return c && CharClassTest(FirstCodeOf(c->firstGuess), kClassLetters); }
+bool StartsLetter(const Schunk* c) { return c && CharClassTest(FirstCodeOf(c->firstGuess), kClassLetter); }
 bool OneChunkOneChar(const WordChunk* w) {
   return w->chunks && !w->chunks->next && IsOneChar(w->chunks->firstGuess);
 }
@@ -75,7 +74,7 @@ void WordLexContinue(WordChunk* w, int mode) {
   last->next = n->chunks;
   WordChunk joined = *w;
   const int flags = LexVerifyWordCopy(&joined, mode, nullptr, nullptr, nullptr);
-  if (flags & kPipeFound) {
+  if (flags & kPipeLexFound) {
     WordChunk* slot = &joined;
     LexCheckWord(&slot, mode);
     w->pipelineFlags |= kPipeContinuesSet;
@@ -84,8 +83,8 @@ void WordLexContinue(WordChunk* w, int mode) {
     n->pipelineFlags = (n->pipelineFlags & ~kPipeContinues) | kPipeContinuedSet;
     TakeResult(n, joined);
     n->lexiconFlags = 0;
-  } else if (mode != 2 && !(n->pipelineFlags & kPipeFound)) {
-    w->pipelineFlags &= ~kPipeSplitJoinDone;
+  } else if (mode != 2 && !(n->pipelineFlags & kPipeLexFound)) {
+    w->pipelineFlags &= ~kPipeSplitJoin;
   }
   last->next = nullptr;
 }
@@ -96,7 +95,7 @@ void WordClassDecide(WordChunk* w) {
     int digitConf = -1, letterConf = -1;
     for (const Guess* g = c->firstGuess; g; g = g->next) {
       const int code = FirstCodeOf(g);
-      const bool digit = CharClassTest(code, kClassDigits), letter = CharClassTest(code, kClassLetters);
+      const bool digit = CharClassTest(code, kClassDigits), letter = CharClassTest(code, kClassLetter);
       if (!digit && !letter && digitConf < 0 && letterConf < 0) break;
       if (digit && digitConf < 0) digitConf = g->confidence;
       if (letter && letterConf < 0) letterConf = g->confidence;
@@ -109,13 +108,14 @@ void WordClassDecide(WordChunk* w) {
   if ((digitVotes > 0) != (letterVotes > 0)) decided = digitVotes > 0 ? 1 : -1;
   else decided = NeighbourhoodDecides(w);
   if (!decided) return;
-  if (decided > 0) w->pipelineFlags |= kPipeDigits;
-  const uint32_t keep = decided > 0 ? kClassDigits : kClassLetters;
+  if (decided > 0) w->pipelineFlags |= kPipeDigitsFound;
+  const uint32_t keep = decided > 0 ? kClassDigits : kClassLetter;
   for (Schunk* c = w->chunks; c; c = c->next) {
     Guess* cursor = nullptr;
     while (Guess* g = GuessNext(c, &cursor)) {
       const int code = FirstCodeOf(g);
-      if (CharClassTest(code, kClassLetterOrDigit) && !CharClassTest(code, keep)) GuessIterRemove(c, &cursor);
+      if (CharClassTest(code, kClassWordCharacters) && !CharClassTest(code, keep))
+        GuessIterRemove(c, &cursor);
     }
   }
 }
@@ -168,7 +168,7 @@ void WordHyphenJoin(WordChunk* w, int mode) {
   for (Schunk* c = a->chunks; c && c != k; c = c->next) beforeLast = c;
   // With two chunks in the first half its last chunk is the second tested.
   const Schunk* second = a->chunks->next == k ? k : b->chunks;
-  const bool accepted = (flags & kPipeFound) && StartsLetter(beforeLast) && StartsLetter(second);
+  const bool accepted = (flags & kPipeLexFound) && StartsLetter(beforeLast) && StartsLetter(second);
   if (accepted) {
     WordChunk* slot = &joined;
     LexCheckWord(&slot, mode);
@@ -181,8 +181,8 @@ void WordHyphenJoin(WordChunk* w, int mode) {
     }
     if ((a->fontId != 0) != (b->fontId != 0)) {
       a->fontId = b->fontId = a->fontId ? a->fontId : b->fontId;
-      a->pipelineFlags |= kPipeFontSet;
-      b->pipelineFlags |= kPipeFontSet;
+      a->pipelineFlags |= kPipeFont;
+      b->pipelineFlags |= kPipeFont;
     }
     for (Guess* g : order)
       if (g != hyphen && CharClassTest(LastCodeOf(g), kClassHyphen)) GuessFree(g);

@@ -9,41 +9,34 @@
 #include <algorithm>
 #include <cstring>
 
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/font_table.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_splits.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr int kShapeNarrow = 8, kShape16 = 16, kShape32 = 32;
-constexpr uint32_t kClassOpening = 1, kClassClosing = 2, kClassSymbolWord = 0x20;
-constexpr uint32_t kClassNumSeparator = 0x40, kClassNumeric = 0x80;
-constexpr uint32_t kClassNumericRun = 0x2080, kClassPunct = 0x4000;
+constexpr uint32_t kClassNumericRun = kClassDigit | kClassNumeric;
 constexpr int kBullet = 149;
 constexpr int kPendingMax = 16;
 constexpr int16_t kNoGap = 32767;
-constexpr uint32_t kPipeReRef = 0x80;  // lexicon asks for a second reference step
-constexpr uint32_t kPipeDigitsWord = 0x200;
-constexpr uint32_t kPipeLexFound = 0x480;
-constexpr uint32_t kPipeNoChunking = 0x40000;
-constexpr uint32_t kPipeLeader = 0x1080;
-constexpr uint32_t kPipeContinued = 0x4000;
+constexpr uint32_t kPipeLexAccepted = kPipeLexFound | kPipeAmbiguous;
+constexpr uint32_t kPipeLeader = kPipeFinal | kPipeLexFound;
 // The lexicon found the word, surely or with doubt.
-constexpr uint32_t kPipeInLexicon = 0x2080;
+constexpr uint32_t kPipeInLexicon = kPipeHeld | kPipeLexFound;
 constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
 // Sub-dictionary class of a found word written only with a capital (a
 // name, an acronym): the lexicon holds no plain form of it.
 constexpr uint32_t kResultCapitalWord = 0x8000;
-constexpr uint16_t kWordLeaderMarked = 0x800;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
 
@@ -87,7 +80,7 @@ bool SlantMajority(const WordChunk* w) { return w->splitJoin[1] != kStyleNone &&
 // leader mark.
 bool LeaderNeighbour(const Schunk* mine, const Schunk* theirs, Walk* walk) {
   if (!mine || !theirs) return false;
-  const int a = BoxHeight(mine->box), b = BoxHeight(theirs->box);
+  const int a = mine->box.Height(), b = theirs->box.Height();
   const int h1 = std::max(a, b), h2 = std::min(a, b);
   if (2 * h1 >= RecogLimitsGet().largeHeight && h1 >= h2 + h1 / 4) return false;
   if (AnyReadingStartsLeader(theirs)) ++walk->leaders;
@@ -101,12 +94,12 @@ bool DigitRule(const Schunk* p, const Schunk* f) {
   for (const Guess* g = p->firstGuess; g && !kind; g = g->next) {
     const int last = LastCodeOf(g);
     if (CharClassTest(last, kClassDigit)) kind = 1;
-    else if (CharClassTest(last, kClassNumSeparator | kClassNumeric)) kind = 2;
+    else if (CharClassTest(last, kClassNumericSeparator | kClassNumeric)) kind = 2;
   }
   if (!kind) return false;
   for (const Guess* g = f->firstGuess; g; g = g->next) {
     const int first = FirstCodeOf(g);
-    if (CharClassTest(first, kClassDigit) || (kind == 1 && CharClassTest(first, kClassNumSeparator)))
+    if (CharClassTest(first, kClassDigit) || (kind == 1 && CharClassTest(first, kClassNumericSeparator)))
       return true;
   }
   return false;
@@ -119,19 +112,19 @@ int LoneItem(const WordChunk* w, int gap, int join) {
   if (c && !c->next && FirstCodeOf(BestOf(c)) == kBullet) return 1;
   while (c && c->next) {
     const int code = FirstCodeOf(BestOf(c));
-    if (!CharClassTest(code, kClassOpening) || CharClassTest(code, kClassSymbolWord)) break;
+    if (!CharClassTest(code, kClassOpening) || CharClassTest(code, kClassStandalone)) break;
     c = c->next;
   }
   if (!c || c->next || !c->firstGuess) return 0;
   const int code = FirstCodeOf(c->firstGuess);
-  if (CharClassTest(code, kClassSymbolWord)) return gap >= (join >> 2) + (join >> 1) ? 1 : 0;
-  if (!CharClassTest(code, kClassPunct)) return gap > join + (join >> 1) ? 1 : 0;
+  if (CharClassTest(code, kClassStandalone)) return gap >= (join >> 2) + (join >> 1) ? 1 : 0;
+  if (!CharClassTest(code, kClassPunctuation)) return gap > join + (join >> 1) ? 1 : 0;
   return 0;
 }
 
 bool TallStrokes(const Schunk* p, const Schunk* f, int gap, int h) {
   if (!p || !f) return false;
-  const bool tall = BoxHeight(p->box) >= 2 * BoxWidth(p->box) && BoxHeight(f->box) >= 2 * BoxWidth(f->box);
+  const bool tall = p->box.Height() >= 2 * p->box.Width() && f->box.Height() >= 2 * f->box.Width();
   return tall && p->box.top - f->box.top <= (h >> 2) && gap < h;
 }
 
@@ -239,7 +232,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   int lone = LoneItem(w, first ? dir.Gap(w, first) : kNoGap, lim->join);
   bool partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   for (WordChunk* n = first; n; n = dir.Candidate(w)) {
-    if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinued) ||
+    if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach))
       break;
     const Schunk* mine = dir.Mine(w);
@@ -254,19 +247,19 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
       if (!joins) break;
     }
     const bool outerFree = dir.forward ? !w->previous && !n->next : !w->next && !n->previous;
-    const bool pairMark = mode == 2 && theirs && 5 * gap < BoxWidth(mine->box) &&
-                          5 * gap < BoxWidth(theirs->box) && !SlantMajority(w) && !SlantMajority(n) &&
+    const bool pairMark = mode == 2 && theirs && 5 * gap < mine->box.Width() &&
+                          5 * gap < theirs->box.Width() && !SlantMajority(w) && !SlantMajority(n) &&
                           outerFree;
     if (!lone && !digit) lone = LoneItem(n, gap, lim->join);
     partsFound = partsFound && (n->pipelineFlags & kPipeInLexicon);
     pending[count++] = dir.Link(w, n);
     const bool wide = gap > lim->wide ||
-                      ((n->pipelineFlags & kPipeReRef) && 2 * gap > lim->wide && gap > BoxHeight(n->box));
+                      ((n->pipelineFlags & kPipeLexFound) && 2 * gap > lim->wide && gap > n->box.Height());
     uint32_t result = 0;
     uint16_t resultFlags = 0;
     uint32_t excess = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
-    const bool accepted = (flags & kPipeLexFound) && !(resultFlags & kLexResultCapitalOnly) &&
+    const bool accepted = (flags & kPipeLexAccepted) && !(resultFlags & kLexResultCapitalOnly) &&
                           !NameWithoutItsCapital(w, result) && (!lone || (result & kResultOneLetter)) &&
                           !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound)) &&
                           !(partsFound && excess > kRereadSpread);
@@ -308,9 +301,9 @@ void LineSpacingKind(const WordChunk* word) {
   for (const WordChunk* w = line->firstWord; w; w = w->next) {
     const int n = ChunksIn(w);
     if (n == 1) continue;
-    const int width = BoxWidth(w->box);
-    const bool wider = n == 2 && ((w->previous && 3 * BoxWidth(w->previous->box) > 2 * width) ||
-                                  (w->next && 3 * BoxWidth(w->next->box) > 2 * width));
+    const int width = w->box.Width();
+    const bool wider = n == 2 && ((w->previous && 3 * w->previous->box.Width() > 2 * width) ||
+                                  (w->next && 3 * w->next->box.Width() > 2 * width));
     if (!wider) {
       kind = kLineKindOrdinary;
       break;
@@ -324,7 +317,7 @@ int WordJoinSides(const WordChunk* w) {
   for (const Schunk* c = w->chunks; c; c = c->next, ++n) {
     const Guess* g = c->firstGuess;
     if (!g || (g->text[0] && g->text[1])) return 0;
-    const int code = FirstCodeOf(g), width = BoxWidth(c->box);
+    const int code = FirstCodeOf(g), width = c->box.Width();
     if (CharShapeTest(code, kShapeNarrow)) ++n8, s8 += width;
     else if (CharShapeTest(code, kShape16)) ++n16, s16 += width;
     if (CharShapeTest(code, kShape32)) ++n32, s32 += width;
@@ -385,7 +378,7 @@ void WordJoinLimits(const WordChunk* w, JoinLimits* lim) {
   bool punctuation = w->chunks != nullptr;
   for (const Schunk* c = w->chunks; c && punctuation; c = c->next) {
     const int code = FirstCodeOf(BestOf(c));
-    punctuation = CharClassTest(code, kClassPunct) && !CharClassTest(code, kClassSymbolWord);
+    punctuation = CharClassTest(code, kClassPunctuation) && !CharClassTest(code, kClassStandalone);
   }
   if (punctuation) {
     const int d1 = w->previous ? w->box.left - w->previous->box.right : kNoGap;
@@ -423,7 +416,7 @@ int WordIsLeader(WordChunk* w) {
   int count = 1;
   for (Schunk* a = k; a->next && IsLeaderMark(FirstCodeOf(BestOf(a))); a = a->next) {
     const Schunk* b = a->next;
-    const int wa = BoxWidth(a->box), wb = BoxWidth(b->box);
+    const int wa = a->box.Width(), wb = b->box.Width();
     const bool match = b->memberCount <= 1 && std::abs(a->box.top - b->box.top) <= tolerance &&
                        std::abs(a->box.bottom - b->box.bottom) <= tolerance &&
                        std::abs(wa - wb) <= std::min(tolerance, std::min(wa, wb) / 2);

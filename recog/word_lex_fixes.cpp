@@ -15,21 +15,19 @@
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint32_t kCcTrailing = 0x2, kCcUpper = 0x800, kCcLower = 0x1000, kCcLetter = 0x1800,
-                   kCcDigit = 0x2000, kCcAlnum = 0x3800, kCcGreekAccentable = 0x80000;
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
 constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25;
 constexpr uint16_t kSourceGapFill = 256;
 constexpr uint16_t kKindFilteredReading = 0x800;
 constexpr uint16_t kSourcePreferred = 512;
-constexpr uint32_t kPipeFound = 0x80;
 constexpr uint32_t kResultRejectedForm = 0x80000;
 constexpr int kModeLastPass = 2;
 constexpr int kPartsBaseLetter = 2;
@@ -66,7 +64,7 @@ std::vector<Schunk*> Chunks(WordChunk* word) {
 int LexConfirm(WordChunk* word) {
   uint32_t result = 0;
   const int flags = LexVerifyWordCopy(word, kModeLastPass, &result, nullptr, nullptr);
-  if (!(flags & kPipeFound) || (result & kResultRejectedForm)) return 0;
+  if (!(flags & kPipeLexFound) || (result & kResultRejectedForm)) return 0;
   LexCheckWord(&word, kModeLastPass);
   return 1;
 }
@@ -113,7 +111,7 @@ bool PairMove(Schunk* left, Schunk* right, const uint8_t pair[2]) {
 
 int WordPairSubstitute(WordChunk* word) {
   std::vector<Schunk*> c = Chunks(word);
-  if (c.size() < 2 || (c.size() == 2 && TextOfClass(BestText(c[1]), kCcTrailing))) return 0;
+  if (c.size() < 2 || (c.size() == 2 && TextOfClass(BestText(c[1]), kClassClosing))) return 0;
   uint8_t pairs[kMaxPairs][2];
   const int n = std::min(LangCharPairs(pairs, kMaxPairs), kMaxPairs);
   bool added = false;
@@ -185,10 +183,12 @@ bool GapTextBuild(WordChunk* word, GapText* t) {
 }
 
 int WordGapFill(WordChunk* word, const uint8_t* fill) {
-  if (word->pipelineFlags & kPipeFound) return 0;
+  if (word->pipelineFlags & kPipeLexFound) return 0;
   GapText t;
   if (!GapTextBuild(word, &t)) return 0;
-  const auto upper = [&](size_t i) { return i != t.gapAt && Is(static_cast<uint8_t>(t.text[i]), kCcUpper); };
+  const auto upper = [&](size_t i) {
+    return i != t.gapAt && Is(static_cast<uint8_t>(t.text[i]), kClassUpper);
+  };
   const bool capitals = (t.text[t.gapAt + 1] && upper(t.gapAt + 1)) || (upper(0) && upper(1));
   for (const uint8_t* f = fill; *f; ++f) {
     const auto c = static_cast<uint8_t>(capitals && CharPartnerGet(*f) ? CharPartnerGet(*f) : *f);
@@ -215,10 +215,10 @@ struct Run {
 // letter's class, or 0.
 uint32_t LoneDigitCase(const Run& r) {
   const std::vector<Schunk*>& c = *r.chunks;
-  if (r.last - r.first != 1 || r.last + 1 >= c.size() || !ChunkHasClass(c[r.first], kCcDigit)) return 0;
+  if (r.last - r.first != 1 || r.last + 1 >= c.size() || !ChunkHasClass(c[r.first], kClassDigit)) return 0;
   if (std::strcmp(BestText(c[r.last]), "'")) return 0;
   const auto letter = static_cast<uint8_t>(BestText(c[r.last + 1])[0]);
-  return Is(letter, kCcUpper) ? kCcUpper : Is(letter, kCcLower) ? kCcLower : 0;
+  return Is(letter, kClassUpper) ? kClassUpper : Is(letter, kClassLower) ? kClassLower : 0u;
 }
 
 // The confident digits that begin the run when they are all of its
@@ -227,7 +227,7 @@ uint32_t LoneDigitCase(const Run& r) {
 size_t LeadingDigits(const Run& r, int digits) {
   const std::vector<Schunk*>& c = *r.chunks;
   size_t n = 0;
-  while (r.first + n < r.last && ChunkHasClass(c[r.first + n], kCcDigit)) ++n;
+  while (r.first + n < r.last && ChunkHasClass(c[r.first + n], kClassDigit)) ++n;
   return static_cast<int>(n) == digits ? n : 0;
 }
 
@@ -236,33 +236,33 @@ void WordRunCaseVote(const Run& r) {
   const int n = static_cast<int>(r.last - r.first);
   int digits = 0, upper = 0, lower = 0;
   bool otherUpper = false;
-  for (size_t i = r.first + 1; i < r.last; ++i) otherUpper = otherUpper || ChunkHasClass(c[i], kCcUpper);
+  for (size_t i = r.first + 1; i < r.last; ++i) otherUpper = otherUpper || ChunkHasClass(c[i], kClassUpper);
   for (size_t i = r.first; i < r.last; ++i) {
-    digits += ChunkHasClass(c[i], kCcDigit);
-    upper += ChunkHasClass(c[i], kCcUpper) && (i != r.first || otherUpper);
-    lower += ChunkHasClass(c[i], kCcLower);
+    digits += ChunkHasClass(c[i], kClassDigit);
+    upper += ChunkHasClass(c[i], kClassUpper) && (i != r.first || otherUpper);
+    lower += ChunkHasClass(c[i], kClassLower);
   }
   if (const uint32_t lone = LoneDigitCase(r)) {
     digits = 0;
-    (lone == kCcUpper ? upper : lower) = 1;
+    (lone == kClassUpper ? upper : lower) = 1;
   }
   const size_t leading = LeadingDigits(r, digits);
   for (size_t i = r.first; i < r.last; ++i) {
     Schunk* chunk = c[i];
     if (lower > upper + digits) {
       if (i < r.first + leading) continue;
-      ChunkPreferClass(i == r.first || 2 * lower <= n ? kCcLetter : kCcLower, chunk);
+      ChunkPreferClass(i == r.first || 2 * lower <= n ? kClassLetter : kClassLower, chunk);
     } else if (upper + lower > digits) {
-      if (ChunkHasClass(chunk, kCcDigit)) continue;
+      if (ChunkHasClass(chunk, kClassDigit)) continue;
       if (upper <= lower) {
-        ChunkPreferClass(kCcLetter, chunk);
-      } else if (!ChunkPreferClass(kCcUpper, chunk)) {
-        ChunkPreferClass(kCcDigit, chunk);
+        ChunkPreferClass(kClassLetter, chunk);
+      } else if (!ChunkPreferClass(kClassUpper, chunk)) {
+        ChunkPreferClass(kClassDigit, chunk);
       }
     } else if (digits > 0) {
       const bool rareLower =
-          upper > 0 && lower > 0 && lower < upper && TextOfClass(BestText(chunk), kCcLower);
-      if (!ChunkHasClass(chunk, kCcLetter) || rareLower) ChunkPreferClass(kCcDigit, chunk);
+          upper > 0 && lower > 0 && lower < upper && TextOfClass(BestText(chunk), kClassLower);
+      if (!ChunkHasClass(chunk, kClassLetter) || rareLower) ChunkPreferClass(kClassDigit, chunk);
     }
   }
 }
@@ -290,14 +290,14 @@ int WordDigitRuns(std::vector<Schunk*>& c) {
   for (size_t i = 0; i < c.size();) {
     const char* best = BestText(c[i]);
     const bool isSeparator = separator && best[0] == separator && !best[1];
-    if (!TextOfClass(best, kCcDigit) && !isSeparator && !ChunkOhZeroCount(c[i])) {
+    if (!TextOfClass(best, kClassDigit) && !isSeparator && !ChunkOhZeroCount(c[i])) {
       ++i;
       continue;
     }
     size_t end = i + 1;
     while (end < c.size() && ChunkOhZeroCount(c[end])) ++end;
     if (end - i - 1 > 1) {
-      for (size_t k = isSeparator ? i + 1 : i; k < end; ++k) ChunkPreferClass(kCcDigit, c[k]);
+      for (size_t k = isSeparator ? i + 1 : i; k < end; ++k) ChunkPreferClass(kClassDigit, c[k]);
       ++changed;
     }
     i = end;
@@ -311,9 +311,9 @@ void WordApostropheLetters(std::vector<Schunk*>& c) {
     bool letterAfter = false, fits = true;
     for (size_t i = c.size(); i-- > a + 1;) {
       const char* best = BestText(c[i]);
-      if (TextOfClass(best, kCcDigit)) {
+      if (TextOfClass(best, kClassDigit)) {
         fits = fits && letterAfter;
-      } else if (TextOfClass(best, kCcLetter)) {
+      } else if (TextOfClass(best, kClassLetter)) {
         letterAfter = true;
       } else {
         fits = false;
@@ -321,7 +321,7 @@ void WordApostropheLetters(std::vector<Schunk*>& c) {
     }
     if (!fits) continue;
     for (size_t i = a + 1; i < c.size(); ++i)
-      if (TextOfClass(BestText(c[i]), kCcDigit)) ChunkPreferClass(kCcLetter, c[i]);
+      if (TextOfClass(BestText(c[i]), kClassDigit)) ChunkPreferClass(kClassLetter, c[i]);
   }
 }
 
@@ -334,7 +334,7 @@ bool IsAccentChunk(const Schunk* c) {
 
 // The accented form of a letter that has one (group row position 13), else 0.
 int AccentedForm(uint8_t letter) {
-  if (!Is(letter, kCcGreekAccentable)) return 0;
+  if (!Is(letter, kClassGreekAccentable)) return 0;
   const uint8_t* row = CharGroupRow(CharGroupGet(letter));
   return row ? row[kGroupAccentedForm] : 0;
 }
@@ -391,7 +391,7 @@ int WordGreekUpperMap(WordChunk* word) {
     Guess* g = c->firstGuess;
     if (!g || !GuessIsSingle(g)) continue;
     const auto letter = static_cast<uint8_t>(g->text[0]);
-    const int group = Is(letter, kCcUpper) ? CharGroupGet(letter) : 0;
+    const int group = Is(letter, kClassUpper) ? CharGroupGet(letter) : 0;
     if (group == 0 || group == letter) continue;
     GuessSetChar(g, group);
     changed = 1;
@@ -416,7 +416,8 @@ int ChunkPreferClass(uint32_t mask, Schunk* chunk) {
   if (!taken) return 0;
   const auto b = static_cast<uint8_t>(best->text[0]);
   if (StateVarGet(kStateLexiconLoaded) && best->confidence >= kCasePartnerFloor && GuessIsSingle(best) &&
-      GuessIsSingle(taken) && Is(b, kCcLetter) && CharPartnerGet(b) == static_cast<uint8_t>(taken->text[0]))
+      GuessIsSingle(taken) && Is(b, kClassLetter) &&
+      CharPartnerGet(b) == static_cast<uint8_t>(taken->text[0]))
     return 0;
   GuessSetConf(taken, best->confidence, kTagPrefer, kSourcePreferred);
   GuessUnlink(chunk, taken);
@@ -431,7 +432,7 @@ void WordCaseFixes(WordChunk* word) {
     if (!chunk->firstGuess) return;
   for (size_t i = 0; i < c.size();) {
     size_t end = i;
-    while (end < c.size() && TextOfClass(BestText(c[end]), kCcAlnum)) ++end;
+    while (end < c.size() && TextOfClass(BestText(c[end]), kClassLetterOrDigit)) ++end;
     if (end > i) WordRunCaseVote(Run{&c, i, end});
     i = end + 1;
   }

@@ -10,21 +10,20 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_join_walk.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
-
-constexpr uint16_t kWordSpeck = 0x80;
-constexpr uint32_t kPipeLiteral = 0x109F, kPipeListMark = 0x1080, kPipeReRef = 0x80, kPipeDigitsWord = 0x200;
-constexpr uint32_t kPipeContinues = 0x4000;
-constexpr uint32_t kClassListOrSymbol = 0x420, kClassSymbolWord = 0x20, kClassListMark = 0x400;
-constexpr uint32_t kClassLetterOrDigit = 0x3800;
+constexpr uint32_t kPipeLiteral = kPipeFinal | kPipeLexFound | kPipeSplitJoin | kPipeFont | kPipeRefSettled |
+                                  kPipeLexChecked | kPipeChunked,
+                   kPipeListMark = kPipeFinal | kPipeLexFound;
+constexpr uint32_t kClassListOrSymbol = kClassListMark | kClassStandalone;
 constexpr int kShapeSmall = 4, kShapeNarrow = 0x200;
 constexpr int kReadConfident = 170, kListConf = 171, kMarkConf = 1000, kFirstSure = 700, kQuoteSure = 300;
 constexpr int kFirstArea = 25;
@@ -89,13 +88,13 @@ int BulletTest(const WordChunk* w) {
   const int cw = line->spacing.width, ch = line->spacing.height, height = w->box.bottom - w->box.top;
   if (height > 2 * ch) return 0;
   const WordChunk* t = w->next;
-  while (t && BoxHeight(t->box) < MinSize()) t = t->next;
+  while (t && t->box.Height() < MinSize()) t = t->next;
   if (!t) return 0;
-  if (!VerticalOverlapAtLeast(w->box, t->box, std::min(BoxHeight(w->box), BoxHeight(t->box)) / 2)) return 0;
+  if (!VerticalOverlapAtLeast(w->box, t->box, std::min(w->box.Height(), t->box.Height()) / 2)) return 0;
   const bool firstLine = !line->previous && line->next;
   bool list = AlignedListLine(line, w->box.left, cw, true) || AlignedListLine(line, w->box.left, cw, false);
   if (!list && firstLine) {
-    const int wh = BoxHeight(w->box), th = BoxHeight(t->box), away = t->box.left - w->box.right;
+    const int wh = w->box.Height(), th = t->box.Height(), away = t->box.left - w->box.right;
     list = bulletBefore ||
            (w->next && w->next->box.left - w->box.right < 4 * cw &&
             LineLeft(line->next) + 4 * cw > w->box.left) ||
@@ -192,7 +191,7 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
   for (const WordChunk* o = line ? line->firstWord : nullptr; o; o = o->next) {
     if (o == w) continue;
     const bool continues = (o->pipelineFlags & kPipeContinues) != 0;
-    if ((o->pipelineFlags & (kPipeDigitsWord | kPipeReRef)) && !continues) {
+    if ((o->pipelineFlags & (kPipeDigitsWord | kPipeLexFound)) && !continues) {
       const int n = ChunksIn(o);
       if (n > 2) sum += n, last = o;
     }
@@ -200,7 +199,7 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
     if (!continues && sum > 3 && font) break;
   }
   if (sum > 3 && last) {
-    *height = (BoxHeight(last->box) * 10 * 2 + 23) / 46;
+    *height = (last->box.Height() * 10 * 2 + 23) / 46;
     *width = 2 * MinWidth();
     if (!font) *height = std::min(*height, MinSize());
     return;
@@ -219,7 +218,7 @@ void WordMinSize(const WordChunk* w, int* height, int* width) {
 
 int WordListMark(WordChunk* w, const Guess* r) {
   const int code = FirstCodeOf(r);
-  if (CharClassTest(code, kClassSymbolWord) && r->confidence >= kListConf && AwayFromPageEdges(w->box)) {
+  if (CharClassTest(code, kClassStandalone) && r->confidence >= kListConf && AwayFromPageEdges(w->box)) {
     if (!(w->wordFlags & kWordNearLarge) && CharShapeTest(code, kShapeSmall))
       return BulletTest(w) || DashTest(w);
     const Schunk* second = w->chunks ? w->chunks->next : nullptr;

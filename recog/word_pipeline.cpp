@@ -15,10 +15,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/line_assembly.h"
-#include "recog/line_seg_limits.h"
-#include "recog/span_pool.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"
 #include "recog/word_finish.h"
@@ -26,45 +23,44 @@
 #include "recog/word_steps.h"
 #include "recog/words.h"
 #include "recog/zone_pending.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
+#include "records/span_pool.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kVarState = kStateWordVar;
-constexpr int kVarWordsRead = kStateRecogWords;
-constexpr int kVarWordsFinished = kStateRecogWordPasses;
-constexpr int kVarCharacters = kStateRecogCount4;
-constexpr int kVarCharactersCounted = kStateRecogCount5;
-constexpr int kVarProgress = kStateRecogMaximum;
-constexpr int kVarConfidentCharacters = kStateRecogSum;
-constexpr int kSetWordExchange = kSettingRecognition;
-constexpr int kSetRunMode = kSettingImageMode;
-constexpr int kRunModeBrokenPrint = 3;
 constexpr int kGlyphStampStep = 32;
 constexpr int kRecheckLines = 6;
 constexpr int kWaitingDrainCount = 20;
 constexpr uint16_t kRecheckNever = 65535;
-constexpr uint16_t kWordBit15 = 0x8000;
-constexpr uint32_t kNewWordFlags = kPfSplitJoin | kPfUpDown;
-constexpr uint32_t kRerunFlags = kPfUpDown;
+constexpr uint32_t kNewWordFlags = kPipeSplitJoin | kPipeTurnTested;
+constexpr uint32_t kRerunFlags = kPipeTurnTested;
 constexpr uint16_t kKindStopsReading = 8;
-constexpr uint32_t kChunkNoLetterCount = 0x2000;
-constexpr uint32_t kChunkForceLastPass = 0x82;
+constexpr uint32_t kChunkForceLastPass = kChunkLastPass | kChunkCellMode1;
 constexpr uint16_t kSourcesBlankMaskBoth = 0x810, kSourcesBlankMaskOne = 0x800;
 constexpr int kStatusDrain = 1;
 constexpr int kWarnFewFinished = 1;
-constexpr uint32_t kCharClassPunctuation = 0x4000;
 
 using StepFn = void (*)(WordChunk**, int);
 struct WordPipeStep {
   StepFn step;
   uint32_t required, stop, clearAfter;
 };
+// Each row runs when the word has every required flag and none of the stop
+// flags; a new chunking clears what the lexicon and the reference lines
+// found.
 const WordPipeStep kPipeline[8] = {
-    {ChunkWord, 0, 0x1001, 0x86},    {WordRefLines, 0, 0x1004, 0}, {WordSplitJoin, 0x2, 0x1010, 0},
-    {UpDownTest, 0x2, 0x1040, 0},    {LexCheckWord, 0, 0x1002, 0}, {WordSplitJoin, 0x2, 0x1010, 0},
-    {WordRefLines, 0x80, 0x1000, 0}, {WordFontStep, 0, 0x8, 0},
+    {ChunkWord, 0, kPipeFinal | kPipeChunked, kPipeLexFound | kPipeRefSettled | kPipeLexChecked},
+    {WordRefLines, 0, kPipeFinal | kPipeRefSettled, 0},
+    {WordSplitJoin, kPipeLexChecked, kPipeFinal | kPipeSplitJoin, 0},
+    {UpDownTest, kPipeLexChecked, kPipeFinal | kPipeTurnTested, 0},
+    {LexCheckWord, 0, kPipeFinal | kPipeLexChecked, 0},
+    {WordSplitJoin, kPipeLexChecked, kPipeFinal | kPipeSplitJoin, 0},
+    {WordRefLines, kPipeLexFound, kPipeFinal, 0},
+    {WordFontStep, 0, kPipeFont, 0},
 };
 
 // The look-ahead buffer is a ring through a sentinel record, so that a
@@ -110,16 +106,16 @@ bool ChunksAllRead(const WordChunk* w) {
 }
 
 void WordPipeProgress() {
-  const int64_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
+  const int64_t read = StateVarGet(kStateRecogWords), done = StateVarGet(kStateRecogWordPasses);
   const int64_t bottom = WordMaxBottom(), height = DocPageVarsGet().height;
   int64_t divisor = bottom > 0 ? read * height : read;
   if (divisor < 1) return;
   const int64_t p = bottom > 0 ? done * bottom * 100 / divisor : done * 100 / divisor;
-  if (p > 0) StateVarSet(kVarProgress, static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX)));
+  if (p > 0) StateVarSet(kStateRecogMaximum, static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX)));
 }
 
 void Finished() {
-  VarAdd(kVarWordsFinished, 1);
+  VarAdd(kStateRecogWordPasses, 1);
   WordPipeProgress();
 }
 
@@ -148,7 +144,7 @@ int RunTable(WordChunk** slot, int mode) {
       (*slot)->pipelineFlags &= ~row.clearAfter;
     }
     const uint32_t f = (*slot)->pipelineFlags;
-    if ((f & (kPfChunked | kPfFinal)) || f == before) return 0;
+    if ((f & (kPipeChunked | kPipeFinal)) || f == before) return 0;
   }
 }
 
@@ -157,7 +153,7 @@ int RunTable(WordChunk** slot, int mode) {
 bool WordReduceReadings(WordChunk* w) {
   const auto blankText = [](const Guess* r) { return r->text[0] == 1; };
   bool blank = false;
-  if (!(w->pipelineFlags & kPfLexRecheck)) {
+  if (!(w->pipelineFlags & kPipeLexFound)) {
     const uint16_t mask = w->previous && w->next ? kSourcesBlankMaskBoth : kSourcesBlankMaskOne;
     blank = w->chunks != nullptr;
     for (const Schunk* c = w->chunks; c && blank; c = c->next) {
@@ -195,12 +191,12 @@ bool WordReduceReadings(WordChunk* w) {
 }
 
 void CountCharacters(const WordChunk* w) {
-  VarAdd(kVarCharacters, 1);
-  VarAdd(kVarCharactersCounted, 1);
+  VarAdd(kStateRecogCount4, 1);
+  VarAdd(kStateRecogCount5, 1);
   for (const Schunk* c = w->chunks; c; c = c->next) {
     const Guess* r = c->firstGuess;
     if (!r) {
-      VarAdd(kVarCharacters, 1);
+      VarAdd(kStateRecogCount4, 1);
       continue;
     }
     if (r->text[0] == 1) continue;
@@ -208,21 +204,20 @@ void CountCharacters(const WordChunk* w) {
     bool confident = r->confidence >= 600;
     for (; n < kGuessTextBytes && r->text[n]; ++n) {
       const int code = static_cast<uint8_t>(r->text[n]);
-      if (code == 'I' || code == 'i' || code == '1' || code == 'l' ||
-          CharClassTest(code, kCharClassPunctuation))
+      if (code == 'I' || code == 'i' || code == '1' || code == 'l' || CharClassTest(code, kClassPunctuation))
         confident = false;
     }
-    VarAdd(kVarCharacters, n);
-    if (!(c->flags & kChunkNoLetterCount)) VarAdd(kVarCharactersCounted, n);
-    if (confident) VarAdd(kVarConfidentCharacters, n);
+    VarAdd(kStateRecogCount4, n);
+    if (!(c->flags & kChunkRescoreMode1)) VarAdd(kStateRecogCount5, n);
+    if (confident) VarAdd(kStateRecogSum, n);
   }
 }
 
 // Every word that leaves: baseline filled, readings reduced, out of the
 // buffer, counted.
 WordChunk* WordPipeFinish(WordChunk* w) {
-  if (!(w->pipelineFlags & kPfLexRecheck) || StateVarGet(kStateLexiconLoaded) == 0) {
-    if (!(w->pipelineFlags & (kPfOwnScript | kPfLatin))) WordScriptFlags(w);
+  if (!(w->pipelineFlags & kPipeLexFound) || StateVarGet(kStateLexiconLoaded) == 0) {
+    if (!(w->pipelineFlags & (kPipeOwnScript | kPipeLatin))) WordScriptFlags(w);
     WordScriptResolve(w);
   }
   if (w->baseline == 0) {
@@ -235,8 +230,8 @@ WordChunk* WordPipeFinish(WordChunk* w) {
   TraceWord(3, w->box);
   if (g.traced == w) g.traced = nullptr;
   if (blank) {
-    VarAdd(kVarWordsRead, -1);
-    VarAdd(kVarWordsFinished, -1);
+    VarAdd(kStateRecogWords, -1);
+    VarAdd(kStateRecogWordPasses, -1);
   } else {
     CountCharacters(w);
   }
@@ -263,11 +258,11 @@ int WordWaitState(const WordChunk* w) {
 // pass, mode 2, which re-chunks it with the chunking evaluator, and leaves
 // as that pass leaves it.
 WordChunk* WordBufferForceOut() {
-  const int32_t read = StateVarGet(kVarWordsRead), done = StateVarGet(kVarWordsFinished);
+  const int32_t read = StateVarGet(kStateRecogWords), done = StateVarGet(kStateRecogWordPasses);
   if (read > 0 && done > 12 && static_cast<int64_t>(done) * 100 < static_cast<int64_t>(read) * 95 &&
       g.sticky != kStatusDrain && !g.warned) {
     g.warned = true;
-    if (SettingGet(kSetWordExchange) == 0) RaiseError(kSevWarning, kWarnFewFinished);
+    if (SettingGet(kSettingRecognition) == 0) RaiseError(kSevWarning, kWarnFewFinished);
   }
   WordChunk* w = BufferHead();
   if (!w) return nullptr;
@@ -289,7 +284,7 @@ bool SpansShort() { return MemReserveReached() || RowSpanFreeCount() < SpanPoolS
 }  // namespace
 
 int WordPipeInit() {
-  StateVarSet(kVarWordsRead, 0);  // clears the page's word count
+  StateVarSet(kStateRecogWords, 0);  // clears the page's word count
   WordPipeReset();
   return 0;
 }
@@ -310,7 +305,9 @@ void WordPipeReset() {
   g = StreamState{.passLimit = g.passLimit};
 }
 
-void WordPipeSetPassLimit() { g.passLimit = SettingGet(kSetRunMode) == kRunModeBrokenPrint ? 5 : 4; }
+void WordPipeSetPassLimit() {
+  g.passLimit = SettingGet(kSettingImageMode) == kImageModeLowResolution ? 5 : 4;
+}
 int WordPipePassLimit() { return g.passLimit; }
 
 void WordPipeRequestRerun(WordChunk* word) { g.rerun = word; }
@@ -352,24 +349,25 @@ int WordPipeRun(WordChunk** slot, int mode) {
   }
   if (!w) return -1;
   const uint32_t f = w->pipelineFlags;
-  const bool rerunsAllowed = !(f & (kPfRerunLimitA | kPfRerunLimitB)) ||
-                             ((f & kPfRerunLimitA) && !(f & kPfRerunLimitB) && !ChunksAllRead(w));
+  const bool rerunsAllowed = !(f & (kPipeContinues | kPipeContinued)) ||
+                             ((f & kPipeContinues) && !(f & kPipeContinued) && !ChunksAllRead(w));
   if (rerunsAllowed) {
     // A word whose line is complete runs its reference lines, split and join
     // and half-turn test again, a deferred one (and every word in the last
     // pass) its chunking and split and join.
-    if (w->state == kWsFirstPassDone) w->pipelineFlags &= ~(kPfRefLines | kPfSplitJoin | kPfUpDown);
-    else if ((w->state == kWsDeferred && !(f & kPfLexRecheck)) || (mode == 2 && w->state != kWsJoinedPair))
-      w->pipelineFlags &= ~(kPfChunked | kPfSplitJoin);
+    if (w->state == kWsFirstPassDone)
+      w->pipelineFlags &= ~(kPipeRefSettled | kPipeSplitJoin | kPipeTurnTested);
+    else if ((w->state == kWsDeferred && !(f & kPipeLexFound)) || (mode == 2 && w->state != kWsJoinedPair))
+      w->pipelineFlags &= ~(kPipeChunked | kPipeSplitJoin);
   }
   if (w->state != kWsJoinedPair) w->state = kWsReady;
-  if (mode == 2) w->pipelineFlags &= ~kPfHeldBack;
+  if (mode == 2) w->pipelineFlags &= ~kPipeHeld;
   ++w->passCount;
   if (RunTable(slot, mode) < 0) return -1;
   w = *slot;
-  if (w->wordFlags & kWordBit15) {
-    w->wordFlags &= static_cast<uint16_t>(~kWordBit15);
-    w->pipelineFlags &= ~kPfChunked;
+  if (w->wordFlags & kWordUnchunked) {
+    w->wordFlags &= static_cast<uint16_t>(~kWordUnchunked);
+    w->pipelineFlags &= ~kPipeChunked;
   }
   w->dictionaryStamp = MpdLearnedGlyphs() + kGlyphStampStep;
   if (WordFinishGate(slot, mode)) {
@@ -387,6 +385,132 @@ int WordPipeRun(WordChunk** slot, int mode) {
   return w->state;
 }
 
+namespace {
+
+// The buffer pass: each buffered word in order (a requested re-run first)
+// that need not wait runs in mode 1; a word up to the forced-out serial
+// forces the buffer head out instead. True when a word leaves (in *out);
+// *waiting counts the words that wait for more of the page. Skipped while
+// row spans are short and words are buffered.
+bool BufferPass(WordChunk** out, int* waiting) {
+  if (g.sticky == kSourceRetry && BufferHead()) return false;
+  for (WordChunk* w = BufferHead(); w;) {
+    WordChunk* next = BufferNext(w);
+    if (g.rerun) {
+      w = g.rerun;
+      next = BufferNext(w);
+      g.rerun = nullptr;
+      w->state = kWsReady;
+      w->pipelineFlags = kRerunFlags;
+    }
+    SelectLanguage(w);
+    if (w->serial <= SettingGet(kSettingForceOutSerial)) {
+      *out = WordBufferForceOut();
+      return *out != nullptr;
+    }
+    if (WordWaitState(w) != 0) {
+      if (w->state != kWsFirstPassDone) ++*waiting;
+    } else {
+      const int r = WordPipeRun(&w, 1);
+      if (r == 0) {
+        *out = WordPipeFinish(w);
+        return true;
+      }
+      if (r < 0) return false;
+      // A join may have freed the word's old successor.
+      next = BufferNext(w);
+    }
+    w = next;
+  }
+  return false;
+}
+
+// What the stream does after the buffer pass.
+enum class StickyStep { kRead, kAgain, kAnswer };
+
+// The sticky status: too many waiting words start a drain; short spans, a
+// zone end and a drain that reached a word done with its first pass clear.
+// While a status stands the buffer is forced out one word a call (kAnswer
+// with 0 and the word, or kAgain when none came out); an empty buffer
+// answers the status itself, except a finished drain, after which new words
+// are read (kRead).
+StickyStep StickyStatusStep(WordChunk** out, int waiting, int* answer) {
+  if (g.sticky == 0 && SettingGet(kSettingRecognition) && waiting > kWaitingDrainCount)
+    g.sticky = kStatusDrain;
+  if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
+  if (g.sticky == kSourceZoneEnd) g.sticky = 0;
+  if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;
+  if (g.sticky == 0) return StickyStep::kRead;
+  if (BufferHead()) {
+    if (!(*out = WordBufferForceOut())) return StickyStep::kAgain;
+    *answer = 0;
+    return StickyStep::kAnswer;
+  }
+  *answer = g.sticky;
+  g.sticky = 0;
+  return *answer == kStatusDrain ? StickyStep::kRead : StickyStep::kAnswer;
+}
+
+// Reads new words from the source, each counted, buffered and run in mode 0
+// at once, until one leaves (true, in *out), the source reports a status
+// (the sticky status), memory runs short, a word's best reading stops the
+// reading or a word belongs to another line than the first one read.
+bool ReadNewWords(WordChunk** out, void* argument) {
+  const TextLine* firstLine = nullptr;
+  bool first = true;
+  while (true) {
+    WordChunk* w = nullptr;
+    g.sticky = WordNext(&w, argument);
+    if (g.sticky == kSourceEnd && SetAsideDrain()) {
+      g.sticky = 0;
+      continue;
+    }
+    if (g.sticky != 0 || !w) return false;
+    VarAdd(kStateRecogWords, 1);
+    ProgressEvent(kEvWorkTick);
+    if (w->line != g.lastLine) {
+      g.lastLine = w->line;
+      ++g.lineCount;
+    }
+    w->pipelineFlags = kNewWordFlags;
+    WordBufferInsert(g_ring.bufferPrevious, w);
+    SelectLanguage(w);
+    if (WordPipeRun(&w, 0) == 0) {
+      *out = WordPipeFinish(w);
+      return true;
+    }
+    if (Aborted()) return false;
+    if (MemReserveReached()) {
+      g.sticky = kSourceRetry;
+      return false;
+    }
+    if (!w) continue;
+    if (first) firstLine = w->line;
+    first = false;
+    const Schunk* c = w->chunks;
+    if (c && c->firstGuess && (c->firstGuess->kind & kKindStopsReading)) return false;
+    if (w->line != firstLine) return false;
+  }
+}
+
+// After reading stopped short of memory: when no word was read since the
+// last such stop and the buffer is empty, the producer is told to abort,
+// and with row spans exhausted the run aborts.
+void ShortReadCheck() {
+  const int32_t serial = StateVarGet(kStateRecogWords);
+  if (!MemReserveReached() || BufferHead() || serial != g.lastSerial) {
+    g.lastSerial = serial;
+    return;
+  }
+  ProgressEvent(kEvProducerAbort);
+  if (!Aborted() && RowSpanFreeCount() < SpanPoolState().freeFloor) {
+    ProgressEvent(kEvSpansExhausted);
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStAbort));
+  }
+}
+
+}  // namespace
+
 int WordPipeNextWord(WordChunk** out, void* argument) {
   *out = nullptr;
   RingInit();
@@ -394,105 +518,16 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
   while (true) {
     ProgressEvent(kEvWorkTick);
     if (Aborted()) return kSourceEnd;
-
-    // Buffer pass.
     int waiting = 0;
-    if (!(g.sticky == kSourceRetry && BufferHead())) {
-      for (WordChunk* w = BufferHead(); w;) {
-        WordChunk* next = BufferNext(w);
-        if (g.rerun) {
-          w = g.rerun;
-          next = BufferNext(w);
-          g.rerun = nullptr;
-          w->state = kWsReady;
-          w->pipelineFlags = kRerunFlags;
-        }
-        SelectLanguage(w);
-        if (w->serial <= SettingGet(kSettingForceOutSerial)) {
-          if ((*out = WordBufferForceOut())) return 0;
-          break;
-        }
-        if (WordWaitState(w) != 0) {
-          if (w->state != kWsFirstPassDone) ++waiting;
-        } else {
-          const int r = WordPipeRun(&w, 1);
-          if (r == 0) {
-            *out = WordPipeFinish(w);
-            return 0;
-          }
-          if (r < 0) break;
-          // A join may have freed the word's old successor.
-          next = BufferNext(w);
-        }
-        w = next;
-      }
+    if (BufferPass(out, &waiting)) return 0;
+    int answer = 0;
+    switch (StickyStatusStep(out, waiting, &answer)) {
+      case StickyStep::kAnswer: return answer;
+      case StickyStep::kAgain: continue;
+      case StickyStep::kRead: break;
     }
-
-    // The sticky status.
-    if (g.sticky == 0 && SettingGet(kSetWordExchange) && waiting > kWaitingDrainCount)
-      g.sticky = kStatusDrain;
-    if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
-    if (g.sticky == kSourceZoneEnd) g.sticky = 0;
-    if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;
-    if (g.sticky != 0) {
-      if (BufferHead()) {
-        if ((*out = WordBufferForceOut())) return 0;
-        continue;
-      }
-      const int status = g.sticky;
-      g.sticky = 0;
-      if (status != kStatusDrain) return status;
-    }
-
-    // Read new words.
-    const TextLine* firstLine = nullptr;
-    bool first = true;
-    while (true) {
-      WordChunk* w = nullptr;
-      g.sticky = WordNext(&w, argument);
-      if (g.sticky == kSourceEnd && SetAsideDrain()) {
-        g.sticky = 0;
-        continue;
-      }
-      if (g.sticky != 0 || !w) break;
-      VarAdd(kVarWordsRead, 1);
-      ProgressEvent(kEvWorkTick);
-      if (w->line != g.lastLine) {
-        g.lastLine = w->line;
-        ++g.lineCount;
-      }
-      w->pipelineFlags = kNewWordFlags;
-      WordBufferInsert(g_ring.bufferPrevious, w);
-      SelectLanguage(w);
-      if (WordPipeRun(&w, 0) == 0) {
-        *out = WordPipeFinish(w);
-        return 0;
-      }
-      if (Aborted()) break;
-      if (MemReserveReached()) {
-        g.sticky = kSourceRetry;
-        break;
-      }
-      if (!w) continue;
-      if (first) firstLine = w->line;
-      first = false;
-      const Schunk* c = w->chunks;
-      if (c && c->firstGuess && (c->firstGuess->kind & kKindStopsReading)) break;
-      if (w->line != firstLine) break;
-    }
-
-    if (g.sticky == kSourceRetry) {
-      const int32_t serial = StateVarGet(kVarWordsRead);
-      if (MemReserveReached() && !BufferHead() && serial == g.lastSerial) {
-        ProgressEvent(kEvProducerAbort);
-        if (!Aborted() && RowSpanFreeCount() < SpanPoolState().freeFloor) {
-          ProgressEvent(kEvSpansExhausted);
-          StateVarSet(kVarState, static_cast<int32_t>(kStAbort));
-        }
-      } else {
-        g.lastSerial = serial;
-      }
-    }
+    if (ReadNewWords(out, argument)) return 0;
+    if (g.sticky == kSourceRetry) ShortReadCheck();
     if (g.sticky == kSourcePartEnd) {
       g.sticky = 0;
       return kSourcePartEnd;

@@ -12,23 +12,6 @@ namespace tvk {
 struct WordChunk;
 class ZonePendingTops;
 
-// Pipeline flag bits the stream and its rows use.
-enum PipelineFlagBits : uint32_t {
-  kPfChunked = 0x1,
-  kPfVerified = 0x2,
-  kPfRefLines = 0x4,
-  kPfFont = 0x8,
-  kPfSplitJoin = 0x10,
-  kPfUpDown = 0x40,
-  kPfLexRecheck = 0x80,
-  kPfFinal = 0x1000,
-  kPfHeldBack = 0x2000,
-  kPfRerunLimitA = 0x4000,
-  kPfRerunLimitB = 0x8000,
-  kPfOwnScript = 0x100000,
-  kPfLatin = 0x200000,
-};
-
 // Word states of the stream.
 enum WordStreamState : uint8_t {
   kWsReady = 0,

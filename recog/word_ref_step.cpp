@@ -9,31 +9,31 @@
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
-#include "lang/char_classes.h"
 #include "lang/lang_services.h"
 #include "recog/char_fixes.h"
-#include "recog/guesses.h"
 #include "recog/position_checks.h"
 #include "recog/recog_services.h"
-#include "recog/span_walk.h"
 #include "recog/word_steps.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
+#include "records/span_walk.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kVariantExactBands = 3;
 constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
-constexpr uint16_t kWordLeader = 0x100;
 constexpr int kCodePageGreek = 1253;
 constexpr int kTagDotlessI = 31;
 constexpr uint16_t kKindDotlessI = 8;
 
-bool ExactBands() { return SettingGet(kSettingImageMode) == kVariantExactBands; }
+bool ExactBands() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
 int TypicalHeight(const WordChunk* w) {
-  return w->line && w->line->spacing.height > 0 ? w->line->spacing.height : w->box.bottom - w->box.top + 1;
+  return w->line && w->line->spacing.height > 0 ? w->line->spacing.height : w->box.Height();
 }
 
 // True when the previous word ends less than 5/4 of the line's typical
@@ -67,7 +67,7 @@ bool SameBestTexts(const std::vector<const Guess*>& before, const std::vector<st
 void ContinuedWordCapitals(WordChunk* w) {
   const int h = w->box.bottom - w->box.top;
   for (Schunk* k = w->chunks; k; k = k->next) {
-    if (k->box.bottom - k->box.top + 1 <= h - h / 4) continue;
+    if (k->box.Height() <= h - h / 4) continue;
     bool capital = false;
     for (const Guess* g = k->firstGuess; g && !capital; g = g->next)
       capital = GuessIsSingle(g) && CharClassTest(static_cast<unsigned char>(g->text[0]), kClassUpper);
@@ -87,9 +87,9 @@ PosCheckWord ChecksFor(const WordChunk* w, int threshold, const WordRefRecord& r
   c.record = &record;
   c.threshold = threshold;
   c.typicalWidth = w->line ? w->line->spacing.width : 0;
-  c.capsOnlyWord = w->pipelineFlags & kPipeCapsOnly;
+  c.capsOnlyWord = w->pipelineFlags & kPipeRecognize;
   c.exactBands = ExactBands();
-  c.heightCheck = (w->pipelineFlags & kPipeLexChecked) && !(w->pipelineFlags & kPipeLexConfirmed);
+  c.heightCheck = (w->pipelineFlags & kPipeLexChecked) && !(w->pipelineFlags & kPipeLexFound);
   c.closeToPrevious = CloseToPrevious(w);
   return c;
 }
@@ -121,7 +121,7 @@ bool BorrowRecord(WordChunk* w, WordRefRecord* record) {
 
 // Ink of each chunk row (top to bottom) over all its members' spans.
 std::vector<uint16_t> ChunkRowInk(const Schunk* k) {
-  std::vector<uint16_t> ink(static_cast<size_t>(std::max(k->box.bottom - k->box.top + 1, 0)), 0);
+  std::vector<uint16_t> ink(static_cast<size_t>(std::max(k->box.Height(), 0)), 0);
   for (const Comb* c = k->firstComb; c; c = c->next) {
     if (!c->fragment) continue;
     SpanChainWalk(c->fragment, false, [&](const RowSpan& s) {
@@ -152,9 +152,7 @@ void DotlessIFix(WordChunk* w, const WordRefRecord& record) {
   for (Schunk* k = w->chunks; k; k = k->next) {
     if (!k->firstComb || !StemReading(k) || !strcmp(k->firstGuess->text, "i")) continue;
     const std::vector<uint16_t> ink = ChunkRowInk(k);
-    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.right - k->box.left + 1, k->strokeWidth, ink.data(),
-                     record))
-      continue;
+    if (!DotGapHolds(k->box.top, k->box.bottom, k->box.Width(), k->strokeWidth, ink.data(), record)) continue;
     const Guess* model = GuessFindText(k, "i");
     if (!model) model = k->firstGuess;
     Guess* added =
@@ -170,9 +168,9 @@ RefWordView WordRefView(WordChunk* w) {
   v.bottom = w->box.bottom;
   v.typicalHeight = TypicalHeight(w);
   v.heightMeasure = w->line ? w->line->measures.heightMeasure : 0;
-  v.numeric = w->pipelineFlags & kPipeNumeric;
+  v.numeric = w->pipelineFlags & kPipeDigitsWord;
   const auto confirmed = [](const WordChunk* n) -> const Schunk* {
-    return n && (n->pipelineFlags & kPipeLexConfirmed) ? n->chunks : nullptr;
+    return n && (n->pipelineFlags & kPipeLexFound) ? n->chunks : nullptr;
   };
   v.neighbours[0] = confirmed(w->previous);
   v.neighbours[1] = confirmed(w->next);
@@ -181,7 +179,7 @@ RefWordView WordRefView(WordChunk* w) {
 
 void WordRefApply(WordChunk* w, int threshold, const WordRefRecord& record) {
   w->pipelineFlags |= kPipeRefSettled;
-  const bool confirmed = w->pipelineFlags & kPipeLexConfirmed;
+  const bool confirmed = w->pipelineFlags & kPipeLexFound;
   std::vector<const Guess*> before;
   std::vector<std::string> texts;
   if (confirmed) {
@@ -191,24 +189,25 @@ void WordRefApply(WordChunk* w, int threshold, const WordRefRecord& record) {
   ReadingPosCheck(w->chunks, ChecksFor(w, threshold, record));
   if (confirmed && !SameBestTexts(before, texts, w)) {
     w->lexiconResult = 0;
-    w->pipelineFlags &= ~kPipeLexFlags;
+    w->pipelineFlags &= ~kPipeDigitsFound;
   }
 }
 
 void WordDotBullet(WordChunk* w) {
   Schunk* k = w->chunks;
-  if (!k || k->next || !k->firstGuess || (w->wordFlags & kWordLeader) || !w->previous || !w->next) return;
+  if (!k || k->next || !k->firstGuess || (w->wordFlags & kWordDottedLeader) || !w->previous || !w->next)
+    return;
   const Guess* g = k->firstGuess;
   const int code = GuessIsSingle(g) ? static_cast<unsigned char>(g->text[0]) : 0;
   if (code != '.' && code != kCodeBullet) return;
-  const int h = w->box.bottom - w->box.top + 1;
+  const int h = w->box.Height();
   if (4 * h <= 3 * RecogPageValues().minCharHeight) return;
   for (const WordChunk* n : {w->previous, w->next}) {
-    const int nh = n->box.bottom - n->box.top + 1;
+    const int nh = n->box.Height();
     if (2 * nh <= 3 * h || nh >= 3 * h) return;
   }
   GuessSetChar(k->firstGuess, kCodeBullet);
-  w->pipelineFlags |= kPipeFinal | kPipeLexConfirmed;
+  w->pipelineFlags |= kPipeFinal | kPipeLexFound;
 }
 
 void WordRefLines(WordChunk** word, int mode) {
@@ -223,16 +222,16 @@ void WordRefLines(WordChunk** word, int mode) {
   WordRefRecord record;
   const bool settled = WordRefRecordBuild(WordRefView(w), true, ExactBands(), &record);
   if (record.band[kBandBaseline].count) w->baseline = record.band[kBandBaseline].line;
-  if (!(w->pipelineFlags & (kPipeRefSettled | kPipeLexConfirmed))) DotlessIFix(w, record);
+  if (!(w->pipelineFlags & (kPipeRefSettled | kPipeLexFound))) DotlessIFix(w, record);
   if (settled) {
     WordRefApply(w, kRefThreshold[m], record);
     return;
   }
-  if ((w->pipelineFlags & kPipeLexConfirmed) && !w->lexiconFlags) {
+  if ((w->pipelineFlags & kPipeLexFound) && !w->lexiconFlags) {
     w->pipelineFlags |= kPipeRefSettled;
     return;
   }
-  ReadingPosCheckPartial(w->chunks, w->box.bottom - w->box.top + 1, TypicalHeight(w), LineWordCount(w),
+  ReadingPosCheckPartial(w->chunks, w->box.Height(), TypicalHeight(w), LineWordCount(w),
                          ChecksFor(w, kRefThreshold[m], record));
   WordDotBullet(w);
   if (m != kLastMode) return;

@@ -5,21 +5,10 @@
 #pragma once
 
 #include "recog/ref_lines.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/word_pipe_bits.h"
 
 namespace tvk {
-
-// Pipeline flags the step reads and sets.
-enum RefStepPipeBits : uint32_t {
-  kPipeLexChecked = 0x2,
-  kPipeRefSettled = 0x4,
-  kPipeLexConfirmed = 0x80,
-  kPipeNumeric = 0x200,
-  kPipeLexFlags = 0x280,
-  kPipeFinal = 0x1000,
-  kPipeContinues = 0x4000,
-  kPipeCapsOnly = 0x80000,
-};
 
 // What the record build reads of a word and its line.
 RefWordView WordRefView(WordChunk* word);

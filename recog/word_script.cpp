@@ -8,20 +8,19 @@
 
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
 #include "recog/word_pipeline.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
 
 constexpr uint16_t kSourceExcluded = 0x200;
-constexpr uint32_t kClassLetter = 0x1800;
-constexpr uint32_t kClassDigit = 0x2000;
 constexpr int kCodePageCyrillic = 1251;
 constexpr int kTagScriptResolve = 21;
-constexpr uint32_t kScriptFlags = kPfOwnScript | kPfLatin;
+constexpr uint32_t kScriptFlags = kPipeOwnScript | kPipeLatin;
 
 bool IsLetter(int code) { return CharClassTest(code, kClassLetter) != 0; }
 bool IsForeignLetter(int code) { return IsLetter(code) && CharIsForeignLatin(code) != 0; }
@@ -89,14 +88,14 @@ void PromoteLater(Schunk* c, Pred pred) {
   }
 }
 
-bool LatinOnly(const WordChunk* w) { return (w->pipelineFlags & kScriptFlags) == kPfLatin; }
+bool LatinOnly(const WordChunk* w) { return (w->pipelineFlags & kScriptFlags) == kPipeLatin; }
 
 }  // namespace
 
 void WordScriptFlags(WordChunk* w) {
-  if (EveryChunkHas(w, OwnScriptReading)) w->pipelineFlags |= kPfOwnScript;
+  if (EveryChunkHas(w, OwnScriptReading)) w->pipelineFlags |= kPipeOwnScript;
   const bool cyrillicMix = StateVarGet(kStateShapeCodePage) == kCodePageCyrillic && WordCyrillicLookalikes(w);
-  if (!cyrillicMix && EveryChunkHas(w, LatinReading)) w->pipelineFlags |= kPfLatin;
+  if (!cyrillicMix && EveryChunkHas(w, LatinReading)) w->pipelineFlags |= kPipeLatin;
 }
 
 void WordScriptResolve(WordChunk* w) {
@@ -106,7 +105,7 @@ void WordScriptResolve(WordChunk* w) {
   for (WordChunk* n : {w->previous, w->next})
     if (n && !(n->pipelineFlags & kScriptFlags)) WordScriptFlags(n);
   if (LatinOnly(neighbour)) {
-    w->pipelineFlags = (w->pipelineFlags & ~kPfOwnScript) | kPfLatin;
+    w->pipelineFlags = (w->pipelineFlags & ~kPipeOwnScript) | kPipeLatin;
     for (Schunk* c = w->chunks; c; c = c->next)
       if (c->firstGuess &&
           AnyCode(c->firstGuess, [](int code) { return IsLetter(code) && !CharIsForeignLatin(code); }))

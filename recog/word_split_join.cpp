@@ -14,30 +14,25 @@
 namespace tvk {
 
 namespace {
-
-constexpr uint32_t kStepSplitJoin = 0x10;
-constexpr uint32_t kSplitBlockers = 0x2C080;
+constexpr uint32_t kSplitBlockers = kPipeNoSplit | kPipeContinued | kPipeContinues | kPipeLexFound;
 constexpr uint32_t kLexResultConfirmed = 0xA0;
-constexpr uint32_t kPipeSplitHeld = 0x2000;
 constexpr uint32_t kLexResultResplit = 8;
 constexpr uint16_t kLexSecondResplit = 128;
-constexpr uint32_t kPipeReRef = 0x80, kPipeDigitsWord = 0x200, kPipeAmbiguous = 0x400;
-constexpr uint32_t kPipeContinues = 0x4000, kPipeContinued = 0x8000;
-constexpr uint32_t kNoNoiseTest = 0xC880;
+constexpr uint32_t kNoNoiseTest = kPipeContinued | kPipeContinues | kPipeLastMode0 | kPipeLexFound;
 constexpr int kTraceWordEvent = 1;
 
 bool SplitWanted(const WordChunk* w) {
   const uint32_t r = w->lexiconResult;
   const bool unconfirmed = !(w->pipelineFlags & kSplitBlockers) && (r < 1 || !(r & kLexResultConfirmed));
   const bool resplit =
-      (w->pipelineFlags & kPipeSplitHeld) && r == kLexResultResplit && w->lexiconFlags == kLexSecondResplit;
+      (w->pipelineFlags & kPipeHeld) && r == kLexResultResplit && w->lexiconFlags == kLexSecondResplit;
   return unconfirmed || resplit;
 }
 
 void Joins(WordChunk* w, int mode) {
   const uint32_t p = w->pipelineFlags;
   if ((w->wordFlags & kWordSplit) || (p & (kPipeContinues | kPipeContinued))) return;
-  if ((p & kPipeReRef) && !(p & kPipeDigitsWord)) return;
+  if ((p & kPipeLexFound) && !(p & kPipeDigitsWord)) return;
   const int sides = WordJoinSides(w);
   JoinLimits limits;
   WordJoinLimits(w, &limits);
@@ -48,7 +43,7 @@ void Joins(WordChunk* w, int mode) {
 void Corrections(WordChunk* w, int mode) {
   if (!w->chunks) return;
   const uint32_t p = w->pipelineFlags;
-  if ((p & kPipeAmbiguous) && !(p & kPipeReRef)) WordClassDecide(w);
+  if ((p & kPipeAmbiguous) && !(p & kPipeLexFound)) WordClassDecide(w);
   if (w->pipelineFlags & kPipeContinues) WordLexContinue(w, mode);
   if (!(w->pipelineFlags & (kPipeContinues | kPipeContinued))) WordHyphenJoin(w, mode);
   if (!(w->pipelineFlags & kNoNoiseTest) && WordNoiseTest(w, mode)) WordMakeLiteral(w);
@@ -60,7 +55,7 @@ void WordSplitJoin(WordChunk** word, int mode) {
   WordChunk* w = *word;
   if (!w || !w->chunks || !w->line) return;
   if (w->line->lastWord && (w->line->lastWord->pipelineFlags & kPipeUnreleased)) return;
-  w->pipelineFlags |= kStepSplitJoin;
+  w->pipelineFlags |= kPipeSplitJoin;
   bool tried = false, split = false;
   if (!(w->wordFlags & kWordDottedLeader)) {
     static GapTable table;

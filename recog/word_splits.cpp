@@ -10,7 +10,8 @@
 #include "recog/word_pipeline.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
-#include "tvk/chunk.h"
+#include "records/char_classes.h"
+#include "records/chunk.h"
 
 namespace tvk {
 
@@ -19,22 +20,15 @@ namespace {
 constexpr int kShapeOverhang = 0x100;
 constexpr int kShape16 = 16, kShape32 = 32, kShape512 = 0x200;
 constexpr int kPosSlantLean = 0x40;
-constexpr uint32_t kClassPunct = 0x4000;
-constexpr uint32_t kClassHyphen = 8;
-constexpr uint32_t kClassSymbolWord = 0x20;
-constexpr uint32_t kClassWordEnd = 0x200;
 constexpr uint16_t kKindBit2 = 2;
 constexpr int kOverhangSecondConf = 400;
-constexpr int kRunModeBrokenPrint = 3;
 constexpr int kMinWordGapDivisor = 44;
 constexpr int kLettersFewest = 65;
-constexpr uint32_t kPipeHeld = 0x2000;
-constexpr uint32_t kPipeLexFound = 0x80;
 constexpr uint32_t kResultPrefixed = 2, kResultSuffixed = 0xF8;
-constexpr int kMaxPieces = kSplitPointsMax + 1;
+constexpr int kSplitPiecesMax = kSplitPointsMax + 1;
 
 bool OneShape512(const Guess* g) { return IsOneChar(g) && CharShapeTest(FirstCodeOf(g), kShape512); }
-bool BrokenPrint() { return SettingGet(kSettingImageMode) == kRunModeBrokenPrint; }
+bool BrokenPrint() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
 // Slant corrections of one pair's edges, each side by its own word.
 void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schunk* rightChunk,
@@ -65,7 +59,7 @@ void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const Wo
       (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang)) ||
       first == 'j' || first == 'W' || first == 'V';
   if (!hang) return;
-  const int d = (((BoxHeight(leftChunk->box) - 1 + 9) >> 3) + 1) >> 1;
+  const int d = (((leftChunk->box.Height() - 1 + 9) >> 3) + 1) >> 1;
   *r -= d;
   *l += d;
 }
@@ -84,7 +78,7 @@ int PairGap(const GapTable& t, int i) {
 int LettersOf(const Guess* g, int limit) {
   int n = 0;
   for (int k = 0; g && g->text[k] && k < limit; ++k)
-    if (!CharClassTest(CharCode(g->text[k]), kClassPunct)) ++n;
+    if (!CharClassTest(CharCode(g->text[k]), kClassPunctuation)) ++n;
   return n;
 }
 
@@ -151,14 +145,14 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
     const Schunk* b = t.entries[i].chunk;
     const Guess* ga = BestOf(a);
     const Guess* gb = BestOf(b);
-    if (!ga || !gb || CharClassTest(FirstCodeOf(ga), kClassPunct) || OneShape512(ga) ||
-        CharClassTest(FirstCodeOf(gb), kClassPunct))
+    if (!ga || !gb || CharClassTest(FirstCodeOf(ga), kClassPunctuation) || OneShape512(ga) ||
+        CharClassTest(FirstCodeOf(gb), kClassPunctuation))
       continue;
     if (i == chunks - 1 && !IsAlnum(FirstCodeOf(gb))) continue;
     int g = PairGap(t, i);
     if (slant && i >= 2 &&
         (CharPosTest(FirstCodeOf(gb), kPosSlantLean) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
-      g += BoxHeight(b->box) / 8;
+      g += b->box.Height() / 8;
     if (g > widest) {
       second = widest;
       widest = g;
@@ -211,7 +205,7 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
     if (!g) {
       ++letters;
       tally->unread = true;
-    } else if (!CharClassTest(FirstCodeOf(g), kClassPunct)) {
+    } else if (!CharClassTest(FirstCodeOf(g), kClassPunctuation)) {
       letters += static_cast<int>(std::strlen(g->text));
     }
     only = g;
@@ -236,7 +230,7 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
   p.last->next = after;
   bool found = (letters > 1 || apart) && (flags & kPipeLexFound) && !(second & kLexResultCapitalOnly);
   if (!found && letters == 1 && chunks == 1 && IsOneChar(only) &&
-      CharClassTest(FirstCodeOf(only), kClassSymbolWord) && !OneShape512(only) && !BrokenPrint())
+      CharClassTest(FirstCodeOf(only), kClassStandalone) && !OneShape512(only) && !BrokenPrint())
     found = true;
   if (!found) {
     if (letters <= 3) tally->shortUnknown = true;
@@ -249,7 +243,7 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
   }
   if (chunks == 1 && IsOneChar(only)) ++tally->single;
   if (!lastPiece && !(result & kResultPrefixed) &&
-      CharClassTest(LastCodeOf(p.last->firstGuess), kClassWordEnd))
+      CharClassTest(LastCodeOf(p.last->firstGuess), kClassSentenceEnd))
     ++tally->found;
 }
 
@@ -291,7 +285,7 @@ bool BoxHolds(const Box& b, const Box& f) {
 // piece; every list keeps the left-column order.
 void FragmentsDistribute(WordChunk* const* pieces, int n) {
   Fragment* chain = pieces[0]->fragments;
-  Fragment* tails[kMaxPieces] = {};
+  Fragment* tails[kSplitPiecesMax] = {};
   for (int j = 0; j < n; ++j) pieces[j]->fragments = nullptr;
   while (chain) {
     Fragment* f = chain;
@@ -327,7 +321,7 @@ WordChunk* PieceWord(const WordChunk* w) {
 // Makes the pieces words after the first on the line (and in the stream's
 // buffer when the first is there); false when no record can be had.
 bool SplitCommit(WordChunk* w, const Piece* pieces, int n) {
-  WordChunk* words[kMaxPieces] = {w};
+  WordChunk* words[kSplitPiecesMax] = {w};
   for (int j = 1; j < n; ++j) {
     words[j] = PieceWord(w);
     if (!words[j]) {
@@ -420,7 +414,7 @@ int SplitThreshold(const WordChunk* w) {
     }
     if (!IsOneChar(c->firstGuess)) continue;
     ++singles;
-    const int code = FirstCodeOf(c->firstGuess), width = BoxWidth(c->box);
+    const int code = FirstCodeOf(c->firstGuess), width = c->box.Width();
     if (CharShapeTest(code, kShape16)) s16 += width, ++n16;
     if (CharShapeTest(code, kShape32)) s32 += width, ++n32;
     if (CharShapeTest(code, kShape512)) s512 += width, ++n512;
@@ -446,7 +440,7 @@ int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mod
   const bool forced = count < 0;
   const int k = forced ? -count : count;
   if (k < 1 || k > kSplitPointsMax || !w->chunks) return 0;
-  Piece pieces[kMaxPieces];
+  Piece pieces[kSplitPiecesMax];
   pieces[0].first = w->chunks;
   for (int j = 0; j < k; ++j) {
     pieces[j].last = points[j];

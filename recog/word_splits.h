@@ -18,7 +18,6 @@ inline constexpr int16_t kGapNoNext = -9998;
 inline constexpr int kSplitPointsMax = 16;
 
 // Status flag of a word made by a split; joins leave such words alone.
-inline constexpr uint16_t kWordSplit = 0x2000;
 
 // Entry i: the gap on the left of the word's i-th chunk; entry 0 the gap to
 // the previous word, the entry after the last chunk the gap to the next.

@@ -7,16 +7,12 @@
 #include <algorithm>
 
 #include "core/progress.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
-
-enum StepFlags : uint32_t {
-  kStepFont = 0x8,
-};
 
 constexpr uint16_t kNoWordValue = 65535;
 
@@ -29,7 +25,7 @@ void Mark(WordChunk** word, uint32_t bits) {
 void WordFontStep(WordChunk** word, int) {
   if (!*word) return;
   (*word)->fontId = 0;
-  Mark(word, kStepFont);
+  Mark(word, kPipeFont);
 }
 
 uint16_t WordConfidence(const WordChunk* word) {

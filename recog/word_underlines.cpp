@@ -20,7 +20,6 @@ namespace {
 constexpr int kZoneIdLimit = 2499;
 constexpr int kUnderscoreConf = 400;
 constexpr uint16_t kSourceRule = 0x100;
-constexpr uint32_t kPipeDigitsWord = 0x200;
 constexpr uint16_t kStatusSingle = 0x100;
 constexpr int kUnderscoresMax = 100;
 
@@ -69,7 +68,7 @@ int RuleRejected(const RuleSegment* r, const TextLine* l, int zone) {
   int words = 0, leftmost = 32767, rightmost = -32768;
   for (const WordChunk* w = l->firstWord; w; w = w->next) {
     if (w->zoneId != zone) continue;
-    words += BoxWidth(w->box);
+    words += w->box.Width();
     leftmost = std::min<int>(leftmost, w->box.left);
     rightmost = std::max<int>(rightmost, w->box.right);
   }
@@ -86,7 +85,7 @@ void WordUnderline(WordChunk* w) {
   const int16_t zone = static_cast<int16_t>(w->zoneId);
   if (zone < 0 || zone > kZoneIdLimit) return;
   const int xm = (w->box.left + w->box.right) / 2, lim = l->spacing.height * 5 / 8;
-  const int width = BoxWidth(w->box);
+  const int width = w->box.Width();
   for (RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
     if (!(r->x1 < xm && xm < r->x2) || (r->flags & kRuleNotText)) continue;
     if (std::min(r->y1, r->y2) <= w->box.top) continue;
@@ -153,68 +152,99 @@ WordChunk* UnderscoreWord(RuleSegment* r, WordChunk* a, WordChunk* b, uint16_t s
   return u;
 }
 
-void LineRules(TextLine* l) {
-  const int lim = l->spacing.height * 5 / 8, low = -(lim / 4), half = l->spacing.width / 2;
-  const int cw = l->spacing.width;
-  for (RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
-    if ((r->flags & kRuleNotText) || !(r->y1 > l->box.top && r->y1 < l->box.bottom + lim)) continue;
-    WordChunk* p = nullptr;
-    for (WordChunk* w = l->firstWord; w;) {
-      const int prevRight = p ? p->box.right : 0;
-      WordChunk* next = w->next;
-      const int bp = p ? Bottom(p, l) : Bottom(w, l);
-      const int dy = RuleRowAt(r, (prevRight + w->box.left) / 2) - (Bottom(w, l) + bp) / 2;
-      const bool skip = RuleRejected(r, l, w->zoneId) ||
-                        (!Linked(w, r) && !Linked(p, r) && !InDy(dy, low, lim)) ||
-                        !(r->x1 < w->box.left && r->x2 > prevRight);
-      if (skip) {
-        p = w;
-        w = next;
-        continue;
+namespace {
+
+// How far from a line's bottom a rule may run and still underline it
+// (lim below, low above), the gap a rule's end may leave to a word (half),
+// and the typical character width.
+struct RuleReach {
+  int lim, low, half, cw;
+};
+
+// A rule that reaches into the gap before word w (after p, null at the
+// line's start): it becomes underscores in the gap (joined with the words
+// it touches) or underlines a word it runs under. Moves *p and *w on to the
+// next gap.
+void RuleAtGap(RuleSegment* r, WordChunk** pp, WordChunk** ww, WordChunk* next, const RuleReach& k) {
+  WordChunk* p = *pp;
+  WordChunk* w = *ww;
+  const int prevRight = p ? p->box.right : 0;
+  const int lg = r->x1 - prevRight, rg = w->box.left - r->x2;
+  if (rg < k.half && lg >= k.half) {
+    if (p && w->box.left - prevRight < 3 * k.cw && !Underlined(w) && !Underlined(p)) {
+      if (WordChunk* u = UnderscoreWord(r, p, w, 0)) {
+        JoinInto(p, u);
+        JoinInto(p, w);
+        *ww = p->next;
+        return;
       }
-      const int lg = r->x1 - prevRight, rg = w->box.left - r->x2;
-      if (rg < half && lg >= half) {
-        if (p && w->box.left - prevRight < 3 * cw && !Underlined(w) && !Underlined(p)) {
-          if (WordChunk* u = UnderscoreWord(r, p, w, 0)) {
-            JoinInto(p, u);
-            JoinInto(p, w);
-            w = p->next;
-            continue;
-          }
-        } else {
-          UnderscoreWord(r, p, w, kStatusSingle);
-        }
-      } else if (rg >= half && lg < half && p && (Underlined(p) || (p->pipelineFlags & kPipeDigitsWord))) {
-        Link(p, r);
-      } else if (rg < half && (Underlined(w) || (w->pipelineFlags & kPipeDigitsWord))) {
-        Link(w, r);
-      } else if (lg > -half && rg > -half) {
-        if (WordChunk* u = UnderscoreWord(r, p, w, 0)) {
-          if (p && lg < half) {
-            JoinInto(p, u);
-          } else if (rg < half) {
-            JoinInto(u, w);
-            p = u;
-            w = u->next;
-            continue;
-          } else {
-            p = u;
-          }
-        }
+    } else {
+      UnderscoreWord(r, p, w, kStatusSingle);
+    }
+  } else if (rg >= k.half && lg < k.half && p && (Underlined(p) || (p->pipelineFlags & kPipeDigitsWord))) {
+    Link(p, r);
+  } else if (rg < k.half && (Underlined(w) || (w->pipelineFlags & kPipeDigitsWord))) {
+    Link(w, r);
+  } else if (lg > -k.half && rg > -k.half) {
+    if (WordChunk* u = UnderscoreWord(r, p, w, 0)) {
+      if (p && lg < k.half) {
+        JoinInto(p, u);
+      } else if (rg < k.half) {
+        JoinInto(u, w);
+        *pp = u;
+        *ww = u->next;
+        return;
       }
+    }
+  }
+  *pp = w;
+  *ww = next;
+}
+
+// The rule against every gap of the line whose words it lies under.
+void RuleAcrossWords(TextLine* l, RuleSegment* r, const RuleReach& k) {
+  WordChunk* p = nullptr;
+  for (WordChunk* w = l->firstWord; w;) {
+    const int prevRight = p ? p->box.right : 0;
+    WordChunk* next = w->next;
+    const int bp = p ? Bottom(p, l) : Bottom(w, l);
+    const int dy = RuleRowAt(r, (prevRight + w->box.left) / 2) - (Bottom(w, l) + bp) / 2;
+    const bool skip = RuleRejected(r, l, w->zoneId) ||
+                      (!Linked(w, r) && !Linked(p, r) && !InDy(dy, k.low, k.lim)) ||
+                      !(r->x1 < w->box.left && r->x2 > prevRight);
+    if (skip) {
       p = w;
       w = next;
+      continue;
     }
-    WordChunk* last = l->lastWord;
-    if (!last || r->x2 - last->box.right <= half || RuleRejected(r, l, last->zoneId)) continue;
-    const int dy = RuleRowAt(r, last->box.right) - Bottom(last, l);
-    if (!InDy(dy, low, lim)) continue;
-    const int lg = r->x1 - last->box.right;
-    if (lg < half && (Underlined(last) || (last->pipelineFlags & kPipeDigitsWord))) {
-      Link(last, r);
-    } else if (lg > -half) {
-      if (WordChunk* u = UnderscoreWord(r, last, nullptr, 0); u && lg < half) JoinInto(last, u);
-    }
+    RuleAtGap(r, &p, &w, next, k);
+  }
+}
+
+// A rule running on past the line's last word underlines it or becomes
+// underscores after it.
+void RuleAfterLastWord(TextLine* l, RuleSegment* r, const RuleReach& k) {
+  WordChunk* last = l->lastWord;
+  if (!last || r->x2 - last->box.right <= k.half || RuleRejected(r, l, last->zoneId)) return;
+  const int dy = RuleRowAt(r, last->box.right) - Bottom(last, l);
+  if (!InDy(dy, k.low, k.lim)) return;
+  const int lg = r->x1 - last->box.right;
+  if (lg < k.half && (Underlined(last) || (last->pipelineFlags & kPipeDigitsWord))) {
+    Link(last, r);
+  } else if (lg > -k.half) {
+    if (WordChunk* u = UnderscoreWord(r, last, nullptr, 0); u && lg < k.half) JoinInto(last, u);
+  }
+}
+
+}  // namespace
+
+void LineRules(TextLine* l) {
+  const int lim = l->spacing.height * 5 / 8;
+  const RuleReach k{lim, -(lim / 4), l->spacing.width / 2, l->spacing.width};
+  for (RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
+    if ((r->flags & kRuleNotText) || !(r->y1 > l->box.top && r->y1 < l->box.bottom + lim)) continue;
+    RuleAcrossWords(l, r, k);
+    RuleAfterLastWord(l, r, k);
   }
 }
 

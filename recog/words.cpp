@@ -16,19 +16,18 @@
 #include "core/state_vars.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/spacing_stats.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
+#include "records/recog_pools.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr uint32_t kRecogPoolClass = 6;
 constexpr int32_t kRegionFlagWordsRead = 0x4000;
-constexpr int kPropRegionType = 2;
 constexpr int kErrMergeSelf = 1001;
-constexpr int kChunkCountLimit = 101;
+constexpr int kMaxWordChunks = 101;
 constexpr int32_t kTraceWordRead = 4;
 
 struct WordSource {
@@ -45,13 +44,13 @@ struct WordSource {
   void* sourceArgument = nullptr;
 } g_src;
 
-int Rows(const Box& b) { return b.bottom - b.top + 1; }
+int Rows(const Box& b) { return b.Height(); }
 
 bool VerticalOverlap(const Box& a, const Box& b) { return a.top <= b.bottom && b.top <= a.bottom; }
 
 bool ZoneRecognizable(uint16_t zone) {
   if (zone == 0) return false;
-  const int32_t type = RegionPropGet(zone, kPropRegionType);
+  const int32_t type = RegionPropGet(zone, kRpType);
   return type == 1 || type == 2 || type == 17;
 }
 
@@ -106,7 +105,7 @@ void LineInkDensity(TextLine* line, const Fragment* leaderFirst) {
   int64_t removed = 0, pixels = 0;
   int64_t r = first->box.right;
   for (const Fragment* f = first; f; f = f->next) {
-    const int fh = Rows(f->box), fw = f->box.right - f->box.left + 1;
+    const int fh = Rows(f->box), fw = f->box.Width();
     if (fh < 6 && fw > 20) {
       removed += f->box.right - r;
     } else {
@@ -291,7 +290,7 @@ Schunk* WordFirstChunk(const WordChunk* word) { return word ? word->chunks : nul
 
 int WordChunkCount(const WordChunk* word) {
   int n = 0;
-  for (const Schunk* c = word->chunks; c && n < kChunkCountLimit; c = c->next) ++n;
+  for (const Schunk* c = word->chunks; c && n < kMaxWordChunks; c = c->next) ++n;
   return n;
 }
 
@@ -517,7 +516,7 @@ void LineSplitWords(TextLine* line) {
   const int tallFor = fromBlock ? line->measures.measureM : h;
   const auto ratio = [&](const Fragment* f) {
     if (!wideMode || Rows(f->box) <= tallFor) return 1.0;
-    return static_cast<double>(f->box.right - f->box.left + 1) / Rows(f->box);
+    return static_cast<double>(f->box.Width()) / Rows(f->box);
   };
   const bool zoneText = ZoneRecognizable(word->zoneId);
 

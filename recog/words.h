@@ -8,7 +8,9 @@
 
 #include <cstdint>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
 #include "tvk/row_span.h"
 #include "tvk/types.h"
 
@@ -16,27 +18,6 @@ namespace tvk {
 
 // Fragment status of the members of a dotted leader (set by DotLeaderFind).
 inline constexpr uint16_t kFragDottedLeader = 0x100;
-
-// Word flags (OR of the fragments' status words, plus these).
-enum WordFlagBits : uint16_t {
-  kWordLargeFragment = 0x40,
-  kWordDottedLeader = 0x100,
-  kWordNearLarge = 0x200,
-  kWordOutsideRows = 0x4000,
-  kWordUnchunked = 0x8000,
-};
-
-// Pipeline flags of a word.
-enum WordPipeBits : uint32_t {
-  kPipeChunked = 0x1,
-  kPipeFont = 0x8,
-  kPipeNoEvaluator = 0x20,
-  kPipeUnreleased = 0x100,
-  kPipeLastMode0 = 0x800,
-  kPipeWideChars = 0x4000,
-  kPipeNoChunking = 0x40000,
-  kPipeRecognize = 0x80000,
-};
 
 // ---- Pools and records
 

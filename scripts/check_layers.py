@@ -8,6 +8,15 @@ Within a folder anything goes. Across folders an include must name a public
 header of a folder on the same layer or below; an include that climbs to a
 higher layer, reaches a private header, leaves the engine's folders or
 steps out of the source root with ".." is reported with its file and line.
+Folders of one layer may include each other one way only: a cycle of
+folders is reported with one include along each of its steps.
+
+Each named constant (a "k" name: a bit, class, setting, state or property
+id) has one owner, the header that declares it; a declaration of the same
+name anywhere else in the engine is reported with both places. The bits of
+the recognition records' bit words (BIT_WORDS) are named only by their
+headers: a folder above them that declares such a name by number is
+reported too.
 
 Usage: check_layers.py --root SOURCE_DIR --manifest MANIFEST
 Exit status 0 when every include keeps to the layers, 1 otherwise.
@@ -67,7 +76,7 @@ def resolve(include, folders, root):
     return None, None
 
 
-def check_file(root, source, folder, folders):
+def check_file(root, source, folder, folders, edges):
     problems = []
     with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
         lines = f.readlines()
@@ -89,6 +98,7 @@ def check_file(root, source, folder, folders):
             continue  # not a project header (a system or generated one)
         if target is folder:
             continue
+        edges.setdefault((folder.path, target.path), f"{source}:{number}")
         if target.layer > folder.layer:
             problems.append(f"{where} goes upward: layer {folder.layer} ({folder.path}) "
                             f"includes layer {target.layer} ({target.path})")
@@ -97,8 +107,137 @@ def check_file(root, source, folder, folders):
     return problems
 
 
-def check_tree(root, folders):
+def folder_cycles(edges):
+    """The groups of folders that include each other, directly or through
+    others: the strongly connected parts of the folder graph of more than
+    one folder (Tarjan's algorithm), each sorted."""
+    graph = {}
+    for a, b in edges:
+        graph.setdefault(a, []).append(b)
+        graph.setdefault(b, [])
+    index, low, stack, on_stack, groups = {}, {}, [], set(), []
+
+    def visit(v):
+        index[v] = low[v] = len(index)
+        stack.append(v)
+        on_stack.add(v)
+        for w in sorted(graph[v]):
+            if w not in index:
+                visit(w)
+                low[v] = min(low[v], low[w])
+            elif w in on_stack:
+                low[v] = min(low[v], index[w])
+        if low[v] == index[v]:
+            group = []
+            while True:
+                w = stack.pop()
+                on_stack.discard(w)
+                group.append(w)
+                if w == v:
+                    break
+            if len(group) > 1:
+                groups.append(sorted(group))
+
+    for v in sorted(graph):
+        if v not in index:
+            visit(v)
+    return sorted(groups)
+
+
+# Comments and literals (which may hold braces) are blanked before parsing.
+BLANK = re.compile(r"//[^\n]*|/\*.*?\*/|\"(?:\\.|[^\"\\\n])*\"|'(?:\\.|[^'\\\n])*'", re.S)
+OPENER = re.compile(r"(\benum\b(?:\s+(class|struct)\b)?|\bnamespace\b)[^;{}()]*$")
+CONSTEXPR = re.compile(r"\bconstexpr\b([^;{]*(?:\{[^;{}]*\}[^;{]*)*);")
+FIRST = re.compile(r"\b(k[A-Z]\w*)\s*(?:=|\{|\[|$)")
+NAMED = re.compile(r"^\s*(k[A-Z]\w*)\s*(?:=|$|\{|\[)")
+
+
+def top_level_parts(text):
+    """The text split at commas outside brackets."""
+    parts, depth, start = [], 0, 0
+    for i, c in enumerate(text):
+        if c in "([{":
+            depth += 1
+        elif c in ")]}":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(text[start:i])
+            start = i + 1
+    return parts + [text[start:]]
+
+
+def declared_names(text):
+    """(name, at namespace scope, its declarator) for each k name that an unscoped enum or a
+    constexpr declaration of the text declares; the members of scoped enums
+    cannot clash and are left out."""
+    text = BLANK.sub(lambda m: " " * len(m.group(0)), text)
+    names, stack, depth_at, last = [], [], [0] * (len(text) + 1), 0
+    for i, c in enumerate(text):
+        depth_at[i] = sum(1 for kind in stack if kind != "namespace")
+        if c == "{":
+            opener = OPENER.search(text[last:i])
+            kind = "block"
+            if opener:
+                kind = "namespace" if opener.group(1) == "namespace" else "scoped" if opener.group(2) else "enum"
+            if kind == "enum":
+                end = text.find("}", i)
+                at_top = depth_at[i] == 0
+                for part in text[i + 1:end].split(","):
+                    found = NAMED.match(part)
+                    if found:
+                        names.append((found.group(1), at_top, part))
+            stack.append(kind)
+        elif c == "}" and stack:
+            stack.pop()
+        if c in "{};":
+            last = i + 1
+    for m in CONSTEXPR.finditer(text):
+        declarators = top_level_parts(m.group(1))
+        first = FIRST.search(declarators[0])
+        if not first:
+            continue
+        at_top = depth_at[m.start()] == 0
+        names.append((first.group(1), at_top, declarators[0][first.start():]))
+        names += [(n.group(1), at_top, p) for n, p in ((NAMED.match(p), p) for p in declarators[1:]) if n]
+    return names
+
+
+# The bit words whose bits are named once, by their headers: a name of one
+# of these prefixes declared by number in a folder above the owner's copies
+# a bit under another name.
+BIT_WORDS = {"kPipe": "records/word_pipe_bits.h", "kChunk": "records/chunk_flag_bits.h",
+             "kClass": "records/char_classes.h"}
+NUMBER = re.compile(r"=\s*[-~(]*\s*(0[xX][0-9a-fA-F]+|\d+)")
+
+
+def check_declarations(root, sources, folders):
+    """Every declaration of a name that a header declares at namespace scope
+    (its owner), made anywhere else in the engine; and every bit of a bit
+    word declared by number outside its header."""
+    owners, places = {}, []
+    for source in sources:
+        with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
+            for name, at_top, declarator in declared_names(f.read()):
+                places.append((name, source, declarator))
+                if at_top and source.endswith(".h"):
+                    owners.setdefault(name, source)
     problems = []
+    for name, source, declarator in sorted(set(places), key=lambda p: (p[1], p[0])):
+        owner = owners.get(name)
+        if owner and owner != source:
+            problems.append(f"{source}: declares {name}, which its owner {owner} declares; name it from there")
+            continue
+        for prefix, header in BIT_WORDS.items():
+            home = folders.get(os.path.dirname(header))
+            here = folders.get(os.path.dirname(source))
+            if (name.startswith(prefix) and source != header and home and here and here.layer > home.layer
+                    and os.path.exists(os.path.join(root, header)) and NUMBER.search(declarator)):
+                problems.append(f"{source}: declares {name} by number; name its bits from {header}")
+    return problems
+
+
+def check_tree(root, folders):
+    problems, edges, sources = [], {}, []
     for folder in sorted(folders.values(), key=lambda f: f.path):
         directory = os.path.join(root, folder.path)
         if not os.path.isdir(directory):
@@ -106,8 +245,13 @@ def check_tree(root, folders):
             continue
         for entry in sorted(os.listdir(directory)):
             if entry.endswith(SOURCE_SUFFIXES) and os.path.isfile(os.path.join(directory, entry)):
-                problems += check_file(root, os.path.join(folder.path, entry), folder, folders)
-    return problems
+                sources.append(os.path.join(folder.path, entry))
+                problems += check_file(root, sources[-1], folder, folders, edges)
+    for group in folder_cycles(edges):
+        inside = sorted((a, b) for a, b in edges if a in group and b in group)
+        steps = ", ".join(f"{edges[(a, b)]} includes {b}/" for a, b in inside)
+        problems.append(f"folder cycle between {', '.join(f + '/' for f in group)}: {steps}")
+    return problems + check_declarations(root, sources, folders)
 
 
 def main(argv):
@@ -124,7 +268,7 @@ def main(argv):
     for p in problems:
         print(p, file=sys.stderr)
     if problems:
-        print(f"check_layers: {len(problems)} include(s) break the layers", file=sys.stderr)
+        print(f"check_layers: {len(problems)} problem(s) break the layers", file=sys.stderr)
         return 1
     print(f"check_layers: {len(folders)} folders keep to their layers")
     return 0

@@ -10,6 +10,7 @@
 
 #include "blocks/block_services.h"
 #include "core/memory.h"
+#include "core/prep_hooks.h"
 #include "core/region_hooks.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
@@ -36,6 +37,13 @@ RegionPageInfo DeclaredPageForRegions() {
                         p.depth,   p.workXResolution, p.workYResolution};
 }
 
+// A region's outline changed: page preparation's run lists and the blocks'
+// cached decompositions are both stale.
+void RegionShapesStale() {
+  RegionShapesChanged();
+  RegionObjectsInvalidate();
+}
+
 // The zone access over regions measures in the declared page's work
 // resolution.
 void DeclaredPageForLayout(int32_t* width, int32_t* rows, int32_t* xResolution, int32_t* yResolution) {
@@ -45,11 +53,14 @@ void DeclaredPageForLayout(int32_t* width, int32_t* rows, int32_t* xResolution, 
 }
 
 // The registry, region extraction and the layout code reach page
-// preparation, recognition and the declared page through hooks.
+// preparation, recognition and the declared page through hooks, and the
+// block cursor hands its blocks to text recognition's line builder.
 void LowerLayerHooksInstall() {
-  RegionHooksSet(RegionHooks{RegionShapesChanged, ZoneMapPaintRegions, RegionRunsExtent,
+  RegionHooksSet(RegionHooks{RegionShapesStale, ZoneMapPaintRegions, RegionRunsExtent,
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
+  PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest});
+  BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
   layout.recognizeRegion = RecognizeRegion;
   layout.pageGeometry = DeclaredPageForLayout;

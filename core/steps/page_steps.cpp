@@ -9,6 +9,7 @@
 #include "blocks/block_services.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
+#include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "core/steps/run_steps.h"
@@ -30,9 +31,6 @@ constexpr int32_t kFormatLast = 13;
 constexpr int32_t kFormatBigStrips = 9;
 constexpr size_t kBigStripBytes = 0x100000;
 constexpr int32_t kRecordBytes = 12;
-constexpr int32_t kLowResolution = 230;
-constexpr int32_t kImageModeDefault = 2;
-constexpr int32_t kImageModeLowRes = 3;
 constexpr uint32_t kPreprocessClears = kPartRecognised | kPartRecognisedNow;
 
 PageImageState g_page;
@@ -227,7 +225,7 @@ EngineCode AcqPoolsInit() {
 }
 
 bool PageIsLowResolution() {
-  return g_page.declXResolution < kLowResolution || g_page.declYResolution < kLowResolution;
+  return ImageModeForResolution(g_page.declXResolution, g_page.declYResolution) == kImageModeLowResolution;
 }
 
 EngineCode PageBufferAlloc(size_t n) {
@@ -296,7 +294,7 @@ EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResoluti
     PageSpanAllocatorCreate(g_page.builtIn.start, g_page.bytesPerRow, g_page.pageWidth, g_page.pageRows,
                             g_page.workXResolution, g_page.workYResolution);
     StripBufferAlloc(std::max(width, rows));
-    SettingSet(kSettingImageMode, kImageModeDefault);
+    SettingSet(kSettingImageMode, kImageModeNormal);
     StateVarSet(kStateStrokeClass, 0);
     StateVarSet(kStateWordVar, static_cast<int32_t>(kStImageDeclared));
     if (g_page.present == 0) result = kErrNoPageImage;
@@ -351,7 +349,7 @@ EngineCode PagePreprocess(int32_t mode) {
 
 EngineCode PagePreprocessRun(int32_t mode) {
   if (mode != 1) SettingSet(kSettingImageMode, mode);
-  else if (PageIsLowResolution()) SettingSet(kSettingImageMode, kImageModeLowRes);
+  else if (PageIsLowResolution()) SettingSet(kSettingImageMode, kImageModeLowResolution);
   for (PagePart* p = g_page.first; p; p = p->next) p->flags &= ~kPreprocessClears;
   CharsetBuildFromTable();
   const int result = SpanPoolAlloc() ? kOk : kErrNoMemory;

@@ -20,7 +20,6 @@ namespace tvk {
 
 namespace {
 
-enum StateVar : int { kSvCurrentRegion = 8, kSvWords = 4, kSvLines = 31 };
 constexpr int32_t kProducerNeverRan = -6;
 constexpr uint32_t kRunEndClears = kStAbort | kStPreprocessed | kStProducing | kStTraceWait | kStWordExchange;
 
@@ -159,7 +158,7 @@ void RecCountersClear() {
 }
 
 EngineCode RecognizeUnit(int region, int mode) {
-  StateVarSet(kSvCurrentRegion, region);
+  StateVarSet(kStatePagePart, region);
   if (!(StateWord() & kStLanguageLoaded)) return kErrNoLanguageData;
   StripIter iterator{};
   StripIterRegion(&iterator, region);
@@ -168,7 +167,7 @@ EngineCode RecognizeUnit(int region, int mode) {
   int result = RecognitionRun(const_cast<PagePart*>(PageState().first), &status, &iterator, mode);
   RegionObjectsClear(region);
   if (StateWord() & kStAbort) result = kErrAborted;
-  StateVarSet(kSvCurrentRegion, 0);
+  StateVarSet(kStatePagePart, 0);
   return ToEngineCode(result);
 }
 
@@ -186,8 +185,8 @@ bool RecognizeRegion(int region, int32_t counts[4]) {
   PagePreprocessRun(1);
   const bool ok = RecognizeUnit(slot, kPageEndNoReset) == kOk;
   if (ok) {
-    counts[0] = StateVarGet(kSvWords);
-    counts[1] = StateVarGet(kSvLines);
+    counts[0] = StateVarGet(kStateRecogCount4);
+    counts[1] = StateVarGet(kStateRecogSum);
     counts[2] = RuleSegmentCountV();
     counts[3] = RuleSegmentCountH();
     PageEnd(kPageEndRegion);

@@ -15,6 +15,9 @@ struct RectI16 {
 // the empty form is {32767, 0, 32767, 0}.
 struct Box {
   int16_t top, bottom, left, right;
+  // Inclusive extents: a box of one pixel is 1 wide and 1 high.
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
 };
 
 // Whether two boxes agree in top, bottom and width within slack rows or

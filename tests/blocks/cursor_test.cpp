@@ -212,6 +212,23 @@ TEST(BlockCursorFaults, AFailedLineFreesItsChainAndTheBlockIsRetriedThenDropped)
   EXPECT_EQ(result.freeAtEnd, result.spansAtEnd);
 }
 
+TEST(BlockCursorFaults, WithoutALineSinkEveryBlockFailsAndGivesItsSpansBack) {
+  std::vector<Bar> bars;
+  AddLine(&bars, 40, 40);
+  tvkblocks::Engine engine;
+  tvkblocks::RunResult result;
+  ASSERT_EQ(engine.Open(PageOf(bars), {{20, 20, 400, 200}}, &result), 0);
+  const int32_t free = RowSpanFreeCount();
+  BlockLineSinkSet(nullptr);
+  std::vector<int> want(22, -1);
+  want.push_back(-4);
+  EXPECT_EQ(Walk(static_cast<int>(want.size())), want);
+  EXPECT_EQ(RowSpanFreeCount(), free) << "every chain was freed";
+  BlockLineSinkSet(LineBuildFromSegment);
+  engine.Close(&result);
+  EXPECT_EQ(result.freeAtEnd, result.spansAtEnd);
+}
+
 TEST(BlockCursorFaults, ASpanPoolThatCannotGrowStopsThePageCleanly) {
   // The pool holds its 64 extra blocks already and stays below its floor:
   // the next growth is refused, the abort bit ends the walk, and the page
@@ -229,7 +246,8 @@ TEST(BlockCursorFaults, ASpanPoolThatCannotGrowStopsThePageCleanly) {
   EXPECT_TRUE(run.lines.empty());
   EXPECT_EQ(run.spansAtEnd, 8 + 64 * 2);
   EXPECT_EQ(run.freeAtEnd, run.spansAtEnd) << "no span is lost";
-  const tvkblocks::RunResult next = engine.Run(PageOf({{80, 100, 10, 24}, {96, 100, 10, 24}}), {{20, 20, 400, 300}});
+  const tvkblocks::RunResult next =
+      engine.Run(PageOf({{80, 100, 10, 24}, {96, 100, 10, 24}}), {{20, 20, 400, 300}});
   EXPECT_EQ(next.status, 0) << "the next page runs";
 }
 

@@ -80,8 +80,7 @@ void ExpectEveryPixelOnce(const tvkblocks::Page& page, const tvkblocks::RunResul
       for (const auto& s : f.spans)
         for (int32_t x = s.first; x <= s.last; ++x) {
           ASSERT_TRUE(Black(page, x, s.row)) << "a fragment pixel is white";
-          ASSERT_EQ(covered[static_cast<size_t>(s.row) * page.width + x]++, 0)
-              << "a pixel in two fragments";
+          ASSERT_EQ(covered[static_cast<size_t>(s.row) * page.width + x]++, 0) << "a pixel in two fragments";
           ++own;
         }
       EXPECT_EQ(own, f.pixels) << "the spans hold the fragment's pixel count";

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <tuple>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "blocks/strip_analyzer.h"
@@ -24,7 +24,8 @@ BlockDecompParams Params(int32_t dpi) {
 // A letter-like component: w x h box at (x, y), half its box black, one run a row.
 void AddLetter(SpanList* list, int32_t x, int32_t y, int32_t w, int32_t h) {
   SpanRef r;
-  SpanObjectCreate(&r, nullptr, x, y, w, h, static_cast<uint32_t>(w * h / 2), static_cast<uint32_t>(h), 0, 0, 0);
+  SpanObjectCreate(&r, nullptr, x, y, w, h, static_cast<uint32_t>(w * h / 2), static_cast<uint32_t>(h), 0, 0,
+                   0);
   list->Append(r);
 }
 
@@ -246,7 +247,10 @@ struct LinkCase {
 TEST(LinePieces, LinksAcrossStripsNeedAClearShareOfTheOverlap) {
   const LinkCase cases[] = {
       {"overlaps 5 and 4 of a 10-row line: refused, ambiguous", {0, 9, 0}, {{-10, 4, 0}, {6, 20, 0}}, -2},
-      {"overlaps 5 and 4 of a 20-row line: refused, not ambiguous", {0, 19, 0}, {{-10, 4, 0}, {16, 30, 0}}, -1},
+      {"overlaps 5 and 4 of a 20-row line: refused, not ambiguous",
+       {0, 19, 0},
+       {{-10, 4, 0}, {16, 30, 0}},
+       -1},
       {"overlaps 6 and 3: linked to the first", {0, 9, 0}, {{-10, 5, 0}, {7, 20, 0}}, 0},
       {"one clear partner", {0, 9, 0}, {{1, 10, 0}}, 0},
       {"nothing at its rows", {0, 9, 0}, {{20, 30, 0}}, -1},
@@ -389,7 +393,7 @@ TEST(LinePieces, ThinPiecesFoldIntoTheLineBelowOnATieAndLinesEndingBesideNothing
   auto& strips = TwoStrips(&a);
   LinePiece above, dot, below, rule;
   Place(strips, &above, 0, 29);
-  Place(strips, &dot, 40, 44);    // 11 rows from either line
+  Place(strips, &dot, 40, 44);  // 11 rows from either line
   Place(strips, &below, 55, 84);
   Place(strips, &rule, 130, 147);  // 18 rows: thin, yet too tall to fit a line
   a.JoinAcrossStrips();
@@ -416,8 +420,12 @@ TEST(LinePieces, ScatteredPieces) {
       {"three runs a row is never scattered", {{0, 10, 30, 90}, {500, 10, 30, 90}}, false},
       {"two letters far apart", {{0, 10, 30, 30}, {40, 10, 30, 30}}, true},
       {"two letters close together", {{0, 10, 30, 30}, {25, 10, 30, 30}}, false},
-      {"four letters at word spacing", {{0, 10, 30, 30}, {20, 10, 30, 30}, {40, 10, 30, 30}, {60, 10, 30, 30}}, false},
-      {"four letters very far apart", {{0, 10, 30, 30}, {100, 10, 30, 30}, {200, 10, 30, 30}, {300, 10, 30, 30}}, true},
+      {"four letters at word spacing",
+       {{0, 10, 30, 30}, {20, 10, 30, 30}, {40, 10, 30, 30}, {60, 10, 30, 30}},
+       false},
+      {"four letters very far apart",
+       {{0, 10, 30, 30}, {100, 10, 30, 30}, {200, 10, 30, 30}, {300, 10, 30, 30}},
+       true},
   };
   tvkblocks::Engine engine;
   for (const Case& c : cases) {
@@ -483,7 +491,8 @@ TEST_F(StripRegion, MarksAndShortLinesOfASplitRegionStayWithTheirLine) {
   AddColumn(&components_, 800, 100, 675, 50, 1);
   std::map<std::pair<int32_t, int32_t>, int32_t> lineOf;  // (left, top) of a mark -> its line's bottom
   for (int32_t l = 0; l < 11; ++l)
-    for (const auto& [left, right, top] : {std::tuple{100, 681, 100 + 50 * l}, std::tuple{800, 1381, 125 + 50 * l}}) {
+    for (const auto& [left, right, top] :
+         {std::tuple{100, 681, 100 + 50 * l}, std::tuple{800, 1381, 125 + 50 * l}}) {
       AddLetter(&components_, left + 35, top - 9, 6, 6);
       lineOf[{left + 35, top - 9}] = top + 29;
       AddLetter(&components_, right + 4, top + 24, 6, 6);

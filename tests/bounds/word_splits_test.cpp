@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/word_splits.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

@@ -39,7 +39,7 @@ class DocTest : public tvk::testbench::StartedEngineTest {
     StartedEngineTest::SetUp();
     if (HasFatalFailure()) return;
     const tvk::PropRecord module[] = {{tvk::kSettingLineEnds, 3, 0, nullptr},
-                                      {tvk::kSettingModulePath, 1, 0, nullptr},
+                                      {tvk::kSettingConfidences, 1, 0, nullptr},
                                       {tvk::kSettingCharBoxes, 1, 0, nullptr},
                                       {tvk::kSettingPixelUnits, 1, 0, nullptr}};
     tvk::SettingsSet(4, module);

@@ -13,14 +13,14 @@
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/word_join.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
 #include "recog/word_splits.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 namespace {
@@ -257,16 +257,11 @@ TEST(WordBoundaries, LexiconDecidesJoinsAcrossWordSpaces) {
     Texts words;
   };
   const std::vector<LexJoinCase> cases = {
-      {"in a cat", false, {"in", "a", "cat"}},
-      {"is a cat", false, {"is", "a", "cat"}},
-      {"if it was", false, {"if", "it", "was"}},
-      {"under standing of", false, {"understanding", "of"}},
-      {"some thing was", false, {"something", "was"}},
-      {"in a cat", true, {"in", "a", "cat"}},
-      {"is a cat", true, {"is", "a", "cat"}},
-      {"if it was", true, {"if", "it", "was"}},
-      {"for a cat", true, {"for", "a", "cat"}},
-      {"under standing of", true, {"understanding", "of"}},
+      {"in a cat", false, {"in", "a", "cat"}},         {"is a cat", false, {"is", "a", "cat"}},
+      {"if it was", false, {"if", "it", "was"}},       {"under standing of", false, {"understanding", "of"}},
+      {"some thing was", false, {"something", "was"}}, {"in a cat", true, {"in", "a", "cat"}},
+      {"is a cat", true, {"is", "a", "cat"}},          {"if it was", true, {"if", "it", "was"}},
+      {"for a cat", true, {"for", "a", "cat"}},        {"under standing of", true, {"understanding", "of"}},
   };
   for (const char* font : {kSansFont, kSerifFont}) {
     for (const LexJoinCase& c : cases) {

@@ -18,14 +18,14 @@
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
-#include "recog/guesses.h"
 #include "recog/line_post.h"
 #include "recog/ref_estimates.h"
 #include "recog/upside_down.h"
 #include "recog/word_noise.h"
 #include "recog/word_underlines.h"
 #include "recog/words.h"
+#include "records/fragments.h"
+#include "records/guesses.h"
 
 namespace tvk {
 namespace {

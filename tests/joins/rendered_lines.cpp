@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "lang/lang_services.h"
-#include "recog/span_pool.h"
 #include "recog/word_steps.h"
+#include "records/span_pool.h"
 #include "tools/pagegen/page_renderer.h"
 #include "tools/words/word_run.h"
 

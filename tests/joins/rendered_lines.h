@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

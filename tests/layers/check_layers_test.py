@@ -15,13 +15,14 @@ MANIFEST = """# folder layer public-headers
 include/tvk 1 *
 core 1 memory.h
 raster 2 *
+records 2 *
 recog 3 recog_services.h
 lang 3 lang_services.h
 core/steps 4 *
 """
 HEADERS = ["include/tvk/types.h", "core/memory.h", "core/page_map.h", "raster/morph.h",
            "recog/recog_services.h", "recog/words.h", "lang/lang_services.h", "lang/charset.h",
-           "core/steps/engine_steps.h", "tools/image/pbm.h"]
+           "core/steps/engine_steps.h", "tools/image/pbm.h", "records/word_pipe_bits.h"]
 
 # (name, including file, include, rejected, words the report must hold)
 CASES = [
@@ -53,6 +54,25 @@ def make_tree(root, source, include):
         f.write(f'#include <vector>\n\n#include "{include}"\n')
 
 
+# The bit-word header of the declaration cases, and (name, file, text,
+# rejected, words the report must hold).
+PIPE_BITS = "#pragma once\nenum WordPipeBits : unsigned { kPipeLexFound = 0x80, kPipeFinal = 0x1000 };\n"
+DECLARATION_CASES = [
+    ("owner_name_declared_again", "recog/words.cpp", "constexpr unsigned kPipeLexFound = 0x80;\n", True,
+     ["declares kPipeLexFound", "records/word_pipe_bits.h"]),
+    ("owner_name_in_a_local_enum", "lang/charset.cpp", "enum { kPipeFinal = 0x1000 };\n", True,
+     ["declares kPipeFinal"]),
+    ("bit_copied_under_another_name", "recog/words.cpp", "constexpr unsigned kPipeReRef = 0x80;\n", True,
+     ["kPipeReRef by number"]),
+    ("function_local_copy", "recog/words.cpp", "int f() {\n  constexpr int kPipeWide = 0x4000;\n  return kPipeWide;\n}\n",
+     True, ["kPipeWide by number"]),
+    ("mask_built_from_names", "recog/words.cpp",
+     "constexpr unsigned kPipeLeader = kPipeFinal | kPipeLexFound;\n", False, []),
+    ("scoped_enum_member", "recog/words.cpp", "enum class Step { kPipeFinal, kOther };\n", False, []),
+    ("name_in_a_comment", "recog/words.cpp", "// constexpr unsigned kPipeFinal = 0x1000;\n", False, []),
+]
+
+
 def run_check(root):
     return subprocess.run([sys.executable, SCRIPT, "--root", root, "--manifest",
                            os.path.join(root, "manifest.txt")], capture_output=True, text=True)
@@ -80,6 +100,49 @@ class LayerCheckTest(unittest.TestCase):
             self.assertIn("core/memory.cpp:3:", r.stderr)
             self.assertIn("raster/morph.cpp:1:", r.stderr)
             self.assertIn("raster/morph.cpp:2:", r.stderr)
+
+    def test_folder_cycle(self):
+        """Peers of one layer that include each other, directly or through a
+        third folder, are a cycle; one way is fine."""
+        for name, includes, rejected in [
+                ("two_folders", [("lang/charset.cpp", "recog/recog_services.h"),
+                                 ("recog/words.cpp", "lang/lang_services.h")], True),
+                ("through_a_third", [("lang/charset.cpp", "recog/recog_services.h"),
+                                     ("recog/words.cpp", "doc/doc_services.h"),
+                                     ("doc/model.cpp", "lang/lang_services.h")], True),
+                ("one_way", [("recog/words.cpp", "lang/lang_services.h"),
+                             ("doc/model.cpp", "lang/lang_services.h")], False)]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                make_tree(root, "core/memory.cpp", "core/memory.h")
+                with open(os.path.join(root, "manifest.txt"), "a") as f:
+                    f.write("doc 3 doc_services.h\n")
+                os.makedirs(os.path.join(root, "doc"))
+                with open(os.path.join(root, "doc/doc_services.h"), "w") as f:
+                    f.write("#pragma once\n")
+                for source, include in includes:
+                    with open(os.path.join(root, source), "a") as f:
+                        f.write(f'#include "{include}"\n')
+                r = run_check(root)
+                self.assertEqual(r.returncode, 1 if rejected else 0, r.stderr)
+                if rejected:
+                    folders = sorted({s.split("/")[0] for s, _ in includes})
+                    self.assertIn("folder cycle between " + ", ".join(f + "/" for f in folders), r.stderr)
+                    for source, _ in includes:
+                        self.assertIn(f"{source}:1 includes", r.stderr)
+
+    def test_declaration_cases(self):
+        for name, source, text, rejected, words in DECLARATION_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                make_tree(root, "core/memory.cpp", "core/memory.h")
+                with open(os.path.join(root, "records/word_pipe_bits.h"), "w") as f:
+                    f.write(PIPE_BITS)
+                with open(os.path.join(root, source), "a") as f:
+                    f.write(text)
+                r = run_check(root)
+                self.assertEqual(r.returncode, 1 if rejected else 0, r.stderr)
+                self.assertNotIn("records/word_pipe_bits.h: declares", r.stderr)
+                for w in words:
+                    self.assertIn(w, r.stderr)
 
     def test_malformed_manifest_is_an_error(self):
         with tempfile.TemporaryDirectory() as root:

@@ -38,7 +38,8 @@ TEST_F(LexCheck, AWordWhoseRightReadingRanksSecondIsReordered) {
   EXPECT_EQ(third->firstGuess->confidence, 850);
   EXPECT_STREQ(third->firstGuess->next->text, "n");
   EXPECT_EQ(third->firstGuess->next->confidence, 849);
-  EXPECT_EQ(word->pipelineFlags & (kLpVerified | kLpFound | kLpDoubtful), kLpVerified | kLpFound);
+  EXPECT_EQ(word->pipelineFlags & (kPipeLexChecked | kPipeLexFound | kPipeHeld),
+            kPipeLexChecked | kPipeLexFound);
   EXPECT_GT(static_cast<int32_t>(word->lexiconResult), 0);
   EXPECT_NE(word->rule, 0u) << "the candidate's hash";
 }
@@ -59,15 +60,21 @@ TEST_F(LexCheck, AWordKnownWithoutItsAccentTakesThePlainReading) {
   } cases[] = {
       {"acute i with a plain i", {r, e, p, a, {{"\xED", 900}, {"i", 850}}, r, s}, "repairs", 4, "\xED"},
       {"acute i alone", {r, e, p, a, {{"\xED", 900}}, r, s}, "repa\xEDrs", -1, ""},
-      {"cedilla with a plain c", {{{"f", 900}}, a, {{"\xE7", 900}, {"c", 700}}, a, {{"d", 900}}, e}, "facade", 2,
+      {"cedilla with a plain c",
+       {{{"f", 900}}, a, {{"\xE7", 900}, {"c", 700}}, a, {{"d", 900}}, e},
+       "facade",
+       2,
        "\xE7"},
-      {"the lexicon holds the mark", {{{"c", 900}}, a, {{"f", 900}}, {{"\xE9", 900}, {"e", 880}}}, "caf\xE9", 3,
+      {"the lexicon holds the mark",
+       {{{"c", 900}}, a, {{"f", 900}}, {{"\xE9", 900}, {"e", 880}}},
+       "caf\xE9",
+       3,
        "e"},
   };
   for (const Case& c : cases) {
     WordChunk* word = Word(c.chunks);
     LexCheckWord(&word, 1);
-    EXPECT_TRUE(word->pipelineFlags & kLpFound) << c.name;
+    EXPECT_TRUE(word->pipelineFlags & kPipeLexFound) << c.name;
     EXPECT_EQ(Best(word), c.bestAfter) << c.name;
     if (c.secondAt < 0) continue;
     const Schunk* chunk = word->chunks;
@@ -94,44 +101,44 @@ TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
       {"first choices spell a word",
        {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}},
        0,
-       kLpVerified | kLpFound,
+       kPipeLexChecked | kPipeLexFound,
        true,
        "house"},
       {"a capital at the start",
        {{{"H", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}},
        0,
-       kLpVerified | kLpFound,
+       kPipeLexChecked | kPipeLexFound,
        true,
        "House"},
       {"all capitals",
        {{{"H", 900}}, {{"O", 900}}, {{"U", 900}}, {{"S", 900}}, {{"E", 900}}},
        0,
-       kLpVerified | kLpFound,
+       kPipeLexChecked | kPipeLexFound,
        true,
        "HOUSE"},
       {"capitals inside a word are doubtful",
        {{{"h", 900}}, {{"O", 900}}, {{"U", 900}}, {{"s", 900}}, {{"e", 900}}},
        0,
-       kLpVerified | kLpDoubtful,
+       kPipeLexChecked | kPipeHeld,
        true,
        "hOUse"},
       {"a one-letter word from a second reading is doubtful",
        {{{"%", 900}, {"a", 800}}},
        0,
-       kLpVerified | kLpDoubtful,
+       kPipeLexChecked | kPipeHeld,
        true,
        "%"},
       {"no path spells a word",
        {{{"x", 900}}, {{"q", 900}}, {{"z", 900}}, {{"v", 900}}, {{"w", 900}}},
        0,
-       kLpVerified,
+       kPipeLexChecked,
        false,
        "xqzvw"},
-      {"a chunk without readings", {{{"h", 900}}, {}, {{"u", 900}}}, 0, kLpVerified, false, "h_u"},
+      {"a chunk without readings", {{{"h", 900}}, {}, {{"u", 900}}}, 0, kPipeLexChecked, false, "h_u"},
       {"a later pass applies a doubtful case too",
        {{{"h", 900}}, {{"o", 880}}, {{"n", 900}, {"u", 850}}, {{"s", 910}}, {{"e", 870}}},
        2,
-       kLpVerified | kLpFound,
+       kPipeLexChecked | kPipeLexFound,
        true,
        "house"},
   };
@@ -139,7 +146,7 @@ TEST_F(LexCheck, WordsAreClassedFoundDoubtfulOrNotFound) {
     SCOPED_TRACE(c.name);
     WordChunk* word = Word(c.chunks);
     LexCheckWord(&word, c.mode);
-    EXPECT_EQ(word->pipelineFlags & (kLpVerified | kLpFound | kLpDoubtful), c.pipeline);
+    EXPECT_EQ(word->pipelineFlags & (kPipeLexChecked | kPipeLexFound | kPipeHeld), c.pipeline);
     EXPECT_EQ(word->lexiconResult != 0, c.found);
     EXPECT_EQ(Best(word), c.bestAfter);
   }
@@ -184,7 +191,7 @@ TEST_F(LexCheck, AShortWellReadTokenIsNotForcedIntoAWordFarBelowIt) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
       WordChunk* word = Word(c.chunks);
       const int copy = LexVerifyWordCopy(word, mode, nullptr, nullptr, nullptr);
-      EXPECT_TRUE(copy & (mode == 2 ? kLpFound : kLpFound | kLpDoubtful));
+      EXPECT_TRUE(copy & (mode == 2 ? kPipeLexFound : kPipeLexFound | kPipeHeld));
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
       EXPECT_NE(word->lexiconResult, 0u);
@@ -265,7 +272,9 @@ TEST_F(LexCheck, AMarkAtTheWordsEdgeKeepsItsReadingOverNothing) {
       {"an opening quote", 0, 627, "'house"},
       {"a closing quote", 5, 627, "house'"},
       {"a weakly read opening quote", 0, 400, "\x01house"},
-      {"a sliver between letters", 2, 627, "ho\x01" "use"},
+      {"a sliver between letters", 2, 627,
+       "ho\x01"
+       "use"},
   };
   for (int mode : {0, 2})
     for (const Case& c : cases) {
@@ -388,7 +397,7 @@ TEST_F(LexCheck, AWordCutByAHyphenAtTheLineEndIsNotCheckedOnItsFirstPass) {
   LoadData(true);
   WordChunk* word = Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"-", 900}}});
   LexCheckWord(&word, 0);
-  EXPECT_EQ(word->pipelineFlags, kLpVerified);
+  EXPECT_EQ(word->pipelineFlags, kPipeLexChecked);
   EXPECT_EQ(word->lexiconResult, 0u);
 }
 
@@ -399,7 +408,7 @@ TEST_F(LexCheck, WithoutALanguageLexiconEveryWordCountsAsFound) {
   LexCheckWord(&word, 0);
   EXPECT_EQ(word->lexiconResult, 1u);
   EXPECT_EQ(word->rule, 1u);
-  EXPECT_TRUE(word->pipelineFlags & kLpFound);
+  EXPECT_TRUE(word->pipelineFlags & kPipeLexFound);
   uint32_t result = 7;
   EXPECT_EQ(LexVerifyWordCopy(word, 0, &result, nullptr, nullptr), 0)
       << "the copy check needs a language lexicon";
@@ -440,7 +449,7 @@ TEST_F(LexCheck, TheCopyCheckLeavesItsWordUntouched) {
   const int pipeline = LexVerifyWordCopy(word, 2, &result, &flags, &hash);
   EXPECT_EQ(std::memcmp(&before, word, sizeof before), 0);
   EXPECT_EQ(Dump(word), readings);
-  EXPECT_EQ(pipeline & (kLpVerified | kLpFound), static_cast<int>(kLpVerified | kLpFound));
+  EXPECT_EQ(pipeline & (kPipeLexChecked | kPipeLexFound), static_cast<int>(kPipeLexChecked | kPipeLexFound));
   EXPECT_EQ(pipeline & 0x51, 0x51);
   EXPECT_GT(static_cast<int32_t>(result), 0);
   EXPECT_NE(hash, 0u);
@@ -456,7 +465,7 @@ TEST_F(LexCheck, ADottedLeaderTakesItsRepeatedMark) {
   WordChunk* word = Word({{{",", 900}, {".", 700}}, {{".", 900}}});
   word->wordFlags |= kWordDottedLeader;
   LexCheckWord(&word, 0);
-  EXPECT_EQ(word->pipelineFlags, kLpVerified | kLpFound);
+  EXPECT_EQ(word->pipelineFlags, kPipeLexChecked | kPipeLexFound);
   EXPECT_STREQ(word->chunks->firstGuess->text, ".");
   EXPECT_EQ(word->chunks->firstGuess->next->confidence, 699);
 }
@@ -504,7 +513,7 @@ TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
   ASSERT_EQ(next->lexiconResult, 1u);
   LexCheckWord(&word, 1);
   EXPECT_EQ(Best(word), "house,");
-  EXPECT_EQ(word->pipelineFlags & kLpCommaZero, 0u);
+  EXPECT_EQ(word->pipelineFlags & kPipeNoSplit, 0u);
   word->next = nullptr;
   next->previous = nullptr;
 
@@ -515,7 +524,7 @@ TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
   LexCheckWord(&unknown, 0);
   LexCheckWord(&ends, 1);
   EXPECT_EQ(Best(ends), "house.");
-  EXPECT_TRUE(ends->pipelineFlags & kLpCommaZero);
+  EXPECT_TRUE(ends->pipelineFlags & kPipeNoSplit);
   ends->next = nullptr;
   unknown->previous = nullptr;
 }
@@ -558,7 +567,7 @@ TEST_F(LexCheck, RandomWordsOnlyReorderTheirReadings) {
     uint32_t result = 0;
     LexVerifyWordCopy(word, static_cast<int>(round % 3), &result, nullptr, nullptr);
     LexCheckWord(&word, static_cast<int>(round % 3));
-    EXPECT_TRUE(word->pipelineFlags & kLpVerified);
+    EXPECT_TRUE(word->pipelineFlags & kPipeLexChecked);
     EXPECT_EQ(ReadingSet(word), before) << "round " << round;
     for (const Schunk* c = word->chunks; c; c = c->next) {
       if (!c->firstGuess || !c->firstGuess->next) continue;
@@ -610,7 +619,7 @@ TEST_F(LexComma, AStopAfterACommittedWordIsFoundAndTheCommaRuleFires) {
       Word({{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}, {{".", 900}}});
   WordChunk* next = Word({{{"i", 900}}, {{"s", 900}}});
   LexCheckWord(&word, 0);
-  EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpFound);
+  EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeHeld), kPipeLexFound);
   EXPECT_EQ(word->lexiconResult, static_cast<uint32_t>(LexLookupString(0, "house")));
   EXPECT_EQ(Best(word), "house.");
   Link(word, next);
@@ -618,7 +627,7 @@ TEST_F(LexComma, AStopAfterACommittedWordIsFoundAndTheCommaRuleFires) {
   ASSERT_EQ(next->lexiconResult, 1u);
   LexCheckWord(&word, 1);
   EXPECT_EQ(Best(word), "house,");
-  EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpCommaZero), kLpFound);
+  EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeNoSplit), kPipeLexFound);
   word->next = nullptr;
   next->previous = nullptr;
 }
@@ -643,11 +652,12 @@ TEST_F(LexCheck, AReadingCanMakeTheNextChunkAWildcard) {
     EXPECT_EQ(word->lexiconResult, static_cast<uint32_t>(LexLookupString(0, "hose")));
     const Guess* third = word->chunks->next->next->firstGuess;
     if (mode == 0) {
-      EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpDoubtful) << "a wildcard word is doubtful";
+      EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeHeld), kPipeHeld)
+          << "a wildcard word is doubtful";
       EXPECT_STREQ(third->text, "x");
       continue;
     }
-    EXPECT_EQ(word->pipelineFlags & (kLpFound | kLpDoubtful), kLpFound);
+    EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeHeld), kPipeLexFound);
     EXPECT_TRUE(word->lexiconFlags & kResultWildcard);
     EXPECT_EQ(third->text[0], 1) << "the wildcard reading";
     EXPECT_EQ(third->confidence, 701);
@@ -682,7 +692,7 @@ TEST_F(LexCheck, AnInsertedMReadsAsATrademark) {
     for (int i = 0; i < 5; ++i) first = first->next;
     for (Schunk* s = first; s; s = s->next) s->firstGuess->kind |= 0x2;
     LexCheckWord(&word, 2);
-    EXPECT_TRUE(word->pipelineFlags & kLpFound);
+    EXPECT_TRUE(word->pipelineFlags & kPipeLexFound);
     EXPECT_TRUE(word->lexiconFlags & kResultInserted);
     size_t i = 0;
     for (const Schunk* s = first; s; s = s->next, ++i) EXPECT_STREQ(s->firstGuess->text, c.after[i]);

@@ -11,8 +11,8 @@
 #include "lang/lang_services.h"
 #include "lang/lexicon_data.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 #include "tests/lang/lang_fixture.h"
 
 namespace tvk::lextest {

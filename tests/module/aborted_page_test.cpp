@@ -41,9 +41,10 @@ class AbortedPage : public tvk::testbench::ToolTest {
     std::ofstream text(Path(name + ".txt"));
     for (int i = 0; i < lines; ++i) text << line << " " << i << "\n";
     text.close();
-    const auto gen = Run("--dpi 300 --page 8.5x5.5 --font /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
-                         " --points " + std::to_string(points) + " --text " + At(name + ".txt") + " -o " +
-                         At(name + ".pbm"));
+    const auto gen =
+        Run("--dpi 300 --page 8.5x5.5 --font /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
+            " --points " +
+            std::to_string(points) + " --text " + At(name + ".txt") + " -o " + At(name + ".pbm"));
     EXPECT_EQ(gen.status, 0) << gen.out;
     std::ifstream in(Path(name + ".pbm"), std::ios::binary);
     std::string magic;

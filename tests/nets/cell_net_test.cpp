@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/memory.h"
-#include "recog/cell_net_rescore.h"
 #include "lang/char_features.h"
 #include "lang/lang_data.h"
+#include "recog/cell_net_rescore.h"
 #include "tests/lang/lang_fixture.h"
 #include "tests/nets/net_model.h"
 #include "tools/glyphgen/engine_harness.h"
@@ -190,8 +190,9 @@ TEST(CellNetRescoreTest, ARejectingWinnerEmptiesTheCandidates) {
   } cases[] = {{-100, 100, true}, {100, -100, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.refused);
-    Model net{{{kCharFeatureCount, 2, {c.biasC, c.biasReject}, std::vector<int8_t>(2 * kCharFeatureCount), 300}},
-              {0x8000 | 'c', 2}};
+    Model net{
+        {{kCharFeatureCount, 2, {c.biasC, c.biasReject}, std::vector<int8_t>(2 * kCharFeatureCount), 300}},
+        {0x8000 | 'c', 2}};
     langgen::ByteWriter w;
     w.U16(1);
     w.U32(0);

@@ -12,7 +12,7 @@
 
 #include "lang/lang_data.h"
 #include "lang/lang_services.h"
-#include "recog/guesses.h"
+#include "records/guesses.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/sample_factory.h"
 

@@ -10,8 +10,8 @@
 
 #include "core/prop_tables.h"
 #include "lang/lang_data.h"
-#include "recog/guesses.h"
 #include "recog/line_confidence.h"
+#include "records/guesses.h"
 #include "tests/lang/lang_fixture.h"
 #include "tests/nets/net_model.h"
 

@@ -42,15 +42,15 @@ std::vector<std::string> Rows(const GlyphCut& c) {
 TEST(RejectCuts, APartIsARejectOnlyWhereTheCutGoesThroughAMember) {
   const GlyphCut ticks = Cut({"11..22", "11..22", "11..22"});  // a straight double quote
   const GlyphCut bar = Cut({"111111", "111111"});              // a dash
-  const GlyphCut hooks = Cut({"1..22", "1..22", "11111"});  // a member under another
+  const GlyphCut hooks = Cut({"1..22", "1..22", "11111"});     // a member under another
   struct Case {
     const GlyphCut* glyph;
     int at;
     bool splits;
   } cases[] = {
-      {&ticks, 2, false}, {&ticks, 3, false}, {&ticks, 4, false}, {&ticks, 1, true}, {&ticks, 5, true},
-      {&bar, 1, true},    {&bar, 3, true},    {&hooks, 3, true},  {&hooks, 4, true}, {&hooks, 1, true},
-      {&ticks, 0, false}, {&ticks, 6, false},
+      {&ticks, 2, false}, {&ticks, 3, false}, {&ticks, 4, false}, {&ticks, 1, true},
+      {&ticks, 5, true},  {&bar, 1, true},    {&bar, 3, true},    {&hooks, 3, true},
+      {&hooks, 4, true},  {&hooks, 1, true},  {&ticks, 0, false}, {&ticks, 6, false},
   };
   for (const Case& c : cases) EXPECT_EQ(SplitsAMember(*c.glyph, c.at), c.splits) << "at " << c.at;
 }

@@ -3,7 +3,7 @@
 // loops) and the merging with readings already present.
 #include <gtest/gtest.h>
 
-#include "recog/alt_readings.h"
+#include "lang/alt_readings.h"
 #include "tests/refs/english_fixture.h"
 #include "tests/refs/test_chunks.h"
 

@@ -5,7 +5,7 @@
 
 #include "recog/ref_estimates.h"
 #include "recog/ref_profile.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 namespace {

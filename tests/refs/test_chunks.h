@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "recog/guesses.h"
+#include "records/guesses.h"
 
 namespace tvk::testing_chunks {
 

@@ -115,30 +115,26 @@ TEST_F(WordRefStep, TwinsAndMarksAreDecidedByTheirPlace) {
                  {70, 319, 347, {{"o", 919}, {"O", 917}}},
                  {97, 319, 356, {{"g", 847}, {"q", 507}}},
                  {123, 331, 334, {{"-", 1000}}}}),
-       2,
-       "c"},
+       2, "c"},
       {"ascenders: a c is no capital",
        StepWord({{0, 319, 347, {{"C", 960}, {"c", 958}}},
                  {25, 319, 347, {{"a", 909}}},
                  {50, 312, 346, {{"t", 855}}},
                  {70, 309, 346, {{"h", 990}}}}),
-       0,
-       "c"},
+       0, "c"},
       {"a mark at the ascender line above the baseline is an apostrophe",
        StepWord({{0, 309, 347, {{"d", 970}}},
                  {27, 319, 347, {{"o", 919}, {"O", 917}}},
                  {54, 319, 346, {{"n", 990}}},
                  {80, 311, 324, {{",", 1000}, {".", 800}, {"'", 790}}},
                  {88, 312, 346, {{"t", 855}}}}),
-       3,
-       "'"},
+       3, "'"},
       {"a mark on the baseline reaching below it is a comma",
        StepWord({{0, 319, 346, {{"n", 990}}},
                  {27, 319, 347, {{"o", 919}, {"O", 917}}},
                  {54, 309, 346, {{"h", 990}}},
                  {80, 340, 355, {{"'", 1000}, {",", 790}}}}),
-       3,
-       ","},
+       3, ","},
   };
   for (Case& c : cases) {
     WordChunk* w = c.word.Word();
@@ -146,7 +142,8 @@ TEST_F(WordRefStep, TwinsAndMarksAreDecidedByTheirPlace) {
     EXPECT_TRUE(w->pipelineFlags & kPipeRefSettled) << c.why;
     const Readings got = c.word.At(c.chunk);
     ASSERT_FALSE(got.empty()) << c.why;
-    EXPECT_EQ(got.front().substr(0, got.front().find(':')), c.best) << c.why << ": " << testing::PrintToString(got);
+    EXPECT_EQ(got.front().substr(0, got.front().find(':')), c.best)
+        << c.why << ": " << testing::PrintToString(got);
   }
 }
 
@@ -201,7 +198,7 @@ TEST_F(WordRefStep, AOneLevelWordOfTwinsTakesItsConfirmedNeighboursVote) {
   for (const Case& c : cases) {
     StepWord word({{100, 100, 120, {{"O", 800}, {"o", 700}}}, {112, 100, 120, {{"s", 800}, {"S", 790}}}});
     StepWord neighbour({{c.onTheRight ? 140 : 60, c.neighbourTop, 120, {{c.neighbourText, 800}}}},
-                       uint32_t{kPipeChunked} | (c.confirmed ? uint32_t{kPipeLexConfirmed} : 0u));
+                       uint32_t{kPipeChunked} | (c.confirmed ? uint32_t{kPipeLexFound} : 0u));
     WordChunk* w = word.Word();
     (c.onTheRight ? w->next : w->previous) = neighbour.Word();
     WordRefLines(&w, 0);
@@ -216,7 +213,7 @@ TEST_F(WordRefStep, AConfirmedWordWhoseReadingsChangeIsVerifiedAgain) {
                    {12, 100, 120, {{"n", 800}}},
                    {24, 100, 120, {{"c", 800}}},
                    {36, 100, 120, {{"e", 800}}}},
-                  uint32_t{kPipeChunked} | kPipeLexChecked | kPipeLexConfirmed | kPipeNumeric);
+                  uint32_t{kPipeChunked} | kPipeLexChecked | kPipeLexFound | kPipeDigitsWord);
     WordChunk* w = once.Word();
     w->lexiconResult = 5;
     WordRefApply(w, kRefThreshold[0], [&] {
@@ -225,7 +222,7 @@ TEST_F(WordRefStep, AConfirmedWordWhoseReadingsChangeIsVerifiedAgain) {
       return r;
     }());
     EXPECT_EQ(w->lexiconResult, changes ? 0u : 5u) << changes;
-    EXPECT_EQ(w->pipelineFlags & kPipeLexFlags, changes ? 0u : kPipeLexFlags) << changes;
+    EXPECT_EQ(w->pipelineFlags & kPipeDigitsFound, changes ? 0u : kPipeDigitsFound) << changes;
     EXPECT_TRUE(w->pipelineFlags & kPipeRefSettled);
   }
 }

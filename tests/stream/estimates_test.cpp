@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "recog/ref_estimates.h"
+#include "records/chunk.h"
 #include "tests/stream/stream_fixture.h"
-#include "tvk/chunk.h"
 
 namespace tvk {
 namespace {

@@ -3,7 +3,7 @@
 // verified (0x2), and the release fixes change nothing. Removed together
 // with fake_words.cpp.
 #include "lang/lang_services.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

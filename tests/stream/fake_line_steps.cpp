@@ -2,8 +2,8 @@
 // see them: each marks its pipeline flag and changes nothing else, so the
 // tests follow the table and the buffer alone.
 #include "recog/word_steps.h"
+#include "records/chunk.h"
 #include "tests/stream/fake_words.h"
-#include "tvk/chunk.h"
 
 namespace tvk {
 

@@ -11,12 +11,12 @@
 #include "core/regions.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
-#include "recog/guesses.h"
 #include "recog/spacing_stats.h"
 #include "recog/text_classes.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/fragments.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

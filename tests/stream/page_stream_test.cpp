@@ -13,10 +13,10 @@
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "recog/chunks.h"
-#include "recog/fragments.h"
 #include "recog/line_assembly.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
+#include "records/fragments.h"
 #include "tests/stream/fake_words.h"
 #include "tests/stream/stream_fixture.h"
 

@@ -36,9 +36,9 @@ TEST_F(Pipeline, TheFirstPassChunksVerifiesAndFontsEveryWordAndCountsIt) {
   fakewords::QueueLine(a, 100, 130, {{10, "Hey"}, {80, "you"}});
   int words = 0;
   for (WordChunk* w = nullptr; WordPipeNextWord(&w, nullptr) == 0; ++words) {
-    EXPECT_EQ(w->pipelineFlags & (kPfChunked | kPfVerified | kPfRefLines | kPfFont),
-              kPfChunked | kPfVerified | kPfRefLines | kPfFont);
-    EXPECT_EQ(w->pipelineFlags & kPfLexRecheck, 0u) << "nothing asks for a second reference step";
+    EXPECT_EQ(w->pipelineFlags & (kPipeChunked | kPipeLexChecked | kPipeRefSettled | kPipeFont),
+              kPipeChunked | kPipeLexChecked | kPipeRefSettled | kPipeFont);
+    EXPECT_EQ(w->pipelineFlags & kPipeLexFound, 0u) << "nothing asks for a second reference step";
     EXPECT_EQ(w->baseline, w->box.bottom);
     EXPECT_EQ(w->bufferNext, nullptr) << "a finished word leaves the buffer";
     EXPECT_EQ(w->fontId, 0);
@@ -92,7 +92,7 @@ TEST_F(Pipeline, AWordLeavingWithUnsettledLinesTakesTheLastModesReferenceStep) {
   WordChunk* w = nullptr;
   ASSERT_EQ(WordPipeNextWord(&w, nullptr), 0);
   EXPECT_EQ(fakewords::LastRefLinesMode(), 2);
-  EXPECT_TRUE(w->pipelineFlags & kPfRefLines);
+  EXPECT_TRUE(w->pipelineFlags & kPipeRefSettled);
   WordDiscard(w);
 }
 

@@ -4,11 +4,11 @@
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_lines.h"
 #include "recog/word_pipeline.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
 #include "tests/stream/fake_words.h"
 
 namespace tvk {

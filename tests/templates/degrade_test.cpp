@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kWidth = 40, kHeight = 20;
 constexpr int kHairRow = 10, kStemA = 5, kStemB = 31, kStemWidth = 4;  // a regular stem at 300 dpi
-constexpr float kHairCoverage = 0.7f;  // a stroke thinner than a pixel
+constexpr float kHairCoverage = 0.7f;                                  // a stroke thinner than a pixel
 
 GreyLine StemsAndHairline() {
   GreyLine g;

@@ -7,8 +7,8 @@
 
 #include "recog/cell_recognize.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

@@ -8,8 +8,8 @@
 #include "core/memory.h"
 #include "recog/chunks.h"
 #include "recog/cut_generation.h"
-#include "recog/guesses.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

@@ -55,8 +55,8 @@ class StraysTest : public WordsTest {
     word_ = WordNewForFragments(ChainOf(fragments));
     Box box = kEmptyBox;
     for (const Fragment* f : fragments)
-      box = {std::min(box.top, f->box.top), std::max(box.bottom, f->box.bottom), std::min(box.left, f->box.left),
-             std::max(box.right, f->box.right)};
+      box = {std::min(box.top, f->box.top), std::max(box.bottom, f->box.bottom),
+             std::min(box.left, f->box.left), std::max(box.right, f->box.right)};
     word_->box = box;
     Schunk** tail = &word_->chunks;
     for (const std::vector<int>& members : chunks) {

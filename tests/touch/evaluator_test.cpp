@@ -14,10 +14,10 @@
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_search.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/guesses.h"
-#include "recog/line_seg_limits.h"
 #include "recog/ref_estimates.h"
 #include "recog/words.h"
+#include "records/guesses.h"
+#include "records/line_seg_limits.h"
 #include "words/words_fixture.h"
 
 namespace tvk {
@@ -184,7 +184,8 @@ TEST_F(EvaluatorTest, QuoteApartFromItsLetterGetsNoJoinedCell) {
     Schunk* mark = Chunk(c.mark.left, c.mark.right, "'", 300);
     mark->box = c.mark;
     Schunk* second = Chunk(c.secondLeft, c.secondLeft + 15, c.second, c.secondConf);
-    if (c.second[0] == '\'') second->box = {0, 9, static_cast<int16_t>(c.secondLeft), static_cast<int16_t>(c.secondLeft + 4)};
+    if (c.second[0] == '\'')
+      second->box = {0, 9, static_cast<int16_t>(c.secondLeft), static_cast<int16_t>(c.secondLeft + 4)};
     mark->next = second;
     second->next = Chunk(40, 55, "a", 600);
     word_->chunks = mark;
@@ -288,7 +289,7 @@ TEST_F(EvaluatorTest, MarksInARunAtTheWordsEdgeCountOnThePath) {
   struct Case {
     const char* name;
     std::vector<std::pair<const char*, int>> cells;  // one per interval
-    int mergedFrom, mergedTo;                          // the rival cell
+    int mergedFrom, mergedTo;                        // the rival cell
     const char* merged;
     std::vector<std::string> chosen;
   };
@@ -312,8 +313,7 @@ TEST_F(EvaluatorTest, MarksInARunAtTheWordsEdgeCountOnThePath) {
     ASSERT_NE(ctx, nullptr);
     for (int i = 0; i < n; ++i)
       EvalCellAdd(ctx, i, i + 1, Chunk(10 * i, 10 * i + 9, c.cells[i].first, c.cells[i].second));
-    EvalCellAdd(ctx, c.mergedFrom, c.mergedTo,
-                Chunk(10 * c.mergedFrom, 10 * c.mergedTo - 1, c.merged, 500));
+    EvalCellAdd(ctx, c.mergedFrom, c.mergedTo, Chunk(10 * c.mergedFrom, 10 * c.mergedTo - 1, c.merged, 500));
     EXPECT_EQ(EvalApply(word_, ctx), 1);
     FreeContext(ctx);
     std::vector<std::string> got;

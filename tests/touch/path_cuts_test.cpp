@@ -17,11 +17,11 @@
 #include "recog/cut_generation.h"
 #include "recog/evaluator_search.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/fragments.h"
-#include "recog/guesses.h"
 #include "recog/word_chunking.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
+#include "records/fragments.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {
@@ -788,7 +788,7 @@ TEST_F(EvalWordTest, EvaluatorGate) {
       // A word the lexicon checked and did not find: a chunk below 450 is enough.
       {"unfound_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked, 1, true},
       {"unfound_all_read_fairly", {800, 450, 900}, 0, kPipeLexChecked, 1, false},
-      {"found_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked | kPipeLexConfirmed, 1, false},
+      {"found_with_a_middling_chunk", {800, 440, 900}, 0, kPipeLexChecked | kPipeLexFound, 1, false},
       {"not_yet_checked", {800, 440, 900}, 0, 0, 1, false},
   };
   for (const Case& c : cases) {

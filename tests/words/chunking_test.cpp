@@ -8,11 +8,11 @@
 
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/recog_services.h"
 #include "recog/spacing_stats.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {
@@ -328,7 +328,8 @@ TEST_F(ChunkingTest, BaselineMarkAndHighStrokeStayApart) {
   cursor.count = 1;
   for (const Case& c : cases) {
     line.measures.computed = c.computed;
-    Schunk* chunk = SchunkFromFragment(FragmentRect(c.chunk.top, c.chunk.left, c.chunk.bottom, c.chunk.right));
+    Schunk* chunk =
+        SchunkFromFragment(FragmentRect(c.chunk.top, c.chunk.left, c.chunk.bottom, c.chunk.right));
     Fragment* f = FragmentRect(c.fragment.top, c.fragment.left, c.fragment.bottom, c.fragment.right);
     int gap = 0;
     EXPECT_EQ(ChunkJoinTest(w, chunk, f, 0, &cursor, &gap), c.want) << c.name;

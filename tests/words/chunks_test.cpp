@@ -5,9 +5,9 @@
 
 #include "core/memory.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/shape_extremes.h"
 #include "recog/text_classes.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

@@ -14,15 +14,15 @@
 #include "recog/cell_recognize.h"
 #include "recog/char_fixes.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
-#include "recog/span_pool.h"
 #include "recog/words.h"
+#include "records/guesses.h"
+#include "records/recog_pools.h"
+#include "records/span_pool.h"
 #include "words/words_fixture.h"
 
 namespace tvk {
 
 namespace {
-constexpr uint32_t kRecogPoolClass = 6;
 FakeLang g_fake;
 
 constexpr int32_t kTestSetNumber = 1;

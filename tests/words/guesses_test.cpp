@@ -6,7 +6,7 @@
 
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
+#include "records/guesses.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

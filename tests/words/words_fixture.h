@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "lang/lang_services.h"
-#include "recog/fragments.h"
-#include "recog/line_seg_limits.h"
 #include "recog/reading_standins.h"
-#include "tvk/chunk.h"
+#include "records/chunk.h"
+#include "records/fragments.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 

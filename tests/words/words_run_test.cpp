@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recog/span_pool.h"
+#include "records/span_pool.h"
 #include "tests/blocks/page_fixture.h"
 #include "tests/support/shell.h"
 #include "tools/image/pbm.h"

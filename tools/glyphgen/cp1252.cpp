@@ -27,8 +27,8 @@ std::vector<int> Cp1252PrintableCodes() {
 }
 
 const std::vector<Ligature>& ShapeLigatures() {
-  static const std::vector<Ligature> kLigatures = {
-      {256, "ff"}, {257, "fi"}, {258, "fl"}, {259, "ffi"}, {260, "ffl"}, {261, "ft"}};
+  static const std::vector<Ligature> kLigatures = {{256, "ff"},  {257, "fi"},  {258, "fl"},
+                                                   {259, "ffi"}, {260, "ffl"}, {261, "ft"}};
   return kLigatures;
 }
 

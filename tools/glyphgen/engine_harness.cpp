@@ -19,10 +19,6 @@
 namespace tvkglyph {
 
 namespace {
-constexpr int kSettingImageMode = 16;
-constexpr int kImageModeLowResolution = 3;
-constexpr int kImageModeNormal = 2;
-constexpr int kLowResolutionLimit = 230;
 
 // A label image holding the cut's pixels.
 tvk::CharLabelImage* ImageFromCut(const GlyphCut& cut) {
@@ -87,7 +83,7 @@ void EngineStop() { tvk::EngineQuit(); }
 void EngineSetResolution(int xDpi, int yDpi) {
   tvk::RecogPageValues().xResolution = xDpi;
   tvk::RecogPageValues().yResolution = yDpi;
-  tvk::SettingSet(kSettingImageMode, yDpi < kLowResolutionLimit ? kImageModeLowResolution : kImageModeNormal);
+  tvk::SettingSet(tvk::kSettingImageMode, tvk::ImageModeForResolution(xDpi, yDpi));
 }
 
 bool EngineSetPageLimits(int xDpi, int yDpi) { return tvk::SelectMpdContext(xDpi, yDpi) == tvk::kOk; }

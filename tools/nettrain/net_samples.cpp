@@ -75,7 +75,7 @@ void WriteFeatures(std::FILE* f, const tvk::CharLabelImage* image) {
 }
 
 constexpr int kRejectCode = 2;
-constexpr int kPartMinWidth = 10;    // narrower glyphs are not cut through
+constexpr int kPartMinWidth = 10;  // narrower glyphs are not cut through
 constexpr double kMergeChance = 0.5, kPartChance = 1.0 / 3;
 
 void WriteSample(std::FILE* f, int code, const GlyphCut& cut);

@@ -9,10 +9,10 @@
 #include "core/state_vars.h"
 #include "core/steps/run_steps.h"
 #include "recog/recog_services.h"
-#include "recog/span_pool.h"
 #include "recog/text_lines.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
+#include "records/span_pool.h"
 
 namespace tvkwords {
 

@@ -12,10 +12,10 @@
 #include "lang/lang_services.h"
 #include "module/language_select.h"
 #include "recog/chunks.h"
-#include "recog/guesses.h"
 #include "recog/recog_services.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/guesses.h"
 
 namespace tvkwords {
 

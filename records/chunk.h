@@ -3,12 +3,15 @@
 // and its readings, kept best first; the word (WordChunk) and the raw or
 // assembled text line it belongs to, with the line's spacing record and
 // block measures; and the page values the classifiers consult. The
-// operations on them live in recog/ (chunks.h, guesses.h, words.h);
-// recognisers of other folders reach them through recog/recog_services.h.
+// readings' operations live beside them (guesses.h), those of chunks and
+// words in recog/ (chunks.h, words.h); the bit words have a header each.
 #pragma once
 
 #include <cstdint>
 
+#include "records/chunk_flag_bits.h"
+#include "records/word_flag_bits.h"
+#include "records/word_pipe_bits.h"
 #include "tvk/row_span.h"
 #include "tvk/types.h"
 
@@ -55,31 +58,6 @@ struct Schunk {
   Guess* firstGuess;      // descending confidence
   int16_t largestGap;     // widest gap a grouped fragment stood from the chunk
   int16_t strokeWidth;    // typical horizontal stroke thickness
-};
-
-// Chunk flag bits the segmentation stages set and test.
-enum ChunkFlagBits : uint32_t {
-  kChunkCellMode0 = 1,
-  kChunkCellMode1 = 2,
-  kChunkCellMode2 = 4,
-  kChunkCellAnyMode = 7,
-  kChunkCutLeftInk = 8,
-  kChunkCutRightInk = 16,
-  kChunkEvalMode1 = 32,
-  kChunkEvalMode2 = 64,
-  kChunkJoinNext = 512,
-  kChunkJoinPrevious = 1024,
-  kChunkKind14Member = 2048,
-  kChunkRecheck = 4096,
-  kChunkRescoreMode1 = 8192,
-  kChunkStacked = 16384,
-  kChunkRecognizeOnce = 32768,
-  kChunkEvalChosen = 0x10000,
-  kChunkPositionChecked = 0x40000,
-  kChunkNoGridMatch = 0x80000,
-  kChunkLexRecognize = 0x100000,
-  kChunkJoinWanted = 0x200000,
-  kChunkDoubtful = 0x400000,
 };
 
 // ---- Words and lines

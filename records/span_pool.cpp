@@ -1,5 +1,5 @@
 // The span pool's blocks, free list and chain operations.
-#include "recog/span_pool.h"
+#include "records/span_pool.h"
 
 #include "core/memory.h"
 #include "core/prop_tables.h"

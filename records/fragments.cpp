@@ -1,10 +1,10 @@
 // Fragment records and their pools, the stream initialiser and the held list.
-#include "recog/fragments.h"
+#include "records/fragments.h"
 
 #include <cstring>
 
 #include "core/memory.h"
-#include "recog/line_seg_limits.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 namespace {

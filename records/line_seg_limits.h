@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "recog/fragments.h"
+#include "records/fragments.h"
 
 namespace tvk {
 

@@ -1,5 +1,5 @@
 // Resolution limits, the span-supply check and the per-run line state.
-#include "recog/line_seg_limits.h"
+#include "records/line_seg_limits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -12,7 +12,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kImageModeBroken = 3;
 constexpr int32_t kLowResolution = 230;
 
 RecogLimits g_limits{};
@@ -86,7 +85,8 @@ int FragSupplyCheck(int32_t* status) {
 }
 
 void LineSegPageInit() {
-  const bool eight = StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeBroken;
+  const bool eight =
+      StateVarGet(kStateStrokeClass) == 1 || SettingGet(kSettingImageMode) == kImageModeLowResolution;
   FragStreamInit(&g_stream, eight ? 1 : 0);
   const bool none = RecogIsLowResolution() || SettingGet(kSettingCharBoxes) == 1;
   g_stream.minWidth = static_cast<int16_t>(none ? 0 : std::max(g_limits.xResolution / 100 - 2, 0));

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "recog/span_pool.h"
+#include "records/span_pool.h"
 #include "tvk/row_span.h"
 
 namespace tvk {

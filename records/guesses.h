@@ -1,4 +1,4 @@
-// Readings of a chunk (tvk/chunk.h Guess) and the rules every recogniser
+// Readings of a chunk (records/chunk.h Guess) and the rules every recogniser
 // adds them by: the list is kept in descending confidence; equal readings
 // merge (a new source confirms: a + b - ab/1000; a known source repeats: the
 // larger); every inserting operation first restores the order when a caller
@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "tvk/chunk.h"
+#include "records/chunk.h"
 
 namespace tvk {
 

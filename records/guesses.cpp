@@ -1,18 +1,17 @@
 // The reading list of a chunk: allocation, cursors, merging and ordering.
-#include "recog/guesses.h"
+#include "records/guesses.h"
 
 #include <cstring>
 
 #include "core/memory.h"
-#include "lang/lang_services.h"
+#include "records/reading_charset.h"
+#include "records/recog_pools.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr uint32_t kRecogPoolClass = 6;
 constexpr int kMaxConfidence = 1000;
-constexpr int kShapeSeveralPieces = 1;  // shape bit of characters of several pieces
 int g_guessPool = 0;
 
 bool ListSorted(const Schunk* chunk) {
@@ -182,12 +181,12 @@ Guess* GuessAdd(Schunk* chunk, const char* text, const uint8_t* attributes, int 
   const auto first = static_cast<uint8_t>(text[0]);
   const bool single = first && !text[1];
   if (single) {
-    const uint8_t* present = CharPresenceTable();
+    const uint8_t* present = ReadingCharsetGet().presence();
     if (!present || !present[first]) return nullptr;
   }
   CheckSorted(chunk);
   int c = confidence;
-  if (single && chunk->firstComb && chunk->firstComb->next && CharShapeTest(first, kShapeSeveralPieces)) {
+  if (single && chunk->firstComb && chunk->firstComb->next && ReadingCharsetGet().severalPieces(first)) {
     c += static_cast<uint16_t>(c) / 8;
     if (c > kMaxConfidence) c = kMaxConfidence;
   }

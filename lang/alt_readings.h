@@ -6,7 +6,7 @@
 // adders only add readings; they never remove one.
 #pragma once
 
-#include "recog/guesses.h"
+#include "records/guesses.h"
 
 namespace tvk {
 

@@ -2,7 +2,7 @@
 // a reading tells whether its glyph was learnt from one piece: a one-piece
 // bar is a stem letter at the matcher's limit, a one-piece "fi" glyph met
 // by a chunk of two pieces is rather "fi" than its parts.
-#include "recog/alt_readings.h"
+#include "lang/alt_readings.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,8 +34,8 @@ bool Active(int code) {
 int EntryComponents(const Guess*) { return 0; }
 
 int Raised(const Guess* g) { return std::min(g->confidence + 1, kMaxConfidence); }
-int Width(const Schunk* k) { return k->box.right - k->box.left + 1; }
-int Height(const Schunk* k) { return k->box.bottom - k->box.top + 1; }
+int Width(const Schunk* k) { return k->box.Width(); }
+int Height(const Schunk* k) { return k->box.Height(); }
 int FirstLoops(const Schunk* k) {
   return k->firstComb && k->firstComb->fragment ? k->firstComb->fragment->loops : -1;
 }

@@ -10,11 +10,9 @@
 #include "blocks/block_set.h"
 #include "blocks/span_run_stats.h"
 #include "core/int_histogram.h"
+#include "core/prep_hooks.h"
 #include "core/rect_list.h"
 #include "core/regions.h"
-#include "pageprep/inverted_mask.h"
-#include "pageprep/pageprep_services.h"
-#include "pageprep/zone_label_map.h"
 #include "raster/morph.h"
 #include "raster/rast_ops.h"
 #include "raster/rast_stats.h"
@@ -105,12 +103,12 @@ bool SpanTooManyRuns(const SpanObject* c) { return c->runCount > kMaxRuns; }
 // The region's shape at mask resolution, ANDed with the union of the page
 // masks, and the speck clusters ORed in.
 bool SelectRegionMask(const SpanVector& plain, int region, int32_t xDpi, int32_t yDpi, MaskGeometry* g) {
-  RectList* rects = RegionRectList(region, true);
+  RectList* rects = PrepRegionRectList(region, true);
   if (!rects) return false;
   RectI16 box{};
   RectListBounds(rects, &box);
-  g->shiftX = ZoneMapShiftXAt(0);
-  g->shiftY = ZoneMapShiftYAt(0);
+  g->shiftX = PrepMapShiftX(0);
+  g->shiftY = PrepMapShiftY(0);
   g->originX = box.left >> g->shiftX;
   g->originY = box.top >> g->shiftY;
   const int32_t w = ((box.right + (1 << g->shiftX >> 1)) >> g->shiftX) - g->originX + 1;
@@ -121,7 +119,7 @@ bool SelectRegionMask(const SpanVector& plain, int region, int32_t xDpi, int32_t
     return false;
   }
   RastImage *m2502 = nullptr, *m2503 = nullptr;
-  PageMasksGet(&m2502, &m2503);
+  PrepPageMasks(&m2502, &m2503);
   if (m2502 || m2503) {
     RastDrawBoxes(rects, g->mask, g->originX, g->originY, -g->shiftX, -g->shiftY);
     Owned u;
@@ -388,9 +386,9 @@ void PictureComponentsDrop(SpanVector* selected, SpanVector* dropped,
                            std::vector<const SpanObject*>* pieces) {
   std::sort(pieces->begin(), pieces->end());
   RastImage *aux = nullptr, *pictures = nullptr;
-  PageMasksGet(&aux, &pictures);
+  PrepPageMasks(&aux, &pictures);
   if (!pictures) return;
-  const MaskGeometry g{pictures, 0, 0, ZoneMapShiftXAt(0), ZoneMapShiftYAt(0)};
+  const MaskGeometry g{pictures, 0, 0, PrepMapShiftX(0), PrepMapShiftY(0)};
   auto inside = [&](const SpanRef& r) {
     const SpanRect& b = r->box;
     const bool solid = 10 * int64_t{r->pixelCount} >= 9 * int64_t{b.Width()} * b.Height();
@@ -426,7 +424,7 @@ bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVec
   const bool made = SelectRegionMask(*plain, region, xDpi, yDpi, &g);
   maskOwner.image = g.mask;
   if (!made || !g.mask) return false;
-  RectList* rects = RegionRectList(region, true);
+  RectList* rects = PrepRegionRectList(region, true);
   const int64_t area = rects ? RectListArea(rects) : 0;
   RectListDestroy(rects);
   const int64_t black = int64_t{RastCountBlack(g.mask)} << (g.shiftX + g.shiftY);

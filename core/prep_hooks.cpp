@@ -11,14 +11,21 @@ RunList* NoRunList(int, bool* owned, int* shift) {
   return nullptr;
 }
 int NotInverted(const Fragment*) { return 0; }
+RectList* NoRects(int, bool) { return nullptr; }
+void NoMasks(RastImage** mask2502, RastImage** mask2503) { *mask2502 = *mask2503 = nullptr; }
+int32_t NoShift(int) { return 0; }
 
-PrepHooks g_hooks{NoRunList, NotInverted};
+PrepHooks g_hooks{NoRunList, NotInverted, NoRects, NoMasks, NoShift, NoShift};
 
 }  // namespace
 
 void PrepHooksSet(const PrepHooks& hooks) {
   g_hooks.regionRunList = hooks.regionRunList ? hooks.regionRunList : NoRunList;
   g_hooks.invertedMaskBoxTest = hooks.invertedMaskBoxTest ? hooks.invertedMaskBoxTest : NotInverted;
+  g_hooks.regionRectList = hooks.regionRectList ? hooks.regionRectList : NoRects;
+  g_hooks.pageMasks = hooks.pageMasks ? hooks.pageMasks : NoMasks;
+  g_hooks.mapShiftX = hooks.mapShiftX ? hooks.mapShiftX : NoShift;
+  g_hooks.mapShiftY = hooks.mapShiftY ? hooks.mapShiftY : NoShift;
 }
 
 RunList* PrepRegionRunList(int handle, bool* owned, int* shift) {
@@ -26,5 +33,10 @@ RunList* PrepRegionRunList(int handle, bool* owned, int* shift) {
 }
 
 int PrepInvertedMaskBoxTest(const Fragment* fragment) { return g_hooks.invertedMaskBoxTest(fragment); }
+
+RectList* PrepRegionRectList(int handle, bool copy) { return g_hooks.regionRectList(handle, copy); }
+void PrepPageMasks(RastImage** mask2502, RastImage** mask2503) { g_hooks.pageMasks(mask2502, mask2503); }
+int32_t PrepMapShiftX(int level) { return g_hooks.mapShiftX(level); }
+int32_t PrepMapShiftY(int level) { return g_hooks.mapShiftY(level); }
 
 }  // namespace tvk

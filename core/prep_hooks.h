@@ -1,13 +1,16 @@
 // What block decomposition needs of page preparation, its neighbour on the
-// same layer: a region's run list and the inverted-areas test of a
-// fragment. Engine start installs page preparation's; until then no region
+// same layer: a region's run list and rectangles, the inverted-areas test of a fragment,
+// the page masks and the label map's shifts. Engine start installs page preparation's; until then no region
 // has a run list and no fragment lies in an inverted area.
 #pragma once
 
+#include "core/rect_list.h"
 #include "core/run_list.h"
 #include "tvk/row_span.h"
 
 namespace tvk {
+
+struct RastImage;
 
 struct PrepHooks {
   // The region's run list, *owned telling whether the caller frees it and
@@ -16,11 +19,24 @@ struct PrepHooks {
   // 1 when fewer than a quarter of the fragment's pixels lie in the page's
   // inverted-areas mask.
   int (*invertedMaskBoxTest)(const Fragment* fragment);
+  // The region's shape as rectangles, copied when copy is set (the caller
+  // frees a copy); null when it has none.
+  RectList* (*regionRectList)(int handle, bool copy);
+  // The page masks of regions 2502 and 2503, null where blank; page
+  // preparation keeps them.
+  void (*pageMasks)(RastImage** mask2502, RastImage** mask2503);
+  // The label map's x and y shift at a pyramid level.
+  int32_t (*mapShiftX)(int level);
+  int32_t (*mapShiftY)(int level);
 };
 
 // Installs the hooks; null entries fall back to the defaults.
 void PrepHooksSet(const PrepHooks& hooks);
 RunList* PrepRegionRunList(int handle, bool* owned, int* shift);
 int PrepInvertedMaskBoxTest(const Fragment* fragment);
+RectList* PrepRegionRectList(int handle, bool copy);
+void PrepPageMasks(RastImage** mask2502, RastImage** mask2503);
+int32_t PrepMapShiftX(int level);
+int32_t PrepMapShiftY(int level);
 
 }  // namespace tvk

@@ -9,13 +9,13 @@
 #include <cstring>
 
 #include "core/regions.h"
-#include "pageprep/broken_print.h"
 #include "pageprep/auto_zone.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
-#include "pageprep/picture_mask.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/picture_mask.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"

@@ -19,7 +19,9 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "layout/layout_hooks.h"
+#include "pageprep/inverted_mask.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/zone_label_map.h"
 #include "raster/ccr.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
@@ -59,7 +61,8 @@ void LowerLayerHooksInstall() {
   RegionHooksSet(RegionHooks{RegionShapesStale, ZoneMapPaintRegions, RegionRunsExtent,
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
-  PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest});
+  PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest, RegionRectList, PageMasksGet, ZoneMapShiftXAt,
+                         ZoneMapShiftYAt});
   BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
   layout.recognizeRegion = RecognizeRegion;

@@ -54,8 +54,15 @@ struct TestPage {
     }
   }
   PrepPageImage Image() {
-    return PrepPageImage{
-        store.data() + static_cast<size_t>(32) * stride, kWidth, kRows, stride, 300, 300, false};
+    return PrepPageImage{store.data() + static_cast<size_t>(32) * stride,
+                         kWidth,
+                         kRows,
+                         stride,
+                         300,
+                         300,
+                         false,
+                         static_cast<size_t>(kRows) * stride,
+                         0};
   }
 };
 

@@ -271,14 +271,15 @@ bool Render(const Settings& s, const PageLayout& layout, const std::vector<std::
 int main(int argc, char** argv) {
   Settings s;
   if (std::string e = ParseArgs(argc, argv, s); !e.empty()) {
-    std::fprintf(stderr,
-                 "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
-                 "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] "
-                 "[--truth FILE] [--text FILE] "
-                 "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
-                 "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
-                 "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--zones-out FILE]\n",
-                 e.c_str());
+    std::fprintf(
+        stderr,
+        "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
+        "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] "
+        "[--truth FILE] [--text FILE] "
+        "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
+        "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
+        "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--zones-out FILE]\n",
+        e.c_str());
     return 2;
   }
   const PageLayout layout = LayoutOf(s);

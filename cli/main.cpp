@@ -25,6 +25,7 @@
 #include "cli/progress_bar.h"
 #include "cli/zone_file.h"
 #include "host/host_control.h"
+#include "module/tarvisk.h"
 #include "tvk/defines.h"
 
 namespace {
@@ -32,6 +33,7 @@ namespace {
 using namespace tvkcli;
 
 constexpr char kCharSetTable[] = "CharSetTable.chr";
+constexpr uint8_t kSetupFlag = 1;  // any non-zero recognition flag asks the module for its image set-up
 
 std::vector<HostCharRecord>& PageRecords() {
   static std::vector<HostCharRecord> records;
@@ -108,6 +110,12 @@ std::string FailureText(int status, int xDpi, int yDpi) {
 // Hands the page to the module (the host takes its bitmap over) and writes
 // its text; false after reporting a failure.
 bool RecognisePage(Run& run, const std::string& label, Page& page) {
+  if (int64_t{page.width} * page.rows > kTarviskMaxPagePixels) {
+    PageError(label, "image of " + std::to_string(page.width) + " x " + std::to_string(page.rows) +
+                         " pixels is too large (at most " + std::to_string(kTarviskMaxPagePixels) +
+                         " pixels a page)");
+    return false;
+  }
   if (!SettleResolution(label, run.options.dpi, page)) return false;
   std::vector<std::string> warnings;
   const std::vector<tvkhost::ZoneSpec> zones = ZonesOnPage(run.zones, page.width, page.rows, warnings);
@@ -125,8 +133,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   PageRecords().clear();
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
-  const int status =
-      run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
+  const int status = run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport,
+                                    CopyRecord, run.options.setup ? kSetupFlag : 0);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   const std::vector<tvkhost::DataFileFailure> failures = tvkhost::TakeDataFileFailures();
@@ -135,7 +143,12 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   // An aborted page, or one read without a language whose file failed, keeps
   // the text read, and still fails.
   const bool aborted = status == tvk::kErrAborted;
-  if (status != 0 && !aborted && failures.empty()) {
+  // A page the image set-up could not turn is read as it stands.
+  const bool unturned = status == tvk::kErrPageInParts && !PageRecords().empty();
+  if (unturned)
+    PageError(label, "the image set-up could not turn the page (status " + std::to_string(status) +
+                         "): it is read as it stands");
+  if (status != 0 && !aborted && !unturned && failures.empty()) {
     PageError(label, FailureText(status, xDpi, yDpi));
     return false;
   }

@@ -41,6 +41,7 @@ struct Registry {
   uint16_t list3521[kListEntries] = {};
   RegionIterState iter{};
   bool busy = false;
+  bool listsStale = false;  // the lists and counts wait for their next reader
 };
 
 Registry g;
@@ -67,9 +68,13 @@ void SortList(uint16_t* list, int n, int (*compare)(uint16_t, uint16_t)) {
   std::stable_sort(list + 1, list + 1 + n, [compare](uint16_t a, uint16_t b) { return compare(a, b) < 0; });
 }
 
+// The derived lists and counts, rebuilt from the slot table. A write only
+// marks them stale (and resets the iterators, as a rebuild does), so that
+// adding n regions costs one rebuild at the next read, not n.
 void RegionListsRebuild() {
   const bool busy = g.busy;
   g.busy = false;
+  g.listsStale = false;
   std::memset(g.list3520, 0, sizeof g.list3520);
   std::memset(g.list3521, 0, sizeof g.list3521);
   std::fill(std::begin(g.kindCount), std::end(g.kindCount), 0);
@@ -84,13 +89,22 @@ void RegionListsRebuild() {
     last = slot;
   }
   g.highest = last;
-  RegionIterReset(kRegionEverything);
   SortList(g.list3520, n3520, RegionKeyCompare10);
   SortList(g.list3521, n3521, RegionKeyCompare3);
   g.busy = busy;
 }
 
+void RegionListsFresh() {
+  if (g.listsStale) RegionListsRebuild();
+}
+
+void RegionListsChanged() {
+  g.listsStale = true;
+  RegionIterReset(kRegionEverything);
+}
+
 void RegionMaxOutlineUpdate() {
+  RegionListsFresh();
   int32_t most = 0;
   for (int slot = 1; slot <= g.highest; ++slot)
     if (g.slots[slot]) most = std::max(most, g.slots[slot]->outline.count);
@@ -98,7 +112,7 @@ void RegionMaxOutlineUpdate() {
 }
 
 void RegionRefresh() {
-  RegionListsRebuild();
+  RegionListsChanged();
   RegionMaxOutlineUpdate();
 }
 
@@ -216,6 +230,7 @@ int RegionsInit() {
 }
 
 int RegionIterNext(int handle) {
+  RegionListsFresh();
   const int cut = g.busy ? kRegionMaxApiSlot : kRegionMaxSlot;
   int32_t* iter = nullptr;
   int first, last;
@@ -303,7 +318,7 @@ int RegionPropsSet(int handle, int count, const PropRecord* requests, const Poin
     }
   }
   if (changes & kChKind) RegionKindChanged(r);
-  if (changes & (kChLists | kChKind)) RegionListsRebuild();
+  if (changes & (kChLists | kChKind)) RegionListsChanged();
   if (changes & (kChOutline | kChLanguage)) RegionMaxOutlineUpdate();
   if (outline && r->prop2 != kRegionTypeProtected) g_hooks.shapesChanged();
   if (r->prop33 == 2 && outline) return RegionRectsCheck(*r) == kOk ? slot : kErrRegionRects;
@@ -417,6 +432,7 @@ intptr_t RegionPropRaw(int handle, int id) {
 }
 
 int RegionKindCount(int kind) {
+  RegionListsFresh();
   return kind >= kRegionAll && kind <= kRegionKindLast ? g.kindCount[kind - kRegionAll] : kErrRegionHandle;
 }
 

@@ -58,6 +58,10 @@ using CharCallback = void (*)(HostCharRecord* record);
 // Resolutions of the pages the module takes, on either axis.
 inline constexpr int kTarviskMinDpi = 70;
 inline constexpr int kTarviskMaxDpi = 900;
+// The most pixels (width x rows) a page may have: a page of dense text this
+// large stays within 2 s of one core and 64 MB, and a letter or A4 page at
+// kTarviskMaxDpi fits. Larger pages are refused with -810.
+inline constexpr int64_t kTarviskMaxPagePixels = 80'000'000;
 
 // 0 on success or when already started; 202 when the engine or the
 // character-set table failed to start; 212 while another call runs.
@@ -72,6 +76,7 @@ TARVISK_API int TarviskQuit();
 //   -100 a page no bitmap has (width, rows or bytes per row below 1 or too
 //        small for the width, rows wider than the engine's stride) or a
 //        resolution outside kTarviskMinDpi..kTarviskMaxDpi;
+//   -810 a page of more than kTarviskMaxPagePixels pixels;
 //   -260 a text zone that is inverted or outside 0..32767;
 //   -530 the host gave no bitmap;
 //   -810, -130 page preparation does not support the page, or ran out of memory;

@@ -109,12 +109,6 @@ std::string FailureText(int status, int xDpi, int yDpi) {
 // Hands the page to the module (the host takes its bitmap over) and writes
 // its text; false after reporting a failure.
 bool RecognisePage(Run& run, const std::string& label, Page& page) {
-  if (int64_t{page.width} * page.rows > kTarviskMaxPagePixels) {
-    PageError(label, "image of " + std::to_string(page.width) + " x " + std::to_string(page.rows) +
-                         " pixels is too large (at most " + std::to_string(kTarviskMaxPagePixels) +
-                         " pixels a page)");
-    return false;
-  }
   if (!SettleResolution(label, run.options.dpi, page)) return false;
   std::vector<std::string> warnings;
   const std::vector<tvkhost::ZoneSpec> zones = ZonesOnPage(run.zones, page.width, page.rows, warnings);

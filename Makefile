@@ -5,7 +5,7 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench eval format clean data data-check
+.PHONY: all setup build demo check check-sanitize bench eval format clean data data-check data-lexicons
 
 all: build
 
@@ -33,12 +33,15 @@ check-sanitize: setup
 # Rebuilds the committed language data in data/ with the project's own
 # generator and writes data/MANIFEST.json; the same package versions give
 # byte-identical files.
+# The Debian word lists of the lexicons (scripts/setup.sh installs them).
+WORD_LISTS = wamerican wbritish wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish \
+	     wportuguese wbrazilian
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 # The line-confidence networks learn from the engine's readings of pages
 # through the data written first; the data is then written again with them.
 LANGGEN = $(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
 	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
-	  --package wamerican=$(call PKG_VERSION,wamerican) --package wbritish=$(call PKG_VERSION,wbritish)
+	  $(foreach p,$(WORD_LISTS),--package $(p)=$(call PKG_VERSION,$(p)))
 data: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples tvk-confsamples tarvisk-pagegen
@@ -53,6 +56,14 @@ data: setup $(BUILD)/CMakeCache.txt
 	/usr/bin/python3 tools/nettrain/train_conf.py --pagegen $(BUILD)/tools/pagegen/tarvisk-pagegen \
 	  --samples $(BUILD)/tools/nettrain/tvk-confsamples --data data --work $(BUILD)/nettrain/conf \
 	  --out tools/langgen/tables/latin1-main-nets.n
+	$(LANGGEN)
+
+# Rebuilds the files of data/ from the committed templates and networks
+# only (lexicons, character sets, language settings): seconds, not the
+# retraining of make data.
+data-lexicons: setup $(BUILD)/CMakeCache.txt
+	@bash scripts/setup.sh data
+	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen
 	$(LANGGEN)
 
 # Loads data/ through the engine's own loaders and checks it (also part of check).
@@ -70,6 +81,7 @@ bench: setup
 eval: build
 	@bash scripts/setup.sh eval
 	python3 tools/eval/run_eval.py --build $(BUILD) --jobs $(JOBS)
+	python3 tools/eval/run_mixed.py --build $(BUILD) --jobs $(JOBS)
 
 # Lays out every C++ source of the tree by .clang-format, in place.
 format:

@@ -24,8 +24,15 @@ void PyramidTarvisk(benchmark::State& state) {
   std::vector<uint8_t> store(static_cast<size_t>(stride) * (BenchPage::kHeight + 64), 0);
   const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(stride);
   std::copy(page.begin(), page.end(), store.begin() + 32 * stride);
-  const tvk::PrepPageImage image{
-      store.data() + 32 * stride, BenchPage::kWidth, BenchPage::kHeight, stride, 300, 300, false};
+  const tvk::PrepPageImage image{store.data() + 32 * stride,
+                                 BenchPage::kWidth,
+                                 BenchPage::kHeight,
+                                 stride,
+                                 300,
+                                 300,
+                                 false,
+                                 static_cast<size_t>(stride) * BenchPage::kHeight,
+                                 stride};
   for (auto _ : state) benchmark::DoNotOptimize(tvk::PagePrepRun(image, tvk::kPrepPreprocessWord, 0));
   tvk::EngineQuit();
 }

@@ -172,10 +172,6 @@ SpanSource* RegionGetSpanSource(int region) {
   return s;
 }
 
-bool SelectComponents(SpanSource*, int, SpanVector*, SpanVector*, SpanVector*, int32_t, int32_t) {
-  return false;
-}
-
 BlockSet* RegionGetBlockSet(int region) {
   SpanVector plain, selected, dropped;
   RegionObjectsEnsureValid();

@@ -126,7 +126,13 @@ void RegionChildSeparatorsAt(int region, std::vector<int32_t>* positions, int32_
 // no further region until it is given a new source).
 void BlockCursorForgetSet(const BlockSet* set);
 
-// Stand-in of component selection: the plain set is always used (false).
+// Region flag of a region with much texture: the strip analyser keeps it
+// whole.
+inline constexpr int32_t kRegionFlagTexture = 0x1000;
+
+// Whether to decompose a cleaned set: false keeps the plain set; true when
+// selected holds the text-like components (dropped the rest), chosen by
+// stroke-edge smoothness where the page's picture masks cover the region.
 bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVector* selected,
                       SpanVector* dropped, int32_t xDpi, int32_t yDpi);
 

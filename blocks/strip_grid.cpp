@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "blocks/block_set.h"
 #include "blocks/component_skew.h"
 #include "blocks/strip_analyzer.h"
 #include "core/int_histogram.h"
@@ -12,7 +13,7 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kFlagTextureRegion = 0x1000;  // set by component choice
+constexpr int32_t kFlagTextureRegion = kRegionFlagTexture;
 constexpr int32_t kMaxRunsPerRow = 4;
 constexpr uint32_t kSmoothedCap = 65535;
 
@@ -26,8 +27,8 @@ struct Cut {
 
 }  // namespace
 
-StripAnalyzer::StripAnalyzer(const BlockDecompParams& params, double skewAngle, int region, SpanList* components,
-                             BlockSet* blockSet)
+StripAnalyzer::StripAnalyzer(const BlockDecompParams& params, double skewAngle, int region,
+                             SpanList* components, BlockSet* blockSet)
     : region_(region),
       components_(components),
       blockSet_(blockSet),
@@ -118,7 +119,8 @@ void StripAnalyzer::PlaceStripCuts() {
   if (!empty)
     for (const SpanRef& c : components_->items) {
       const int32_t t = ShearedTop(c), b = ShearedBottom(c);
-      if (!(c->box.left < bounds_.right && c->box.right > bounds_.left && t < shearedBottom_ && b > shearedTop_))
+      if (!(c->box.left < bounds_.right && c->box.right > bounds_.left && t < shearedBottom_ &&
+            b > shearedTop_))
         continue;
       const int32_t h = std::max(c->box.Height(), 1);
       const int32_t v = std::min<int32_t>((static_cast<int32_t>(c->runCount) + h / 2) / h, kMaxRunsPerRow);
@@ -135,7 +137,8 @@ void StripAnalyzer::PlaceStripCuts() {
     float sum = 0;
     for (int32_t d = -half; d <= half; ++d)
       sum += static_cast<float>(a[static_cast<size_t>(half + k + d)]) * kernel[static_cast<size_t>(d + half)];
-    smooth[static_cast<size_t>(k)] = sum >= static_cast<float>(kSmoothedCap) ? kSmoothedCap : static_cast<uint32_t>(sum);
+    smooth[static_cast<size_t>(k)] =
+        sum >= static_cast<float>(kSmoothedCap) ? kSmoothedCap : static_cast<uint32_t>(sum);
   }
   std::vector<Cut> cuts{{0, 0}};
   for (int32_t s = 1; s < stripCount_; ++s) {

@@ -33,6 +33,7 @@ namespace {
 using namespace tvkcli;
 
 constexpr char kCharSetTable[] = "CharSetTable.chr";
+constexpr uint8_t kSetupFlag = 1;  // any non-zero recognition flag asks the module for its image set-up
 
 std::vector<HostCharRecord>& PageRecords() {
   static std::vector<HostCharRecord> records;
@@ -126,8 +127,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   PageRecords().clear();
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
-  const int status =
-      run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport, CopyRecord, 0);
+  const int status = run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport,
+                                    CopyRecord, run.options.setup ? kSetupFlag : 0);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   const std::vector<tvkhost::DataFileFailure> failures = tvkhost::TakeDataFileFailures();
@@ -136,7 +137,12 @@ bool RecognisePage(Run& run, const std::string& label, Page& page) {
   // An aborted page, or one read without a language whose file failed, keeps
   // the text read, and still fails.
   const bool aborted = status == tvk::kErrAborted;
-  if (status != 0 && !aborted && failures.empty()) {
+  // A page the image set-up could not turn is read as it stands.
+  const bool unturned = status == tvk::kErrPageInParts && !PageRecords().empty();
+  if (unturned)
+    PageError(label, "the image set-up could not turn the page (status " + std::to_string(status) +
+                         "): it is read as it stands");
+  if (status != 0 && !aborted && !unturned && failures.empty()) {
     PageError(label, FailureText(status, xDpi, yDpi));
     return false;
   }

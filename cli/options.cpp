@@ -65,6 +65,10 @@ bool TakesValue(const std::string& name) {
 bool SetFlag(const std::string& name, Options& o) {
   if (name == "--stats") return o.stats = true;
   if (name == "--quiet") return o.quiet = true;
+  if (name == "--no-setup") {
+    o.setup = false;
+    return true;
+  }
   if (name == "--help" || name == "-h") return o.help = true;
   if (name == "--version") return o.version = true;
   return false;
@@ -134,6 +138,8 @@ std::string UsageText() {
          "                  made bilevel at level L)\n"
          "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
          "  --module PATH   recognition module to load (default: next to tarvisk)\n"
+         "  --no-setup      no image set-up: read the page as given, without inverting a\n"
+         "                  dark page, turning a sideways page or straightening a tilt\n"
          "  --quiet         no progress bar\n"
          "  --help          show this text\n"
          "  --version       show the version\n";

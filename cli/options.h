@@ -19,6 +19,7 @@ struct Options {
   std::string lcsFile;
   bool stats = false;
   bool quiet = false;
+  bool setup = true;  // the module's image set-up (dark page, orientation, deskew)
   bool help = false;
   bool version = false;
   std::vector<std::string> images;

@@ -10,6 +10,7 @@
 
 #include "blocks/block_services.h"
 #include "core/regions.h"
+#include "core/state_vars.h"
 #include "core/steps/engine_steps.h"
 #include "core/steps/page_steps.h"
 #include "core/streams.h"
@@ -19,14 +20,13 @@
 #include "module/module_state.h"
 #include "module/plyx_reader.h"
 #include "module/zone_assign.h"
+#include "pageprep/prep_flags.h"
 #include "tvk/defines.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int32_t kImageModeFlagged = 0x20001;
-constexpr int32_t kImageModePlain = 0x20000;
 constexpr int32_t kFormatRawRows = 6;
 constexpr int32_t kZoneKindText = 12;
 
@@ -61,16 +61,36 @@ int HostPageCheck(const CImage* image, const ImageAreaDesc& d) {
   return kOk;
 }
 
+constexpr int32_t kVoteUpsideDown = -2;
+
+bool HostZonesGiven(const CImage* image) {
+  for (int32_t i = 0; image->zones && i < image->zoneCount; ++i)
+    if (ZoneHandedOver(image->zones[i])) return true;
+  return false;
+}
+
+// The image set-up of a flagged call: automatic zoning when the host handed
+// over no zones; with host zones the page keeps the frame they were drawn in.
+uint32_t SetupWord(const CImage* image) {
+  if (HostZonesGiven(image)) return kPrepSetupWord & ~kPrepOrientTurn;
+  return kPrepSetupWord | kPrepZoning;
+}
+
 // What the page road hands back to the call.
 struct PageOutcome {
   int result = kOk;
   int64_t recognitionMs = 0;
   std::vector<HostCharRecord> records;
+  bool readAgain = false;  // found upside down: to be read again a half turn on
+  int setupResult = kOk;   // the image set-up's code; the page was read all the same
 };
 
 // Checks, declares, acquires and prepares the host's page with its zones:
-// 0, or the code of the step that refused it.
-int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
+// 0, or the code of the step that refused it. A non-zero set-up word runs
+// the image set-up once the page is acquired; a set-up that fails (a page
+// too large to turn, say) leaves the page to be read as it stands, and its
+// code in *setupResult.
+int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord, int* setupResult) {
   if (int r = HostPageCheck(image, desc); r != kOk) return r;
   if (int r = PageImageLoad(1, kFormatRawRows, desc.xResolution, desc.yResolution, 0, 0, desc.rows,
                             desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
@@ -82,6 +102,7 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits) {
   page.Setup(bits, bytes, bytes, 0);
   if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
   ZonesToRegions(image);
+  if (setupWord) *setupResult = ImageModeSet(static_cast<int32_t>(setupWord));
   return PagePreprocess(1);
 }
 
@@ -96,13 +117,20 @@ void WriteHostDocument(int format) {
 
 // Recognises the prepared page, writes it out and hands its characters to
 // the host; stops handing them over once a callback asked the module to quit.
-void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, PageOutcome& out) {
+// With turnable set, a page that recognition found upside down is not
+// handed over but marked to be read again.
+void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, bool turnable, PageOutcome& out) {
   ProgressPhaseSet(kPhaseRecognition);
   const int64_t recStart = NowMs();
   const int recognised = PageRecognizeAll();
   out.recognitionMs = NowMs() - recStart;
   // An aborted recognition still hands over what it read, then says so.
   if (recognised == kErrAborted || recognised == kErrNoLanguageData) out.result = recognised;
+  if (turnable && recognised == kOk && StateVarGet(kStateUpsideDownVote) == kVoteUpsideDown &&
+      !HostZonesGiven(image)) {
+    out.readAgain = true;
+    return;
+  }
 
   ProgressPhaseSet(kPhaseOutput);
   // Format 3 is written from the page before it is formatted, the others after.
@@ -185,7 +213,6 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     return data.shape;
   }
   ProgressStart(progress);
-  ImageModeSet(flag ? kImageModeFlagged : kImageModePlain);
 
   ImageAreaDesc desc{};
   uint8_t* bits = nullptr;
@@ -193,8 +220,20 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   const int status = RecGetImgArea(image, 0, 0, &desc, &bits);
   PageOutcome page;
   if (status == 0 && !bits) page.result = kErrNoImage;
-  if (status == 0 && bits && (page.result = PageIn(image, desc, bits)) == kOk)
-    PageOut(image, lexicon, onChar, page);
+  const uint32_t setup = flag ? SetupWord(image) : 0;
+  if (status == 0 && bits && (page.result = PageIn(image, desc, bits, setup, &page.setupResult)) == kOk)
+    PageOut(image, lexicon, onChar, flag != 0, page);
+  if (page.readAgain) {
+    PageCleanUp(bits);
+    PageOpen();
+    page = PageOutcome{};
+    bits = nullptr;
+    RecSetImgFormat(0, 4, 0);
+    const int again = RecGetImgArea(image, 0, 0, &desc, &bits);
+    if (again != 0 || !bits) page.result = again != 0 ? again : kErrNoImage;
+    else if ((page.result = PageIn(image, desc, bits, setup | kPrepTurnHalf, &page.setupResult)) == kOk)
+      PageOut(image, lexicon, onChar, false, page);
+  }
   if (stats) stats[0] = static_cast<int32_t>(page.records.size());
   PageCleanUp(bits);
   ProgressFinish();
@@ -204,7 +243,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     stats[5] = static_cast<int32_t>((NowMs() - start) / 1000);
   }
   if (status != 0) return status;
-  return page.result != kOk ? page.result : data.language;
+  if (page.result != kOk) return page.result;
+  return page.setupResult != kOk ? page.setupResult : data.language;
 }
 
 }  // namespace tvk

@@ -9,8 +9,12 @@
 #include <cstring>
 
 #include "core/regions.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
+#include "pageprep/mask_regions.h"
+#include "pageprep/picture_mask.h"
+#include "pageprep/orient_detect.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -199,6 +203,27 @@ void WorkFree(int id) { RastFree(&W(id)); }
 // The level-1 copy of PageCopyL0 into PageCopyL1 (threshold 1).
 int CopyL1Rebuild() { return RastResult(RastReduce2(W(kWorkCopyL0), W(kWorkCopyL1), 1, kConvert)); }
 
+// The picture mask at level 1; with pictures, the expanded mask taken out
+// of the level-0 page copy.
+int PicturesFind(uint32_t flags, int* pictures) {
+  const int r =
+      PagePassPictureMask(W(kWorkSolidL2), W(kWorkCopyL2), W(kMaskPicture), pictures, !(flags & kPrepZoning));
+  if (r != 0 || !*pictures) return RastResult(r);
+  const int e = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
+  if (e == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  return RastResult(e);
+}
+
+// Regions 2502 (from the auxiliary output, blank without picture
+// segmentation) and 2503 (the picture mask).
+int MaskRegionsMake() {
+  RastImage* auxOut = RastClone(W(kMaskAux), false);
+  if (!auxOut) return kPrepNoMemory;
+  const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
+  RastFree(&auxOut);
+  return r;
+}
+
 int PipelineEnd(int result) {
   Observe(1);
   PagePipelineFree();
@@ -268,13 +293,27 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   WorkFree(kWorkAuxL1);
   PipelineCheckpoint();
   if (reverseVideoOnly || result != kPrepOk) return PipelineEnd(result);
-  // Picture, rule and orientation passes are not built: their masks stay
-  // blank and the page counts as upright.
   PipelineCheckpoint();
-  if (mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  int pictures = 0;
+  result = PicturesFind(flags, &pictures);
+  PipelineCheckpoint();
+  // Rule passes are not built: their masks stay blank.
+  if (mode == kPrepModeOrientOnly || (flags & (kPrepOrientTest | kPrepOrientTurn))) {
+    int turned = 0;
+    const int oriented = OrientDetect(W(kWorkCopyL0), &turned);
+    if (oriented != kPrepOk) return PipelineEnd(oriented);
+    if (turned || mode == kPrepModeOrientOnly) return PipelineEnd(result);
+  }
+  PipelineCheckpoint();
+  if ((flags & kPrepBrokenTest) && BrokenPrintTest(page)) {
+    PipelineCheckpoint();
+    PagePrepRetrySet();
+    return PipelineEnd(kPrepOk);
+  }
   RulesRegionCreate();
   PipelineCheckpoint();
-  result = CopyL1Rebuild();
+  if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
+  if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
   PagePrepDoneSet();
   return PipelineEnd(result);

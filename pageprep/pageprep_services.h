@@ -21,7 +21,9 @@ struct PrepPageImage {
   uint8_t* bits;  // image row 0
   int32_t width, rows, bytesPerRow;
   int32_t xResolution, yResolution;
-  bool inParts;  // the page is held in several parts
+  bool inParts;          // the page is held in several parts
+  size_t capacity;       // bytes from bits on that image rows may fill
+  int32_t marginStride;  // largest stride whose 32 rows fit each blank margin
 };
 
 // Where a service below says "nothing yet" it answers as a page without
@@ -64,8 +66,13 @@ int ZoneMapCreate();
 // Strip buffers for pages of n pixels on their longer side (nothing yet).
 void StripBufferAlloc(int n);
 // The image set-up on the page with a flags word (prep_flags.h); 0 or an
-// engine code.
-int ImageSetupRun(const PrepPageImage& page, uint32_t flags);
+// engine code. A turn updates the page's geometry and resolutions in place
+// (the caller re-lays its page record out from them); a refused turn (-810
+// for two turn bits, -800 for a page that does not fit its buffer) leaves
+// the page as it was and the set-up goes on.
+int ImageSetupRun(PrepPageImage& page, uint32_t flags);
+// Set by a set-up that repaired broken print; for the page's recognition.
+bool BrokenPrintMode();
 // Whether the last image set-up produced a re-laid-out page (false until
 // the pipeline exists); ImageSetupSucceededClear forgets it.
 bool ImageSetupSucceeded();

@@ -10,14 +10,18 @@
 
 #include "core/lifetime_pools.h"
 #include "core/progress.h"
+#include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/page_pipeline.h"
+#include "pageprep/page_turn.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_image_stats.h"
+#include "pageprep/skew_correct.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/strel.h"
 #include "tvk/defines.h"
@@ -27,6 +31,12 @@ namespace {
 
 constexpr int kOutlineKindPolygon = 1;
 constexpr int kPrepRowStep = 4;  // bytes per row must be a multiple of it
+constexpr int kSetupRetries = 2;
+constexpr int32_t kPrintQualityBroken = 3;
+// What a retry keeps of the flags: no turn, test, inversion or preprocessing
+// bit; the repair retry also drops the broken-print test.
+constexpr uint32_t kPrepRetryTurnKeep = 0x76a646;
+constexpr uint32_t kPrepRetryRepairKeep = 0x762646;
 
 struct PrepState {
   PrepPageImage page{};
@@ -35,6 +45,7 @@ struct PrepState {
   bool retry = false;
   bool succeeded = false;
   bool altPasses = false;
+  bool brokenPrint = false;  // set by a set-up with repair; read by recognition
   int previousPool = 0;
   int32_t savedInversion = 0;
 } g_prep;
@@ -44,6 +55,7 @@ void ImageSetupEnter() {
   StateVarSet(kStateWordVar, static_cast<int32_t>(kStImageSetup));
   PPSelectLifetime(kLifeCall, &g_prep.previousPool);
   g_prep.retry = false;
+  PageUprightSet();
   PagePrepStateInit();
 }
 
@@ -73,10 +85,109 @@ int PagePipelineDispatch(const PrepPageImage& page, uint32_t flags) {
   g_prep.altPasses = (flags & kPrepAltPasses) != 0;
   if (result == kPrepOk && page.bytesPerRow % kPrepRowStep != 0) result = kPrepUnsupported;
   if (result == kPrepOk && (flags & kPrepInvert)) result = PageInvert(page);
+  if (result == kPrepOk && (flags & kPrepRepair)) result = BrokenPrintRepair(page);
   if (result == kPrepOk && (flags & kPrepPipelineBits)) result = PagePrepRun(page, flags, kPrepModeFull);
   g_prep.ready = result == kPrepOk;
   RegionPropSet(kRegionPage, kRpShapeKind, outlineKind);
   return PagePrepResultMap(result);
+}
+
+// Flags that turn or change the page clear the upright flag and pipeline
+// done before anything runs.
+void ImageSetupPreFlags(uint32_t flags) {
+  if (flags & (kPrepOrientTurn | kPrepOrientTest)) PageUprightClear();
+  if (flags & (kPrepRepair | kPrepTurnQuarterA | kPrepTurnQuarterB | kPrepInvert)) g_prep.done = false;
+}
+
+// The page was turned: the page frame follows and the masks of the old
+// frame go; a quarter turn also rebuilds the label map unless zoning does.
+int PageTurnedRebuild(uint32_t turn, uint32_t flags) {
+  PageFrameSet(g_prep.page.width, g_prep.page.rows);
+  InvertedMaskFree();
+  PageMasksFree();
+  if (turn == kPrepTurnHalf || (flags & kPrepZoning)) return kOk;
+  PagePrepFreeAll();
+  return PagePrepResultMap(ZoneMapCreate());
+}
+
+int PageTurn(uint32_t flags) {
+  const int r = PageRotateOrtho(g_prep.page, flags);
+  if (r != kPrepOk) return PagePrepResultMap(r);
+  PagePrepDoneClear();
+  return PageTurnedRebuild(flags & kPrepTurnBits, flags);
+}
+
+// Dark-page test, inversion and repair on the page image.
+int ImageSetupImageSteps(uint32_t& flags) {
+  int result = kOk;
+  if (flags & (kPrepDarkTest | kPrepDarkInvert)) {
+    bool dark = false;
+    result = PagePrepResultMap(PageDarkTest(g_prep.page, &dark));
+    flags &= ~kPrepInvert;
+    if (result == kOk && dark && (flags & kPrepDarkInvert)) {
+      flags |= kPrepInvert;
+      g_prep.done = false;
+    }
+  }
+  if (result == kOk && (flags & kPrepInvert)) {
+    flags &= ~kPrepInvert;
+    result = PagePipelineDispatch(g_prep.page, kPrepInvert);
+  }
+  if (result == kOk && (flags & kPrepRepair)) {
+    flags &= ~(kPrepRepair | kPrepBrokenTest);
+    result = PagePipelineDispatch(g_prep.page, kPrepRepair);
+  }
+  return result;
+}
+
+// An asked turn; a refused one (two turn bits, a page that does not fit)
+// leaves the page as it was and the set-up goes on.
+int ImageSetupTurnStep(uint32_t& flags) {
+  if (flags & kPrepTurnBits) {
+    const int r = PageTurn(flags);
+    if (r == kErrNoMemory) return r;
+    flags &= ~kPrepTurnBits;
+  }
+  return kOk;
+}
+
+// Skew, the orientation test and the passes of the flags.
+int ImageSetupPassStep(uint32_t flags) {
+  if (SkewCorrect(flags) < 0) return kErrPageInParts;
+  if (SkewPending() && (flags & (kPrepOrientTurn | kPrepOrientTest))) {
+    const int r = PagePrepRun(g_prep.page, 0, kPrepModeOrientOnly);
+    if (r != kPrepOk) return PagePrepResultMap(r);
+    if (!PageUpright()) return kOk;
+    if (SkewCorrect(flags) < 0) return kErrPageInParts;
+    return PagePipelineDispatch(g_prep.page, flags & ~(kPrepOrientTurn | kPrepOrientTest));
+  }
+  return PagePipelineDispatch(g_prep.page, flags);
+}
+
+// The page was found turned: a quarter turn, skew measured again on the
+// turned page, the passes again.
+int ImageSetupRetryRotated(uint32_t& flags) {
+  flags &= kPrepRetryTurnKeep;
+  if (int r = PageTurn(kPrepTurnQuarterA); r != kOk) return r;
+  PageUprightSet();
+  SkewStateReset();
+  if (SkewCorrect(flags) < 0) return kErrPageInParts;
+  PagePrepFreeAll();
+  if (int r = PagePrepResultMap(ZoneMapCreate()); r != kOk) return r;
+  return PagePipelineDispatch(g_prep.page, flags);
+}
+
+// The broken-print test fired: the passes again with the repair first.
+int ImageSetupRetryRepair(uint32_t& flags, uint32_t before) {
+  SettingSet(kSettingImageMode, kPrintQualityBroken);
+  flags &= kPrepRetryRepairKeep;
+  g_prep.retry = false;
+  PagePrepFreeAll();
+  PagePrepStateInit();
+  if (int r = PagePrepResultMap(ZoneMapCreate()); r != kOk) return r;
+  if (SkewCorrect(before) < 0) return kErrPageInParts;
+  g_prep.brokenPrint = true;
+  return PagePipelineDispatch(g_prep.page, flags | kPrepRepair);
 }
 
 }  // namespace
@@ -115,6 +226,8 @@ int PagePrepStateInit() {
 
 void PageRotationReset() {
   g_prep.done = false;
+  PageRotationAccumulatedClear();
+  SkewStateReset();
   StateVarSet(kStatePageRotation, 0);
 }
 
@@ -153,6 +266,7 @@ int PreprocessRun(const PrepPageImage& page) {
   } else {
     PagePrepFreeAll();
     result = PagePrepResultMap(ZoneMapCreate());
+    SkewCorrect(kPrepPreprocess);
     if (result == kOk) result = PagePrepResultMap(InvertedMaskCreate());
     if (result == kOk) result = PagePipelineDispatch(page, kPrepPreprocessWord);
   }
@@ -161,22 +275,38 @@ int PreprocessRun(const PrepPageImage& page) {
   return result;
 }
 
-int ImageSetupRun(const PrepPageImage& page, uint32_t flags) {
+int ImageSetupRun(PrepPageImage& page, uint32_t flags) {
   ImageSetupEnter();
   g_prep.page = page;
-  if (flags & (kPrepRepair | kPrepTurnQuarterA | kPrepTurnQuarterB | kPrepInvert)) g_prep.done = false;
+  ImageSetupPreFlags(flags);
   g_prep.savedInversion = RegionPropGet(kRegionPage, kRpInversion);
   RegionPropSet(kRegionPage, kRpInversion, 0);
+  if (flags & kPrepRepair) g_prep.brokenPrint = true;
+  if (flags & (kPrepRepair | kPrepTopBandClass3)) SettingSet(kSettingImageMode, kPrintQualityBroken);
   int result = kOk;
   if (flags & kPrepZoning) {
     PagePrepFreeAll();
     result = PagePrepResultMap(ZoneMapCreate());
   }
-  if (result == kOk) result = PagePipelineDispatch(page, flags);
-  if ((flags & kPrepZoning) && result == kOk) g_prep.succeeded = true;
+  if (result == kOk) result = ImageSetupImageSteps(flags);
+  if (result == kOk) result = ImageSetupTurnStep(flags);
+  if (result == kOk) result = ImageSetupPassStep(flags);
+  const uint32_t before = flags;
+  for (int retry = 0; retry < kSetupRetries && result == kOk; ++retry) {
+    const bool turnAgain = !PageUpright() && (flags & kPrepOrientTurn);
+    if (!turnAgain && !g_prep.retry) break;
+    PagePrepDoneClear();
+    result = turnAgain ? ImageSetupRetryRotated(flags) : ImageSetupRetryRepair(flags, before);
+  }
+  // Zoning that made no zone leaves the page to the whole-page zone.
+  if ((flags & kPrepZoning) && result == kOk && RegionKindCount(kRegionKindUserZone) > 0)
+    g_prep.succeeded = true;
+  page = g_prep.page;
   ImageSetupLeave();
   RegionPropSet(kRegionPage, kRpInversion, g_prep.savedInversion);
   return result;
 }
+
+bool BrokenPrintMode() { return g_prep.brokenPrint; }
 
 }  // namespace tvk

@@ -42,6 +42,13 @@ inline constexpr uint32_t kPrepPipelineBits =
     kPrepOrientTurn | kPrepBrokenTest | kPrepClassQuality | kPrepClassTopBand | kPrepPreprocess |
     kPrepPictureAux | kPrepReverseVideo | kPrepRegionStats;
 static_assert(kPrepPipelineBits == 0x7e92c6);
+// The set-up word of the module's road, run once the page is acquired when
+// the host's recognition flag is non-zero: the dark-page test with
+// inversion, the broken-print test with repair when it fires, the
+// orientation test with the automatic turn, and deskew. The road adds
+// kPrepZoning when the host handed over no user zones, and leaves out
+// kPrepOrientTurn when it did (the host's zones fix the page's frame).
+inline constexpr uint32_t kPrepSetupWord = kPrepDarkInvert | kPrepBrokenTest | kPrepOrientTurn | kPrepDeskew;
 // The turn bits of the image set-up.
 inline constexpr uint32_t kPrepTurnBits = kPrepTurnQuarterA | kPrepTurnQuarterB | kPrepTurnHalf;
 

@@ -7,14 +7,17 @@ cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtiff-dev libtiff-tools libpng-dev libfreetype-dev fonts-dejavu-core
           libleptonica-dev netpbm imagemagick poppler-utils python3 python3-numpy time
-          wamerican wbritish fonts-liberation2 libjpeg62-turbo-dev ghostscript chromium)
+          wamerican wbritish fonts-liberation2 libjpeg62-turbo-dev ghostscript chromium
+          wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish wportuguese wbrazilian)
 # The fonts of the evaluation tiers, from the tier table (package: field 4).
 mapfile -t EVAL_FONTS < <(awk -F, '!/^#/ && NF == 7 && ($3 == "dev" || $3 == "test") { print $4 }' \
                           tools/fonts/tiers.csv | sort -u)
 PACKAGES+=("${EVAL_FONTS[@]}")
 for group in "$@"; do
   case "$group" in
-    eval) PACKAGES+=(tesseract-ocr tesseract-ocr-eng) ;;
+    eval) PACKAGES+=(tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-spa
+                   tesseract-ocr-ita tesseract-ocr-nld tesseract-ocr-swe tesseract-ocr-nor tesseract-ocr-dan
+                   tesseract-ocr-por) ;;
     bench) PACKAGES+=(libtesseract-dev tesseract-ocr-eng) ;;
     format) PACKAGES+=(clang-format) ;;
     # The fonts that train the language data (make data only).

@@ -15,6 +15,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/prep_flags.h"
 #include "pageprep/stroke_class.h"
 #include "raster/img_decode.h"
 #include "recog/recog_services.h"
@@ -193,9 +194,16 @@ int AcqReadStep(PagePart* part, const StreamCallbacks* in, int32_t* status, bool
 // The page as page preparation reads it: the declared rows of the page's
 // one part, with the buffer's blank margin rows around them.
 PrepPageImage PrepImageOfPage() {
-  return PrepPageImage{g_page.builtIn.start, g_page.pageWidth,       g_page.declaredRows,
-                       g_page.bytesPerRow,   g_page.declXResolution, g_page.declYResolution,
-                       g_page.partCount > 1};
+  const size_t margins = 2 * g_page.marginBytes;
+  return PrepPageImage{g_page.builtIn.start,
+                       g_page.pageWidth,
+                       g_page.declaredRows,
+                       g_page.bytesPerRow,
+                       g_page.declXResolution,
+                       g_page.declYResolution,
+                       g_page.partCount > 1,
+                       g_page.bufferSize > margins ? g_page.bufferSize - margins : 0,
+                       static_cast<int32_t>(g_page.marginBytes / 32)};
 }
 
 EngineCode AcqFail(int code) {
@@ -379,11 +387,32 @@ EngineCode PageRecognizeAll() {
   return ToEngineCode(result);
 }
 
+namespace {
+
+// The page record after the set-up turned the page: its geometry, and the
+// resolutions a quarter turn exchanged.
+void PageTurnedRelayout(const PrepPageImage& page) {
+  const bool swapped = page.xResolution != g_page.declXResolution;
+  if (swapped) std::swap(g_page.declXResolution, g_page.declYResolution);
+  g_page.builtIn.width = page.width;
+  g_page.builtIn.bytesPerRow = page.bytesPerRow;
+  PagePart block = g_page.builtIn;
+  block.rows = page.rows;
+  PageGeometrySet(block, swapped ? static_cast<uint32_t>(kPrepTurnQuarterA) : 0u);
+  g_page.pageRows = page.rows;
+}
+
+}  // namespace
+
 EngineCode ImageModeSet(int32_t mode) {
   if (int e = ApiGuard(kGuardImageModeSet); e != kOk) return ToEngineCode(e);
   RegionIterState saved;
   RegionIterSave(&saved);
-  const int result = ImageSetupRun(PrepImageOfPage(), static_cast<uint32_t>(mode));
+  const PrepPageImage before = PrepImageOfPage();
+  PrepPageImage page = before;
+  const int result = ImageSetupRun(page, static_cast<uint32_t>(mode));
+  if (page.width != before.width || page.rows != before.rows || page.bytesPerRow != before.bytesPerRow)
+    PageTurnedRelayout(page);
   RegionIterRestore(&saved);
   return ToEngineCode(result);
 }

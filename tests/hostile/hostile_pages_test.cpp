@@ -102,8 +102,9 @@ struct Outcome {
 
 class HostilePages : public ::testing::Test {
  protected:
-  // tarvisk --stats on the page (with the zones, when given).
-  Outcome Read(const Page& page, const std::vector<std::string>& zones = {}) {
+  // tarvisk --stats on the page (with the zones, when given; without the
+  // image set-up when setup is false).
+  Outcome Read(const Page& page, const std::vector<std::string>& zones = {}, bool setup = true) {
     const std::string pagePath = dir_.Path("page.pbm"), zonePath = dir_.Path("zones.txt");
     WriteFile(pagePath, page.Pbm());
     std::vector<std::string> argv = {BuildPath("cli/tarvisk"), "--quiet", "--stats", "--data",
@@ -114,6 +115,7 @@ class HostilePages : public ::testing::Test {
       WriteFile(zonePath, text);
       argv.insert(argv.end(), {"--zones", zonePath});
     }
+    if (!setup) argv.push_back("--no-setup");
     argv.push_back(pagePath);
     Outcome o{RunProgram(argv, {}, "/dev/null", 10 * kSecondsLimit), ""};
     for (const std::string& line : Lines(o.run.err))
@@ -245,16 +247,18 @@ TEST_F(HostilePages, ThousandsOfZonesAndNestedZonesFinishWithinBudget) {
   ExpectWithinBudget(Read(black, nested), "1000 nested zones on a black page");
 }
 
-// A solid black block, page or zone, is no text: nothing is read, and it is
-// counted as set aside. Long thin solids (I, l, rules) are still glyphs.
+// A solid black block, page or zone, is no text: nothing is read, and read
+// as given it is counted as set aside (the image set-up inverts the dark
+// page first). Long thin solids (I, l, rules) are still glyphs.
 TEST_F(HostilePages, SolidBlackBlocksReadNothing) {
   Page black(kLetterWidth, kLetterHeight);
   std::fill(black.bits.begin(), black.bits.end(), 0xFF);
   for (const char* zone : {"0 0 49 49", "100 100 400 300", "10 10 60 40"}) {
-    const Outcome o = Read(black, {zone});
+    const Outcome o = Read(black, {zone}, false);
     ExpectWithinBudget(o, zone);
     EXPECT_EQ(StatOf(o.stats, "characters"), 0) << zone << ": " << o.run.out;
     EXPECT_GT(StatOf(o.stats, "noise_components"), 0) << zone << ": " << o.stats;
+    EXPECT_EQ(StatOf(Read(black, {zone}).stats, "characters"), 0) << zone << " set up";
   }
   Page block(600, 600);
   block.Fill([](int32_t x, int32_t y) { return x >= 100 && x < 300 && y >= 200 && y < 300; });

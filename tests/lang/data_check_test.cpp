@@ -15,7 +15,9 @@
 namespace tvk::langtest {
 namespace {
 
-constexpr const char* kFiles[] = {"latin1.shp", "english.lng", "CharSetTable.chr"};
+constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng", "french.lng",
+                                  "spanish.lng", "italian.lng", "dutch.lng",  "swedish.lng",
+                                  "norsk.lng",   "danish.lng",  "port.lng",   "CharSetTable.chr"};
 
 TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const char* build = std::getenv("TVK_BUILD_DIR");

@@ -1,6 +1,7 @@
 // The lexicon compiler: word classes from the spellings of the lists, and
 // compiled bodies that the engine's walker enumerates back to exactly the
 // words given, across plain and dense lists and several node segments.
+#include <algorithm>
 #include <random>
 
 #include "tests/lang/lang_fixture.h"
@@ -52,6 +53,48 @@ TEST_F(LexiconCompiler, ClassesFollowTheSpellingsOfTheLists) {
   EXPECT_EQ(lex.words, (langgen::LexiconWords(expected.begin(), expected.end())));
   EXPECT_EQ(lex.exactForms, (std::vector<std::string>{"McDonald"}));
   EXPECT_EQ(lex.dropped, 2u);  // a control character and a character without a code
+}
+
+// A language's own letters are native and its capitals follow them; a word
+// with a letter foreign to it is dropped, then the shortest words are kept
+// (ties in byte order) with their exact forms.
+TEST_F(LexiconCompiler, ALanguageKeepsItsOwnLettersAndItsShortestWords) {
+  langgen::LanguageConfig german;
+  german.native = "\xC3\xA4\xC3\xB6\xC3\xBC\xC3\x9F";  // a, o, u with diaeresis, sharp s
+  langgen::LanguageSet set;
+  std::string error;
+  ASSERT_TRUE(langgen::LanguageSetOf(langtest::Table(), german, &set, &error)) << error;
+  const std::vector<uint8_t> foreign = langgen::ForeignLetters(langtest::Table(), set);
+  for (const int code : {0xE4, 0xC4, 0xF6, 0xD6, 0xFC, 0xDC, 0xDF, 0x61, 0x5A})
+    EXPECT_EQ(std::count(foreign.begin(), foreign.end(), code), 0) << code;
+  for (const int code : {0xE9, 0xC9, 0xF1, 0xE5})
+    EXPECT_EQ(std::count(foreign.begin(), foreign.end(), code), 1) << code;
+
+  const std::vector<std::string> list = {
+      "Gr\xC3\xB6\xC3\x9F"
+      "e",
+      "caf\xC3\xA9",
+      "ab",
+      "ba",
+      "aa",
+      "McBain",
+      "zzzzzzz"};
+  langgen::EnglishLexicon lex = langgen::LexiconBuild({{&list, kLexCommon}}, fold_);
+  langgen::LexiconCap(0, foreign, fold_, &lex);
+  EXPECT_EQ(lex.words.count("caf\xE9"), 0u);
+  EXPECT_EQ(lex.words.size(), 6u);
+  langgen::LexiconCap(5, foreign, fold_, &lex);
+  EXPECT_EQ(lex.words, (langgen::LexiconWords{{"aa", kLexCommon},
+                                              {"ab", kLexCommon},
+                                              {"ba", kLexCommon},
+                                              {"gr\xF6\xDF"
+                                               "e",
+                                               kLexCommon | kLexCapital},
+                                              {"mcbain", kLexCommon | kLexExactForm}}));
+  EXPECT_EQ(lex.exactForms, (std::vector<std::string>{"McBain"}));
+  langgen::LexiconCap(3, foreign, fold_, &lex);
+  EXPECT_TRUE(lex.exactForms.empty());
+  EXPECT_EQ(lex.words.size(), 3u);
 }
 
 TEST_F(LexiconCompiler, BodiesEnumerateBackToTheirWords) {

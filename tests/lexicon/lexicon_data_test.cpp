@@ -7,9 +7,11 @@
 #include <random>
 #include <set>
 
+#include "lang/lang_services.h"
 #include "lang/lexicon_data.h"
 #include "tests/lang/lang_fixture.h"
 #include "tests/lexicon/lexicon_fixture.h"
+#include "tools/langgen/word_lists.h"
 
 namespace tvk::lextest {
 namespace {
@@ -116,6 +118,71 @@ TEST_F(LexiconData, NonWordsAndMutationsAreRarelyFound) {
   EXPECT_LE(randomHits, kProbes / 100);
   EXPECT_LE(mutationHits, kProbes / 100);
 }
+
+// The other languages of code page 1252: each file carries its number and
+// its own lexicon, walked whole and held against its word lists; the
+// language's own letters are native and other accented letters foreign;
+// with the shape file it stays inside the loaded-data budget.
+struct OtherLanguage {
+  const char* name;
+  int number;
+  const char* word;     // a listed word with a native letter, as listed
+  const char* foreign;  // an accented letter (cp1252) foreign to the language
+};
+
+void PrintTo(const OtherLanguage& l, std::ostream* os) { *os << l.name; }
+
+class LanguageData : public langtest::LangTest, public testing::WithParamInterface<OtherLanguage> {};
+
+TEST_P(LanguageData, LoadsWithItsNumberAndGivesBackItsWordLists) {
+  const OtherLanguage& l = GetParam();
+  const std::string file = std::string(l.name) + ".lng";
+  ASSERT_EQ(langtest::LoadBytes(ShpFileLoad, langtest::DataFile("latin1.shp")), 1252);
+  ASSERT_EQ(langtest::LoadBytes(LngFileLoad, langtest::DataFile(file)), l.number);
+  EXPECT_LT(langtest::DataFile("latin1.shp").size() + langtest::DataFile(file).size(), kLoadedBudget);
+
+  langgen::LanguageConfig config;
+  std::string error;
+  ASSERT_TRUE(langgen::LanguageConfigRead(
+      langtest::SourcePath("tools/langgen/tables/" + std::string(l.name) + ".txt"), &config, &error))
+      << error;
+  std::vector<langgen::WordListSource> sources;
+  ASSERT_TRUE(langgen::WordListsRead(config, "/usr/share/dict", &sources, &error)) << error;
+  std::vector<langgen::WordList> lists;
+  for (const langgen::WordListSource& s : sources) lists.push_back({&s.lines, s.bits});
+  const langgen::CaseFold fold = langgen::CaseFoldBuild(langtest::Table());
+  langgen::EnglishLexicon lex = langgen::LexiconBuild(lists, fold);
+  langgen::LanguageSet set;
+  ASSERT_TRUE(langgen::LanguageSetOf(langtest::Table(), config, &set, &error)) << error;
+  langgen::LexiconCap(static_cast<size_t>(config.maxWords), langgen::ForeignLetters(langtest::Table(), set),
+                      fold, &lex);
+  const langgen::LexiconWords withStops = langgen::WithTrailingStops(lex.words);
+  const std::map<std::string, int32_t> expected(withStops.begin(), withStops.end());
+  const auto walked = Enumerate(LexCursorFind(l.number)->lexicon, [&](int c) { return fold.fold[c] == c; });
+  RecordProperty("words", static_cast<int>(lex.words.size()));
+  RecordProperty("dropped_lines", static_cast<int>(lex.dropped));
+  EXPECT_EQ(walked.size(), expected.size());
+  EXPECT_TRUE(walked == expected);
+  for (const std::string& w : lex.exactForms)
+    EXPECT_TRUE(WordListFind(reinterpret_cast<const uint8_t*>(w.data()), w.size())) << w;
+
+  std::string word, folded;
+  ASSERT_TRUE(langgen::Utf8ToCodePage(l.word, fold, &word)) << l.word;
+  for (const char c : word) folded += static_cast<char>(fold.fold[static_cast<uint8_t>(c)]);
+  EXPECT_GT(LexLookupString(0, folded.c_str()), 0) << l.word;
+  for (const char c : folded)
+    EXPECT_EQ(CharClassGet(static_cast<uint8_t>(c), 0x20000), 0u) << l.word << ": a native letter is foreign";
+  EXPECT_NE(CharClassGet(static_cast<uint8_t>(*l.foreign), 0x20000), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Latin1, LanguageData,
+    testing::Values(OtherLanguage{"german", 2, "Größe", "\xE9"}, OtherLanguage{"french", 3, "élève", "\xE4"},
+                    OtherLanguage{"spanish", 4, "niño", "\xE0"}, OtherLanguage{"italian", 5, "città", "\xF1"},
+                    OtherLanguage{"dutch", 6, "reünie", "\xE5"}, OtherLanguage{"swedish", 7, "på", "\xFC"},
+                    OtherLanguage{"norsk", 8, "søster", "\xE4"},
+                    OtherLanguage{"danish", 10, "søster", "\xE4"}, OtherLanguage{"port", 11, "ação", "\xF1"}),
+    [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tvk::lextest

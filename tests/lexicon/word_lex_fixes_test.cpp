@@ -174,7 +174,11 @@ class GreekFixes : public LexWordTest {
     ASSERT_TRUE(langgen::LexiconBodyCompile({{"ab", 1}}, fold, &body, &error)) << error;
     ASSERT_TRUE(langgen::LexiconBodyCompile({{"@", 1}}, fold, &at, &error)) << error;
     ASSERT_TRUE(langgen::LexiconBodyCompile(langgen::RomanNumerals(), fold, &roman, &error)) << error;
-    const langgen::LanguageConfig config{1, kGreek, "etaoin", {46, 58, 145, 146, 147, 148, 0, 1}};
+    langgen::LanguageConfig config;
+    config.language = 1;
+    config.codePage = kGreek;
+    config.fill = "etaoin";
+    config.q = {46, 58, 145, 146, 147, 148, 0, 1};
     LoadFiles(
         langgen::ShapeFileWrite(t, kGreek, langgen::SectionMShape(roman)).bytes,
         langgen::LanguageFileWrite(t, config, "greek.lng", langgen::SectionMLanguage(1, body, at, {})).bytes);

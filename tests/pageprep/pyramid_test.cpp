@@ -39,7 +39,8 @@ struct TestPage {
     return y < rows && x < width && (store[static_cast<size_t>(y + 32) * stride + x / 8] & (0x80 >> (x % 8)));
   }
   PrepPageImage Image(int32_t xDpi, int32_t yDpi) {
-    return PrepPageImage{Row(0), width, rows, stride, xDpi, yDpi, false};
+    return PrepPageImage{Row(0), width, rows, stride, xDpi, yDpi, false, static_cast<size_t>(rows) * stride,
+                         stride};
   }
 };
 

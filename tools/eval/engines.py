@@ -40,16 +40,18 @@ def run_measured(cmd, env=None, timeout=TIMEOUT_S):
     return Run(out.decode("utf-8", "replace"), seconds, max_rss, status, err.decode("utf-8", "replace").strip())
 
 
-def tarvisk_command(tarvisk, pages, dpi, zones_file=None):
-    """The command that recognises pages (one or many) with tarvisk."""
+def tarvisk_command(tarvisk, pages, dpi, zones_file=None, lang="english", setup=True):
+    """The command that recognises pages (one or many) with tarvisk; setup False reads them without the
+    image set-up."""
     zones = ["--zones", zones_file] if zones_file else []
-    return [tarvisk, "--quiet", "--lang", "english", "--dpi", str(dpi)] + zones + list(pages)
+    plain = [] if setup else ["--no-setup"]
+    return [tarvisk, "--quiet", "--lang", lang, "--dpi", str(dpi)] + plain + zones + list(pages)
 
 
-def run_tarvisk(tarvisk, page, dpi, zones=None):
+def run_tarvisk(tarvisk, page, dpi, zones=None, lang="english", setup=True):
     """Runs tarvisk on one page; zones, when given, are the boxes a host hands over, in reading order."""
     if not zones:
-        return run_measured(tarvisk_command(tarvisk, [page], dpi))
+        return run_measured(tarvisk_command(tarvisk, [page], dpi, lang=lang, setup=setup))
     with tempfile.NamedTemporaryFile("w", suffix=".zones") as f:
         f.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones))
         f.flush()
@@ -61,11 +63,16 @@ def find_tesseract():
     program = shutil.which("tesseract")
     if not program:
         return None
-    listed = subprocess.run([program, "--list-langs"], capture_output=True, text=True)
-    return program if "eng" in listed.stdout.split() else None
+    return program if "eng" in tesseract_languages(program) else None
 
 
-def run_tesseract(tesseract, page, dpi):
-    """Tesseract's LSTM engine, English, one thread, text to standard output."""
+def tesseract_languages(tesseract):
+    """The language codes Tesseract has data for."""
+    listed = subprocess.run([tesseract, "--list-langs"], capture_output=True, text=True)
+    return set(listed.stdout.split())
+
+
+def run_tesseract(tesseract, page, dpi, lang="eng"):
+    """Tesseract's LSTM engine, one thread, text to standard output."""
     env = dict(os.environ, OMP_THREAD_LIMIT="1")
-    return run_measured([tesseract, page, "stdout", "--oem", "1", "-l", "eng", "--dpi", str(dpi)], env=env)
+    return run_measured([tesseract, page, "stdout", "--oem", "1", "-l", lang, "--dpi", str(dpi)], env=env)

@@ -26,6 +26,19 @@ STRESS_SEED = SEED + 1
 STRESS_TIER = "test"
 STRESS_PAGES = (("tight", {"tracking": -0.07}),
                 ("eroded", {"blur": 0.7, "threshold": 0.74, "noise": 0.02}))
+# The image set-up's pages, in both tiers, one column at 300 dpi: tilted,
+# turned, white on black, and thin and broken print (eroded, blurred and
+# thresholded); each with its upright twin (the same text and face without
+# the tilt, turn or inversion) to compare with. Planned from a seed of their
+# own. A twin of a tilted page goes through the same grey rendering (a tilt
+# of 0) so that only the tilt differs.
+SETUP_SEED = SEED + 2
+SETUP_PAGES = (("tilted", {"rotate": 0.3}), ("tilted", {"rotate": -0.8}), ("tilted", {"rotate": 1.5}),
+               ("tilted", {"rotate": -3}), ("turned", {"turn": 90}), ("turned", {"turn": 180}),
+               ("turned", {"turn": 270}), ("dark", {"invert": None}),
+               ("broken", {"blur": 0.7, "threshold": 0.74, "noise": 0.02}),
+               ("broken", {"blur": 0.9, "threshold": 0.78, "noise": 0.02}))
+SETUP_CONDITIONS = ("tilted", "turned", "dark", "broken")
 PAGE_INCHES = (8.5, 11)
 MARGIN_INCHES = 1
 GUTTER_INCHES = 0.25
@@ -41,10 +54,11 @@ class PageSpec:
     points: float
     dpi: int
     columns: int
-    condition: str  # clean, degraded, tight or eroded
+    condition: str  # clean, degraded, tight, eroded, a set-up condition or upright (a set-up page's twin)
     paragraphs: list
     degradation: dict = field(default_factory=dict)  # pagegen option -> value
     tracking: float = 0  # ems between glyphs
+    twin: str = ""  # a set-up page's upright twin
 
     def column_zones(self):
         """The column boxes (left, top, right, bottom) a host that zones the
@@ -72,7 +86,7 @@ class PageSpec:
         if self.tracking:
             args += ["--tracking", str(self.tracking)]
         for option, value in sorted(self.degradation.items()):
-            args += [f"--{option}", str(value)]
+            args += [f"--{option}"] + ([] if value is None else [str(value)])
         return args
 
 
@@ -133,7 +147,8 @@ def plan(rows, prose, seed=SEED):
                 family=family, font=path, points=rng.choice(POINTS), dpi=dpi, columns=columns,
                 condition=condition, paragraphs=_text(rng, prose),
                 degradation=_degradation(rng, dpi) if condition == "degraded" else {}))
-    return pages + _stress_plan(rows, prose, len(pages))
+    pages += _stress_plan(rows, prose, len(pages))
+    return pages + _setup_plan(rows, prose)
 
 
 def _stress_plan(rows, prose, numbered):
@@ -153,6 +168,31 @@ def _stress_plan(rows, prose, numbered):
                 family=family, font=path, points=rng.choice(POINTS), dpi=300, columns=columns,
                 condition=condition, paragraphs=_text(rng, prose), degradation=degradation,
                 tracking=options.get("tracking", 0)))
+    return pages
+
+
+def _setup_plan(rows, prose):
+    """The set-up pages of both tiers, each followed by its upright twin."""
+    rng = random.Random(SETUP_SEED)
+    pages = []
+    for tier in EVAL_TIERS:
+        faces = regular_faces(rows, tier)
+        for condition, options in SETUP_PAGES:
+            family, path = rng.choice(faces)
+            points, text, seed = rng.choice(POINTS), _text(rng, prose), rng.randrange(1 << 32)
+            degradation = dict(options)
+            if condition in ("tilted", "broken"):
+                degradation["seed"] = seed
+            twin_degradation = {"rotate": 0, "seed": seed} if condition == "tilted" else {}
+            n = len(pages) // 2 + 1
+            base = f"{tier}-s{n:02d}-{_slug(family)}-300"
+            twin = PageSpec(name=f"{base}-upright-1col", tier=tier, family=family, font=path, points=points,
+                            dpi=300, columns=1, condition="upright", paragraphs=text,
+                            degradation=twin_degradation)
+            pages.append(PageSpec(name=f"{base}-{condition}-1col", tier=tier, family=family, font=path,
+                                  points=points, dpi=300, columns=1, condition=condition, paragraphs=text,
+                                  degradation=degradation, twin=twin.name))
+            pages.append(twin)
     return pages
 
 

@@ -23,6 +23,9 @@ class PageResult:
     ref_score: Score
     zoned_score: object = None  # Score of the run with column zones, or None for one-column pages
     page_zone_score: object = None  # Score of the run with one zone over the whole page, or None
+    plain: object = None  # engines.Run with --no-setup
+    plain_score: object = None  # its Score
+    twin: str = ""  # a set-up page's upright twin
 
     def zoned(self):
         """The score with the page's columns zoned; the page's own for one-column pages."""
@@ -84,6 +87,43 @@ def set_scores(results):
     return out
 
 
+SETUP_CONDITIONS = ("tilted", "turned", "dark", "broken")
+
+
+def setup_rows(results, with_reference):
+    """Per tier and set-up condition: pages, char % with the set-up, with --no-setup, of the upright twins,
+    s/page with and without the set-up, and Tesseract's char % on the pages and on their twins."""
+    by_name = {p.name: p for p in results}
+    rows = []
+    for tier in ("dev", "test"):
+        for cond in SETUP_CONDITIONS:
+            pages = [p for p in results if p.tier == tier and p.condition == cond]
+            if not pages:
+                continue
+            ours, plain, twin, ref, ref_twin = (Score.empty() for _ in range(5))
+            for p in pages:
+                ours.add(p.our_score)
+                plain.add(p.plain_score)
+                ref.add(p.ref_score)
+                if p.twin in by_name:
+                    twin.add(by_name[p.twin].our_score)
+                    ref_twin.add(by_name[p.twin].ref_score)
+            row = [f"{tier} {cond}", len(pages), _pct(ours.chars), _pct(plain.chars), _pct(twin.chars),
+                   f"{sum(p.ours.seconds for p in pages) / len(pages):.2f}",
+                   f"{sum(p.plain.seconds for p in pages) / len(pages):.2f}"]
+            if with_reference:
+                row += [_pct(ref.chars), _pct(ref_twin.chars)]
+            rows.append(row)
+    return rows
+
+
+def setup_identity(results):
+    """(pages differing, pages) among the clean and upright generated pages: those must read the same with
+    and without the set-up."""
+    pages = [p for p in results if p.condition in ("clean", "upright") and p.plain is not None]
+    return sum(1 for p in pages if p.ours.text != p.plain.text), len(pages)
+
+
 def render(results, header_lines, with_reference):
     metric = ["char %", "char % folded", "word %", "word % folded", "s/page"]
     ref_head = [f"tess. {m}" for m in metric] if with_reference else []
@@ -126,6 +166,14 @@ def render(results, header_lines, with_reference):
              "One-column pages alone, read with no zone and with one zone over the whole page (case-sensitive).",
              "", _table(["set", "no zone char %", "no zone word %", "page zone char %", "page zone word %"],
                         one_col_rows),
+             "", "## Image set-up", "",
+             "Pages set up by the module (tilted, turned, white on black, thin and broken print), read as "
+             "tarvisk reads by default, with --no-setup (the page as given), and their upright twins (the same "
+             "text and face without the tilt, turn or inversion) read by default; case-sensitive characters.",
+             "", _table(["set", "pages", "char %", "--no-setup char %", "upright twin char %", "s/page",
+                         "--no-setup s/page"] + (["tess. char %", "tess. twin char %"] if with_reference else []),
+                        setup_rows(results, with_reference)),
+             "", "Clean and upright pages whose text differs with --no-setup: %d of %d." % setup_identity(results),
              "", "## Pages", "",
              _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["zoned", "peak MB"] + ref_head,
                     page_rows), ""]

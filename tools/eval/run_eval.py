@@ -18,6 +18,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 
 import engines  # noqa: E402
 import evalset  # noqa: E402
+import langset  # noqa: E402
 import report  # noqa: E402
 import tiers  # noqa: E402
 from score import Score, score_page  # noqa: E402
@@ -55,8 +56,12 @@ def read_text(path):
 
 
 def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None,
-            page_box=None):
+            page_box=None, twin=""):
     ours = engines.run_tarvisk(tarvisk, image, dpi)
+    plain = engines.run_tarvisk(tarvisk, image, dpi, setup=False)
+    if plain.status != 0:
+        print(f"eval: {name}: tarvisk --no-setup failed with status {plain.status}: {plain.error}",
+              file=sys.stderr)
     if ours.status != 0:
         print(f"eval: {name}: tarvisk failed with status {ours.status}: {ours.error}", file=sys.stderr)
     zoned_score = None
@@ -80,7 +85,8 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
     our_score = score_page(truth, ours.text if ours.status == 0 else "")
     ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
     return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score,
-                             zoned_score, page_zone_score)
+                             zoned_score, page_zone_score, plain,
+                             score_page(truth, plain.text if plain.status == 0 else ""), twin)
 
 
 def source_revision():
@@ -125,15 +131,16 @@ def main():
 
     work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
              os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt"),
-             s.column_zones() if s.columns > 1 else None, s.page_zone() if s.columns == 1 else None)
+             s.column_zones() if s.columns > 1 else None, s.page_zone() if s.columns == 1 else None, s.twin)
             for s in specs]
-    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None)
+    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None, "")
              for name, image, truth, dpi in peers]
     results = []
-    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box) in enumerate(work, 1):
+    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box, twin) in enumerate(
+            work, 1):
         print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
         results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
-                               tarvisk, tesseract, zones, page_box))
+                               tarvisk, tesseract, zones, page_box, twin))
 
     header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
@@ -146,12 +153,16 @@ def main():
               f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
               if tesseract else "Reference: Tesseract not installed."]
     text = report.render(results, header, tesseract is not None)
+    print("eval: the language pages", file=sys.stderr)
+    languages, languages_ok = langset.measure(pagegen, tarvisk, tesseract, tiers.load(),
+                                              os.path.join(out_dir, "languages"), args.jobs)
+    text += "\n" + languages
     os.makedirs(out_dir, exist_ok=True)
     with open(os.path.join(out_dir, "report.md"), "w", encoding="utf-8") as f:
         f.write(text)
     print(text)
     print(f"eval: report written to {os.path.join(out_dir, 'report.md')}", file=sys.stderr)
-    return 1 if any(r.ours.status != 0 for r in results) else 0
+    return 1 if any(r.ours.status != 0 for r in results) or not languages_ok else 0
 
 
 if __name__ == "__main__":

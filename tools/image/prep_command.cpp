@@ -108,7 +108,8 @@ int PrepCommand(int argc, char** args) {
   for (int32_t y = 0; y < in.height; ++y)
     std::memcpy(&store[static_cast<size_t>(y + 32) * stride], &in.bits[y * in.RowBytes()], in.RowBytes());
   const PrepPageImage page{
-      &store[32 * static_cast<size_t>(stride)], in.width, in.height, stride, xDpi, yDpi, false};
+      &store[32 * static_cast<size_t>(stride)], in.width, in.height, stride, xDpi, yDpi, false,
+      static_cast<size_t>(in.height) * stride,  stride};
   Output out{args[i + 1], {}};
   PagePrepObserverSet(WriteStage, &out);
   const int r = PagePrepRun(page, kPrepPreprocessWord, kPrepModeFull);

@@ -169,6 +169,14 @@ bool LanguageConfigRead(const std::string& path, LanguageConfig* config, std::st
     if (key == "language" && Number(value, &n)) config->language = static_cast<int>(n);
     else if (key == "codepage" && Number(value, &n)) config->codePage = static_cast<int>(n);
     else if (key == "fill") config->fill = value;
+    else if (key == "native") config->native = value;
+    else if (key == "marks") config->marks = value;
+    else if (key == "maxwords" && Number(value, &n)) config->maxWords = static_cast<int>(n);
+    else if (key == "foreign") config->foreignWords = value != "drop";
+    else if (key == "file") config->file = value;
+    else if (key == "lists") config->lists = value;
+    else if (key == "licence") config->licence = value;
+    else if (key == "pairs") config->pairs = value;
     else if (key == "q") {
       for (const std::string& f : SplitCsvLine(value)) {
         if (!Number(f, &n)) {
@@ -185,11 +193,68 @@ bool LanguageConfigRead(const std::string& path, LanguageConfig* config, std::st
   return true;
 }
 
-uint32_t EnglishClassFlags(const AttributeRow& row) {
+namespace {
+
+bool Contains(const std::vector<uint8_t>& codes, int code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+// The codes of UTF-8 text through the table's Unicode column.
+bool CodesOf(const AttributeTable& table, const std::string& utf8, std::vector<uint8_t>* codes,
+             std::string* error) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const int extra = b < 0x80 ? 0 : b >= 0xE0 ? 2 : 1;
+    uint32_t u = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+      u = u << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
+    const auto row = std::find_if(table.rows.begin(), table.rows.end(),
+                                  [&](const auto& r) { return r.first < 256 && r.second.unicode == u; });
+    if (row == table.rows.end()) {
+      *error = "no code for U+" + std::to_string(u);
+      return false;
+    }
+    codes->push_back(static_cast<uint8_t>(row->first));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool LanguageSetOf(const AttributeTable& table, const LanguageConfig& config, LanguageSet* set,
+                   std::string* error) {
+  *set = {};
+  if (!CodesOf(table, config.native, &set->native, error) ||
+      !CodesOf(table, config.marks, &set->marks, error))
+    return false;
+  for (const uint8_t lower : std::vector<uint8_t>(set->native))
+    for (const auto& [code, r] : table.rows)
+      if (r.partner == lower && (r.classFlags & kUpper)) set->native.push_back(static_cast<uint8_t>(code));
+  return true;
+}
+
+bool LanguageSetHas(const AttributeRow& row, const LanguageSet& set) {
+  return row.inEnglish || Contains(set.marks, row.code);
+}
+
+uint32_t LanguageClassFlags(const AttributeRow& row, const LanguageSet& set) {
   const bool basic = (row.code >= 'a' && row.code <= 'z') || (row.code >= 'A' && row.code <= 'Z');
-  if ((row.classFlags & kLetter) && !basic) return row.classFlags | kForeign;
+  if ((row.classFlags & kLetter) && !basic && !Contains(set.native, row.code))
+    return row.classFlags | kForeign;
   return row.classFlags;
 }
+
+std::vector<uint8_t> ForeignLetters(const AttributeTable& table, const LanguageSet& set) {
+  std::vector<uint8_t> codes;
+  for (const auto& [code, r] : table.rows)
+    if (code < 256 && LanguageSetHas(r, set) && (LanguageClassFlags(r, set) & kForeign) &&
+        (r.classFlags & kLetter))
+      codes.push_back(static_cast<uint8_t>(code));
+  return codes;
+}
+
+uint32_t EnglishClassFlags(const AttributeRow& row) { return LanguageClassFlags(row, {}); }
 
 std::vector<std::string> AttributeTableCheck(const AttributeTable& t) {
   std::vector<std::string> errors;

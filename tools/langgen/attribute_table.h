@@ -43,7 +43,30 @@ struct LanguageConfig {
   int codePage = 0;
   std::string fill;
   std::vector<int32_t> q;  // fields 0.. (the rest are 0)
+  // Letters outside a-z native to the language, and marks outside the
+  // English set that the language uses (UTF-8; capitals follow their
+  // lower-case partners).
+  std::string native, marks;
+  // The file's name, its word lists ("file:package:bits" each, in order),
+  // their licence, and the character-pair table of section 'c'.
+  std::string file, lists, licence, pairs;
+  int maxWords = 0;          // the most words kept, shortest first (0: every word)
+  bool foreignWords = true;  // keeps words with foreign letters ("foreign=drop": not)
 };
+
+// The character set of a language file: the table's rows of the English
+// set plus the language's marks; letters outside a-z, A-Z and the native
+// ones are foreign.
+struct LanguageSet {
+  std::vector<uint8_t> native, marks;  // codes
+};
+// The set of a language; false with a message when a character has no row.
+bool LanguageSetOf(const AttributeTable& table, const LanguageConfig& config, LanguageSet* set,
+                   std::string* error);
+bool LanguageSetHas(const AttributeRow& row, const LanguageSet& set);
+uint32_t LanguageClassFlags(const AttributeRow& row, const LanguageSet& set);
+// The codes of the letters foreign to a language.
+std::vector<uint8_t> ForeignLetters(const AttributeTable& table, const LanguageSet& set);
 
 // Reads the CSV and the group rows; false with a message on a malformed file.
 bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath, AttributeTable* table,

@@ -28,14 +28,14 @@ constexpr int8_t kConfidenceWeight = 127;
 constexpr int8_t kConfidenceBias = -64;
 constexpr uint16_t kConfidenceScale = 1560;
 
-uint32_t ClassFlags(const AttributeRow& r, bool english) {
-  return english ? EnglishClassFlags(r) : r.classFlags;
+uint32_t ClassFlags(const AttributeRow& r, const LanguageSet* set) {
+  return set ? LanguageClassFlags(r, *set) : r.classFlags;
 }
 
-std::vector<const AttributeRow*> SetRows(const AttributeTable& t, bool english) {
+std::vector<const AttributeRow*> SetRows(const AttributeTable& t, const LanguageSet* set) {
   std::vector<const AttributeRow*> rows;
   for (const auto& [code, r] : t.rows)
-    if (!english || r.inEnglish) rows.push_back(&r);
+    if (!set || LanguageSetHas(r, *set)) rows.push_back(&r);
   return rows;
 }
 
@@ -62,7 +62,12 @@ void MainNet(ByteWriter& w) {
 }  // namespace
 
 ByteWriter SectionS(const AttributeTable& table, bool english) {
-  const std::vector<const AttributeRow*> rows = SetRows(table, english);
+  const LanguageSet englishSet;
+  return SectionS(table, english ? &englishSet : nullptr);
+}
+
+ByteWriter SectionS(const AttributeTable& table, const LanguageSet* set) {
+  const std::vector<const AttributeRow*> rows = SetRows(table, set);
   std::vector<std::string> names;
   std::map<std::string, int> index;
   for (const AttributeRow* r : rows)
@@ -97,7 +102,7 @@ ByteWriter SectionS(const AttributeTable& table, bool english) {
     w.U16(r->fontClass);
     w.U16(r->position);
     w.U16(r->extra);
-    w.U32(ClassFlags(*r, english));
+    w.U32(ClassFlags(*r, set));
     w.U8(static_cast<uint32_t>(r->parts.size()));
     for (const Part& p : r->parts) w.U8(static_cast<uint32_t>(index[p.name]));
     for (const Part& p : r->parts) w.U16(p.flags);
@@ -193,15 +198,16 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const Byte
 }
 
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
-                              const std::string& name, const ByteWriter& sectionM,
-                              const ByteWriter* sectionC) {
+                              const std::string& name, const ByteWriter& sectionM, const ByteWriter* sectionC,
+                              const LanguageSet* set) {
+  const LanguageSet englishSet;
   WrittenFile out{name, {}, {}};
   ByteWriter file;
   for (uint32_t v : {0u, 125u, static_cast<uint32_t>('S'), 0u, static_cast<uint32_t>(config.codePage),
                      static_cast<uint32_t>(config.language)})
     file.Word(v);
   if (sectionC) WriteSection(file, out, 'c', *sectionC);
-  WriteSection(file, out, 's', SectionS(table, true));
+  WriteSection(file, out, 's', SectionS(table, set ? set : &englishSet));
   WriteSection(file, out, 'f', SectionF(config.fill));
   WriteSection(file, out, 'q', SectionQ(config.q));
   WriteSection(file, out, 'm', sectionM);

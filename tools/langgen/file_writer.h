@@ -46,7 +46,10 @@ struct WrittenFile {
 };
 
 // The sections.
+// The base set (english false) or the English set.
 ByteWriter SectionS(const AttributeTable& table, bool english);
+// The base set (no language set) or a language's set.
+ByteWriter SectionS(const AttributeTable& table, const LanguageSet* set);
 ByteWriter SectionF(const std::string& fill);
 ByteWriter SectionQ(const std::vector<int32_t>& fields);
 // One record of section 'c': two strings and a weight (value over divisor 1).
@@ -69,10 +72,10 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const Byte
                            const std::vector<uint8_t>* trainedNets = nullptr,
                            const std::vector<uint8_t>* mainNets = nullptr);
 // A language file: header {0, 125, 'S', 0, code page, language}, then c
-// when given, s, f, q, m.
+// when given, s (the English set unless a set is given), f, q, m.
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
                               const std::string& name, const ByteWriter& sectionM,
-                              const ByteWriter* sectionC = nullptr);
+                              const ByteWriter* sectionC = nullptr, const LanguageSet* set = nullptr);
 // "CharSetTable.chr" with its header only (no language needs a row yet).
 WrittenFile CharSetTableWrite();
 

@@ -1,5 +1,6 @@
-// tvk-langgen: writes the project's language data, phase 1, from the
-// reviewed attribute table: "latin1.shp", "english.lng" and a header-only
+// tvk-langgen: writes the project's language data from the reviewed
+// attribute table: "latin1.shp", a language file for each settings file
+// of kLanguages ("english.lng", "german.lng", ...) and a header-only
 // "CharSetTable.chr", plus MANIFEST.json (each file's sha256 and section
 // sizes, the sources and their licences, the package versions given on
 // the command line, the seeds). Nothing depends on time or order of
@@ -22,6 +23,7 @@
 #include "tools/langgen/lexicon_compiler.h"
 #include "tools/langgen/position_metrics.h"
 #include "tools/langgen/sha256.h"
+#include "tools/langgen/word_lists.h"
 
 namespace {
 
@@ -139,29 +141,15 @@ int ReviewPositions(const tvk::langgen::AttributeTable& table, const Options& o)
   return 0;
 }
 
-std::vector<std::string> Lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
-
-// The word lists: Debian's wamerican and wbritish (SCOWL), in UTF-8.
-struct WordListSource {
-  const char* file;
-  const char* package;
-};
-constexpr WordListSource kWordLists[] = {{"american-english", "wamerican"}, {"british-english", "wbritish"}};
-constexpr const char* kWordListLicence =
-    "SCOWL: permission to use, copy, modify, distribute and sell with the copyright notice "
-    "(see /usr/share/doc/<package>/copyright)";
+// The language files, one settings file each (tables/<name>.txt).
+constexpr const char* kLanguages[] = {"english", "german",  "french", "spanish", "italian",
+                                      "dutch",   "swedish", "norsk",  "danish",  "port"};
 
 struct Lexicons {
-  tvk::langgen::ByteWriter shape, english, pairs;
+  tvk::langgen::ByteWriter shape;
+  std::vector<tvk::langgen::WrittenFile> languages;
   std::string manifest;
 };
-
-constexpr const char* kPairTable = "english-pairs.txt";
 
 // The language's character pairs: "first second weight" a line, each
 // character one code-page byte; '#' starts a comment line.
@@ -187,33 +175,60 @@ bool CharPairsRead(const std::string& path, std::vector<tvk::langgen::CRecord>* 
   return true;
 }
 
-bool LexiconsBuild(const tvk::langgen::AttributeTable& table, const Options& o, int language, Lexicons* out,
+// A language file from its settings and word lists; the lists' entries of
+// the manifest are appended to *manifest.
+bool LanguageBuild(const tvk::langgen::AttributeTable& table, const tvk::langgen::CaseFold& fold,
+                   const tvk::langgen::LanguageConfig& config, const Options& o,
+                   std::vector<tvk::langgen::WrittenFile>* files, std::string* manifest, std::string* error) {
+  using namespace tvk::langgen;
+  std::vector<WordListSource> sources;
+  if (!WordListsRead(config, o.dict, &sources, error)) return false;
+  std::vector<WordList> lists;
+  for (const WordListSource& source : sources) {
+    const std::string path = o.dict + "/" + source.file;
+    lists.push_back({&source.lines, source.bits});
+    *manifest += std::string(manifest->empty() ? "" : ",\n") + "    {\"path\": " + Quote(path) +
+                 ", \"package\": " + Quote(source.package) +
+                 ", \"sha256\": " + Quote(Sha256Hex(ReadFile(path))) +
+                 ", \"licence\": " + Quote(config.licence) + "}";
+  }
+  LanguageSet set;
+  if (!LanguageSetOf(table, config, &set, error)) {
+    *error = config.file + ": " + *error;
+    return false;
+  }
+  EnglishLexicon words = LexiconBuild(lists, fold);
+  LexiconCap(static_cast<size_t>(config.maxWords),
+             config.foreignWords ? std::vector<uint8_t>{} : ForeignLetters(table, set), fold, &words);
+  std::vector<uint8_t> body, atSign;
+  if (!LexiconBodyCompile(WithTrailingStops(words.words), fold, &body, error) ||
+      !LexiconBodyCompile({{"@", kLexCommon}}, fold, &atSign, error)) {
+    *error = config.file + ": " + *error;
+    return false;
+  }
+  std::fprintf(stderr, "tvk-langgen: %s: %zu words, lexicon %zu bytes\n", config.file.c_str(),
+               words.words.size(), body.size());
+  std::vector<CRecord> pairs;
+  if (!config.pairs.empty() && !CharPairsRead(o.tables + "/" + config.pairs, &pairs, error)) return false;
+  const ByteWriter sectionC = SectionC(pairs);
+  files->push_back(LanguageFileWrite(
+      table, config, config.file,
+      SectionMLanguage(static_cast<uint32_t>(config.language), body, atSign, words.exactForms),
+      config.pairs.empty() ? nullptr : &sectionC, &set));
+  return true;
+}
+
+bool LexiconsBuild(const tvk::langgen::AttributeTable& table,
+                   const std::vector<tvk::langgen::LanguageConfig>& configs, const Options& o, Lexicons* out,
                    std::string* error) {
   using namespace tvk::langgen;
   const CaseFold fold = CaseFoldBuild(table);
-  std::vector<std::string> lists[2];
-  for (int i = 0; i < 2; ++i) {
-    const std::string path = o.dict + "/" + kWordLists[i].file;
-    lists[i] = Lines(path);
-    if (lists[i].empty()) {
-      *error = "no words in " + path + " (install " + kWordLists[i].package + ")";
-      return false;
-    }
-    out->manifest += "    {\"path\": " + Quote(path) + ", \"package\": " + Quote(kWordLists[i].package) +
-                     ", \"sha256\": " + Quote(Sha256Hex(ReadFile(path))) +
-                     ", \"licence\": " + Quote(kWordListLicence) + "}" + (i == 0 ? "," : "") + "\n";
-  }
-  const EnglishLexicon words = EnglishLexiconBuild(lists[0], lists[1], fold);
-  std::vector<uint8_t> body, atSign, roman;
-  if (!LexiconBodyCompile(WithTrailingStops(words.words), fold, &body, error) ||
-      !LexiconBodyCompile({{"@", kLexCommon}}, fold, &atSign, error) ||
-      !LexiconBodyCompile(RomanNumerals(), fold, &roman, error))
-    return false;
-  std::vector<CRecord> pairs;
-  if (!CharPairsRead(o.tables + "/" + kPairTable, &pairs, error)) return false;
-  out->pairs = SectionC(pairs);
+  std::vector<uint8_t> roman;
+  if (!LexiconBodyCompile(RomanNumerals(), fold, &roman, error)) return false;
   out->shape = SectionMShape(roman);
-  out->english = SectionMLanguage(static_cast<uint32_t>(language), body, atSign, words.exactForms);
+  for (const LanguageConfig& c : configs)
+    if (!LanguageBuild(table, fold, c, o, &out->languages, &out->manifest, error)) return false;
+  out->manifest += "\n";
   return true;
 }
 
@@ -228,10 +243,19 @@ int main(int argc, char** argv) {
     return 2;
   }
   tvk::langgen::AttributeTable table;
-  tvk::langgen::LanguageConfig english;
+  std::vector<tvk::langgen::LanguageConfig> configs(std::size(kLanguages));
+  std::vector<std::string> sources = {"cp1252.csv", "groups.csv"};
   std::string error;
-  if (!tvk::langgen::AttributeTableRead(o.tables + "/cp1252.csv", o.tables + "/groups.csv", &table, &error) ||
-      !tvk::langgen::LanguageConfigRead(o.tables + "/english.txt", &english, &error)) {
+  bool read =
+      tvk::langgen::AttributeTableRead(o.tables + "/cp1252.csv", o.tables + "/groups.csv", &table, &error);
+  for (size_t i = 0; read && i < configs.size(); ++i) {
+    sources.push_back(std::string(kLanguages[i]) + ".txt");
+    read = tvk::langgen::LanguageConfigRead(o.tables + "/" + sources.back(), &configs[i], &error);
+    if (read && !configs[i].pairs.empty() &&
+        std::find(sources.begin(), sources.end(), configs[i].pairs) == sources.end())
+      sources.push_back(configs[i].pairs);
+  }
+  if (!read) {
     std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
     return 1;
   }
@@ -241,21 +265,20 @@ int main(int argc, char** argv) {
   if (!o.tiers.empty()) return ReviewPositions(table, o);
 
   Lexicons lex;
-  if (!LexiconsBuild(table, o, english.language, &lex, &error)) {
+  if (!LexiconsBuild(table, configs, o, &lex, &error)) {
     std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
     return 1;
   }
-  std::vector<std::string> sources = {"cp1252.csv", "groups.csv", "english.txt", kPairTable};
   const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
   if (!templates.empty()) sources.push_back(kTrainedTemplates);
   const std::vector<uint8_t> nets = ReadFile(o.tables + "/" + kTrainedNets);
   if (!nets.empty()) sources.push_back(kTrainedNets);
   const std::vector<uint8_t> mainNets = ReadFile(o.tables + "/" + kTrainedMainNets);
   if (!mainNets.empty()) sources.push_back(kTrainedMainNets);
-  const std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets, &mainNets),
-      tvk::langgen::LanguageFileWrite(table, english, "english.lng", lex.english, &lex.pairs),
-      tvk::langgen::CharSetTableWrite()};
+  std::vector<WrittenFile> files = {
+      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets, &mainNets)};
+  files.insert(files.end(), lex.languages.begin(), lex.languages.end());
+  files.push_back(tvk::langgen::CharSetTableWrite());
   for (const WrittenFile& f : files)
     if (!WriteFile(o.out + "/" + f.name, f.bytes)) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());

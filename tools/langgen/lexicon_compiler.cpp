@@ -260,7 +260,8 @@ bool LexiconBodyCompile(const LexiconWords& words, const CaseFold& fold, std::ve
     }
   const std::vector<uint8_t> nodes = NodeWriter(GraphBuild(words, letterOf), next).Write();
   if (nodes.size() > size_t{kMaxSegments} * kSegmentBytes) {
-    *error = "node area beyond " + std::to_string(kMaxSegments) + " segments";
+    *error = "node area of " + std::to_string(nodes.size()) + " bytes beyond " +
+             std::to_string(kMaxSegments) + " segments";
     return false;
   }
   *body = HeaderAndTables(letterOf, fold, static_cast<uint32_t>(nodes.size()), static_cast<uint8_t>(next));

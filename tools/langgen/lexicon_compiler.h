@@ -40,6 +40,19 @@ struct EnglishLexicon {
   std::vector<std::string> exactForms;  // the word-list block, sorted by unsigned bytes
   size_t dropped = 0;                   // lines with a character outside the code page
 };
+// One word per line, and the classes of the words first found in it.
+struct WordList {
+  const std::vector<std::string>* lines;
+  uint32_t bits;
+};
+// The classes of the lists in order: a word takes the bits of the first
+// list that holds it, with the capital and exact-form bits of its forms there.
+EnglishLexicon LexiconBuild(const std::vector<WordList>& lists, const CaseFold& fold);
+// Drops the words holding a dropped code (case-folded), then keeps the
+// maxWords shortest ones (0: every word), so that a large list fits the
+// lexicon format and the loaded-data budget.
+void LexiconCap(size_t maxWords, const std::vector<uint8_t>& dropped, const CaseFold& fold,
+                EnglishLexicon* lex);
 // The classes of the American and British lists (one word per line).
 EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
                                    const std::vector<std::string>& british, const CaseFold& fold);

@@ -78,13 +78,12 @@ bool Utf8ToCodePage(const std::string& utf8, const CaseFold& fold, std::string* 
   return !out->empty();
 }
 
-EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
-                                   const std::vector<std::string>& british, const CaseFold& fold) {
+EnglishLexicon LexiconBuild(const std::vector<WordList>& lists, const CaseFold& fold) {
   EnglishLexicon lex;
-  std::map<std::string, Forms> forms[2];
+  std::vector<std::map<std::string, Forms>> forms(lists.size());
   std::vector<std::string> exact;
-  for (int list = 0; list < 2; ++list)
-    for (const std::string& line : list == 0 ? american : british) {
+  for (size_t list = 0; list < lists.size(); ++list)
+    for (const std::string& line : *lists[list].lines) {
       std::string word;
       if (!Utf8ToCodePage(line, fold, &word)) {
         lex.dropped += !line.empty();
@@ -101,8 +100,7 @@ EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
           break;
       }
     }
-  Classify(forms[0], kLexCommon, &lex.words);
-  Classify(forms[1], kLexBritish, &lex.words);
+  for (size_t list = 0; list < lists.size(); ++list) Classify(forms[list], lists[list].bits, &lex.words);
   for (const std::string& w : exact)
     if (lex.words.at(Fold(w, fold)) & kLexExactForm) lex.exactForms.push_back(w);
   std::sort(lex.exactForms.begin(), lex.exactForms.end(), [](const std::string& a, const std::string& b) {
@@ -112,6 +110,29 @@ EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
   });
   lex.exactForms.erase(std::unique(lex.exactForms.begin(), lex.exactForms.end()), lex.exactForms.end());
   return lex;
+}
+
+EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
+                                   const std::vector<std::string>& british, const CaseFold& fold) {
+  return LexiconBuild({{&american, kLexCommon}, {&british, kLexBritish}}, fold);
+}
+
+void LexiconCap(size_t maxWords, const std::vector<uint8_t>& dropped, const CaseFold& fold,
+                EnglishLexicon* lex) {
+  std::erase_if(lex->words, [&](const auto& w) {
+    return std::any_of(w.first.begin(), w.first.end(), [&](char c) {
+      return std::find(dropped.begin(), dropped.end(), static_cast<uint8_t>(c)) != dropped.end();
+    });
+  });
+  if (maxWords && lex->words.size() > maxWords) {
+    // The shortest words, the commonest as a rule; ties in byte order.
+    std::vector<std::pair<size_t, std::string>> byLength;
+    for (const auto& [w, bits] : lex->words) byLength.emplace_back(w.size(), w);
+    std::nth_element(byLength.begin(), byLength.begin() + static_cast<std::ptrdiff_t>(maxWords),
+                     byLength.end());
+    for (size_t i = maxWords; i < byLength.size(); ++i) lex->words.erase(byLength[i].second);
+  }
+  std::erase_if(lex->exactForms, [&](const std::string& w) { return !lex->words.count(Fold(w, fold)); });
 }
 
 LexiconWords WithTrailingStops(const LexiconWords& words) {

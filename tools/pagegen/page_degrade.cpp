@@ -126,4 +126,32 @@ Bitmap Degrade(const Greymap& page, const Degradation& d) {
   return out;
 }
 
+Bitmap TurnPage(const Bitmap& page, int quarters) {
+  const bool swap = quarters % 2 == 1;
+  Bitmap out;
+  out.width = swap ? page.rows : page.width;
+  out.rows = swap ? page.width : page.rows;
+  out.bits.assign(static_cast<size_t>(out.BytesPerRow()) * out.rows, 0);
+  for (int32_t y = 0; y < page.rows; ++y)
+    for (int32_t x = 0; x < page.width; ++x) {
+      if (!((page.bits[static_cast<size_t>(y) * page.BytesPerRow() + x / 8] >> (7 - x % 8)) & 1)) continue;
+      int32_t tx = x, ty = y;
+      if (quarters == 1) tx = page.rows - 1 - y, ty = x;
+      if (quarters == 2) tx = page.width - 1 - x, ty = page.rows - 1 - y;
+      if (quarters == 3) tx = y, ty = page.width - 1 - x;
+      out.bits[static_cast<size_t>(ty) * out.BytesPerRow() + tx / 8] |=
+          static_cast<uint8_t>(0x80 >> (tx % 8));
+    }
+  return out;
+}
+
+void InvertPage(Bitmap& page) {
+  const int tail = page.width % 8;
+  for (int32_t y = 0; y < page.rows; ++y) {
+    uint8_t* row = page.bits.data() + static_cast<size_t>(y) * page.BytesPerRow();
+    for (int32_t i = 0; i < page.BytesPerRow(); ++i) row[i] = static_cast<uint8_t>(~row[i]);
+    if (tail) row[page.BytesPerRow() - 1] &= static_cast<uint8_t>(0xFF << (8 - tail));
+  }
+}
+
 }  // namespace tvkpagegen

@@ -21,5 +21,9 @@ struct Degradation {
 
 // The 1-bit page the degradation makes of a coverage page.
 Bitmap Degrade(const Greymap& page, const Degradation& d);
+// The page turned clockwise by the given number of quarter turns (1 to 3).
+Bitmap TurnPage(const Bitmap& page, int quarters);
+// White print on black: every pixel of the page inverted.
+void InvertPage(Bitmap& page);
 
 }  // namespace tvkpagegen

@@ -39,6 +39,8 @@ struct Settings {
   bool wrap = false;
   bool degraded = false;
   Degradation degradation;
+  int turnDegrees = 0;    // clockwise quarter turns of the finished page: 0, 90, 180 or 270
+  bool invert = false;    // white print on black
   std::string truthFile;  // empty: none
   std::string font = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
   std::string textFile;  // empty: standard input
@@ -90,8 +92,8 @@ bool ParseDegradation(const std::string& name, const std::string& value, Degrada
 std::string ParseArgs(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
-    if (name == "--wrap") {
-      s.wrap = true;
+    if (name == "--wrap" || name == "--invert") {
+      (name == "--wrap" ? s.wrap : s.invert) = true;
       continue;
     }
     if (i + 1 >= argc) return name + " needs a value";
@@ -122,6 +124,10 @@ std::string ParseArgs(int argc, char** argv, Settings& s) {
       s.font = value;
     } else if (name == "--text") {
       s.textFile = value;
+    } else if (name == "--turn") {
+      ok =
+          ParseNumber(value, number, true) && (number == 0 || number == 90 || number == 180 || number == 270);
+      s.turnDegrees = static_cast<int>(number);
     } else if (name == "-o") {
       s.outFile = value;
     } else {
@@ -196,7 +202,7 @@ int main(int argc, char** argv) {
                  "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] "
                  "[--truth FILE] [--text FILE] "
                  "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
-                 "[--seed N]\n",
+                 "[--seed N] [--turn 90|180|270] [--invert]\n",
                  e.c_str());
     return 2;
   }
@@ -231,6 +237,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
     return 1;
   }
+  if (s.turnDegrees) page = tvkpagegen::TurnPage(page, s.turnDegrees / 90);
+  if (s.invert) tvkpagegen::InvertPage(page);
   if (!s.truthFile.empty() && !WriteLines(lines, s.truthFile)) {
     std::fprintf(stderr, "tarvisk-pagegen: %s: write error\n", s.truthFile.c_str());
     return 1;

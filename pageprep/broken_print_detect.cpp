@@ -1,0 +1,165 @@
+// The broken-print test on the page image: it samples the inkiest one-inch
+// tiles of the page and counts how many of them lose most of their
+// components when closed (pieces of broken strokes join), unless a tile
+// holds large components (rules, pictures) or closing leaves solid
+// character-sized blobs (print that was whole).
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <numeric>
+#include <vector>
+
+#include "pageprep/broken_print.h"
+#include "raster/morph.h"
+#include "raster/rast_image.h"
+#include "raster/raster_start.h"
+
+namespace tvk {
+namespace {
+
+constexpr int32_t kTileGranule = 64;
+constexpr int kMaxTiles = 10;
+constexpr uint64_t kInkiestPercent = 20;
+constexpr RastMargins kTileFrame{32, 32, 32, 32};
+
+struct Tile {
+  int32_t x, y;
+  uint64_t ink;
+};
+
+// A component's box and pixel count.
+struct Component {
+  int32_t left, top, right, bottom;
+  int64_t pixels;
+  int32_t Width() const { return right - left + 1; }
+  int32_t Height() const { return bottom - top + 1; }
+};
+
+int32_t RoundUp(int32_t v, int32_t g) { return (v + g - 1) / g * g; }
+
+// The 8-connected components of a tile's image rows.
+std::vector<Component> Components(const RastImage* tile) {
+  const int32_t w = tile->width, h = tile->height;
+  std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
+  auto black = [&](int32_t x, int32_t y) { return (RastImageStart(tile, y)[x >> 3] >> (7 - (x & 7))) & 1; };
+  std::vector<Component> out;
+  std::vector<int32_t> stack;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      if (seen[static_cast<size_t>(y) * w + x] || !black(x, y)) continue;
+      Component c{x, y, x, y, 0};
+      seen[static_cast<size_t>(y) * w + x] = 1;
+      stack.assign(1, y * w + x);
+      while (!stack.empty()) {
+        const int32_t p = stack.back();
+        stack.pop_back();
+        const int32_t px = p % w, py = p / w;
+        ++c.pixels;
+        c.left = std::min(c.left, px), c.right = std::max(c.right, px);
+        c.top = std::min(c.top, py), c.bottom = std::max(c.bottom, py);
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t nx = px + dx, ny = py + dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[static_cast<size_t>(ny) * w + nx]) continue;
+            if (!black(nx, ny)) continue;
+            seen[static_cast<size_t>(ny) * w + nx] = 1;
+            stack.push_back(ny * w + nx);
+          }
+      }
+      out.push_back(c);
+    }
+  return out;
+}
+
+uint64_t TileInk(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t th) {
+  uint64_t ink = 0;
+  for (int32_t y = t.y; y < t.y + th; ++y) {
+    const uint8_t* row = page.bits + static_cast<size_t>(y) * page.bytesPerRow;
+    for (int32_t x = t.x / 8; x < (t.x + tw) / 8; ++x) ink += static_cast<uint64_t>(std::popcount(row[x]));
+  }
+  return ink;
+}
+
+Strel* ClosingElement(int32_t xDpi, int32_t yDpi) {
+  const int32_t low = std::min(xDpi, yDpi);
+  return StrelGetStd(low >= 351 ? 4 : low >= 251 ? 3 : low >= 151 ? 1 : 0);
+}
+
+// The grid's start and tile count on one axis.
+void GridAxis(int32_t size, int32_t tile, int32_t* start, int32_t* count) {
+  *start = size > 3 * tile ? tile : kTileGranule;
+  *count = std::max(0, (size - 2 * *start) / tile);
+}
+
+enum class TileVerdict { kStop, kWhole, kBroken };
+
+TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t th, Strel* element,
+                      int64_t* solid, int64_t* closedTotal) {
+  RastImage* tile = RastCreate(tw, th, kTileFrame);
+  RastImage* closed = RastCreate(tw, th, kTileFrame);
+  TileVerdict v = TileVerdict::kStop;
+  if (tile && closed) {
+    for (int32_t y = 0; y < th; ++y)
+      std::memcpy(RastImageStart(tile, y),
+                  page.bits + static_cast<size_t>(t.y + y) * page.bytesPerRow + t.x / 8,
+                  static_cast<size_t>(tw / 8));
+    const std::vector<Component> before = Components(tile);
+    const bool large = std::any_of(before.begin(), before.end(), [&](const Component& c) {
+      return c.Width() > page.xResolution / 4 || c.Height() > page.yResolution / 4;
+    });
+    if (!large && MorphClose(tile, closed, element) == 0) {
+      const std::vector<Component> after = Components(closed);
+      const double n0 = static_cast<double>(before.size()), n1 = static_cast<double>(after.size());
+      if (n1 <= 0.8 * n0) {
+        int64_t inTile = 0;
+        for (const Component& c : after) {
+          const bool tall = c.Height() >= page.yResolution / 30;
+          const bool dense = 4 * c.pixels >= static_cast<int64_t>(c.Width()) * c.Height();
+          const bool narrow = static_cast<int64_t>(c.Width()) * 100 * page.yResolution <=
+                              static_cast<int64_t>(240) * page.xResolution * c.Height();
+          if (tall && dense && narrow) ++inTile;
+        }
+        *solid += inTile;
+        *closedTotal += static_cast<int64_t>(after.size());
+        if (inTile < 2 && 8 * *solid < *closedTotal)
+          v = n1 < 0.6 * n0 ? TileVerdict::kBroken : TileVerdict::kWhole;
+      }
+    }
+  }
+  RastFree(&tile);
+  RastFree(&closed);
+  return v;
+}
+
+}  // namespace
+
+int BrokenPrintTest(const PrepPageImage& page) {
+  const int32_t tw = RoundUp(page.xResolution, kTileGranule), th = RoundUp(page.yResolution, kTileGranule);
+  int32_t x0 = 0, y0 = 0, nx = 0, ny = 0;
+  GridAxis(page.width, tw, &x0, &nx);
+  GridAxis(page.rows, th, &y0, &ny);
+  if (nx * ny < 2) return 0;
+  std::vector<Tile> tiles;
+  for (int32_t j = 0; j < ny; ++j)
+    for (int32_t i = 0; i < nx; ++i) {
+      Tile t{x0 + i * tw, y0 + j * th, 0};
+      t.ink = TileInk(page, t, tw, th);
+      tiles.push_back(t);
+    }
+  std::stable_sort(tiles.begin(), tiles.end(), [](const Tile& a, const Tile& b) { return a.ink > b.ink; });
+  const auto inked = std::find_if(tiles.begin(), tiles.end(), [](const Tile& t) { return t.ink == 0; });
+  tiles.resize(std::min<size_t>(kMaxTiles, static_cast<size_t>(inked - tiles.begin())));
+  if (tiles.empty() || 100 * tiles[0].ink > kInkiestPercent * static_cast<uint64_t>(tw) * th) return 0;
+  if (RasterElementsEnsure() != 0) return 0;
+  Strel* element = ClosingElement(page.xResolution, page.yResolution);
+  int64_t solid = 0, closedTotal = 0;
+  size_t broken = 0;
+  for (const Tile& t : tiles) {
+    const TileVerdict v = TileJudge(page, t, tw, th, element, &solid, &closedTotal);
+    if (v == TileVerdict::kStop) return 0;
+    broken += v == TileVerdict::kBroken;
+  }
+  return 2 * broken > tiles.size() ? 1 : 0;
+}
+
+}  // namespace tvk

@@ -1,0 +1,72 @@
+// Mask regions: a level-1 mask's black runs stacked into rectangles,
+// scaled to page pixels by the label map's shifts.
+#include "pageprep/mask_regions.h"
+
+#include "core/lifetime_pools.h"
+#include "core/rect_list.h"
+#include "core/regions.h"
+#include "core/run_list.h"
+#include "pageprep/inverted_mask.h"
+#include "pageprep/lifetime_scope.h"
+#include "pageprep/prep_flags.h"
+#include "pageprep/zone_label_map.h"
+#include "raster/morph.h"
+#include "raster/rast_runs.h"
+#include "raster/resample.h"
+#include "raster/strel.h"
+
+namespace tvk {
+namespace {
+
+constexpr int kMaskRegionAux = 2502, kMaskRegionPictures = 2503;
+constexpr int32_t kMaskClass = 21;
+constexpr int32_t kBelowOthers = 1;
+constexpr int32_t kShapeRectangles = 2;
+constexpr int kSquare6 = 4;
+constexpr int kConvert = 1;
+
+int MaskRegionCreate(int handle, RastImage* mask) {
+  RegionDeleteTree(handle);
+  if (RastIsBlank(mask)) return kPrepOk;
+  LifetimeScope perm(kLifePerm);
+  RunList runs{};
+  if (RastToRuns(mask, &runs) != 0) return kPrepNoMemory;
+  RectList rects{};
+  RunListToRects(&rects, &runs, ZoneMapShiftXAt(1), ZoneMapShiftYAt(1), 0, 0);
+  RunListFree(&runs);
+  PointList outline{};
+  if (rects.count > 0) RectListToPointList(&rects, &outline, true);
+  RectListClear(&rects);
+  const PropRecord requests[4] = {{kRpKind, kRegionKindPageMask, 0, nullptr},
+                                  {kRpType, kMaskClass, 0, nullptr},
+                                  {kRpBelowFlag, kBelowOthers, 0, nullptr},
+                                  {kRpShapeKind, kShapeRectangles, 0, nullptr}};
+  const int r = RegionPropsSet(handle, 4, requests, &outline);
+  if (outline.points) PPFree(outline.points);
+  return r > 0 ? kPrepOk : kPrepNoMemory;
+}
+
+// aux reduced to level 2, closed by the 6 x 6 square and expanded back.
+int AuxClose(RastImage* aux) {
+  if (RastIsBlank(aux)) return kPrepOk;
+  RastImage* half = RastCreate(aux->width / 2, aux->height / 2, RastMargins{32, 32, 32, 32});
+  RastImage* closed = half ? RastClone(half, false) : nullptr;
+  int r = closed ? RastReduce2(aux, half, 1, kConvert) : kRastNoMemory;
+  if (r == 0) r = MorphClose(half, closed, StrelGetStd(kSquare6));
+  if (r == 0) r = RastExpand2(closed, aux, kConvert);
+  RastFree(&closed);
+  RastFree(&half);
+  return r == 0 ? kPrepOk : kPrepNoMemory;
+}
+
+}  // namespace
+
+int PageMaskRegionsCreate(RastImage* aux, RastImage* pictures) {
+  PageMasksFree();
+  int r = AuxClose(aux);
+  if (r == kPrepOk) r = MaskRegionCreate(kMaskRegionAux, aux);
+  if (r == kPrepOk) r = MaskRegionCreate(kMaskRegionPictures, pictures);
+  return r;
+}
+
+}  // namespace tvk

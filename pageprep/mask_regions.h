@@ -1,0 +1,14 @@
+// The page mask regions 2502 (the closed auxiliary mask) and 2503 (the
+// picture mask) of the region registry, made from level-1 masks as
+// rectangle outlines in page coordinates.
+#pragma once
+
+#include "raster/rast_image.h"
+
+namespace tvk {
+
+// Frees the page masks, closes aux at level 2 and makes both regions anew
+// (a blank mask gives no region); 0 or -2.
+int PageMaskRegionsCreate(RastImage* aux, RastImage* pictures);
+
+}  // namespace tvk

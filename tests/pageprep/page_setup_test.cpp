@@ -1,0 +1,209 @@
+// The whole-page operations of the image set-up: quarter and half turns in
+// the page's own buffer against a naive pixel-by-pixel turn, refused turns
+// that leave the page untouched, the dark-page limit, the orientation test
+// on lines of words and on the same lines standing up, and the broken-print
+// test and repair on short strokes that are whole or broken in two.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/state_vars.h"
+#include "pageprep/broken_print.h"
+#include "pageprep/orient_detect.h"
+#include "pageprep/page_turn.h"
+#include "pageprep/prep_flags.h"
+#include "pageprep/skew_correct.h"
+#include "tests/support/engine_fixture.h"
+
+namespace tvk {
+namespace {
+
+// A page buffer with 32 blank rows (of the widest stride a turn can give)
+// above and below the image and room for the rows rounded up to 32.
+struct TestPage {
+  int32_t width, rows, stride, margin;
+  std::vector<uint8_t> store;
+  TestPage(int32_t w, int32_t h) : width(w), rows(h), stride((w + 31) / 32 * 4) {
+    margin = std::max(stride, (h + 31) / 32 * 4);
+    store.assign(Capacity() + 64 * static_cast<size_t>(margin), 0);
+  }
+  size_t Capacity() const {
+    return static_cast<size_t>(std::max(stride, (rows + 31) / 32 * 4)) *
+           std::max(stride * 8, (rows + 31) / 32 * 32);
+  }
+  uint8_t* Bits() { return store.data() + 32 * static_cast<size_t>(margin); }
+  PrepPageImage Image() {
+    return PrepPageImage{Bits(), width, rows, stride, 300, 300, false, Capacity(), margin};
+  }
+  static bool Get(const PrepPageImage& p, int32_t x, int32_t y) {
+    return (p.bits[static_cast<size_t>(y) * p.bytesPerRow + x / 8] >> (7 - x % 8)) & 1;
+  }
+  void Set(int32_t x, int32_t y) {
+    Bits()[static_cast<size_t>(y) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
+  void Random(uint32_t seed) {
+    std::mt19937 rng(seed);
+    for (int32_t y = 0; y < rows; ++y)
+      for (int32_t x = 0; x < width; ++x)
+        if (rng() % 3 == 0) Set(x, y);
+  }
+  // Short strokes 4 pixels wide and 8 high, 12 apart across and 16 down;
+  // broken ones miss rows 3 and 4.
+  void Strokes(bool broken) {
+    for (int32_t y = 4; y + 8 < rows; y += 16)
+      for (int32_t x = 4; x + 4 < width; x += 12)
+        for (int32_t dy = 0; dy < 8; ++dy)
+          if (!broken || dy < 3 || dy > 4)
+            for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
+  }
+  // Lines of "words": dashes 3 rows high with short gaps, like text at the
+  // finest pipeline level.
+  void Lines(bool standing) {
+    for (int32_t line = 10; line + 3 < (standing ? width : rows) - 10; line += 12)
+      for (int32_t along = 8; along + 40 < (standing ? rows : width) - 8; along += 44)
+        for (int32_t k = 0; k < 40; ++k)
+          if (k % 7 != 6)
+            for (int32_t t = 0; t < 3; ++t) standing ? Set(line + t, along + k) : Set(along + k, line + t);
+  }
+};
+
+using Bits = std::vector<std::vector<bool>>;
+Bits Read(const PrepPageImage& p) {
+  Bits b(p.rows, std::vector<bool>(p.width));
+  for (int32_t y = 0; y < p.rows; ++y)
+    for (int32_t x = 0; x < p.width; ++x) b[y][x] = TestPage::Get(p, x, y);
+  return b;
+}
+
+// The naive turns over the rounded page (W = stride bits, H = rows rounded to 32).
+Bits NaiveTurn(const Bits& in, int32_t W, int32_t H, uint32_t turn) {
+  auto at = [&](int32_t x, int32_t y) {
+    return y < static_cast<int32_t>(in.size()) && x < static_cast<int32_t>(in[0].size()) && in[y][x];
+  };
+  const bool quarter = turn != kPrepTurnHalf;
+  Bits out(quarter ? W : H, std::vector<bool>(quarter ? H : W));
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      if (turn == kPrepTurnQuarterA) out[x][H - 1 - y] = at(x, y);
+      else if (turn == kPrepTurnQuarterB) out[W - 1 - x][y] = at(x, y);
+      else out[H - 1 - y][W - 1 - x] = at(x, y);
+    }
+  return out;
+}
+
+using PageSetup = testbench::StartedEngineTest;
+
+TEST_F(PageSetup, TurnsEqualTheNaiveTurnOfTheRoundedPage) {
+  struct Case {
+    const char* why;
+    int32_t width, rows;
+    uint32_t turn;
+  } cases[] = {
+      {"clockwise, rows not a multiple of 32", 75, 50, kPrepTurnQuarterA},
+      {"counter-clockwise, width not a multiple of 32", 75, 64, kPrepTurnQuarterB},
+      {"half turn of an odd row count (the middle row reverses alone)", 70, 33, kPrepTurnHalf},
+      {"quarter turn of a page wider than tall", 200, 40, kPrepTurnQuarterA},
+  };
+  for (const Case& c : cases) {
+    TestPage page(c.width, c.rows);
+    page.Random(c.width * 7 + c.rows);
+    PrepPageImage image = page.Image();
+    const Bits want = NaiveTurn(Read(image), page.stride * 8, (c.rows + 31) / 32 * 32, c.turn);
+    ASSERT_EQ(PageRotateOrtho(image, c.turn), kPrepOk) << c.why;
+    EXPECT_EQ(Read(image), want) << c.why;
+    EXPECT_EQ(image.bytesPerRow * 8 >= image.width, true) << c.why;
+  }
+}
+
+TEST_F(PageSetup, RefusedTurnsLeaveThePageUntouched) {
+  TestPage page(64, 40);
+  page.Random(5);
+  const std::vector<uint8_t> before = page.store;
+  PrepPageImage image = page.Image();
+  EXPECT_EQ(PageRotateOrtho(image, kPrepTurnQuarterA | kPrepTurnQuarterB), kPrepUnsupported)
+      << "two turn bits";
+  image.inParts = true;
+  EXPECT_EQ(PageRotateOrtho(image, kPrepTurnHalf), kPrepPageUnfit) << "a page held in parts";
+  image = page.Image();
+  image.capacity = static_cast<size_t>(page.stride) * page.rows;  // no room for the rows rounded to 32
+  EXPECT_EQ(PageRotateOrtho(image, kPrepTurnQuarterA), kPrepPageUnfit) << "rounded rows beyond the buffer";
+  image = page.Image();
+  image.marginStride = 4;
+  EXPECT_EQ(PageRotateOrtho(image, kPrepTurnQuarterB), kPrepPageUnfit) << "turned stride beyond the margins";
+  EXPECT_EQ(page.store, before);
+  EXPECT_EQ(image.width, 64);
+}
+
+TEST_F(PageSetup, APageIsDarkFromOnePixelOverHalfBlack) {
+  TestPage page(32, 2);
+  for (int32_t x = 0; x < 32; ++x) page.Set(x, 0);
+  bool dark = true;
+  ASSERT_EQ(PageDarkTest(page.Image(), &dark), kPrepOk);
+  EXPECT_FALSE(dark) << "exactly half black";
+  EXPECT_EQ(StateVarGet(kStateDarkPage), 0);
+  page.Set(0, 1);
+  ASSERT_EQ(PageDarkTest(page.Image(), &dark), kPrepOk);
+  EXPECT_TRUE(dark) << "one pixel more";
+  EXPECT_EQ(StateVarGet(kStateDarkPage), 1);
+}
+
+TEST_F(PageSetup, OrientationFollowsTheLinesOfWords) {
+  for (const bool standing : {false, true}) {
+    TestPage page(400, 500);
+    page.Lines(standing);
+    RastImage* copy =
+        RastCreateFromRows(page.width, page.rows, RastMargins{32, 32, 32, 32}, page.Bits(), page.stride);
+    ASSERT_NE(copy, nullptr);
+    int turned = -1;
+    ASSERT_EQ(OrientDetect(copy, &turned), kPrepOk);
+    EXPECT_EQ(turned, standing ? 1 : 0) << (standing ? "lines down the page" : "lines across the page");
+    EXPECT_EQ(StateVarGet(kStateOrientation), standing ? -1 : 1);
+    EXPECT_EQ(PageUpright(), !standing);
+    RastFree(&copy);
+  }
+  TestPage blank(100, 100);
+  RastImage* copy = RastCreateFromRows(100, 100, RastMargins{32, 32, 32, 32}, blank.Bits(), blank.stride);
+  int turned = -1;
+  ASSERT_EQ(OrientDetect(copy, &turned), kPrepOk);
+  EXPECT_EQ(turned, 0) << "a blank page is upright";
+  RastFree(&copy);
+}
+
+TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsMostPieces) {
+  struct Case {
+    const char* why;
+    int32_t width, rows;
+    bool broken, block;
+    int want;
+  } cases[] = {
+      {"strokes broken in two join when closed", 1100, 800, true, false, 1},
+      {"whole strokes keep their count when closed", 1100, 800, false, false, 0},
+      {"a component over a quarter inch stops the test", 1100, 800, true, true, 0},
+      {"a page of one tile is not tested", 700, 700, true, false, 0},
+  };
+  for (const Case& c : cases) {
+    TestPage page(c.width, c.rows);
+    page.Strokes(c.broken);
+    if (c.block)
+      for (int32_t y = 340; y < 440; ++y)
+        for (int32_t x = 340; x < 440; ++x) page.Set(x, y);
+    EXPECT_EQ(BrokenPrintTest(page.Image()), c.want) << c.why;
+  }
+}
+
+TEST_F(PageSetup, RepairJoinsBrokenStrokesAndLeavesPaperWhite) {
+  TestPage page(400, 200);
+  page.Strokes(true);
+  PrepPageImage image = page.Image();
+  ASSERT_EQ(BrokenPrintRepair(image), kPrepOk);
+  EXPECT_TRUE(TestPage::Get(image, 5, 4 + 3) && TestPage::Get(image, 6, 4 + 4))
+      << "the gap of the first stroke";
+  EXPECT_FALSE(TestPage::Get(image, 10, 4 + 3)) << "between two strokes";
+  EXPECT_FALSE(TestPage::Get(image, 5, 14)) << "between two rows of strokes";
+  image.xResolution = 60;
+  EXPECT_EQ(BrokenPrintRepair(image), kPrepUnsupported) << "a resolution the pipeline refuses";
+}
+
+}  // namespace
+}  // namespace tvk

@@ -1,0 +1,102 @@
+#!/usr/bin/env python3
+"""Measures tarvisk (and Tesseract beside it) on the mixed-content set: for
+every page the character accuracy with the picture and with the text alone,
+and the characters read on the picture alone as a share of the page's
+characters. Writes build/eval/mixed.md."""
+import argparse
+import os
+import sys
+from concurrent.futures import ThreadPoolExecutor
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, HERE)
+sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
+
+import engines  # noqa: E402
+import evalset  # noqa: E402
+import mixedset  # noqa: E402
+import score  # noqa: E402
+import tiers  # noqa: E402
+
+
+def accuracy(truth, text):
+    c = score.score_page(truth, text).chars
+    return 100.0 * (c.total - c.errors) / c.total if c.total else 0.0
+
+
+def measure(run, page, base, truth):
+    """(accuracy with picture, accuracy of the text alone, % characters read on the picture alone,
+    seconds, peak MB) for one engine."""
+    full, alone, picture = run(base + ".pbm"), run(base + "-text.pbm"), run(base + "-picture.pbm")
+    stray = len("".join(picture.text.split()))
+    chars = len("".join(truth.split()))
+    return (accuracy(truth, full.text), accuracy(truth, alone.text), 100.0 * stray / max(chars, 1),
+            full.seconds, full.max_rss_kb / 1024, full.status)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
+    parser.add_argument("--tarvisk", help="the tarvisk program to measure (default: the build's)")
+    parser.add_argument("--out", help="directory of the pages and the report (default: BUILD/eval)")
+    args = parser.parse_args()
+    tarvisk = args.tarvisk or os.path.join(args.build, "cli", "tarvisk")
+    pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
+    report_dir = args.out or os.path.join(args.build, "eval")
+    out_dir = os.path.join(report_dir, "mixed")
+    os.makedirs(out_dir, exist_ok=True)
+    prose = evalset.read_prose()
+    pages = mixedset.plan(tiers.load(), prose)
+    print(f"eval: rendering {len(pages)} mixed-content pages into {out_dir}", file=sys.stderr)
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        errors = [e for e in pool.map(lambda p: mixedset.render(pagegen, p, prose, out_dir), pages) if e]
+    if errors:
+        sys.exit("eval: cannot render the mixed set:\n  " + "\n  ".join(errors))
+    tesseract = None if args.no_reference else engines.find_tesseract()
+
+    def one(page):
+        base = os.path.join(out_dir, page.name)
+        with open(base + ".txt", encoding="utf-8") as f:
+            truth = f.read()
+        ours = measure(lambda p: engines.run_tarvisk(tarvisk, p, mixedset.DPI), page, base, truth)
+        ref = measure(lambda p: engines.run_tesseract(tesseract, p, mixedset.DPI), page, base,
+                      truth) if tesseract else None
+        return page, ours, ref
+
+    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+        results = list(pool.map(one, pages))
+    lines = ["# Mixed-content set", "",
+             f"{len(pages)} pages at {mixedset.DPI} dpi (seed {mixedset.SEED}): a text column beside a picture. "
+             "\"with\" and \"alone\": character accuracy of the page and of its text alone; \"in picture\": "
+             "characters read on the picture alone, % of the page's characters.", "",
+             "| page | tier | picture | ours with | ours alone | ours in picture | s | MB |"
+             + (" tess with | tess alone | tess in picture |" if tesseract else ""),
+             "|---|---|---|---|---|---|---|---|" + ("---|---|---|" if tesseract else "")]
+    for page, o, r in results:
+        row = (f"| {page.name} | {page.tier} | {page.picture} | {o[0]:.2f} | {o[1]:.2f} | {o[2]:.2f} | "
+               f"{o[3]:.2f} | {o[4]:.1f} |")
+        if r:
+            row += f" {r[0]:.2f} | {r[1]:.2f} | {r[2]:.2f} |"
+        lines.append(row)
+    for tier in evalset.EVAL_TIERS:
+        rows = [o for p, o, _ in results if p.tier == tier]
+        refs = [r for p, _, r in results if p.tier == tier and r]
+        if rows:
+            mean = [sum(o[i] for o in rows) / len(rows) for i in range(3)]
+            line = f"| mean | {tier} | | {mean[0]:.2f} | {mean[1]:.2f} | {mean[2]:.2f} | | |"
+            if refs:
+                rm = [sum(r[i] for r in refs) / len(refs) for i in range(3)]
+                line += f" {rm[0]:.2f} | {rm[1]:.2f} | {rm[2]:.2f} |"
+            lines.append(line)
+    text = "\n".join(lines) + "\n"
+    with open(os.path.join(report_dir, "mixed.md"), "w", encoding="utf-8") as f:
+        f.write(text)
+    print(text)
+    return 1 if any(o[5] != 0 for _, o, _ in results) else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

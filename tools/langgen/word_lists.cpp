@@ -1,0 +1,58 @@
+// Reading a language's word lists.
+#include "tools/langgen/word_lists.h"
+
+#include <cstdlib>
+#include <fstream>
+
+namespace tvk::langgen {
+
+namespace {
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+    parts.push_back(text.substr(start, end - start));
+  parts.push_back(text.substr(start));
+  return parts;
+}
+
+std::string Latin1ToUtf8(const std::string& text) {
+  std::string utf8;
+  for (const char ch : text) {
+    const auto b = static_cast<uint8_t>(ch);
+    if (b < 0x80) {
+      utf8 += ch;
+    } else {
+      utf8 += static_cast<char>(0xC0 | b >> 6);
+      utf8 += static_cast<char>(0x80 | (b & 0x3F));
+    }
+  }
+  return utf8;
+}
+
+}  // namespace
+
+bool WordListsRead(const LanguageConfig& config, const std::string& dict, std::vector<WordListSource>* out,
+                   std::string* error) {
+  out->clear();
+  for (const std::string& entry : Split(config.lists, ',')) {
+    const std::vector<std::string> f = Split(entry, ':');
+    if (f.size() < 3 || f.size() > 4 || (f.size() == 4 && f[3] != "latin1")) {
+      *error = config.file + ": bad word list \"" + entry + "\"";
+      return false;
+    }
+    WordListSource s{
+        f[0], f[1], static_cast<uint32_t>(std::strtoul(f[2].c_str(), nullptr, 0)), f.size() == 4, {}};
+    std::ifstream in(dict + "/" + s.file);
+    for (std::string line; std::getline(in, line);) s.lines.push_back(s.latin1 ? Latin1ToUtf8(line) : line);
+    if (s.lines.empty()) {
+      *error = "no words in " + dict + "/" + s.file + " (install " + s.package + ")";
+      return false;
+    }
+    out->push_back(std::move(s));
+  }
+  return true;
+}
+
+}  // namespace tvk::langgen

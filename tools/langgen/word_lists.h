@@ -1,0 +1,26 @@
+// The word lists of a language file, as its settings name them in "lists":
+// "file:package:bits" a list, with ":latin1" after it for a list in
+// ISO 8859-1 rather than UTF-8; read from a dictionary folder as UTF-8 lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/langgen/attribute_table.h"
+
+namespace tvk::langgen {
+
+struct WordListSource {
+  std::string file, package;
+  uint32_t bits = 0;
+  bool latin1 = false;
+  std::vector<std::string> lines;  // UTF-8
+};
+
+// The language's lists read from dict; false with a message on a bad entry
+// or a missing or empty list.
+bool WordListsRead(const LanguageConfig& config, const std::string& dict, std::vector<WordListSource>* out,
+                   std::string* error);
+
+}  // namespace tvk::langgen

@@ -121,12 +121,6 @@ std::string PicturePath(const std::string& path, int n) {
 }
 
 bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
-  if (int64_t{page.width} * page.rows > kTarviskMaxPagePixels) {
-    PageError(label, "image of " + std::to_string(page.width) + " x " + std::to_string(page.rows) +
-                         " pixels is too large (at most " + std::to_string(kTarviskMaxPagePixels) +
-                         " pixels a page)");
-    return false;
-  }
   if (!SettleResolution(label, run.options.dpi, page)) return false;
   std::vector<std::string> warnings;
   const std::vector<tvkhost::ZoneSpec> zones = ZonesOnPage(run.zones, page.width, page.rows, warnings);

@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 
+#include "module/tarvisk.h"
+
 namespace tvkcli {
 namespace {
 
@@ -122,6 +124,9 @@ std::string CheckPageSize(uint64_t width, uint64_t rows) {
   if (width > kMaxPageSide || rows > kMaxPageSide)
     return "image of " + std::to_string(width) + " x " + std::to_string(rows) +
            " pixels is too large (at most " + std::to_string(kMaxPageSide) + " a side)";
+  if (width * rows > static_cast<uint64_t>(kTarviskMaxPagePixels))
+    return "image of " + std::to_string(width) + " x " + std::to_string(rows) +
+           " pixels is too large (at most " + std::to_string(kTarviskMaxPagePixels) + " pixels a page)";
   return {};
 }
 

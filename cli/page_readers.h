@@ -61,7 +61,9 @@ ReadResult ReadPng(std::FILE* file, Page& page);
 ReadResult ReadJpeg(std::FILE* file, Page& page);
 ReadResult ReadPnm(std::FILE* file, uint64_t size, Page& page);
 
-// Checks a page size against the host's limits; empty when it fits.
+// Checks a page size from its header against the host's limits (at most
+// kMaxPageSide a side, kTarviskMaxPagePixels pixels) before the page takes
+// any memory; empty when it fits, else the reason.
 std::string CheckPageSize(uint64_t width, uint64_t rows);
 
 // Opens path for reading ("-": standard input, a pipe spooled to a

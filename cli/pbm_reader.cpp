@@ -2,6 +2,7 @@
 // the one PBM reader (tools/image/pbm.h). Every read is bounded by the
 // file's size, and the raster is read straight into the page. Bytes after
 // the last image are not read.
+#include <cstdint>
 #include <cstdio>
 
 #include "cli/page_readers.h"
@@ -32,6 +33,13 @@ class FileSource final : public tvk::PbmSource {
     return got == n;
   }
   uint64_t Remaining() const override { return size_ > pos_ ? size_ - pos_ : 0; }
+  // Moves past n bytes; false when fewer are left.
+  bool Skip(uint64_t n) {
+    if (n > Remaining() || n > uint64_t{INT64_MAX} || fseeko(f_, static_cast<off_t>(n), SEEK_CUR) != 0)
+      return false;
+    pos_ += n;
+    return true;
+  }
 
   void SkipSpace() {
     for (int c = Peek(); c == ' ' || (c >= '\t' && c <= '\r'); c = Peek()) Next();
@@ -62,10 +70,21 @@ ReadResult ToPage(bool ok, std::string error, tvk::PbmImage& image, Page& page) 
   return {true, {}};
 }
 
-ReadResult ReadOnePbm(tvk::PbmSource& in, Page& page) {
-  tvk::PbmImage image;
+// Reads one image. A size refused by the host's limits is refused from the
+// header, before any memory is taken; the raster of a raw image is then
+// skipped, and next tells whether the image after it can be found.
+ReadResult ReadOnePbm(FileSource& in, Page& page, bool& next) {
+  tvk::PbmHeader header;
   std::string error;
-  const bool ok = tvk::PbmReadImage(in, kMaxPageSide, image, error);
+  next = false;
+  if (!tvk::PbmReadHeader(in, kMaxPageSide, header, error)) return {false, std::move(error)};
+  if (std::string e = CheckPageSize(header.width, header.height); !e.empty()) {
+    next = header.raw && in.Skip(header.RasterBytes());
+    return {false, std::move(e)};
+  }
+  tvk::PbmImage image;
+  const bool ok = tvk::PbmReadRaster(in, header, image, error);
+  next = ok;
   return ToPage(ok, std::move(error), image, page);
 }
 
@@ -75,9 +94,10 @@ void ReadPbmPages(std::FILE* file, uint64_t size, const PageHandler& onPage) {
   FileSource in(file, size);
   for (int number = 1;; ++number) {
     Page page;
-    const ReadResult r = ReadOnePbm(in, page);
-    // After a bad image the next one cannot be found.
-    if (!onPage(number, page, r) || !r.ok) return;
+    bool next = false;
+    const ReadResult r = ReadOnePbm(in, page, next);
+    // After a bad raster the next image cannot be found.
+    if (!onPage(number, page, r) || !next) return;
     in.SkipSpace();
     if (!in.AtPbmMagic()) return;  // whatever follows the last image is ignored
   }
@@ -87,7 +107,8 @@ ReadResult ReadPbm(const uint8_t* data, size_t size, Page& page) {
   tvk::PbmImage image;
   std::string error;
   const bool ok = tvk::PbmParse(data, size, image, error, kMaxPageSide);
-  return ToPage(ok, std::move(error), image, page);
+  if (ok) error = CheckPageSize(static_cast<uint64_t>(image.width), static_cast<uint64_t>(image.height));
+  return ToPage(ok && error.empty(), std::move(error), image, page);
 }
 
 }  // namespace tvkcli

@@ -189,6 +189,15 @@ TEST_F(HostileInput, CommandLineHost) {
   // A 14 KB G4 file declaring a 24000 x 24000 page: 72 MB of bitmap.
   WriteTiff(Path("big.tif"), 24000, 24000, COMPRESSION_CCITTFAX4, WhiteRow);
   WritePng(Path("interlaced.png"), 6000, 6000, true);
+  // The largest sides a page may have, 1 G pixels: a G4 file of a few
+  // hundred KB, and a sparse raw PBM (134 MB, nearly all hole) followed by a
+  // small page, which must still be read.
+  WriteTiff(Path("side-limit.tif"), 32767, 32767, COMPRESSION_CCITTFAX4, WhiteRow);
+  {
+    const std::string head = "P4\n32767 32767\n";
+    Sparse("side-limit.pbm", head, head.size() + uint64_t{32767} * 4096);
+    std::ofstream(Path("side-limit.pbm"), std::ios::binary | std::ios::app) << SmallPbm();
+  }
   {
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
@@ -232,6 +241,13 @@ TEST_F(HostileInput, CommandLineHost) {
       {"3 GB after an 8 x 8 PBM", Host({Path("trailing.pbm")}), 0, "Hi"},
       {"14 KB G4 of a 72 MB page, more pixels than a page may have", Host({Path("big.tif")}), 1,
        "24000 x 24000 pixels is too large (at most 80000000 pixels a page)", 24000ull * 3000},
+      {"G4 of 32767 x 32767 refused from its header", Host({Path("side-limit.tif")}), 1,
+       "side-limit.tif: image of 32767 x 32767 pixels is too large (at most 80000000 pixels a page)",
+       8 << 20},
+      {"sparse PBM of 32767 x 32767 refused from its header", Host({Path("side-limit.pbm")}), 1,
+       "side-limit.pbm: image of 32767 x 32767 pixels is too large (at most 80000000 pixels a page)",
+       8 << 20},
+      {"the page after a refused PBM page runs", Host({Path("side-limit.pbm")}), 1, "Hi", 8 << 20},
       {"interlaced PNG", Host({Path("interlaced.png")}), 0, "Hi", 6000ull * 750},
       {"fax strip that ends early keeps libtiff's reason", Host({Path("bad-g3.tif")}), 1,
        "bad TIFF data in row 0: "},

@@ -202,7 +202,9 @@ TEST_F(HostilePages, DoublingANoisePageAtMostDoublesItsCost) {
         peak[twice] = o.run.maxRssKb;
       }
     }
-    EXPECT_LT(seconds[1], 2.5 * seconds[0]) << "density " << density;
+    // Under the sanitizer a loaded machine stretches the ratio; a step
+    // quadratic in the page still shows as four times.
+    EXPECT_LT(seconds[1], (kSanitized ? 3.5 : 2.5) * seconds[0]) << "density " << density;
     if (!kSanitized) {
       EXPECT_LT(peak[1], 2.5 * peak[0]) << "density " << density;
     }

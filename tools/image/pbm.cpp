@@ -88,14 +88,15 @@ bool ReadPlainRaster(PbmSource& in, PbmImage& image, std::string& error) {
 
 }  // namespace
 
-bool PbmReadImage(PbmSource& in, uint64_t maxSide, PbmImage& image, std::string& error) {
+bool PbmReadHeader(PbmSource& in, uint64_t maxSide, PbmHeader& header, std::string& error) {
   const int p = in.Next(), kind = in.Next();
   if (p != 'P' || (kind != '1' && kind != '4')) {
     error = "not a PBM image (expected P1 or P4)";
     return false;
   }
-  const bool raw = kind == '4';
-  uint64_t width = 0, height = 0;
+  header.raw = kind == '4';
+  uint64_t& width = header.width;
+  uint64_t& height = header.height;
   if (!ReadNumber(in, width) || !ReadNumber(in, height)) {
     error = "bad PBM header (width and height)";
     return false;
@@ -114,9 +115,15 @@ bool PbmReadImage(PbmSource& in, uint64_t maxSide, PbmImage& image, std::string&
     error = after == -1 ? "truncated PBM header" : "bad PBM header (no white space after the height)";
     return false;
   }
+  return true;
+}
+
+bool PbmReadRaster(PbmSource& in, const PbmHeader& header, PbmImage& image, std::string& error) {
+  const bool raw = header.raw;
+  const uint64_t width = header.width, height = header.height;
   // The data must hold the image before memory is taken for it: a raw image
   // its rows, a plain one at least a byte per pixel.
-  const uint64_t need = raw ? height * ((width + 7) / 8) : width * height;
+  const uint64_t need = raw ? header.RasterBytes() : width * height;
   if (in.Remaining() < need) {
     error = raw ? "truncated PBM data (" + std::to_string(in.Remaining()) + " of " + std::to_string(need) +
                       " bytes)"
@@ -138,6 +145,11 @@ bool PbmReadImage(PbmSource& in, uint64_t maxSide, PbmImage& image, std::string&
   }
   image = std::move(out);
   return true;
+}
+
+bool PbmReadImage(PbmSource& in, uint64_t maxSide, PbmImage& image, std::string& error) {
+  PbmHeader header;
+  return PbmReadHeader(in, maxSide, header, error) && PbmReadRaster(in, header, image, error);
 }
 
 bool PbmParse(const uint8_t* data, size_t size, PbmImage& image, std::string& error, uint64_t maxSide) {

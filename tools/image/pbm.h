@@ -34,6 +34,21 @@ class PbmSource {
   virtual uint64_t Remaining() const = 0;  // bytes not yet taken
 };
 
+// The size and kind of a PBM image, from its header.
+struct PbmHeader {
+  uint64_t width = 0;
+  uint64_t height = 0;
+  bool raw = false;  // P4; P1 otherwise
+
+  uint64_t RasterBytes() const { return height * ((width + 7) / 8); }  // of a raw image
+};
+
+// Reads the header of a P1 or P4 image from the source's position, up to
+// and including the white space after the height; sizes above maxSide are
+// refused. False with the reason, as PbmReadImage gives it.
+bool PbmReadHeader(PbmSource& in, uint64_t maxSide, PbmHeader& header, std::string& error);
+// Reads the raster that follows header, as PbmReadImage does.
+bool PbmReadRaster(PbmSource& in, const PbmHeader& header, PbmImage& image, std::string& error);
 // Reads one P1 or P4 image from the source's position. Sizes above maxSide
 // are refused, and the data must be able to hold the image before any
 // memory is taken for it. False with the reason ("not a PBM image", "bad

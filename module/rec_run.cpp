@@ -223,7 +223,11 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
   const uint32_t setup = flag ? SetupWord(image) : 0;
   if (status == 0 && bits && (page.result = PageIn(image, desc, bits, setup, &page.setupResult)) == kOk)
     PageOut(image, lexicon, onChar, flag != 0, page);
-  if (page.readAgain) {
+  // A page found upside down is read again a half turn on; when the turned
+  // page reads upside down as well, the vote misjudged the page, and it is
+  // read once more as it stood.
+  const uint32_t rereads[] = {setup | kPrepTurnHalf, setup};
+  for (int i = 0; i < 2 && page.readAgain; ++i) {
     PageCleanUp(bits);
     PageOpen();
     page = PageOutcome{};
@@ -231,8 +235,8 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     RecSetImgFormat(0, 4, 0);
     const int again = RecGetImgArea(image, 0, 0, &desc, &bits);
     if (again != 0 || !bits) page.result = again != 0 ? again : kErrNoImage;
-    else if ((page.result = PageIn(image, desc, bits, setup | kPrepTurnHalf, &page.setupResult)) == kOk)
-      PageOut(image, lexicon, onChar, false, page);
+    else if ((page.result = PageIn(image, desc, bits, rereads[i], &page.setupResult)) == kOk)
+      PageOut(image, lexicon, onChar, i == 0, page);
   }
   if (stats) stats[0] = static_cast<int32_t>(page.records.size());
   PageCleanUp(bits);

@@ -13,14 +13,8 @@
 namespace tvk {
 namespace {
 
-// The time any page may take, kept under sanitizers' slowdown too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kPageBudgetMs = 8000;
-#else
-constexpr double kPageBudgetMs = 2000;
-#endif
-
 using testbench::FixZone;
+using testbench::kPageBudgetMs;
 using testbench::ZoneFixture;
 
 FixZone Zone(int32_t id, int32_t top, int32_t left, int32_t bottom, int32_t right) {

@@ -13,6 +13,13 @@
 
 namespace tvk::testbench {
 
+// The time any page may take, kept under sanitizers' slowdown too.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double kPageBudgetMs = 8000;
+#else
+constexpr double kPageBudgetMs = 2000;
+#endif
+
 struct FixZone {
   int32_t id;
   int32_t top, left, bottom, right;  // 0.1 mm

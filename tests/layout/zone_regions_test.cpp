@@ -23,14 +23,8 @@
 namespace tvk {
 namespace {
 
-// The time any page may take, kept under sanitizers' slowdown too.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr double kPageBudgetMs = 8000;
-#else
-constexpr double kPageBudgetMs = 2000;
-#endif
-
 using testbench::FixZone;
+using testbench::kPageBudgetMs;
 using testbench::ZoneFixture;
 
 constexpr int32_t kDpi = 300;

@@ -248,6 +248,16 @@ TEST_F(HostilePages, ThousandsOfZonesAndNestedZonesFinishWithinBudget) {
                      std::to_string(kLetterWidth - 1 - i) + " " + std::to_string(kLetterHeight - 1 - i));
   ExpectWithinBudget(Read(black, grid), "5000 zones on a black page");
   ExpectWithinBudget(Read(black, nested), "1000 nested zones on a black page");
+  // Over print each nested zone but the innermost is a one-pixel frame
+  // through the text, listed outermost first (each lying under the next)
+  // or innermost first; the text inside the innermost still reads.
+  const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
+  ExpectWithinBudget(Read(text, grid), "5000 zones on a text page");
+  const Outcome rings = Read(text, nested);
+  ExpectWithinBudget(rings, "1000 nested zones on a text page");
+  EXPECT_GT(StatOf(rings.stats, "characters"), 100) << rings.stats;
+  std::reverse(nested.begin(), nested.end());
+  ExpectWithinBudget(Read(text, nested), "1000 nested zones on a text page, innermost first");
 }
 
 // A solid black block, page or zone, is no text: nothing is read, and read

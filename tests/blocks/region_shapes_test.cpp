@@ -12,6 +12,7 @@
 #include "core/regions.h"
 #include "core/strip_iter.h"
 #include "pageprep/pageprep_services.h"
+#include "tests/blocks/pairwise_visible_rects.h"
 #include "tools/blocks/block_run.h"
 
 namespace tvk {
@@ -80,33 +81,6 @@ int AddRects(const std::vector<RectI16>& rects, int32_t order, int32_t type, int
                                   {kRpType, type, 0, nullptr},
                                   {kRpBelowFlag, below, 0, nullptr}};
   return RegionPropsSet(kRegionNew, 5, requests, &outline);
-}
-
-// The visible rectangles as every other region is tested against the
-// region, in the order of list 3521: the reference the index must match.
-RectList* PairwiseVisibleRects(int handle) {
-  RectList* list = RegionRectList(handle, true);
-  PointList own;
-  if (!list || RegionPropsGet(handle, 0, nullptr, &own) <= 0 || !own.points) return list;
-  const int32_t order = RegionPropGet(handle, kRpOrder);
-  RegionIterState saved;
-  RegionIterSave(&saved);
-  RegionIterReset(kRegionOrderedB);
-  for (int g = RegionIterNext(kRegionOrderedB); g > 0; g = RegionIterNext(kRegionOrderedB)) {
-    const int32_t type = RegionPropGet(g, kRpType);
-    PointList other;
-    if (g == handle || type == kRegionTypeProtected || RegionPropsGet(g, 0, nullptr, &other) <= 0 ||
-        !other.points || !RectsOverlap(other.box, own.box))
-      continue;
-    const bool above = RegionPropGet(g, kRpBelowFlag) == 0 && RegionPropGet(g, kRpOrder) > order;
-    if (!above && type != 20) continue;
-    if (RectList* cover = RegionRectList(g, true)) {
-      RectListSubtract(list, cover);
-      RectListDestroy(cover);
-    }
-  }
-  RegionIterRestore(&saved);
-  return list;
 }
 
 void ExpectSameRects(RectList* got, RectList* want, int region) {

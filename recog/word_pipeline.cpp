@@ -394,6 +394,8 @@ namespace {
 // row spans are short and words are buffered.
 bool BufferPass(WordChunk** out, int* waiting) {
   if (g.sticky == kSourceRetry && BufferHead()) return false;
+  const int32_t forcedOut =
+      SettingGet(kSettingForceOutSerial);  // read once: a pass walks every buffered word
   for (WordChunk* w = BufferHead(); w;) {
     WordChunk* next = BufferNext(w);
     if (g.rerun) {
@@ -404,7 +406,7 @@ bool BufferPass(WordChunk** out, int* waiting) {
       w->pipelineFlags = kRerunFlags;
     }
     SelectLanguage(w);
-    if (w->serial <= SettingGet(kSettingForceOutSerial)) {
+    if (w->serial <= forcedOut) {
       *out = WordBufferForceOut();
       return *out != nullptr;
     }

@@ -243,7 +243,6 @@ int32_t GridProfileDistance(const GridPart& a, const GridPart& b, int mode, int3
 namespace {
 
 constexpr int kSameLabelBand = 80;
-constexpr uint16_t kKindFedGlyph = 8;
 
 struct Slot {
   MpdEntry* entry;
@@ -283,7 +282,7 @@ int32_t SlotBound(const Slot* slots, int filled, uint32_t key, const MpdEntry& e
 // the entry: the chunk would only find itself.
 bool ChunkTaughtEntry(const Schunk& chunk, const MpdEntry* e) {
   for (const Guess* g = chunk.firstGuess; g; g = g->next)
-    if ((g->kind & kKindFedGlyph) && g->entry == e) return true;
+    if ((g->kind & kGuessKindFedGlyph) && g->entry == e) return true;
   return false;
 }
 

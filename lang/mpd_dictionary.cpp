@@ -80,7 +80,7 @@ void MpdAccept(MpdEntry* e, int32_t d, MpdAlter* a, Guess* g, int mode, int32_t 
   } else if (!MpdAlterAttach(e, g, mode, tag)) {
     return;
   }
-  g->sources |= kGuessFromDictionary;
+  g->sources |= kSourceDictionary;
   g->entry = e;
   g->matchValue = static_cast<uint16_t>(std::min<int32_t>(d, 65535));
 }
@@ -375,7 +375,7 @@ MpdEntry* MpdLearn(Schunk* c, Guess* g, int mode, int32_t tag) {
   MpdEntry** end = BucketOf(*g_current, e->width);
   while (*end) end = &(*end)->next;
   *end = e;
-  g->sources |= kGuessFromDictionary;
+  g->sources |= kSourceDictionary;
   g->matchValue = 0;
   MpdContext& x = *g_current;
   x.minWidth = std::min(x.minWidth, e->width);

@@ -14,6 +14,7 @@
 #include "recog/reading_standins.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/frag_status_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 #include "records/span_walk.h"
@@ -22,7 +23,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kFragSetAside = 2;
 constexpr int kReadWell = 700;
 constexpr int kReadWellBonus = 50;
 constexpr int kClearanceScale = 100;
@@ -34,7 +34,7 @@ std::vector<int> ChunkProfile(const Schunk& chunk, bool rightmost) {
   std::vector<int> profile(rows, -1);
   for (const Comb* comb = chunk.firstComb; comb; comb = comb->next) {
     const Fragment* f = comb->fragment;
-    if (!f || (f->status & kFragSetAside)) continue;
+    if (!f || (f->status & kFragNotRendered)) continue;
     SpanChainWalk(f, false, [&](const RowSpan& span) {
       if (span.row < box.top || span.row > box.bottom) return true;
       const int first = std::clamp<int>(span.first, box.left, box.right);
@@ -532,7 +532,7 @@ std::vector<Fragment*> CutMembers(const Schunk& chunk, int minSide) {
   std::vector<Fragment*> parts;
   for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxMembers; m = m->next) {
     Fragment* f = m->fragment;
-    if (!f || (f->status & kFragSetAside)) continue;
+    if (!f || (f->status & kFragNotRendered)) continue;
     if (f->box.Height() < minSide || f->box.Width() < minSide) continue;
     parts.push_back(f);
   }

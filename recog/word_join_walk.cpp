@@ -17,14 +17,16 @@
 #include "recog/word_splits.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
+#include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
 #include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kShapeNarrow = 8, kShape16 = 16, kShape32 = 32;
 constexpr uint32_t kClassNumericRun = kClassDigit | kClassNumeric;
 constexpr int kBullet = 149;
 constexpr int kPendingMax = 16;
@@ -33,10 +35,6 @@ constexpr uint32_t kPipeLexAccepted = kPipeLexFound | kPipeAmbiguous;
 constexpr uint32_t kPipeLeader = kPipeFinal | kPipeLexFound;
 // The lexicon found the word, surely or with doubt.
 constexpr uint32_t kPipeInLexicon = kPipeHeld | kPipeLexFound;
-constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
-// Sub-dictionary class of a found word written only with a capital (a
-// name, an acronym): the lexicon holds no plain form of it.
-constexpr uint32_t kResultCapitalWord = 0x8000;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
 
@@ -56,7 +54,7 @@ bool AnyReadingStartsLeader(const Schunk* c) {
 // word's best readings do not begin it with a capital: the search took the
 // capital from a weaker reading of the first letter ("in a" read "Ina").
 bool NameWithoutItsCapital(const WordChunk* w, uint32_t result) {
-  if (!(result & kResultCapitalWord)) return false;
+  if (!(result & kSdCapital)) return false;
   const Guess* first = w->chunks ? w->chunks->firstGuess : nullptr;
   if (!first || !IsOneChar(first) || !CharClassTest(FirstCodeOf(first), kClassLower)) return false;
   const int capital = CharPartnerGet(static_cast<uint8_t>(FirstCodeOf(first)));
@@ -259,9 +257,9 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     uint16_t resultFlags = 0;
     uint32_t excess = 0;
     const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
-    const bool accepted = (flags & kPipeLexAccepted) && !(resultFlags & kLexResultCapitalOnly) &&
-                          !NameWithoutItsCapital(w, result) && (!lone || (result & kResultOneLetter)) &&
-                          !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound)) &&
+    const bool accepted = (flags & kPipeLexAccepted) && !(resultFlags & kLrCapitalForm) &&
+                          !NameWithoutItsCapital(w, result) && (!lone || (result & kSdOneLetter)) &&
+                          !(dir.forward && (result & kSdMain) && (n->lexiconResult & kSdMain)) &&
                           !(partsFound && excess > kRereadSpread);
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);
     if (refused && !(walk.leaders > 0 && WordIsLeader(w))) continue;
@@ -318,9 +316,9 @@ int WordJoinSides(const WordChunk* w) {
     const Guess* g = c->firstGuess;
     if (!g || (g->text[0] && g->text[1])) return 0;
     const int code = FirstCodeOf(g), width = c->box.Width();
-    if (CharShapeTest(code, kShapeNarrow)) ++n8, s8 += width;
-    else if (CharShapeTest(code, kShape16)) ++n16, s16 += width;
-    if (CharShapeTest(code, kShape32)) ++n32, s32 += width;
+    if (CharShapeTest(code, kShapeNarrowLetter)) ++n8, s8 += width;
+    else if (CharShapeTest(code, kShapeMiddleLetter)) ++n16, s16 += width;
+    if (CharShapeTest(code, kShapeWideLetter)) ++n32, s32 += width;
   }
   if (n < 3) return 0;
   const int a16 = n16 ? s16 / n16 : 0, a32 = n32 ? s32 / n32 : 0;
@@ -330,8 +328,8 @@ int WordJoinSides(const WordChunk* w) {
   bool first = true;
   for (const Schunk* c = w->chunks; c; c = c->next) {
     const int code = FirstCodeOf(c->firstGuess);
-    const bool own = (CharShapeTest(code, kShape16) && !CharShapeTest(code, kShapeNarrow)) ||
-                     CharShapeTest(code, kShape32);
+    const bool own = (CharShapeTest(code, kShapeMiddleLetter) && !CharShapeTest(code, kShapeNarrowLetter)) ||
+                     CharShapeTest(code, kShapeWideLetter);
     const int centre = (c->box.left + c->box.right) / 2;
     const int left = own ? c->box.left : centre - a16 / 2, right = own ? c->box.right : centre + a16 / 2;
     if (first) {
@@ -350,15 +348,15 @@ int WordJoinSides(const WordChunk* w) {
   int mask = 0;
   if (const WordChunk* p = w->previous) {
     const Schunk* last = LastChunkOf(p);
-    const bool narrow =
-        last && IsOneChar(last->firstGuess) && CharShapeTest(FirstCodeOf(last->firstGuess), kShapeNarrow);
+    const bool narrow = last && IsOneChar(last->firstGuess) &&
+                        CharShapeTest(FirstCodeOf(last->firstGuess), kShapeNarrowLetter);
     const int edge = narrow ? (last->box.left + last->box.right) / 2 + a16 / 2 : p->box.right + 1;
     if (firstLeft - edge > limit) mask |= kJoinNoPrevious;
   }
   if (const WordChunk* q = w->next) {
     const Schunk* head = q->chunks;
-    const bool narrow =
-        head && IsOneChar(head->firstGuess) && CharShapeTest(FirstCodeOf(head->firstGuess), kShapeNarrow);
+    const bool narrow = head && IsOneChar(head->firstGuess) &&
+                        CharShapeTest(FirstCodeOf(head->firstGuess), kShapeNarrowLetter);
     const int edge = narrow ? (head->box.left + head->box.right) / 2 - a16 / 2 : q->box.left;
     if (edge - lastRight > limit) mask |= kJoinNoNext;
   }
@@ -389,7 +387,7 @@ void WordJoinLimits(const WordChunk* w, JoinLimits* lim) {
     else if (d2 < d1 && d2 < reach) lim->attachRight = CharClassTest(code, kClassOpening) ? 1 : 0;
   }
   const bool numeric = (w->pipelineFlags & kPipeDigitsWord) || MajorityFirstClass(w, kClassNumericRun);
-  if (numeric && !(w->previous && (w->previous->lexiconResult & kResultDigits))) {
+  if (numeric && !(w->previous && (w->previous->lexiconResult & kSdDigits))) {
     const int g9 = cw + (cw >> 3);
     lim->leader = static_cast<int16_t>(cw + ((cw + 1) >> 1));
     lim->join = static_cast<int16_t>(std::max<int>(lim->join, g9 >> 2));

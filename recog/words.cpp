@@ -17,6 +17,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/spacing_stats.h"
+#include "records/frag_status_bits.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
 #include "records/recog_pools.h"
@@ -385,7 +386,7 @@ int WordIterNextLine(TextLine** line, void* sourceArgument) {
       g_src.lastStatus = g_src.pending;
       return g_src.pending;
     }
-    if (!g_src.source) return kSourceEnd;
+    if (!g_src.source) return kLineSourceEnd;
     g_src.pending = g_src.source(sourceArgument ? sourceArgument : g_src.sourceArgument);
     g_src.hasPending = true;
     LineQueueDropLow();
@@ -403,7 +404,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
     TextLine* line = nullptr;
     const int status = WordIterNextLine(&line, sourceArgument);
     if (status != 0) {
-      if (status == kSourceEnd) g_src.maxBottom = 0;
+      if (status == kLineSourceEnd) g_src.maxBottom = 0;
       return status;
     }
     g_src.current = line->firstWord;

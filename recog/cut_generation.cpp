@@ -557,10 +557,8 @@ bool MembersApart(const Fragment* p, const Fragment* q, size_t i, const Box& cb,
     return false;  // a mark on top of P
   const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
   const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
-  const int vertical =
-      rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
-  const int horizontal =
-      cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+  const int vertical = rows * 100 / std::max(1, std::min(p->box.Height(), q->box.Height()));
+  const int horizontal = cols * 100 / std::max(1, std::max(p->box.Width(), q->box.Width()));
   if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
       !slantUnbroken)
     return false;

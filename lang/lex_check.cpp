@@ -544,41 +544,68 @@ bool AllDigits(const char* text) {
   return true;
 }
 
+int32_t LexSearch(Verify& v, int i, const LexPos& pos);
+
+// The word's end reached at next: the candidate's result when the end is
+// scored (always with a language lexicon; without one, for a core of two or
+// more letters found in the scored sets, or a user word of the region's
+// sets), else 0.
+int32_t LexWordEnd(Verify& v, const LexPos& next) {
+  const int32_t ends = LexWordEndFlags(next, v.body);
+  if (!ends) return 0;
+  const bool scored = v.languageLexicon ||
+                      (v.baseCore >= 2 && (static_cast<uint32_t>(ends) & kSdScoredWithoutLanguage)) ||
+                      (ends < 0 && ((0u - static_cast<uint32_t>(ends)) & v.set->flags));
+  return scored ? LexCandidateAccept(v, ends) : 0;
+}
+
+// The search after chunk `last` from next, while the candidate's cost may
+// still beat the best (a core of fewer than four letters always goes on).
+int32_t LexSearchOn(Verify& v, int last, const LexPos& next) {
+  if (v.cand.cost > int64_t{v.best.cost} + v.best.penalty && v.baseCore >= 4) return 0;
+  return last + 1 < v.count ? LexSearch(v, last + 1, next) : LexWordEnd(v, next);
+}
+
+// Steps the lexicon position over reading g of chunk i (an off-line
+// reading spells nothing) and puts it on the candidate's path with the
+// lexicon's own spelling when that differs; false when the lexicon has no
+// such step.
+bool LexTakeReading(Verify& v, int i, Guess* g, LexPos* next) {
+  char spelled[kGuessTextBytes] = {};
+  if (!(g->kind & kGuessKindOffLine) && !LexTryStep(g->text, next, v.body, spelled)) return false;
+  v.cand.path[i] = g;
+  const bool plain = !(g->kind & kGuessKindOffLine) && std::strcmp(g->text, spelled) != 0;
+  std::memcpy(v.cand.spelled[i], plain ? spelled : "", plain ? kGuessTextBytes : 1);
+  return true;
+}
+
+// Counts one step of the search, reporting a work tick every kStepTick.
+void LexStepTick(Verify& v) {
+  if (--v.steps > 0) return;
+  ProgressEvent(kEvWorkTick);
+  v.steps = kStepTick;
+}
+
+// The depth-first search over chunk i's eligible readings from pos, best
+// first: kLexPerfect once a perfect word ends it, else 0.
 int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
   const int bestConf = v.bestConf[i];
   const Guess* first = v.chunks[i]->firstGuess;
   const bool digitBest = v.number && first && AllDigits(first->text);
   for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next) {
     if (!(g->kind & kGuessKindLexEligible)) continue;
-    if (--v.steps <= 0) {
-      ProgressEvent(kEvWorkTick);
-      v.steps = kStepTick;
-    }
+    LexStepTick(v);
     if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
     if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kClassLetter)) continue;
     LexPos next = pos;
-    char spelled[kGuessTextBytes] = {};
-    if (!(g->kind & kGuessKindOffLine) && !LexTryStep(g->text, &next, v.body, spelled)) continue;
+    if (!LexTakeReading(v, i, g, &next)) continue;
     const auto add = static_cast<uint32_t>(bestConf - g->confidence);
-    v.cand.path[i] = g;
-    const bool plain = !(g->kind & kGuessKindOffLine) && std::strcmp(g->text, spelled) != 0;
-    std::memcpy(v.cand.spelled[i], plain ? spelled : "", plain ? kGuessTextBytes : 1);
     v.cand.cost += add;
     // After a reading that asks for it, the next chunk reads as the wildcard:
     // it spells nothing and costs nothing.
     int last = i;
     if ((g->sources & kSourcePreferred) && i + 1 < v.count) v.cand.path[++last] = &v.wildcard;
-    int32_t r = 0;
-    if (v.cand.cost <= int64_t{v.best.cost} + v.best.penalty || v.baseCore < 4) {
-      if (last + 1 < v.count) {
-        r = LexSearch(v, last + 1, next);
-      } else if (const int32_t ends = LexWordEndFlags(next, v.body)) {
-        const bool scored = v.languageLexicon ||
-                            (v.baseCore >= 2 && (static_cast<uint32_t>(ends) & kSdScoredWithoutLanguage)) ||
-                            (ends < 0 && ((0u - static_cast<uint32_t>(ends)) & v.set->flags));
-        if (scored) r = LexCandidateAccept(v, ends);
-      }
-    }
+    const int32_t r = LexSearchOn(v, last, next);
     v.cand.cost -= add;
     for (int k = i; k <= last; ++k) v.cand.path[k] = nullptr;
     if (r == kLexPerfect) return r;

@@ -219,6 +219,55 @@ void KeepPending(WordChunk* w, const Direction& dir, Pending* pending, int n) {
   WordJoinAbsorb(w, joined, n);
 }
 
+// The walk stops at a word that continues into the next, a dotted leader,
+// a word without chunks (unless attaching), or a full pending list.
+bool WalkStops(const WordChunk* w, const WordChunk* n, int count, bool attach) {
+  return !w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
+         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach);
+}
+
+// Whether a gap above the join limit still joins: tall strokes forward, an
+// attachment, a digit pair, a leader's neighbour or a spaced-letter line.
+bool WideGapJoins(const Direction& dir, const Schunk* mine, const Schunk* theirs, int gap,
+                  const SpacingRec& s, const JoinLimits& lim, bool attach, bool digit, Walk* walk) {
+  return (dir.forward && TallStrokes(mine, theirs, gap, s.height)) || attach ||
+         (gap <= lim.digits && digit) || (gap <= lim.leader && LeaderNeighbour(mine, theirs, walk)) ||
+         (s.pitchKind == kLineKindSpacedLetters && gap < s.width);
+}
+
+// Whether the lexicon accepts the joined word: found (surely or with
+// doubt), not only as a capital-only form or a name read without its
+// capital, a lone letter only as a one-letter word, not two words both of
+// the main list joined forward, and not a join of found parts that gives
+// up too much confidence.
+bool JoinAccepted(WordChunk* w, const WordChunk* n, int mode, const Direction& dir, int lone,
+                  bool partsFound) {
+  uint32_t result = 0;
+  uint16_t resultFlags = 0;
+  uint32_t excess = 0;
+  const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
+  return (flags & kPipeLexAccepted) && !(resultFlags & kLrCapitalForm) && !NameWithoutItsCapital(w, result) &&
+         (!lone || (result & kSdOneLetter)) &&
+         !(dir.forward && (result & kSdMain) && (n->lexiconResult & kSdMain)) &&
+         !(partsFound && excess > kRereadSpread);
+}
+
+// Keeps the pending joins up to n and checks the joined word against the
+// lexicon when accepted (or when a backward join took a word without
+// fragments); otherwise the word is chunked again.
+void TakeJoins(WordChunk* w, const WordChunk* n, const Direction& dir, Pending* pending, int count,
+               bool accepted, int mode) {
+  const bool noFragments = !n->fragments;
+  if (n->pipelineFlags & kPipeNoChunking || noFragments) w->pipelineFlags |= kPipeNoChunking;
+  KeepPending(w, dir, pending, count);
+  if (accepted || (!dir.forward && noFragments)) {
+    WordChunk* slot = w;
+    LexCheckWord(&slot, mode);
+  } else {
+    w->pipelineFlags &= ~kPipeChunked;
+  }
+}
+
 void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   const SpacingRec& s = w->line->spacing;
   Walk walk;
@@ -230,20 +279,12 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   int lone = LoneItem(w, first ? dir.Gap(w, first) : kNoGap, lim->join);
   bool partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   for (WordChunk* n = first; n; n = dir.Candidate(w)) {
-    if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
-        (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach))
-      break;
+    if (WalkStops(w, n, count, attach)) break;
     const Schunk* mine = dir.Mine(w);
     const Schunk* theirs = dir.Theirs(n);
     const int gap = dir.Gap(w, n);
     const bool digit = DigitRule(dir.forward ? mine : theirs, dir.forward ? theirs : mine);
-    if (gap > lim->join) {
-      const bool joins = (dir.forward && TallStrokes(mine, theirs, gap, s.height)) || attach ||
-                         (gap <= lim->digits && digit) ||
-                         (gap <= lim->leader && LeaderNeighbour(mine, theirs, &walk)) ||
-                         (s.pitchKind == kLineKindSpacedLetters && gap < s.width);
-      if (!joins) break;
-    }
+    if (gap > lim->join && !WideGapJoins(dir, mine, theirs, gap, s, *lim, attach, digit, &walk)) break;
     const bool outerFree = dir.forward ? !w->previous && !n->next : !w->next && !n->previous;
     const bool pairMark = mode == 2 && theirs && 5 * gap < mine->box.Width() &&
                           5 * gap < theirs->box.Width() && !SlantMajority(w) && !SlantMajority(n) &&
@@ -253,27 +294,12 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     pending[count++] = dir.Link(w, n);
     const bool wide = gap > lim->wide ||
                       ((n->pipelineFlags & kPipeLexFound) && 2 * gap > lim->wide && gap > n->box.Height());
-    uint32_t result = 0;
-    uint16_t resultFlags = 0;
-    uint32_t excess = 0;
-    const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
-    const bool accepted = (flags & kPipeLexAccepted) && !(resultFlags & kLrCapitalForm) &&
-                          !NameWithoutItsCapital(w, result) && (!lone || (result & kSdOneLetter)) &&
-                          !(dir.forward && (result & kSdMain) && (n->lexiconResult & kSdMain)) &&
-                          !(partsFound && excess > kRereadSpread);
+    const bool accepted = JoinAccepted(w, n, mode, dir, lone, partsFound);
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);
     if (refused && !(walk.leaders > 0 && WordIsLeader(w))) continue;
     attach = 0;
-    const bool noFragments = !n->fragments;
-    if (n->pipelineFlags & kPipeNoChunking || noFragments) w->pipelineFlags |= kPipeNoChunking;
-    KeepPending(w, dir, pending, count);
+    TakeJoins(w, n, dir, pending, count, accepted, mode);
     count = 0;
-    if (accepted || (!dir.forward && noFragments)) {
-      WordChunk* slot = w;
-      LexCheckWord(&slot, mode);
-    } else {
-      w->pipelineFlags &= ~kPipeChunked;
-    }
     saved = Save(w);
     partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   }

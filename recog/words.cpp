@@ -170,6 +170,44 @@ void LineTakeWords(TextLine* n, TextLine* q, bool left) {
   q->firstWord = q->lastWord = nullptr;
 }
 
+// The nearest queued lines beside n, each with its gap.
+struct SideLines {
+  TextLine* left = nullptr;
+  TextLine* right = nullptr;
+  int leftGap = 0, rightGap = 0;
+};
+
+// Whether queued line q may join n at all: same zone, a raw line of its
+// own, rows in common, and not two large lines of very different heights.
+bool MayJoinLine(const TextLine* q, const TextLine* n, const RecogLimits& lim) {
+  if (q->zoneId != n->zoneId || q->estimate || (q->flags & kLineFromBlock)) return false;
+  if (!VerticalOverlap(q->box, n->box)) return false;
+  const int hq = Rows(q->box), hn = Rows(n->box);
+  return !(hq > lim.largeHeight && hn > lim.largeHeight && std::min(hq, hn) * 2 < std::max(hq, hn));
+}
+
+// Takes q as the left (or right) candidate when it lies within reach on
+// that side, the facing words share rows and its gap is the smallest yet.
+void NoteSideLine(TextLine* q, const TextLine* n, int reach, SideLines* sides) {
+  if (q->box.right < n->box.left && n->box.left - q->box.right <= reach) {
+    const Box facingQ = FacingBox(q->lastWord, q->lastWord->previous);
+    const Box facingN = FacingBox(n->firstWord, n->firstWord->next);
+    const int gap = n->box.left - q->box.right;
+    if (VerticalOverlap(facingQ, facingN) && (!sides->left || gap < sides->leftGap)) {
+      sides->left = q;
+      sides->leftGap = gap;
+    }
+  } else if (q->box.left > n->box.right && q->box.left - n->box.right <= reach) {
+    const Box facingQ = FacingBox(q->firstWord, q->firstWord->next);
+    const Box facingN = FacingBox(n->lastWord, n->lastWord->previous);
+    const int gap = q->box.left - n->box.right;
+    if (VerticalOverlap(facingQ, facingN) && (!sides->right || gap < sides->rightGap)) {
+      sides->right = q;
+      sides->rightGap = gap;
+    }
+  }
+}
+
 // Joins queued raw lines of the zone that continue n to its left or right
 // within two inches, as long as one is found.
 void LineQueueJoinNeighbours(TextLine* n) {
@@ -177,36 +215,15 @@ void LineQueueJoinNeighbours(TextLine* n) {
   const int reach = 2 * lim.xResolution;
   for (bool joined = true; joined;) {
     joined = false;
-    TextLine *leftQ = nullptr, *rightQ = nullptr;
-    int leftGap = 0, rightGap = 0;
+    SideLines sides;
     for (TextLine* q = g_src.queue; q; q = q->next) {
       if (q->box.top >= n->box.bottom) break;
-      if (q->zoneId != n->zoneId || q->estimate || (q->flags & kLineFromBlock)) continue;
-      if (!VerticalOverlap(q->box, n->box)) continue;
-      const int hq = Rows(q->box), hn = Rows(n->box);
-      if (hq > lim.largeHeight && hn > lim.largeHeight && std::min(hq, hn) * 2 < std::max(hq, hn)) continue;
-      if (q->box.right < n->box.left && n->box.left - q->box.right <= reach) {
-        const Box facingQ = FacingBox(q->lastWord, q->lastWord->previous);
-        const Box facingN = FacingBox(n->firstWord, n->firstWord->next);
-        const int gap = n->box.left - q->box.right;
-        if (VerticalOverlap(facingQ, facingN) && (!leftQ || gap < leftGap)) {
-          leftQ = q;
-          leftGap = gap;
-        }
-      } else if (q->box.left > n->box.right && q->box.left - n->box.right <= reach) {
-        const Box facingQ = FacingBox(q->firstWord, q->firstWord->next);
-        const Box facingN = FacingBox(n->lastWord, n->lastWord->previous);
-        const int gap = q->box.left - n->box.right;
-        if (VerticalOverlap(facingQ, facingN) && (!rightQ || gap < rightGap)) {
-          rightQ = q;
-          rightGap = gap;
-        }
-      }
+      if (MayJoinLine(q, n, lim)) NoteSideLine(q, n, reach, &sides);
     }
-    for (TextLine* q : {leftQ, rightQ}) {
+    for (TextLine* q : {sides.left, sides.right}) {
       if (!q) continue;
       LineQueueRemove(q);
-      LineTakeWords(n, q, q == leftQ);
+      LineTakeWords(n, q, q == sides.left);
       LineFree(q);
       joined = true;
     }

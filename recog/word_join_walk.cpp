@@ -268,6 +268,8 @@ void TakeJoins(WordChunk* w, const WordChunk* n, const Direction& dir, Pending* 
   }
 }
 
+// Joins w with its neighbours in one direction while the gaps and the
+// lexicon allow; joins still pending when the walk ends are undone.
 void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   const SpacingRec& s = w->line->spacing;
   Walk walk;

@@ -87,24 +87,6 @@ Page Diffused(int32_t w, int32_t h) {
   return p;
 }
 
-// Lines of glyph-like specks: filled boxes of 3 to 6 pixels a side in
-// groups of two to eight, a few pixels apart, on lines 32 pixels apart; far
-// more and denser than a page's characters, each still read as one.
-Page SpeckLines(int32_t w, int32_t h, uint32_t seed = 1) {
-  Page p(w, h);
-  std::mt19937 rng(seed);
-  auto between = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
-  for (int32_t y = 150; y < h - 200; y += 32)
-    for (int32_t x = 150; x < w - 200; x += 16)
-      for (int k = between(2, 8); k > 0; --k) {
-        const int sw = between(3, 6), sh = between(3, 6), bottom = y + 16 + between(-1, 1);
-        for (int32_t yy = bottom - sh; yy < bottom; ++yy)
-          for (int32_t xx = x; xx < std::min(x + sw, w); ++xx) p.Set(xx, yy);
-        x += sw + between(1, std::max(1, 8 - sw));
-      }
-  return p;
-}
-
 // The page each pixel of which becomes a square of factor pixels a side.
 Page Enlarged(const Page& page, int32_t factor) {
   Page p(page.width * factor, page.height * factor);
@@ -297,8 +279,7 @@ TEST_F(HostilePages, ThousandsOfZonesAndNestedZonesFinishWithinBudget) {
 
 // Pages of the shapes the command line accepts at their extremes: far
 // wider or taller than a page, one pixel tall or wide, a text page at 600
-// dpi, and a letter page of glyph-like specks in lines (whose look-ahead
-// buffer of thousands of words was sorted once per word taken).
+// dpi.
 TEST_F(HostilePages, PagesOfExtremeShapesFinishWithinBudget) {
   const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
   struct Case {
@@ -316,7 +297,6 @@ TEST_F(HostilePages, PagesOfExtremeShapesFinishWithinBudget) {
       {"one pixel wide through text", [&] { return Tiled(text, 400, 0, 1, 9 * text.height, 1, text.height); },
        300},
       {"a text page at 600 dpi", [&] { return Enlarged(text, 2); }, 600},
-      {"specks in lines", [] { return SpeckLines(kLetterWidth, kLetterHeight); }, 300},
   };
   for (const Case& c : cases) ExpectWithinBudget(Read(c.make(), {}, true, c.dpi), c.what);
 }

@@ -22,7 +22,6 @@
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
-#include "recog/zone_pending.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
@@ -328,15 +327,8 @@ void WordBufferRemove(WordChunk* word) {
   if (g.traced == word) g.traced = nullptr;
 }
 
-bool WordBufferZoneAbove(int zone, int row) {
-  for (const WordChunk* w = BufferHead(); w; w = BufferNext(w))
-    if (w->zoneId == zone && w->box.top < row) return true;
-  return false;
-}
-
-void WordBufferNoteTops(ZonePendingTops* tops) {
-  for (const WordChunk* w = BufferHead(); w; w = BufferNext(w)) tops->Note(w->zoneId, w->box.top);
-}
+const WordChunk* WordBufferFirst() { return BufferHead(); }
+const WordChunk* WordBufferAfter(const WordChunk* w) { return BufferNext(w); }
 
 int WordPipeRun(WordChunk** slot, int mode) {
   WordChunk* w = *slot;

@@ -3,15 +3,24 @@
 // (alone and above a text page), thousands of zones, nested zones and solid
 // black zones. Every page must finish within the page budgets (2 s of
 // processor time, the engine running on one core, and 64 MB for a 300-dpi
-// letter page; the time limit relaxed and memory unchecked under the
-// sanitizer build, whose allocator holds memory of its own), work must grow
-// no faster than the page, and what text the page holds must still be read.
+// letter page; memory unchecked under the sanitizer build, whose allocator
+// holds memory of its own), work must grow no faster than the page, and what
+// text the page holds must still be read.
+//
+// A loaded machine, or the sanitizer build, reads every page slower: the
+// time limit is the budget or 40 times the sample page's time in the same
+// run (the least of three runs), whichever is more. A quiet machine reads the
+// sample page in about 0.05 s, so the limit is the budget there and grows
+// with the load elsewhere; the costliest page here (specks in lines) takes
+// about 18 times the sample page, and a step quadratic in the page, tens of
+// times over, still fails.
 #include <gtest/gtest.h>
 #include <tiff.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -24,7 +33,11 @@
 namespace tvkclitest {
 namespace {
 
-const double kSecondsLimit = kSanitized ? 40.0 : 2.0;
+constexpr double kPageSeconds = 2.0, kSamplePagesPerBudget = 40;
+// Beyond the stretch, the sanitizer build slows some steps more than others.
+constexpr double kSanitizerSlack = kSanitized ? 2.0 : 1.0;
+// A run taking longer than this is killed: the engine hangs.
+constexpr double kHangSeconds = kSanitized ? 1200 : 120;
 constexpr long kPeakKbLimit = 64 * 1024;
 constexpr int32_t kLetterWidth = 2550, kLetterHeight = 3300;
 
@@ -87,6 +100,24 @@ Page Diffused(int32_t w, int32_t h) {
   return p;
 }
 
+// Lines of glyph-like specks: filled boxes of 3 to 6 pixels a side in
+// groups of two to eight, a few pixels apart, on lines 32 pixels apart; far
+// more and denser than a page's characters, each still read as one.
+Page SpeckLines(int32_t w, int32_t h, uint32_t seed = 1) {
+  Page p(w, h);
+  std::mt19937 rng(seed);
+  auto between = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+  for (int32_t y = 150; y < h - 200; y += 32)
+    for (int32_t x = 150; x < w - 200; x += 16)
+      for (int k = between(2, 8); k > 0; --k) {
+        const int sw = between(3, 6), sh = between(3, 6), bottom = y + 16 + between(-1, 1);
+        for (int32_t yy = bottom - sh; yy < bottom; ++yy)
+          for (int32_t xx = x; xx < std::min(x + sw, w); ++xx) p.Set(xx, yy);
+        x += sw + between(1, std::max(1, 8 - sw));
+      }
+  return p;
+}
+
 // The page each pixel of which becomes a square of factor pixels a side.
 Page Enlarged(const Page& page, int32_t factor) {
   Page p(page.width * factor, page.height * factor);
@@ -134,16 +165,31 @@ class HostilePages : public ::testing::Test {
     }
     if (!setup) argv.push_back("--no-setup");
     argv.insert(argv.end(), {"--dpi", std::to_string(dpi), pagePath});
-    Outcome o{RunProgram(argv, {}, "/dev/null", 10 * kSecondsLimit), ""};
+    Outcome o{RunProgram(argv, {}, "/dev/null", kHangSeconds), ""};
     for (const std::string& line : Lines(o.run.err))
       if (line.rfind("characters ", 0) == 0) o.stats = line;
     return o;
   }
 
+  // The page budget, stretched by this machine's pace on the sample page.
+  double SecondsLimit() {
+    static const double limit = [this] {
+      const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
+      double least = 1e9;
+      for (int round = 0; round < 3; ++round) least = std::min(least, Read(text).run.cpuSeconds);
+      std::printf("sample page %.3f s\n", least);
+      return std::max(kPageSeconds, kSamplePagesPerBudget * least) * kSanitizerSlack;
+    }();
+    return limit;
+  }
+
   void ExpectWithinBudget(const Outcome& o, const std::string& what) {
+    const double limit = SecondsLimit();
+    std::printf("%-36s %6.2f s of %.2f, %4ld MB\n", what.c_str(), o.run.cpuSeconds, limit,
+                o.run.maxRssKb / 1024);
     EXPECT_FALSE(o.run.timedOut) << what;
     EXPECT_EQ(o.run.exitCode, 0) << what << ": " << o.run.err;
-    EXPECT_LE(o.run.cpuSeconds, kSecondsLimit) << what;
+    EXPECT_LE(o.run.cpuSeconds, limit) << what;
     if (!kSanitized) {
       EXPECT_LE(o.run.maxRssKb, kPeakKbLimit) << what;
     }
@@ -279,7 +325,9 @@ TEST_F(HostilePages, ThousandsOfZonesAndNestedZonesFinishWithinBudget) {
 
 // Pages of the shapes the command line accepts at their extremes: far
 // wider or taller than a page, one pixel tall or wide, a text page at 600
-// dpi.
+// dpi, a letter page of glyph-like specks in lines (whose look-ahead buffer
+// of thousands of words was sorted once per word taken), and the largest
+// blank page the command line takes.
 TEST_F(HostilePages, PagesOfExtremeShapesFinishWithinBudget) {
   const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
   struct Case {
@@ -297,6 +345,9 @@ TEST_F(HostilePages, PagesOfExtremeShapesFinishWithinBudget) {
       {"one pixel wide through text", [&] { return Tiled(text, 400, 0, 1, 9 * text.height, 1, text.height); },
        300},
       {"a text page at 600 dpi", [&] { return Enlarged(text, 2); }, 600},
+      {"specks in lines", [] { return SpeckLines(kLetterWidth, kLetterHeight); }, 300},
+      {"a blank page of the largest size taken",
+       [] { return Page(10000, int32_t(kTarviskMaxPagePixels / 10000)); }, 900},
   };
   for (const Case& c : cases) ExpectWithinBudget(Read(c.make(), {}, true, c.dpi), c.what);
 }
@@ -311,13 +362,13 @@ TEST_F(HostilePages, AThousandTinyPagesInOneFileHoldNoMoreMemoryThanOne) {
   ASSERT_TRUE(WriteBilevelTiff(path, 16, 16, COMPRESSION_CCITTFAX4, mark, 300, 1000));
   const ProcessResult run =
       RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--stats", "--data", BuildPath("data"), path}, {},
-                 "/dev/null", 100 * kSecondsLimit);
+                 "/dev/null", 10 * kHangSeconds);
   ASSERT_FALSE(run.timedOut);
   EXPECT_EQ(run.exitCode, 0) << run.err;
   size_t pages = 0;
   for (const std::string& line : Lines(run.err)) pages += line.rfind("characters ", 0) == 0;
   EXPECT_EQ(pages, 1000u);
-  EXPECT_LE(run.cpuSeconds, 1000 * kSecondsLimit / 100) << "a hundredth of the page budget each";
+  EXPECT_LE(run.cpuSeconds, 1000 * SecondsLimit() / 100) << "a hundredth of the page budget each";
   if (!kSanitized) {
     EXPECT_LE(run.maxRssKb, kPeakKbLimit);
   }

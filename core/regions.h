@@ -159,6 +159,11 @@ void RegionDeleteAll();
 // Deletes the engine-made (flag 0x100) regions of the kind.
 void RegionDeleteAutoOfKind(int32_t kind);
 
+// A count that changes whenever a region (slot >= 1) is added, written,
+// removed or turned: data derived from the regions stays valid while it
+// holds.
+uint64_t RegionsGeneration();
+
 // Turns every region by 180 degrees within the page.
 void RegionsRotate180();
 // With a 1-bit acquired page paints the regions into the zone label map

@@ -9,11 +9,11 @@
 #include "core/run_list.h"
 #include "core/state_vars.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/region_covers.h"
 
 namespace tvk {
 namespace {
 
-constexpr int32_t kTypeOverlay = 20;
 constexpr int kRunListMapShift = 0;
 constexpr int32_t kLastCoordinate =
     32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
@@ -76,23 +76,8 @@ RectList* RegionVisibleRects(int handle, bool copy) {
   const int self = RegionIndexChecked(handle);
   PointList own;
   if (!OutlineOf(self, &own)) return list;
-  const int32_t order = RegionPropGet(self, kRpOrder);
-  RegionIterState saved;
-  RegionIterSave(&saved);
-  RegionIterReset(kRegionOrderedB);
-  for (int g = RegionIterNext(kRegionOrderedB); g > 0; g = RegionIterNext(kRegionOrderedB)) {
-    if (g == self) continue;
-    const int32_t type = RegionPropGet(g, kRpType);
-    PointList other;
-    if (type == kRegionTypeProtected || !OutlineOf(g, &other) || !RectsOverlap(other.box, own.box)) continue;
-    const bool above = RegionPropGet(g, kRpBelowFlag) == 0 && RegionPropGet(g, kRpOrder) > order;
-    if (!above && type != kTypeOverlay) continue;
-    if (RectList* cover = RegionRectList(g, true)) {
-      RectListSubtract(list, cover);
-      RectListDestroy(cover);
-    }
-  }
-  RegionIterRestore(&saved);
+  for (const RegionCover* cover : RegionCoversOver(self, RegionPropGet(self, kRpOrder), own.box, *list))
+    RectListSubtract(list, &cover->rects);
   return list;
 }
 

@@ -19,6 +19,7 @@
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
+#include "pageprep/region_image_stats.h"
 #include "pageprep/resolution.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/rast_ops.h"
@@ -225,6 +226,16 @@ int MaskRegionsMake() {
   return r;
 }
 
+// The regions' image statistics on the statistics bitmap made from the
+// finest level (its x shift the map's plus 1, its y shift the map's less 1).
+int RegionStatsMeasure(const PrepPageImage& page) {
+  RastImage* stats = RegionStatsBitmap(W(kWorkCopyL0));
+  if (!stats) return kPrepNoMemory;
+  const int r = RegionImageStatsBuild(page, stats, -1, 1);
+  RastFree(&stats);
+  return r;
+}
+
 int PipelineEnd(int result) {
   Observe(1);
   PagePipelineFree();
@@ -318,6 +329,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   PipelineCheckpoint();
   if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
   PagePrepDoneSet();
+  if (result == kPrepOk && (flags & (kPrepZoning | kPrepRegionStats))) result = RegionStatsMeasure(page);
   return PipelineEnd(result);
 }
 

@@ -22,6 +22,7 @@
 #include "pageprep/prep_state.h"
 #include "pageprep/region_image_stats.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/strip_reader.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/strel.h"
 #include "tvk/defines.h"
@@ -243,6 +244,7 @@ void PagePrepPageStart(const PrepPageImage& page) {
 }
 
 void PagePrepPageEnd() {
+  StripBufferFree();
   StrelFreeCodeAll();
   PPResetLifetime(kLifeAcq);
 }

@@ -11,6 +11,8 @@
 namespace tvk {
 namespace {
 
+constexpr int32_t kShapeOutline = 1;
+
 // Calls visit(handle) for every region, the iterator positions kept.
 template <typename Visit>
 void EveryRegion(Visit visit) {
@@ -23,15 +25,21 @@ void EveryRegion(Visit visit) {
 
 }  // namespace
 
-int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShift) {
+int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShift, int32_t xOrigin,
+                    int32_t yOrigin) {
   const auto* runs =
       RegionRunsValid() ? static_cast<const RunList*>(RegionPropGetPtr(handle, kRpRuns)) : nullptr;
-  if (runs) return RastDrawRuns(runs, bitmap, 0, 0, -xShift, RegionRunsShift() - yShift);
-  RectList* rects = RegionRectList(handle, true);
-  if (!rects) return -1;
-  RastDrawBoxes(rects, bitmap, 0, 0, -xShift, -yShift);
-  RectListDestroy(rects);
-  return 0;
+  if (runs) return RastDrawRuns(runs, bitmap, xOrigin, yOrigin, -xShift, RegionRunsShift() - yShift);
+  if (RectList* rects = RegionRectList(handle, true)) {
+    RastDrawBoxes(rects, bitmap, xOrigin, yOrigin, -xShift, -yShift);
+    RectListDestroy(rects);
+    return 0;
+  }
+  PointList outline{};
+  if (RegionPropGet(handle, kRpShapeKind) != kShapeOutline ||
+      RegionPropsGet(handle, 0, nullptr, &outline) <= 0 || outline.count < 3)
+    return -1;
+  return RastFillPolygon(&outline, bitmap, xShift, yShift, xOrigin, yOrigin) == 0 ? 0 : -1;
 }
 
 int RegionsDrawIf(RastImage* bitmap, int32_t xShift, int32_t yShift, RegionPredicate predicate) {

@@ -2,6 +2,7 @@
 #include "pageprep/strip_reader.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
@@ -59,19 +60,36 @@ bool WalkerTake(ZoneWalker* w, int handle) {
 
 bool BitSet(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
 
+// The first pixel from x to x1 whose bit is (or, with want false, is not)
+// set; x1 + 1 when there is none. Eight bytes at a time where the row
+// holds them.
+int32_t NextPixel(const uint8_t* row, int32_t x, int32_t x1, bool want) {
+  while (x <= x1) {
+    const int32_t byte = x >> 3;
+    if (byte + 8 <= g.bytesPerRow) {
+      uint64_t w;
+      std::memcpy(&w, row + byte, sizeof w);
+      w = __builtin_bswap64(w);
+      if (!want) w = ~w;
+      w <<= x & 7;
+      if (w) return std::min(x + __builtin_clzll(w), x1 + 1);
+      x = (byte + 8) * 8;
+      continue;
+    }
+    if (BitSet(row, x) == want) return x;
+    ++x;
+  }
+  return x1 + 1;
+}
+
 // Stores the runs of the reader's colour in pixels x0 .. x1 of the row,
 // at most limit in all.
 void ScanRange(const uint8_t* row, int32_t x0, int32_t x1, int32_t limit) {
   const bool colour = !g.inverted;
-  for (int32_t x = x0; x <= x1 && g.count < limit;) {
-    if (BitSet(row, x) != colour) {
-      ++x;
-      continue;
-    }
-    const int32_t start = x;
-    while (x + 1 <= x1 && BitSet(row, x + 1) == colour) ++x;
-    g.buffer[g.count++] = {static_cast<uint16_t>(start), static_cast<uint16_t>(x)};
-    ++x;
+  for (int32_t x = NextPixel(row, x0, x1, colour); x <= x1 && g.count < limit;) {
+    const int32_t end = NextPixel(row, x, x1, !colour) - 1;
+    g.buffer[g.count++] = {static_cast<uint16_t>(x), static_cast<uint16_t>(end)};
+    x = NextPixel(row, end + 1, x1, colour);
   }
 }
 

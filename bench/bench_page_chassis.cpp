@@ -1,0 +1,165 @@
+// Page-preparation services on the 300-dpi letter page, each against a
+// reference in the same run: component statistics (the whole page labelled,
+// 8-connected) against Leptonica's pixConnComp with the same box sums; the
+// region texture (two hit-or-miss erosions, a third of their union, pixel
+// counts) against the same erosions with Leptonica's pixHMT; the strip
+// reader taking every run of a whole-page zone as row spans against a copy
+// of the page with memcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "bench/bench_ips_page.h"
+#include "core/regions.h"
+#include "core/steps/engine_steps.h"
+#include "core/strip_iter.h"
+#include "pageprep/cc_stats.h"
+#include "pageprep/region_image_stats.h"
+#include "pageprep/strip_reader.h"
+#include "records/span_pool.h"
+
+namespace {
+
+using tvk::bench::BenchPage;
+
+// The page in byte-order rows with 32 blank rows above and below, and its
+// view, under a started engine with one whole-page user zone.
+struct ChassisPage {
+  int32_t stride = (BenchPage::kWidth + 31) / 32 * 4;
+  std::vector<uint8_t> store =
+      std::vector<uint8_t>(static_cast<size_t>(stride) * (BenchPage::kHeight + 64), 0);
+  tvk::PrepPageImage image{};
+  int zone = 0;
+  bool Start() {
+    tvk::EngineQuit();
+    if (tvk::EngineInit(0, nullptr) != 0) return false;
+    const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(stride);
+    std::copy(page.begin(), page.end(), store.begin() + 32 * stride);
+    image = {store.data() + 32 * stride,
+             BenchPage::kWidth,
+             BenchPage::kHeight,
+             stride,
+             300,
+             300,
+             false,
+             static_cast<size_t>(stride) * BenchPage::kHeight,
+             stride};
+    tvk::PageFrameSet(BenchPage::kWidth, BenchPage::kHeight);
+    const tvk::RectI16 r{0, 0, BenchPage::kWidth - 1, BenchPage::kHeight - 1};
+    tvk::PointI16 corners[2] = {{r.left, r.top}, {r.right, r.bottom}};
+    tvk::PointList outline{2, r, corners};
+    const tvk::PropRecord requests[4] = {{tvk::kRpKind, tvk::kRegionKindUserZone, 0, nullptr},
+                                         {tvk::kRpOrder, 1, 0, nullptr},
+                                         {tvk::kRpHostZoneIndex, 1, 0, nullptr},
+                                         {tvk::kRpShapeKind, 2, 0, nullptr}};
+    zone = tvk::RegionPropsSet(tvk::kRegionNew, 4, requests, &outline);
+    return zone > 0;
+  }
+  ~ChassisPage() { tvk::EngineQuit(); }
+};
+
+void CcStatsTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  uint64_t width = 0;
+  for (auto _ : state) {
+    tvk::CcStats* s = tvk::CcStatsCreateWithLimits(page.store.data(), page.stride, 0, 32, BenchPage::kWidth,
+                                                   BenchPage::kHeight, nullptr, nullptr, 1);
+    tvk::CcStatsCompute(s);
+    width = tvk::CcStatsGet(s, tvk::kCcSums)->width;
+    state.counters["components"] = tvk::CcStatsCount(s);
+    tvk::CcStatsFree(s);
+  }
+  benchmark::DoNotOptimize(width);
+}
+
+void CcStatsLeptonica(benchmark::State& state) {
+  BenchPage page = tvk::bench::MakeBenchPage();
+  PIX* pix = tvk::bench::ToLeptonica(page);
+  for (auto _ : state) {
+    BOXA* boxa = pixConnComp(pix, nullptr, 8);
+    const l_int32 n = boxaGetCount(boxa);
+    uint64_t sum = 0, widest = 0;
+    for (l_int32 i = 0; i < n; ++i) {
+      l_int32 x, y, w, h;
+      boxaGetBoxGeometry(boxa, i, &x, &y, &w, &h);
+      sum += static_cast<uint64_t>(w), widest = std::max<uint64_t>(widest, w);
+    }
+    benchmark::DoNotOptimize(sum / std::max(n, 1) + widest);
+    boxaDestroy(&boxa);
+  }
+  pixDestroy(&pix);
+}
+
+void TextureTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  int32_t d = 0, e = 0, f = 0;
+  for (auto _ : state)
+    if (tvk::RegionImageStatsUpdate(page.image, page.zone, &d, &e, &f) != 0)
+      state.SkipWithError("no texture");
+  state.counters["e3"] = f;
+}
+
+void TextureLeptonica(benchmark::State& state) {
+  BenchPage page = tvk::bench::MakeBenchPage();
+  PIX* pix = tvk::bench::ToLeptonica(page);
+  // The 300-dpi pair of the second element set: a 3 x 3 and a 1 x 2
+  // hit-or-miss template, then a 2 x 2 one on their union.
+  SEL* a = selCreateFromString("xxx C  o ", 3, 3, "first");
+  SEL* b = selCreateFromString("xO", 2, 1, "second");
+  SEL* c = selCreateFromString(" ooX", 2, 2, "third");
+  for (auto _ : state) {
+    PIX* e1 = pixHMT(nullptr, pix, a);
+    PIX* e2 = pixHMT(nullptr, pix, b);
+    PIX* both = pixOr(nullptr, e1, e2);
+    PIX* e3 = pixHMT(nullptr, both, c);
+    l_int32 n1, n2, n3;
+    pixCountPixels(e1, &n1, nullptr), pixCountPixels(e2, &n2, nullptr), pixCountPixels(e3, &n3, nullptr);
+    benchmark::DoNotOptimize(n1 + n2 + n3);
+    for (PIX* p : {e1, e2, both, e3}) pixDestroy(&p);
+  }
+  for (SEL* s : {a, b, c}) selDestroy(&s);
+  pixDestroy(&pix);
+}
+
+void StripTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  if (!tvk::SpanPoolAlloc()) return state.SkipWithError("no span pool");
+  int64_t runs = 0;
+  for (auto _ : state) {
+    tvk::StripIter iterator{};
+    tvk::StripIterRegion(&iterator, page.zone);
+    tvk::StripReadStart(&page.image, &iterator);
+    tvk::RowSpan* span = nullptr;
+    int zone = 0;
+    runs = 0;
+    while (tvk::StripReadNext(&span, &zone) == 0) {
+      tvk::RowSpanRelease(span);
+      ++runs;
+    }
+  }
+  state.counters["runs"] = static_cast<double>(runs);
+  tvk::SpanPoolFree();
+}
+
+void StripMemcpy(benchmark::State& state) {
+  const int32_t stride = (BenchPage::kWidth + 31) / 32 * 4;
+  const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(stride);
+  std::vector<uint8_t> copy(page.size());
+  for (auto _ : state) {
+    std::memcpy(copy.data(), page.data(), page.size());
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+
+BENCHMARK(CcStatsTarvisk)->Name("cc_stats_page/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(CcStatsLeptonica)->Name("cc_stats_page/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK(TextureTarvisk)->Name("region_texture_page/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(TextureLeptonica)->Name("region_texture_page/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK(StripTarvisk)->Name("strip_read_page/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(StripMemcpy)->Name("strip_read_page/memcpy")->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -20,6 +20,7 @@
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/region_image_stats.h"
+#include "pageprep/region_passes.h"
 #include "pageprep/resolution.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/rast_ops.h"
@@ -226,6 +227,15 @@ int MaskRegionsMake() {
   return r;
 }
 
+// The page inverted inside the zones read inverted, at twice the label
+// map's resolution; those zones then read as normal print.
+int InvertedZonesToNormal(const PrepPageImage& page) {
+  int32_t xs = 0, ys = 0;
+  ResolutionReduction(&xs, &ys);
+  const int32_t width = ((page.bytesPerRow * 8) >> xs) * 2, height = (((page.rows + 31) / 32 * 32) >> ys) * 2;
+  return ZonesInvertMarked(page, width, height, xs - 1, ys - 1);
+}
+
 // The regions' image statistics on the statistics bitmap made from the
 // finest level (its x shift the map's plus 1, its y shift the map's less 1).
 int RegionStatsMeasure(const PrepPageImage& page) {
@@ -288,6 +298,8 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   const bool reverseVideoOnly = flags == kPrepReverseVideo && mode == kPrepModeFull;
   if (reverseVideoOnly && inv1 == 0 && inv2 == 0) return kPrepOk;
   if (ResolutionNormalize(page.xResolution, page.yResolution) != 0) return kPrepUnsupported;
+  if ((flags & kPrepZoning) && RegionKindCount(kRegionKindUserZone) > 0 && InvertedZonesToNormal(page) != 0)
+    return kPrepNoMemory;
   int result = PagePyramidBuild(page);
   PipelineCheckpoint();
   if (result != kPrepOk) return PipelineEnd(result);

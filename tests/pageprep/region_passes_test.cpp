@@ -1,0 +1,83 @@
+// Region passes: a zone read inverted is XORed into the page over exactly
+// the cells its rectangle covers at the mask's scale and becomes normal; the
+// type rewrite at the end of zoning; area and overlap.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "core/regions.h"
+#include "pageprep/region_passes.h"
+#include "tests/pageprep/zone_regions.h"
+#include "tests/support/engine_fixture.h"
+
+namespace tvk {
+namespace {
+
+using testzones::AddZone;
+using RegionPasses = testbench::StartedEngineTest;
+
+TEST_F(RegionPasses, InvertedZonesAreXoredIntoThePageAtTheMaskScale) {
+  constexpr int32_t kW = 200, kH = 90, kStride = 28;
+  std::vector<uint8_t> bits(static_cast<size_t>(kH) * kStride);
+  std::mt19937 rng(4);
+  for (auto& b : bits) b = static_cast<uint8_t>(rng());
+  for (int32_t y = 0; y < kH; ++y)  // the row padding, pixels 200 .. 223, white
+    for (int32_t b = 25; b < kStride; ++b) bits[static_cast<size_t>(y) * kStride + b] = 0;
+  const std::vector<uint8_t> before = bits;
+  const PrepPageImage page{bits.data(), kW, kH, kStride, 300, 300, false, bits.size(), 0};
+  const RectI16 inv{13, 7, 101, 50};
+  const int inverted = AddZone(inv, 1, 0, 1);
+  const int normal = AddZone({120, 10, 180, 80}, 2, 0, 0);
+  ASSERT_EQ(ZonesInvertMarked(page, kW / 4 + 1, kH / 4 + 1, 2, 2), 0);
+  EXPECT_EQ(RegionPropGet(inverted, kRpInversion), 0);
+  EXPECT_EQ(RegionPropGet(normal, kRpInversion), 0);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      const bool cell = (x >> 2) >= (inv.left >> 2) && (x >> 2) <= (inv.right >> 2) &&
+                        (y >> 2) >= (inv.top >> 2) && (y >> 2) <= (inv.bottom >> 2);
+      const int was = (before[static_cast<size_t>(y) * kStride + x / 8] >> (7 - x % 8)) & 1;
+      const int now = (bits[static_cast<size_t>(y) * kStride + x / 8] >> (7 - x % 8)) & 1;
+      ASSERT_EQ(now, was ^ (cell ? 1 : 0)) << x << "," << y;
+    }
+  // Nothing marked: nothing changes.
+  const std::vector<uint8_t> after = bits;
+  ASSERT_EQ(ZonesInvertMarked(page, kW / 4 + 1, kH / 4 + 1, 2, 2), 0);
+  EXPECT_EQ(bits, after);
+}
+
+TEST_F(RegionPasses, TypesAreFinishedAtTheEndOfZoning) {
+  struct Case {
+    int32_t type;
+    bool callerAdded;
+    int32_t afterFinal;  // -1: deleted by the clearing pass
+    bool deleted;
+  } cases[] = {{16, false, 0, false}, {17, false, 1, false}, {17, true, 17, false}, {18, false, 18, true},
+               {12, false, 12, true}, {11, false, 11, true}, {3, false, 3, false}};
+  std::vector<int> handles;
+  for (const Case& c : cases) {
+    const int h = AddZone({0, 0, 9, 9}, static_cast<int32_t>(handles.size()) + 1, c.type, 0);
+    ASSERT_GT(h, 0);
+    if (c.callerAdded) RegionFlagsSet(h, kRfCallerAdded);
+    handles.push_back(h);
+  }
+  ASSERT_EQ(ZoneTypesFinish(true), 0);
+  for (size_t i = 0; i < handles.size(); ++i)
+    EXPECT_EQ(RegionPropGet(handles[i], kRpType), cases[i].afterFinal) << i;
+  ASSERT_EQ(ZoneTypesFinish(false), 0);
+  for (size_t i = 0; i < handles.size(); ++i)
+    EXPECT_EQ(RegionPropGet(handles[i], kRpKind) < 0, cases[i].deleted) << i;
+}
+
+TEST_F(RegionPasses, AreaAndOverlap) {
+  const int a = AddZone({0, 0, 9, 4}, 1, 0, 0);
+  const int b = AddZone({9, 4, 20, 20}, 2, 0, 0);
+  const int c = AddZone({10, 0, 20, 3}, 3, 0, 0);
+  EXPECT_EQ(RegionArea(a), 50);
+  EXPECT_TRUE(RegionsOverlap(a, b)) << "they share pixel (9, 4)";
+  EXPECT_FALSE(RegionsOverlap(a, c));
+  EXPECT_EQ(RegionArea(2400), 0);
+}
+
+}  // namespace
+}  // namespace tvk

@@ -4,7 +4,11 @@
 // region texture (two hit-or-miss erosions, a third of their union, pixel
 // counts) against the same erosions with Leptonica's pixHMT; the strip
 // reader taking every run of a whole-page zone as row spans against a copy
-// of the page with memcpy.
+// of the page with memcpy; the mask XOR of a coarse mask (a quarter of the
+// page, at the label map's twice level) against Leptonica's expansion and
+// XOR; the height doubling of half the page against Leptonica's replicating
+// expansion; a zone outline filled into the label map against Leptonica's
+// pixFillPolygon of the same outline at the same scale.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -15,6 +19,8 @@
 #include "core/steps/engine_steps.h"
 #include "core/strip_iter.h"
 #include "pageprep/cc_stats.h"
+#include "pageprep/page_image_ops.h"
+#include "pageprep/pixmap_fill_polygon.h"
 #include "pageprep/region_image_stats.h"
 #include "pageprep/strip_reader.h"
 #include "records/span_pool.h"
@@ -155,11 +161,116 @@ void StripMemcpy(benchmark::State& state) {
   }
 }
 
+// A mask at a quarter of the page's resolution: the page's ink grown to
+// cells of 4 x 4 pixels, every other one.
+std::vector<uint8_t> QuarterMask(int32_t* width, int32_t* height) {
+  *width = BenchPage::kWidth / 4, *height = BenchPage::kHeight / 4;
+  std::vector<uint8_t> cells(static_cast<size_t>(*width) * *height, 0);
+  for (int32_t y = 0; y < *height; ++y)
+    for (int32_t x = 0; x < *width; ++x)
+      cells[static_cast<size_t>(y) * *width + x] = ((x / 40 + y / 30) % 2) != 0;
+  return cells;
+}
+
+void XorTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> cells = QuarterMask(&w, &h);
+  tvk::RastImage* mask = tvk::RastCreate(w, h, tvk::RastMargins{32, 32, 32, 32});
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (cells[static_cast<size_t>(y) * w + x]) tvk::RastSetPixel(mask, x + 32, y + 32, 1);
+  for (auto _ : state) tvk::PageXorMask(page.image, mask, 2, 2);
+  tvk::RastFree(&mask);
+}
+
+void XorLeptonica(benchmark::State& state) {
+  BenchPage page = tvk::bench::MakeBenchPage();
+  PIX* pix = tvk::bench::ToLeptonica(page);
+  int32_t w = 0, h = 0;
+  const std::vector<uint8_t> cells = QuarterMask(&w, &h);
+  PIX* mask = pixCreate(w, h, 1);
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x)
+      if (cells[static_cast<size_t>(y) * w + x]) pixSetPixel(mask, x, y, 1);
+  for (auto _ : state) {
+    PIX* big = pixExpandBinaryPower2(mask, 4);
+    pixXor(pix, pix, big);
+    pixDestroy(&big);
+  }
+  pixDestroy(&mask);
+  pixDestroy(&pix);
+}
+
+void DoubleTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  const size_t half = static_cast<size_t>(page.stride) * (BenchPage::kHeight / 2);
+  const std::vector<uint8_t> source(page.image.bits, page.image.bits + half);
+  tvk::PrepPageImage image = page.image;
+  for (auto _ : state) {
+    std::memcpy(page.image.bits, source.data(), half);
+    image.rows = BenchPage::kHeight / 2;
+    benchmark::DoNotOptimize(tvk::PageDoubleHeight(image));
+  }
+}
+
+void DoubleLeptonica(benchmark::State& state) {
+  BenchPage page = tvk::bench::MakeBenchPage();
+  PIX* pix = tvk::bench::ToLeptonica(page);
+  BOX* box = boxCreate(0, 0, BenchPage::kWidth, BenchPage::kHeight / 2);
+  PIX* top = pixClipRectangle(pix, box, nullptr);
+  for (auto _ : state) {
+    PIX* doubled = pixExpandBinaryReplicate(top, 1, 2);
+    pixDestroy(&doubled);
+  }
+  for (PIX* p : {top, pix}) pixDestroy(&p);
+  boxDestroy(&box);
+}
+
+// A zone outline of the page: a column with a notch, at label-map scale 3.
+std::vector<tvk::PointI16> ZoneOutline() {
+  return {{150, 150}, {1250, 150}, {1250, 900}, {2400, 900}, {2400, 3150}, {150, 3150}};
+}
+
+void PolygonTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  tvk::ZoneLabelMap* map =
+      tvk::ZoneLabelMapCreate(BenchPage::kWidth >> 3, BenchPage::kHeight >> 3, 3, 3, 2500, 100);
+  std::vector<tvk::PointI16> pts = ZoneOutline();
+  const tvk::PointList outline{static_cast<int32_t>(pts.size()), {150, 150, 2400, 3150}, pts.data()};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(tvk::PixmapFillPolygon(&outline, map, 7, 0, tvk::kRegionKindUserZone));
+  tvk::ZoneLabelMapFree(&map);
+}
+
+void PolygonLeptonica(benchmark::State& state) {
+  PIX* pix = pixCreate(BenchPage::kWidth >> 3, BenchPage::kHeight >> 3, 1);
+  PTA* pta = ptaCreate(0);
+  for (tvk::PointI16 p : ZoneOutline()) ptaAddPt(pta, p.x >> 3, p.y >> 3);
+  for (auto _ : state) {
+    PIX* edges = pixCreate(BenchPage::kWidth >> 3, BenchPage::kHeight >> 3, 1);
+    pixRenderPolyline(edges, pta, 1, L_SET_PIXELS, 1);
+    benchmark::DoNotOptimize(pixFillPolygon(edges, pta, 0, 0));
+    pixDestroy(&edges);
+  }
+  ptaDestroy(&pta);
+  pixDestroy(&pix);
+}
+
 BENCHMARK(CcStatsTarvisk)->Name("cc_stats_page/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(CcStatsLeptonica)->Name("cc_stats_page/leptonica")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextureTarvisk)->Name("region_texture_page/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(TextureLeptonica)->Name("region_texture_page/leptonica")->Unit(benchmark::kMillisecond);
 BENCHMARK(StripTarvisk)->Name("strip_read_page/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(StripMemcpy)->Name("strip_read_page/memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(XorTarvisk)->Name("page_xor_mask/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(XorLeptonica)->Name("page_xor_mask/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK(DoubleTarvisk)->Name("page_double_height/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(DoubleLeptonica)->Name("page_double_height/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK(PolygonTarvisk)->Name("zone_polygon_fill/tarvisk")->Unit(benchmark::kMicrosecond);
+BENCHMARK(PolygonLeptonica)->Name("zone_polygon_fill/leptonica")->Unit(benchmark::kMicrosecond);
 
 }  // namespace

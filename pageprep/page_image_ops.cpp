@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace tvk {
 namespace {
@@ -33,6 +34,19 @@ void XorSpan(uint8_t* row, int32_t x0, int32_t x1) {
   row[b0] ^= head;
   for (int32_t b = b0 + 1; b < b1; ++b) row[b] ^= 0xFF;
   row[b1] ^= tail;
+}
+
+// row[0 .. n) ^= with[0 .. n), eight bytes at a time.
+void RowXor(uint8_t* __restrict row, const uint8_t* __restrict with, int32_t n) {
+  int32_t b = 0;
+  for (; b + 8 <= n; b += 8) {
+    uint64_t a, c;
+    std::memcpy(&a, row + b, 8);
+    std::memcpy(&c, with + b, 8);
+    a ^= c;
+    std::memcpy(row + b, &a, 8);
+  }
+  for (; b < n; ++b) row[b] ^= with[b];
 }
 
 bool MaskBit(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
@@ -69,23 +83,36 @@ int PageDoubleWidth(PrepPageImage& page) {
 }
 
 void PageXorMask(const PrepPageImage& page, const RastImage* mask, int32_t xs, int32_t ys) {
-  if (!page.bits || !mask || xs < 0 || ys < 0) return;
+  if (!page.bits || !mask || xs < 0 || ys < 0 || page.width < 1) return;
   const int32_t rows = std::min<int64_t>(page.rows, static_cast<int64_t>(mask->height) << ys);
+  const int32_t bytes = (page.width + 7) / 8;
+  // One mask row scaled to page width, XORed into its 2^ys page rows.
+  std::vector<uint8_t> scaled(static_cast<size_t>(bytes));
   for (int32_t y = 0; y < rows; ++y) {
-    const uint8_t* m = RastImageStart(mask, y >> ys);
-    uint8_t* row = RowOf(page, y);
-    for (int32_t mx = 0; mx < mask->width;) {
-      if (!MaskBit(m, mx)) {
-        ++mx;
-        continue;
+    if (y == 0 || (y >> ys) != ((y - 1) >> ys)) {
+      std::fill(scaled.begin(), scaled.end(), 0);
+      const uint8_t* m = RastImageStart(mask, y >> ys);
+      for (int32_t mx = 0; mx < mask->width;) {
+        if ((mx & 7) == 0 && m[mx >> 3] == 0) {
+          mx += 8;
+          continue;
+        }
+        if (!MaskBit(m, mx)) {
+          ++mx;
+          continue;
+        }
+        int32_t end = mx;
+        while (end + 1 < mask->width && ((end + 1) & 7) == 0 && end + 8 < mask->width &&
+               m[(end + 1) >> 3] == 0xFF)
+          end += 8;
+        while (end + 1 < mask->width && MaskBit(m, end + 1)) ++end;
+        const int64_t x0 = static_cast<int64_t>(mx) << xs;
+        const int64_t x1 = std::min<int64_t>((static_cast<int64_t>(end + 1) << xs) - 1, page.width - 1);
+        if (x0 <= x1) XorSpan(scaled.data(), static_cast<int32_t>(x0), static_cast<int32_t>(x1));
+        mx = end + 1;
       }
-      int32_t end = mx;
-      while (end + 1 < mask->width && MaskBit(m, end + 1)) ++end;
-      const int64_t x0 = static_cast<int64_t>(mx) << xs;
-      const int64_t x1 = std::min<int64_t>((static_cast<int64_t>(end + 1) << xs) - 1, page.width - 1);
-      if (x0 <= x1) XorSpan(row, static_cast<int32_t>(x0), static_cast<int32_t>(x1));
-      mx = end + 1;
     }
+    RowXor(RowOf(page, y), scaled.data(), bytes);
   }
 }
 

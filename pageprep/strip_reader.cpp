@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "core/lifetime_pools.h"
-#include "core/memory.h"
 #include "core/regions.h"
 #include "pageprep/lifetime_scope.h"
 #include "records/span_pool.h"
@@ -199,12 +198,16 @@ void StripBufferAlloc(int n) {
   const int32_t entries = (std::max(n, 1) + 1) / 2;
   // Page runs and the merged zone runs of one row share the buffer: twice
   // the entries, so that neither half can overflow.
-  g.buffer = static_cast<Run*>(MemAlloc(sizeof(Run) * static_cast<size_t>(2 * entries)));
+  LifetimeScope acquisition(kLifeAcq);
+  g.buffer = static_cast<Run*>(PPAlloc(sizeof(Run) * static_cast<size_t>(2 * entries)));
   g.capacity = g.buffer ? 2 * entries : 0;
 }
 
 void StripBufferFree() {
-  MemFree(g.buffer);
+  if (g.buffer) {
+    LifetimeScope acquisition(kLifeAcq);
+    PPFree(g.buffer);
+  }
   g.buffer = nullptr;
   g.capacity = g.count = g.cursor = 0;
 }

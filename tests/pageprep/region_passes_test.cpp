@@ -8,6 +8,9 @@
 
 #include "core/regions.h"
 #include "pageprep/region_passes.h"
+#include "pageprep/resolution.h"
+#include "pageprep/reverse_video_zones.h"
+#include "raster/rast_stats.h"
 #include "tests/pageprep/zone_regions.h"
 #include "tests/support/engine_fixture.h"
 
@@ -77,6 +80,44 @@ TEST_F(RegionPasses, AreaAndOverlap) {
   EXPECT_TRUE(RegionsOverlap(a, b)) << "they share pixel (9, 4)";
   EXPECT_FALSE(RegionsOverlap(a, c));
   EXPECT_EQ(RegionArea(2400), 0);
+}
+
+// Zones set to detection against a reverse-video mask R and page copy P at
+// the label map's scale (8 page pixels a cell at 300 dpi).
+TEST_F(RegionPasses, ReverseVideoDetectionDecidesEachZone) {
+  ASSERT_EQ(ResolutionNormalize(300, 300), 0);
+  constexpr RastMargins kFrame{32, 32, 32, 32};
+  RastImage* R = RastCreate(120, 80, kFrame);
+  RastImage* P = RastCreate(120, 80, kFrame);
+  auto cells = [](RastImage* b, int x0, int y0, int x1, int y1, int step) {
+    for (int y = y0; y <= y1; ++y)
+      for (int x = x0; x <= x1; ++x)
+        if (step == 0 || x % step == 0) RastSetPixel(b, x + 32, y + 32, 1);
+  };
+  auto holes = [](RastImage* b, int x0, int y0, int x1, int y1) {  // white letters in the black
+    for (int y = y0 + 2; y < y1; y += 4)
+      for (int x = x0 + 2; x < x1; x += 4) RastSetPixel(b, x + 32, y + 32, 0);
+  };
+  // All reverse video: black background with white letters.
+  cells(R, 10, 10, 49, 39, 0), cells(P, 10, 10, 49, 39, 0), holes(P, 10, 10, 49, 39);
+  // Half reverse video, ordinary strokes beside it.
+  cells(R, 10, 50, 59, 74, 0), cells(P, 10, 50, 59, 74, 0), holes(P, 10, 50, 59, 74);
+  cells(P, 60, 52, 109, 72, 4);
+  // No reverse video: ordinary strokes only.
+  cells(P, 60, 10, 109, 39, 4);
+  const int all = AddZone({80, 80, 399, 319}, 1, 0, 2);
+  const int half = AddZone({80, 400, 879, 599}, 2, 0, 2);
+  const int none = AddZone({480, 80, 879, 319}, 3, 0, 2);
+  const int64_t before = RastCountBlack(R);
+  ASSERT_EQ(ReverseVideoZonesUpdate(R, P), 0);
+  EXPECT_EQ(RegionPropGet(all, kRpInversion), 1);
+  EXPECT_EQ(RegionPropGet(half, kRpInversion), 0);
+  EXPECT_EQ(RegionPropGet(none, kRpInversion), 2);
+  EXPECT_EQ(RastCountBlack(R), before - 40 * 30) << "the zone's reverse video leaves the mask";
+  EXPECT_EQ(RegionArea(all), 40 * 30 * 64) << "its shape is the covered cells";
+  EXPECT_EQ(ReverseVideoZonesUpdate(nullptr, P), 0);
+  RastFree(&R);
+  RastFree(&P);
 }
 
 }  // namespace

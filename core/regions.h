@@ -51,9 +51,11 @@ enum RegionPropId : int {
   kRpXDivisor = 12,
   kRpYDivisor = 13,
   kRpScale = 14,
-  kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
+  kRpRowsPerStrip = 15,  // of a region's image output; <= 0: 64
+  kRpBelowFlag = 19,     // a value page preparation sets; 0 for a region lying over others
   kRpHeaderFooter = 20,
-  kRpParent = 21,  // of a table cell: the table, whose id the producer writes
+  kRpParent = 21,       // of a table cell: the table, whose id the producer writes
+  kRpImageReader = 24,  // pointer: the region's zone-image reader
   kRpFlags = 27,
   kRpChild = 28,
   kRpImageStats = 29,

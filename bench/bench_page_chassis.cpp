@@ -4,11 +4,11 @@
 // region texture (two hit-or-miss erosions, a third of their union, pixel
 // counts) against the same erosions with Leptonica's pixHMT; the strip
 // reader taking every run of a whole-page zone as row spans against a copy
-// of the page with memcpy; the mask XOR of a coarse mask (a quarter of the
-// page, at the label map's twice level) against Leptonica's expansion and
-// XOR; the height doubling of half the page against Leptonica's replicating
-// expansion; a zone outline filled into the label map against Leptonica's
-// pixFillPolygon of the same outline at the same scale.
+// of the page with memcpy; the zone-image reader filling the rows of a
+// whole-page zone in strips of 64 rows against the same copy with memcpy; the mask XOR of a coarse mask (a
+// quarter of the page, at the label map's twice level) against Leptonica's expansion and XOR; the height
+// doubling of half the page against Leptonica's replicating expansion; a zone outline filled into the label
+// map against Leptonica's pixFillPolygon of the same outline at the same scale.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -22,6 +22,7 @@
 #include "pageprep/page_image_ops.h"
 #include "pageprep/pixmap_fill_polygon.h"
 #include "pageprep/region_image_stats.h"
+#include "pageprep/region_img_reader.h"
 #include "pageprep/strip_reader.h"
 #include "records/span_pool.h"
 
@@ -161,6 +162,25 @@ void StripMemcpy(benchmark::State& state) {
   }
 }
 
+void ZoneImageTarvisk(benchmark::State& state) {
+  ChassisPage page;
+  if (!page.Start()) return state.SkipWithError("the engine did not start");
+  tvk::PagePrepPageStart(page.image);
+  if (tvk::ZoneImgReaderAttach(page.zone) != 0) return state.SkipWithError("no zone-image reader");
+  tvk::ZoneImgReader* reader = tvk::RegionImgReaderGet(page.zone);
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    bytes = 0;
+    for (reader->fillRow = 0; reader->fillRow < reader->srcHeight;) {
+      reader->fillRows = reader->rowsPerStrip;
+      tvk::ZoneImgReaderFill(reader);
+      bytes += reader->stripEnd - reader->stripStart;
+      benchmark::DoNotOptimize(reader->stripStart);
+    }
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+
 // A mask at a quarter of the page's resolution: the page's ink grown to
 // cells of 4 x 4 pixels, every other one.
 std::vector<uint8_t> QuarterMask(int32_t* width, int32_t* height) {
@@ -266,6 +286,8 @@ BENCHMARK(TextureTarvisk)->Name("region_texture_page/tarvisk")->Unit(benchmark::
 BENCHMARK(TextureLeptonica)->Name("region_texture_page/leptonica")->Unit(benchmark::kMillisecond);
 BENCHMARK(StripTarvisk)->Name("strip_read_page/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(StripMemcpy)->Name("strip_read_page/memcpy")->Unit(benchmark::kMillisecond);
+BENCHMARK(ZoneImageTarvisk)->Name("zone_image_read_page/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(StripMemcpy)->Name("zone_image_read_page/memcpy")->Unit(benchmark::kMillisecond);
 BENCHMARK(XorTarvisk)->Name("page_xor_mask/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(XorLeptonica)->Name("page_xor_mask/leptonica")->Unit(benchmark::kMillisecond);
 BENCHMARK(DoubleTarvisk)->Name("page_double_height/tarvisk")->Unit(benchmark::kMillisecond);

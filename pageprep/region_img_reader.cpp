@@ -40,8 +40,19 @@ void ReaderFree(void* stored) {
 }
 
 // ORs n bits of src from bit s into the zeroed dst from bit d; src has
-// srcBytes bytes.
+// srcBytes bytes. Equal bit offsets copy the inner bytes whole.
 void BitsOr(uint8_t* dst, int32_t d, const uint8_t* src, int32_t srcBytes, int32_t s, int32_t n) {
+  if ((d & 7) == (s & 7)) {
+    const int32_t head = std::min(n, (8 - (s & 7)) & 7);
+    if (head > 0) {
+      dst[d >> 3] |= static_cast<uint8_t>(src[s >> 3] & (0xFFu >> (s & 7)) & (0xFF00u >> ((s & 7) + head)));
+      s += head, d += head, n -= head;
+    }
+    std::memcpy(dst + (d >> 3), src + (s >> 3), static_cast<size_t>(n >> 3));
+    s += n & ~7, d += n & ~7, n &= 7;
+    if (n > 0) dst[d >> 3] |= static_cast<uint8_t>(src[s >> 3] & (0xFF00u >> n));
+    return;
+  }
   while (n > 0) {
     const int32_t k = std::min(n, 8);
     const int32_t byte = s >> 3, bit = s & 7;

@@ -36,7 +36,6 @@ constexpr int kConvert = 1;  // reductions put bitmaps into the library's order 
 constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
 constexpr int kRulesRegion = 2501;
-constexpr int32_t kDetectInverted = 2;
 
 const char* const kWorkNames[kPrepWorkCount] = {
     "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
@@ -191,12 +190,6 @@ void Observe(int stage) {
   if (g_pipe.observer) g_pipe.observer(stage, g_pipe.observerArgument);
 }
 
-bool IsInvertedRegion(int h) { return RegionPropGet(h, kRpInversion) == 1; }
-bool IsDetectInvertedZone(int h) {
-  return RegionPropGet(h, kRpKind) == kRegionKindUserZone &&
-         RegionPropGet(h, kRpInversion) == kDetectInverted;
-}
-
 // Region 2501 of the rule junctions: deleted, and made again only where a
 // vertical rule touches a horizontal one (no rule masks yet: never).
 void RulesRegionCreate() { RegionDeleteTree(kRulesRegion); }
@@ -294,7 +287,7 @@ int PageBandLoop(int32_t pageRows, int32_t s, PageBandFn band, void* argument) {
 
 int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   LifetimeScope call(kLifeCall);
-  const int inv1 = RegionsCountIf(IsInvertedRegion), inv2 = RegionsCountIf(IsDetectInvertedZone);
+  const int inv1 = RegionsCountIf(RegionIsInverted), inv2 = RegionsCountIf(RegionIsDetectInverted);
   const bool reverseVideoOnly = flags == kPrepReverseVideo && mode == kPrepModeFull;
   if (reverseVideoOnly && inv1 == 0 && inv2 == 0) return kPrepOk;
   if (ResolutionNormalize(page.xResolution, page.yResolution) != 0) return kPrepUnsupported;

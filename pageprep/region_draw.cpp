@@ -55,4 +55,10 @@ int RegionsCountIf(RegionPredicate predicate) {
   return n;
 }
 
+bool RegionIsInverted(int handle) { return RegionPropGet(handle, kRpInversion) == 1; }
+
+bool RegionIsDetectInverted(int handle) {
+  return RegionPropGet(handle, kRpKind) == kRegionKindUserZone && RegionPropGet(handle, kRpInversion) == 2;
+}
+
 }  // namespace tvk

@@ -12,6 +12,11 @@ namespace tvk {
 
 using RegionPredicate = bool (*)(int handle);
 
+// Read inverted (property 9 = 1).
+bool RegionIsInverted(int handle);
+// A user zone whose inversion is to be detected (property 9 = 2).
+bool RegionIsDetectInverted(int handle);
+
 // Draws the region with the origin (in bitmap pixels) subtracted: its run
 // list, its rectangles or its outline polygon; 0, or -1 when it has none.
 int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShift, int32_t xOrigin = 0,

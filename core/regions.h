@@ -66,7 +66,8 @@ enum RegionPropId : int {
 };
 
 // The values of kRpShapeKind (and of init parameter kInitShapeKind): a
-// region outlined by two corners, its rectangle.
+// region outlined by a polygon; by two corners, its rectangle.
+inline constexpr int32_t kRegionShapeOutline = 1;
 inline constexpr int32_t kRegionShapeRectangles = 2;
 
 enum RegionFlagBits : int32_t {

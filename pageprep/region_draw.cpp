@@ -11,7 +11,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kShapeOutline = 1;
 
 // Calls visit(handle) for every region, the iterator positions kept.
 template <typename Visit>
@@ -36,7 +35,7 @@ int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShif
     return 0;
   }
   PointList outline{};
-  if (RegionPropGet(handle, kRpShapeKind) != kShapeOutline ||
+  if (RegionPropGet(handle, kRpShapeKind) != kRegionShapeOutline ||
       RegionPropsGet(handle, 0, nullptr, &outline) <= 0 || outline.count < 3)
     return -1;
   return RastFillPolygon(&outline, bitmap, xShift, yShift, xOrigin, yOrigin) == 0 ? 0 : -1;

@@ -27,7 +27,6 @@ namespace tvk {
 namespace {
 
 constexpr int32_t kDetect = 2, kInverted = 1, kNormal = 0;
-constexpr int32_t kShapeOutline = 1;
 constexpr int kSquare3 = 1, kBar3x2 = 11;
 constexpr int kEightConnected = 4;
 constexpr int32_t kLongestGap = 10;
@@ -65,7 +64,7 @@ bool MapBox(int zone, const RastImage* r, int32_t xs, int32_t ys, RectI16* out) 
 // region I's rectangles of cells, each covering its cells' page pixels, as
 // its outline.
 int ShapeFromImage(int zone, RastImage* image, int32_t xs, int32_t ys) {
-  if (RegionPropGet(zone, kRpShapeKind) == kShapeOutline) {
+  if (RegionPropGet(zone, kRpShapeKind) == kRegionShapeOutline) {
     LifetimeScope permanent(kLifePerm);
     auto* list = static_cast<RunList*>(PPAlloc(sizeof(RunList)));
     if (!list) return kNoMemory;

@@ -11,7 +11,6 @@
 namespace tvk {
 namespace {
 
-
 // Calls visit(handle) for every region, the iterator positions kept.
 template <typename Visit>
 void EveryRegion(Visit visit) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "core/regions.h"
+#include "pageprep/pageprep_services.h"
+#include "pageprep/region_draw.h"
 #include "pageprep/region_passes.h"
 #include "pageprep/resolution.h"
 #include "pageprep/reverse_video_zones.h"
@@ -118,6 +120,47 @@ TEST_F(RegionPasses, ReverseVideoDetectionDecidesEachZone) {
   EXPECT_EQ(ReverseVideoZonesUpdate(nullptr, P), 0);
   RastFree(&R);
   RastFree(&P);
+}
+
+// An outline zone's new shape is its reverse-video part as a map-level
+// run list: drawn back at the map's scale it covers exactly the mask's
+// cells inside the zone.
+TEST_F(RegionPasses, ReverseVideoOutlineZoneTakesTheMasksCells) {
+  std::vector<uint8_t> bits(static_cast<size_t>(120) * 640);
+  PagePrepPageStart(PrepPageImage{bits.data(), 960, 640, 120, 300, 300, false, bits.size(), 0});
+  PageFrameSet(960, 640);
+  ASSERT_EQ(ZoneMapCreate(), 0);
+  constexpr RastMargins kFrame{32, 32, 32, 32};
+  RastImage* R = RastCreate(120, 80, kFrame);
+  RastImage* P = RastCreate(120, 80, kFrame);
+  // An L of reverse video, part of it outside the zone's box (cells 10 .. 59
+  // across, 10 .. 49 down).
+  for (int y = 5; y <= 45; ++y)
+    for (int x = 20; x <= 70; ++x)
+      if (x <= 35 || y >= 30) {
+        RastSetPixel(R, x + 32, y + 32, 1);
+        RastSetPixel(P, x + 32, y + 32, (x + y) % 5 != 0);
+      }
+  PointI16 corners[4] = {{80, 80}, {479, 80}, {479, 399}, {80, 399}};
+  PointList outline{4, {80, 80, 479, 399}, corners};
+  const PropRecord requests[3] = {{kRpKind, kRegionKindUserZone, 0, nullptr},
+                                  {kRpShapeKind, kRegionShapeOutline, 0, nullptr},
+                                  {kRpInversion, 2, 0, nullptr}};
+  const int zone = RegionPropsSet(kRegionNew, 3, requests, &outline);
+  ASSERT_GT(zone, 0);
+  RastImage* want = RastClone(R, true);
+  ASSERT_EQ(ReverseVideoZonesUpdate(R, P), 0);
+  EXPECT_EQ(RegionPropGet(zone, kRpInversion), 1);
+  ASSERT_NE(RegionPropGetPtr(zone, kRpRuns), nullptr);
+  RastImage* got = RastClone(R, false);
+  RastClear(got);
+  ASSERT_EQ(RegionDrawImage(zone, got, 3, 3), 0);
+  for (int y = 0; y < 80; ++y)
+    for (int x = 0; x < 120; ++x) {
+      const bool inside = x >= 10 && x <= 59 && y >= 10 && y <= 49;
+      ASSERT_EQ(RastGetImagePixel(got, x, y), inside && RastGetImagePixel(want, x, y)) << x << "," << y;
+    }
+  for (RastImage* b : {R, P, want, got}) RastFree(&b);
 }
 
 }  // namespace

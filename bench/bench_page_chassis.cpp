@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/bench_ips_page.h"
+#include "bench/bench_prep_page.h"
 #include "core/regions.h"
 #include "core/steps/engine_steps.h"
 #include "core/strip_iter.h"
@@ -30,28 +31,12 @@ namespace {
 
 using tvk::bench::BenchPage;
 
-// The page in byte-order rows with 32 blank rows above and below, and its
-// view, under a started engine with one whole-page user zone.
-struct ChassisPage {
-  int32_t stride = (BenchPage::kWidth + 31) / 32 * 4;
-  std::vector<uint8_t> store =
-      std::vector<uint8_t>(static_cast<size_t>(stride) * (BenchPage::kHeight + 64), 0);
-  tvk::PrepPageImage image{};
+// The page under a started engine with one whole-page user zone.
+struct ChassisPage : tvk::bench::PrepBenchPage {
   int zone = 0;
   bool Start() {
     tvk::EngineQuit();
     if (tvk::EngineInit(0, nullptr) != 0) return false;
-    const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(stride);
-    std::copy(page.begin(), page.end(), store.begin() + 32 * stride);
-    image = {store.data() + 32 * stride,
-             BenchPage::kWidth,
-             BenchPage::kHeight,
-             stride,
-             300,
-             300,
-             false,
-             static_cast<size_t>(stride) * BenchPage::kHeight,
-             stride};
     tvk::PageFrameSet(BenchPage::kWidth, BenchPage::kHeight);
     const tvk::RectI16 r{0, 0, BenchPage::kWidth - 1, BenchPage::kHeight - 1};
     tvk::PointI16 corners[2] = {{r.left, r.top}, {r.right, r.bottom}};

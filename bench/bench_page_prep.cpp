@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bench/bench_ips_page.h"
+#include "bench/bench_prep_page.h"
 #include "core/steps/engine_steps.h"
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
@@ -20,19 +21,8 @@ void PyramidTarvisk(benchmark::State& state) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  const int32_t stride = (BenchPage::kWidth + 31) / 32 * 4;
-  std::vector<uint8_t> store(static_cast<size_t>(stride) * (BenchPage::kHeight + 64), 0);
-  const std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(stride);
-  std::copy(page.begin(), page.end(), store.begin() + 32 * stride);
-  const tvk::PrepPageImage image{store.data() + 32 * stride,
-                                 BenchPage::kWidth,
-                                 BenchPage::kHeight,
-                                 stride,
-                                 300,
-                                 300,
-                                 false,
-                                 static_cast<size_t>(stride) * BenchPage::kHeight,
-                                 stride};
+  const tvk::bench::PrepBenchPage page;
+  const tvk::PrepPageImage& image = page.image;
   for (auto _ : state) benchmark::DoNotOptimize(tvk::PagePrepRun(image, tvk::kPrepPreprocessWord, 0));
   tvk::EngineQuit();
 }

@@ -51,9 +51,11 @@ enum RegionPropId : int {
   kRpXDivisor = 12,
   kRpYDivisor = 13,
   kRpScale = 14,
-  kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
+  kRpRowsPerStrip = 15,  // of a region's image output; <= 0: 64
+  kRpBelowFlag = 19,     // a value page preparation sets; 0 for a region lying over others
   kRpHeaderFooter = 20,
-  kRpParent = 21,  // of a table cell: the table, whose id the producer writes
+  kRpParent = 21,       // of a table cell: the table, whose id the producer writes
+  kRpImageReader = 24,  // pointer: the region's zone-image reader
   kRpFlags = 27,
   kRpChild = 28,
   kRpImageStats = 29,
@@ -64,7 +66,8 @@ enum RegionPropId : int {
 };
 
 // The values of kRpShapeKind (and of init parameter kInitShapeKind): a
-// region outlined by two corners, its rectangle.
+// region outlined by a polygon; by two corners, its rectangle.
+inline constexpr int32_t kRegionShapeOutline = 1;
 inline constexpr int32_t kRegionShapeRectangles = 2;
 
 enum RegionFlagBits : int32_t {

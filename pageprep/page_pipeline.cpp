@@ -19,6 +19,8 @@
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
+#include "pageprep/region_image_stats.h"
+#include "pageprep/region_passes.h"
 #include "pageprep/resolution.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/rast_ops.h"
@@ -34,7 +36,6 @@ constexpr int kConvert = 1;  // reductions put bitmaps into the library's order 
 constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
 constexpr int kRulesRegion = 2501;
-constexpr int32_t kDetectInverted = 2;
 
 const char* const kWorkNames[kPrepWorkCount] = {
     "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
@@ -189,12 +190,6 @@ void Observe(int stage) {
   if (g_pipe.observer) g_pipe.observer(stage, g_pipe.observerArgument);
 }
 
-bool IsInvertedRegion(int h) { return RegionPropGet(h, kRpInversion) == 1; }
-bool IsDetectInvertedZone(int h) {
-  return RegionPropGet(h, kRpKind) == kRegionKindUserZone &&
-         RegionPropGet(h, kRpInversion) == kDetectInverted;
-}
-
 // Region 2501 of the rule junctions: deleted, and made again only where a
 // vertical rule touches a horizontal one (no rule masks yet: never).
 void RulesRegionCreate() { RegionDeleteTree(kRulesRegion); }
@@ -222,6 +217,25 @@ int MaskRegionsMake() {
   if (!auxOut) return kPrepNoMemory;
   const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
   RastFree(&auxOut);
+  return r;
+}
+
+// The page inverted inside the zones read inverted, at twice the label
+// map's resolution; those zones then read as normal print.
+int InvertedZonesToNormal(const PrepPageImage& page) {
+  int32_t xs = 0, ys = 0;
+  ResolutionReduction(&xs, &ys);
+  const int32_t width = ((page.bytesPerRow * 8) >> xs) * 2, height = (((page.rows + 31) / 32 * 32) >> ys) * 2;
+  return ZonesInvertMarked(page, width, height, xs - 1, ys - 1);
+}
+
+// The regions' image statistics on the statistics bitmap made from the
+// finest level (its x shift the map's plus 1, its y shift the map's less 1).
+int RegionStatsMeasure(const PrepPageImage& page) {
+  RastImage* stats = RegionStatsBitmap(W(kWorkCopyL0));
+  if (!stats) return kPrepNoMemory;
+  const int r = RegionImageStatsBuild(page, stats, -1, 1);
+  RastFree(&stats);
   return r;
 }
 
@@ -273,10 +287,12 @@ int PageBandLoop(int32_t pageRows, int32_t s, PageBandFn band, void* argument) {
 
 int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   LifetimeScope call(kLifeCall);
-  const int inv1 = RegionsCountIf(IsInvertedRegion), inv2 = RegionsCountIf(IsDetectInvertedZone);
+  const int inv1 = RegionsCountIf(RegionIsInverted), inv2 = RegionsCountIf(RegionIsDetectInverted);
   const bool reverseVideoOnly = flags == kPrepReverseVideo && mode == kPrepModeFull;
   if (reverseVideoOnly && inv1 == 0 && inv2 == 0) return kPrepOk;
   if (ResolutionNormalize(page.xResolution, page.yResolution) != 0) return kPrepUnsupported;
+  if ((flags & kPrepZoning) && RegionKindCount(kRegionKindUserZone) > 0 && InvertedZonesToNormal(page) != 0)
+    return kPrepNoMemory;
   int result = PagePyramidBuild(page);
   PipelineCheckpoint();
   if (result != kPrepOk) return PipelineEnd(result);
@@ -318,6 +334,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   PipelineCheckpoint();
   if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
   PagePrepDoneSet();
+  if (result == kPrepOk && (flags & (kPrepZoning | kPrepRegionStats))) result = RegionStatsMeasure(page);
   return PipelineEnd(result);
 }
 

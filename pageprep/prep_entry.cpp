@@ -21,7 +21,9 @@
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_image_stats.h"
+#include "pageprep/region_passes.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/strip_reader.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/strel.h"
 #include "tvk/defines.h"
@@ -100,12 +102,14 @@ void ImageSetupPreFlags(uint32_t flags) {
 }
 
 // The page was turned: the page frame follows and the masks of the old
-// frame go; a quarter turn also rebuilds the label map unless zoning does.
+// frame go; a half turn turns the regions and ruling boxes with the page,
+// a quarter turn rebuilds the label map unless zoning does.
 int PageTurnedRebuild(uint32_t turn, uint32_t flags) {
   PageFrameSet(g_prep.page.width, g_prep.page.rows);
   InvertedMaskFree();
   PageMasksFree();
-  if (turn == kPrepTurnHalf || (flags & kPrepZoning)) return kOk;
+  if (turn == kPrepTurnHalf) return PageTurned180Update(g_prep.page);
+  if (flags & kPrepZoning) return kOk;
   PagePrepFreeAll();
   return PagePrepResultMap(ZoneMapCreate());
 }
@@ -243,6 +247,7 @@ void PagePrepPageStart(const PrepPageImage& page) {
 }
 
 void PagePrepPageEnd() {
+  StripBufferFree();
   StrelFreeCodeAll();
   PPResetLifetime(kLifeAcq);
 }

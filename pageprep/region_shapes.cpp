@@ -10,13 +10,12 @@
 #include "core/state_vars.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/region_covers.h"
+#include "pageprep/zone_label_map.h"
 
 namespace tvk {
 namespace {
 
-constexpr int kRunListMapShift = 0;
-constexpr int32_t kLastCoordinate =
-    32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
+constexpr int32_t kLastCoordinate = 32767;  // rectangles hold 16-bit values
 
 bool g_runsValid = false;
 int32_t g_pageWidth = 0, g_pageRows = 0;
@@ -86,7 +85,7 @@ RunList* RegionRunList(int handle, bool* owned, int* shift) {
   *shift = 0;
   if (RegionPropGet(handle, kRpType) == kRegionTypeProtected) return nullptr;
   if (auto* runs = static_cast<RunList*>(RegionPropGetPtr(handle, kRpRuns))) {
-    *shift = kRunListMapShift;
+    *shift = RegionRunsShift();
     return runs;
   }
   RectList* rects = RegionVisibleRects(handle, true);

@@ -126,6 +126,7 @@ EngineCode EngineInit(int count, const PropRecord* records) {
     if (result == 0) result = step();
   CpuOptionSet(InitParamGet(kInitCpuOption));
   if (result == 0) result = RegionRunsSlotInit();
+  if (result == 0) result = RegionImageStatsSlotInit();
   if (result != 0) {
     if (g_started) ReleaseEverything();
     ArenaRelease();

@@ -18,6 +18,40 @@ namespace tvk {
 struct ZoneAccessTable;
 class LayBand;
 
+// A horizontal overlap of two elements: its first and last x and length.
+struct LayOverlap {
+  int32_t start = 0, end = 0, length = 0;
+};
+
+// The overlap two elements need to be neighbours (t1, on extents t1e) and
+// what must stay visible through the gap between them (t2, t2e).
+struct LayThresholds {
+  int32_t t1 = 0, t2 = 0, t1e = 0, t2e = 0;
+};
+
+// What may stand in the gap of a neighbour test.
+struct LayObstacles {
+  bool text = false, allText = false, areas = false, freeRules = false, boxRules = false;
+  const LayList<int32_t>* list = nullptr;  // plain elements counted when text is off
+};
+
+// Per band while its boundaries are found: the wide elements that start
+// and end a column there, and whether a table zone lies in it.
+struct LayBandCounts {
+  int32_t heads = 0, tails = 0;
+  bool table = false;
+};
+
+// The most plain text elements the neighbour sets and the constrained
+// order are worked out for; a page with more keeps empty neighbour sets and
+// orders by left edges.
+inline constexpr int kLayNeighbourLimit = 300;
+
+// The weighted median of (value, weight) pairs: the first value at which
+// the running weight reaches half the total; of two, the heavier (the
+// second on a tie); 0 for none.
+float LayWeightedMedian(std::vector<std::pair<float, int32_t>> values);
+
 // The run options, by number.
 enum LayOption : int {
   kOptMergeNeighbours = 0,
@@ -98,11 +132,74 @@ class LayAnalyzer {
   // The passes run, by name, in order, when a trace is given (null: none).
   void SetPassTrace(std::vector<const char*>* trace) { trace_ = trace; }
 
+  // Neighbour tests.
+  bool IsBelow(const LayElement& a, const LayElement& b) const;
+  LayOverlap HorizontalOverlap(const LayElement& a, const LayElement& b, bool useExtents) const;
+  LayThresholds OverlapThresholds(const LayElement& a, const LayElement& b, bool useExtents) const;
+  bool NeighbourTest(const LayElement& a, const LayElement& b, bool useExtents,
+                     const LayObstacles& obstacles);
+  bool Adjacent(const LayElement& a, const LayElement& b, bool useExtents);
+  void BuildNeighbourSets();
+  // Merging and ordering.
+  bool MergeElements(LayTextElement* a, LayTextElement* b);
+  bool GapCoveredByArea(const LayTextElement& a, const LayTextElement& b) const;
+  void SortByTop(LayList<int32_t>& ids) const;
+  void SortByLeft(LayList<int32_t>& ids) const;
+  void SortByReadingKey(LayList<int32_t>& ids) const;
+  void SortLeftConstrained(LayList<int32_t>& ids) const;
+  bool Precedes(const LayElement& y, const LayElement& x) const;
+  bool Encloses(const LayElement& x, const LayElement& y) const;
+  void CollectKind(LayList<int32_t>& ids, int32_t k1, int32_t k2);
+  bool ZoneMergeList(const LayList<int32_t>& ids);
+  // Band boundaries: the band count they give and the tolerance used.
+  int32_t BandTolerance() const;
+  int32_t BandBoundaryCount() const { return bandCount_; }
+
  private:
   void Note(const char* pass) const {
     if (trace_) trace_->push_back(pass);
   }
   void ResizeWorkArray();
+  void EnsureColumnBuffer();
+  void ClearCells(int32_t from, int32_t to, int32_t s, int32_t end);
+  int32_t ZeroCells(int32_t from, int32_t to) const;
+  bool TextObstacleBetween(const LayTextElement& x, const LayElement& a, const LayElement& b) const;
+  template <typename Key>
+  void SortIds(LayList<int32_t>& ids, Key key) const;
+  // Headers and footers.
+  bool IsHeaderCandidate(const LayTextElement& t, int32_t limit);
+  bool IsFooterCandidate(const LayTextElement& t, int32_t limit);
+  void CheckMarked(int32_t kind);
+  int32_t PageEdge(int32_t kind) const;
+  int32_t FooterEdge() const;
+  void GroupKindAlign(int32_t kind, int32_t alignment);
+  void MergeRuns(int32_t kind);
+  // Band boundaries.
+  void InsertInterval(int32_t s, int32_t e, std::vector<std::pair<int32_t, int32_t>>& intervals) const;
+  bool IsIsolatedLine(const LayTextElement& t) const;
+  void SplitIsolatedLines(std::vector<std::pair<int32_t, int32_t>>& intervals) const;
+  std::vector<int32_t> BuildIntervals();
+  void CountBandEnds(std::vector<LayBandCounts>& bands) const;
+  void AssignBands(const std::vector<int32_t>& ends, std::vector<LayBandCounts>& bands);
+  std::vector<LayTextElement*> BandEnds(int32_t band, bool heads) const;
+  bool RuleBetweenBands(int32_t i) const;
+  bool OneTailUnderHeads(int32_t i) const;
+  bool ColumnsContinue(int32_t i);
+  void JoinBands(int32_t i, std::vector<LayBandCounts>& bands);
+  void MergeBands(std::vector<LayBandCounts>& bands);
+  // Reading order.
+  void BandTops(LayList<int32_t>& ids) const;
+  void NeighbourWalk(LayList<int32_t>& ids);
+  void MarkBandStarts(const LayList<int32_t>& ids);
+  void BandWalk(LayList<int32_t>& ids);
+  void AppendBand(int32_t band);
+  void AppendIfAbsent(int32_t id);
+  void FollowDown(LayTextElement* e, bool noAppend);
+  bool ShouldMergeDown(const LayTextElement& e, const LayTextElement& d, const LayList<int32_t>& below);
+  bool TwoBelow(const LayTextElement& e, const LayTextElement& d, const LayList<int32_t>& below);
+  bool ChainReaches(const LayTextElement& x, const LayTextElement& target) const;
+  bool MergeBlocked(const LayTextElement& e, const LayTextElement& d) const;
+  void AppendKind(int32_t k1, int32_t k2);
   void LatePasses();
   void LatePrelude();
 
@@ -114,7 +211,6 @@ class LayAnalyzer {
   bool IsRightMarginText(const LayTextElement& e) const;
   // Neighbour, area, header and footer, caption, frame and list passes.
   void MarkSandwiched();
-  void BuildNeighbourSets();
   void MarkSideNeighbours();
   void AreaPass();
   void CacheAreaExtents();
@@ -143,7 +239,10 @@ class LayAnalyzer {
   int16_t options_[kLayOptionCount] = {1, 1, 1, 0, 1, 0, 0, 1};
   int32_t shortPage_ = 1;  // 1 not yet known, 2 short, 0 not short
   ZoneAccessTable* table_;
-  std::vector<int16_t> workArray_;
+  std::vector<int16_t> workArray_;  // the column buffer
+  int32_t columnBufferLength_ = 0;
+  int32_t bandTolerance_ = 28;
+  int32_t bandCount_ = 0;
   bool prepared_ = false;
   bool tablePass_ = true;
   std::vector<const char*>* trace_ = nullptr;

@@ -54,11 +54,14 @@ TEST(LayRunOrders, EachOrderRunsItsPassesInTurnAndPreparesOnce) {
 
   trace.clear();
   a.RunMain(1, 1, 1, 0, 1, 0, 0);
-  const std::vector<std::string> main = {"FrameGroupingWanted", "ClearHeadersFooters",
-                                         "CacheAreaExtents",    "AreaPass",
-                                         "BuildBandBoundaries", "MergeNeighbourPass",
-                                         "BuildBands",          "WidenAreasToColumns",
-                                         "AppendResultTail",    "Output"};
+  // The band boundaries build the neighbour sets before and after giving
+  // bands; the merge walk rebuilds them after each of its two walks and
+  // after the area extents.
+  const std::vector<std::string> main = {
+      "FrameGroupingWanted", "ClearHeadersFooters", "CacheAreaExtents",   "AreaPass",
+      "BuildBandBoundaries", "BuildNeighbourSets",  "BuildNeighbourSets", "MergeNeighbourPass",
+      "BuildNeighbourSets",  "BuildNeighbourSets",  "AreaTextPass",       "BuildNeighbourSets",
+      "BuildBands",          "WidenAreasToColumns", "AppendResultTail",   "Output"};
   EXPECT_EQ(Names(trace), main);
   EXPECT_EQ(a.Option(kOptSkipOverlapTest), 0);
 }

@@ -1,0 +1,140 @@
+// Running headers and footers: short, small lines at the top and the foot
+// of the page, marked, checked against the page's edges, aligned, grouped
+// and merged.
+#include <algorithm>
+
+#include "layout/lay_analyzer.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int32_t kMarginLineHeight = 71;
+
+}  // namespace
+
+bool LayAnalyzer::IsHeaderCandidate(const LayTextElement& t, int32_t limit) {
+  return t.Height() <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->AboveCount() == 0 &&
+         t.LineCount() <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit;
+}
+
+bool LayAnalyzer::IsFooterCandidate(const LayTextElement& t, int32_t limit) {
+  return t.Height() <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->BelowCount() == 0 &&
+         t.LineCount() <= 2 && t.TextSize() <= limit;
+}
+
+void LayAnalyzer::MarkHeaders() {
+  Note("MarkHeaders");
+  const int32_t limit = (stats_.MeanSize() * 24 + 50) / 100;
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (LayTextElement* t = store_.Text().At(i); t->IsEligible() &&
+                                                 (t->Kind() == kLekBody || t->Kind() == kLekKind4Zone) &&
+                                                 IsHeaderCandidate(*t, limit))
+      t->MakeHeader(t->Alignment());
+  CheckMarked(kLekHeader);
+}
+
+void LayAnalyzer::MarkFooters() {
+  Note("MarkFooters");
+  const int32_t limit = (stats_.MeanSize() * 35 + 50) / 100;
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (LayTextElement* t = store_.Text().At(i); t->IsEligible() &&
+                                                 (t->Kind() == kLekBody || t->Kind() == kLekKind4Zone) &&
+                                                 IsFooterCandidate(*t, limit))
+      t->MakeFooter(t->Alignment());
+  CheckMarked(kLekFooter);
+}
+
+int32_t LayAnalyzer::PageEdge(int32_t kind) const {
+  int32_t edge = kind == kLekHeader ? kLayUnset : 0;
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    const LayTextElement* t = store_.Text().At(i);
+    if (t->Kind() == kLekNoNeighbours) continue;
+    if (kind == kLekHeader)
+      edge = std::min(edge, t->Kind() == kLekHeader ? t->Top() : std::max(t->Top() - 35, 0));
+    else edge = std::max(edge, t->Bottom());
+  }
+  return edge;
+}
+
+int32_t LayAnalyzer::FooterEdge() const {
+  int32_t first = 0, second = 0;
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    const LayTextElement* t = store_.Text().At(i);
+    if (t->Kind() == kLekNoNeighbours || t->Kind() == kLekFooter || t->Height() <= 113) continue;
+    const int32_t v = t->Bottom() + kMarginLineHeight;
+    if (v > first) second = first, first = v;
+    else if (v > second) second = v;
+  }
+  return std::max(PageEdge(kLekFooter), second);
+}
+
+void LayAnalyzer::CheckMarked(int32_t k) {
+  const int32_t edge = PageEdge(k);
+  const int32_t lim = k == kLekHeader ? edge + 35 : std::max(edge - 35, 0);
+  const int32_t e2 = k == kLekFooter ? FooterEdge() : 0, lim2 = std::max(e2 - 35, 0);
+  int32_t minHeight = 0;
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    LayTextElement* t = store_.Text().At(i);
+    if (t->Kind() != k) continue;
+    const bool several = t->LineCount() > 1;
+    const bool revert = k == kLekHeader ? t->Top() >= lim || (several && t->Top() >= edge)
+                                        : t->Bottom() < lim || (several && t->Bottom() < edge) ||
+                                              t->Bottom() < lim2 || (several && t->Bottom() < e2);
+    if (revert) t->MakeText();
+    else minHeight = minHeight == 0 ? t->Height() : std::min(minHeight, t->Height());
+  }
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (LayTextElement* t = store_.Text().At(i); t->Kind() == k && t->Height() > 2 * minHeight) t->MakeText();
+}
+
+void LayAnalyzer::AlignHeadersFooters() {
+  Note("AlignHeadersFooters");
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (LayTextElement* t = store_.Text().At(i); t->Kind() == kLekHeader || t->Kind() == kLekFooter)
+      t->SetAlignment(stats_.Position(t->Left(), t->Right()));
+}
+
+void LayAnalyzer::GroupKindAlign(int32_t kind, int32_t alignment) {
+  LayList<int32_t> ids;
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (const LayTextElement* t = store_.Text().At(i); t->Kind() == kind && t->Alignment() == alignment)
+      ids.Append(t->Id());
+  SortByTop(ids);
+  LayTextElement* first = ids.Count() > 0 ? store_.FindText(ids.At(0)) : nullptr;
+  for (int i = 1; first && i < ids.Count(); ++i) MergeElements(first, store_.FindText(ids.At(i)));
+}
+
+void LayAnalyzer::GroupHeadersFooters() {
+  Note("GroupHeadersFooters");
+  for (int32_t a = kLayAlignLeft; a <= kLayAlignRight; ++a) GroupKindAlign(kLekHeader, a);
+  for (int32_t a = kLayAlignLeft; a <= kLayAlignRight; ++a) GroupKindAlign(kLekFooter, a);
+  StatsFromText();
+}
+
+void LayAnalyzer::MergeRuns(int32_t kind) {
+  LayList<int32_t> ids(store_.TextCount());
+  CollectKind(ids, kind, 0);
+  LayTextElement* anchor = nullptr;
+  for (int i = 0; i < ids.Count(); ++i) {
+    LayTextElement* e = store_.FindText(ids.At(i));
+    if (!e) continue;
+    if (!anchor || !MergeElements(anchor, e)) anchor = e;
+  }
+  StatsFromText();
+}
+
+void LayAnalyzer::MergeHeadersFooters() {
+  Note("MergeHeadersFooters");
+  MergeRuns(kLekHeader);
+  MergeRuns(kLekFooter);
+}
+
+void LayAnalyzer::ClearHeadersFooters() {
+  Note("ClearHeadersFooters");
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (LayTextElement* t = store_.Text().At(i); t->Kind() == kLekHeader || t->Kind() == kLekFooter)
+      t->MakeText();
+}
+
+}  // namespace tvk

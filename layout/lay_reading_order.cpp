@@ -1,0 +1,168 @@
+// The reading order (the result list) and the merge of text elements that
+// continue one another downwards into one paragraph. Each band is walked
+// from its top elements down through the neighbour sets, an element only
+// after every element directly above it. Headers and footers, tables and
+// boxed text follow the body text.
+#include <algorithm>
+
+#include "layout/lay_analyzer.h"
+
+namespace tvk {
+
+void LayAnalyzer::BandTops(LayList<int32_t>& ids) const {
+  ids.Clear();
+  for (int32_t b = 0; b < bandCount_; ++b) {
+    LayList<int32_t> tops;
+    for (int i = 0; i < store_.TextCount(); ++i) {
+      const LayTextElement* t = store_.Text().At(i);
+      if (t->IsPlain() && t->Neighbours() && t->BandIndex() == b && t->Neighbours()->AboveCount() == 0)
+        tops.Append(t->Id());
+    }
+    SortLeftConstrained(tops);
+    ids.AppendAll(tops);
+  }
+}
+
+void LayAnalyzer::NeighbourWalk(LayList<int32_t>& ids) {
+  BandTops(ids);
+  for (int i = 0; i < ids.Count(); ++i)
+    if (LayTextElement* e = store_.FindText(ids.At(i))) FollowDown(e, true);
+  StatsFromText();
+}
+
+void LayAnalyzer::MarkBandStarts(const LayList<int32_t>& ids) {
+  int32_t previous = -1;
+  for (int i = 0; i < ids.Count(); ++i) {
+    LayTextElement* e = store_.FindText(ids.At(i));
+    if (!e) continue;
+    if (i == 0 || e->BandIndex() != previous) e->SetColumnInBand(true);
+    previous = e->BandIndex();
+  }
+}
+
+void LayAnalyzer::BandWalk(LayList<int32_t>& ids) {
+  BandTops(ids);
+  MarkBandStarts(ids);
+  int32_t next = 0;
+  for (int i = 0; i < ids.Count(); ++i) {
+    LayTextElement* e = store_.FindText(ids.At(i));
+    if (!e) continue;
+    for (int32_t b = next; b < e->BandIndex(); ++b) AppendBand(b);
+    next = std::max(next, e->BandIndex());
+    FollowDown(e, false);
+  }
+  for (int32_t b = next; b < bandCount_; ++b) AppendBand(b);
+  StatsFromText();
+}
+
+void LayAnalyzer::AppendBand(int32_t band) {
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (const LayTextElement* t = store_.Text().At(i); t->IsPlain() && t->BandIndex() == band)
+      AppendIfAbsent(t->Id());
+}
+
+void LayAnalyzer::AppendIfAbsent(int32_t id) {
+  if (store_.FindResult(id)) return;
+  if (LayTextElement* t = store_.FindText(id)) store_.AppendResult(t);
+}
+
+void LayAnalyzer::FollowDown(LayTextElement* e, bool noAppend) {
+  if (!noAppend) store_.AppendResult(e);
+  if (!e->Neighbours() || e->Neighbours()->BelowCount() == 0) return;
+  LayList<int32_t> below;
+  below.CopyFrom(e->Neighbours()->Below());
+  SortLeftConstrained(below);
+  const int32_t id = e->Id();
+  for (int i = 0; i < below.Count(); ++i) {
+    LayTextElement* d = store_.FindText(below.At(i));
+    if (!d || !d->Neighbours()) continue;
+    d->Neighbours()->AddVisited(id);
+    if (d->Neighbours()->VisitedCount() != d->Neighbours()->AboveCount()) continue;
+    FollowDown(d, noAppend);
+    // The walk below may have merged e away; merge only while both stay listed.
+    if (store_.FindText(id) == e && store_.FindText(below.At(i)) == d && ShouldMergeDown(*e, *d, below))
+      MergeElements(e, d);
+  }
+}
+
+bool LayAnalyzer::ShouldMergeDown(const LayTextElement& e, const LayTextElement& d,
+                                  const LayList<int32_t>& below) {
+  if (!options_[kOptMergeNeighbours]) return false;
+  if (e.Kind() != d.Kind() &&
+      !((d.Kind() == kLekBody || d.Kind() == kLekKind4Zone) && options_[kOptKeepKind8Apart] == 0))
+    return false;
+  if (e.Kind() != kLekBody && e.Kind() != kLekKind4Zone && e.Kind() != kLekSpecial) return false;
+  if (!d.Neighbours() || d.Neighbours()->AboveCount() != 1) return false;
+  if (!e.Neighbours() || e.Neighbours()->ChainedId() != 0) return false;
+  if (MergeBlocked(e, d)) return false;
+  return below.Count() <= 1 || TwoBelow(e, d, below);
+}
+
+bool LayAnalyzer::TwoBelow(const LayTextElement& e, const LayTextElement& d, const LayList<int32_t>& below) {
+  if (below.Count() != 2) return false;
+  const int32_t otherId = below.At(0) == d.Id() ? below.At(1) : below.At(0);
+  const LayTextElement* o = store_.FindText(otherId);
+  if (!o || !o->Neighbours() || o->YSum() <= d.YSum()) return false;
+  const LayNeighbourSet& n = *o->Neighbours();
+  if (n.AboveCount() != 2 || !n.HasAbove(e.Id()) || !n.HasAbove(d.Id())) return false;
+  return Adjacent(e, *o, false) && Adjacent(e, d, false);
+}
+
+bool LayAnalyzer::ChainReaches(const LayTextElement& x, const LayTextElement& target) const {
+  const LayTextElement* c = &x;
+  for (int steps = store_.TextCount(); c && steps > 0; --steps) {
+    if (c == &target) return true;
+    c = store_.NextChained(c);
+  }
+  return false;
+}
+
+bool LayAnalyzer::MergeBlocked(const LayTextElement& e, const LayTextElement& d) const {
+  if (e.Left() < d.Left() && e.Top() + 35 <= d.Bottom() && e.Bottom() >= d.Top() + 35) return true;
+  if (e.Left() - d.Left() <= 106) return false;
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    const LayTextElement* x = store_.Text().At(i);
+    if (x == &e || x == &d) continue;
+    const int32_t k = x->Kind();
+    if (k != kLekBody && k != kLekTableZone && k != kLekKind4Zone && k != kLekSpecial) continue;
+    if (x->Bottom() >= e.Top() && x->Top() <= e.Bottom() && x->Left() < e.Left() && x->Right() >= d.Left() &&
+        !ChainReaches(*x, e))
+      return true;
+  }
+  return false;
+}
+
+void LayAnalyzer::AppendKind(int32_t k1, int32_t k2) {
+  LayList<int32_t> ids(store_.TextCount());
+  CollectKind(ids, k1, k2);
+  for (int i = 0; i < ids.Count(); ++i)
+    if (LayTextElement* t = store_.FindText(ids.At(i));
+        t && (!t->Neighbours() || !t->Neighbours()->NotPlain()))
+      store_.AppendResult(t);
+}
+
+void LayAnalyzer::MergeNeighbourPass() {
+  Note("MergeNeighbourPass");
+  LayList<int32_t> ids(store_.TextCount());
+  if (options_[kOptMergeNeighbours])
+    for (int pass = 0; pass < 2; ++pass) {
+      NeighbourWalk(ids);
+      BuildNeighbourSets();
+    }
+  AreaTextPass();
+  BuildNeighbourSets();
+  AppendKind(kLekNoNeighbours, 0);
+  BandWalk(ids);
+}
+
+void LayAnalyzer::AppendResultTail() {
+  Note("AppendResultTail");
+  AppendKind(kLekCellIndexed, kLekCell);
+  AppendKind(kLekHeader, 0);
+  AppendKind(kLekFooter, 0);
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (const LayTextElement* t = store_.Text().At(i); t->Neighbours() && !t->Neighbours()->NotPlain())
+      AppendIfAbsent(t->Id());
+}
+
+}  // namespace tvk

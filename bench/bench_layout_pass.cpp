@@ -1,7 +1,9 @@
-// The page layout pass on a composed 300-dpi letter page of four columns
-// with a headline, a running header and a footer: every zone of automatic
-// zoning measured on the page, then the analyser's basic and scored runs
-// over them (neighbour sets, headers and footers, bands, reading order).
+// The page layout pass on composed 300-dpi letter pages: four columns with
+// a headline, a running header and a footer, and the same with a table of
+// ten rows and six columns under the headline (a zone per cell): every zone
+// of automatic zoning measured on the page, then the analyser's basic and
+// scored runs over them (neighbour sets, headers and footers, bands,
+// reading order).
 // Reference in the same run: Leptonica's 8-connected component boxes of
 // the same page.
 #include <benchmark/benchmark.h>
@@ -29,38 +31,41 @@ struct ComposedPage {
   std::vector<tvk::ZoneBox> zones;
 };
 
-const ComposedPage& Page() {
-  static const ComposedPage page = [] {
-    ComposedPage p;
-    tvkpagegen::PageLayout layout;
-    layout.dpi = kDpi;
-    layout.width = 2550, layout.rows = 3300, layout.margin = 300, layout.gutter = 75;
-    layout.columns = 4;
-    layout.points = 9;
-    layout.fontFile = kFont;
-    tvkpagegen::PageParts parts;
-    parts.header = "Weekly Bulletin";
-    parts.pageNumber = 4;
-    parts.headline = "The Ferry Timetable Changes for the Winter";
-    parts.footer = "Island Press";
-    tvkpagegen::Greymap grey;
-    std::vector<std::string> truth;
-    std::vector<tvkpagegen::PartZone> zones;
-    std::string error;
-    if (!tvkpagegen::ComposePage(layout, parts, tvk::bench::ProseParagraphs(), false, p.bits, grey, truth,
-                                 zones, error))
-      std::fprintf(stderr, "bench_layout_pass: %s\n", error.c_str());
-    p.zones =
-        tvk::AutoZoneBoxes(p.bits.bits.data(), p.bits.width, p.bits.rows, p.bits.BytesPerRow(), kDpi, kDpi);
-    return p;
-  }();
-  return page;
+ComposedPage Compose(bool table) {
+  ComposedPage p;
+  tvkpagegen::PageLayout layout;
+  layout.dpi = kDpi;
+  layout.width = 2550, layout.rows = 3300, layout.margin = 300, layout.gutter = 75;
+  layout.columns = 4;
+  layout.points = 9;
+  layout.fontFile = kFont;
+  tvkpagegen::PageParts parts;
+  parts.header = "Weekly Bulletin";
+  parts.pageNumber = 4;
+  parts.headline = "The Ferry Timetable Changes for the Winter";
+  parts.footer = "Island Press";
+  if (table) parts.tableRows = 10, parts.tableColumns = 6, parts.tableRules = true;
+  tvkpagegen::Greymap grey;
+  std::vector<std::string> truth;
+  std::vector<tvkpagegen::PartZone> zones;
+  std::string error;
+  if (!tvkpagegen::ComposePage(layout, parts, tvk::bench::ProseParagraphs(), false, p.bits, grey, truth,
+                               zones, error))
+    std::fprintf(stderr, "bench_layout_pass: %s\n", error.c_str());
+  p.zones =
+      tvk::AutoZoneBoxes(p.bits.bits.data(), p.bits.width, p.bits.rows, p.bits.BytesPerRow(), kDpi, kDpi);
+  return p;
+}
+
+const ComposedPage& Page(bool table) {
+  static const ComposedPage columns = Compose(false), withTable = Compose(true);
+  return table ? withTable : columns;
 }
 
 int32_t Decimm(int32_t pixels) { return (pixels * 254 + kDpi / 2) / kDpi; }
 
 void LayoutPassTarvisk(benchmark::State& state) {
-  const ComposedPage& page = Page();
+  const ComposedPage& page = Page(state.range(0) != 0);
   tvk::PrepPageImage image{};
   image.bits = const_cast<uint8_t*>(page.bits.bits.data());
   image.width = page.bits.width, image.rows = page.bits.rows, image.bytesPerRow = page.bits.BytesPerRow();
@@ -84,7 +89,7 @@ void LayoutPassTarvisk(benchmark::State& state) {
 }
 
 void LayoutPassLeptonica(benchmark::State& state) {
-  const ComposedPage& page = Page();
+  const ComposedPage& page = Page(state.range(0) != 0);
   PIX* pix = pixCreate(page.bits.width, page.bits.rows, 1);
   for (int32_t y = 0; y < page.bits.rows; ++y)
     for (int32_t x = 0; x < page.bits.width; ++x)
@@ -97,7 +102,12 @@ void LayoutPassLeptonica(benchmark::State& state) {
   pixDestroy(&pix);
 }
 
-BENCHMARK(LayoutPassTarvisk)->Name("layout_pass/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK(LayoutPassLeptonica)->Name("layout_pass/leptonica_components")->Unit(benchmark::kMillisecond);
+// Argument 0: the column page; 1: the page with the table.
+BENCHMARK(LayoutPassTarvisk)->Name("layout_pass/tarvisk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(LayoutPassLeptonica)
+    ->Name("layout_pass/leptonica_components")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

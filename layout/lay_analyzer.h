@@ -45,7 +45,14 @@ struct LayBandCounts {
 // The most plain text elements the neighbour sets and the constrained
 // order are worked out for; a page with more keeps empty neighbour sets and
 // orders by left edges.
-inline constexpr int kLayNeighbourLimit = 300;
+inline constexpr int kLayNeighbourLimit = 200;
+
+// One edge column of a band against its neighbour, the far edge column
+// and the means of the others: widths, line counts and the styled flag.
+struct LayEdgeColumn {
+  int32_t w, wNext, wOther, wMean, l, lNext, lMean;
+  bool styled;
+};
 
 // The weighted median of (value, weight) pairs: the first value at which
 // the running weight reaches half the total; of two, the heavier (the
@@ -154,6 +161,19 @@ class LayAnalyzer {
   // Band boundaries: the band count they give and the tolerance used.
   int32_t BandTolerance() const;
   int32_t BandBoundaryCount() const { return bandCount_; }
+  bool HOverlapEnough(const LayElement& x, const LayElement& y, bool useExtents) const;
+  bool HasNeighbourBelow(const LayTextElement& e);
+  bool HasNeighbourAbove(const LayTextElement& e);
+  // Geometry of a picture and a text element (captions and boxed text).
+  static bool BoxesTouch(const LayElement& x, const LayElement& y);
+  static int32_t GapDistance(const LayElement& a, const LayElement& t);
+  static int32_t FarDistance(const LayElement& a, const LayElement& t);
+  static int32_t CentreOffsetPercent(const LayElement& x, const LayElement& y);
+  static int32_t IntersectPercent(const LayElement& a, const LayElement& t);
+  static int32_t SpanAcross(const LayElement& a, const LayElement& t);
+  static int32_t AspectPercent(const LayElement& a, const LayElement& t);
+  static int32_t EdgeMisalign(const LayElement& a, const LayElement& t);
+  static int32_t OutsidePercent(const LayElement& x, const LayElement& t);
 
  private:
   void Note(const char* pass) const {
@@ -167,8 +187,10 @@ class LayAnalyzer {
   template <typename Key>
   void SortIds(LayList<int32_t>& ids, Key key) const;
   // Headers and footers.
+  bool StandsApart(const LayTextElement& t, bool header) const;
   bool IsHeaderCandidate(const LayTextElement& t, int32_t limit);
   bool IsFooterCandidate(const LayTextElement& t, int32_t limit);
+  void MarkMarginKind(int32_t kind, int32_t limitPercent);
   void CheckMarked(int32_t kind);
   int32_t PageEdge(int32_t kind) const;
   int32_t FooterEdge() const;
@@ -200,6 +222,8 @@ class LayAnalyzer {
   bool ChainReaches(const LayTextElement& x, const LayTextElement& target) const;
   bool MergeBlocked(const LayTextElement& e, const LayTextElement& d) const;
   void AppendKind(int32_t k1, int32_t k2);
+  std::vector<LayTextElement*> InRows(int32_t k1, int32_t k2) const;
+  void PlaceInFlow(int32_t k1, int32_t k2);
   void LatePasses();
   void LatePrelude();
 
@@ -209,6 +233,52 @@ class LayAnalyzer {
   void AreaTextPass();
   void MarkRightMarginText();
   bool IsRightMarginText(const LayTextElement& e) const;
+  // Extents and ruled boxes.
+  bool AreaIsModerate(const LayAreaElement& a) const;
+  void NarrowXExtent(const LayElement& e, const LayElement& o, int32_t gap, int32_t lo, int32_t hi,
+                     int32_t& xs, int32_t& xe) const;
+  void NarrowYExtent(const LayElement& e, const LayElement& o, int32_t gap, int32_t lo, int32_t hi,
+                     int32_t& ys, int32_t& ye) const;
+  void ComputeXExtent(LayElement& e, int32_t m);
+  void ComputeYExtent(LayElement& e, int32_t m);
+  void MakeFrame(int32_t top, int32_t bottom, int32_t left, int32_t right, LayRuleBase* t, LayRuleBase* b,
+                 LayRuleBase* l, LayRuleBase* r);
+  bool FindClosedFrame(const LayElement& e, LayRuleBase* top);
+  void FramesFromRules();
+  void FramesFromRulePairs();
+  void MarkRulesInBoxes();
+  void FillClosedBoxes();
+  void MarkRulesInPictures();
+  // Picture areas.
+  bool AreasAligned(const LayAreaElement& a, const LayAreaElement& b) const;
+  bool AreasClose(const LayAreaElement& a, const LayAreaElement& b) const;
+  bool AreaGapClear(const LayAreaElement& a, const LayAreaElement& b) const;
+  bool AreasRelated(int32_t idA, int32_t idB) const;
+  bool IsCaptionOf(const LayAreaElement& x, const LayTextElement& t);
+  bool CaptionsUnderBoth(const LayAreaElement& a, const LayAreaElement& b);
+  void GrowAreasTogether(const LayAreaElement& a, const LayAreaElement& b);
+  void MergeFramedAreas();
+  void ExtendCaptionsLeft();
+  // Caption scoring and grouping.
+  enum class LaySide { kBelow, kAbove, kBeside };
+  static LaySide RelativePosition(const LayElement& a, const LayElement& t);
+  void ScoreArea(const LayAreaElement& a, bool enabled, float* features);
+  bool NetCandidateTest(const LayAreaElement& a, LayTextElement& t, bool enabled, int32_t areaSize,
+                        float* features);
+  void CaptionFeatures(const LayAreaElement& a, const LayTextElement& t, int32_t areaSize, float* features,
+                       int32_t textSize, int32_t gap, int32_t farGap);
+  static void AddRatio(float* features, int64_t numerator, int64_t denominator, int& index);
+  bool OverlapAtLeast60(const LayList<int32_t>& ids) const;
+  void MergeCaptionList(LayList<int32_t>& ids);
+  // Boxed text, footnotes and frame grouping.
+  bool SideBySide(const LayTextElement& x, const LayTextElement& y) const;
+  bool HasSideBySide(const LayList<int32_t>& ids) const;
+  bool MergeFrameText(LayList<int32_t>& ids);
+  void BoxedTextPass();
+  void FootnoteRulePass();
+  int32_t WideTextExtent() const;
+  bool OverlapsShrunkBox(int32_t id, const LayList<int32_t>& g, const LayList<int32_t>& m,
+                         const LayList<int32_t>& k) const;
   // Neighbour, area, header and footer, caption, frame and list passes.
   void MarkSandwiched();
   void MarkSideNeighbours();
@@ -229,6 +299,23 @@ class LayAnalyzer {
   void BuildBandBoundaries();
   void MergeNeighbourPass();
   void BuildBands();
+  void SummarizeBands();
+  bool TableGroupPass();
+  // Table and spanning text in bands.
+  bool MarkColumn(int32_t band, int32_t column);
+  bool StraddlesColumns(const LayTextElement& e) const;
+  bool SpansColumns(const LayTextElement& e);
+  bool ColumnContext(const LayTextElement& t, bool checkLastLine, bool checkGap);
+  bool SpanningHeadings();
+  bool SpanningBlocks();
+  void MergeSpanning();
+  bool ColumnFills(const LayBand& band, int32_t k) const;
+  bool EdgeColumnTest(const LayBand& band, int32_t k, const LayEdgeColumn& c) const;
+  bool OddWidthColumns(const LayBand& band, int32_t b);
+  bool EdgeColumns(const LayBand& band, int32_t b);
+  bool MarginTables(const LayBand& band, int32_t b);
+  bool BandTables();
+  bool MostlyTables();
   void WidenAreasToColumns();
   void AppendResultTail();
 
@@ -243,6 +330,9 @@ class LayAnalyzer {
   int32_t columnBufferLength_ = 0;
   int32_t bandTolerance_ = 28;
   int32_t bandCount_ = 0;
+  struct {
+    std::vector<int32_t> tops, bottoms;
+  } marginEdges_;  // while headers and footers are marked
   bool prepared_ = false;
   bool tablePass_ = true;
   std::vector<const char*>* trace_ = nullptr;

@@ -324,4 +324,44 @@ void LayAnalyzer::BuildBandBoundaries() {
   MergeBands(bands);
 }
 
+bool LayAnalyzer::HOverlapEnough(const LayElement& x, const LayElement& y, bool useExtents) const {
+  const int32_t overlap = std::min(x.Right(), y.Right()) - std::max(x.Left(), y.Left());
+  if (overlap >= (28 * std::min(x.Width(), y.Width()) + 50) / 100) return true;
+  if (!useExtents) return false;
+  if ((x.Right() < y.Left() && x.XExtentEnd() < y.Left()) ||
+      (y.Right() < x.Left() && y.XExtentEnd() < x.Left()))
+    return false;
+  const int32_t m = std::min(x.Right() - x.XExtentStart() + 1, y.Right() - y.XExtentStart() + 1);
+  return std::min(x.Right(), y.Right()) - std::max(x.XExtentStart(), y.XExtentStart()) >= (52 * m + 50) / 100;
+}
+
+bool LayAnalyzer::HasNeighbourBelow(const LayTextElement& e) {
+  for (int c = 0; const LayAreaElement* x = store_.NextArea(c, false);)
+    if (HOverlapEnough(e, *x, true) && x->Bottom() >= e.Bottom() && x->Top() - e.Bottom() < 86) return true;
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    const LayTextElement* x = store_.Text().At(i);
+    if (x == &e) continue;
+    const int32_t k = x->Kind();
+    if ((k == kLekCellIndexed || k == kLekCell) && x->Top() >= e.Bottom() && x->Top() - e.Bottom() < 149 &&
+        HOverlapEnough(e, *x, true))
+      return true;
+    if (x->IsPlain() && Adjacent(e, *x, false)) return true;
+  }
+  return false;
+}
+
+bool LayAnalyzer::HasNeighbourAbove(const LayTextElement& e) {
+  for (int c = 0; const LayAreaElement* x = store_.NextArea(c, false);)
+    if (HOverlapEnough(e, *x, true) && e.Top() >= x->Top() && e.Top() - x->Bottom() < 86) return true;
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    const LayTextElement* x = store_.Text().At(i);
+    if (x == &e) continue;
+    if (x->Kind() == kLekCellIndexed && e.Top() >= x->Bottom() && e.Top() - x->Bottom() < 149 &&
+        HOverlapEnough(e, *x, true))
+      return true;
+    if (x->IsPlain() && x->BandIndex() == e.BandIndex() && Adjacent(*x, e, false)) return true;
+  }
+  return false;
+}
+
 }  // namespace tvk

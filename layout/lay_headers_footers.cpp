@@ -13,36 +13,60 @@ constexpr int32_t kMarginLineHeight = 71;
 
 }  // namespace
 
+// A running header or footer stands apart from the body: the nearest text
+// below a header (above a footer) lies at least twice its height away. A
+// title or a closing line set in the body's own size and spacing does not.
+// The tops and bottoms of the page's text come sorted (marginEdges_).
+bool LayAnalyzer::StandsApart(const LayTextElement& t, bool header) const {
+  int32_t gap = kLayUnset;
+  if (header) {
+    const auto next = std::upper_bound(marginEdges_.tops.begin(), marginEdges_.tops.end(), t.Bottom());
+    if (next != marginEdges_.tops.end()) gap = *next - t.Bottom();
+  } else {
+    const auto next = std::lower_bound(marginEdges_.bottoms.begin(), marginEdges_.bottoms.end(), t.Top());
+    if (next != marginEdges_.bottoms.begin()) gap = t.Top() - *(next - 1);
+  }
+  return gap >= 2 * t.Height();
+}
+
 bool LayAnalyzer::IsHeaderCandidate(const LayTextElement& t, int32_t limit) {
   return t.Height() <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->AboveCount() == 0 &&
-         t.LineCount() <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit;
+         t.LineCount() <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit &&
+         StandsApart(t, true);
 }
 
 bool LayAnalyzer::IsFooterCandidate(const LayTextElement& t, int32_t limit) {
   return t.Height() <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->BelowCount() == 0 &&
-         t.LineCount() <= 2 && t.TextSize() <= limit;
+         t.LineCount() <= 2 && t.TextSize() <= limit && StandsApart(t, false);
+}
+
+// Marks every eligible plain element of kind 1 or 8 that is a candidate of
+// the kind (header or footer) at the size limit, then checks the marks.
+void LayAnalyzer::MarkMarginKind(int32_t kind, int32_t limitPercent) {
+  const int32_t limit = (stats_.MeanSize() * limitPercent + 50) / 100;
+  marginEdges_.tops.clear(), marginEdges_.bottoms.clear();
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (const LayTextElement* x = store_.Text().At(i); x->Kind() != kLekNoNeighbours)
+      marginEdges_.tops.push_back(x->Top()), marginEdges_.bottoms.push_back(x->Bottom());
+  std::sort(marginEdges_.tops.begin(), marginEdges_.tops.end());
+  std::sort(marginEdges_.bottoms.begin(), marginEdges_.bottoms.end());
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    LayTextElement* t = store_.Text().At(i);
+    if (!t->IsEligible() || (t->Kind() != kLekBody && t->Kind() != kLekKind4Zone)) continue;
+    if (kind == kLekHeader && IsHeaderCandidate(*t, limit)) t->MakeHeader(t->Alignment());
+    else if (kind == kLekFooter && IsFooterCandidate(*t, limit)) t->MakeFooter(t->Alignment());
+  }
+  CheckMarked(kind);
 }
 
 void LayAnalyzer::MarkHeaders() {
   Note("MarkHeaders");
-  const int32_t limit = (stats_.MeanSize() * 24 + 50) / 100;
-  for (int i = 0; i < store_.TextCount(); ++i)
-    if (LayTextElement* t = store_.Text().At(i); t->IsEligible() &&
-                                                 (t->Kind() == kLekBody || t->Kind() == kLekKind4Zone) &&
-                                                 IsHeaderCandidate(*t, limit))
-      t->MakeHeader(t->Alignment());
-  CheckMarked(kLekHeader);
+  MarkMarginKind(kLekHeader, 24);  // 1.2 times the mean size (which is 5 times the size)
 }
 
 void LayAnalyzer::MarkFooters() {
   Note("MarkFooters");
-  const int32_t limit = (stats_.MeanSize() * 35 + 50) / 100;
-  for (int i = 0; i < store_.TextCount(); ++i)
-    if (LayTextElement* t = store_.Text().At(i); t->IsEligible() &&
-                                                 (t->Kind() == kLekBody || t->Kind() == kLekKind4Zone) &&
-                                                 IsFooterCandidate(*t, limit))
-      t->MakeFooter(t->Alignment());
-  CheckMarked(kLekFooter);
+  MarkMarginKind(kLekFooter, 35);  // 1.75 times the mean size
 }
 
 int32_t LayAnalyzer::PageEdge(int32_t kind) const {

@@ -7,14 +7,6 @@
 
 namespace tvk {
 
-namespace {
-
-bool IsBodyKind(int32_t k) {
-  return k == kLekBody || k == kLekTableZone || k == kLekKind4Zone || k == kLekSpecial;
-}
-
-}  // namespace
-
 void LayAnalyzer::EnsureColumnBuffer() {
   int32_t n = stats_.MaxExtentEnd() + 1;
   if (stats_.MinLeft() < 0) n -= stats_.MinLeft();
@@ -157,13 +149,14 @@ void LayAnalyzer::BuildNeighbourSets() {
 
 void LayAnalyzer::MarkSandwiched() {
   Note("MarkSandwiched");
+  if (store_.TextCount() > kLayNeighbourLimit) return;  // as the neighbour sets
   for (int i = 0; i < store_.TextCount(); ++i) {
     LayTextElement* t = store_.Text().At(i);
-    if (!IsBodyKind(t->Kind())) continue;
+    if (!t->IsTextLike()) continue;
     bool above = false, below = false;
     for (int j = 0; j < store_.TextCount() && !(above && below); ++j) {
       const LayTextElement* u = store_.Text().At(j);
-      if (u == t || !IsBodyKind(u->Kind())) continue;
+      if (u == t || !u->IsTextLike()) continue;
       if (!above && u->Bottom() <= t->Bottom() && t->Top() - u->Bottom() < 170 && Adjacent(*u, *t, false))
         above = true;
       if (!below && t->Bottom() <= u->Bottom() && u->Top() - t->Bottom() < 170 && Adjacent(*t, *u, false))

@@ -68,8 +68,7 @@ bool LayAnalyzer::Encloses(const LayElement& x, const LayElement& y) const {
 }
 
 void LayAnalyzer::SortLeftConstrained(LayList<int32_t>& ids) const {
-  // Beyond the neighbour limit the precedence test of every pair at every
-  // pick would cost the cube of the count: left edges alone order them.
+  // Beyond the neighbour limit left edges alone order them.
   if (ids.Count() > kLayNeighbourLimit) {
     SortByLeft(ids);
     return;
@@ -78,21 +77,30 @@ void LayAnalyzer::SortLeftConstrained(LayList<int32_t>& ids) const {
   for (int i = 0; i < ids.Count(); ++i)
     if (const LayTextElement* t = store_.FindText(ids.At(i))) left.emplace_back(ids.At(i), t);
   ids.Clear();
-  while (!left.empty()) {
-    size_t pick = left.size();
-    for (size_t i = 0; i < left.size(); ++i) {
-      const LayTextElement& x = *left[i].second;
-      bool free = true;
-      for (size_t j = 0; j < left.size() && free; ++j) {
-        if (j == i) continue;
-        const LayTextElement& y = *left[j].second;
-        if ((Precedes(y, x) && !Encloses(y, x)) || Encloses(x, y)) free = false;
-      }
-      if (free && (pick == left.size() || x.Left() < left[pick].second->Left())) pick = i;
+  // x waits while another element y of the list precedes it without
+  // enclosing it, or while x encloses y: blockers counts those y.
+  const size_t n = left.size();
+  auto blocks = [&](size_t y, size_t x) {
+    const LayTextElement &ey = *left[y].second, &ex = *left[x].second;
+    return (Precedes(ey, ex) && !Encloses(ey, ex)) || Encloses(ex, ey);
+  };
+  std::vector<int> blockers(n, 0);
+  std::vector<bool> taken(n, false);
+  for (size_t x = 0; x < n; ++x)
+    for (size_t y = 0; y < n; ++y)
+      if (y != x && blocks(y, x)) ++blockers[x];
+  for (size_t round = 0; round < n; ++round) {
+    size_t pick = n, first = n;
+    for (size_t x = 0; x < n; ++x) {
+      if (taken[x]) continue;
+      if (first == n) first = x;
+      if (blockers[x] == 0 && (pick == n || left[x].second->Left() < left[pick].second->Left())) pick = x;
     }
-    if (pick == left.size()) pick = 0;
+    if (pick == n) pick = first;
+    taken[pick] = true;
     ids.Append(left[pick].first);
-    left.erase(left.begin() + static_cast<std::ptrdiff_t>(pick));
+    for (size_t x = 0; x < n; ++x)
+      if (!taken[x] && blocks(pick, x)) --blockers[x];
   }
 }
 

@@ -34,6 +34,7 @@ class LayPageStats {
   int32_t ContentTop() const;
   int32_t PlainMinTop() const { return hasPlain_ ? plainMinTop_ : 0; }
   int32_t PlainMaxBottom() const { return plainMaxBottom_; }
+  int32_t PlainMaxRight() const { return plainMaxRight_; }
   int32_t MaxExtentEnd() const;
   // Five times the line-weighted mean text size (50 without sizes); cached.
   int32_t MeanSize();

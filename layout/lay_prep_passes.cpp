@@ -1,6 +1,5 @@
-// The analyser's preparation marks and area cache. The rule-frame, area,
-// caption, frame and list passes and the band objects are not built yet:
-// each only notes that it ran, so the run orders stay whole.
+// The analyser's preparation marks and area cache. The column pass is not
+// built yet: it only notes that it ran, so the run orders stay whole.
 #include <algorithm>
 
 #include "layout/lay_analyzer.h"
@@ -28,20 +27,6 @@ void LayAnalyzer::CacheAreaExtents() {
   Note("CacheAreaExtents");
   for (int i = 0; i < store_.AreaCount(); ++i) store_.Areas().At(i)->CacheExtents();
 }
-
-void LayAnalyzer::RuleFramePass() { Note("RuleFramePass"); }
-void LayAnalyzer::AreaTextPass() { Note("AreaTextPass"); }
-void LayAnalyzer::AreaPass() { Note("AreaPass"); }
-void LayAnalyzer::NetScorePass() { Note("NetScorePass"); }
-void LayAnalyzer::CompositeFinishPass() { Note("CompositeFinishPass"); }
-void LayAnalyzer::ListPass() { Note("ListPass"); }
-void LayAnalyzer::GroupFrames(int16_t) { Note("GroupFrames"); }
-bool LayAnalyzer::FrameGroupingWanted() {
-  Note("FrameGroupingWanted");
-  return false;
-}
-void LayAnalyzer::BuildBands() { Note("BuildBands"); }
-void LayAnalyzer::WidenAreasToColumns() { Note("WidenAreasToColumns"); }
 
 void LayAnalyzer::RunColumns(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) {
   Note("RunColumns");

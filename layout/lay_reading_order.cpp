@@ -122,9 +122,7 @@ bool LayAnalyzer::MergeBlocked(const LayTextElement& e, const LayTextElement& d)
   if (e.Left() - d.Left() <= 106) return false;
   for (int i = 0; i < store_.TextCount(); ++i) {
     const LayTextElement* x = store_.Text().At(i);
-    if (x == &e || x == &d) continue;
-    const int32_t k = x->Kind();
-    if (k != kLekBody && k != kLekTableZone && k != kLekKind4Zone && k != kLekSpecial) continue;
+    if (x == &e || x == &d || !x->IsTextLike()) continue;
     if (x->Bottom() >= e.Top() && x->Top() <= e.Bottom() && x->Left() < e.Left() && x->Right() >= d.Left() &&
         !ChainReaches(*x, e))
       return true;
@@ -155,9 +153,67 @@ void LayAnalyzer::MergeNeighbourPass() {
   BandWalk(ids);
 }
 
+// The elements of the two kinds in rows (those overlapping the row's
+// first by half the smaller height), each row from the left.
+std::vector<LayTextElement*> LayAnalyzer::InRows(int32_t k1, int32_t k2) const {
+  std::vector<LayTextElement*> v;
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (LayTextElement* t = store_.Text().At(i);
+        (t->Kind() == k1 || t->Kind() == k2) && (!t->Neighbours() || !t->Neighbours()->NotPlain()))
+      v.push_back(t);
+  std::stable_sort(v.begin(), v.end(), [](const auto* a, const auto* b) { return a->Top() < b->Top(); });
+  for (size_t start = 0; start < v.size();) {
+    size_t end = start + 1;
+    const LayTextElement& first = *v[start];
+    while (end < v.size() && 2 * (std::min(first.Bottom(), v[end]->Bottom()) - v[end]->Top() + 1) >=
+                                 std::min(first.Height(), v[end]->Height()))
+      ++end;
+    std::stable_sort(v.begin() + static_cast<std::ptrdiff_t>(start),
+                     v.begin() + static_cast<std::ptrdiff_t>(end),
+                     [](const auto* a, const auto* b) { return a->Left() < b->Left(); });
+    start = end;
+  }
+  return v;
+}
+
+// Captions, tables and boxed text stand where the reader meets them: each
+// goes after the last element of the reading order that precedes it (lies
+// above it, overlapping it across), after what was placed there before it,
+// row by row. Beyond the neighbour limit they follow the body.
+void LayAnalyzer::PlaceInFlow(int32_t k1, int32_t k2) {
+  const std::vector<LayTextElement*> placed = InRows(k1, k2);
+  if (static_cast<int>(placed.size()) > kLayNeighbourLimit || store_.ResultCount() > kLayNeighbourLimit) {
+    AppendKind(k1, k2);
+    return;
+  }
+  std::vector<LayTextElement*> order;
+  for (int i = 0; i < store_.ResultCount(); ++i) order.push_back(store_.Results().At(i));
+  std::vector<const LayTextElement*> done;
+  for (LayTextElement* t : placed) {
+    t->SetColumnInBand(true);
+    size_t at = 0;
+    bool found = false;
+    for (size_t i = 0; i < order.size(); ++i)
+      if (Precedes(*order[i], *t)) at = i + 1, found = true;
+    if (!found) {
+      at = order.size();
+      for (size_t i = 0; i < order.size(); ++i)
+        if (Precedes(*t, *order[i])) {
+          at = i;
+          break;
+        }
+    }
+    while (at < order.size() && std::find(done.begin(), done.end(), order[at]) != done.end()) ++at;
+    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), t);
+    done.push_back(t);
+  }
+  store_.Results().Clear();
+  for (LayTextElement* e : order) store_.AppendResult(e);
+}
+
 void LayAnalyzer::AppendResultTail() {
   Note("AppendResultTail");
-  AppendKind(kLekCellIndexed, kLekCell);
+  PlaceInFlow(kLekCellIndexed, kLekCell);
   AppendKind(kLekHeader, 0);
   AppendKind(kLekFooter, 0);
   for (int i = 0; i < store_.TextCount(); ++i)

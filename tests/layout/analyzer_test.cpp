@@ -54,14 +54,34 @@ TEST(LayRunOrders, EachOrderRunsItsPassesInTurnAndPreparesOnce) {
 
   trace.clear();
   a.RunMain(1, 1, 1, 0, 1, 0, 0);
-  // The band boundaries build the neighbour sets before and after giving
-  // bands; the merge walk rebuilds them after each of its two walks and
-  // after the area extents.
-  const std::vector<std::string> main = {
-      "FrameGroupingWanted", "ClearHeadersFooters", "CacheAreaExtents",   "AreaPass",
-      "BuildBandBoundaries", "BuildNeighbourSets",  "BuildNeighbourSets", "MergeNeighbourPass",
-      "BuildNeighbourSets",  "BuildNeighbourSets",  "AreaTextPass",       "BuildNeighbourSets",
-      "BuildBands",          "WidenAreasToColumns", "AppendResultTail",   "Output"};
+  // A page of one wide element wants its frames grouped. The band
+  // boundaries build the neighbour sets before and after giving bands; the
+  // merge walk rebuilds them after each of its two walks and after the
+  // area extents; the band builder looks for tables between its two
+  // stages and walks the bands again.
+  const std::vector<std::string> main = {"FrameGroupingWanted",
+                                         "MarkSideNeighbours",
+                                         "GroupFrames",
+                                         "ClearHeadersFooters",
+                                         "CacheAreaExtents",
+                                         "AreaPass",
+                                         "BuildBandBoundaries",
+                                         "BuildNeighbourSets",
+                                         "BuildNeighbourSets",
+                                         "MergeNeighbourPass",
+                                         "BuildNeighbourSets",
+                                         "BuildNeighbourSets",
+                                         "AreaTextPass",
+                                         "BuildNeighbourSets",
+                                         "BuildBands",
+                                         "TableGroupPass",
+                                         "MarkSideNeighbours",
+                                         "BuildNeighbourSets",
+                                         "BuildNeighbourSets",
+                                         "AreaTextPass",
+                                         "WidenAreasToColumns",
+                                         "AppendResultTail",
+                                         "Output"};
   EXPECT_EQ(Names(trace), main);
   EXPECT_EQ(a.Option(kOptSkipOverlapTest), 0);
 }

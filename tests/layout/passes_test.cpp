@@ -154,6 +154,7 @@ TEST(LayHeadersFooters, MarkedByHeightLinesAndPlaceAndReadAfterTheBody) {
       {"a one-line header 71 high", 40, 110, 1, kLzkHeaderLeft},
       {"72 high is never a header", 40, 111, 1, kLzkText},
       {"two lines are no header", 40, 100, 2, kLzkText},
+      {"a title set close above the body is no header", 220, 260, 1, kLzkText},
       {"a one-line footer", 2800, 2840, 1, kLzkFooterLeft},
       {"two lines can be a footer", 2800, 2870, 2, kLzkFooterLeft},
   };

@@ -166,6 +166,7 @@ class LayAnalyzer {
   bool HasNeighbourAbove(const LayTextElement& e);
   // Geometry of a picture and a text element (captions and boxed text).
   static bool BoxesTouch(const LayElement& x, const LayElement& y);
+  static int32_t SideGap(const LayElement& a, const LayElement& t, bool far);
   static int32_t GapDistance(const LayElement& a, const LayElement& t);
   static int32_t FarDistance(const LayElement& a, const LayElement& t);
   static int32_t CentreOffsetPercent(const LayElement& x, const LayElement& y);

@@ -40,7 +40,8 @@ bool LayAnalyzer::AreaGapClear(const LayAreaElement& a, const LayAreaElement& b)
   if (h < 1) return true;
   const int32_t limit = h * 11 / 100;
   auto blocks = [&](const LayElement& e) {
-    return e.Left() >= gl && e.Right() <= gr && std::min(bottom, e.Bottom()) - std::max(top, e.Top()) >= limit;
+    return e.Left() >= gl && e.Right() <= gr &&
+           std::min(bottom, e.Bottom()) - std::max(top, e.Top()) >= limit;
   };
   for (int i = 0; i < store_.TextCount(); ++i)
     if (blocks(*store_.Text().At(i))) return false;

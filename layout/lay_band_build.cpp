@@ -12,7 +12,8 @@ void LayAnalyzer::BuildBands() {
   Note("BuildBands");
   LayList<int32_t> ids(store_.TextCount());
   if (bands_.empty())
-    for (int32_t i = 0; i < bandCount_; ++i) bands_.push_back(std::make_unique<LayBand>(this, &store_, &stats_, i));
+    for (int32_t i = 0; i < bandCount_; ++i)
+      bands_.push_back(std::make_unique<LayBand>(this, &store_, &stats_, i));
   for (auto& band : bands_) band->Collect(), band->BuildColumns(0);
   if (tablePass_) TableGroupPass();
   store_.TrimResults();

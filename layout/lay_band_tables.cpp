@@ -59,7 +59,8 @@ bool LayAnalyzer::ColumnContext(const LayTextElement& t, bool checkLastLine, boo
   auto fits = [&](const LayTextElement& x) { return x.Wide() && x.LineCount() >= 6 && x.Width() <= maxW; };
   bool below = false;
   for (int i = 0; i < n->Below().Count() && !below; ++i)
-    if (const LayTextElement* b = store_.FindText(n->Below().At(i)); b && fits(*b) && b->Top() - t.Bottom() <= 200)
+    if (const LayTextElement* b = store_.FindText(n->Below().At(i));
+        b && fits(*b) && b->Top() - t.Bottom() <= 200)
       below = true;
   if (!below) return false;
   LayObstacles rules;
@@ -122,7 +123,8 @@ void LayAnalyzer::MergeSpanning() {
   for (int i = 1; anchor && i < ids.Count(); ++i) {
     LayTextElement* c = store_.FindText(ids.At(i));
     if (!c) continue;
-    if (!(IsBelow(*anchor, *c) && CentreOffsetPercent(*anchor, *c) < 21 && c->Top() - anchor->Bottom() < 150)) {
+    if (!(IsBelow(*anchor, *c) && CentreOffsetPercent(*anchor, *c) < 21 &&
+          c->Top() - anchor->Bottom() < 150)) {
       anchor = c;
       continue;
     }
@@ -162,10 +164,12 @@ bool LayAnalyzer::OddWidthColumns(const LayBand& band, int32_t b) {
     int32_t smallest = kLayUnset, largest = 0;
     int64_t sum = 0;
     for (int32_t o = 0; o < n; ++o)
-      if (o != k) smallest = std::min(smallest, width(o)), largest = std::max(largest, width(o)), sum += width(o);
+      if (o != k)
+        smallest = std::min(smallest, width(o)), largest = std::max(largest, width(o)), sum += width(o);
     const int64_t mean = n > 1 ? sum / (n - 1) : sum;
     const int64_t wk = int64_t{width(k)} * 100;
-    if (int64_t{largest} * 75 <= int64_t{smallest} * 100 && (wk < mean * 75 || wk > mean * 134) && MarkColumn(b, k))
+    if (int64_t{largest} * 75 <= int64_t{smallest} * 100 && (wk < mean * 75 || wk > mean * 134) &&
+        MarkColumn(b, k))
       return true;
   }
   return false;
@@ -182,13 +186,16 @@ bool LayAnalyzer::EdgeColumns(const LayBand& band, int32_t b) {
     wSum += w[static_cast<size_t>(k)], lSum += l[static_cast<size_t>(k)];
   }
   const auto last = static_cast<size_t>(n - 1);
-  const auto wl = static_cast<int32_t>((wSum - w[last]) / (n - 1)), ll = static_cast<int32_t>((lSum - l[last]) / (n - 1));
-  const auto wf = static_cast<int32_t>((wSum - w[0]) / (n - 1)), lf = static_cast<int32_t>((lSum - l[0]) / (n - 1));
+  const auto wl = static_cast<int32_t>((wSum - w[last]) / (n - 1)),
+             ll = static_cast<int32_t>((lSum - l[last]) / (n - 1));
+  const auto wf = static_cast<int32_t>((wSum - w[0]) / (n - 1)),
+             lf = static_cast<int32_t>((lSum - l[0]) / (n - 1));
   bool marked = false;
   if (EdgeColumnTest(band, 0, {w[0], w[1], w[last], wf, l[0], l[1], lf, band.ColumnStyled(0) != 0}))
     marked = MarkColumn(b, 0);
-  else if (EdgeColumnTest(band, n - 1,
-                          {w[last], w[last - 1], w[0], wl, l[last], l[last - 1], ll, band.ColumnStyled(n - 1) != 0}))
+  else if (EdgeColumnTest(
+               band, n - 1,
+               {w[last], w[last - 1], w[0], wl, l[last], l[last - 1], ll, band.ColumnStyled(n - 1) != 0}))
     marked = MarkColumn(b, n - 1);
   return marked || OddWidthColumns(band, b);
 }
@@ -238,8 +245,7 @@ bool LayAnalyzer::MostlyTables() {
     if ((t->Kind() == kLekCell || t->Kind() == kLekCellIndexed) &&
         (!t->Neighbours() || !t->Neighbours()->NotPlain()))
       tables += t->Area();
-    else if (t->IsEligible())
-      eligible += t->Area();
+    else if (t->IsEligible()) eligible += t->Area();
   }
   const int64_t total = tables + eligible;
   if (total < 1 || tables * 100 < total * 80) return false;

@@ -17,7 +17,8 @@ bool LayAnalyzer::HasSideBySide(const LayList<int32_t>& ids) const {
     const LayTextElement* x = store_.FindText(ids.At(i));
     if (!x || !x->Wide()) continue;
     for (int j = 0; j < ids.Count(); ++j)
-      if (const LayTextElement* y = store_.FindText(ids.At(j)); y && y->Wide() && SideBySide(*x, *y)) return true;
+      if (const LayTextElement* y = store_.FindText(ids.At(j)); y && y->Wide() && SideBySide(*x, *y))
+        return true;
   }
   return false;
 }
@@ -86,10 +87,12 @@ void LayAnalyzer::FootnoteRulePass() {
   for (int i = 0; i < store_.TextCount(); ++i) {
     LayTextElement* t = store_.Text().At(i);
     if (!t->IsEligible() || !t->Neighbours() || t->Neighbours()->BelowCount() != 0) continue;
-    if (t->Bottom() <= pt + (pb - pt) * 75 / 100 || t->Left() >= pl + (pr - pl) * 25 / 100 || t->LineCount() >= 7)
+    if (t->Bottom() <= pt + (pb - pt) * 75 / 100 || t->Left() >= pl + (pr - pl) * 25 / 100 ||
+        t->LineCount() >= 7)
       continue;
     const int32_t minOverlap = (t->Width() * 90 + 50) / 100;
-    const int32_t maxRule = std::max((t->Right() - t->Left() + 1) * 150 / 100, stats_.ContentWidth() * 35 / 100);
+    const int32_t maxRule =
+        std::max((t->Right() - t->Left() + 1) * 150 / 100, stats_.ContentWidth() * 35 / 100);
     for (int j = 0; j < store_.HRuleCount(); ++j) {
       const LayHRule* h = store_.HRules().At(j);
       if (h->FrameLink() || h->BoxLink()) continue;

@@ -24,25 +24,21 @@ bool LayAnalyzer::BoxesTouch(const LayElement& x, const LayElement& y) {
   return OverlapsVertically(x, y) && y.Right() >= x.XExtentStart() && y.XExtentStart() <= x.Right();
 }
 
-int32_t LayAnalyzer::GapDistance(const LayElement& a, const LayElement& t) {
+// The larger of the vertical and the horizontal gap from a to t, to t's
+// near edges or (far) to its far edges; 0 when the two touch.
+int32_t LayAnalyzer::SideGap(const LayElement& a, const LayElement& t, bool far) {
   if (BoxesTouch(a, t)) return 0;
   int32_t dy = 0, dx = 0;
-  if (t.Top() > a.Bottom()) dy = t.Top() - a.Bottom();
-  else if (t.Bottom() < a.Top()) dy = a.Top() - t.Bottom();
-  if (t.Left() > a.Right()) dx = t.Left() - a.Right();
-  else if (t.Right() < a.Left()) dx = a.Left() - t.Right();
+  if (t.Top() > a.Bottom()) dy = (far ? t.Bottom() : t.Top()) - a.Bottom();
+  else if (t.Bottom() < a.Top()) dy = a.Top() - (far ? t.Top() : t.Bottom());
+  if (t.Left() > a.Right()) dx = (far ? t.Right() : t.Left()) - a.Right();
+  else if (t.Right() < a.Left()) dx = a.Left() - (far ? t.Left() : t.Right());
   return std::max({dy, dx, 0});
 }
 
-int32_t LayAnalyzer::FarDistance(const LayElement& a, const LayElement& t) {
-  if (BoxesTouch(a, t)) return 0;
-  int32_t dy = 0, dx = 0;
-  if (t.Top() > a.Bottom()) dy = t.Bottom() - a.Bottom();
-  else if (t.Bottom() < a.Top()) dy = a.Top() - t.Top();
-  if (t.Left() > a.Right()) dx = t.Right() - a.Right();
-  else if (t.Right() < a.Left()) dx = a.Left() - t.Left();
-  return std::max({dy, dx, 0});
-}
+int32_t LayAnalyzer::GapDistance(const LayElement& a, const LayElement& t) { return SideGap(a, t, false); }
+
+int32_t LayAnalyzer::FarDistance(const LayElement& a, const LayElement& t) { return SideGap(a, t, true); }
 
 LayAnalyzer::LaySide LayAnalyzer::RelativePosition(const LayElement& a, const LayElement& t) {
   const int32_t dy = t.YSum() - a.YSum(), dx = t.XSum() - a.XSum();
@@ -87,8 +83,8 @@ void LayAnalyzer::AddRatio(float* f, int64_t numerator, int64_t denominator, int
   f[index++] = v;
 }
 
-void LayAnalyzer::CaptionFeatures(const LayAreaElement& a, const LayTextElement& t, int32_t areaSize, float* f,
-                                  int32_t textSize, int32_t gap, int32_t farGap) {
+void LayAnalyzer::CaptionFeatures(const LayAreaElement& a, const LayTextElement& t, int32_t areaSize,
+                                  float* f, int32_t textSize, int32_t gap, int32_t farGap) {
   int i = 0;
   const int32_t h = PageHeight();
   auto vote = [](int32_t v) { return v != 0 ? 1 : -1; };
@@ -150,7 +146,8 @@ void LayAnalyzer::ScoreArea(const LayAreaElement& a, bool enabled, float* f) {
 void LayAnalyzer::NetScorePass() {
   Note("NetScorePass");
   std::array<float, 29> block{};
-  for (int cursor = 0; const LayAreaElement* a = store_.NextArea(cursor, false);) ScoreArea(*a, true, block.data());
+  for (int cursor = 0; const LayAreaElement* a = store_.NextArea(cursor, false);)
+    ScoreArea(*a, true, block.data());
 }
 
 }  // namespace tvk

@@ -45,7 +45,8 @@ void LayAnalyzer::ComputeXExtent(LayElement& e, int32_t m) {
   int32_t xs = stats_.MinLeft(), xe = stats_.MaxRight();
   for (int c = 0; const LayAreaElement* a = store_.NextArea(c, false);)
     NarrowXExtent(e, *a, kObstacleGap, lo, hi, xs, xe);
-  for (int i = 0; i < store_.TextCount(); ++i) NarrowXExtent(e, *store_.Text().At(i), kObstacleGap, lo, hi, xs, xe);
+  for (int i = 0; i < store_.TextCount(); ++i)
+    NarrowXExtent(e, *store_.Text().At(i), kObstacleGap, lo, hi, xs, xe);
   for (int i = 0; i < store_.VRuleCount(); ++i) NarrowXExtent(e, *store_.VRules().At(i), 0, lo, hi, xs, xe);
   e.SetXExtent(xs, xe);
   stats_.NoteExtentEnd(xe);
@@ -56,7 +57,8 @@ void LayAnalyzer::ComputeYExtent(LayElement& e, int32_t m) {
   int32_t ys = 0, ye = kLayUnset;
   for (int c = 0; const LayAreaElement* a = store_.NextArea(c, false);)
     NarrowYExtent(e, *a, kObstacleGap, lo, hi, ys, ye);
-  for (int i = 0; i < store_.TextCount(); ++i) NarrowYExtent(e, *store_.Text().At(i), kObstacleGap, lo, hi, ys, ye);
+  for (int i = 0; i < store_.TextCount(); ++i)
+    NarrowYExtent(e, *store_.Text().At(i), kObstacleGap, lo, hi, ys, ye);
   for (int i = 0; i < store_.HRuleCount(); ++i) NarrowYExtent(e, *store_.HRules().At(i), 0, lo, hi, ys, ye);
   e.SetYExtent(ys, ye);
 }

@@ -58,10 +58,12 @@ void LayAnalyzer::GroupFrames(int16_t includeAll) {
   for (int i = 0; i < store_.TextCount(); ++i) {
     const LayTextElement* e = store_.Text().At(i);
     const int32_t kind = e->Kind();
-    const bool grouped = kind == kLekBody || kind == kLekTableZone || kind == kLekKind4Zone || kind == kLekSpecial;
+    const bool grouped =
+        kind == kLekBody || kind == kLekTableZone || kind == kLekKind4Zone || kind == kLekSpecial;
     if (!grouped && !includeAll) continue;
     if (e->ModeFlag()) m.Append(e->Id());
-    else if (kind == kLekTableZone || (kind == kLekKind4Zone && options_[kOptKeepKind8Apart])) k.Append(e->Id());
+    else if (kind == kLekTableZone || (kind == kLekKind4Zone && options_[kOptKeepKind8Apart]))
+      k.Append(e->Id());
     else l.Append(e->Id());
   }
   if (l.Count() <= 1) return;

@@ -177,38 +177,56 @@ std::vector<LayTextElement*> LayAnalyzer::InRows(int32_t k1, int32_t k2) const {
 }
 
 // Captions, tables and boxed text stand where the reader meets them: each
-// goes after the last element of the reading order that precedes it (lies
-// above it, overlapping it across), after what was placed there before it,
-// row by row. Beyond the neighbour limit they follow the body.
+// goes before the first zone of the reading order it precedes (that lies
+// under it, overlapping it across), or after the last zone that precedes
+// it, row by row; one below all the text ends the body. A merge chain the element lands in is cut there.
+// Beyond the neighbour limit they follow the body.
 void LayAnalyzer::PlaceInFlow(int32_t k1, int32_t k2) {
   const std::vector<LayTextElement*> placed = InRows(k1, k2);
   if (static_cast<int>(placed.size()) > kLayNeighbourLimit || store_.ResultCount() > kLayNeighbourLimit) {
     AppendKind(k1, k2);
     return;
   }
-  std::vector<LayTextElement*> order;
-  for (int i = 0; i < store_.ResultCount(); ++i) order.push_back(store_.Results().At(i));
-  std::vector<const LayTextElement*> done;
+  // The zones in the order they are stored: every result, then its chain.
+  std::vector<LayTextElement*> seq;
+  for (int i = 0; i < store_.ResultCount(); ++i) {
+    LayTextElement* e = store_.Results().At(i);
+    seq.push_back(e);
+    int steps = store_.TextCount();
+    for (LayTextElement* c = store_.NextChained(e); c && c != e && steps-- > 0; c = store_.NextChained(c))
+      seq.push_back(c);
+  }
+  std::vector<bool> starts(seq.size(), false);  // a stored result (not a chain member) starts here
+  for (size_t i = 0, r = 0; i < seq.size(); ++i)
+    if (r < static_cast<size_t>(store_.ResultCount()) && seq[i] == store_.Results().At(static_cast<int>(r)))
+      starts[i] = true, ++r;
   for (LayTextElement* t : placed) {
     t->SetColumnInBand(true);
-    size_t at = 0;
-    bool found = false;
-    for (size_t i = 0; i < order.size(); ++i)
-      if (Precedes(*order[i], *t)) at = i + 1, found = true;
-    if (!found) {
-      at = order.size();
-      for (size_t i = 0; i < order.size(); ++i)
-        if (Precedes(*t, *order[i])) {
-          at = i;
-          break;
-        }
+    size_t at = seq.size();
+    for (size_t i = 0; i < seq.size(); ++i)
+      if (Precedes(*t, *seq[i])) {
+        at = i;
+        break;
+      }
+    // Nothing under it: below all the text (a footnote block) it ends the
+    // body, else it follows what stands above it.
+    int32_t bottom = 0;
+    for (const LayTextElement* e : seq) bottom = std::max(bottom, e->Bottom());
+    if (at == seq.size() && t->Top() <= bottom)
+      for (size_t i = 0; i < seq.size(); ++i)
+        if (Precedes(*seq[i], *t)) at = i + 1;
+    if (at < seq.size() && !starts[at]) {
+      // Cut the chain before seq[at]: it is stored as a result of its own.
+      if (LayNeighbourSet* n = seq[at - 1]->Neighbours(); n && n->ChainedId() == seq[at]->Id())
+        n->SetChainedId(0);
+      starts[at] = true;
     }
-    while (at < order.size() && std::find(done.begin(), done.end(), order[at]) != done.end()) ++at;
-    order.insert(order.begin() + static_cast<std::ptrdiff_t>(at), t);
-    done.push_back(t);
+    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(at), t);
+    starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(at), true);
   }
   store_.Results().Clear();
-  for (LayTextElement* e : order) store_.AppendResult(e);
+  for (size_t i = 0; i < seq.size(); ++i)
+    if (starts[i]) store_.AppendResult(seq[i]);
 }
 
 void LayAnalyzer::AppendResultTail() {

@@ -59,7 +59,7 @@ bool LayAnalyzer::FindClosedFrame(const LayElement& e, LayRuleBase* top) {
   LayVRule* v2 = nullptr;
   for (int i = 0; i < store_.VRuleCount() && !v2; ++i)
     if (LayVRule* v = store_.VRules().At(i); x1 - v->Left() >= kMinBoxSide && Near(v->Left(), h2->Left()) &&
-                                              Near(v->Top(), b) && Near(v->Bottom(), h2->Bottom()))
+                                             Near(v->Top(), b) && Near(v->Bottom(), h2->Bottom()))
       v2 = v;
   if (!v2) return false;
   MakeFrame(b, h2->Bottom(), v2->Left(), x1, top, h2, v2, v1);
@@ -72,7 +72,8 @@ void LayAnalyzer::FramesFromRules() {
     FindClosedFrame(*h, h);
   }
   for (int i = 0; i < store_.TextCount(); ++i)
-    if (LayTextElement* t = store_.Text().At(i); t->IsEligible() && t->ModeFlag() && FindClosedFrame(*t, nullptr))
+    if (LayTextElement* t = store_.Text().At(i);
+        t->IsEligible() && t->ModeFlag() && FindClosedFrame(*t, nullptr))
       t->SetKind(kLekCell);
 }
 
@@ -121,7 +122,8 @@ void LayAnalyzer::MarkRulesInPictures() {
     if (!AreaIsModerate(*a)) continue;
     for (int j = 0; j < store_.VRuleCount(); ++j)
       if (LayVRule* v = store_.VRules().At(j);
-          !v->InArea() && v->IsInside(a->Top() - kGrow, a->Left() - kGrow, a->Bottom() + kGrow, a->Right() + kGrow))
+          !v->InArea() &&
+          v->IsInside(a->Top() - kGrow, a->Left() - kGrow, a->Bottom() + kGrow, a->Right() + kGrow))
         v->SetInArea(true);
   }
 }

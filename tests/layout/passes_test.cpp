@@ -1,6 +1,6 @@
 // The analyser's passes over small pages of boxes: the neighbour test,
 // headers and footers, band boundaries and the reading order the bridge
-// writes back.
+// writes back; captions, footnotes, boxed text and band columns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 namespace tvk {
 namespace {
 
+using testbench::FixRule;
 using testbench::FixZone;
 using testbench::ZoneFixture;
 
@@ -198,4 +199,84 @@ TEST(LayReadingOrder, ABlankPageAndAPageOfOneZoneKeepTheirOrder) {
 }
 
 }  // namespace
+FixRule HRule(int32_t y, int32_t left, int32_t right) { return {1, (left + right) / 2, y, 4, right - left}; }
+FixRule VRule(int32_t x, int32_t top, int32_t bottom) { return {0, x, (top + bottom) / 2, 4, bottom - top}; }
+
+// A picture in the left column with a one-line caption under it, the
+// column's text above and below, and a right column.
+ZoneFixture CaptionPage(int32_t captionTop) {
+  ZoneFixture f;
+  f.areas.push_back({50, 400, 100, 1000, 1000});
+  f.zones.push_back(Zone(1, 100, 100, 350, 1000, 6));
+  f.zones.push_back(Zone(2, captionTop, 200, captionTop + 40, 900, 1));
+  f.zones.push_back(Zone(3, 1250, 100, 2600, 1000, 36));
+  f.zones.push_back(Zone(4, 100, 1100, 2600, 2000, 66));
+  return f;
+}
+
+TEST(LayCaptions, TextJustUnderAPictureIsItsCaptionAndReadsWhereItStands) {
+  ZoneFixture f = CaptionPage(1020);
+  RunPage(f);
+  EXPECT_EQ(f.Zone(2).zoneKind, kLzkCell);
+  EXPECT_EQ(f.Zone(2).tableIndex, 50) << "the caption names its picture";
+  EXPECT_EQ(ReadingOrder(f), std::vector<int32_t>({1, 2, 3, 4}));
+  // 126 under the picture is too far for a caption: the line is text.
+  ZoneFixture far = CaptionPage(1127);
+  RunPage(far);
+  EXPECT_EQ(far.Zone(2).zoneKind, kLzkText);
+  EXPECT_EQ(ReadingOrder(far), std::vector<int32_t>({1, 2, 3, 4}));
+}
+
+TEST(LayFootnotes, TheBlockUnderAShortRuleAtTheFootIsMarkedAndReadAfterTheColumns) {
+  for (int32_t lines : {3, 7}) {
+    ZoneFixture f;
+    f.zones.push_back(Zone(1, 100, 100, 2300, 1000, 55));
+    f.zones.push_back(Zone(2, 100, 1100, 2300, 2000, 55));
+    f.zones.push_back(Zone(3, 2420, 100, 2420 + 35 * lines, 700, lines));
+    f.rules.push_back(HRule(2400, 100, 700));
+    RunPage(f);
+    // Seven lines are too many for a footnote block.
+    EXPECT_EQ(f.Zone(3).zoneKind, lines < 7 ? kLzkCell : kLzkText) << lines;
+    EXPECT_EQ(ReadingOrder(f), std::vector<int32_t>({1, 2, 3})) << lines;
+  }
+}
+
+TEST(LayBoxedText, TextInAClosedRuledBoxIsBoxedTextReadWhereTheBoxStands) {
+  ZoneFixture f;
+  f.zones.push_back(Zone(1, 100, 100, 900, 2000, 20));
+  f.zones.push_back(Zone(2, 1050, 150, 1150, 950, 3));
+  f.zones.push_back(Zone(3, 1200, 150, 1350, 950, 4));
+  f.zones.push_back(Zone(4, 1500, 100, 2600, 2000, 30));
+  f.rules.push_back(HRule(1000, 100, 1000));
+  f.rules.push_back(HRule(1400, 100, 1000));
+  f.rules.push_back(VRule(100, 1000, 1400));
+  f.rules.push_back(VRule(1000, 1000, 1400));
+  RunPage(f);
+  EXPECT_EQ(f.Zone(2).zoneKind, kLzkCell);
+  EXPECT_EQ(f.Zone(3).zoneKind, kLzkCell);
+  EXPECT_EQ(f.Zone(1).zoneKind, kLzkText);
+  EXPECT_EQ(ReadingOrder(f), std::vector<int32_t>({1, 2, 3, 4}));
+}
+
+TEST(LayBandColumns, EveryZoneOfABandCarriesTheBandsColumns) {
+  ZoneFixture f;
+  f.zones.push_back(Zone(1, 100, 100, 200, 2000, 2));
+  f.zones.push_back(Zone(2, 300, 100, 2600, 1000, 60));
+  f.zones.push_back(Zone(3, 300, 1100, 2600, 2000, 60));
+  RunPage(f);
+  EXPECT_EQ(f.Zone(1).columnCount, 1);
+  EXPECT_EQ(f.Zone(2).columnCount, 2);
+  EXPECT_EQ(f.Zone(3).columnCount, 2);
+  // The band's first zone carries the intervals: the left column first,
+  // the right one's start beyond the left's end, inside the page.
+  ASSERT_EQ(f.Zone(2).columns.size(), 4u);
+  const std::vector<int32_t>& c = f.Zone(2).columns;
+  EXPECT_LE(c[0], 100);
+  EXPECT_LT(c[1], c[2]);
+  EXPECT_GE(c[2], 1000);
+  EXPECT_LE(c[3], f.pageRight + 1);
+  EXPECT_EQ(f.Zone(2).columnIndex, 0);
+  EXPECT_EQ(f.Zone(3).columnIndex, 1);
+}
+
 }  // namespace tvk

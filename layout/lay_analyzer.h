@@ -223,7 +223,9 @@ class LayAnalyzer {
   bool ChainReaches(const LayTextElement& x, const LayTextElement& target) const;
   bool MergeBlocked(const LayTextElement& e, const LayTextElement& d) const;
   void AppendKind(int32_t k1, int32_t k2);
-  std::vector<LayTextElement*> InRows(int32_t k1, int32_t k2) const;
+  std::vector<std::vector<LayTextElement*>> InBlocks(int32_t k1, int32_t k2) const;
+  size_t FlowPlace(const LayTextElement& t, const std::vector<LayTextElement*>& seq,
+                   const std::vector<bool>& placed) const;
   void PlaceInFlow(int32_t k1, int32_t k2);
   void LatePasses();
   void LatePrelude();
@@ -276,6 +278,15 @@ class LayAnalyzer {
   bool HasSideBySide(const LayList<int32_t>& ids) const;
   bool MergeFrameText(LayList<int32_t>& ids);
   void BoxedTextPass();
+  std::vector<std::vector<LayTextElement*>> CellRows() const;
+  void MarkGridTables();
+  bool TextBetweenRows(const LayTextElement& above, const LayTextElement& below) const;
+  // More elements of a kind than the neighbour limit: the passes that pair
+  // elements with one another leave the page as it is.
+  bool Crowded() const {
+    return store_.TextCount() > kLayNeighbourLimit || store_.AreaCount() > kLayNeighbourLimit ||
+           store_.HRuleCount() + store_.VRuleCount() > kLayNeighbourLimit;
+  }
   void FootnoteRulePass();
   int32_t WideTextExtent() const;
   bool OverlapsShrunkBox(int32_t id, const LayList<int32_t>& g, const LayList<int32_t>& m,

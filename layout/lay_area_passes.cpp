@@ -109,7 +109,7 @@ void LayAnalyzer::MergeFramedAreas() {
 
 void LayAnalyzer::AreaPass() {
   Note("AreaPass");
-  for (int cursor = 0; LayAreaElement* a = store_.NextArea(cursor, false);) {
+  for (int cursor = 0; LayAreaElement* a = Crowded() ? nullptr : store_.NextArea(cursor, false);) {
     for (int inner = cursor; LayAreaElement* b = store_.NextArea(inner, false);) {
       if (!AreasRelated(a->Id(), b->Id())) continue;
       if (!CaptionsUnderBoth(*a, *b)) store_.MergeAreas(a, b);
@@ -135,6 +135,7 @@ void LayAnalyzer::ExtendCaptionsLeft() {
 // widened on the zone side to that column's edge (within its extent).
 void LayAnalyzer::WidenAreasToColumns() {
   Note("WidenAreasToColumns");
+  if (Crowded()) return;
   ExtendCaptionsLeft();
   for (int32_t b = 0; const LayBand* band = Band(b); ++b) {
     if (band->ColumnCount() < 1) continue;

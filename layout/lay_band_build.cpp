@@ -10,6 +10,7 @@ namespace tvk {
 
 void LayAnalyzer::BuildBands() {
   Note("BuildBands");
+  if (Crowded()) return;  // the order stays the merge walk's
   LayList<int32_t> ids(store_.TextCount());
   if (bands_.empty())
     for (int32_t i = 0; i < bandCount_; ++i)

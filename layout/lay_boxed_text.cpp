@@ -109,6 +109,7 @@ void LayAnalyzer::FootnoteRulePass() {
 
 void LayAnalyzer::CompositeFinishPass() {
   Note("CompositeFinishPass");
+  if (Crowded()) return;
   BoxedTextPass();
   FootnoteRulePass();
 }

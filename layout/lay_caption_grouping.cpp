@@ -36,6 +36,7 @@ void LayAnalyzer::MergeCaptionList(LayList<int32_t>& ids) {
 
 void LayAnalyzer::ListPass() {
   Note("ListPass");
+  if (Crowded()) return;
   LayList<int32_t> sides[4];  // above, below, left, right
   for (int cursor = 0; const LayAreaElement* a = store_.NextArea(cursor, false);) {
     for (LayList<int32_t>& s : sides) s.Clear();

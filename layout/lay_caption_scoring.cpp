@@ -145,6 +145,7 @@ void LayAnalyzer::ScoreArea(const LayAreaElement& a, bool enabled, float* f) {
 
 void LayAnalyzer::NetScorePass() {
   Note("NetScorePass");
+  if (Crowded()) return;
   std::array<float, 29> block{};
   for (int cursor = 0; const LayAreaElement* a = store_.NextArea(cursor, false);)
     ScoreArea(*a, true, block.data());

@@ -54,6 +54,7 @@ bool LayAnalyzer::OverlapsShrunkBox(int32_t id, const LayList<int32_t>& g, const
 
 void LayAnalyzer::GroupFrames(int16_t includeAll) {
   Note("GroupFrames");
+  if (Crowded()) return;
   LayList<int32_t> l, m, k, g;
   for (int i = 0; i < store_.TextCount(); ++i) {
     const LayTextElement* e = store_.Text().At(i);

@@ -153,15 +153,29 @@ void LayAnalyzer::MergeNeighbourPass() {
   BandWalk(ids);
 }
 
+namespace {
+
+// a stands above b, the two overlapping across by 28 % of the narrower.
+bool StandsAbove(const LayElement& a, const LayElement& b) {
+  const int32_t overlap = std::min(a.Right(), b.Right()) - std::max(a.Left(), b.Left()) + 1;
+  return a.Top() < b.Top() && 2 * a.Bottom() <= 2 * b.Top() + std::min(a.Height(), b.Height()) &&
+         int64_t{overlap} * 100 >= int64_t{std::min(a.Width(), b.Width())} * 28;
+}
+
+}  // namespace
+
 // The elements of the two kinds in rows (those overlapping the row's
-// first by half the smaller height), each row from the left.
-std::vector<LayTextElement*> LayAnalyzer::InRows(int32_t k1, int32_t k2) const {
+// first by half the smaller height), each row from the left, and the rows
+// in blocks: a row within three of its heights under the last.
+std::vector<std::vector<LayTextElement*>> LayAnalyzer::InBlocks(int32_t k1, int32_t k2) const {
   std::vector<LayTextElement*> v;
   for (int i = 0; i < store_.TextCount(); ++i)
     if (LayTextElement* t = store_.Text().At(i);
         (t->Kind() == k1 || t->Kind() == k2) && (!t->Neighbours() || !t->Neighbours()->NotPlain()))
       v.push_back(t);
   std::stable_sort(v.begin(), v.end(), [](const auto* a, const auto* b) { return a->Top() < b->Top(); });
+  std::vector<std::vector<LayTextElement*>> blocks;
+  int32_t lastBottom = 0, lastHeight = 0;
   for (size_t start = 0; start < v.size();) {
     size_t end = start + 1;
     const LayTextElement& first = *v[start];
@@ -171,58 +185,73 @@ std::vector<LayTextElement*> LayAnalyzer::InRows(int32_t k1, int32_t k2) const {
     std::stable_sort(v.begin() + static_cast<std::ptrdiff_t>(start),
                      v.begin() + static_cast<std::ptrdiff_t>(end),
                      [](const auto* a, const auto* b) { return a->Left() < b->Left(); });
+    if (blocks.empty() || first.Top() - lastBottom > 3 * lastHeight) blocks.emplace_back();
+    blocks.back().insert(blocks.back().end(), v.begin() + static_cast<std::ptrdiff_t>(start),
+                         v.begin() + static_cast<std::ptrdiff_t>(end));
+    lastBottom = first.Bottom(), lastHeight = first.Height();
     start = end;
   }
-  return v;
+  return blocks;
+}
+
+// Where t stands in the zones seq (placed marks the zones placed so far):
+// before the first other zone under it, or, when none is, after the last
+// zone above it; below all the text it ends the body.
+size_t LayAnalyzer::FlowPlace(const LayTextElement& t, const std::vector<LayTextElement*>& seq,
+                              const std::vector<bool>& placed) const {
+  int32_t bottom = 0;
+  for (size_t i = 0; i < seq.size(); ++i) {
+    if (placed[i]) continue;
+    if (StandsAbove(t, *seq[i])) return i;
+    bottom = std::max(bottom, seq[i]->Bottom());
+  }
+  size_t at = seq.size();
+  if (t.Top() > bottom) return at;
+  for (size_t i = 0; i < seq.size(); ++i)
+    if (!placed[i] && StandsAbove(*seq[i], t)) at = i + 1;
+  return at;
 }
 
 // Captions, tables and boxed text stand where the reader meets them: each
-// goes before the first zone of the reading order it precedes (that lies
-// under it, overlapping it across), or after the last zone that precedes
-// it, row by row; one below all the text ends the body. A merge chain the element lands in is cut there.
-// Beyond the neighbour limit they follow the body.
+// block of them (rows one under another) goes where its first-placed
+// element stands, row by row; a merge chain the block lands in is cut
+// there. Beyond the neighbour limit they follow the body.
 void LayAnalyzer::PlaceInFlow(int32_t k1, int32_t k2) {
-  const std::vector<LayTextElement*> placed = InRows(k1, k2);
-  if (static_cast<int>(placed.size()) > kLayNeighbourLimit || store_.ResultCount() > kLayNeighbourLimit) {
+  const std::vector<std::vector<LayTextElement*>> blocks = InBlocks(k1, k2);
+  size_t count = 0;
+  for (const auto& b : blocks) count += b.size();
+  if (static_cast<int>(count) > kLayNeighbourLimit || store_.ResultCount() > kLayNeighbourLimit) {
     AppendKind(k1, k2);
     return;
   }
   // The zones in the order they are stored: every result, then its chain.
   std::vector<LayTextElement*> seq;
+  std::vector<bool> starts;  // a stored result (not a chain member) starts here
   for (int i = 0; i < store_.ResultCount(); ++i) {
     LayTextElement* e = store_.Results().At(i);
-    seq.push_back(e);
+    seq.push_back(e), starts.push_back(true);
     int steps = store_.TextCount();
     for (LayTextElement* c = store_.NextChained(e); c && c != e && steps-- > 0; c = store_.NextChained(c))
-      seq.push_back(c);
+      seq.push_back(c), starts.push_back(false);
   }
-  std::vector<bool> starts(seq.size(), false);  // a stored result (not a chain member) starts here
-  for (size_t i = 0, r = 0; i < seq.size(); ++i)
-    if (r < static_cast<size_t>(store_.ResultCount()) && seq[i] == store_.Results().At(static_cast<int>(r)))
-      starts[i] = true, ++r;
-  for (LayTextElement* t : placed) {
-    t->SetColumnInBand(true);
+  std::vector<bool> placed(seq.size(), false);
+  for (const auto& block : blocks) {
     size_t at = seq.size();
-    for (size_t i = 0; i < seq.size(); ++i)
-      if (Precedes(*t, *seq[i])) {
-        at = i;
-        break;
-      }
-    // Nothing under it: below all the text (a footnote block) it ends the
-    // body, else it follows what stands above it.
-    int32_t bottom = 0;
-    for (const LayTextElement* e : seq) bottom = std::max(bottom, e->Bottom());
-    if (at == seq.size() && t->Top() <= bottom)
-      for (size_t i = 0; i < seq.size(); ++i)
-        if (Precedes(*seq[i], *t)) at = i + 1;
+    for (const LayTextElement* t : block) at = std::min(at, FlowPlace(*t, seq, placed));
+    while (at < seq.size() && placed[at]) ++at;
     if (at < seq.size() && !starts[at]) {
       // Cut the chain before seq[at]: it is stored as a result of its own.
       if (LayNeighbourSet* n = seq[at - 1]->Neighbours(); n && n->ChainedId() == seq[at]->Id())
         n->SetChainedId(0);
       starts[at] = true;
     }
-    seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(at), t);
-    starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(at), true);
+    for (LayTextElement* t : block) {
+      t->SetColumnInBand(true);
+      seq.insert(seq.begin() + static_cast<std::ptrdiff_t>(at), t);
+      starts.insert(starts.begin() + static_cast<std::ptrdiff_t>(at), true);
+      placed.insert(placed.begin() + static_cast<std::ptrdiff_t>(at), true);
+      ++at;
+    }
   }
   store_.Results().Clear();
   for (size_t i = 0; i < seq.size(); ++i)

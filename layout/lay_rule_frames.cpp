@@ -130,6 +130,7 @@ void LayAnalyzer::MarkRulesInPictures() {
 
 void LayAnalyzer::RuleFramePass() {
   Note("RuleFramePass");
+  if (Crowded()) return;
   FramesFromRules();
   FramesFromRulePairs();
   MarkRulesInBoxes();

@@ -30,24 +30,11 @@ TEST(LayRunOrders, EachOrderRunsItsPassesInTurnAndPreparesOnce) {
   std::vector<const char*> trace;
   a.SetPassTrace(&trace);
   a.SetOptionsAndRun(0, 0, 1, 1, 1, 0);
-  const std::vector<std::string> layout = {"Prepare",
-                                           "MarkWideElements",
-                                           "RuleFramePass",
-                                           "AreaTextPass",
-                                           "MarkRightMarginText",
-                                           "MarkSandwiched",
-                                           "BuildNeighbourSets",
-                                           "MarkSideNeighbours",
-                                           "AreaPass",
-                                           "MarkHeaders",
-                                           "MarkFooters",
-                                           "AlignHeadersFooters",
-                                           "BuildNeighbourSets",
-                                           "NetScorePass",
-                                           "CompositeFinishPass",
-                                           "AlignHeadersFooters",
-                                           "GroupHeadersFooters",
-                                           "ListPass"};
+  const std::vector<std::string> layout = {
+      "Prepare",        "MarkWideElements",    "RuleFramePass",       "AreaTextPass", "MarkRightMarginText",
+      "MarkSandwiched", "BuildNeighbourSets",  "MarkSideNeighbours",  "AreaPass",     "MarkHeaders",
+      "MarkFooters",    "AlignHeadersFooters", "BuildNeighbourSets",  "NetScorePass", "CompositeFinishPass",
+      "MarkGridTables", "AlignHeadersFooters", "GroupHeadersFooters", "ListPass"};
   EXPECT_EQ(Names(trace), layout);
   EXPECT_EQ(a.Option(kOptMergeNeighbours), 1);
   EXPECT_EQ(a.Option(kOptSkipOverlapTest), 1);
@@ -104,6 +91,7 @@ TEST(LayRunOrders, OptionsChooseBetweenClearingAndGroupingHeadersAndFooters) {
                                              "BuildNeighbourSets",
                                              "NetScorePass",
                                              "CompositeFinishPass",
+                                             "MarkGridTables",
                                              "MergeHeadersFooters",
                                              "ClearHeadersFooters"};
   EXPECT_EQ(Names(trace), expected);

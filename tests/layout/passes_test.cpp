@@ -279,4 +279,30 @@ TEST(LayBandColumns, EveryZoneOfABandCarriesTheBandsColumns) {
   EXPECT_EQ(f.Zone(3).columnIndex, 1);
 }
 
+TEST(LayTables, AGridOfShortCellsReadsRowByRowAboveTheColumns) {
+  for (int rows : {4, 2}) {
+    ZoneFixture f;
+    std::vector<int32_t> cells;
+    for (int r = 0; r < rows; ++r)
+      for (int c = 0; c < 3; ++c) {
+        const auto id = static_cast<int32_t>(10 + 3 * r + c);
+        f.zones.push_back(Zone(id, 100 + 65 * r, 100 + 650 * c, 130 + 65 * r, 260 + 650 * c));
+        cells.push_back(id);
+      }
+    f.zones.push_back(Zone(1, 500, 100, 2600, 1000, 60));
+    f.zones.push_back(Zone(2, 500, 1100, 2600, 2000, 60));
+    RunPage(f);
+    const std::vector<int32_t> order = ReadingOrder(f);
+    if (rows == 4) {
+      // Three rows or more are a table: its cells row by row, then the columns.
+      std::vector<int32_t> expected = cells;
+      expected.insert(expected.end(), {1, 2});
+      EXPECT_EQ(order, expected);
+      EXPECT_EQ(f.Zone(11).zoneKind, kLzkCell);
+    } else {
+      EXPECT_EQ(f.Zone(11).zoneKind, kLzkText) << "two rows are no table";
+    }
+  }
+}
+
 }  // namespace tvk

@@ -109,7 +109,8 @@ void LayAnalyzer::MergeFramedAreas() {
 
 void LayAnalyzer::AreaPass() {
   Note("AreaPass");
-  for (int cursor = 0; LayAreaElement* a = Crowded() ? nullptr : store_.NextArea(cursor, false);) {
+  for (int cursor = 0; LayAreaElement* a = store_.NextArea(cursor, false);) {
+    if (Crowded()) break;
     for (int inner = cursor; LayAreaElement* b = store_.NextArea(inner, false);) {
       if (!AreasRelated(a->Id(), b->Id())) continue;
       if (!CaptionsUnderBoth(*a, *b)) store_.MergeAreas(a, b);

@@ -34,13 +34,17 @@ std::vector<std::vector<LayTextElement*>> LayAnalyzer::CellRows() const {
     if (LayTextElement* t = store_.Text().At(i);
         t->IsEligible() && !t->Wide() && t->LineCount() <= 2 && t->Width() <= narrow)
       cells.push_back(t);
-  std::stable_sort(cells.begin(), cells.end(), [](const auto* a, const auto* b) { return a->Top() < b->Top(); });
+  std::stable_sort(cells.begin(), cells.end(),
+                   [](const auto* a, const auto* b) { return a->Top() < b->Top(); });
   std::vector<Row> rows;
   for (size_t start = 0; start < cells.size();) {
     size_t end = start + 1;
-    while (end < cells.size() && 2 * (cells[end]->Top() - cells[start]->Top()) <= cells[start]->Height()) ++end;
-    Row row(cells.begin() + static_cast<std::ptrdiff_t>(start), cells.begin() + static_cast<std::ptrdiff_t>(end));
-    std::stable_sort(row.begin(), row.end(), [](const auto* a, const auto* b) { return a->Left() < b->Left(); });
+    while (end < cells.size() && 2 * (cells[end]->Top() - cells[start]->Top()) <= cells[start]->Height())
+      ++end;
+    Row row(cells.begin() + static_cast<std::ptrdiff_t>(start),
+            cells.begin() + static_cast<std::ptrdiff_t>(end));
+    std::stable_sort(row.begin(), row.end(),
+                     [](const auto* a, const auto* b) { return a->Left() < b->Left(); });
     rows.push_back(std::move(row));
     start = end;
   }

@@ -227,6 +227,26 @@ TEST(LayCaptions, TextJustUnderAPictureIsItsCaptionAndReadsWhereItStands) {
   EXPECT_EQ(ReadingOrder(far), std::vector<int32_t>({1, 2, 3, 4}));
 }
 
+TEST(LayAreas, PiecesOfOnePictureSideBySideGrowTogetherWhenCloseAndAligned) {
+  struct Case {
+    const char* why;
+    int32_t drop, gap;
+    int32_t left;  // the second piece's left edge written back
+  } cases[] = {
+      {"tops and bottoms 35 apart, 149 apart across", 35, 149, 825},
+      {"150 apart across is not close", 35, 150, 950},
+      {"tops and bottoms 36 apart are not aligned", 36, 149, 949},
+  };
+  for (const Case& c : cases) {
+    ZoneFixture f;
+    f.areas.push_back({60, 400, 100, 1000, 800});
+    f.areas.push_back({61, 400 + c.drop, 800 + c.gap, 1000 + c.drop, 1500});
+    f.zones.push_back(Zone(1, 1200, 100, 2600, 2000, 40));
+    RunPage(f);
+    EXPECT_EQ(f.areas[1].left, c.left) << c.why;
+  }
+}
+
 TEST(LayFootnotes, TheBlockUnderAShortRuleAtTheFootIsMarkedAndReadAfterTheColumns) {
   for (int32_t lines : {3, 7}) {
     ZoneFixture f;

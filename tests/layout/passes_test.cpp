@@ -278,6 +278,20 @@ TEST(LayBoxedText, TextInAClosedRuledBoxIsBoxedTextReadWhereTheBoxStands) {
   EXPECT_EQ(ReadingOrder(f), std::vector<int32_t>({1, 2, 3, 4}));
 }
 
+TEST(LayTables, APageOfMostlyTableTextTurnsTheRestToTableText) {
+  // Table text of 4 x 500 x 1901 beside plain text of 1901 wide: 80 % of the
+  // area with 500 rows of it, under 80 % with 501.
+  for (int32_t rows : {500, 501}) {
+    LayAnalyzer a(2100, 2970, nullptr);
+    for (int32_t i = 0; i < 4; ++i)
+      AddText(a, 10 + i, 100 + 520 * i, 100, 599 + 520 * i, 2000, 12)->SetKind(kLekCell);
+    LayTextElement* body = AddText(a, 1, 2300, 100, 2299 + rows, 2000, 8);
+    a.SetOptionsAndRun(0, 0, 0, 0, 0, 0);
+    a.RunMain(0, 0, 0, 0, 0, 1, 0);
+    EXPECT_EQ(body->Kind(), rows == 500 ? kLekCell : kLekBody) << rows;
+  }
+}
+
 TEST(LayBandColumns, EveryZoneOfABandCarriesTheBandsColumns) {
   ZoneFixture f;
   f.zones.push_back(Zone(1, 100, 100, 200, 2000, 2));

@@ -32,7 +32,7 @@ std::vector<std::vector<LayTextElement*>> LayAnalyzer::CellRows() const {
   const int32_t narrow = stats_.TextWidth() / 3;
   for (int i = 0; i < store_.TextCount(); ++i)
     if (LayTextElement* t = store_.Text().At(i);
-        t->IsEligible() && !t->Wide() && t->LineCount() <= 2 && t->Width() <= narrow)
+        t->IsEligible() && t->LineCount() <= 2 && t->Width() <= narrow)
       cells.push_back(t);
   std::stable_sort(cells.begin(), cells.end(),
                    [](const auto* a, const auto* b) { return a->Top() < b->Top(); });

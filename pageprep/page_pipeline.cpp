@@ -15,6 +15,7 @@
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
@@ -332,7 +333,10 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
-  if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
+  if (result == kPrepOk && (flags & kPrepZoning)) {
+    result = AutoZoneRun(false, true, false, false);
+    if (result == kPrepOk) PageFlagsInit();
+  }
   PagePrepDoneSet();
   if (result == kPrepOk && (flags & (kPrepZoning | kPrepRegionStats))) result = RegionStatsMeasure(page);
   return PipelineEnd(result);

@@ -22,6 +22,7 @@
 #include "pageprep/inverted_mask.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/zone_label_map.h"
+#include "pageprep/zone_text_measure.h"
 #include "raster/ccr.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
@@ -67,6 +68,7 @@ void LowerLayerHooksInstall() {
   LayoutHooks layout{};
   layout.recognizeRegion = RecognizeRegion;
   layout.pageGeometry = DeclaredPageForLayout;
+  layout.imageStats = ZoneRegionTextStats;
   LayoutHooksSet(layout);
 }
 

@@ -1,8 +1,9 @@
 // The broken-print test on the page image: it samples the inkiest one-inch
-// tiles of the page and counts how many of them lose most of their
-// components when closed (pieces of broken strokes join), unless a tile
-// holds large components (rules, pictures) or closing leaves solid
-// character-sized blobs (print that was whole).
+// tiles of the page and counts how many of them hold many fragments (pieces
+// under 1/30 inch either way) that closing joins to other ink, as the pieces
+// of broken strokes are joined; a fragment that stays alone when closed is a
+// speck, not a piece of a stroke. A tile with large components (rules,
+// pictures) stops the test.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -21,6 +22,12 @@ constexpr int32_t kTileGranule = 64;
 constexpr int kMaxTiles = 10;
 constexpr uint64_t kInkiestPercent = 20;
 constexpr RastMargins kTileFrame{32, 32, 32, 32};
+// A tile is broken when closing joins fragments making up more than this
+// percentage of its components: about 10 on clean text (dots, punctuation),
+// 20 to 33 on thin print whose strokes broke. Thin print that closing joins
+// less (12 to 20) is left alone: there the repair's thickening merges
+// letters as often as it mends them.
+constexpr int64_t kJoinedPercent = 20;
 
 struct Tile {
   int32_t x, y;
@@ -93,8 +100,15 @@ void GridAxis(int32_t size, int32_t tile, int32_t* start, int32_t* count) {
 
 enum class TileVerdict { kStop, kWhole, kBroken };
 
-TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t th, Strel* element,
-                      int64_t* solid, int64_t* closedTotal) {
+// Components under 1/30 inch in both directions: the pieces broken strokes
+// leave, dots and specks.
+int64_t Fragments(const std::vector<Component>& cs, const PrepPageImage& page) {
+  return std::count_if(cs.begin(), cs.end(), [&](const Component& c) {
+    return c.Width() < page.xResolution / 30 && c.Height() < page.yResolution / 30;
+  });
+}
+
+TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t th, Strel* element) {
   RastImage* tile = RastCreate(tw, th, kTileFrame);
   RastImage* closed = RastCreate(tw, th, kTileFrame);
   TileVerdict v = TileVerdict::kStop;
@@ -108,22 +122,9 @@ TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int3
       return c.Width() > page.xResolution / 4 || c.Height() > page.yResolution / 4;
     });
     if (!large && MorphClose(tile, closed, element) == 0) {
-      const std::vector<Component> after = Components(closed);
-      const double n0 = static_cast<double>(before.size()), n1 = static_cast<double>(after.size());
-      if (n1 <= 0.8 * n0) {
-        int64_t inTile = 0;
-        for (const Component& c : after) {
-          const bool tall = c.Height() >= page.yResolution / 30;
-          const bool dense = 4 * c.pixels >= static_cast<int64_t>(c.Width()) * c.Height();
-          const bool narrow = static_cast<int64_t>(c.Width()) * 100 * page.yResolution <=
-                              static_cast<int64_t>(240) * page.xResolution * c.Height();
-          if (tall && dense && narrow) ++inTile;
-        }
-        *solid += inTile;
-        *closedTotal += static_cast<int64_t>(after.size());
-        if (inTile < 2 && 8 * *solid < *closedTotal)
-          v = n1 < 0.6 * n0 ? TileVerdict::kBroken : TileVerdict::kWhole;
-      }
+      const int64_t joined = Fragments(before, page) - Fragments(Components(closed), page);
+      v = 100 * joined > kJoinedPercent * static_cast<int64_t>(before.size()) ? TileVerdict::kBroken
+                                                                              : TileVerdict::kWhole;
     }
   }
   RastFree(&tile);
@@ -152,10 +153,9 @@ int BrokenPrintTest(const PrepPageImage& page) {
   if (tiles.empty() || 100 * tiles[0].ink > kInkiestPercent * static_cast<uint64_t>(tw) * th) return 0;
   if (RasterElementsEnsure() != 0) return 0;
   Strel* element = ClosingElement(page.xResolution, page.yResolution);
-  int64_t solid = 0, closedTotal = 0;
   size_t broken = 0;
   for (const Tile& t : tiles) {
-    const TileVerdict v = TileJudge(page, t, tw, th, element, &solid, &closedTotal);
+    const TileVerdict v = TileJudge(page, t, tw, th, element);
     if (v == TileVerdict::kStop) return 0;
     broken += v == TileVerdict::kBroken;
   }

@@ -2,7 +2,8 @@
 // the page's own buffer against a naive pixel-by-pixel turn, refused turns
 // that leave the page untouched, the dark-page limit, the orientation test
 // on lines of words and on the same lines standing up, and the broken-print
-// test and repair on short strokes that are whole or broken in two.
+// test on short strokes that are whole or broken in two, on specks and on
+// rendered print, and the repair.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -15,6 +16,7 @@
 #include "pageprep/prep_flags.h"
 #include "pageprep/skew_correct.h"
 #include "tests/support/engine_fixture.h"
+#include "tools/pagegen/page_degrade.h"
 
 namespace tvk {
 namespace {
@@ -56,6 +58,12 @@ struct TestPage {
         for (int32_t dy = 0; dy < 8; ++dy)
           if (!broken || dy < 3 || dy > 4)
             for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
+  }
+  // Black squares of 2 x 2 pixels, 20 apart: specks no closing joins.
+  void Specks() {
+    for (int32_t y = 4; y + 2 < rows; y += 20)
+      for (int32_t x = 4; x + 2 < width; x += 20)
+        for (int32_t d = 0; d < 4; ++d) Set(x + d % 2, y + d / 2);
   }
   // Lines of "words": dashes 3 rows high with short gaps, like text at the
   // finest pipeline level.
@@ -170,25 +178,65 @@ TEST_F(PageSetup, OrientationFollowsTheLinesOfWords) {
   RastFree(&copy);
 }
 
-TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsMostPieces) {
+TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsFragments) {
   struct Case {
     const char* why;
     int32_t width, rows;
-    bool broken, block;
+    bool broken, block, specks;
     int want;
   } cases[] = {
-      {"strokes broken in two join when closed", 1100, 800, true, false, 1},
-      {"whole strokes keep their count when closed", 1100, 800, false, false, 0},
-      {"a component over a quarter inch stops the test", 1100, 800, true, true, 0},
-      {"a page of one tile is not tested", 700, 700, true, false, 0},
+      {"strokes broken in two join when closed", 1100, 800, true, false, false, 1},
+      {"whole strokes keep their count when closed", 1100, 800, false, false, false, 0},
+      {"specks that stay alone when closed", 1100, 800, false, false, true, 0},
+      {"a component over a quarter inch stops the test", 1100, 800, true, true, false, 0},
+      {"a page of one tile is not tested", 700, 700, true, false, false, 0},
   };
   for (const Case& c : cases) {
     TestPage page(c.width, c.rows);
-    page.Strokes(c.broken);
+    if (c.specks) page.Specks();
+    else page.Strokes(c.broken);
     if (c.block)
       for (int32_t y = 340; y < 440; ++y)
         for (int32_t x = 340; x < 440; ++x) page.Set(x, y);
     EXPECT_EQ(BrokenPrintTest(page.Image()), c.want) << c.why;
+  }
+}
+
+// Rendered print: thin print whose strokes broke (blurred, then thresholded
+// high) is found broken; the same text printed clean or lightly degraded is
+// not.
+TEST_F(PageSetup, BrokenPrintIsFoundOnRenderedThinPrintOnly) {
+  tvkpagegen::PageLayout layout;
+  layout.width = 1800;
+  layout.rows = 1200;
+  layout.margin = 150;
+  layout.points = 11;
+  layout.fontFile = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const std::vector<std::string> prose(
+      8,
+      "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
+      "six, so most travellers buy their tickets from the machine beside the gate.");
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(tvkpagegen::WrapParagraphs(layout, true, prose, lines, error)) << error;
+  tvkpagegen::Greymap grey;
+  ASSERT_TRUE(tvkpagegen::RenderPageGrey(layout, lines, grey, error)) << error;
+  struct Case {
+    const char* why;
+    tvkpagegen::Degradation d;
+    int want;
+  } cases[] = {
+      {"clean print", {}, 0},
+      {"a light scan", {0, 0.6, 0.03, 0.5, 2e-4, 7}, 0},
+      {"thin and broken print", {0, 0.7, 0.02, 0.74, 0, 3}, 1},
+  };
+  for (const Case& c : cases) {
+    tvkpagegen::Bitmap page = tvkpagegen::Degrade(grey, c.d);
+    TestPage held(page.width, page.rows);
+    for (int32_t y = 0; y < page.rows; ++y)
+      std::copy_n(page.bits.begin() + static_cast<ptrdiff_t>(y) * page.BytesPerRow(), page.BytesPerRow(),
+                  held.Bits() + static_cast<size_t>(y) * held.stride);
+    EXPECT_EQ(BrokenPrintTest(held.Image()), c.want) << c.why;
   }
 }
 

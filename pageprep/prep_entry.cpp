@@ -22,6 +22,7 @@
 #include "pageprep/prep_state.h"
 #include "pageprep/region_image_stats.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/turn_direction.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/strel.h"
 #include "tvk/defines.h"
@@ -164,11 +165,11 @@ int ImageSetupPassStep(uint32_t flags) {
   return PagePipelineDispatch(g_prep.page, flags);
 }
 
-// The page was found turned: a quarter turn, skew measured again on the
-// turned page, the passes again.
+// The page was found turned: a quarter turn the way its lines' ascenders
+// point, skew measured again on the turned page, the passes again.
 int ImageSetupRetryRotated(uint32_t& flags) {
   flags &= kPrepRetryTurnKeep;
-  if (int r = PageTurn(kPrepTurnQuarterA); r != kOk) return r;
+  if (int r = PageTurn(QuarterTurnToUpright(g_prep.page)); r != kOk) return r;
   PageUprightSet();
   SkewStateReset();
   if (SkewCorrect(flags) < 0) return kErrPageInParts;

@@ -1,7 +1,8 @@
 // The whole-page operations of the image set-up: quarter and half turns in
 // the page's own buffer against a naive pixel-by-pixel turn, refused turns
 // that leave the page untouched, the dark-page limit, the orientation test
-// on lines of words and on the same lines standing up, and the broken-print
+// on lines of words and on the same lines standing up, the way a sideways
+// rendered page is turned upright, and the broken-print
 // test on short strokes that are whole or broken in two, on specks and on
 // rendered print, and the repair.
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include "pageprep/page_turn.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/turn_direction.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/pagegen/page_degrade.h"
 
@@ -202,6 +204,37 @@ TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsFragments) {
   }
 }
 
+// Prose rendered at 300 dpi on a 6 x 4 inch page with half-inch margins.
+tvkpagegen::Greymap RenderProse(const char* font, double points) {
+  tvkpagegen::PageLayout layout;
+  layout.width = 1800;
+  layout.rows = 1200;
+  layout.margin = 150;
+  layout.points = points;
+  layout.fontFile = font;
+  const std::vector<std::string> prose(
+      8,
+      "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
+      "six, so most travellers buy their tickets from the machine beside the gate.");
+  std::vector<std::string> lines;
+  std::string error;
+  tvkpagegen::Greymap grey;
+  EXPECT_TRUE(tvkpagegen::WrapParagraphs(layout, true, prose, lines, error)) << error;
+  EXPECT_TRUE(tvkpagegen::RenderPageGrey(layout, lines, grey, error)) << error;
+  return grey;
+}
+
+// A generated page in a buffer with blank margins.
+TestPage Held(const tvkpagegen::Bitmap& page) {
+  TestPage held(page.width, page.rows);
+  for (int32_t y = 0; y < page.rows; ++y)
+    std::copy_n(page.bits.begin() + static_cast<ptrdiff_t>(y) * page.BytesPerRow(), page.BytesPerRow(),
+                held.Bits() + static_cast<size_t>(y) * held.stride);
+  return held;
+}
+
+constexpr char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+
 // Rendered print: thin print whose strokes broke (blurred, then thresholded
 // high) is found broken; the same text printed clean or lightly degraded is
 // not.
@@ -231,13 +264,25 @@ TEST_F(PageSetup, BrokenPrintIsFoundOnRenderedThinPrintOnly) {
       {"thin and broken print", {0, 0.7, 0.02, 0.74, 0, 3}, 1},
   };
   for (const Case& c : cases) {
-    tvkpagegen::Bitmap page = tvkpagegen::Degrade(grey, c.d);
-    TestPage held(page.width, page.rows);
-    for (int32_t y = 0; y < page.rows; ++y)
-      std::copy_n(page.bits.begin() + static_cast<ptrdiff_t>(y) * page.BytesPerRow(), page.BytesPerRow(),
-                  held.Bits() + static_cast<size_t>(y) * held.stride);
+    TestPage held = Held(tvkpagegen::Degrade(grey, c.d));
     EXPECT_EQ(BrokenPrintTest(held.Image()), c.want) << c.why;
   }
+}
+
+// A page turned clockwise is set upright counter-clockwise and one turned
+// counter-clockwise clockwise, in a serif, a sans and a typewriter face; a
+// blank page keeps the default turn.
+TEST_F(PageSetup, TheQuarterTurnFollowsTheAscenders) {
+  for (const char* font : {kSerif, "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
+    const tvkpagegen::Bitmap upright = tvkpagegen::Degrade(RenderProse(font, 10), {});
+    TestPage clockwise = Held(tvkpagegen::TurnPage(upright, 1));
+    TestPage counter = Held(tvkpagegen::TurnPage(upright, 3));
+    EXPECT_EQ(QuarterTurnToUpright(clockwise.Image()), kPrepTurnQuarterB) << font;
+    EXPECT_EQ(QuarterTurnToUpright(counter.Image()), kPrepTurnQuarterA) << font;
+  }
+  TestPage blank(300, 200);
+  EXPECT_EQ(QuarterTurnToUpright(blank.Image()), kPrepTurnQuarterA);
 }
 
 TEST_F(PageSetup, RepairJoinsBrokenStrokesAndLeavesPaperWhite) {

@@ -2,7 +2,10 @@
 // alone (measure and rotate through the set-up, as the module runs it)
 // against Leptonica's pixDeskew, and the module's whole set-up word (dark
 // test, orientation test, broken-print test, deskew and the pipeline)
-// against pixDeskew with pixOrientDetect and a pixel count in the same run.
+// against pixDeskew with pixOrientDetect and a pixel count in the same run;
+// the choice of quarter turn on the page standing sideways against
+// pixUpDownDetect on the page upright (the same ascender test on lines
+// across).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,6 +16,7 @@
 #include "pageprep/pageprep_services.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/turn_direction.h"
 
 namespace {
 
@@ -98,6 +102,32 @@ void SetupLeptonica(benchmark::State& state) {
   pixDestroy(&pix);
 }
 
+void TurnDirectionTarvisk(benchmark::State& state) {
+  const std::vector<uint8_t> upright = tvk::bench::MakeByteOrderPage(kStride);
+  const int32_t rows = BenchPage::kWidth, stride = (BenchPage::kHeight + 7) / 8;
+  std::vector<uint8_t> turned(static_cast<size_t>(stride) * rows, 0);
+  for (int32_t y = 0; y < BenchPage::kHeight; ++y)
+    for (int32_t x = 0; x < BenchPage::kWidth; ++x)
+      if ((upright[static_cast<size_t>(y) * kStride + x / 8] >> (7 - x % 8)) & 1) {
+        const int32_t tx = BenchPage::kHeight - 1 - y;
+        turned[static_cast<size_t>(x) * stride + tx / 8] |= static_cast<uint8_t>(0x80 >> (tx % 8));
+      }
+  const tvk::PrepPageImage image{turned.data(), BenchPage::kHeight, rows, stride, 300, 300,
+                                 false,         turned.size(),      0};
+  for (auto _ : state) benchmark::DoNotOptimize(tvk::QuarterTurnToUpright(image));
+}
+
+void TurnDirectionLeptonica(benchmark::State& state) {
+  BenchPage page = tvk::bench::MakeBenchPage();
+  PIX* pix = tvk::bench::ToLeptonica(page);
+  for (auto _ : state) {
+    l_float32 conf = 0;
+    pixUpDownDetect(pix, &conf, 0, 0, 0);
+    benchmark::DoNotOptimize(conf);
+  }
+  pixDestroy(&pix);
+}
+
 BENCHMARK_CAPTURE(SetupTarvisk, deskew, tvk::kPrepDeskew)
     ->Name("page_deskew/tarvisk")
     ->Unit(benchmark::kMillisecond);
@@ -106,5 +136,7 @@ BENCHMARK_CAPTURE(SetupTarvisk, setup, tvk::kPrepSetupWord)
     ->Name("page_setup_tilted/tarvisk")
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(SetupLeptonica)->Name("page_setup_tilted/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnDirectionTarvisk)->Name("page_turn_direction/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(TurnDirectionLeptonica)->Name("page_turn_direction/leptonica")->Unit(benchmark::kMillisecond);
 
 }  // namespace

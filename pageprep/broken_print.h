@@ -26,9 +26,9 @@ int BrokenPrintRepair(const PrepPageImage& page);
 // 1 when the page's print is broken: in more than half of its (up to 10)
 // inkiest one-inch tiles, closing joins fragments (components under 1/30
 // inch either way) that make up over a fifth of the tile's components; 0 when
-// not, for a page with fewer than 2 tiles, a tile more than 20 % black or a
-// tile with a component over a quarter inch. Reads the page at its own
-// resolution.
+// not, for a page with fewer than 2 tiles, a tile more than 20 % black, a
+// tile with a component over a quarter inch or a tile of more fragments than
+// other components. Reads the page at its own resolution.
 int BrokenPrintTest(const PrepPageImage& page);
 
 }  // namespace tvk

@@ -3,7 +3,7 @@
 // under 1/30 inch either way) that closing joins to other ink, as the pieces
 // of broken strokes are joined; a fragment that stays alone when closed is a
 // speck, not a piece of a stroke. A tile with large components (rules,
-// pictures) stops the test.
+// pictures) or made mostly of fragments (noise, screens) stops the test.
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -121,8 +121,12 @@ TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int3
     const bool large = std::any_of(before.begin(), before.end(), [&](const Component& c) {
       return c.Width() > page.xResolution / 4 || c.Height() > page.yResolution / 4;
     });
-    if (!large && MorphClose(tile, closed, element) == 0) {
-      const int64_t joined = Fragments(before, page) - Fragments(Components(closed), page);
+    const int64_t fragments = Fragments(before, page);
+    // A tile of more fragments than anything else is noise or a screened
+    // picture, not print.
+    const bool print = 2 * fragments <= static_cast<int64_t>(before.size());
+    if (!large && print && MorphClose(tile, closed, element) == 0) {
+      const int64_t joined = fragments - Fragments(Components(closed), page);
       v = 100 * joined > kJoinedPercent * static_cast<int64_t>(before.size()) ? TileVerdict::kBroken
                                                                               : TileVerdict::kWhole;
     }

@@ -10,6 +10,7 @@
 
 #include "core/regions.h"
 #include "pageprep/auto_zone.h"
+#include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
@@ -20,6 +21,7 @@
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/resolution.h"
+#include "pageprep/stroke_class.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
@@ -316,8 +318,11 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
+  if (result == kPrepOk)
+    result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
   PagePrepDoneSet();
+  StrokeClassSet();
   return PipelineEnd(result);
 }
 

@@ -11,11 +11,14 @@
 #include <vector>
 
 #include "core/state_vars.h"
+#include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/orient_detect.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/prep_flags.h"
+#include "pageprep/resolution.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/stroke_class.h"
 #include "pageprep/turn_direction.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/pagegen/page_degrade.h"
@@ -60,6 +63,21 @@ struct TestPage {
         for (int32_t dy = 0; dy < 8; ++dy)
           if (!broken || dy < 3 || dy > 4)
             for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
+  }
+  // Print-like strokes 4 pixels wide and 14 high (over 1/30 inch at 300
+  // dpi), 12 apart across and 32 down; every brokenEvery-th one (none for 0)
+  // misses rows 6 and 7; with specks, a 2 x 2 speck 6 rows under each stroke.
+  void Print(int brokenEvery, bool specks) {
+    int n = 0;
+    for (int32_t y = 4; y + 26 < rows; y += 32)
+      for (int32_t x = 4; x + 4 < width; x += 12, ++n) {
+        const bool broken = brokenEvery > 0 && n % brokenEvery == 0;
+        for (int32_t dy = 0; dy < 14; ++dy)
+          if (!broken || dy < 6 || dy > 7)
+            for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
+        if (specks)
+          for (int32_t d = 0; d < 4; ++d) Set(x + 1 + d % 2, y + 20 + d / 2);
+      }
   }
   // Black squares of 2 x 2 pixels, 20 apart: specks no closing joins.
   void Specks() {
@@ -184,19 +202,22 @@ TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsFragments) {
   struct Case {
     const char* why;
     int32_t width, rows;
-    bool broken, block, specks;
+    int brokenEvery;
+    bool specks, speckPage, block;
     int want;
   } cases[] = {
-      {"strokes broken in two join when closed", 1100, 800, true, false, false, 1},
-      {"whole strokes keep their count when closed", 1100, 800, false, false, false, 0},
-      {"specks that stay alone when closed", 1100, 800, false, false, true, 0},
-      {"a component over a quarter inch stops the test", 1100, 800, true, true, false, 0},
-      {"a page of one tile is not tested", 700, 700, true, false, false, 0},
+      {"one stroke in four broken in two, the pieces joined when closed", 1100, 800, 4, false, false, false,
+       1},
+      {"whole strokes", 1100, 800, 0, false, false, false, 0},
+      {"whole strokes with specks that stay alone when closed", 1100, 800, 0, true, false, false, 0},
+      {"a page of specks only (noise, not print)", 1100, 800, 0, false, true, false, 0},
+      {"a component over a quarter inch stops the test", 1100, 800, 3, false, false, true, 0},
+      {"a page of one tile is not tested", 700, 700, 3, false, false, false, 0},
   };
   for (const Case& c : cases) {
     TestPage page(c.width, c.rows);
-    if (c.specks) page.Specks();
-    else page.Strokes(c.broken);
+    if (c.speckPage) page.Specks();
+    else page.Print(c.brokenEvery, c.specks);
     if (c.block)
       for (int32_t y = 340; y < 440; ++y)
         for (int32_t x = 340; x < 440; ++x) page.Set(x, y);
@@ -296,6 +317,50 @@ TEST_F(PageSetup, RepairJoinsBrokenStrokesAndLeavesPaperWhite) {
   EXPECT_FALSE(TestPage::Get(image, 5, 14)) << "between two rows of strokes";
   image.xResolution = 60;
   EXPECT_EQ(BrokenPrintRepair(image), kPrepUnsupported) << "a resolution the pipeline refuses";
+}
+
+// The pipeline's second pass on a 300-dpi page of thin stems with a solid
+// block, against a naive count of the runs of rows 0, 3, 6 ... of each band
+// of the loop (bands start at rows 0 and 512): outside a level-1 picture
+// mask over the block the runs are the stems' alone; without the mask the
+// block's long runs count. The page keeps its block unless the pass is
+// asked to clear it.
+TEST_F(PageSetup, StrokeStatsLeaveOutPicturesAndCountEachBandFromItsTop) {
+  ASSERT_EQ(ResolutionNormalize(300, 300), 0);
+  auto inBlock = [](int32_t x, int32_t y) { return x >= 96 && x < 304 && y >= 96 && y < 304; };
+  TestPage page(400, 600);
+  for (int32_t y = 0; y < page.rows; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (inBlock(x, y) || x % 10 < 2) page.Set(x, y);
+  auto naive = [&](bool masked) {
+    std::vector<uint32_t> h(6, 0);
+    for (int32_t y = 0; y < page.rows; ++y) {
+      if ((y < 512 ? y : y - 512) % 3 != 0) continue;
+      int32_t run = 0;
+      for (int32_t x = 0; x <= page.width; ++x) {
+        if (x < page.width && TestPage::Get(page.Image(), x, y) && !(masked && inBlock(x, y))) {
+          ++run;
+        } else if (run > 0) {
+          ++h[std::min(run, 5)];
+          run = 0;
+        }
+      }
+    }
+    return h;
+  };
+  RastImage* mask = RastCreate(50, 75, RastMargins{32, 32, 32, 32});
+  ASSERT_NE(mask, nullptr);
+  for (int32_t y = 12; y < 38; ++y)
+    for (int32_t x = 12; x < 38; ++x) RastImageStart(mask, y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  for (const auto& [masked, clearPage] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    const std::vector<uint32_t> want = naive(masked);
+    TestPage p = page;
+    ASSERT_EQ(PageBandStats(p.Image(), masked ? mask : nullptr, clearPage), kPrepOk);
+    for (int k = 0; k <= 5; ++k) EXPECT_EQ(StrokeHist()[k], want[k]) << "bin " << k << " masked " << masked;
+    EXPECT_EQ(TestPage::Get(p.Image(), 150, 150), !clearPage) << "block kept unless cleared";
+    EXPECT_TRUE(TestPage::Get(p.Image(), 0, 150)) << "a stem beside the block";
+  }
+  RastFree(&mask);
 }
 
 }  // namespace

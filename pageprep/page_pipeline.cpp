@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/prop_tables.h"
 #include "core/regions.h"
 #include "pageprep/auto_zone.h"
 #include "pageprep/band_stats.h"
@@ -16,6 +17,7 @@
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/page_class.h"
 #include "pageprep/picture_mask.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
@@ -37,6 +39,7 @@ constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
 constexpr int kRulesRegion = 2501;
 constexpr int32_t kDetectInverted = 2;
+constexpr int kPageClassCells = 4;
 
 const char* const kWorkNames[kPrepWorkCount] = {
     "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
@@ -227,6 +230,24 @@ int MaskRegionsMake() {
   return r;
 }
 
+// The page class's step: with kPrepClassTopBand or kPrepClassQuality, a
+// page of class 1, or below 230 dpi for the quality, reads in print-quality
+// mode 3.
+void PageClassStep(const PrepPageImage& page, uint32_t flags, int pictures) {
+  constexpr int32_t kQualityRagged = 3, kLowDpi = 230;
+  const RastImage* mask = pictures ? W(kMaskPicture) : nullptr;
+  const bool low = page.xResolution < kLowDpi || page.yResolution < kLowDpi;
+  if (flags & kPrepTopBandClass3) return;
+  if (flags & kPrepClassTopBand) {
+    if (!low && SettingGet(kSettingImageMode) != kQualityRagged &&
+        PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)
+      SettingSet(kSettingImageMode, kQualityRagged);
+  } else if ((flags & kPrepClassQuality) && SettingGet(kSettingImageMode) != kQualityRagged &&
+             (low || PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)) {
+    SettingSet(kSettingImageMode, kQualityRagged);
+  }
+}
+
 int PipelineEnd(int result) {
   Observe(1);
   PagePipelineFree();
@@ -318,6 +339,9 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
+  // The top-band search is not built: the page class decides the print
+  // quality alone.
+  PageClassStep(page, flags, pictures);
   if (result == kPrepOk)
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);

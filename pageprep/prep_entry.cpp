@@ -15,6 +15,7 @@
 #include "core/state_vars.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
+#include "pageprep/page_class.h"
 #include "pageprep/page_pipeline.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/pageprep_services.h"
@@ -240,6 +241,7 @@ void PagePrepPageStart(const PrepPageImage& page) {
   RegionRunsValidMark();
   PagePrepStateInit();
   PageRotationReset();
+  PageClassReset();
   RegionImageStatsTotalReset();
 }
 
@@ -284,6 +286,7 @@ int ImageSetupRun(PrepPageImage& page, uint32_t flags) {
   RegionPropSet(kRegionPage, kRpInversion, 0);
   if (flags & kPrepRepair) g_prep.brokenPrint = true;
   if (flags & (kPrepRepair | kPrepTopBandClass3)) SettingSet(kSettingImageMode, kPrintQualityBroken);
+  if (PageClassDone() && !PageClassNonZero()) flags &= ~kPrepClassTopBand;
   int result = kOk;
   if (flags & kPrepZoning) {
     PagePrepFreeAll();

@@ -14,6 +14,7 @@
 #include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/page_class.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/resolution.h"
@@ -361,6 +362,47 @@ TEST_F(PageSetup, StrokeStatsLeaveOutPicturesAndCountEachBandFromItsTop) {
     EXPECT_TRUE(TestPage::Get(p.Image(), 0, 150)) << "a stem beside the block";
   }
   RastFree(&mask);
+}
+
+// The contour measure against outlines traced by hand: a square's outline
+// is four straight sides whose corners each give one lone diagonal code
+// (three counted at their ends, the first side's run counted at the end):
+// -100. A blank cell and a speck too short to count measure 0.
+TEST_F(PageSetup, ContourMeasureOfHandTracedOutlines) {
+  TestPage page(100, 100);
+  const PrepPageImage image = page.Image();
+  EXPECT_EQ(PageCellContourMeasure(image, 0, 0, 99, 99), 0) << "blank";
+  page.Set(50, 50);
+  EXPECT_EQ(PageCellContourMeasure(image, 0, 0, 99, 99), 0) << "a speck of five codes";
+  for (int32_t y = 10; y < 40; ++y)
+    for (int32_t x = 10; x < 40; ++x) page.Set(x, y);
+  EXPECT_EQ(PageCellContourMeasure(image, 0, 0, 99, 99), -100) << "a square";
+}
+
+// A page of squares is of class 1 (mean measure -100); a blank page of class
+// 0; the class is kept for the page once computed, and the low limit rises
+// from 350 dpi.
+TEST_F(PageSetup, PageClassOfSquaresAndOfABlankPage) {
+  EXPECT_EQ(PageClassLimitLow(300, 300), 30);
+  EXPECT_EQ(PageClassLimitLow(300, 350), 40);
+  EXPECT_EQ(PageClassLimitHigh(), 55);
+  ASSERT_EQ(ResolutionNormalize(300, 300), 0);
+  TestPage page(1200, 1500);
+  RastImage* copy =
+      RastCreate(page.stride * 8 / 4, (page.rows + 31) / 32 * 32 / 4, RastMargins{32, 32, 32, 32});
+  ASSERT_NE(copy, nullptr);
+  PageClassReset();
+  EXPECT_EQ(PageClassify(page.Image(), nullptr, copy, 4), 0) << "no ink";
+  EXPECT_TRUE(PageClassDone());
+  for (int32_t y = 0; y + 30 < page.rows; y += 50)
+    for (int32_t x = 0; x + 30 < page.width; x += 50)
+      for (int32_t dy = 0; dy < 30; ++dy)
+        for (int32_t dx = 0; dx < 30; ++dx) page.Set(x + dx, y + dy);
+  EXPECT_EQ(PageClassify(page.Image(), nullptr, copy, 4), 0) << "kept for the page";
+  PageClassReset();
+  EXPECT_EQ(PageClassify(page.Image(), nullptr, copy, 4), 1);
+  EXPECT_TRUE(PageClassNonZero());
+  RastFree(&copy);
 }
 
 }  // namespace

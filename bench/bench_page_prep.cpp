@@ -96,12 +96,15 @@ void SpeckleTarvisk(benchmark::State& state) {
     state.SkipWithError("the engine did not start");
     return;
   }
-  SpeckleBands page;
-  for (auto _ : state) {
-    // The alternative passes turn the filter on for every band.
-    tvk::SpeckleFilterStart(300, 300, true);
-    for (size_t i = 0; i < page.bands.size(); ++i)
-      benchmark::DoNotOptimize(tvk::BandSpeckleFilter(page.bands[i], page.light[i], page.solid[i], 0, 6));
+  {
+    // The bands come from the engine's pools: freed before it stops.
+    SpeckleBands page;
+    for (auto _ : state) {
+      // The alternative passes turn the filter on for every band.
+      tvk::SpeckleFilterStart(300, 300, true);
+      for (size_t i = 0; i < page.bands.size(); ++i)
+        benchmark::DoNotOptimize(tvk::BandSpeckleFilter(page.bands[i], page.light[i], page.solid[i], 0, 6));
+    }
   }
   tvk::EngineQuit();
 }

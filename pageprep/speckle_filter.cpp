@@ -1,5 +1,8 @@
 #include "pageprep/speckle_filter.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "pageprep/picture_mask.h"
 #include "raster/morph.h"
 #include "raster/rast_ops.h"
@@ -51,19 +54,26 @@ void CellShifts(int mode, int shift, int32_t* sx, int32_t* sy) {
   if (mode == 2) *sx = 2, *sy = 1;
 }
 
-// Puts the band's pixels under the pictures back into the kept part.
+// Puts the band's pixels under the pictures back into the kept part: each
+// mask row is expanded to band width once, then masks its band rows a byte
+// at a time.
 void PicturesRestore(const RastImage* band, const RastImage* pictures, RastImage* kept, int mode, int shift) {
   int32_t sx = 0, sy = 0;
   CellShifts(mode, shift, &sx, &sy);
-  for (int32_t y = 0; y < band->height; ++y) {
-    const int32_t my = y >> sy;
-    if (my >= pictures->height) break;
+  const int32_t bytes = (band->width + 7) / 8;
+  std::vector<uint8_t> wide(static_cast<size_t>(bytes));
+  for (int32_t my = 0; my < pictures->height && (my << sy) < band->height; ++my) {
     const uint8_t* mask = RastImageStart(pictures, my);
-    const uint8_t* from = RastImageStart(band, y);
-    uint8_t* to = RastImageStart(kept, y);
-    for (int32_t x = 0; x < band->width; ++x)
-      if ((x >> sx) < pictures->width && Bit(mask, x >> sx) && Bit(from, x))
-        to[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    std::fill(wide.begin(), wide.end(), 0);
+    for (int32_t mx = 0; mx < pictures->width && (mx << sx) < band->width; ++mx)
+      if (Bit(mask, mx))
+        for (int32_t x = mx << sx; x < std::min<int32_t>(band->width, (mx + 1) << sx); ++x)
+          wide[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    for (int32_t y = my << sy; y < std::min<int32_t>(band->height, (my + 1) << sy); ++y) {
+      const uint8_t* from = RastImageStart(band, y);
+      uint8_t* to = RastImageStart(kept, y);
+      for (int32_t i = 0; i < bytes; ++i) to[i] |= from[i] & wide[i];
+    }
   }
 }
 

@@ -5,12 +5,13 @@
 // speck, not a piece of a stroke. A tile with large components (rules,
 // pictures) or made mostly of fragments (noise, screens) stops the test.
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "pageprep/broken_print.h"
+#include "pageprep/ink_count.h"
 #include "raster/morph.h"
 #include "raster/rast_image.h"
 #include "raster/raster_start.h"
@@ -44,37 +45,67 @@ struct Component {
 
 int32_t RoundUp(int32_t v, int32_t g) { return (v + g - 1) / g * g; }
 
-// The 8-connected components of a tile's image rows.
-std::vector<Component> Components(const RastImage* tile) {
-  const int32_t w = tile->width, h = tile->height;
-  std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
-  auto black = [&](int32_t x, int32_t y) { return (RastImageStart(tile, y)[x >> 3] >> (7 - (x & 7))) & 1; };
-  std::vector<Component> out;
-  std::vector<int32_t> stack;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      if (seen[static_cast<size_t>(y) * w + x] || !black(x, y)) continue;
-      Component c{x, y, x, y, 0};
-      seen[static_cast<size_t>(y) * w + x] = 1;
-      stack.assign(1, y * w + x);
-      while (!stack.empty()) {
-        const int32_t p = stack.back();
-        stack.pop_back();
-        const int32_t px = p % w, py = p / w;
-        ++c.pixels;
-        c.left = std::min(c.left, px), c.right = std::max(c.right, px);
-        c.top = std::min(c.top, py), c.bottom = std::max(c.bottom, py);
-        for (int32_t dy = -1; dy <= 1; ++dy)
-          for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t nx = px + dx, ny = py + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[static_cast<size_t>(ny) * w + nx]) continue;
-            if (!black(nx, ny)) continue;
-            seen[static_cast<size_t>(ny) * w + nx] = 1;
-            stack.push_back(ny * w + nx);
-          }
-      }
-      out.push_back(c);
+// A black run of a tile row and the run it is joined to (union-find).
+struct Run {
+  int32_t y, x0, x1;  // columns x0 .. x1
+  size_t parent;
+};
+
+size_t Root(std::vector<Run>& runs, size_t i) {
+  while (runs[i].parent != i) i = runs[i].parent = runs[runs[i].parent].parent;
+  return i;
+}
+
+// The black runs of one row of a tile.
+void RowRuns(const RastImage* tile, int32_t y, std::vector<Run>& runs) {
+  const uint8_t* row = RastImageStart(tile, y);
+  auto black = [&](int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; };
+  for (int32_t x = 0; x < tile->width;) {
+    if (!row[x >> 3] && (x & 7) == 0) {
+      x += 8;
+      continue;
     }
+    if (!black(x)) {
+      ++x;
+      continue;
+    }
+    const int32_t x0 = x;
+    while (x < tile->width && black(x)) ++x;
+    runs.push_back({y, x0, x - 1, runs.size()});
+  }
+}
+
+// The 8-connected components of a tile's image rows, from its runs: a run
+// joins each run of the row above that it touches, diagonals included.
+std::vector<Component> Components(const RastImage* tile) {
+  std::vector<Run> runs;
+  size_t above = 0, aboveEnd = 0;
+  for (int32_t y = 0; y < tile->height; ++y) {
+    const size_t first = runs.size();
+    RowRuns(tile, y, runs);
+    for (size_t i = first, j = above; i < runs.size(); ++i) {
+      while (j < aboveEnd && runs[j].x1 < runs[i].x0 - 1) ++j;
+      for (size_t k = j; k < aboveEnd && runs[k].x0 <= runs[i].x1 + 1; ++k) {
+        const size_t a = Root(runs, i), b = Root(runs, k);
+        if (a != b) runs[std::max(a, b)].parent = std::min(a, b);
+      }
+    }
+    above = first, aboveEnd = runs.size();
+  }
+  std::vector<Component> out;
+  std::vector<size_t> index(runs.size(), SIZE_MAX);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const size_t r = Root(runs, i);
+    const Run& run = runs[i];
+    if (index[r] == SIZE_MAX) {
+      index[r] = out.size();
+      out.push_back({run.x0, run.y, run.x1, run.y, 0});
+    }
+    Component& c = out[index[r]];
+    c.left = std::min(c.left, run.x0), c.right = std::max(c.right, run.x1);
+    c.top = std::min(c.top, run.y), c.bottom = std::max(c.bottom, run.y);
+    c.pixels += run.x1 - run.x0 + 1;
+  }
   return out;
 }
 
@@ -82,7 +113,7 @@ uint64_t TileInk(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t t
   uint64_t ink = 0;
   for (int32_t y = t.y; y < t.y + th; ++y) {
     const uint8_t* row = page.bits + static_cast<size_t>(y) * page.bytesPerRow;
-    for (int32_t x = t.x / 8; x < (t.x + tw) / 8; ++x) ink += static_cast<uint64_t>(std::popcount(row[x]));
+    ink += InkCount(row + t.x / 8, static_cast<size_t>(tw / 8));
   }
   return ink;
 }

@@ -1,9 +1,9 @@
 #include "pageprep/page_class.h"
 
 #include <algorithm>
-#include <bit>
 #include <vector>
 
+#include "pageprep/ink_count.h"
 #include "pageprep/resolution.h"
 
 namespace tvk {
@@ -214,7 +214,7 @@ int PageClassify(const PrepPageImage& page, const RastImage* pictures, const Ras
           }
       for (int32_t y = cell.top; text && y < cell.top + ch; ++y) {
         const uint8_t* row = page.bits + static_cast<size_t>(y) * page.bytesPerRow;
-        for (int32_t x = cell.left; x < cell.left + cw; x += 8) cell.ink += std::popcount(row[x >> 3]);
+        cell.ink += InkCount(row + (cell.left >> 3), static_cast<size_t>((cw + 7) / 8));
       }
       cells.push_back(cell);
     }

@@ -1,9 +1,9 @@
 // The whole-page operations of the image set-up: quarter and half turns in
 // the page's own buffer against a naive pixel-by-pixel turn, refused turns
-// that leave the page untouched, the dark-page limit, the orientation test
-// on lines of words and on the same lines standing up, the way a sideways
-// rendered page is turned upright, and the broken-print
-// test on short strokes that are whole or broken in two, on specks and on
+// that leave the page untouched, the ink count and the dark-page limit, the
+// orientation test on lines of words and on the same lines standing up, the
+// way a sideways rendered page is turned upright, and the broken-print test
+// on short strokes that are whole or broken in two, on specks and on
 // rendered print, and the repair.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "core/state_vars.h"
 #include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
+#include "pageprep/ink_count.h"
 #include "pageprep/orient_detect.h"
 #include "pageprep/page_class.h"
 #include "pageprep/page_turn.h"
@@ -175,6 +176,19 @@ TEST_F(PageSetup, APageIsDarkFromOnePixelOverHalfBlack) {
   ASSERT_EQ(PageDarkTest(page.Image(), &dark), kPrepOk);
   EXPECT_TRUE(dark) << "one pixel more";
   EXPECT_EQ(StateVarGet(kStateDarkPage), 1);
+}
+
+TEST(InkCount, EqualsANaiveBitCountAtEveryLengthAndOffset) {
+  std::mt19937 rng(11);
+  std::vector<uint8_t> bytes(40);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  for (size_t from = 0; from < 9; ++from)
+    for (size_t n = 0; from + n <= bytes.size(); ++n) {
+      uint64_t naive = 0;
+      for (size_t i = from; i < from + n; ++i)
+        for (int bit = 0; bit < 8; ++bit) naive += (bytes[i] >> bit) & 1;
+      EXPECT_EQ(InkCount(bytes.data() + from, n), naive) << from << " " << n;
+    }
 }
 
 TEST_F(PageSetup, OrientationFollowsTheLinesOfWords) {

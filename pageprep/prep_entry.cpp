@@ -15,6 +15,7 @@
 #include "core/state_vars.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
+#include "pageprep/page_class.h"
 #include "pageprep/page_pipeline.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/pageprep_services.h"
@@ -24,6 +25,7 @@
 #include "pageprep/region_passes.h"
 #include "pageprep/skew_correct.h"
 #include "pageprep/strip_reader.h"
+#include "pageprep/turn_direction.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/strel.h"
 #include "tvk/defines.h"
@@ -168,11 +170,11 @@ int ImageSetupPassStep(uint32_t flags) {
   return PagePipelineDispatch(g_prep.page, flags);
 }
 
-// The page was found turned: a quarter turn, skew measured again on the
-// turned page, the passes again.
+// The page was found turned: a quarter turn the way its lines' ascenders
+// point, skew measured again on the turned page, the passes again.
 int ImageSetupRetryRotated(uint32_t& flags) {
   flags &= kPrepRetryTurnKeep;
-  if (int r = PageTurn(kPrepTurnQuarterA); r != kOk) return r;
+  if (int r = PageTurn(QuarterTurnToUpright(g_prep.page)); r != kOk) return r;
   PageUprightSet();
   SkewStateReset();
   if (SkewCorrect(flags) < 0) return kErrPageInParts;
@@ -243,6 +245,7 @@ void PagePrepPageStart(const PrepPageImage& page) {
   RegionRunsValidMark();
   PagePrepStateInit();
   PageRotationReset();
+  PageClassReset();
   RegionImageStatsTotalReset();
 }
 
@@ -288,6 +291,7 @@ int ImageSetupRun(PrepPageImage& page, uint32_t flags) {
   RegionPropSet(kRegionPage, kRpInversion, 0);
   if (flags & kPrepRepair) g_prep.brokenPrint = true;
   if (flags & (kPrepRepair | kPrepTopBandClass3)) SettingSet(kSettingImageMode, kPrintQualityBroken);
+  if (PageClassDone() && !PageClassNonZero()) flags &= ~kPrepClassTopBand;
   int result = kOk;
   if (flags & kPrepZoning) {
     PagePrepFreeAll();

@@ -13,6 +13,7 @@
 #include "core/regions.h"
 #include "layout/layout_hooks.h"
 #include "layout/layout_records.h"
+#include "layout/zone_access_document.h"
 #include "layout/zone_access_regions.h"
 #include "layout/zone_access_table.h"
 
@@ -637,7 +638,14 @@ void ZoneAccessFillRegions(ZoneAccessTable* t) {
 }
 
 int ZoneAccessFill(ZoneAccessTable* table, int flavour) {
-  if (!table || flavour != kZatRegions) return -1;
+  if (!table) return -1;
+  if (flavour == kZatDocumentZones) {
+    *table = ZoneAccessTable{};
+    ZoneAccessFillDocZones(table);
+    ZoneAccessFillDocTables(table);
+    return 0;
+  }
+  if (flavour != kZatRegions) return -1;
   ZoneAccessFillRegions(table);
   ObjZoneStatesPrepare();
   return 0;

@@ -21,6 +21,7 @@
 #include "layout/layout_hooks.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/zone_geometry_ops.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/ccr.h"
 #include "recog/recog_services.h"
@@ -65,6 +66,11 @@ void LowerLayerHooksInstall() {
                          ZoneMapShiftYAt});
   BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
+  layout.zonesMergePair = [](int b, int a) { return ZonesMergePair(b, a) > 0 ? 0 : -1; };
+  layout.zonesMergeList = [](const int32_t* ids, int n) {
+    return ZonesMergeList(ids, n, true, true) > 0 ? 0 : -1;
+  };
+  layout.reshapeToBox = [](int region, const RectI16& box) { return ZoneReshapeToBox(region, box); };
   layout.recognizeRegion = RecognizeRegion;
   layout.pageGeometry = DeclaredPageForLayout;
   LayoutHooksSet(layout);

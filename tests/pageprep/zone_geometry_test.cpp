@@ -10,6 +10,7 @@
 #include "core/rect_list.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "layout/zone_access_table.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/zone_geometry_ops.h"
 #include "tests/support/engine_fixture.h"
@@ -217,6 +218,18 @@ TEST_F(ZoneGeometryTest, NormalisingKeepsTheAreaInRectanglesThatDoNotOverlap) {
   EXPECT_EQ(total, Of(rects).size()) << "no pixel twice";
   EXPECT_EQ(PixelsOf(z), Of(rects));
   RectListDestroy(l);
+}
+
+// The layout pass's zone table over the registry merges through the
+// engine's hooks: the zone named second goes into the first.
+TEST_F(ZoneGeometryTest, TheZoneTableOverRegionsMergesThroughTheseOperations) {
+  const int a = Add(kRegionKindUserZone, {{10, 10, 60, 60}});
+  const int b = Add(kRegionKindUserZone, {{70, 10, 120, 60}});
+  ZoneAccessTable table{};
+  ASSERT_EQ(ZoneAccessFill(&table, kZatRegions), 0);
+  EXPECT_EQ(table.MergeZones(a, b), 0);
+  EXPECT_TRUE(Gone(b));
+  EXPECT_EQ(PixelsOf(a), Of({{10, 10, 120, 60}}));
 }
 
 }  // namespace

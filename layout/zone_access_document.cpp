@@ -4,7 +4,6 @@
 // changes nothing.
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "doc/doc_model.h"
 #include "doc/zone_records.h"
 #include "layout/zone_access_document.h"
+#include "layout/zone_access_fields.h"
 
 namespace tvk {
 
@@ -239,34 +239,16 @@ int16_t& CellPosOf(DocZone& z) {
   return z.cell[i];
 }
 
-template <auto field>
-int GetValue(int32_t id, int32_t* v) {
-  DocZone* z = ZoneFindById(id);
-  return z ? (*v = field(*z), 0) : -1;
-}
+DocZone* Zone(int32_t id) { return ZoneFindById(id); }
 
 template <auto field>
-int SetValue(int32_t id, int32_t v) {
-  DocZone* z = ZoneFindById(id);
-  if (!z) return -1;
-  field(*z) = static_cast<std::remove_reference_t<decltype(field(*z))>>(v);
-  return 0;
-}
-
+constexpr auto GetValue = ZatGetField<Zone, field>;
+template <auto field>
+constexpr auto SetValue = ZatSetField<Zone, field>;
 template <int bit>
-int GetFlag(int32_t id) {
-  const DocZone* z = ZoneFindById(id);
-  return z ? static_cast<int>((z->flags >> bit) & 1) : kUnknownFlag;
-}
-
+constexpr auto GetFlag = ZatGetFlagBit<Zone, bit, kUnknownFlag>;
 template <int bit>
-int SetFlag(int32_t id, int32_t on) {
-  DocZone* z = ZoneFindById(id);
-  if (!z) return -1;
-  if (on) z->flags |= 1u << bit;
-  else z->flags &= ~(1u << bit);
-  return 0;
-}
+constexpr auto SetFlag = ZatSetFlagBit<Zone, bit>;
 
 int TestZoneMode(int32_t id) {
   const DocZone* z = ZoneFindById(id);

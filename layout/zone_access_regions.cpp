@@ -6,7 +6,6 @@
 // speaks 0.1 mm: x with the horizontal resolution, y with the vertical.
 // The walks' state is module-level: one walk of each kind at a time.
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "core/prop_tables.h"
@@ -14,6 +13,7 @@
 #include "layout/layout_hooks.h"
 #include "layout/layout_records.h"
 #include "layout/zone_access_document.h"
+#include "layout/zone_access_fields.h"
 #include "layout/zone_access_regions.h"
 #include "layout/zone_access_table.h"
 
@@ -349,33 +349,13 @@ uint16_t& CellPosOf(LayoutRecord& r) {
 }
 
 template <auto field>
-int GetValue(int32_t id, int32_t* v) {
-  LayoutRecord* r = Record(id);
-  return r ? (*v = field(*r), 0) : -1;
-}
-
+constexpr auto GetValue = ZatGetField<Record, field>;
 template <auto field>
-int SetValue(int32_t id, int32_t v) {
-  LayoutRecord* r = Record(id);
-  if (!r) return -1;
-  field(*r) = static_cast<std::remove_reference_t<decltype(field(*r))>>(v);
-  return 0;
-}
-
+constexpr auto SetValue = ZatSetField<Record, field>;
 template <int bit>
-int GetFlag(int32_t id) {
-  const LayoutRecord* r = Record(id);
-  return r && (r->flags >> bit) & 1 ? 1 : 0;
-}
-
+constexpr auto GetFlag = ZatGetFlagBit<Record, bit, 0>;
 template <int bit>
-int SetFlag(int32_t id, int32_t on) {
-  LayoutRecord* r = Record(id);
-  if (!r) return -1;
-  if (on) r->flags |= 1u << bit;
-  else r->flags &= ~(1u << bit);
-  return 0;
-}
+constexpr auto SetFlag = ZatSetFlagBit<Record, bit>;
 
 int ObjGetZoneFlagBit9(int32_t id) { return TypeOf(id) == kTypeKind4 ? 1 : 0; }
 int ObjTestZoneMode(int32_t id) { return RegionPropGet(id, kRpInversion) == 1 ? 1 : 0; }

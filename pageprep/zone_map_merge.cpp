@@ -1,0 +1,237 @@
+// Zone map merge passes over traced outline regions.
+#include "pageprep/zone_map_merge.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/memory.h"
+#include "core/point_list.h"
+#include "core/regions.h"
+#include "pageprep/prep_state.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int32_t kKindZone = kRegionKindUserZone;
+constexpr int32_t kKindArea = kRegionKindPicture;
+constexpr int32_t kKindVerticalRule = 3515, kKindHorizontalRule = 3516;
+constexpr int32_t kTypeRuledBlock = 1, kTypeTableCandidate = 17;
+
+uint16_t g_parents[kZoneParentEntries];
+
+int32_t BoxWidth(const PointList& o) { return o.box.right - o.box.left; }
+int32_t BoxHeight(const PointList& o) { return o.box.bottom - o.box.top; }
+
+bool ReadOutline(int h, PointList* outline) { return RegionPropsGet(h, 0, nullptr, outline) == h; }
+
+bool BoxesOverlap(const PointList& a, const PointList& b) {
+  return a.box.left <= b.box.right && b.box.left <= a.box.right && a.box.top <= b.box.bottom &&
+         b.box.top <= a.box.bottom;
+}
+
+// j's region goes into i's: the joined outline becomes i's, j is deleted
+// and its entry follows i's. 0 or the failure's code.
+int Absorb(ZoneMergeRecord& i, ZoneMergeRecord& j) {
+  PointList joined{};
+  const int r = PolygonJoin(&j.outline, &i.outline, &joined, false);
+  if (r != 0) return r;
+  g_parents[j.handle] = g_parents[i.handle];
+  const bool stored = RegionPropsSet(i.handle, 0, nullptr, &joined) == i.handle;
+  MemFree(joined.points);
+  if (!stored) return kZpStoreFailed;
+  ReadOutline(i.handle, &i.outline);
+  if (ZoneLabelMap* map = ZoneMapGet()) --map->zoneCount;
+  RegionDeleteTree(j.handle);
+  j.area = 0;
+  return 0;
+}
+
+// Drops j: its elements end with label 0.
+void Drop(ZoneMergeRecord& j) {
+  g_parents[j.handle] = 0;
+  if (ZoneLabelMap* map = ZoneMapGet()) --map->zoneCount;
+  RegionDeleteTree(j.handle);
+  j.area = 0;
+}
+
+// The zone-by-kind rule: whether i takes j in (both live, j large enough).
+bool ByKindMerges(const ZoneMergeRecord& i, const ZoneMergeRecord& j, int32_t x, int32_t y) {
+  const int32_t ti = RegionPropGet(i.handle, kRpType), tj = RegionPropGet(j.handle, kRpType);
+  if (ti == kRegionTypeProtected || tj == kRegionTypeProtected || tj == kTypeTableCandidate ||
+      tj == kTypeRuledBlock || !BoxesOverlap(i.outline, j.outline))
+    return false;
+  const PointList &a = i.outline, &b = j.outline;
+  if (ti == kTypeTableCandidate) {
+    if (j.kind == kKindVerticalRule)
+      return b.box.bottom <= a.box.bottom + y / 8 && b.box.top >= a.box.top - y / 8;
+    if (j.kind == kKindHorizontalRule)
+      return b.box.left >= a.box.left - x / 8 && b.box.right <= a.box.right + x / 8;
+    return false;
+  }
+  if (PolygonContainsAll(&b, &a)) return true;
+  if (i.kind != kKindZone || BoxOverlapArea(&a, &b) * 100 <= 70 * int64_t{j.area}) return false;
+  const int32_t wj = BoxWidth(b), hj = BoxHeight(b);
+  if (wj <= 3 * x / 4 && 3 * wj <= BoxWidth(a) && hj <= y / 3) return true;
+  if (100 * int64_t{PolygonArea(&a)} <= 80 * int64_t{i.area} && BoxHeight(a) > y) {
+    if (wj < x / 2) return !(2 * int64_t{hj} * x <= 3 * int64_t{wj} * y && j.kind != kKindHorizontalRule);
+    return j.kind == kKindHorizontalRule;
+  }
+  return true;
+}
+
+bool BitAt(const RastImage* b, int32_t x, int32_t y) {
+  if (x < 0 || y < 0 || x >= b->width + b->marginLeft + b->marginRight || y >= b->rows) return false;
+  return (RastBufferRow(b, y - b->marginTop)[x >> 3] >> (7 - (x & 7))) & 1;
+}
+
+}  // namespace
+
+void ZoneMapResetParents() {
+  for (int l = 0; l < kZoneParentEntries; ++l) g_parents[l] = static_cast<uint16_t>(l);
+}
+
+uint16_t ZoneParentOf(int32_t label) {
+  return label >= 0 && label < kZoneParentEntries ? g_parents[label] : 0;
+}
+
+bool ZoneParentsResolve() {
+  bool changed = false;
+  for (int l = 0; l < kZoneParentEntries; ++l) {
+    uint16_t r = g_parents[l];
+    // A chain is never longer than the table; a longer walk closed a loop.
+    for (int steps = 0; r < kZoneParentEntries && g_parents[r] != r && steps < kZoneParentEntries; ++steps)
+      r = g_parents[r];
+    g_parents[l] = r;
+    changed |= r != l;
+  }
+  return changed;
+}
+
+void ZoneMapRelabel(ZoneLabelMap* map) {
+  if (!map || !map->labels || map->extent.x1 < map->extent.x0 || map->extent.y1 < map->extent.y0) return;
+  const Pixmap* p = map->labels;
+  auto* v = static_cast<uint16_t*>(p->data);
+  const int32_t y1 = std::min<int32_t>(map->extent.y1, p->height - 1);
+  const int32_t x1 = std::min<int32_t>(map->extent.x1, p->width - 1);
+  for (int32_t y = std::max<int32_t>(map->extent.y0, 0); y <= y1; ++y) {
+    uint16_t* row = v + static_cast<ptrdiff_t>(y + p->margin) * p->stride + p->margin;
+    for (int32_t x = std::max<int32_t>(map->extent.x0, 0); x <= x1; ++x)
+      if (row[x] != 0 && row[x] < kZoneParentEntries) row[x] = g_parents[row[x]];
+  }
+}
+
+std::vector<ZoneMergeRecord> ZoneMergeRecordsOf(std::initializer_list<int32_t> kinds) {
+  std::vector<ZoneMergeRecord> out;
+  RegionIterState saved;
+  RegionIterSave(&saved);
+  for (int32_t kind : kinds) {
+    RegionIterReset(kind);
+    for (int h; (h = RegionIterNext(kind)) > 0;) {
+      ZoneMergeRecord r{static_cast<uint16_t>(h), 0, kind, {}};
+      if (!ReadOutline(h, &r.outline) || r.outline.count < 1) continue;
+      r.area = BoxWidth(r.outline) * BoxHeight(r.outline);
+      out.push_back(r);
+    }
+  }
+  RegionIterRestore(&saved);
+  return out;
+}
+
+void ZoneHeapSiftDown(std::vector<ZoneMergeRecord*>& heap, int32_t i, int32_t m) {
+  // 1-based positions over the 0-based vector.
+  const auto area = [&heap](int32_t k) { return heap[static_cast<size_t>(k - 1)]->area; };
+  for (int32_t c = 2 * i; c <= m; i = c, c = 2 * i) {
+    if (c < m && area(c) >= area(c + 1)) ++c;
+    if (area(i) >= area(c)) std::swap(heap[static_cast<size_t>(i - 1)], heap[static_cast<size_t>(c - 1)]);
+  }
+}
+
+void ZoneRecordsSortByArea(std::vector<ZoneMergeRecord>& records, std::vector<ZoneMergeRecord*>& order) {
+  order.clear();
+  for (ZoneMergeRecord& r : records) order.push_back(&r);
+  const int32_t n = static_cast<int32_t>(order.size());
+  for (int32_t i = n / 2; i >= 1; --i) ZoneHeapSiftDown(order, i, n);
+  for (int32_t m = n - 1; m >= 1; --m) {
+    std::swap(order[0], order[static_cast<size_t>(m)]);
+    ZoneHeapSiftDown(order, 1, m);
+  }
+}
+
+int ZoneMergeContained() {
+  const ZoneLabelMap* map = ZoneMapGet();
+  const int32_t columns = map ? map->zoneExtent.x1 - map->zoneExtent.x0 + 1 : 0;
+  const int32_t w = static_cast<int16_t>((columns << (map ? map->xShift : 0)) - 1);
+  std::vector<ZoneMergeRecord> records = ZoneMergeRecordsOf({kKindArea});
+  std::vector<ZoneMergeRecord*> order;
+  ZoneRecordsSortByArea(records, order);
+  for (size_t a = 0; a < order.size(); ++a) {
+    ZoneMergeRecord& i = *order[a];
+    if (i.area == 0 || 3 * BoxWidth(i.outline) >= 2 * w) continue;
+    for (size_t b = a + 1; b < order.size(); ++b) {
+      ZoneMergeRecord& j = *order[b];
+      if (j.area == 0 || !BoxesOverlap(i.outline, j.outline)) continue;
+      if (!PolygonContainsAll(&j.outline, &i.outline) &&
+          BoxOverlapArea(&i.outline, &j.outline) * 100 < 75 * int64_t{j.area})
+        continue;
+      if (const int r = Absorb(i, j)) return r;
+    }
+  }
+  return 0;
+}
+
+int ZoneMergeByKind() {
+  const PrepPageImage& page = PrepPage();
+  const int32_t x = page.xResolution, y = page.yResolution;
+  const int32_t smallest = x * y / 600;
+  std::vector<ZoneMergeRecord> records =
+      ZoneMergeRecordsOf({kKindZone, kKindHorizontalRule, kKindVerticalRule});
+  std::vector<ZoneMergeRecord*> order;
+  ZoneRecordsSortByArea(records, order);
+  for (size_t a = 0; a < order.size(); ++a) {
+    ZoneMergeRecord& i = *order[a];
+    if (i.area == 0) continue;
+    for (size_t b = a + 1; b < order.size(); ++b) {
+      ZoneMergeRecord& j = *order[b];
+      if (j.area == 0) continue;
+      if (j.area < smallest) {
+        Drop(j);
+        continue;
+      }
+      if (!ByKindMerges(i, j, x, y)) continue;
+      if (const int r = Absorb(i, j)) return r;
+    }
+  }
+  return 0;
+}
+
+int PolygonCrossesMask(int32_t xShift, int32_t yShift, const PointList* outline, const RastImage* bitmap) {
+  const int32_t n = outline ? outline->count : 0;
+  if (n < 1 || !bitmap) return 0;
+  const auto at = [&](int32_t k) {
+    const PointI16 p = outline->points[k];
+    return std::pair<int32_t, int32_t>{(p.x >> xShift) + bitmap->marginLeft,
+                                       (p.y >> yShift) + bitmap->marginTop};
+  };
+  // The closing edge first, then the others in order.
+  for (int32_t e = 0; e < n; ++e) {
+    auto [x0, y0] = at(e == 0 ? n - 1 : e - 1);
+    const auto [x1, y1] = at(e == 0 ? 0 : e);
+    const int32_t dx = std::abs(x1 - x0), dy = std::abs(y1 - y0);
+    const int32_t sx = x1 > x0 ? 1 : -1, sy = y1 > y0 ? 1 : -1;
+    int32_t err = dx - dy;
+    for (;;) {
+      if (BitAt(bitmap, x0, y0)) return 1;
+      if (x0 == x1 && y0 == y1) break;
+      const int32_t e2 = 2 * err;
+      const bool stepX = e2 > -dy, stepY = e2 < dx;
+      // A diagonal step tests the corner pixel it passes too.
+      if (stepX && stepY && BitAt(bitmap, x0 + sx, y0)) return 1;
+      if (stepX) err -= dy, x0 += sx;
+      if (stepY) err += dx, y0 += sy;
+    }
+  }
+  return 0;
+}
+
+}  // namespace tvk

@@ -1,0 +1,60 @@
+// Zone map merge passes over traced outline regions: the union-find table
+// over labels that records every merge, the heap sort of the working
+// records by box area, the passes in which picture areas absorb the areas
+// they hold and text and rule zones absorb smaller overlapping zones, and
+// the test whether a joined outline would cross a rule. All lengths are
+// page pixels at the declared page's resolution.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "pageprep/zone_label_map.h"
+#include "raster/rast_image.h"
+#include "tvk/types.h"
+
+namespace tvk {
+
+inline constexpr int kZoneParentEntries = 2501;
+
+// Merge results besides 0.
+enum ZoneMapPassResult : int { kZpNoMemory = -2, kZpStoreFailed = -4 };
+
+// Working record of a merge pass: the region, its box area (0 once it was
+// absorbed or dropped), its kind and its outline header as read.
+struct ZoneMergeRecord {
+  uint16_t handle;
+  int32_t area;
+  int32_t kind;
+  PointList outline;
+};
+
+// Every entry of the parent table becomes its own label.
+void ZoneMapResetParents();
+// The table's entry for a label (0 for labels outside it).
+uint16_t ZoneParentOf(int32_t label);
+// Every entry becomes its root (entries are followed until one names
+// itself); true when any entry now differs from its label.
+bool ZoneParentsResolve();
+// Replaces every non-zero label inside the map's extents by its entry.
+void ZoneMapRelabel(ZoneLabelMap* map);
+// Records for the regions of the kinds, in kind order and iterator order
+// within a kind.
+std::vector<ZoneMergeRecord> ZoneMergeRecordsOf(std::initializer_list<int32_t> kinds);
+// Fills order with the records by box area, largest first, by the heap sort
+// whose ties come out as its swaps on equal areas leave them.
+void ZoneRecordsSortByArea(std::vector<ZoneMergeRecord>& records, std::vector<ZoneMergeRecord*>& order);
+// Sifts position i (1-based) down within m positions.
+void ZoneHeapSiftDown(std::vector<ZoneMergeRecord*>& heap, int32_t i, int32_t m);
+// Picture areas absorb the picture areas inside them or mostly covered by
+// them. 0, or the code of a failed join or store.
+int ZoneMergeContained();
+// Text and rule zones absorb the smaller zones they hold or mostly cover;
+// zones smaller than (x resolution x y resolution) / 600 vanish. 0 or the
+// code of a failed join or store.
+int ZoneMergeByKind();
+// 1 when an edge of the outline (shifted right by the shifts) touches a
+// black pixel of the bitmap, else 0.
+int PolygonCrossesMask(int32_t xShift, int32_t yShift, const PointList* outline, const RastImage* bitmap);
+
+}  // namespace tvk

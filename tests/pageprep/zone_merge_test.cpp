@@ -1,0 +1,147 @@
+// Zone map merge passes: the heap sort against a plain sort, the passes
+// in which areas and zones absorb others, the parent table's roots and
+// relabelling, and the rule-crossing test.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <vector>
+
+#include "core/regions.h"
+#include "pageprep/pageprep_services.h"
+#include "pageprep/zone_map_merge.h"
+#include "tests/support/engine_fixture.h"
+
+namespace tvk {
+namespace {
+
+class ZoneMergeTest : public testbench::StartedEngineTest {
+ protected:
+  void SetUp() override {
+    StartedEngineTest::SetUp();
+    if (HasFatalFailure()) return;
+    PagePrepPageStart(PrepPageImage{nullptr, 2550, 3300, 320, 300, 300, false, 0, 0});
+    ZoneMapResetParents();
+  }
+
+  // A rectangular outline region of the kind (clockwise from top-left).
+  static int Add(int32_t kind, RectI16 b, int32_t type = 0) {
+    PointI16 pts[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+    PointList outline{4, b, pts};
+    const PropRecord props[3] = {
+        {kRpKind, kind, 0, nullptr}, {kRpType, type, 0, nullptr}, {kRpShapeKind, 1, 0, nullptr}};
+    const int h = RegionPropsSet(kRegionNew, 3, props, &outline);
+    EXPECT_GT(h, 0);
+    return h;
+  }
+  static bool Gone(int h) { return RegionPropGet(h, kRpKind) < 0; }
+  static RectI16 Box(int h) {
+    PointList o{};
+    RegionPropsGet(h, 0, nullptr, &o);
+    return o.box;
+  }
+};
+
+TEST_F(ZoneMergeTest, TheHeapSortPutsTheLargestAreaFirstAndLosesNoRecord) {
+  std::mt19937 rng(3);
+  for (int n : {0, 1, 2, 3, 7, 16, 61}) {
+    std::vector<ZoneMergeRecord> records;
+    for (int i = 0; i < n; ++i)
+      records.push_back(
+          ZoneMergeRecord{static_cast<uint16_t>(i + 1), static_cast<int32_t>(rng() % 9), 0, {}});
+    std::vector<ZoneMergeRecord*> order;
+    ZoneRecordsSortByArea(records, order);
+    std::vector<int32_t> got, expected;
+    for (const ZoneMergeRecord* r : order) got.push_back(r->area);
+    for (const ZoneMergeRecord& r : records) expected.push_back(r.area);
+    std::sort(expected.rbegin(), expected.rend());
+    EXPECT_EQ(got, expected) << n << " records";
+    std::vector<int> handles;
+    for (const ZoneMergeRecord* r : order) handles.push_back(r->handle);
+    std::sort(handles.begin(), handles.end());
+    EXPECT_EQ(std::adjacent_find(handles.begin(), handles.end()), handles.end()) << "each record once";
+  }
+}
+
+TEST_F(ZoneMergeTest, AnAreaAbsorbsTheAreasItHoldsOrMostlyCoversButNotOneItBarelyTouches) {
+  // The page's map with zones over its whole width.
+  ASSERT_EQ(ZoneMapCreate(), 0);
+  ZoneLabelMap* map = ZoneMapGet();
+  map->zoneExtent =
+      ZoneExtent{0, static_cast<int16_t>(map->width - 1), 0, static_cast<int16_t>(map->height - 1)};
+  const int big = Add(kRegionKindPicture, {100, 100, 900, 900});
+  const int inside = Add(kRegionKindPicture, {200, 200, 300, 300});
+  const int mostly = Add(kRegionKindPicture, {850, 400, 950, 500});   // half inside: not enough
+  const int covered = Add(kRegionKindPicture, {880, 600, 905, 700});  // 80 % inside
+  EXPECT_EQ(ZoneMergeContained(), 0);
+  EXPECT_TRUE(Gone(inside));
+  EXPECT_TRUE(Gone(covered));
+  EXPECT_FALSE(Gone(mostly));
+  EXPECT_EQ(ZoneParentOf(inside), big);
+  EXPECT_EQ(ZoneParentOf(covered), big);
+  EXPECT_GE(Box(big).right, 905) << "the joined outline takes the absorbed one in";
+  ZoneMapFree();
+}
+
+TEST_F(ZoneMergeTest, ZonesAbsorbWhatTheyHoldAndZonesTooSmallVanish) {
+  const int column = Add(kRegionKindUserZone, {100, 100, 1000, 2000});
+  const int held = Add(kRegionKindUserZone, {200, 300, 600, 400});
+  const int speck = Add(kRegionKindUserZone, {1500, 100, 1510, 110});  // 100 < 300 x 300 / 600
+  const int apart = Add(kRegionKindUserZone, {1500, 500, 2000, 900});
+  const int chained = Add(kRegionKindUserZone, {1600, 600, 1700, 700});
+  EXPECT_EQ(ZoneMergeByKind(), 0);
+  EXPECT_TRUE(Gone(held));
+  EXPECT_TRUE(Gone(speck));
+  EXPECT_TRUE(Gone(chained));
+  EXPECT_FALSE(Gone(apart));
+  EXPECT_EQ(ZoneParentOf(speck), 0) << "a vanished zone's elements end with no label";
+  EXPECT_EQ(ZoneParentOf(held), column);
+  EXPECT_EQ(ZoneParentOf(chained), apart);
+  EXPECT_FALSE(Gone(column));
+  EXPECT_TRUE(ZoneParentsResolve());
+}
+
+TEST_F(ZoneMergeTest, ParentChainsResolveToTheirRootsAndTheMapIsRelabelled) {
+  const int a = Add(kRegionKindUserZone, {100, 100, 2000, 2000});
+  const int b = Add(kRegionKindUserZone, {200, 200, 1500, 1500});
+  const int c = Add(kRegionKindUserZone, {300, 300, 400, 400});
+  EXPECT_EQ(ZoneMergeByKind(), 0);
+  ZoneLabelMap* map = ZoneLabelMapCreate(4, 1, 0, 0, kZoneMapLabels, kZoneMapSecondRecords);
+  ASSERT_NE(map, nullptr);
+  ZoneLabelMapReset(map, 0);
+  const Pixmap* p = map->labels;
+  auto* v = static_cast<uint16_t*>(p->data);
+  uint16_t* row = v + p->margin * p->stride + p->margin;
+  row[0] = static_cast<uint16_t>(a), row[1] = static_cast<uint16_t>(b), row[2] = static_cast<uint16_t>(c);
+  map->extent = ZoneExtent{0, 2, 0, 0};
+  EXPECT_TRUE(ZoneParentsResolve());
+  ZoneMapRelabel(map);
+  EXPECT_EQ(row[0], a);
+  EXPECT_EQ(row[1], a);
+  EXPECT_EQ(row[2], a);
+  EXPECT_EQ(row[3], 0);
+  ZoneLabelMapFree(&map);
+}
+
+TEST_F(ZoneMergeTest, AnOutlineCrossesAMaskWhereAnEdgeRunsOverABlackPixel) {
+  RastImage* mask = RastCreate(64, 64, RastMargins{32, 32, 32, 32});
+  ASSERT_NE(mask, nullptr);
+  RastSetPixel(mask, 32 + 20, 32 + 10, 1);
+  PointI16 square[4] = {{10, 10}, {30, 10}, {30, 30}, {10, 30}};
+  PointList crossing{4, RectI16{10, 10, 30, 30}, square};
+  EXPECT_EQ(PolygonCrossesMask(0, 0, &crossing, mask), 1) << "on the top edge";
+  PointI16 around[4] = {{0, 0}, {50, 0}, {50, 50}, {0, 50}};
+  PointList enclosing{4, RectI16{0, 0, 50, 50}, around};
+  EXPECT_EQ(PolygonCrossesMask(0, 0, &enclosing, mask), 0) << "a pixel inside is not crossed";
+  PointI16 scaled[4] = {{20, 20}, {80, 20}, {80, 60}, {20, 60}};
+  PointList shifted{4, RectI16{20, 20, 80, 60}, scaled};
+  EXPECT_EQ(PolygonCrossesMask(1, 1, &shifted, mask), 1)
+      << "edges are walked at the shifts: top edge on row 10";
+  PointI16 diagonal[2] = {{19, 9}, {21, 11}};
+  PointList line{2, RectI16{19, 9, 21, 11}, diagonal};
+  EXPECT_EQ(PolygonCrossesMask(0, 0, &line, mask), 1) << "the diagonal passes (20, 10)";
+  RastFree(&mask);
+}
+
+}  // namespace
+}  // namespace tvk

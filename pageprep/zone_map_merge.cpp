@@ -85,6 +85,45 @@ bool BitAt(const RastImage* b, int32_t x, int32_t y) {
   return (RastBufferRow(b, y - b->marginTop)[x >> 3] >> (7 - (x & 7))) & 1;
 }
 
+// Working record of the neighbour pass.
+struct NeighbourRecord {
+  int handle;
+  int32_t height, width, top, bottom;
+  PointList outline;
+};
+
+NeighbourRecord NeighbourOf(int h, const PointList& o) {
+  return NeighbourRecord{h, BoxHeight(o), BoxWidth(o), o.box.top, o.box.bottom, o};
+}
+
+constexpr int32_t kFar = 32767;
+
+// The nearest edge of t's outline from x at the rows that lie strictly
+// inside t's rows; kFar when none.
+int32_t EdgeDistance(int32_t x, const std::vector<int32_t>& rows, const NeighbourRecord& t, int direction) {
+  int32_t best = kFar;
+  for (int32_t y : rows)
+    if (y > t.top && y < t.bottom)
+      best = std::min<int32_t>(
+          best, PolygonEdgeDistance(static_cast<int16_t>(x), static_cast<int16_t>(y), &t.outline, direction));
+  return best;
+}
+
+enum class Side { kNone, kLeft, kRight };
+
+// Where a small zone joins, from its nearest distances on either side.
+Side JoinSide(int32_t dR, int32_t dL, bool narrow, bool tall, bool alt, int32_t x) {
+  const int64_t dl = 3 * int64_t{dL} / 2;
+  const bool held = tall && alt;
+  if (dR > x / 3) {
+    if (!narrow) return dl <= x / 10 ? Side::kLeft : Side::kNone;
+    if (dl <= x / 10 && !held) return Side::kLeft;
+    return dR < x / 2 && !held ? Side::kRight : Side::kNone;
+  }
+  if (dR <= dl && (!narrow || !held)) return Side::kRight;
+  return dl > x / 10 || (narrow && held) ? Side::kNone : Side::kLeft;
+}
+
 }  // namespace
 
 void ZoneMapResetParents() {
@@ -230,6 +269,85 @@ int PolygonCrossesMask(int32_t xShift, int32_t yShift, const PointList* outline,
       if (stepX) err -= dy, x0 += sx;
       if (stepY) err += dx, y0 += sy;
     }
+  }
+  return 0;
+}
+
+}  // namespace tvk
+
+namespace tvk {
+
+int ZoneMapMergePass(const RastImage* verticalRules) {
+  const PrepPageImage& page = PrepPage();
+  const int32_t x = page.xResolution, y = page.yResolution;
+  std::vector<NeighbourRecord> records;
+  for (const ZoneMergeRecord& r : ZoneMergeRecordsOf({kKindZone})) {
+    const int32_t type = RegionPropGet(r.handle, kRpType);
+    if (type != kTypeRuledBlock && type != kTypeTableCandidate && type != kRegionTypeProtected)
+      records.push_back(NeighbourOf(r.handle, r.outline));
+  }
+  const ZoneLabelMap* map = ZoneMapGet();
+  const int32_t xs = map ? map->xShift : 0, ys = map ? map->yShift : 0;
+  const int32_t tol = y / 30;
+  for (NeighbourRecord& s : records) {
+    const int32_t H = s.height, W = s.width;
+    if (H == 0 || !((W <= x / 3 && H <= y / 2) || (W <= 3 * x / 4 && (H <= y / 3 || W <= x / 4)))) continue;
+    int16_t rMin, rMax, lMin, lMax;
+    PolygonEdgeExtents(&s.outline, &rMin, &rMax, &lMin, &lMax);
+    const int32_t middle = (s.top + s.bottom) / 2;
+    const std::vector<int32_t> rightRows{(rMin + rMax) / 2, middle, s.top, s.bottom};
+    const std::vector<int32_t> leftRows{(lMin + lMax) / 2, middle, s.top, s.bottom};
+    int32_t dR = kFar, dL = kFar;
+    NeighbourRecord *right = nullptr, *left = nullptr;
+    for (NeighbourRecord& t : records) {
+      if (&t == &s || t.height == 0) continue;
+      if (!(t.top <= s.top + tol && t.bottom >= s.bottom - tol && t.top < t.bottom && t.bottom > s.top &&
+            t.top <= s.bottom))
+        continue;
+      if (t.outline.box.right > s.outline.box.right) {
+        const int32_t d = EdgeDistance(s.outline.box.right, rightRows, t, 4);
+        if (d < dR) dR = d, right = &t;
+      }
+      if (t.outline.box.left < s.outline.box.left) {
+        const int32_t d = EdgeDistance(s.outline.box.left, leftRows, t, 3);
+        if (d < dL) dL = d, left = &t;
+      }
+    }
+    const Side side = JoinSide(dR, dL, W <= x / 4, H > y / 4, PagePrepAltPasses(), x);
+    NeighbourRecord* t = side == Side::kRight ? right : side == Side::kLeft ? left : nullptr;
+    if (!t) continue;
+    PointList joined{};
+    if (const int r = PolygonJoin(&s.outline, &t->outline, &joined, false)) return r;
+    if (verticalRules && PolygonCrossesMask(xs, ys, &joined, verticalRules)) {
+      MemFree(joined.points);
+      s.height = 0;
+      continue;
+    }
+    g_parents[s.handle] = g_parents[t->handle];
+    if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
+    RegionDeleteTree(s.handle);
+    const bool stored = RegionPropsSet(t->handle, 0, nullptr, &joined) == t->handle;
+    MemFree(joined.points);
+    if (!stored) return kZpStoreFailed;
+    PointList back{};
+    ReadOutline(t->handle, &back);
+    *t = NeighbourOf(t->handle, back);
+    s.height = 0;
+  }
+  return 0;
+}
+
+int ZoneMapConvertUserZones(int32_t kind) {
+  const PrepPageImage& page = PrepPage();
+  for (const ZoneMergeRecord& r : ZoneMergeRecordsOf({kind})) {
+    PointList normal{};
+    if (PolygonNormalize(&r.outline, &normal, page.xResolution / 2, page.yResolution / 2) != 0) continue;
+    RegionIterState saved;
+    RegionIterSave(&saved);
+    const bool stored = RegionPropsSet(r.handle, 0, nullptr, &normal) == r.handle;
+    RegionIterRestore(&saved);
+    MemFree(normal.points);
+    if (!stored) return kZpStoreFailed;
   }
   return 0;
 }

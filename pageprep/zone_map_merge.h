@@ -53,6 +53,14 @@ int ZoneMergeContained();
 // zones smaller than (x resolution x y resolution) / 600 vanish. 0 or the
 // code of a failed join or store.
 int ZoneMergeByKind();
+// Small text zones join their nearest side neighbour (right before left
+// when about as near; a join whose outline would cross a black pixel of
+// verticalRules, when given, at the map's shifts is not made). 0 or the
+// code of a failed join or store.
+int ZoneMapMergePass(const RastImage* verticalRules);
+// Every region of the kind gets its outline with notches no deeper than
+// half an inch filled. 0, or -4 when an outline cannot be stored.
+int ZoneMapConvertUserZones(int32_t kind);
 // 1 when an edge of the outline (shifted right by the shifts) touches a
 // black pixel of the bitmap, else 0.
 int PolygonCrossesMask(int32_t xShift, int32_t yShift, const PointList* outline, const RastImage* bitmap);

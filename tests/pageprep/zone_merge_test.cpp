@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/point_list.h"
 #include "core/regions.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/zone_map_merge.h"
@@ -141,6 +142,39 @@ TEST_F(ZoneMergeTest, AnOutlineCrossesAMaskWhereAnEdgeRunsOverABlackPixel) {
   PointList line{2, RectI16{19, 9, 21, 11}, diagonal};
   EXPECT_EQ(PolygonCrossesMask(0, 0, &line, mask), 1) << "the diagonal passes (20, 10)";
   RastFree(&mask);
+}
+
+TEST_F(ZoneMergeTest, ASmallZoneJoinsTheNeighbourBesideItUnlessARuleStandsBetween) {
+  const int column = Add(kRegionKindUserZone, {100, 100, 1000, 400});
+  const int word = Add(kRegionKindUserZone, {1015, 150, 1060, 200});    // 15 pixels right of it
+  const int far = Add(kRegionKindUserZone, {1500, 150, 1550, 200});     // half an inch and more away
+  const int fenced = Add(kRegionKindUserZone, {1015, 300, 1060, 350});  // beside it, past a rule
+  RastImage* rules = RastCreate(1200, 500, RastMargins{32, 32, 32, 32});
+  ASSERT_NE(rules, nullptr);
+  for (int yy = 290; yy <= 360; ++yy) RastSetPixel(rules, 32 + 1008, 32 + yy, 1);
+  EXPECT_EQ(ZoneMapMergePass(rules), 0);
+  EXPECT_TRUE(Gone(word));
+  EXPECT_EQ(ZoneParentOf(word), column);
+  EXPECT_GE(Box(column).right, 1060);
+  EXPECT_FALSE(Gone(far));
+  EXPECT_FALSE(Gone(fenced)) << "its joined outline would cross the rule";
+  RastFree(&rules);
+  EXPECT_EQ(ZoneMapMergePass(nullptr), 0);
+  EXPECT_TRUE(Gone(fenced)) << "without the rule it joins";
+}
+
+TEST_F(ZoneMergeTest, ConvertingZonesFillsNotchesShallowerThanHalfAnInch) {
+  // A 400 x 300 block with a notch 40 deep cut into its top edge.
+  PointI16 pts[8] = {{100, 100}, {200, 100}, {200, 140}, {300, 140},
+                     {300, 100}, {500, 100}, {500, 400}, {100, 400}};
+  PointList outline{8, RectI16{100, 100, 500, 400}, pts};
+  const PropRecord kind{kRpKind, kRegionKindUserZone, 0, nullptr};
+  const int h = RegionPropsSet(kRegionNew, 1, &kind, &outline);
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(ZoneMapConvertUserZones(kRegionKindUserZone), 0);
+  PointList after{};
+  ASSERT_EQ(RegionPropsGet(h, 0, nullptr, &after), h);
+  EXPECT_EQ(PolygonArea(&after), 400 * 300) << "the notch is filled";
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ int Absorb(ZoneMergeRecord& i, ZoneMergeRecord& j) {
   PointList joined{};
   const int r = PolygonJoin(&j.outline, &i.outline, &joined, false);
   if (r != 0) return r;
-  g_parents[j.handle] = g_parents[i.handle];
+  ZoneParentFollow(j.handle, i.handle);
   const bool stored = RegionPropsSet(i.handle, 0, nullptr, &joined) == i.handle;
   MemFree(joined.points);
   if (!stored) return kZpStoreFailed;
@@ -128,6 +128,10 @@ Side JoinSide(int32_t dR, int32_t dL, bool narrow, bool tall, bool alt, int32_t 
 
 void ZoneMapResetParents() {
   for (int l = 0; l < kZoneParentEntries; ++l) g_parents[l] = static_cast<uint16_t>(l);
+}
+
+void ZoneParentFollow(int32_t j, int32_t i) {
+  if (j >= 0 && j < kZoneParentEntries && i >= 0 && i < kZoneParentEntries) g_parents[j] = g_parents[i];
 }
 
 uint16_t ZoneParentOf(int32_t label) {
@@ -323,7 +327,7 @@ int ZoneMapMergePass(const RastImage* verticalRules) {
       s.height = 0;
       continue;
     }
-    g_parents[s.handle] = g_parents[t->handle];
+    ZoneParentFollow(s.handle, t->handle);
     if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
     RegionDeleteTree(s.handle);
     const bool stored = RegionPropsSet(t->handle, 0, nullptr, &joined) == t->handle;

@@ -33,6 +33,8 @@ struct ZoneMergeRecord {
 void ZoneMapResetParents();
 // The table's entry for a label (0 for labels outside it).
 uint16_t ZoneParentOf(int32_t label);
+// A merge of j into i: entry j becomes the current entry of i.
+void ZoneParentFollow(int32_t j, int32_t i);
 // Every entry becomes its root (entries are followed until one names
 // itself); true when any entry now differs from its label.
 bool ZoneParentsResolve();

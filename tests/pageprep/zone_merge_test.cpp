@@ -11,6 +11,7 @@
 #include "core/regions.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/zone_map_merge.h"
+#include "pageprep/zone_rows_join.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -175,6 +176,47 @@ TEST_F(ZoneMergeTest, ConvertingZonesFillsNotchesShallowerThanHalfAnInch) {
   PointList after{};
   ASSERT_EQ(RegionPropsGet(h, 0, nullptr, &after), h);
   EXPECT_EQ(PolygonArea(&after), 400 * 300) << "the notch is filled";
+}
+
+TEST_F(ZoneMergeTest, TheWordsOfOneRowBecomeOneZoneButNotAcrossAWideGapOrAnotherRow) {
+  // 300 dpi: gaps up to 300 / 15 = 20 pixels join.
+  const int first = Add(kRegionKindUserZone, {100, 100, 300, 140});
+  const int second = Add(kRegionKindUserZone, {315, 102, 500, 140});
+  const int third = Add(kRegionKindUserZone, {515, 100, 700, 140});
+  const int wide = Add(kRegionKindUserZone, {760, 100, 900, 140});
+  const int below = Add(kRegionKindUserZone, {100, 200, 300, 240});
+  EXPECT_EQ(ZoneRowsJoin(), 0);
+  EXPECT_TRUE(Gone(second));
+  EXPECT_TRUE(Gone(third));
+  EXPECT_EQ(ZoneParentOf(third), first);
+  EXPECT_EQ(Box(first).right, 700);
+  EXPECT_FALSE(Gone(wide)) << "a 60-pixel gap";
+  EXPECT_FALSE(Gone(below));
+}
+
+TEST_F(ZoneMergeTest, ZonesUnderDifferentRulesStayApart) {
+  const int left = Add(kRegionKindUserZone, {100, 100, 300, 140});
+  const int right = Add(kRegionKindUserZone, {310, 100, 500, 140});
+  Add(3516, {300, 80, 520, 84});  // a rule over the right zone only
+  EXPECT_EQ(ZoneRowsJoin(), 0);
+  EXPECT_FALSE(Gone(left));
+  EXPECT_FALSE(Gone(right));
+}
+
+TEST_F(ZoneMergeTest, SortingByLeftGivesTheLeftEdgesInAscendingOrder) {
+  std::mt19937 rng(5);
+  std::vector<ZoneRowRecord> records;
+  for (int i = 0; i < 40; ++i) {
+    ZoneRowRecord r{};
+    r.handle = i + 1;
+    r.outline.box.left = static_cast<int16_t>(rng() % 20);
+    records.push_back(r);
+  }
+  std::vector<ZoneRowRecord*> order;
+  ZoneRecordsSortByLeft(records, order);
+  ASSERT_EQ(order.size(), records.size());
+  for (size_t i = 1; i < order.size(); ++i)
+    EXPECT_LE(order[i - 1]->outline.box.left, order[i]->outline.box.left);
 }
 
 }  // namespace

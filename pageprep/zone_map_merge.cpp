@@ -193,12 +193,7 @@ void ZoneHeapSiftDown(std::vector<ZoneMergeRecord*>& heap, int32_t i, int32_t m)
 void ZoneRecordsSortByArea(std::vector<ZoneMergeRecord>& records, std::vector<ZoneMergeRecord*>& order) {
   order.clear();
   for (ZoneMergeRecord& r : records) order.push_back(&r);
-  const int32_t n = static_cast<int32_t>(order.size());
-  for (int32_t i = n / 2; i >= 1; --i) ZoneHeapSiftDown(order, i, n);
-  for (int32_t m = n - 1; m >= 1; --m) {
-    std::swap(order[0], order[static_cast<size_t>(m)]);
-    ZoneHeapSiftDown(order, 1, m);
-  }
+  ZoneHeapSort(order, ZoneHeapSiftDown);
 }
 
 int ZoneMergeContained() {

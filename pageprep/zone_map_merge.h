@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "pageprep/zone_label_map.h"
@@ -43,6 +44,18 @@ void ZoneMapRelabel(ZoneLabelMap* map);
 // Records for the regions of the kinds, in kind order and iterator order
 // within a kind.
 std::vector<ZoneMergeRecord> ZoneMergeRecordsOf(std::initializer_list<int32_t> kinds);
+// The heap sort of the merge passes over 1-based positions: builds the
+// heap with sift (order, i, n), then moves the top to the end step by step.
+template <typename Record, typename Sift>
+void ZoneHeapSort(std::vector<Record*>& order, Sift sift) {
+  const int32_t n = static_cast<int32_t>(order.size());
+  for (int32_t i = n / 2; i >= 1; --i) sift(order, i, n);
+  for (int32_t m = n - 1; m >= 1; --m) {
+    std::swap(order[0], order[static_cast<size_t>(m)]);
+    sift(order, 1, m);
+  }
+}
+
 // Fills order with the records by box area, largest first, by the heap sort
 // whose ties come out as its swaps on equal areas leave them.
 void ZoneRecordsSortByArea(std::vector<ZoneMergeRecord>& records, std::vector<ZoneMergeRecord*>& order);

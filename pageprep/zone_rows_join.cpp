@@ -52,12 +52,7 @@ int RuleNear(const PointList& z, const std::vector<ZoneMergeRecord>& rules, bool
 void ZoneRecordsSortByLeft(std::vector<ZoneRowRecord>& records, std::vector<ZoneRowRecord*>& order) {
   order.clear();
   for (ZoneRowRecord& r : records) order.push_back(&r);
-  const int32_t n = static_cast<int32_t>(order.size());
-  for (int32_t i = n / 2; i >= 1; --i) SiftDownByLeft(order, i, n);
-  for (int32_t m = n - 1; m >= 1; --m) {
-    std::swap(order[0], order[static_cast<size_t>(m)]);
-    SiftDownByLeft(order, 1, m);
-  }
+  ZoneHeapSort(order, SiftDownByLeft);
 }
 
 int ZoneRowsJoin() {

@@ -6,14 +6,19 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "core/regions.h"
+#include "core/state_vars.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/zone_mask_regions.h"
 #include "pageprep/zone_outline_trace.h"
+#include "raster/morph.h"
 #include "raster/shape_draw.h"
+#include "raster/strel.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -316,6 +321,88 @@ TEST_F(ZoneTraceTest, PaintingRunsAndClearingALabel) {
   EXPECT_EQ(Element(map, 5, 0), 9);
   ZoneMapClearLabel(map, 9);
   EXPECT_EQ(Element(map, 5, 0), 0);
+}
+
+int BlackPixels(const RastImage* b) {
+  int n = 0;
+  for (int y = 0; y < b->height; ++y)
+    for (int x = 0; x < b->width; ++x) n += RastGetImagePixel(b, x, y);
+  return n;
+}
+
+TEST_F(ZoneTraceTest, MasksBecomeRegionsOfTheirKindsRulesAndTextOnlyWhereZoningIsAllowed) {
+  // Zoning allowed on the left half of the map only.
+  ZoneLabelMap* map = Map(16, 6, 0);
+  ASSERT_NE(map, nullptr);
+  Pixmap* p = map->labels;
+  auto* v = static_cast<uint16_t*>(p->data);
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 8; ++x) v[(y + p->margin) * p->stride + p->margin + x] = 2501;
+  RastImage* rule = MaskOf({"################", "................", "................", "................",
+                            "................", "................"});
+  RastImage* picture = MaskOf({"................", "................", "..........####..", "..........####..",
+                               "................", "................"});
+  RastImage* text = MaskOf({"................", "................", ".#####..........", ".#####..........",
+                            "................", "................"});
+  RastImage* second = MaskOf({"................", "................", "....##..........", "....##..........",
+                              "................", "................"});
+  ZoneWorkMasks masks{text, second, rule, nullptr, picture, nullptr};
+  EXPECT_EQ(ZoneMasksToRegions(ZoneMaskFlags{true, true, true, true}, masks, map), 0);
+  EXPECT_EQ(BlackPixels(text), 6) << "the second text's pixels leave the text mask";
+  std::map<int32_t, int> kinds;
+  for (int h : Regions()) ++kinds[RegionPropGet(h, kRpKind)];
+  RegionIterReset(3516);
+  const int ruleZone = RegionIterNext(3516);
+  ASSERT_GT(ruleZone, 0);
+  PointList outline{};
+  RegionPropsGet(ruleZone, 0, nullptr, &outline);
+  EXPECT_EQ(outline.box.right, 7) << "the rule is zoned only where zoning is allowed";
+  EXPECT_EQ(Element(map, 11, 2), Element(map, 12, 3)) << "the picture is zoned anywhere";
+  EXPECT_NE(Element(map, 11, 2), 0);
+  EXPECT_EQ(kinds[kRegionKindUserZone], 2) << "the text and the second text";
+  EXPECT_EQ(RegionPropGet(Element(map, 4, 2), kRpType), 3);
+  EXPECT_EQ(RegionPropGet(Element(map, 1, 2), kRpType), 0);
+  for (RastImage* m : {rule, picture, text, second}) RastFree(&m);
+}
+
+TEST_F(ZoneTraceTest, GrowingMasksWidensThemByThreePixelsAnAttempt) {
+  ZoneLabelMap* map = Map(20, 20, 0);
+  ASSERT_NE(map, nullptr);
+  // The kernels' bit order and elements, as page acquisition sets them up.
+  ASSERT_EQ(StateVarSet(kStateRasterCodePath, 0), 0);
+  ASSERT_EQ(MorphSelectImpl(), 0);
+  ASSERT_EQ(StrelBuildAll(), 0);
+  mask_ = Bitmap(20, 20);
+  SetImagePixel(mask_, 10, 10);
+  ZoneWorkMasks masks{mask_, nullptr, nullptr, nullptr, nullptr, nullptr};
+  EXPECT_EQ(ZoneMasksGrow(ZoneMaskFlags{false, true, false, false}, masks, 1), 0);
+  EXPECT_EQ(BlackPixels(mask_), 9);
+  EXPECT_EQ(ZoneMasksGrow(ZoneMaskFlags{false, false, false, false}, masks, 2), 0);
+  EXPECT_EQ(BlackPixels(mask_), 9) << "a mask that takes no part stays";
+}
+
+TEST_F(ZoneTraceTest, AnAttemptsRegionsAreTheUnmarkedOnesAndRegionsAbsentFromTheMapGo) {
+  ZoneLabelMap* map = Map(8, 2, 0);
+  ASSERT_NE(map, nullptr);
+  const PropRecord zone{kRpKind, kKind, 0, nullptr};
+  const int before = RegionPropsSet(kRegionNew, 1, &zone, nullptr);
+  std::vector<uint16_t> table;
+  RegionsMarkExisting(table, 2501);
+  const int made = RegionPropsSet(kRegionNew, 1, &zone, nullptr);
+  RegionsDeleteUnmarked(table, 2501);
+  EXPECT_GT(RegionPropGet(before, kRpKind), 0);
+  EXPECT_LT(RegionPropGet(made, kRpKind), 0) << "the attempt's region is gone";
+
+  const int absent = RegionPropsSet(kRegionNew, 1, &zone, nullptr);
+  const PropRecord hf{kRpKind, kRegionKindHeaderFooter, 0, nullptr};
+  const int header = RegionPropsSet(kRegionNew, 1, &hf, nullptr);
+  Pixmap* p = map->labels;
+  static_cast<uint16_t*>(p->data)[p->margin * p->stride + p->margin] = static_cast<uint16_t>(before);
+  map->highestLabel = static_cast<int16_t>(std::max(before, absent));
+  EXPECT_EQ(ZoneMapDropAbsentRegions(map), 0);
+  EXPECT_GT(RegionPropGet(before, kRpKind), 0);
+  EXPECT_LT(RegionPropGet(absent, kRpKind), 0);
+  EXPECT_GT(RegionPropGet(header, kRpKind), 0) << "header and footer zones stay";
 }
 
 }  // namespace

@@ -124,6 +124,30 @@ Side JoinSide(int32_t dR, int32_t dL, bool narrow, bool tall, bool alt, int32_t 
   return dl > x / 10 || (narrow && held) ? Side::kNone : Side::kLeft;
 }
 
+constexpr int32_t kTypeBlockCell = kRegionTypeProtected;
+
+// Follows the parent entries from label to its root.
+uint16_t RootOf(uint16_t label) {
+  for (int steps = 0; label < kZoneParentEntries && g_parents[label] != label && steps < kZoneParentEntries;
+       ++steps)
+    label = g_parents[label];
+  return label;
+}
+
+bool NeighboursJoin(int a, int b, int32_t x) {
+  const int32_t ta = RegionPropGet(a, kRpType), tb = RegionPropGet(b, kRpType);
+  const bool ruleUnder = ta != kTypeTableCandidate && ta != kTypeBlockCell &&
+                         RegionPropGet(b, kRpKind) == kKindHorizontalRule && tb != kTypeTableCandidate &&
+                         tb != kTypeBlockCell;
+  if (!ruleUnder && tb != kTypeRuledBlock) return false;
+  PointList oa{}, ob{};
+  if (!ReadOutline(a, &oa) || !ReadOutline(b, &ob)) return false;
+  const RectI16 &A = oa.box, &B = ob.box;
+  if (B.left + x / 6 < A.left || B.right > A.right + x / 6) return false;
+  const int32_t shared = std::min(A.right, B.right) - std::max(A.left, B.left);
+  return shared * 100 >= 75 * std::min(A.right - A.left, B.right - B.left);
+}
+
 }  // namespace
 
 void ZoneMapResetParents() {
@@ -272,10 +296,6 @@ int PolygonCrossesMask(int32_t xShift, int32_t yShift, const PointList* outline,
   return 0;
 }
 
-}  // namespace tvk
-
-namespace tvk {
-
 int ZoneMapMergePass(const RastImage* verticalRules) {
   const PrepPageImage& page = PrepPage();
   const int32_t x = page.xResolution, y = page.yResolution;
@@ -347,6 +367,53 @@ int ZoneMapConvertUserZones(int32_t kind) {
     RegionIterRestore(&saved);
     MemFree(normal.points);
     if (!stored) return kZpStoreFailed;
+  }
+  return 0;
+}
+
+int ZoneMergeNeighbours(const ZoneLabelMap* map) {
+  if (!map || !map->labels || map->extent.y1 <= map->extent.y0) return 0;
+  std::vector<uint16_t> t(kZoneParentEntries);
+  for (int l = 0; l < kZoneParentEntries; ++l) {
+    const uint16_t r = RootOf(static_cast<uint16_t>(l));
+    const bool areaUnderZone =
+        l != r && r != 0 && RegionPropGet(l, kRpKind) != kKindArea && RegionPropGet(r, kRpKind) == kKindArea;
+    t[static_cast<size_t>(l)] = areaUnderZone ? 0 : r;
+  }
+  const int32_t x = PrepPage().xResolution;
+  const Pixmap* p = map->labels;
+  const auto* v = static_cast<const uint16_t*>(p->data);
+  const auto row = [&](int32_t y) {
+    return v + static_cast<ptrdiff_t>(y + p->margin) * p->stride + p->margin;
+  };
+  const int32_t x0 = std::max<int32_t>(map->extent.x0, 0),
+                x1 = std::min<int32_t>(map->extent.x1, p->width - 1);
+  const int32_t y1 = std::min<int32_t>(map->extent.y1, p->height - 1);
+  for (int32_t y = std::max<int32_t>(map->extent.y0, 0) + 1; y <= y1; ++y) {
+    const uint16_t *up = row(y - 1), *here = row(y);
+    for (int32_t col = x0; col <= x1; ++col) {
+      const uint16_t la = up[col], lb = here[col];
+      if (la == lb || la >= kZoneParentEntries || lb >= kZoneParentEntries) continue;
+      const uint16_t a = t[la], b = t[lb];
+      if (a == 0 || b == 0 || a == b || !NeighboursJoin(a, b, x)) continue;
+      PointList oa{}, ob{};
+      ReadOutline(a, &oa);
+      ReadOutline(b, &ob);
+      const RectI16 u{std::min(oa.box.left, ob.box.left), std::min(oa.box.top, ob.box.top),
+                      std::max(oa.box.right, ob.box.right), std::max(oa.box.bottom, ob.box.bottom)};
+      PointI16 corners[4] = {{u.left, u.top}, {u.right, u.top}, {u.right, u.bottom}, {u.left, u.bottom}};
+      const PointList rect{4, u, corners};
+      const int32_t kindA = RegionPropGet(a, kRpKind);
+      if (kindA != kKindHorizontalRule && RegionPropGet(b, kRpKind) == kKindHorizontalRule)
+        RegionPropSet(b, kRpKind, kindA);
+      RegionDeleteTree(a);
+      if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
+      if (RegionPropsSet(b, 0, nullptr, &rect) != b) return kZpStoreFailed;
+      for (uint16_t& e : t)
+        if (e == a) e = b;
+      for (uint16_t& e : g_parents)
+        if (e == a) e = b;
+    }
   }
   return 0;
 }

@@ -68,6 +68,12 @@ int ZoneMergeContained();
 // zones smaller than (x resolution x y resolution) / 600 vanish. 0 or the
 // code of a failed join or store.
 int ZoneMergeByKind();
+// Zones standing on one another in the label map, a horizontal rule under
+// a zone or a ruled block above its rule, become one rectangle when the
+// lower lies within the upper's columns (widened by a sixth of an inch)
+// and they share three quarters of the narrower's width. 0, or -4 when a
+// rectangle cannot be stored.
+int ZoneMergeNeighbours(const ZoneLabelMap* map);
 // Small text zones join their nearest side neighbour (right before left
 // when about as near; a join whose outline would cross a black pixel of
 // verticalRules, when given, at the map's shifts is not made). 0 or the

@@ -219,5 +219,33 @@ TEST_F(ZoneMergeTest, SortingByLeftGivesTheLeftEdgesInAscendingOrder) {
     EXPECT_LE(order[i - 1]->outline.box.left, order[i]->outline.box.left);
 }
 
+TEST_F(ZoneMergeTest, ARuleUnderAZoneBecomesOneRectangleWithIt) {
+  const int zone = Add(kRegionKindUserZone, {0, 0, 99, 49});
+  const int rule = Add(3516, {5, 50, 95, 52});
+  const int apart = Add(3516, {400, 50, 600, 52});  // under nothing
+  ZoneLabelMap* map = ZoneLabelMapCreate(700, 60, 0, 0, kZoneMapLabels, kZoneMapSecondRecords);
+  ASSERT_NE(map, nullptr);
+  ZoneLabelMapReset(map, 0);
+  Pixmap* p = map->labels;
+  auto* v = static_cast<uint16_t*>(p->data);
+  const auto paint = [&](int label, RectI16 b) {
+    for (int y = b.top; y <= b.bottom; ++y)
+      for (int x = b.left; x <= b.right; ++x)
+        v[(y + p->margin) * p->stride + p->margin + x] = static_cast<uint16_t>(label);
+  };
+  paint(zone, {0, 0, 99, 49});
+  paint(rule, {5, 50, 95, 52});
+  paint(apart, {400, 50, 600, 52});
+  map->extent = ZoneExtent{0, 699, 0, 59};
+  EXPECT_EQ(ZoneMergeNeighbours(map), 0);
+  EXPECT_TRUE(Gone(zone));
+  EXPECT_EQ(RegionPropGet(rule, kRpKind), kRegionKindUserZone) << "the rule takes the zone's kind";
+  const RectI16 b = Box(rule);
+  EXPECT_EQ((std::vector<int>{b.left, b.top, b.right, b.bottom}), (std::vector<int>{0, 0, 99, 52}));
+  EXPECT_EQ(ZoneParentOf(zone), rule);
+  EXPECT_FALSE(Gone(apart));
+  ZoneLabelMapFree(&map);
+}
+
 }  // namespace
 }  // namespace tvk

@@ -14,13 +14,13 @@
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/zone_label_map.h"
+#include "pageprep/zone_mask_regions.h"
 #include "raster/shape_draw.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int32_t kShapeRectangles = 2;
 constexpr int32_t kKindZone = kRegionKindUserZone;
 constexpr int32_t kKindArea = kRegionKindPicture;
 constexpr int32_t kKindHeaderFooter = kRegionKindHeaderFooter;
@@ -34,7 +34,7 @@ struct GeometryState {
   std::vector<int32_t> ruleZones;  // 0: absorbed
 } g_geo;
 
-bool RectangleMode() { return StateVarGet(kStateShapeKind) == kShapeRectangles; }
+bool RectangleMode() { return StateVarGet(kStateShapeKind) == kRegionShapeRectangles; }
 
 int32_t KindOf(int h) { return RegionPropGet(h, kRpKind); }
 int32_t TypeOf(int h) { return RegionPropGet(h, kRpType); }
@@ -51,18 +51,6 @@ bool BoxOf(int h, RectI16* box) {
 RectI16 Union(const RectI16& a, const RectI16& b) {
   return RectI16{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                  std::max(a.bottom, b.bottom)};
-}
-
-// The regions of a kind, gathered first (storing a shape refreshes the
-// registry's lists and with them its iterators).
-std::vector<int> RegionsOfKind(int32_t kind) {
-  std::vector<int> out;
-  RegionIterState saved;
-  RegionIterSave(&saved);
-  RegionIterReset(kind);
-  for (int h; (h = RegionIterNext(kind)) > 0;) out.push_back(h);
-  RegionIterRestore(&saved);
-  return out;
 }
 
 // A region's rectangles as an owned list; null without.
@@ -93,7 +81,7 @@ bool StoreRects(int h, RectList* rects) {
   DrawIntoMasks(rects);
   PointList outline{};
   RectListToPointList(rects, &outline, true);
-  const PropRecord shape{kRpShapeKind, kShapeRectangles, 0, nullptr};
+  const PropRecord shape{kRpShapeKind, kRegionShapeRectangles, 0, nullptr};
   const bool ok = RegionPropsSet(h, 1, &shape, &outline) == h;
   if (outline.points) PPFree(outline.points);
   return ok;
@@ -103,8 +91,9 @@ bool StoreRects(int h, RectList* rects) {
 void NewRegionOf(int32_t kind, int32_t type, RectList* rects) {
   PointList outline{};
   RectListToPointList(rects, &outline, true);
-  const PropRecord props[3] = {
-      {kRpKind, kind, 0, nullptr}, {kRpType, type, 0, nullptr}, {kRpShapeKind, kShapeRectangles, 0, nullptr}};
+  const PropRecord props[3] = {{kRpKind, kind, 0, nullptr},
+                               {kRpType, type, 0, nullptr},
+                               {kRpShapeKind, kRegionShapeRectangles, 0, nullptr}};
   RegionPropsSet(kRegionNew, 3, props, &outline);
   if (outline.points) PPFree(outline.points);
 }
@@ -196,9 +185,9 @@ int ZonesMergeShapes(const std::vector<int>& members, bool absorb, bool check, i
   if (kind) {
     std::vector<int> skip = members;
     skip.insert(skip.end(), rules.begin(), rules.end());
-    SubtractTouching(result, RegionsOfKind(kind), skip, 1);
-    if (kind == kKindArea) SubtractTouching(result, RegionsOfKind(kKindZone), skip, 0);
-    if (kind == kKindZone) SubtractTouching(result, RegionsOfKind(kKindArea), skip, 0);
+    SubtractTouching(result, RegionHandlesOf(kind), skip, 1);
+    if (kind == kKindArea) SubtractTouching(result, RegionHandlesOf(kKindZone), skip, 0);
+    if (kind == kKindZone) SubtractTouching(result, RegionHandlesOf(kKindArea), skip, 0);
   }
   Rects owned(result);
   if (check && FallsApart(owned.list)) return kZmFallsApart;
@@ -224,7 +213,7 @@ struct Entry {
 std::vector<Entry> ZonesThenAreas(bool withoutCells) {
   std::vector<Entry> out;
   for (int32_t kind : {kKindZone, kKindArea})
-    for (int h : RegionsOfKind(kind)) {
+    for (int h : RegionHandlesOf(kind)) {
       RectI16 b;
       if ((withoutCells && TypeOf(h) == kRegionTypeProtected) || !BoxOf(h, &b)) continue;
       out.push_back(Entry{h, b, kind == kKindArea});
@@ -320,8 +309,8 @@ int ZoneReshapeToBox(int32_t handle, const RectI16& box) {
   RectList* result = RectListFromArray(1, &b, true, true);
   if (!result) return -1;
   const std::vector<int> self{handle};
-  SubtractTouching(result, RegionsOfKind(kKindArea), self, 1);
-  SubtractTouching(result, RegionsOfKind(kKindZone), self, 1);
+  SubtractTouching(result, RegionHandlesOf(kKindArea), self, 1);
+  SubtractTouching(result, RegionHandlesOf(kKindZone), self, 1);
   Rects owned(result);
   Pieces pieces(owned.list);
   RectList* keep = owned.list;

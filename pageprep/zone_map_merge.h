@@ -64,6 +64,22 @@ void ZoneHeapSiftDown(std::vector<ZoneMergeRecord*>& heap, int32_t i, int32_t m)
 // Picture areas absorb the picture areas inside them or mostly covered by
 // them. 0, or the code of a failed join or store.
 int ZoneMergeContained();
+// The density mask at half the label map's resolution: the auxiliary mask
+// with its white gaps filled (up to four inches), grown twice by the 6-pixel
+// square, with the gap-filled picture mask added; null without either mask
+// or memory.
+RastImage* DensityMaskBuild(RastImage* aux, RastImage* pictures);
+// True when more than a third of the density mask inside the box (page
+// pixels) is black.
+bool ZoneTestDensity(const RectI16& box, const RastImage* density);
+// True when the page's components under the outline score as text on lines
+// (layout scores of at least 76 and 51).
+bool ZoneTestLayoutScores(const PointList& outline);
+// Picture areas absorb the text and rule zones inside or mostly under them
+// that are small, thin or sparse, unless the joined area would hold too much
+// text ink or the zone looks like text (not dense and scoring as text). 0 or
+// the code of a failed join or store.
+int ZoneMergeTested(RastImage* aux, RastImage* pictures);
 // Text and rule zones absorb the smaller zones they hold or mostly cover;
 // zones smaller than (x resolution x y resolution) / 600 vanish. 0 or the
 // code of a failed join or store.

@@ -14,18 +14,6 @@ namespace {
 
 constexpr int32_t kKindVerticalRule = 3515, kKindHorizontalRule = 3516;
 constexpr int32_t kTypeSecondText = 3;
-constexpr int32_t kShapeRectangles = 2;
-
-// The handles of an iterator, gathered first, the iterators kept.
-std::vector<int> HandlesOf(int iterator) {
-  std::vector<int> out;
-  RegionIterState saved;
-  RegionIterSave(&saved);
-  RegionIterReset(iterator);
-  for (int h; (h = RegionIterNext(iterator)) > 0;) out.push_back(h);
-  RegionIterRestore(&saved);
-  return out;
-}
 
 void Grow(RastImage* mask, int32_t n) {
   if (!mask) return;
@@ -36,6 +24,16 @@ void Grow(RastImage* mask, int32_t n) {
 }
 
 }  // namespace
+
+std::vector<int> RegionHandlesOf(int iterator) {
+  std::vector<int> out;
+  RegionIterState saved;
+  RegionIterSave(&saved);
+  RegionIterReset(iterator);
+  for (int h; (h = RegionIterNext(iterator)) > 0;) out.push_back(h);
+  RegionIterRestore(&saved);
+  return out;
+}
 
 int ZoneMasksToRegions(const ZoneMaskFlags& flags, ZoneWorkMasks& m, ZoneLabelMap* map) {
   int r = 0;
@@ -66,12 +64,12 @@ int ZoneMasksGrow(const ZoneMaskFlags& flags, ZoneWorkMasks& m, int k) {
 
 void RegionsMarkExisting(std::vector<uint16_t>& table, int n) {
   table.assign(static_cast<size_t>(std::max(n, 0)), 0);
-  for (int h : HandlesOf(kRegionAll))
+  for (int h : RegionHandlesOf(kRegionAll))
     if (h < n) table[static_cast<size_t>(h)] = 1;
 }
 
 void RegionsDeleteUnmarked(const std::vector<uint16_t>& table, int n) {
-  for (int h : HandlesOf(kRegionAll))
+  for (int h : RegionHandlesOf(kRegionAll))
     if (h < n && h < static_cast<int>(table.size()) && table[static_cast<size_t>(h)] == 0)
       RegionDeleteTree(h);
 }
@@ -88,10 +86,10 @@ int ZoneMapDropAbsentRegions(ZoneLabelMap* map) {
     for (int32_t x = 0; x < p->width; ++x)
       if (row[x] != 0 && row[x] <= highest) present[row[x]] = 1;
   }
-  for (int h : HandlesOf(kRegionAll)) {
+  for (int h : RegionHandlesOf(kRegionAll)) {
     const int32_t kind = RegionPropGet(h, kRpKind);
     if (kind == kRegionKindHeaderFooter || kind == kRegionKindPageMask ||
-        RegionPropGet(h, kRpShapeKind) == kShapeRectangles)
+        RegionPropGet(h, kRpShapeKind) == kRegionShapeRectangles)
       continue;
     if (h <= highest && present[static_cast<size_t>(h)]) continue;
     RegionDeleteTree(h);
@@ -102,7 +100,7 @@ int ZoneMapDropAbsentRegions(ZoneLabelMap* map) {
 }
 
 void ZonesDeleteType18() {
-  for (int h : HandlesOf(kRegionKindUserZone))
+  for (int h : RegionHandlesOf(kRegionKindUserZone))
     if (RegionPropGet(h, kRpType) == kRegionTypeProtected) RegionDeleteTree(h);
 }
 

@@ -20,6 +20,8 @@ struct ZoneWorkMasks {
   RastImage* vrules;
   RastImage* pictures;
   RastImage* reverse;
+  RastImage* solid;  // solid blocks
+  RastImage* aux;    // picture segmentation's auxiliary output
 };
 
 // Which masks take part.
@@ -37,6 +39,9 @@ int ZoneMasksToRegions(const ZoneMaskFlags& flags, ZoneWorkMasks& masks, ZoneLab
 // pictures) and the reverse-video mask by a 3k-pixel segment across and
 // then a 3k-pixel line down. 0.
 int ZoneMasksGrow(const ZoneMaskFlags& flags, ZoneWorkMasks& masks, int k);
+// The handles an iterator walks, gathered before the caller changes the
+// registry; every iterator keeps its position.
+std::vector<int> RegionHandlesOf(int iterator);
 // table gets n entries, 1 for every existing region handle below n.
 void RegionsMarkExisting(std::vector<uint16_t>& table, int n);
 // Deletes every region below n whose entry is 0.

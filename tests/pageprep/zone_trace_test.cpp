@@ -346,7 +346,7 @@ TEST_F(ZoneTraceTest, MasksBecomeRegionsOfTheirKindsRulesAndTextOnlyWhereZoningI
                             "................", "................"});
   RastImage* second = MaskOf({"................", "................", "....##..........", "....##..........",
                               "................", "................"});
-  ZoneWorkMasks masks{text, second, rule, nullptr, picture, nullptr};
+  ZoneWorkMasks masks{text, second, rule, nullptr, picture, nullptr, nullptr, nullptr};
   EXPECT_EQ(ZoneMasksToRegions(ZoneMaskFlags{true, true, true, true}, masks, map), 0);
   EXPECT_EQ(BlackPixels(text), 6) << "the second text's pixels leave the text mask";
   std::map<int32_t, int> kinds;
@@ -374,7 +374,7 @@ TEST_F(ZoneTraceTest, GrowingMasksWidensThemByThreePixelsAnAttempt) {
   ASSERT_EQ(StrelBuildAll(), 0);
   mask_ = Bitmap(20, 20);
   SetImagePixel(mask_, 10, 10);
-  ZoneWorkMasks masks{mask_, nullptr, nullptr, nullptr, nullptr, nullptr};
+  ZoneWorkMasks masks{mask_, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   EXPECT_EQ(ZoneMasksGrow(ZoneMaskFlags{false, true, false, false}, masks, 1), 0);
   EXPECT_EQ(BlackPixels(mask_), 9);
   EXPECT_EQ(ZoneMasksGrow(ZoneMaskFlags{false, false, false, false}, masks, 2), 0);

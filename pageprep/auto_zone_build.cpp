@@ -11,6 +11,7 @@
 #include "core/state_vars.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/prep_state.h"
+#include "pageprep/ruled_blocks.h"
 #include "pageprep/zone_map_merge.h"
 #include "pageprep/zone_mask_copies.h"
 #include "pageprep/zone_outline_trace.h"
@@ -33,7 +34,9 @@ constexpr RastMargins kFrame{32, 32, 32, 32};
 
 bool RectangleMode() { return StateVarGet(kStateShapeKind) == kRegionShapeRectangles; }
 
-bool OutlineOf(int h, PointList* o) { return RegionPropsGet(h, 0, nullptr, o) == h && o->points && o->count > 0; }
+bool OutlineOf(int h, PointList* o) {
+  return RegionPropsGet(h, 0, nullptr, o) == h && o->points && o->count > 0;
+}
 
 void Widen(ZoneExtent& e, const RectI16& b) {
   e.x0 = std::min(e.x0, b.left), e.x1 = std::max(e.x1, b.right);
@@ -157,7 +160,8 @@ int AttemptOnMap(const ZoneMaskFlags& flags, ZoneWorkMasks& masks, ZoneLabelMap*
   ZoneMapResetParents();
   if (ZoneMapBuild(masks) != 0) return kAzPassFailed;
   ZonesDeleteType18();
-  for (const int32_t kind : {int32_t{kRegionKindUserZone}, kKindHorizontalRule, kKindVerticalRule, int32_t{kRegionKindPicture}})
+  for (const int32_t kind :
+       {int32_t{kRegionKindUserZone}, kKindHorizontalRule, kKindVerticalRule, int32_t{kRegionKindPicture}})
     if (ZoneMapConvertUserZones(kind) != 0) return kAzPassFailed;
   if (const int r = TraceReverseAndSolid(masks, map)) return r;
   RegionRunsValidMark();
@@ -201,7 +205,8 @@ void AreasRestoreFromMasks() {
     for (int g : RegionHandlesOf(kRegionAll)) {
       PointList go{};
       if (g == m || RegionPropGet(g, kRpType) == kRegionTypeProtected ||
-          RegionPropGet(g, kRpKind) == kRegionKindPageMask || !OutlineOf(g, &go) || !RectsOverlap(go.box, mo.box))
+          RegionPropGet(g, kRpKind) == kRegionKindPageMask || !OutlineOf(g, &go) ||
+          !RectsOverlap(go.box, mo.box))
         continue;
       RectList* rects = RegionRectList(g, true);
       if (!rects) continue;
@@ -235,6 +240,7 @@ int ZoneMapBuild(ZoneWorkMasks& m) {
   if (r == 0) r = ZoneMergeContained();
   if (r == 0) r = ZoneMergeTested(m.aux, m.pictures);
   if (r == 0) r = ZoneMapConvertUserZones(kRegionKindPicture);
+  if (r == 0) r = RuledBlocksBuild();
   if (r == 0) r = ZoneRowsJoin();
   if (r == 0) r = ZoneMergeByKind();
   if (r == 0 && m.hrules && !RastIsBlank(m.hrules) && !PagePrepAltPasses()) r = ZoneMergeNeighbours(map);

@@ -127,11 +127,11 @@ bool ZoneTestLayoutScores(const PointList& outline) {
     runs.runs[k].start = static_cast<uint16_t>(runs.runs[k].start + x0);
     runs.runs[k].end = static_cast<uint16_t>(runs.runs[k].end + x0);
   }
-  const PageImageContext context{page.bits, page.bytesPerRow, page.width, page.rows, page.xResolution,
-                                 page.yResolution};
+  const PageImageContext context{page.bits, page.bytesPerRow, page.width,
+                                 page.rows, page.xResolution, page.yResolution};
   int first = 0, second = 0;
-  ZoneLayoutScores(context, ZoneRunSource{&runs, static_cast<uint16_t>(xs), static_cast<uint16_t>(ys)}, &first,
-                   &second);
+  ZoneLayoutScores(context, ZoneRunSource{&runs, static_cast<uint16_t>(xs), static_cast<uint16_t>(ys)},
+                   &first, &second);
   RunListFree(&runs);
   return first >= kLayoutFirstMin && second >= kLayoutSecondMin;
 }

@@ -76,9 +76,9 @@ class AutoZoneBuildTest : public testbench::StartedEngineTest {
 };
 
 TEST_F(AutoZoneBuildTest, TwoColumnsAndAHeadlineBecomeThreeZonesWithRunListsAndSpecksVanish) {
-  RastImage* text = Mask({{20, 20, 299, 40},      // headline across both columns
-                          {20, 60, 150, 390},     // left column
-                          {170, 60, 299, 390},    // right column, a gutter of 19 cells
+  RastImage* text = Mask({{20, 20, 299, 40},       // headline across both columns
+                          {20, 60, 150, 390},      // left column
+                          {170, 60, 299, 390},     // right column, a gutter of 19 cells
                           {310, 200, 310, 200}});  // a speck
   ZoneWorkMasks masks{text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
   ASSERT_EQ(AutoZoneBuild(ZoneMaskFlags{false, true, false, false}, masks), 0);

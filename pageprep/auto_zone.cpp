@@ -46,9 +46,28 @@ int64_t Overlap(const RectI16& a, const ZoneBox& b) {
   return w > 0 && h > 0 ? w * h : 0;
 }
 
+// The box of the cuts whose middles lie in the zone's box: the zone without
+// the cells that drawing the cuts at the map's scale added; the zone's own
+// box when none does.
+RectI16 CutsBox(const RectI16& zone, const std::vector<ZoneBox>& cuts) {
+  int32_t left = 32767, top = 32767, right = -1, bottom = -1;
+  for (const ZoneBox& c : cuts) {
+    const int32_t mx = (c.left + c.right) / 2, my = (c.top + c.bottom) / 2;
+    if (mx < zone.left || mx > zone.right || my < zone.top || my > zone.bottom) continue;
+    left = std::min(left, c.left), top = std::min(top, c.top);
+    right = std::max(right, c.right), bottom = std::max(bottom, c.bottom);
+  }
+  if (right < 0) return zone;
+  return RectI16{static_cast<int16_t>(std::max<int32_t>(zone.left, left)),
+                 static_cast<int16_t>(std::max<int32_t>(zone.top, top)),
+                 static_cast<int16_t>(std::min<int32_t>(zone.right, right)),
+                 static_cast<int16_t>(std::min<int32_t>(zone.bottom, bottom))};
+}
+
 // Each text zone's place in the reading order is that of the cut it covers
-// most; in rectangle shape mode its outline becomes its box clipped to the
-// page, as a one-rectangle list. False when a region cannot be updated.
+// most; in rectangle shape mode its outline becomes the box of its cuts,
+// clipped to the page, as a one-rectangle list. False when a region cannot
+// be updated.
 bool ZonesFinish(const std::vector<ZoneBox>& cuts, int32_t pageWidth, int32_t pageRows) {
   const bool rectangles = StateVarGet(kStateShapeKind) == kRegionShapeRectangles;
   for (int h : RegionHandlesOf(kRegionKindUserZone)) {
@@ -59,9 +78,10 @@ bool ZonesFinish(const std::vector<ZoneBox>& cuts, int32_t pageWidth, int32_t pa
     for (size_t i = 0; i < cuts.size(); ++i)
       if (const int64_t o = Overlap(outline.box, cuts[i]); o > best)
         best = o, order = static_cast<int32_t>(i);
-    const RectI16 box{std::max<int16_t>(outline.box.left, 0), std::max<int16_t>(outline.box.top, 0),
-                      static_cast<int16_t>(std::min<int32_t>(outline.box.right, pageWidth - 1)),
-                      static_cast<int16_t>(std::min<int32_t>(outline.box.bottom, pageRows - 1))};
+    const RectI16 cut = CutsBox(outline.box, cuts);
+    const RectI16 box{std::max<int16_t>(cut.left, 0), std::max<int16_t>(cut.top, 0),
+                      static_cast<int16_t>(std::min<int32_t>(cut.right, pageWidth - 1)),
+                      static_cast<int16_t>(std::min<int32_t>(cut.bottom, pageRows - 1))};
     PointI16 corners[2] = {{box.left, box.top}, {box.right, box.bottom}};
     const PointList rect{2, box, corners};
     const PropRecord props[2] = {{kRpHostZoneIndex, order, 0, nullptr},

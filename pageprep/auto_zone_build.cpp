@@ -43,25 +43,6 @@ void Widen(ZoneExtent& e, const RectI16& b) {
   e.y0 = std::min(e.y0, b.top), e.y1 = std::max(e.y1, b.bottom);
 }
 
-// Fills the outline into the label map with the value; with grow the map's
-// extents (and for a text zone its zone extents) take the outline's box in.
-int PaintOutline(ZoneLabelMap* map, const PointList& outline, uint16_t value, int32_t kind, bool grow) {
-  RowWriter writer{};
-  if (RowWriterPixmap(&writer, map->labels, value) != 0) return kAzPaintFailed;
-  if (PolygonFillRows(outline.points, outline.count, &writer, map->xShift, map->yShift, 0, 0, map->width,
-                      map->height) != 0)
-    return kAzPaintFailed;
-  if (grow) {
-    const auto clampX = [&](int32_t v) { return static_cast<int16_t>(std::clamp(v, 0, map->width - 1)); };
-    const auto clampY = [&](int32_t v) { return static_cast<int16_t>(std::clamp(v, 0, map->height - 1)); };
-    const RectI16 b{clampX(outline.box.left >> map->xShift), clampY(outline.box.top >> map->yShift),
-                    clampX(outline.box.right >> map->xShift), clampY(outline.box.bottom >> map->yShift)};
-    Widen(map->extent, b);
-    if (kind == kRegionKindUserZone) Widen(map->zoneExtent, b);
-  }
-  return 0;
-}
-
 bool IsUserZone(int32_t kind, int32_t type) {
   return kind == kKindHorizontalRule || kind == kKindVerticalRule ||
          (kind == kRegionKindUserZone && type != kTypeTopBand);
@@ -86,7 +67,8 @@ int PaintAndRemoveZones(ZoneLabelMap* map) {
         RectListDestroy(rects);
       }
     } else if (PointList o{}; OutlineOf(h, &o)) {
-      if ((result = PaintOutline(map, o, allowed ? kZoningAllowed : 0, kRegionKindHeaderFooter, false)) != 0)
+      if ((result = ZoneMapPaintOutline(map, o, allowed ? kZoningAllowed : 0, kRegionKindHeaderFooter,
+                                        false)) != 0)
         break;
     }
     RegionDeleteTree(h);
@@ -104,7 +86,7 @@ int PaintCallerRegions(ZoneLabelMap* map) {
     const bool caller = RegionFlagsTest(h, kRfCallerAdded) > 0 || RegionPropGet(h, kRpType) == kTypeTopBand;
     PointList o{};
     if (!caller || RegionPropGet(h, kRpShapeKind) == kRegionShapeRectangles || !OutlineOf(h, &o)) continue;
-    if (PaintOutline(map, o, static_cast<uint16_t>(h), RegionPropGet(h, kRpKind), true) != 0)
+    if (ZoneMapPaintOutline(map, o, static_cast<uint16_t>(h), RegionPropGet(h, kRpKind), true) != 0)
       return kAzPaintFailed;
     ++map->zoneCount;
     map->highestLabel = std::max<int16_t>(map->highestLabel, static_cast<int16_t>(h));
@@ -170,6 +152,24 @@ int AttemptOnMap(const ZoneMaskFlags& flags, ZoneWorkMasks& masks, ZoneLabelMap*
 }
 
 }  // namespace
+
+int ZoneMapPaintOutline(ZoneLabelMap* map, const PointList& outline, uint16_t value, int32_t kind,
+                        bool grow) {
+  RowWriter writer{};
+  if (RowWriterPixmap(&writer, map->labels, value) != 0) return kAzPaintFailed;
+  if (PolygonFillRows(outline.points, outline.count, &writer, map->xShift, map->yShift, 0, 0, map->width,
+                      map->height) != 0)
+    return kAzPaintFailed;
+  if (grow) {
+    const auto clampX = [&](int32_t v) { return static_cast<int16_t>(std::clamp(v, 0, map->width - 1)); };
+    const auto clampY = [&](int32_t v) { return static_cast<int16_t>(std::clamp(v, 0, map->height - 1)); };
+    const RectI16 b{clampX(outline.box.left >> map->xShift), clampY(outline.box.top >> map->yShift),
+                    clampX(outline.box.right >> map->xShift), clampY(outline.box.bottom >> map->yShift)};
+    Widen(map->extent, b);
+    if (kind == kRegionKindUserZone) Widen(map->zoneExtent, b);
+  }
+  return 0;
+}
 
 int ZoneMapPaintMasks(ZoneLabelMap* map) {
   if (RegionPropGet(kRulesRegion, kRpKind) != kRegionKindPageMask) return 0;

@@ -31,6 +31,10 @@ int AutoZoneBuild(const ZoneMaskFlags& flags, ZoneWorkMasks& masks);
 // each failed attempt's regions and growing the masks by 3, 6, .. 15
 // pixels between them. 0 when the last attempt succeeded, else -800.
 int AutoZoneAttempts(const ZoneMaskFlags& flags, ZoneWorkMasks& masks);
+// Fills the outline into the label map with the value; with grow the map's
+// extents (and for a text zone, kind 3513, its zone extents) take the
+// outline's box in. 0, or -250 when it cannot be painted.
+int ZoneMapPaintOutline(ZoneLabelMap* map, const PointList& outline, uint16_t value, int32_t kind, bool grow);
 // The rule junctions (region 2501's run list) painted as no zone. 0.
 int ZoneMapPaintMasks(ZoneLabelMap* map);
 // In rectangle shape mode picture areas are hidden as mask regions of type

@@ -32,7 +32,8 @@ struct BlockRecord {
 
 std::vector<BlockRecord> RecordsOf(int32_t kind) {
   std::vector<BlockRecord> out;
-  for (const ZoneMergeRecord& r : ZoneMergeRecordsOf({kind})) out.push_back(BlockRecord{r.handle, false, r.outline});
+  for (const ZoneMergeRecord& r : ZoneMergeRecordsOf({kind}))
+    out.push_back(BlockRecord{r.handle, false, r.outline});
   return out;
 }
 
@@ -72,18 +73,22 @@ struct Band {
   int32_t outerLeft, outerRight, innerLeft, innerRight, top, bottom;
 };
 
-BandCensus Census(const BlockRecord& r, const BlockRecord& r2, const Band& b, const std::vector<BlockRecord>& text,
-                  const std::vector<BlockRecord>& vrules, const std::vector<BlockRecord>& areas, const Page& p) {
+BandCensus Census(const BlockRecord& r, const BlockRecord& r2, const Band& b,
+                  const std::vector<BlockRecord>& text, const std::vector<BlockRecord>& vrules,
+                  const std::vector<BlockRecord>& areas, const Page& p) {
   BandCensus c;
   const auto inside = [&](const RectI16& z) {
-    return z.left >= b.outerLeft && z.right >= b.innerLeft && z.right <= b.outerRight && z.left <= b.innerRight;
+    return z.left >= b.outerLeft && z.right >= b.innerLeft && z.right <= b.outerRight &&
+           z.left <= b.innerRight;
   };
   for (const BlockRecord& v : vrules)
-    if (!v.absorbed && inside(v.Box()) && v.Box().bottom >= b.top && v.Box().top <= b.bottom) ++c.verticalRules;
+    if (!v.absorbed && inside(v.Box()) && v.Box().bottom >= b.top && v.Box().top <= b.bottom)
+      ++c.verticalRules;
   for (const std::vector<BlockRecord>* run : {&text, &vrules, &areas})
     for (const BlockRecord& z : *run) {
       const RectI16& zb = z.Box();
-      if (z.absorbed || zb.bottom < r.Box().bottom || zb.top > r2.Box().top || zb.top < b.top || zb.bottom > b.bottom)
+      if (z.absorbed || zb.bottom < r.Box().bottom || zb.top > r2.Box().top || zb.top < b.top ||
+          zb.bottom > b.bottom)
         continue;
       const bool isText = run == &text;
       if (isText && zb.left <= b.innerLeft + p.x / 3 && zb.right >= b.innerRight - p.x / 3) c.blocked = true;
@@ -104,7 +109,8 @@ BandCensus Census(const BlockRecord& r, const BlockRecord& r2, const Band& b, co
 bool RuleCrossesSide(const std::vector<BlockRecord>& hrules, const BlockRecord& r, const BlockRecord& r2,
                      const Band& b, int32_t x) {
   for (const BlockRecord& o : hrules) {
-    if (o.absorbed || &o == &r || &o == &r2 || o.Box().top >= r2.Box().top || o.Box().bottom <= r.Box().bottom)
+    if (o.absorbed || &o == &r || &o == &r2 || o.Box().top >= r2.Box().top ||
+        o.Box().bottom <= r.Box().bottom)
       continue;
     if ((o.Box().left < b.outerLeft - x / 10 && o.Box().right > b.innerLeft) ||
         (o.Box().right > b.outerRight + x / 10 && o.Box().left < b.innerRight))
@@ -128,9 +134,12 @@ int PairRules(std::vector<BlockRecord>& hrules, const std::vector<BlockRecord>& 
           8 * std::abs(b2.left - a.left) >= std::abs(b2.top - a.top) ||
           int64_t{b2.bottom - a.bottom} * r.Width() > a3 || b2.top > a.bottom + d)
         continue;
-      const Band band{std::min(a.left, b2.left) - p.x / 10, std::max(a.right, b2.right) + p.x / 10,
-                      std::max(a.left, b2.left),            std::min(a.right, b2.right),
-                      a.bottom - p.y / 5,                   b2.top + p.y / 5};
+      const Band band{std::min(a.left, b2.left) - p.x / 10,
+                      std::max(a.right, b2.right) + p.x / 10,
+                      std::max(a.left, b2.left),
+                      std::min(a.right, b2.right),
+                      a.bottom - p.y / 5,
+                      b2.top + p.y / 5};
       const BandCensus c = Census(r, r2, band, text, vrules, areas, p);
       if ((!r.joined || b2.top >= a.bottom + 3 * p.y / 2) && c.zones > 0 &&
           c.largestLeft + p.x / 5 < c.smallestRight)
@@ -142,8 +151,9 @@ int PairRules(std::vector<BlockRecord>& hrules, const std::vector<BlockRecord>& 
       if (c.blocked || RuleCrossesSide(hrules, r, r2, band, p.x)) break;
       const int32_t type = RegionPropGet(r.handle, kRpType);
       RegionPropSet(r.handle, kRpKind, kRegionKindUserZone);
-      RegionPropSet(r.handle, kRpType, type == kTypeTableCandidate || c.verticalRules >= 2 ? kTypeTableCandidate
-                                                                                         : kTypeRuledBlock);
+      RegionPropSet(
+          r.handle, kRpType,
+          type == kTypeTableCandidate || c.verticalRules >= 2 ? kTypeTableCandidate : kTypeRuledBlock);
       if (const int e = JoinInto(r, r2)) return e;
       r.joined = true;
     }
@@ -171,16 +181,19 @@ void CellOf(BlockRecord& z, const BlockRecord& r, const std::vector<BlockRecord>
   for (const BlockRecord& z2 : text) {
     const RectI16& b = z2.Box();
     if (&z2 == &z || z2.absorbed || b.top < rb.top || b.bottom > rb.bottom || b.left < rb.left - tx ||
-        b.right < rb.left || b.right > rb.right + tx || b.left > rb.right || b.left >= zb.right || zb.left >= b.right)
+        b.right < rb.left || b.right > rb.right + tx || b.left > rb.right || b.left >= zb.right ||
+        zb.left >= b.right)
       continue;
     const int32_t s = b.top + b.bottom;
     if (s <= zs && b.bottom >= cell.top) cell.top = static_cast<int16_t>(std::min<int32_t>(s / 2, zb.top));
-    if (s >= zs && b.top <= cell.bottom) cell.bottom = static_cast<int16_t>(std::max<int32_t>(s / 2, zb.bottom));
+    if (s >= zs && b.top <= cell.bottom)
+      cell.bottom = static_cast<int16_t>(std::max<int32_t>(s / 2, zb.bottom));
   }
   for (const BlockRecord& v : vrules) {
     const RectI16& b = v.Box();
-    if (v.absorbed || b.bottom <= rb.top || b.top >= rb.bottom || b.left < rb.left - tx || b.right > rb.right + tx ||
-        b.top >= (cell.top + 3 * cell.bottom) / 4 || b.bottom <= (cell.bottom + 3 * cell.top) / 4)
+    if (v.absorbed || b.bottom <= rb.top || b.top >= rb.bottom || b.left < rb.left - tx ||
+        b.right > rb.right + tx || b.top >= (cell.top + 3 * cell.bottom) / 4 ||
+        b.bottom <= (cell.bottom + 3 * cell.top) / 4)
       continue;
     const int32_t m = (b.left + b.right) / 2, vs = b.left + b.right, zm = zb.left + zb.right;
     if (vs <= zm) {

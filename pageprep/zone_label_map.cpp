@@ -202,7 +202,9 @@ int ZoneMapToRegionRuns(ZoneLabelMap* map) {
   for (size_t k = 1; k < lists.size(); ++k) {
     RunList* list = lists[k];
     if (!list) continue;
-    if (RegionPropSetPtr(static_cast<int>(k), kRpRuns, list) <= 0) RunListSlotFree(list);
+    // A list no region took is freed here; one stored belongs to its region.
+    RegionPropSetPtr(static_cast<int>(k), kRpRuns, list);
+    if (RegionPropGetPtr(static_cast<int>(k), kRpRuns) != list) RunListSlotFree(list);
   }
   ZoneLabelMapFreeImage(map);
   return result;

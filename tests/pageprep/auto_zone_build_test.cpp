@@ -178,5 +178,30 @@ TEST_F(AutoZoneBuildTest, AnAttemptOutOfHandlesIsRepeatedOnGrownMasksWithoutItsR
   EXPECT_GT(RegionPropGet(before, kRpKind), 0) << "regions from before zoning stay";
 }
 
+TEST_F(AutoZoneBuildTest, OutlineModePreparationPaintsRegionsInKeyOrderIntoRunLists) {
+  ASSERT_EQ(StateVarSet(kStateShapeKind, 1), 0);
+  const int under = AddBox(kRegionKindUserZone, RectI16{80, 80, 799, 799});
+  const int over = AddBox(kRegionKindUserZone, RectI16{400, 80, 1199, 799});
+  const int header = AddBox(kRegionKindHeaderFooter, RectI16{80, 720, 1199, 799});
+  RegionPropSet(under, kRpOrder, 1);
+  RegionPropSet(over, kRpOrder, 2);
+  RegionPropSet(header, kRpOrder, 3);
+  ASSERT_EQ(ZoneMapPaintRegions(), 0);
+  EXPECT_TRUE(RegionRunsValid());
+  bool owned = true;
+  int shift = -1;
+  const RunList* runs = RegionRunList(under, &owned, &shift);
+  ASSERT_NE(runs, nullptr);
+  EXPECT_FALSE(owned);
+  EXPECT_EQ(shift, 3) << "map rows are eight page rows";
+  EXPECT_EQ(runs->firstRow, 10);
+  EXPECT_EQ(runs->rowCount, 90 - 10) << "the header's rows belong to no region";
+  EXPECT_EQ(runs->runs[0].end, 400 - 1) << "the later region lies over the earlier";
+  EXPECT_EQ(RegionPropGetPtr(header, kRpRuns), nullptr);
+  ASSERT_NE(RegionPropGetPtr(over, kRpRuns), nullptr);
+  EXPECT_EQ(ZoneMapPaintRegions(), 0) << "valid run lists are kept";
+  EXPECT_EQ(RegionRunList(under, &owned, &shift), runs);
+}
+
 }  // namespace
 }  // namespace tvk

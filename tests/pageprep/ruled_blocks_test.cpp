@@ -57,7 +57,8 @@ class RuledBlocksTest : public testbench::StartedEngineTest {
 
 TEST_F(RuledBlocksTest, VerticalRulesBetweenTheZonesMakeATableOfCellsReachingTheRules) {
   Frame();
-  for (int16_t x : {int16_t{102}, int16_t{600}, int16_t{1096}}) Add(kVRule, {x, 504, static_cast<int16_t>(x + 3), 902});
+  for (int16_t x : {int16_t{102}, int16_t{600}, int16_t{1096}})
+    Add(kVRule, {x, 504, static_cast<int16_t>(x + 3), 902});
   ASSERT_EQ(RuledBlocksBuild(), 0);
   EXPECT_TRUE(Gone(bottom_));
   EXPECT_EQ(RegionPropGet(top_, kRpKind), kRegionKindUserZone);

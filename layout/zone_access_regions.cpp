@@ -12,7 +12,6 @@
 #include "core/regions.h"
 #include "layout/layout_hooks.h"
 #include "layout/layout_records.h"
-#include "layout/zone_access_document.h"
 #include "layout/zone_access_fields.h"
 #include "layout/zone_access_regions.h"
 #include "layout/zone_access_table.h"
@@ -621,8 +620,7 @@ int ZoneAccessFill(ZoneAccessTable* table, int flavour) {
   if (!table) return -1;
   if (flavour == kZatDocumentZones) {
     *table = ZoneAccessTable{};
-    ZoneAccessFillDocZones(table);
-    ZoneAccessFillDocTables(table);
+    LayoutHooksGet().fillDocumentZones(table);
     return 0;
   }
   if (flavour != kZatRegions) return -1;

@@ -17,6 +17,7 @@
 #include "core/steps/page_steps.h"
 #include "core/steps/run_steps.h"
 #include "doc/doc_services.h"
+#include "doc/zone_access_document.h"
 #include "lang/lang_services.h"
 #include "layout/layout_hooks.h"
 #include "pageprep/inverted_mask.h"
@@ -73,6 +74,10 @@ void LowerLayerHooksInstall() {
   layout.reshapeToBox = [](int region, const RectI16& box) { return ZoneReshapeToBox(region, box); };
   layout.recognizeRegion = RecognizeRegion;
   layout.pageGeometry = DeclaredPageForLayout;
+  layout.fillDocumentZones = [](ZoneAccessTable* table) {
+    ZoneAccessFillDocZones(table);
+    ZoneAccessFillDocTables(table);
+  };
   LayoutHooksSet(layout);
 }
 

@@ -7,9 +7,9 @@
 #include "core/memory.h"
 #include "core/prop_tables.h"
 #include "doc/doc_model.h"
+#include "doc/zone_access_document.h"
 #include "doc/zone_records.h"
 #include "layout/layout_records.h"
-#include "layout/zone_access_document.h"
 
 namespace tvk {
 

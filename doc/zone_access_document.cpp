@@ -10,8 +10,8 @@
 #include "core/memory.h"
 #include "doc/doc_helpers.h"
 #include "doc/doc_model.h"
+#include "doc/zone_access_document.h"
 #include "doc/zone_records.h"
-#include "layout/zone_access_document.h"
 #include "layout/zone_access_fields.h"
 
 namespace tvk {

@@ -203,11 +203,9 @@ int ZoneMapToRegionRuns(ZoneLabelMap* map) {
   for (size_t k = 1; k < lists.size(); ++k) {
     RunList* list = lists[k];
     if (!list) continue;
-    // Stored only in a live region (the setter answers 0 on success and for
-    // an empty slot); otherwise freed.
-    const int handle = static_cast<int>(k);
-    if (RegionPropsGet(handle, 0, nullptr, nullptr) <= 0 || RegionPropSetPtr(handle, kRpRuns, list) != 0)
-      RunListSlotFree(list);
+    // A list no region took is freed here; one stored belongs to its region.
+    RegionPropSetPtr(static_cast<int>(k), kRpRuns, list);
+    if (RegionPropGetPtr(static_cast<int>(k), kRpRuns) != list) RunListSlotFree(list);
   }
   ZoneLabelMapFreeImage(map);
   return result;

@@ -20,9 +20,13 @@
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/resolution.h"
+#include "pageprep/reverse_video.h"
 #include "pageprep/zone_label_map.h"
+#include "raster/morph.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
+#include "raster/scaled_mask.h"
+#include "raster/strel.h"
 
 namespace tvk {
 namespace {
@@ -195,11 +199,74 @@ bool IsDetectInvertedZone(int h) {
          RegionPropGet(h, kRpInversion) == kDetectInverted;
 }
 
+void WorkFree(int id) { RastFree(&W(id)); }
+
+// The page bits as a bitmap without margins (not owned).
+RastImage* PageView() {
+  const PrepPageImage& page = *g_pipe.page;
+  return RastWrap(page.bytesPerRow * 8, page.rows, kBare, page.bits);
+}
+
+// The reverse-video search, over the zones whose inversion is to be
+// detected when there are user zones, else over the whole page. Found
+// areas are taken out of the page copies; without any the mask is freed.
+int ReverseVideoFind(int* found) {
+  *found = 0;
+  const WorkResolution& w = ResolutionState();
+  RastImage* zones = nullptr;
+  if (RegionKindCount(kRegionKindUserZone) > 0) {
+    zones = RastClone(W(kMaskReverseVideo), false);
+    if (!zones) return kPrepNoMemory;
+    RegionsDrawIf(zones, w.xShift + 1, w.yShift + 1, IsDetectInvertedZone);
+  }
+  RastImage* page = PageView();
+  const ReverseVideoInputs in{
+      page,     W(kWorkCopyL0), W(kWorkSolidL0),          W(kWorkAuxL1),           W(kWorkCopyL1), zones,
+      w.xShift, w.yShift,       g_pipe.page->xResolution, g_pipe.page->yResolution};
+  int r = page ? ReverseVideoSegment(in, W(kMaskReverseVideo)) : kRastNoMemory;
+  RastFree(&page);
+  RastFree(&zones);
+  if (r != 1) {
+    WorkFree(kMaskReverseVideo);
+    return r < 0 ? RastResult(r) : kPrepOk;
+  }
+  *found = 1;
+  RastImage* m2 = RastClone(W(kWorkCopyL2), false);
+  r = m2 ? RastReduce2(W(kMaskReverseVideo), m2, 1, kConvert) : kRastNoMemory;
+  if (r == 0) {
+    RastOp(m2, W(kWorkCopyL2), kRastOpAndNot);
+    RastOp(m2, W(kWorkSolidL2), kRastOpAndNot);
+    r = RastExpand2(W(kMaskReverseVideo), W(kWorkL0), kConvert);
+  }
+  if (r == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  RastFree(&m2);
+  return RastResult(r);
+}
+
+// The page inverted inside the eroded reverse-video mask and cleared under
+// the ring between the eroded and the whole mask; zones whose inversion was
+// to be detected are then read as they now stand.
+int ReverseVideoApply() {
+  const WorkResolution& w = ResolutionState();
+  RastImage* mask = W(kMaskReverseVideo);
+  RastImage* eroded = RastClone(mask, false);
+  RastImage* page = PageView();
+  int r = eroded && page ? MorphErode(mask, eroded, StrelGetStd(1)) : kRastNoMemory;
+  if (r == 0) {
+    RastOp(eroded, mask, kRastOpAndNot);
+    RastApplyScaledMask(page, eroded, w.xShift + 1, w.yShift + 1, true, RowWordsXor, nullptr);
+    RastApplyScaledMask(page, mask, w.xShift + 1, w.yShift + 1, true, RowWordsAndNot, nullptr);
+    RastOp(eroded, mask, kRastOpOr);
+    RegionsPropSetIf(IsDetectInvertedZone, kRpInversion, 0);
+  }
+  RastFree(&page);
+  RastFree(&eroded);
+  return RastResult(r);
+}
+
 // Region 2501 of the rule junctions: deleted, and made again only where a
 // vertical rule touches a horizontal one (no rule masks yet: never).
 void RulesRegionCreate() { RegionDeleteTree(kRulesRegion); }
-
-void WorkFree(int id) { RastFree(&W(id)); }
 
 // The level-1 copy of PageCopyL0 into PageCopyL1 (threshold 1).
 int CopyL1Rebuild() { return RastResult(RastReduce2(W(kWorkCopyL0), W(kWorkCopyL1), 1, kConvert)); }
@@ -288,12 +355,24 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     result = CopyL1Rebuild();
     if (result == kPrepOk) result = InvertedMaskAddZones(W(kWorkCopyL1));
   }
-  // The reverse-video search is not built: its mask stays blank.
-  WorkFree(kMaskReverseVideo);
+  // Without user zones the whole page is searched for reverse video, also
+  // by automatic zoning, which then zones the page inverted in place.
+  const bool searchReverse = (flags & (kPrepReverseVideo | kPrepZoning)) &&
+                             ((flags & kPrepZoning) || inv2 > 0 || RegionKindCount(kRegionKindUserZone) == 0);
+  int reverseFound = 0;
+  if (result == kPrepOk && searchReverse) {
+    result = CopyL1Rebuild();
+    if (result == kPrepOk) result = ReverseVideoFind(&reverseFound);
+    PipelineCheckpoint();
+    if (result == kPrepOk && W(kMaskReverseVideo) && InvertedMaskGet())
+      result = InvertedMaskAddBitmap(W(kMaskReverseVideo));
+  } else {
+    WorkFree(kMaskReverseVideo);
+  }
   WorkFree(kWorkSolidL0);
   WorkFree(kWorkAuxL1);
   PipelineCheckpoint();
-  if (reverseVideoOnly || result != kPrepOk) return PipelineEnd(result);
+  if ((reverseVideoOnly && !reverseFound) || result != kPrepOk) return PipelineEnd(result);
   PipelineCheckpoint();
   int pictures = 0;
   result = PicturesFind(flags, &pictures);
@@ -313,6 +392,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   }
   RulesRegionCreate();
   PipelineCheckpoint();
+  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();

@@ -47,4 +47,10 @@ int RegionsCountIf(RegionPredicate predicate) {
   return n;
 }
 
+void RegionsPropSetIf(RegionPredicate predicate, int id, int32_t value) {
+  EveryRegion([&](int r) {
+    if (predicate(r)) RegionPropSet(r, id, value);
+  });
+}
+
 }  // namespace tvk

@@ -62,7 +62,7 @@ void LowerLayerHooksInstall() {
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
   PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest, RegionRectList, PageMasksGet, ZoneMapShiftXAt,
-                         ZoneMapShiftYAt});
+                         ZoneMapShiftYAt, RuleSegmentAddAt});
   BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
   layout.recognizeRegion = RecognizeRegion;

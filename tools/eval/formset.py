@@ -10,7 +10,8 @@ without ink between them) and rules are drawn in:
   line), with a short vertical tick at either end;
 - "boxes": every line framed by a box a little larger than its ink;
 - "table": a ruled table, a horizontal rule under every line across the
-  column touching its descenders, and vertical rules at both sides.
+  column touching its descenders, and vertical rules at both sides joining
+  them.
 Every page has a companion with the same text and no rules (NAME-plain.pbm);
 the rules carry no text, so the truth of both is the text's. Families come
 from the dev and test tiers, at 200 and 300 dpi.
@@ -139,10 +140,10 @@ def draw_rules(page, kind, dpi, rng):
             page.fill(x0, y0, x0 + t - 1, y1 + t - 1)
             page.fill(x1 - t + 1, y0, x1, y1 + t - 1)
         elif kind == "table":
-            page.fill(left - pad, base + 1, right + pad, base + t)
+            page.fill(left - pad, bottom + 1, right + pad, bottom + t)
     if kind == "table":
         top = lines[0][0] - pad
-        bottom = lines[-1][2] + t
+        bottom = lines[-1][1] + t
         page.fill(left - pad, top, right + pad, top + t - 1)
         page.fill(left - pad, top, left - pad + t - 1, bottom)
         page.fill(right + pad - t + 1, top, right + pad, bottom)

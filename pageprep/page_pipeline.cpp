@@ -21,6 +21,7 @@
 #include "pageprep/region_draw.h"
 #include "pageprep/resolution.h"
 #include "pageprep/reverse_video.h"
+#include "pageprep/rule_masks.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/morph.h"
 #include "raster/rast_ops.h"
@@ -37,7 +38,6 @@ constexpr int32_t kBandRows = 512;
 constexpr int kConvert = 1;  // reductions put bitmaps into the library's order and back
 constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
-constexpr int kRulesRegion = 2501;
 constexpr int32_t kDetectInverted = 2;
 
 const char* const kWorkNames[kPrepWorkCount] = {
@@ -264,10 +264,6 @@ int ReverseVideoApply() {
   return RastResult(r);
 }
 
-// Region 2501 of the rule junctions: deleted, and made again only where a
-// vertical rule touches a horizontal one (no rule masks yet: never).
-void RulesRegionCreate() { RegionDeleteTree(kRulesRegion); }
-
 // The level-1 copy of PageCopyL0 into PageCopyL1 (threshold 1).
 int CopyL1Rebuild() { return RastResult(RastReduce2(W(kWorkCopyL0), W(kWorkCopyL1), 1, kConvert)); }
 
@@ -280,6 +276,40 @@ int PicturesFind(uint32_t flags, int* pictures) {
   const int e = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
   if (e == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
   return RastResult(e);
+}
+
+// The rule masks, kept out of the zones read inverted and, with pictures,
+// out of the pictures; the pictures (WorkL0 was the passes' scratch) and
+// then the rules are taken out of PageCopyL0.
+int RulesFind(int pictures) {
+  bool hasH = false, hasV = false;
+  int r = PagePassRuleMasks(W(kWorkCopyL0), W(kWorkL0), W(kMaskHRule), W(kMaskVRule), &hasH, &hasV);
+  if (r != 0) return RastResult(r);
+  if (RegionsCountIf(IsInvertedRegion) > 0) {
+    const WorkResolution& w = ResolutionState();
+    RastImage* zones = RastClone(W(kMaskHRule), false);
+    if (!zones) return kPrepNoMemory;
+    RegionsDrawIf(zones, w.xShift + 1, w.yShift + 1, IsInvertedRegion);
+    RastOp(zones, W(kMaskHRule), kRastOpAndNot);
+    RastOp(zones, W(kMaskVRule), kRastOpAndNot);
+    RastFree(&zones);
+  }
+  if (pictures) {
+    r = RuleMasksClearPictures(W(kMaskVRule), W(kMaskHRule), W(kMaskPicture));
+    if (r == 0) r = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
+    if (r != 0) return RastResult(r);
+    RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  }
+  if (hasV) {
+    const WorkResolution& w = ResolutionState();
+    RastImage* page = PageView();
+    r = page ? VerticalRulesVerify(page, W(kWorkCopyL0), W(kMaskVRule), W(kMaskHRule), w.xShift + 1,
+                                   w.yShift + 1, g_pipe.page->yResolution)
+             : kRastNoMemory;
+    RastFree(&page);
+    if (r != 0) return RastResult(r);
+  }
+  return RastResult(RuleMasksApply(W(kWorkCopyL0), W(kWorkL0), W(kMaskVRule), W(kMaskHRule)));
 }
 
 // Regions 2502 (from the auxiliary output, blank without picture
@@ -377,7 +407,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   int pictures = 0;
   result = PicturesFind(flags, &pictures);
   PipelineCheckpoint();
-  // Rule passes are not built: their masks stay blank.
+  if (result == kPrepOk) result = RulesFind(pictures);
   if (mode == kPrepModeOrientOnly || (flags & (kPrepOrientTest | kPrepOrientTurn))) {
     int turned = 0;
     const int oriented = OrientDetect(W(kWorkCopyL0), &turned);
@@ -390,7 +420,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  RulesRegionCreate();
+  if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule)); result == kPrepOk) result = r;
   PipelineCheckpoint();
   if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;

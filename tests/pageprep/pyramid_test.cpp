@@ -55,12 +55,14 @@ Bits ImageBits(const RastImage* r) {
 
 struct Captured {
   Bits level[kPrepWorkCount];
+  Bits finalCopyL0;  // PageCopyL0 at the end, the rules taken out
 };
 
 void Capture(int stage, void* argument) {
   auto* c = static_cast<Captured*>(argument);
   for (int id = 0; id < kPrepWorkCount; ++id)
     if (RastImage* r = PrepWorkGet(id); r && (stage == 0 || id == kWorkCopyL1)) c->level[id] = ImageBits(r);
+  if (RastImage* r = PrepWorkGet(kWorkCopyL0); r && stage == 1) c->finalCopyL0 = ImageBits(r);
 }
 
 // The whole page (rows rounded up to 32) as one bitmap.
@@ -130,12 +132,18 @@ TEST_F(Pyramid, EveryLevelEqualsTheWholePageReduction) {
     }
     RastReduce4(c0, c2, light1, light2, 1);
     RastReduce4(c0, s2, strict1, 4, 1);
-    RastReduce2(c0, c1, 1, 1);
     EXPECT_EQ(got.level[kWorkCopyL0], ImageBits(c0));
     EXPECT_EQ(got.level[kWorkSolidL0], ImageBits(s0));
     EXPECT_EQ(got.level[kWorkAuxL1], ImageBits(a1));
     EXPECT_EQ(got.level[kWorkCopyL2], ImageBits(c2));
     EXPECT_EQ(got.level[kWorkSolidL2], ImageBits(s2));
+    // The level-1 copy is made from the finest copy once the rules left it.
+    RastImage* final0 = RastClone(c0, false);
+    for (int32_t y = 0; y < h0; ++y)
+      for (int32_t x = 0; x < w0; ++x)
+        if (got.finalCopyL0[y][x]) RastSetPixel(final0, x + 32, y + 32, 1);
+    RastReduce2(final0, c1, 1, 1);
+    RastFree(&final0);
     EXPECT_EQ(got.level[kWorkCopyL1], ImageBits(c1));
 
     // Naive reference of the finest copy: a cell is black when any page

@@ -13,6 +13,10 @@ Reverse-video pages put a shorter column above a black box with white text
 (rendered inverted by tarvisk-pagegen) under it. Their text companion holds
 the column and their picture companion the box, each with its own truth;
 the page's truth is the column's followed by the box's.
+
+Heading pages put one line in large type (24 to 48 pt) above a column of
+body text and no picture: their picture companion is the heading alone,
+which is text and scored as such, and their text companion the column.
 """
 import math
 import os
@@ -34,6 +38,10 @@ REVERSE_BOX_INCHES = (6.5, 1.75)  # the black box, at the left margin
 REVERSE_BOX_TOP = 7.75
 REVERSE_POINTS = (11, 12, 14, 16)
 REVERSE_CHARS = 160
+HEADING_SEED = SEED + 2  # heading pages are planned apart too
+HEADING_POINTS = (24, 32, 40, 48)
+HEADING_CHARS = 24
+HEADING_TOP_INCHES = 0.75
 
 
 @dataclass
@@ -70,6 +78,16 @@ def plan(rows, prose, seed=SEED):
             pages.append(MixedPage(f"mixed-{tier}-{n:02d}-{evalset._slug(family)}-reverse", tier, family, path,
                                    rng.choice(evalset.POINTS), "reverse", evalset._text(rng, prose),
                                    box_points=rng.choice(REVERSE_POINTS), box_paragraph=box[0] if box else 0))
+    rng = random.Random(HEADING_SEED)
+    for tier in evalset.EVAL_TIERS:
+        faces = evalset.regular_faces(rows, tier)
+        for k in range(2):
+            family, path = rng.choice(faces)
+            n = len(pages) + 1
+            heading = [i for i in evalset._text(rng, prose) if len(prose[i]) >= HEADING_CHARS][:1]
+            pages.append(MixedPage(f"mixed-{tier}-{n:02d}-{evalset._slug(family)}-heading", tier, family, path,
+                                   rng.choice(evalset.POINTS), "heading", evalset._text(rng, prose),
+                                   box_points=rng.choice(HEADING_POINTS), box_paragraph=heading[0] if heading else 0))
     return pages
 
 
@@ -218,11 +236,46 @@ def render_reverse(pagegen, page, prose, out_dir):
     return None
 
 
+def render_heading(pagegen, page, prose, out_dir):
+    """A heading line in large type above a column; the truths NAME-text.txt and NAME-picture.txt too."""
+    base = os.path.join(out_dir, page.name)
+    with open(base + ".para", "w", encoding="utf-8") as f:
+        f.write("".join(prose[i] + "\n" for i in page.paragraphs))
+    with open(base + ".box.para", "w", encoding="utf-8") as f:
+        f.write(_short_text(prose[page.box_paragraph], HEADING_CHARS) + "\n")
+    heading_inches = round(2 * 1.3 * page.box_points / 72 + 0.5, 2)  # room for two lines
+    err = _pagegen(pagegen, (7.5, heading_inches), 0.25, page.font, page.box_points, base + ".box.para",
+                   base + "-picture.txt", base + ".box.pbm")
+    column_inches = (7.5, round(PAGE_INCHES[1] - HEADING_TOP_INCHES - heading_inches - 0.5, 2))
+    err = err or _pagegen(pagegen, column_inches, 0.25, page.font, page.points, base + ".para", base + "-text.txt",
+                          base + ".column.pbm")
+    if err:
+        return f"{page.name}: {err}"
+    width, rows = round(PAGE_INCHES[0] * DPI), round(PAGE_INCHES[1] * DPI)
+    stride = (width + 7) // 8
+    text, picture = bytearray(stride * rows), bytearray(stride * rows)
+    top = round(HEADING_TOP_INCHES * DPI)
+    _paste(picture, stride, rows, base + ".box.pbm", 3 * DPI // 4, top)
+    _paste(text, stride, rows, base + ".column.pbm", 3 * DPI // 4, top + round(heading_inches * DPI))
+    write_pbm(base + "-text.pbm", width, rows, text)
+    write_pbm(base + "-picture.pbm", width, rows, picture)
+    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
+    with open(base + "-picture.txt", encoding="utf-8") as f, open(base + "-text.txt", encoding="utf-8") as g:
+        truth = f.read().rstrip("\n") + "\n" + g.read()
+    with open(base + ".txt", "w", encoding="utf-8") as f:
+        f.write(truth)
+    for tmp in (".column.pbm", ".box.pbm"):
+        os.remove(base + tmp)
+    return None
+
+
 def render(pagegen, page, prose, out_dir):
     """Writes NAME.pbm (text and picture), NAME-text.pbm, NAME-picture.pbm and the truth NAME.txt;
     answers an error text or None."""
     if page.picture == "reverse":
         return render_reverse(pagegen, page, prose, out_dir)
+    if page.picture == "heading":
+        return render_heading(pagegen, page, prose, out_dir)
     base = os.path.join(out_dir, page.name)
     with open(base + ".para", "w", encoding="utf-8") as f:
         f.write("".join(prose[i] + "\n" for i in page.paragraphs))

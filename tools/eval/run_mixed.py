@@ -34,10 +34,11 @@ def read_truth(path, default):
 
 def measure(run, page, base, truth):
     """(accuracy with picture, accuracy of the text alone, % characters read on the picture alone,
-    seconds, peak MB, status, accuracy of the reverse-video box alone or None) for one engine. On a
-    reverse-video page the box is text: it is scored against its own truth instead of counted as stray."""
+    seconds, peak MB, status, accuracy of the reverse-video box or the heading alone, or None) for one
+    engine. On a reverse-video or heading page the picture companion is text: it is scored against its
+    own truth instead of counted as stray."""
     full, alone, picture = run(base + ".pbm"), run(base + "-text.pbm"), run(base + "-picture.pbm")
-    reverse = page.picture == "reverse"
+    reverse = page.picture in ("reverse", "heading")
     box = accuracy(read_truth(base + "-picture.txt", ""), picture.text) if reverse else None
     stray = 0 if reverse else len("".join(picture.text.split()))
     chars = len("".join(truth.split()))
@@ -81,10 +82,11 @@ def main():
     lines = ["# Mixed-content set", "",
              f"{len(pages)} pages at {mixedset.DPI} dpi (seed {mixedset.SEED}): a text column beside a picture. "
              "\"with\" and \"alone\": character accuracy of the page and of its text alone; \"in picture\": "
-             "characters read on the picture alone, % of the page's characters; \"reverse\": character "
-             "accuracy of a reverse-video box (white text on black) read alone.", "",
-             "| page | tier | picture | ours with | ours alone | ours in picture | ours reverse | s | MB |"
-             + (" tess with | tess alone | tess in picture | tess reverse |" if tesseract else ""),
+             "characters read on the picture alone, % of the page's characters; \"box\": character "
+             "accuracy of a reverse-video box (white text on black) or of a heading in large type read "
+             "alone.", "",
+             "| page | tier | picture | ours with | ours alone | ours in picture | ours box | s | MB |"
+             + (" tess with | tess alone | tess in picture | tess box |" if tesseract else ""),
              "|---|---|---|---|---|---|---|---|---|" + ("---|---|---|---|" if tesseract else "")]
 
     def rev(m):

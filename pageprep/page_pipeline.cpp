@@ -39,6 +39,7 @@ constexpr int kConvert = 1;  // reductions put bitmaps into the library's order 
 constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
 constexpr int32_t kDetectInverted = 2;
+constexpr int kRuleComponentsThin = 50;
 
 const char* const kWorkNames[kPrepWorkCount] = {
     "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
@@ -57,6 +58,7 @@ struct Pipeline {
   const PrepPageImage* page = nullptr;
   PrepWorkObserver observer = nullptr;
   void* observerArgument = nullptr;
+  bool hasH = false, hasV = false;  // the rule masks hold rules
 } g_pipe;
 
 RastImage*& W(int id) { return g_pipe.work[id]; }
@@ -181,6 +183,7 @@ int PagePyramidAlloc(const PrepPageImage& page) {
 
 int PagePyramidBuild(const PrepPageImage& page) {
   g_pipe.page = &page;
+  g_pipe.hasH = g_pipe.hasV = false;
   g_pipe.pair = PairOf(ResolutionState());
   int32_t mapXShift = 0;
   ResolutionReduction(&mapXShift, &g_pipe.mapYShift);
@@ -282,7 +285,8 @@ int PicturesFind(uint32_t flags, int* pictures) {
 // out of the pictures; the pictures (WorkL0 was the passes' scratch) and
 // then the rules are taken out of PageCopyL0.
 int RulesFind(int pictures) {
-  bool hasH = false, hasV = false;
+  bool& hasH = g_pipe.hasH;
+  bool& hasV = g_pipe.hasV;
   int r = PagePassRuleMasks(W(kWorkCopyL0), W(kWorkL0), W(kMaskHRule), W(kMaskVRule), &hasH, &hasV);
   if (r != 0) return RastResult(r);
   if (RegionsCountIf(IsInvertedRegion) > 0) {
@@ -308,6 +312,7 @@ int RulesFind(int pictures) {
              : kRastNoMemory;
     RastFree(&page);
     if (r != 0) return RastResult(r);
+    hasV = !RastIsBlank(W(kMaskVRule));
   }
   return RastResult(RuleMasksApply(W(kWorkCopyL0), W(kWorkL0), W(kMaskVRule), W(kMaskHRule)));
 }
@@ -320,6 +325,52 @@ int MaskRegionsMake() {
   const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
   RastFree(&auxOut);
   return r;
+}
+
+// Blobs of a rule mask thicker than a rule: closed across by `close` and
+// opened by 8 along `vertical` or the other way; taken out of the mask into
+// kept. 0 or a raster result.
+int RuleBlobsTake(RastImage* mask, bool vertical, RastImage* kept) {
+  RastImage* a = RastClone(mask, false);
+  RastImage* b = a ? RastClone(mask, false) : nullptr;
+  int r = b ? 0 : kRastNoMemory;
+  if (r == 0) r = vertical ? MorphCloseLine(mask, a, 3) : MorphCloseN(mask, a, 4);
+  if (r == 0) r = vertical ? MorphOpenLine(a, b, 8) : MorphOpenN(a, b, 8);
+  if (r == 0) {
+    RastOp(b, mask, kRastOpAndNot);
+    RastOp(b, kept, kRastOpOr);
+  }
+  RastFree(&b);
+  RastFree(&a);
+  return r;
+}
+
+// The ruling-line boxes; with more than 50 rule components the blobs
+// thicker than rules leave the masks for the auxiliary and picture masks
+// and the boxes are made again.
+int RuleBoxesMake() {
+  const WorkResolution& w = ResolutionState();
+  const int32_t sx = w.xShift + 1, sy = w.yShift + 1;
+  const int32_t xdpi = g_pipe.page->xResolution, ydpi = g_pipe.page->yResolution;
+  RastImage* page = PageView();
+  if (!page) return kPrepNoMemory;
+  RastImage *v = W(kMaskVRule), *h = W(kMaskHRule);
+  int n = RuleBoxesBuild(page, v, h, g_pipe.hasV, g_pipe.hasH, sx, sy, xdpi, ydpi);
+  int r = n < 0 ? kRastNoMemory : 0;
+  if (r == 0 && n > kRuleComponentsThin && v) {
+    RastImage* kept = RastClone(v, false);
+    r = kept ? RuleBlobsTake(v, false, kept) : kRastNoMemory;
+    if (r == 0 && h) r = RuleBlobsTake(h, true, kept);
+    if (r == 0) {
+      n = RuleBoxesBuild(page, v, h, !RastIsBlank(v), h && !RastIsBlank(h), sx, sy, xdpi, ydpi);
+      if (n < 0) r = kRastNoMemory;
+      for (int id : {kMaskAux, kMaskPicture})
+        if (W(id)) RastOp(kept, W(id), kRastOpOr);
+    }
+    RastFree(&kept);
+  }
+  RastFree(&page);
+  return RastResult(r);
 }
 
 int PipelineEnd(int result) {
@@ -424,6 +475,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   PipelineCheckpoint();
   if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
+  if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
   if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);

@@ -26,9 +26,9 @@ constexpr int kConvert = 1;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
 constexpr int kColumnRuns = 5, kRowRuns = 6;
 constexpr int kSquare5 = 3;
-constexpr int32_t kRuleLength = 5;    // the shortest horizontal rule at an eighth of the width
-constexpr int32_t kRuleHeight = 16;   // the shortest vertical rule at a quarter of the height
-constexpr int32_t kMaxLine = 39;      // the longest vertical line element
+constexpr int32_t kRuleLength = 5;   // the shortest horizontal rule at an eighth of the width
+constexpr int32_t kRuleHeight = 16;  // the shortest vertical rule at a quarter of the height
+constexpr int32_t kMaxLine = 39;     // the longest vertical line element
 
 using Bmp = OwnedBitmap;
 
@@ -114,7 +114,8 @@ int RulesJoin(RastImage* p, RastImage* w, RastImage* q, RastImage* h, RastImage*
   RastOp(h, b, kRastOpAnd);
   Bmp aside(RastClone(v, false));
   if (!aside || (e = SeedFill(b, v, aside, kSeedFill8)) != 0) return aside ? e : kRastNoMemory;
-  Bmp r1(Sized(v->width, v->height / 2)), r2(Sized(v->width, v->height / 4)), r3(Sized(v->width, v->height / 4));
+  Bmp r1(Sized(v->width, v->height / 2)), r2(Sized(v->width, v->height / 4)),
+      r3(Sized(v->width, v->height / 4));
   if (!r1 || !r2 || !r3) return kRastNoMemory;
   e = RastReduceRowPairs(v, r1, kRastOpAnd);
   if (e == 0) e = RastReduceRowPairs(r1, r2, kRastOpAnd);

@@ -34,6 +34,13 @@ int VerticalRulesVerify(RastImage* page, RastImage* copyL0, RastImage* vRules, R
 // raster result.
 int RuleMasksClearPictures(RastImage* vRules, RastImage* hRules, RastImage* pictures);
 
+// The ruling-line boxes of both masks (page at full resolution, the masks
+// 2^sx x 2^sy page pixels a cell, the page's resolution): the arrays are
+// made anew, one box per mask component. The number of components of both
+// masks, or -1 when memory fails (the arrays are then partly filled).
+int RuleBoxesBuild(RastImage* page, RastImage* vRules, RastImage* hRules, bool hasV, bool hasH, int32_t sx,
+                   int32_t sy, int32_t xdpi, int32_t ydpi);
+
 // Both rule masks, expanded to level 0, are written into workL0 and taken
 // out of copyL0. 0 or a raster result.
 int RuleMasksApply(RastImage* copyL0, RastImage* workL0, const RastImage* vRules, const RastImage* hRules);

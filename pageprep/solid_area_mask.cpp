@@ -53,8 +53,9 @@ RastImage* SolidAreaMask(RastImage* copyL0) {
   if (!BlocksDraw(a4, drawn, rx, ry) || RastIsBlank(drawn)) return nullptr;
   Bmp d1(RastClone(d, false)), d2(RastClone(d, false)), d3(RastClone(d, false)), d4(RastClone(d, false));
   if (!d1 || !d2 || !d3 || !d4 || RastReduce2(drawn, d, 4, kConvert) != 0) return nullptr;
-  if (MorphOpenLine(d, d1, std::clamp(ry / 15, 1, kMaxLine)) != 0 || MorphOpenN(d1, d2, std::max(1, rx / 40)) != 0 ||
-      MorphCloseN(d2, d3, std::max(1, rx / 5)) != 0 || MorphOpenN(d3, d4, std::max(1, rx / 8)) != 0)
+  if (MorphOpenLine(d, d1, std::clamp(ry / 15, 1, kMaxLine)) != 0 ||
+      MorphOpenN(d1, d2, std::max(1, rx / 40)) != 0 || MorphCloseN(d2, d3, std::max(1, rx / 5)) != 0 ||
+      MorphOpenN(d3, d4, std::max(1, rx / 8)) != 0)
     return nullptr;
   // F: the ink under the blocks; R: the ink components reached from them.
   Bmp grown(RastClone(a1, false)), r(RastClone(a1, false));

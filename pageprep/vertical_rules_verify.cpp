@@ -33,7 +33,8 @@ int32_t Line(int32_t n) { return std::clamp(n, 1, kMaxLine); }
 int WhiteCorridors(RastImage* copyL0, RastImage* hRules, RastImage* out) {
   const int32_t rx = ResolutionState().xDpi, ry = ResolutionState().yDpi;
   const int32_t a = std::max(1, rx / 15), b = std::max(1, rx / 37), c = Line(ry / 7);
-  Bmp w(RastClone(copyL0, false)), t(RastClone(copyL0, false)), h(RastCreate(copyL0->width / 2, copyL0->height, kFrame));
+  Bmp w(RastClone(copyL0, false)), t(RastClone(copyL0, false)),
+      h(RastCreate(copyL0->width / 2, copyL0->height, kFrame));
   if (!w || !t || !h) return kRastNoMemory;
   int e = RastExpand2(hRules, t, kConvert);
   if (e != 0) return e;

@@ -1,6 +1,7 @@
 // The rule masks of the pipeline on a 300-dpi page, counted against the
 // drawn rules scaled to the masks' level: a long rule of either direction is
-// covered and taken out of the finest page copy; letter-sized strokes give
+// covered, taken out of the finest page copy and kept as a ruling box of
+// its place and thickness; letter-sized strokes give
 // no rule; lines of strokes boxed in touching frames keep the frames' sides
 // and hardly any column of strokes as vertical rules, and such a page is
 // not taken for a turned one.
@@ -8,9 +9,10 @@
 
 #include <vector>
 
-#include "pageprep/page_pipeline.h"
 #include "core/state_vars.h"
+#include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
+#include "pageprep/rule_boxes.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -125,6 +127,22 @@ TEST_F(RuleMasks, LongRulesAreFoundAndTakenOutOfThePageCopy) {
   EXPECT_EQ(Count(m.copy0, hCore, 4).black + Count(m.copy0, vCore, 4).black, 0)
       << "the rules left the finest page copy";
   EXPECT_GT(Count(m.copy0, {200, 300, 1800, 1400}, 4).black, 0) << "the strokes stay";
+
+  // One ruling box each, measured on the page: its row or column within a
+  // pixel of the rule's middle, its thickness the rule's, its ends within a
+  // mask cell of the rule's.
+  ASSERT_EQ(RuleBoxFilledH(), 1);
+  ASSERT_EQ(RuleBoxFilledV(), 1);
+  const RuleBox* h0 = RuleBoxFirstH();
+  const RuleBox* v0 = RuleBoxFirstV();
+  EXPECT_NEAR(h0->y0, (hRule.top + hRule.bottom - 1) / 2, 1);
+  EXPECT_EQ(h0->thickness, hRule.bottom - hRule.top);
+  EXPECT_NEAR(h0->x0, hRule.left, kCell);
+  EXPECT_NEAR(h0->x1, hRule.right - 1, kCell);
+  EXPECT_NEAR(v0->x0, (vRule.left + vRule.right - 1) / 2, 1);
+  EXPECT_EQ(v0->thickness, vRule.right - vRule.left);
+  EXPECT_NEAR(v0->y0, vRule.top, kCell);
+  EXPECT_NEAR(v0->y1, vRule.bottom - 1, kCell);
 }
 
 TEST_F(RuleMasks, StrokesAloneGiveNoRules) {
@@ -132,6 +150,7 @@ TEST_F(RuleMasks, StrokesAloneGiveNoRules) {
   for (int32_t top = 300; top < 2100; top += 50) page.StrokeLine(200, 2200, top);
   const Masks m = Prepare(page);
   EXPECT_EQ(Total(m.h) + Total(m.v), 0);
+  EXPECT_EQ(RuleBoxFilledH() + RuleBoxFilledV(), 0);
 }
 
 // Lines of strokes, each in a frame 3 px thick that touches the frames above

@@ -6,7 +6,9 @@ over the compile commands the build writes (compile_commands.json).
 Usage: check_complexity.py [--build DIR] [--threshold N] [--jobs N] [FOLDER...]
 The folders default to the engine's (those of the layer map) and the
 command-line host. Exit status 0 when no function is above the threshold,
-1 otherwise (or when clang-tidy cannot run).
+1 otherwise (or when clang-tidy cannot run). The build's test
+complexity.engine_functions runs it with the threshold 40, so make check
+holds every function to it.
 """
 import argparse
 import json

@@ -253,7 +253,7 @@ void GridMatchInit();
 // Per recognition run: clears the exact-repeat statistics.
 void GridMatchPageReset();
 // Adds the labels of the chunk's nearest dictionary entries as readings
-// (source 0x10, linked to their entry); floor is the lowest confidence a
+// (kSourceDictionary, linked to their entry); floor is the lowest confidence a
 // reading gets. The highest confidence added, 0 when nothing matched.
 int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode);
 // True when the reading's dictionary entry has a label of its text and

@@ -35,7 +35,7 @@ void ConfSampleReceiverSet(ConfSampleReceiver receiver, void* argument);
 
 // 1 when a chunk of the word is doubtful: no readings, a placeholder while
 // the lexicon result is not negative, or a calibrated best reading at or
-// below setting 11 (chunk flag 0x2000 set, else cleared). A doubtful word's
+// below setting 11 (kChunkRescoreMode1 set, else cleared). A doubtful word's
 // readings take their calibrated confidences. Setting 11 at 0: never.
 int WordDoubtTest(WordChunk* word);
 

@@ -15,7 +15,7 @@ struct WordChunk;
 // statistic and the row window (half an inch off the top and bottom of a
 // page taller than two inches) are taken for the current page.
 void UpDownReset();
-// The pipeline step; sets pipeline flag 0x40 and never replaces the word.
+// The pipeline step; sets kPipeTurnTested and never replaces the word.
 void UpDownTest(WordChunk** word, int mode);
 // Orientation-telling characters read with confidence 351 or more, less
 // half the unread chunks (never below 0); doubled for a word whose lexicon

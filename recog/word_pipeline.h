@@ -36,7 +36,7 @@ int WordPipeNextWord(WordChunk** word, void* argument);
 // pass): 0 when finished, -1 when the word vanished (or mode 2), else the
 // word's new state.
 int WordPipeRun(WordChunk** word, int mode);
-// The word runs again next, with pipeline flags 0x40 only.
+// The word runs again next, with only kPipeTurnTested of its pipeline flags.
 void WordPipeRequestRerun(WordChunk* word);
 // Inserts the word into the look-ahead buffer after `after` (head for null).
 void WordBufferInsert(WordChunk* after, WordChunk* word);

@@ -25,7 +25,7 @@ enum ChunkFlagBits : uint32_t {
   // Join the chunk with what follows it, or with the chunk before it.
   kChunkJoinNext = 0x200,
   kChunkJoinPrevious = 0x400,
-  // Holds a fragment of status bit 128.
+  // Holds a fragment of kFragBlockKind14.
   kChunkKind14Member = 0x800,
   // Chunk scoring re-recognises the chunk unless the grid matcher gave it
   // a confidence.

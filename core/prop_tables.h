@@ -119,7 +119,8 @@ enum SettingId : int {
                                   // threshold 7; the output dispatcher clears it
   kSettingSegmentationFlag = 22,  // carried in the PLYX page record; cleared before zoning
   kSettingSimpleLayout = 23,      // 1: the layout pass keeps to one scored run without merges
-  kSettingMSwitch = 24,           // the PLYX page record's 'M' switch
+  kSettingMSwitch = 24,           // the PLYX page record's 'M' switch; 1: a kind-4 zone merges only
+                                  // with zones of its own type
   kSettingOutputFormat = 25,      // default output format code
   kSettingLineEnds = 26,          // line ends of the text writers
   kSettingWordValues = 27,        // the PLYX writer's word values; the producer marks
@@ -157,7 +158,7 @@ enum SettingId : int {
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
 };
 
-// Values of setting 16, the image mode.
+// Values of kSettingImageMode.
 enum ImageMode : int32_t {
   kImageModeNormal = 2,  // set when a page image is declared
   // A page below 230 dpi, read as low-resolution print: the recognisers
@@ -185,7 +186,7 @@ int32_t SettingGet(int id);
 const char* SettingGetPtr(int id);
 // Frees the strings of the settings (engine stop).
 void SettingsFree();
-// Writes settings 1 and 2 into 16-bit fields 15 and 16 of the
+// Writes kSettingCharSize and kSettingLineHeight into 16-bit fields 15 and 16 of the
 // DocParamRecord and clears the third word of the ResolutionRecord.
 void SettingsPush();
 PropTableRow* SettingsTable();

@@ -31,8 +31,8 @@ struct WordChunk;
 int LangDataInit();
 // Engine stop: frees every section's data and every owner LangDataInit made.
 void LangDataDone();
-// Frees every loaded shape and language section, clears state variable 23
-// and state bit 0x800. 0, or the API guard's refusal.
+// Frees every loaded shape and language section, clears kStateShapeCodePage
+// and kStLanguageLoaded. 0, or the API guard's refusal.
 int LangDataUnload(int mode);
 // Loads a shape file: its code page, or kErrLanguageFile malformed, kErrCodePage another code
 // page than the loaded shape set, kErrShapeLoaded a shape file already loaded (also

@@ -23,7 +23,7 @@ struct ReadingFacts {
   bool underscore;       // the reading is "_"
   bool narrowChunk;      // narrower than w - w/4 of the line's typical width
   bool capsOnlyWord;     // word flag 0x80000: the cap rule spares capitals
-  bool exactBands;       // setting 16 is 3
+  bool exactBands;       // kSettingImageMode is kImageModeLowResolution
   bool heightCheck;      // the word went through the lexicon unconfirmed
   bool previousOffLine;  // the previous chunk carried the off-line mark
   bool offLineMark;      // the reading has kind bit 2 or 4
@@ -81,7 +81,7 @@ struct PosCheckWord {
   int threshold;         // by pipeline mode, kRefThreshold
   int typicalWidth;      // the line's typical character width
   bool capsOnlyWord;     // word flag 0x80000
-  bool exactBands;       // setting 16 is 3
+  bool exactBands;       // kSettingImageMode is kImageModeLowResolution
   bool heightCheck;      // lexicon step done, not confirmed
   bool closeToPrevious;  // the previous word ends less than 5/4 w before it
 };

@@ -75,7 +75,7 @@ bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own,
 // The same for the baseline and descender bands from the bottoms band.
 bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own, int neighbourBottom);
 // Centres every band with samples on its line and supplies missing lines;
-// `exactBands` (setting 16 is 3) keeps single-row bands as they are.
+// `exactBands` (kSettingImageMode is kImageModeLowResolution) keeps single-row bands as they are.
 void RefFinish(WordRefRecord* record, bool exactBands);
 // Row limits and tolerances of the four line bands.
 void RefLimits(WordRefRecord* record);

@@ -1,8 +1,8 @@
 // The half-turn test of the word pipeline (row 4): once per page it decides
 // whether the page is printed upright or upside down, line by line, from
 // how many confidently read, orientation-telling characters a line's words
-// give as they stand and after a half turn. The verdict goes to state
-// variable 14: 2 upright, -2 upside down, 0 while undecided.
+// give as they stand and after a half turn. The verdict goes to
+// kStateUpsideDownVote: 2 upright, -2 upside down, 0 while undecided.
 #pragma once
 
 #include <cstdint>

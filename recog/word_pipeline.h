@@ -25,7 +25,7 @@ enum WordStreamState : uint8_t {
 int WordPipeInit();
 // Per page: frees buffered words and clears the stream state.
 void WordPipeReset();
-// Per page: pass limit 4, or 5 in the broken-print mode (setting 16 = 3).
+// Per page: pass limit 4, or 5 in the broken-print mode (kSettingImageMode = kImageModeLowResolution).
 void WordPipeSetPassLimit();
 int WordPipePassLimit();
 

@@ -32,7 +32,8 @@ enum ChunkFlagBits : uint32_t {
   kChunkRecheck = 0x1000,
   // Word chunking in mode 1 re-scores the chunk. The word stream does not
   // count its characters as letters; line confidence takes it as doubtful;
-  // the document producer gives it no baseline.
+  // the document producer gives it no baseline; the word finish check
+  // marks a doubtful chunk with it, to be read again in later passes.
   kChunkRescoreMode1 = 0x2000,
   // The member fragments are stacked.
   kChunkStacked = 0x4000,

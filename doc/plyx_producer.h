@@ -9,6 +9,8 @@
 
 namespace tvk {
 
+struct RuleBox;
+
 // One per zone id that received a word on this page.
 struct PlyxZoneEntry {
   uint16_t started;
@@ -25,11 +27,21 @@ void PlyxEmitHeader();
 void PlyxEmitPageStart();
 void PlyxEmitFonts();
 void PlyxEmitPageEnd();
+// The page's ruling lines not crossed by a recognised segment and longer
+// than a hundredth of the text extent, horizontal then vertical, as 'r'.
+void PlyxEmitRules();
+void PlyxEmitRule(const RuleBox& box, uint8_t orientation);
+// 1 when a recognised user zone's box holds the rule's middle cross line
+// and one of its ends ('H': the column at the rule's middle), else 0.
+int RuleInUserZone(const RuleBox& box, uint8_t orientation);
+// 'j' for a zone whose region holds a table descriptor.
+void PlyxEmitTable(int zone);
 
 // Shared with the page-record half of the producer.
 struct ProducerPage {
   PlyxZoneEntry* entries[2501];
   int32_t recordNumber;
+  int32_t ruleNumber;  // numbers the rule records
   int32_t slopeSum;
   uint16_t slopeCount;
   int32_t extentWidth, extentHeight;  // pixels

@@ -96,7 +96,6 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord
                             desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
       r != kOk)
     return r;
-  DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
   MemoryStream page;
   const size_t bytes = static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow);
   page.Setup(bits, bytes, bytes, 0);
@@ -111,6 +110,8 @@ void WriteHostDocument(int format) {
   MemoryStream out;
   out.Setup(nullptr, 0, 0, 256);
   const int r = DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
+  const DocPageVars& page = DocPageVarsGet();
+  HostDocumentPage(page.width, page.height, page.xResolution, page.yResolution);
   if (r < 0) HostDocumentOutput(nullptr, r);
   else HostDocumentOutput(out.ReadPosition(), static_cast<int32_t>(out.DataEnd() - out.ReadPosition()));
 }

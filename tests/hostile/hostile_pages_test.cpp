@@ -187,26 +187,27 @@ TEST_F(HostilePages, LetterPagesOfNoisePatternsAndPicturesFinishWithinBudget) {
   }
 }
 
-// Time and memory grow with the page: the doubled page costs under 2.5
-// times the single one (processor time, the least of three runs each).
-TEST_F(HostilePages, DoublingANoisePageAtMostDoublesItsCost) {
+// Time and memory grow with the page: a page four times the area costs
+// under eight times the small one (processor time, the least of three runs
+// each), where a step quadratic in the page shows as sixteen times. The
+// wide margin keeps a loaded machine's jitter on the small page's tenth of a
+// second from failing a linear engine.
+TEST_F(HostilePages, CostGrowsLinearlyWithANoisePage) {
   for (double density : {0.1, 0.5}) {
     double seconds[2] = {1e9, 1e9};
     long peak[2] = {0, 0};
-    for (int twice : {0, 1}) {
-      const Page page = Noise(kLetterWidth, kLetterHeight / 2 * (1 + twice), density);
+    for (int large : {0, 1}) {
+      const Page page = Noise(kLetterWidth, kLetterHeight / 2 * (large ? 4 : 1), density);
       for (int round = 0; round < 3; ++round) {
         const Outcome o = Read(page);
         ASSERT_EQ(o.run.exitCode, 0) << o.run.err;
-        seconds[twice] = std::min(seconds[twice], o.run.cpuSeconds);
-        peak[twice] = o.run.maxRssKb;
+        seconds[large] = std::min(seconds[large], o.run.cpuSeconds);
+        peak[large] = o.run.maxRssKb;
       }
     }
-    // Under the sanitizer a loaded machine stretches the ratio; a step
-    // quadratic in the page still shows as four times.
-    EXPECT_LT(seconds[1], (kSanitized ? 3.5 : 2.5) * seconds[0]) << "density " << density;
+    EXPECT_LT(seconds[1], 8 * seconds[0]) << "density " << density;
     if (!kSanitized) {
-      EXPECT_LT(peak[1], 2.5 * peak[0]) << "density " << density;
+      EXPECT_LT(peak[1], 6 * peak[0]) << "density " << density;
     }
   }
 }

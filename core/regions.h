@@ -166,7 +166,7 @@ void RegionDeleteKind(int kind);
 // Deletes every region tree, then releases the page record's pointers and
 // strings (the record stays).
 void RegionDeleteAll();
-// Deletes the engine-made (flag 0x100) regions of the kind.
+// Deletes the engine-made (kRfEngineMade) regions of the kind.
 void RegionDeleteAutoOfKind(int32_t kind);
 
 // Turns every region by 180 degrees within the page.

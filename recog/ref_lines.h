@@ -115,7 +115,7 @@ struct RefWordView {
   int16_t top, bottom;  // the word's box rows
   int typicalHeight;    // the line's typical character height
   int heightMeasure;    // the line's height measure
-  bool numeric;         // pipeline flag 0x200
+  bool numeric;         // kPipeDigitsWord
   // The chunks of the previous and the next word when they are
   // lexicon-confirmed (else null): their votes settle a one-level word.
   const Schunk* neighbours[2];

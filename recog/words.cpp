@@ -230,7 +230,7 @@ void LineQueueJoinNeighbours(TextLine* n) {
   }
 }
 
-// Word flag 0x200 for words whose neighbour holds a large fragment within
+// kWordNearLarge for words whose neighbour holds a large fragment within
 // the rule reach.
 void MarkNearLarge(TextLine* line) {
   const int reach = RecogLimitsGet().ruleReach;

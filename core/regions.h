@@ -51,12 +51,15 @@ enum RegionPropId : int {
   kRpXDivisor = 12,
   kRpYDivisor = 13,
   kRpScale = 14,
-  kRpString16 = 16,  // 16..18: strings the PLYX page records carry
+  kRpRowsPerStrip = 15,  // of a region's image output; <= 0: 64
+  kRpString16 = 16,      // 16..18: strings the PLYX page records carry
   kRpString17 = 17,
   kRpString18 = 18,
   kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
   kRpHeaderFooter = 20,
-  kRpParent = 21,  // of a table cell: the table, whose id the producer writes
+  kRpParent = 21,       // of a table cell: the table, whose id the producer writes
+  kRpImageReader = 24,  // pointer: the region's zone-image reader
+  kRpZoneLines = 26,    // a zone's first assembled text line (recognition)
   kRpFlags = 27,
   kRpChild = 28,
   kRpImageStats = 29,
@@ -64,13 +67,13 @@ enum RegionPropId : int {
   kRpLayoutRecord = 31,
   kRpTable = 32,
   kRpShapeKind = 33,
-  kRpZoneLines = 26,   // a zone's first assembled text line (recognition)
   kRpBlockSet = 34,    // the region's block set (blocks)
   kRpSpanSource = 35,  // the region's component source (blocks)
 };
 
 // The values of kRpShapeKind (and of init parameter kInitShapeKind): a
-// region outlined by two corners, its rectangle.
+// region outlined by a polygon; by two corners, its rectangle.
+inline constexpr int32_t kRegionShapeOutline = 1;
 inline constexpr int32_t kRegionShapeRectangles = 2;
 
 // The bits of kRpFlags.
@@ -168,6 +171,11 @@ void RegionDeleteKind(int kind);
 void RegionDeleteAll();
 // Deletes the engine-made (kRfEngineMade) regions of the kind.
 void RegionDeleteAutoOfKind(int32_t kind);
+
+// A count that changes whenever a region (slot >= 1) is added, written,
+// removed or turned: data derived from the regions stays valid while it
+// holds.
+uint64_t RegionsGeneration();
 
 // Turns every region by 180 degrees within the page.
 void RegionsRotate180();

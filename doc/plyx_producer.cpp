@@ -1,7 +1,7 @@
 // The producer's page loop and the records of lines, words and
 // characters. Coordinates come from recognition in page pixels and are
 // sent as 1/254 inch, except character boxes, which stay in pixels, and
-// word boxes when setting 31 asks for pixels. Each line's baseline at the
+// word boxes when kSettingPixelUnits asks for pixels. Each line's baseline at the
 // zone's left edge comes from the line's estimate, else a fit through the
 // chunk bottoms that stand on the baseline.
 #include "doc/plyx_producer.h"

@@ -22,7 +22,6 @@ namespace {
 constexpr int kErrStructure = 12;
 constexpr int kErrCharArray = 13;
 constexpr int kErrHeader = 17;
-constexpr uint32_t kStLayoutModeZero = 0x80000;
 constexpr uint16_t kWriterHeaderBits = 0x0FFF;
 constexpr uint16_t kWriterPageBits = 0x000F;
 constexpr int kCharsFirst = 800;

@@ -21,7 +21,7 @@ namespace tvk {
 namespace {
 
 constexpr int kDefaultDpi = 300;
-constexpr int kInitScaleFactor = 23;
+constexpr int kFirstScaleFactor = 23;
 constexpr int kFar = 100000;
 constexpr int kNoLexiconScaleFactor = 18;
 constexpr int kRepeatScaleFactor = 1;
@@ -90,7 +90,7 @@ void GridMatchCellsInit() {
   else GridMatchCellsSet(kDefaultDpi, kDefaultDpi);
 }
 
-void GridMatchInit() { g_scale = GridMatchLimitScale(kInitScaleFactor); }
+void GridMatchInit() { g_scale = GridMatchLimitScale(kFirstScaleFactor); }
 // A scale tightened by a page's repeats does not outlive its run.
 void GridMatchPageReset() {
   if (g_repeats.triggered) GridMatchInit();

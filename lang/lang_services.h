@@ -31,8 +31,8 @@ struct WordChunk;
 int LangDataInit();
 // Engine stop: frees every section's data and every owner LangDataInit made.
 void LangDataDone();
-// Frees every loaded shape and language section, clears state variable 23
-// and state bit 0x800. 0, or the API guard's refusal.
+// Frees every loaded shape and language section, clears kStateShapeCodePage
+// and kStLanguageLoaded. 0, or the API guard's refusal.
 int LangDataUnload(int mode);
 // Loads a shape file: its code page, or kErrLanguageFile malformed, kErrCodePage another code
 // page than the loaded shape set, kErrShapeLoaded a shape file already loaded (also
@@ -253,7 +253,7 @@ void GridMatchInit();
 // Per recognition run: clears the exact-repeat statistics.
 void GridMatchPageReset();
 // Adds the labels of the chunk's nearest dictionary entries as readings
-// (source 0x10, linked to their entry); floor is the lowest confidence a
+// (kSourceDictionary, linked to their entry); floor is the lowest confidence a
 // reading gets. The highest confidence added, 0 when nothing matched.
 int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode);
 // True when the reading's dictionary entry has a label of its text and

@@ -35,8 +35,6 @@ constexpr uint32_t kFfFinalSet =
 // Taken back when a reading is dropped.
 constexpr uint32_t kFfRequeue = kPipeDigitsFound | kPipeChunked;
 
-constexpr uint32_t kChunkDoubt = kChunkRescoreMode1;  // 0x2000: read again in later passes
-
 constexpr uint16_t kSourcesVouched = kSourceGridKnown | kSourceGridSure | kSourceSplitter;
 
 constexpr uint32_t kClassLetterDigit = kClassLetter | kClassDigitLike | kClassHyphen;
@@ -170,7 +168,7 @@ int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
   const bool confirmed = (w->pipelineFlags & kPipeLexFound) && !(w->lexiconFlags & kLrRival);
   bool all = true;
   for (Schunk* c = w->chunks; c; c = c->next) {
-    c->flags |= kChunkDoubt;
+    c->flags |= kChunkRescoreMode1;
     const Guess* best = c->firstGuess;
     bool sure;
     if (!best) {
@@ -187,7 +185,7 @@ int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
       sure = !(third && (third->sources & kSourceGridSure) && third->confidence >= kPlaceholderRivalAt);
       if (!sure) DropReading(c, c->firstGuess);
     }
-    if (sure) c->flags &= ~kChunkDoubt;
+    if (sure) c->flags &= ~kChunkRescoreMode1;
     all = all && sure;
   }
   return all ? 1 : 0;
@@ -196,7 +194,7 @@ int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
 int WordDoubtLift(WordChunk* w, int mode) {
   bool counted = false;
   for (Schunk* c = w->chunks; c; c = c->next) {
-    if (!(c->flags & kChunkDoubt)) continue;
+    if (!(c->flags & kChunkRescoreMode1)) continue;
     const Guess* best = c->firstGuess;
     if (!best) {
       counted = true;
@@ -211,7 +209,7 @@ int WordDoubtLift(WordChunk* w, int mode) {
     // Glyph templates of the page are not kept, so an unvouched reading of
     // the last pass finds no template that would lift its doubt.
     if (mode == 2 && !(best->sources & kSourcesVouched)) continue;
-    c->flags &= ~kChunkDoubt;
+    c->flags &= ~kChunkRescoreMode1;
   }
   if (mode == 2 && counted) w->pipelineFlags &= ~kPipeLexFound;
   return counted ? 1 : 0;

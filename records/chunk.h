@@ -109,7 +109,11 @@ struct LineMeasures {
   int32_t referenceY;
 };
 
-enum LineFlagBits : uint16_t { kLineFromBlock = 2 };
+// The bits of TextLine::flags.
+enum LineFlagBits : uint16_t {
+  kLineTurnTested = 0x1,  // the half-turn test has taken the line's votes
+  kLineFromBlock = 0x2,   // handed over by block decomposition: joins no queued neighbour
+};
 
 struct TextLine {
   TextLine* next;  // raw-line queue, by bottom row

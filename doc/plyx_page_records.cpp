@@ -5,6 +5,7 @@
 // boxes reach the document yet, so no 'G', 'j' or 'r' records are sent.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/memory.h"
 #include "core/regions.h"
@@ -154,9 +155,6 @@ void PlyxEmitPageStart() {
   EmitAreas();
 }
 
-// Fonts in use: none yet, since the font table of the page is not kept.
-void PlyxEmitFonts() {}
-
 void PlyxEmitPageEnd() {
   for (PlyxZoneEntry* e : g_page.entries)
     if (e) e->started = 0;
@@ -187,6 +185,7 @@ int PlyxProducerReset() {
   PlyxProducerLoopReset();
   g_page.recordNumber = 0;
   PlyxProducerFreeZones();
+  std::fill(std::begin(g_page.fontInUse), std::end(g_page.fontInUse), false);
   return 0;
 }
 

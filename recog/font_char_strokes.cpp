@@ -60,92 +60,81 @@ struct EndWalk {
   }
 };
 
-// The foot of stroke s; the stroke holding it is marked used.
-void StrokeFoot(std::vector<CharStroke>& strokes, int si, const EndWalk& e, int a, int b, StrokeEnds& out) {
-  const CharStroke& s = strokes[si];
-  if (s.end * 3 < e.n * 2) return;
-  int foot = -1, holder = -1, y = 0, wide = -1;
-  if (!(s.downCount >= 2 && !(b & 0x20) && s.end < e.n - 3)) {
-    foot = e.LongestRun(s, true);
-    holder = si;
-    y = s.end;
+// Which end of a stroke is measured: the foot follows the strokes below,
+// the head (mirrored) those above.
+struct EndSide {
+  bool foot;
+  int bit;  // 0x20 foot, 0x10 head
+  int Ahead(const CharStroke& s) const { return foot ? s.downCount : s.upCount; }
+  int AheadLink(const CharStroke& s, int k) const { return foot ? s.down[k] : s.up[k]; }
+  int Behind(const CharStroke& s) const { return foot ? s.upCount : s.downCount; }
+  int BehindLink(const CharStroke& s, int k) const { return foot ? s.up[k] : s.down[k]; }
+  int Row(const CharStroke& s) const { return foot ? s.end : s.top; }
+  bool Reaches(const CharStroke& s, int n) const { return foot ? s.end * 3 >= n * 2 : s.top * 3 <= n; }
+  bool Inner(const CharStroke& s, int n) const { return foot ? s.end < n - 3 : s.top > 2; }
+  bool AtEdge(const CharStroke& q, int n) const { return foot ? q.end >= n - 3 : q.top < 3; }
+  int Spread(const CharStroke& q, const CharStroke& o) const {
+    return foot ? o.right - q.left : q.right - o.left;
   }
-  if (s.downCount == 1 && s.down[0] >= 0) {
-    int p = si, q = s.down[0];
-    bool stopped = false, usedEnd = false;
-    while (true) {
-      if (q < 0 || q >= static_cast<int>(strokes.size())) return;
-      const CharStroke& qs = strokes[q];
-      if (qs.used) {
-        foot = -1;
-        usedEnd = true;
-        break;
-      }
-      if (qs.width >= foot) foot = qs.width, holder = q, y = qs.end;
-      if (qs.downCount == 0) break;
-      if (qs.downCount > 1 || e.OneSided(qs)) {
-        stopped = true;
-        break;
-      }
-      p = q;
-      q = qs.down[0];
-    }
-    const CharStroke& qs = strokes[q];
-    if (stopped && (a & 0x20) && !(qs.end >= e.n - 3 && qs.width <= e.w3)) foot = -1;
-    if (!usedEnd && qs.upCount == 2 && (b & 0x20)) {
-      const int o = qs.up[0] == p ? qs.up[1] : qs.up[0];
-      if (o >= 0) wide = std::max<int>(foot, strokes[o].right - qs.left);
-    }
-  }
-  if (wide < 0) wide = foot;
-  if (foot >= 1 && y * 4 <= e.n * 3) foot = wide = -1;
-  if (foot >= 0 && holder >= 0) strokes[holder].used = true;
-  out.foot = std::min(foot, kWidthCap);
-  out.footWide = std::min(wide, kWidthCap);
+  bool OutOfBand(int y, int n) const { return foot ? y * 4 <= n * 3 : y * 4 >= n; }
+};
+
+struct EndWidth {
+  int value = -1, wide = -1, holder = -1, y = 0;
+};
+
+bool ValidStroke(const std::vector<CharStroke>& strokes, int q) {
+  return q >= 0 && q < static_cast<int>(strokes.size());
 }
 
-// The head of stroke s, mirrored.
-void StrokeHead(std::vector<CharStroke>& strokes, int si, const EndWalk& e, int a, int b, StrokeEnds& out) {
-  const CharStroke& s = strokes[si];
-  if (s.top * 3 > e.n) return;
-  int head = -1, holder = -1, y = 0, wide = -1;
-  if (!(s.upCount >= 2 && !(b & 0x10) && s.top > 2)) {
-    head = e.LongestRun(s, false);
-    holder = si;
-    y = s.top;
-  }
-  if (s.upCount == 1 && s.up[0] >= 0) {
-    int p = si, q = s.up[0];
-    bool stopped = false, usedEnd = false;
-    while (true) {
-      if (q < 0 || q >= static_cast<int>(strokes.size())) return;
-      const CharStroke& qs = strokes[q];
-      if (qs.used) {
-        head = -1;
-        usedEnd = true;
-        break;
-      }
-      if (qs.width >= head) head = qs.width, holder = q, y = qs.top;
-      if (qs.upCount == 0 || qs.up[0] < 0) break;
-      if (qs.upCount > 1 || e.OneSided(qs)) {
-        stopped = true;
-        break;
-      }
-      p = q;
-      q = qs.up[0];
-    }
+// Follows the single links ahead of stroke si, widening the end to a wider
+// piece; at a fork or join, or a one-sided piece, the walk stops.
+void FollowChain(const std::vector<CharStroke>& strokes, int si, const EndWalk& e, const EndSide& side, int a,
+                 int b, EndWidth& w) {
+  int p = si, q = side.AheadLink(strokes[si], 0);
+  bool stopped = false;
+  while (true) {
+    if (!ValidStroke(strokes, q)) return;
     const CharStroke& qs = strokes[q];
-    if (stopped && (a & 0x10) && !(qs.top < 3 && qs.width <= e.w3)) head = -1;
-    if (!usedEnd && qs.downCount == 2 && (b & 0x10)) {
-      const int o = qs.down[0] == p ? qs.down[1] : qs.down[0];
-      if (o >= 0) wide = std::max<int>(head, qs.right - strokes[o].left);
+    if (qs.used) {
+      w.value = -1;
+      return;
     }
+    if (qs.width >= w.value) w.value = qs.width, w.holder = q, w.y = side.Row(qs);
+    if (side.Ahead(qs) == 0) break;
+    if (side.Ahead(qs) > 1 || e.OneSided(qs)) {
+      stopped = true;
+      break;
+    }
+    p = q;
+    q = side.AheadLink(qs, 0);
   }
-  if (wide < 0) wide = head;
-  if (head >= 1 && y * 4 >= e.n) head = wide = -1;
-  if (head >= 0 && holder >= 0) strokes[holder].used = true;
-  out.head = std::min(head, kWidthCap);
-  out.headWide = std::min(wide, kWidthCap);
+  const CharStroke& qs = strokes[q];
+  if (stopped && (a & side.bit) && !(side.AtEdge(qs, e.n) && qs.width <= e.w3)) w.value = -1;
+  if (side.Behind(qs) == 2 && (b & side.bit)) {
+    const int o = side.BehindLink(qs, 0) == p ? side.BehindLink(qs, 1) : side.BehindLink(qs, 0);
+    if (ValidStroke(strokes, o)) w.wide = std::max<int>(w.value, side.Spread(qs, strokes[o]));
+  }
+}
+
+// The head or foot width of stroke s, plain and widened; the stroke that
+// holds it is marked used.
+void StrokeEnd(std::vector<CharStroke>& strokes, int si, const EndWalk& e, const EndSide& side, int a, int b,
+               int* value, int* wide) {
+  const CharStroke& s = strokes[si];
+  if (!side.Reaches(s, e.n)) return;
+  EndWidth w;
+  if (!(side.Ahead(s) >= 2 && !(b & side.bit) && side.Inner(s, e.n))) {
+    w.value = e.LongestRun(s, side.foot);
+    w.holder = si;
+    w.y = side.Row(s);
+  }
+  if (side.Ahead(s) == 1) FollowChain(strokes, si, e, side, a, b, w);
+  if (w.wide < 0) w.wide = w.value;
+  if (w.value >= 1 && side.OutOfBand(w.y, e.n)) w.value = w.wide = -1;
+  if (w.value >= 0 && w.holder >= 0) strokes[w.holder].used = true;
+  *value = std::min(w.value, kWidthCap);
+  *wide = std::min(w.wide, kWidthCap);
 }
 
 StrokeEnds StrokeSerifWidths(std::vector<CharStroke>& strokes, int si, const CharRuns& runs, const LineFit& l,
@@ -160,8 +149,8 @@ StrokeEnds StrokeSerifWidths(std::vector<CharStroke>& strokes, int si, const Cha
                   (w / 2 + 512) >> 10,
                   (l.mean + 512) >> 10,
                   (r.mean + 512) >> 10};
-  if ((a | b) & 0x20) StrokeFoot(strokes, si, e, a, b, ends);
-  if ((a | b) & 0x10) StrokeHead(strokes, si, e, a, b, ends);
+  if ((a | b) & 0x20) StrokeEnd(strokes, si, e, {true, 0x20}, a, b, &ends.foot, &ends.footWide);
+  if ((a | b) & 0x10) StrokeEnd(strokes, si, e, {false, 0x10}, a, b, &ends.head, &ends.headWide);
   return ends;
 }
 

@@ -230,6 +230,44 @@ int FontSampleQuality(const FontRec& s) {
   return q;
 }
 
+namespace {
+
+// The scores over the group heads: the best and second-best A (a later
+// font wins a tie for best) and the best A + B (an earlier font wins).
+struct Ranking {
+  int best = 0, bestA = -1, second = 0, secondA = -1, bestAB = 0, bestABScore = -1, candidateA = -1;
+};
+
+Ranking RankFonts(const FontRec& sample, const FontMatchArgs& m, const WordChunk* word) {
+  const int d = SerifEvidence(sample, word->line);
+  Ranking r;
+  for (int f = FontTabFirstId(); f < m.n; ++f) {
+    const FontRec* font = FontTabGet(f);
+    if (!font || (font->group > 0 && font->group < f)) continue;
+    const Score sc = ScoreFont(sample, *font, f, m, d);
+    if (sc.rejected) continue;
+    if (f == m.candidate) r.candidateA = sc.a;
+    if (sc.a >= r.bestA) {
+      r.second = r.best, r.secondA = r.bestA;
+      r.best = f, r.bestA = sc.a;
+    } else if (sc.a > r.secondA) {
+      r.second = f, r.secondA = sc.a;
+    }
+    if (sc.a + sc.b > r.bestABScore) r.bestAB = f, r.bestABScore = sc.a + sc.b;
+  }
+  return r;
+}
+
+// Mode 2 always ends with a font.
+int ChooseRecheck(const Ranking& r, const FontMatchArgs& m) {
+  if (r.best && r.bestA >= kFair) return r.best;
+  if (r.bestAB && r.bestAB < kFontIdLimit && r.bestABScore >= kFair) return r.bestAB;
+  if (m.n < kFontIdLimit) return m.n;
+  return r.best ? r.best : r.bestAB ? r.bestAB : kFontIdLimit - 1;
+}
+
+}  // namespace
+
 int FontTabMatch(const FontRec& sample, const FontMatchArgs& m, const WordChunk* word) {
   if (word->wordFlags & kWordOutsideRows) return kSizeFilteredFont;
   if (NoHeights(sample) && !m.m2) return 0;
@@ -237,45 +275,24 @@ int FontTabMatch(const FontRec& sample, const FontMatchArgs& m, const WordChunk*
     if (!m.m2 && (m.p < 3 || FontSampleQuality(sample) < kStrong)) return 0;
     return m.n;
   }
-  const int d = SerifEvidence(sample, word->line);
-  int best = 0, bestA = -1, second = 0, secondA = -1, bestAB = 0, bestABScore = -1;
-  int candidateA = -1;
-  for (int f = FontTabFirstId(); f < m.n; ++f) {
-    const FontRec* font = FontTabGet(f);
-    if (!font || (font->group > 0 && font->group < f)) continue;
-    const Score sc = ScoreFont(sample, *font, f, m, d);
-    if (sc.rejected) continue;
-    if (f == m.candidate) candidateA = sc.a;
-    if (sc.a >= bestA) {
-      second = best, secondA = bestA;
-      best = f, bestA = sc.a;
-    } else if (sc.a > secondA) {
-      second = f, secondA = sc.a;
-    }
-    if (sc.a + sc.b > bestABScore) bestAB = f, bestABScore = sc.a + sc.b;
-  }
-  const int margin = bestA - std::max(secondA, 0);
-  if (best && best != m.candidate) {
-    if (candidateA >= kStrong) {
-      best = m.candidate, bestA = candidateA;
-    } else if (!m.m2 && secondA >= kStrong) {
+  Ranking r = RankFonts(sample, m, word);
+  const int margin = r.bestA - std::max(r.secondA, 0);
+  if (r.best && r.best != m.candidate) {
+    if (r.candidateA >= kStrong) {
+      r.best = m.candidate, r.bestA = r.candidateA;
+    } else if (!m.m2 && r.secondA >= kStrong) {
       return 0;
-    } else if (m.m2 && second == m.candidate && candidateA >= kFair) {
-      best = m.candidate, bestA = candidateA;
+    } else if (m.m2 && r.second == m.candidate && r.candidateA >= kFair) {
+      r.best = m.candidate, r.bestA = r.candidateA;
     }
   }
-  if (best &&
-      (bestA >= kStrong || (bestA > kFair && best == m.candidate) || (!m.candidate && margin > kFair)))
-    return best;
-  if (m.m2) {
-    if (best && bestA >= kFair) return best;
-    if (bestAB && bestAB < kFontIdLimit && bestABScore >= kFair) return bestAB;
-    if (m.n < kFontIdLimit) return m.n;
-    return best ? best : bestAB ? bestAB : kFontIdLimit - 1;
-  }
-  if (bestABScore >= kStrong) return 0;
+  if (r.best &&
+      (r.bestA >= kStrong || (r.bestA > kFair && r.best == m.candidate) || (!m.candidate && margin > kFair)))
+    return r.best;
+  if (m.m2) return ChooseRecheck(r, m);
+  if (r.bestABScore >= kStrong) return 0;
   if (m.p < 3 && !m.force) return 0;
-  return m.n < kFontIdLimit ? m.n : best;
+  return m.n < kFontIdLimit ? m.n : r.best;
 }
 
 }  // namespace tvk

@@ -85,6 +85,63 @@ void CharShapeMeasure(CharRuns& runs, int c, int x, FontHistograms& hist, int a,
   if ((a | b) & 0x2) CharCentreSlope(runs, hist[6]);
 }
 
+namespace {
+
+// Without heights to scale by, readings only vote directly or give their
+// stroke widths.
+void DirectVotesOnly(const WordChunk* word, FontRec* sample) {
+  for (const Schunk* ch = word->chunks; ch; ch = ch->next) {
+    const Guess* r = ch->firstGuess;
+    if (!r || r->confidence < kConfident || !AlnumFirst(r)) continue;
+    if (r->attributes[0] && r->attributes[1]) ReadingStyleVotes(ch, sample);
+    else AddStroke(ch, sample);
+  }
+}
+
+struct WordCounts {
+  int italic = 0, upright = 0, direct = 0;
+  bool measured = false;
+};
+
+// One chunk: a direct vote, or its stroke width and pixel measures.
+void MeasureReading(const Schunk* ch, const Guess* r, FontRec* sample, int k, int c, int x,
+                    FontHistograms& hist, WordCounts& n) {
+  if ((r->attributes[0] && r->attributes[1]) || !ch->firstComb) {
+    ReadingStyleVotes(ch, sample);
+    ++n.direct;
+    return;
+  }
+  AddStroke(ch, sample);
+  const bool tall = ch->box.Height() >= kMinMeasuredHeight;
+  if (r->text[1]) {
+    if (!tall) return;
+    MeasureChunk(ch, k, c, x, hist, kMultiSelection, 0);
+    n.measured = true;
+    return;
+  }
+  n.italic += r->attributes[1] == kStyleYes;
+  n.upright += r->attributes[1] == kStyleNo;
+  const int b = CharFontClassGet(static_cast<uint8_t>(r->text[0]));
+  if (b == 0 || !tall) return;
+  MeasureChunk(ch, k, c, x, hist, 0, b);
+  n.measured = true;
+}
+
+// The verdicts vote with the weight of the word's measured readings.
+void VerdictVotes(const WordVerdicts& v, const WordCounts& n, int p, FontRec* sample) {
+  const int votes = p - n.direct;
+  if (v.slant == 0) Vote(sample->italicVotes, 0, votes, votes);
+  else if (v.slant == 1) Vote(sample->italicVotes, votes, 0, votes);
+  else if (n.italic > 0 || n.upright > 0)
+    Vote(sample->italicVotes, n.italic, n.upright, n.italic + n.upright);
+  else Vote(sample->italicVotes, 0, 0, votes);
+  if (v.serif == 1) Vote(sample->serifVotes, votes, 0, votes);
+  else if (v.serif == 0) Vote(sample->serifVotes, 0, votes, votes);
+  else Vote(sample->serifVotes, 0, 0, votes);
+}
+
+}  // namespace
+
 void FontCharMeasure(const WordChunk* word, FontRec* sample, int p, int h) {
   FontHistograms hist = {};
   const int k = FontScaleShift(h);
@@ -92,51 +149,19 @@ void FontCharMeasure(const WordChunk* word, FontRec* sample, int p, int h) {
   if (c == 0 && x != 0) c = x * 15 / 10;
   if (x == 0 && c != 0) x = c * 7 / 10;
   if (c == 0 && x == 0) {
-    for (const Schunk* ch = word->chunks; ch; ch = ch->next) {
-      const Guess* r = ch->firstGuess;
-      if (!r || r->confidence < kConfident || !AlnumFirst(r)) continue;
-      if (r->attributes[0] && r->attributes[1]) ReadingStyleVotes(ch, sample);
-      else AddStroke(ch, sample);
-    }
+    DirectVotesOnly(word, sample);
     return;
   }
-  int italic = 0, upright = 0, direct = 0;
-  bool measured = false;
+  WordCounts n;
   for (const Schunk* ch = word->chunks; ch; ch = ch->next) {
     const Guess* r = ch->firstGuess;
-    if (!r || r->confidence < kConfident || (r->kind & kKindNeverMerge) || !AlnumFirst(r)) continue;
-    if ((r->attributes[0] && r->attributes[1]) || !ch->firstComb) {
-      ReadingStyleVotes(ch, sample);
-      ++direct;
-      continue;
-    }
-    AddStroke(ch, sample);
-    const bool tall = ch->box.Height() >= kMinMeasuredHeight;
-    if (r->text[1]) {
-      if (!tall) continue;
-      MeasureChunk(ch, k, c, x, hist, kMultiSelection, 0);
-      measured = true;
-      continue;
-    }
-    italic += r->attributes[1] == kStyleYes;
-    upright += r->attributes[1] == kStyleNo;
-    const int b = CharFontClassGet(static_cast<uint8_t>(r->text[0]));
-    if (b == 0 || !tall) continue;
-    MeasureChunk(ch, k, c, x, hist, 0, b);
-    measured = true;
+    if (r && r->confidence >= kConfident && !(r->kind & kKindNeverMerge) && AlnumFirst(r))
+      MeasureReading(ch, r, sample, k, c, x, hist, n);
   }
-  if (!measured) return;
+  if (!n.measured) return;
   int32_t t = sample->stroke.mean >> k;
   if (t > 35840) t = -3;
-  const WordVerdicts v = StyleVerdicts(hist, t);
-  const int votes = p - direct;
-  if (v.slant == 0) Vote(sample->italicVotes, 0, votes, votes);
-  else if (v.slant == 1) Vote(sample->italicVotes, votes, 0, votes);
-  else if (italic > 0 || upright > 0) Vote(sample->italicVotes, italic, upright, italic + upright);
-  else Vote(sample->italicVotes, 0, 0, votes);
-  if (v.serif == 1) Vote(sample->serifVotes, votes, 0, votes);
-  else if (v.serif == 0) Vote(sample->serifVotes, 0, votes, votes);
-  else Vote(sample->serifVotes, 0, 0, votes);
+  VerdictVotes(StyleVerdicts(hist, t), n, p, sample);
 }
 
 // ---- Slopes and verdicts

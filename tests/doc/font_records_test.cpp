@@ -17,7 +17,8 @@ namespace {
 
 using FontRecords = DocTest;
 
-tvk::FontView Font(const char* family, int points, int width, bool bold, bool italic, bool serif, bool fixed) {
+tvk::FontView Font(const char* family, int points, int width, bool bold, bool italic, bool serif,
+                   bool fixed) {
   tvk::FontView f{};
   std::strncpy(f.family, family, sizeof f.family - 1);
   f.pointSize = points;
@@ -37,13 +38,12 @@ std::vector<PlyxToken> Tokens(const std::string& text) {
 
 TEST_F(FontRecords, FontsAreNamedBeforeTheirWordsAndDefinedWithTheirAttributes) {
   const int zone = AddZone({100, 250, 2400, 700}, 0);
-  FakeWordSource source({{zone,
-                          {{{{"plain", 900, 0, 0, -1, 2}, {"heavy", 900, 0, 0, -1, 3}, {"more", 900, 0, 0, -1, 3}},
-                            300,
-                            150},
-                           {{{"narrow", 900, 0, 0, -1, 4}, {"big", 900, 0, 0, -1, 5}, {"none", 900, 0, 0, -1, 9}},
-                            400,
-                            150}}}});
+  FakeWordSource source(
+      {{zone,
+        {{{{"plain", 900, 0, 0, -1, 2}, {"heavy", 900, 0, 0, -1, 3}, {"more", 900, 0, 0, -1, 3}}, 300, 150},
+         {{{"narrow", 900, 0, 0, -1, 4}, {"big", 900, 0, 0, -1, 5}, {"none", 900, 0, 0, -1, 9}},
+          400,
+          150}}}});
   source.SetFonts({{2, Font("T", 10, 100, false, false, true, false)},
                    {3, Font("H", 12, 150, true, true, false, false)},
                    {4, Font("T", 10, 75, false, false, true, false)},
@@ -99,10 +99,11 @@ TEST_F(FontRecords, ALeaderIsCountedInSpacesOfItsFontsPitch) {
   constexpr uint16_t kLeader = 0x100;
   // A leader word of ten dots (230 pixels, at 254 dpi 0.9 inch): nine
   // spaces of a font of pitch 2540 (a tenth of an inch).
-  FakeWordSource source({{zone, {{{{"Chapter", 900, 0, 0, -1, 2}, {"..........", 900, kLeader, 0, 330, 2},
-                                   {"27", 900, 0, 0, 620, 2}},
-                                  300,
-                                  150}}}});
+  FakeWordSource source(
+      {{zone,
+        {{{{"Chapter", 900, 0, 0, -1, 2}, {"..........", 900, kLeader, 0, 330, 2}, {"27", 900, 0, 0, 620, 2}},
+          300,
+          150}}}});
   source.SetFonts({{2, Font("C", 10, 100, false, false, false, true)}});
   const std::string text = Road(source);
   int leaders = 0;

@@ -26,10 +26,8 @@ TEST(FontMatch, SizeScoresOneAtFifteenPercentAndRejectsAtSixteen) {
     const char* name;
     int h1, narrow, wide;
   } cases[] = {
-      {"equal heights", 100, 200, 200},
-      {"14 % taller", 114, 200, 200},
-      {"exactly 15 % taller", 115, 1, 200},
-      {"16 % taller", 116, -6, 200},
+      {"equal heights", 100, 200, 200},       {"14 % taller", 114, 200, 200},
+      {"exactly 15 % taller", 115, 1, 200},   {"16 % taller", 116, -6, 200},
       {"half again as tall", 150, -200, -66},
   };
   for (const auto& c : cases) {

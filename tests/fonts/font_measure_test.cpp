@@ -34,7 +34,8 @@ CharRuns Bar(int shift) {
 // A stem with a head and a foot 15 wide (serifs), or without.
 CharRuns Stem(bool serifs) {
   std::vector<std::pair<int, int>> rows;
-  for (int y = 0; y < 30; ++y) rows.push_back(serifs && (y < 3 || y >= 27) ? std::pair{5, 20} : std::pair{10, 15});
+  for (int y = 0; y < 30; ++y)
+    rows.push_back(serifs && (y < 3 || y >= 27) ? std::pair{5, 20} : std::pair{10, 15});
   return Drawn(rows);
 }
 
@@ -57,8 +58,9 @@ TEST(FontCharMeasure, StrokeEdgeAndCentreSlopesTellUprightFromSlanted) {
     EXPECT_EQ(SlantHistogramTest(s.h[0]), c.stroke);
     EXPECT_EQ(SlantHistogramTest(s.h[1]), c.edges);
     EXPECT_EQ(SlantHistogramTest(s.h[6]), c.centre);
-    EXPECT_EQ(SlantVerdict(SlantHistogramTest(s.h[0]), SlantHistogramTest(s.h[1]), SlantHistogramTest(s.h[6])),
-              c.stroke);
+    EXPECT_EQ(
+        SlantVerdict(SlantHistogramTest(s.h[0]), SlantHistogramTest(s.h[1]), SlantHistogramTest(s.h[6])),
+        c.stroke);
   }
 }
 
@@ -91,7 +93,8 @@ TEST(FontCharMeasure, PiecesOutsideTheCapHeightRangeAndCrowdedRowsAreNotMeasured
   for (const auto& h : s.h)
     for (uint32_t v : h) EXPECT_EQ(v, 0u);
   CharRuns crowded;
-  for (int i = 0; i < 100; ++i) crowded.runs.push_back({static_cast<int16_t>(3 * i), static_cast<int16_t>(3 * i + 1), 0, 1, 0});
+  for (int i = 0; i < 100; ++i)
+    crowded.runs.push_back({static_cast<int16_t>(3 * i), static_cast<int16_t>(3 * i + 1), 0, 1, 0});
   crowded.rows = 1;
   std::vector<CharStroke> strokes;
   EXPECT_EQ(CharStrokesTrack(crowded, strokes), -1) << "100 runs in a row";
@@ -128,7 +131,8 @@ LineFit ReferenceFit(const std::vector<int32_t>& v) {
   const double slope = sxy / sxx;
   double dev = 0;
   for (int i = 0; i < m; ++i) dev += std::fabs(mean + slope * (i - j) - v[i]);
-  return {static_cast<int32_t>(slope * 1024), static_cast<int32_t>(mean * 1024), static_cast<int32_t>(dev / m * 1024)};
+  return {static_cast<int32_t>(slope * 1024), static_cast<int32_t>(mean * 1024),
+          static_cast<int32_t>(dev / m * 1024)};
 }
 
 TEST(FontCharMeasure, OddLineFitAgreesWithNaiveLeastSquares) {
@@ -145,9 +149,7 @@ TEST(FontCharMeasure, OddLineFitAgreesWithNaiveLeastSquares) {
 }
 
 TEST(FontCharMeasure, ScaleShiftKeepsCharactersNearOneHundredRows) {
-  const struct {
-    int h, k;
-  } cases[] = {{1, 0}, {100, 0}, {101, 1}, {250, 2}, {1600, 4}, {1700, 8}};
+  const struct { int h, k; } cases[] = {{1, 0}, {100, 0}, {101, 1}, {250, 2}, {1600, 4}, {1700, 8}};
   for (const auto& c : cases) EXPECT_EQ(FontScaleShift(c.h), c.k) << c.h;
 }
 

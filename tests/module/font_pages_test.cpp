@@ -43,14 +43,18 @@ struct Face {
   bool bold, italic, serif, fixed;
 };
 const Face kFaces[] = {
-    {"DejaVuSerif.ttf", false, false, true, false},      {"DejaVuSerif-Bold.ttf", true, false, true, false},
-    {"DejaVuSerif-Italic.ttf", false, true, true, false}, {"DejaVuSerif.ttf", false, false, true, false},
-    {"DejaVuSerif-Bold.ttf", true, false, true, false},   {"DejaVuSerif-Italic.ttf", false, true, true, false},
-    {"DejaVuSansMono.ttf", false, false, false, true},    {"DejaVuSansMono.ttf", false, false, false, true},
+    {"DejaVuSerif.ttf", false, false, true, false},
+    {"DejaVuSerif-Bold.ttf", true, false, true, false},
+    {"DejaVuSerif-Italic.ttf", false, true, true, false},
+    {"DejaVuSerif.ttf", false, false, true, false},
+    {"DejaVuSerif-Bold.ttf", true, false, true, false},
+    {"DejaVuSerif-Italic.ttf", false, true, true, false},
+    {"DejaVuSansMono.ttf", false, false, false, true},
+    {"DejaVuSansMono.ttf", false, false, false, true},
 };
-const char* const kWords[] = {"the",   "quick",   "brown",   "fox",   "jumps", "over",   "a",
-                              "lazy",  "dog",     "while",   "seven", "bold",  "wizards", "quietly",
-                              "judge", "boxing",  "matches", "near",  "home"};
+const char* const kWords[] = {"the",   "quick",  "brown",   "fox",   "jumps", "over",    "a",
+                              "lazy",  "dog",    "while",   "seven", "bold",  "wizards", "quietly",
+                              "judge", "boxing", "matches", "near",  "home"};
 
 class FontPages : public tvk::testbench::ToolTest {
  protected:
@@ -62,7 +66,8 @@ class FontPages : public tvk::testbench::ToolTest {
 };
 
 // The fonts the PLYX text defines, by index: (serif letter, pitch letter).
-std::map<std::string, std::pair<std::string, std::string>> FontRecords(const std::vector<doctest::PlyxToken>& t) {
+std::map<std::string, std::pair<std::string, std::string>> FontRecords(
+    const std::vector<doctest::PlyxToken>& t) {
   std::map<std::string, std::pair<std::string, std::string>> fonts;
   for (const doctest::PlyxToken& r : t)
     if (r.kind == doctest::PlyxToken::kRecord && r.letter == 'f') fonts[r.args[0]] = {r.args[3], r.args[5]};
@@ -104,7 +109,9 @@ TEST_F(FontPages, StyleBitsSizesAndFontRecordsFollowTheFacesOfTheLines) {
     EXPECT_GE((kFaces[line].italic ? italic : chars - italic) * 10, chars * 9);
     // The size estimate reads heights as a book face has them: within 1 pt
     // for the serif face, whose x-height the estimate assumes.
-    if (kFaces[line].serif) EXPECT_GE(sized * 10, chars * 9) << "sizes within 1 pt of 12";
+    if (kFaces[line].serif) {
+      EXPECT_GE(sized * 10, chars * 9) << "sizes within 1 pt of 12";
+    }
     ++line;
     chars = bold = italic = sized = 0;
   };

@@ -8,6 +8,7 @@
 #include "core/prep_hooks.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "records/frag_status_bits.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
 #include "records/span_pool.h"

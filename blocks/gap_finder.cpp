@@ -714,75 +714,85 @@ bool GapFinder::ClassifyStraddler(const SpanRef& c, Block* blk, Block* nb, bool*
   return true;
 }
 
+namespace {
+
+// Of two blocks that together hold most of the component's rows, the one
+// that holds more than half of them while the component holds little of
+// the other; null when neither does.
+Block* PairHolder(Block* blk, Block* nb, int32_t o1, int32_t o2, int32_t length) {
+  if (10 * (o1 + o2) <= 7 * length) return nullptr;
+  if (2 * o1 > length && 3 * o2 < nb->hi - nb->lo) return blk;
+  if (2 * o2 > length && 3 * o1 < blk->hi - blk->lo) return nb;
+  return nullptr;
+}
+
+}  // namespace
+
+// A component that straddles the gap between blk and nb: a straddler the
+// classifier places is taken; otherwise it joins the block it reaches
+// hardly past the gap's middle, or is cut there, its pieces queued at the
+// end (taken); one whose runs cannot be had stays whole with the block it
+// overlaps more.
+Block* GapFinder::PlaceStraddler(SpanList::Items::iterator c, Block* blk, Block* nb, int32_t overlapBlk,
+                                 int32_t overlapNb, bool* taken) {
+  const int32_t q = std::max(std::max(blk->hi - blk->lo, nb->hi - nb->lo) / 4, 3);
+  const int32_t mid = (nb->lo + blk->hi) >> 1;
+  bool placed = false;
+  if (ClassifyStraddler(*c, blk, nb, &placed)) {
+    *taken = placed;
+    return nullptr;
+  }
+  const int32_t d = mid - (*c)->shift;
+  if ((*c)->box.Bottom() - d < q) return blk;
+  if (d - (*c)->box.Top() < q) return nb;
+  SpanList pieces;
+  SpanObjectSplit(c->get(), &pieces, &pieces, d, 1);
+  if (pieces.IsEmpty()) return overlapBlk >= overlapNb ? blk : nb;
+  for (SpanRef& piece : pieces.items) piece->shift = (*c)->shift;
+  pending_.items.splice(pending_.items.end(), pieces.items);
+  *taken = true;
+  return nullptr;
+}
+
+// The block a tall pending component joins, walking the blocks it
+// overlaps: one it overlaps by 70 %, the one of a pair that holds it, the
+// next block whose row range holds it, or the straddler's placement when
+// the pair's gap middle lies well below its top. Null when none takes it
+// (*taken when it was placed or cut instead).
+Block* GapFinder::BlockForComponent(SpanList::Items::iterator c, bool* taken) {
+  auto& blocks = blockSet_->blocks;
+  const int32_t a = A(*c), b = B(*c), length = b - a;
+  for (auto it = blocks.begin(); it != blocks.end();) {
+    Block* blk = *it;
+    if (blk->hi <= a || blk->lo >= b) {
+      ++it;
+      continue;
+    }
+    if (Overlap70(blk->lo, blk->hi, a, b)) return blk;
+    const auto nextIt = std::next(it);
+    if (nextIt == blocks.end()) return nullptr;
+    Block* nb = *nextIt;
+    const int32_t o1 = OverlapLength(blk->lo, blk->hi, a, b), o2 = OverlapLength(nb->lo, nb->hi, a, b);
+    if (Block* holder = PairHolder(blk, nb, o1, o2, length)) return holder;
+    if (nb->lo >= b) return nullptr;
+    if (a >= nb->minTop - 2 && b <= nb->maxBottom + 2) return nb;
+    const int32_t q = std::max(std::max(blk->hi - blk->lo, nb->hi - nb->lo) / 4, 3);
+    if (((nb->lo + blk->hi) >> 1) - a < q) {
+      it = nextIt;
+      continue;
+    }
+    return PlaceStraddler(c, blk, nb, o1, o2, taken);
+  }
+  return nullptr;
+}
+
 void GapFinder::MergeBlocks() {
   auto& blocks = blockSet_->blocks;
   auto& items = pending_.items;
   for (auto c = items.begin(); c != items.end();) {
-    Block* joined = nullptr;
     bool taken = false;  // joined a block or was cut
-    if ((*c)->box.Height() > minHeight_ && !blocks.empty()) {
-      const int32_t a = A(*c), b = B(*c), length = b - a;
-      for (auto it = blocks.begin(); it != blocks.end();) {
-        Block* blk = *it;
-        if (blk->hi <= a || blk->lo >= b) {
-          ++it;
-          continue;
-        }
-        if (Overlap70(blk->lo, blk->hi, a, b)) {
-          joined = blk;
-          break;
-        }
-        const auto nextIt = std::next(it);
-        if (nextIt == blocks.end()) break;
-        Block* nb = *nextIt;
-        const int32_t o1 = OverlapLength(blk->lo, blk->hi, a, b), o2 = OverlapLength(nb->lo, nb->hi, a, b);
-        if (10 * (o1 + o2) > 7 * length) {
-          if (2 * o1 > length && 3 * o2 < nb->hi - nb->lo) {
-            joined = blk;
-            break;
-          }
-          if (2 * o2 > length && 3 * o1 < blk->hi - blk->lo) {
-            joined = nb;
-            break;
-          }
-        }
-        if (nb->lo >= b) break;
-        if (a >= nb->minTop - 2 && b <= nb->maxBottom + 2) {
-          joined = nb;
-          break;
-        }
-        const int32_t q = std::max(std::max(blk->hi - blk->lo, nb->hi - nb->lo) / 4, 3);
-        const int32_t mid = (nb->lo + blk->hi) >> 1;
-        if (mid - a < q) {
-          it = nextIt;
-          continue;
-        }
-        bool placed = false;
-        if (ClassifyStraddler(*c, blk, nb, &placed)) {
-          taken = placed;
-          break;
-        }
-        const int32_t d = mid - (*c)->shift;
-        if ((*c)->box.Bottom() - d < q) {
-          joined = blk;
-        } else if (d - (*c)->box.Top() < q) {
-          joined = nb;
-        } else {
-          SpanList pieces;
-          SpanObjectSplit(c->get(), &pieces, &pieces, d, 1);
-          if (pieces.IsEmpty()) {
-            // A component whose runs cannot be had stays whole, with the
-            // line it overlaps more.
-            joined = o1 >= o2 ? blk : nb;
-          } else {
-            for (SpanRef& piece : pieces.items) piece->shift = (*c)->shift;
-            items.splice(items.end(), pieces.items);
-            taken = true;
-          }
-        }
-        break;
-      }
-    }
+    Block* joined =
+        (*c)->box.Height() > minHeight_ && !blocks.empty() ? BlockForComponent(c, &taken) : nullptr;
     if (joined) joined->components.Append(*c);
     c = joined || taken ? items.erase(c) : std::next(c);
   }

@@ -111,6 +111,9 @@ class GapFinder {
   void DemoteTinyComponents(Block* b);
   void AssignRuleParts();
   bool ClassifyStraddler(const SpanRef& c, Block* blk, Block* nb, bool* placed);
+  Block* BlockForComponent(SpanList::Items::iterator c, bool* taken);
+  Block* PlaceStraddler(SpanList::Items::iterator c, Block* blk, Block* nb, int32_t overlapBlk,
+                        int32_t overlapNb, bool* taken);
   int32_t& P(int32_t i) {
     return profile_[static_cast<size_t>(std::clamp<int32_t>(i, 0, ProfileSize() - 1))];
   }

@@ -416,7 +416,7 @@ int SpanSource::BuildSpans(SpanCollection* collection, int mode, SpanFilter filt
     feed.right = window.right + static_cast<int16_t>(columnOffset);
     feed.combine = inverted ? Combine::kAndNot : Combine::kAnd;
     first = window.top + static_cast<int16_t>(rowOffset);
-    count = window.bottom - window.top + 1;
+    count = window.Height();
   }
   // Rows outside the bitmap hold nothing: label only the rows inside it.
   const int32_t lo = std::max(first, 0), hi = std::min(first + count, allocator->height);

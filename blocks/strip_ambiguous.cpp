@@ -108,7 +108,7 @@ void StripAnalyzer::CutRightOf(LinePiece* p, int32_t x) {
 
 bool StripAnalyzer::PieceIsWide(LinePiece* p) const {
   const SpanRect box = p->components.Bounds();
-  const int64_t w = box.IsEmpty() ? 0 : box.right - box.left + 1, h = box.Height();
+  const int64_t w = box.IsEmpty() ? 0 : box.Width(), h = box.Height();
   if (w < xDpi_ && yDpi_ * w < 4 * xDpi_ * h) return false;
   return 2 * yDpi_ * w >= 3 * xDpi_ * h;
 }

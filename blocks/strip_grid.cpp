@@ -90,7 +90,7 @@ void StripAnalyzer::BuildStrips() {
   if (manySmall_ || flaggedRegion_) stripWidth_ = std::max(stripWidth_, xDpi_);
   profileLength_ = shearedBottom_ - shearedTop_ + 1;
   const bool empty = bounds_.IsEmpty();
-  const int32_t width = empty ? 0 : bounds_.right - bounds_.left + 1;
+  const int32_t width = empty ? 0 : bounds_.Width();
   stripCount_ = (empty ? 0 : bounds_.right - bounds_.left) / stripWidth_ + 1;
   stripWidth_ = std::max((width + stripCount_ - 1) / stripCount_, 1);
   if (!empty) bounds_.right = static_cast<int16_t>(bounds_.left + stripWidth_ * stripCount_);
@@ -111,7 +111,7 @@ void StripAnalyzer::BuildStrips() {
 void StripAnalyzer::PlaceStripCuts() {
   cuts_.clear();
   const bool empty = bounds_.IsEmpty() || shearedBottom_ < shearedTop_;
-  const int32_t n = bounds_.IsEmpty() ? 0 : bounds_.right - bounds_.left + 1;
+  const int32_t n = bounds_.IsEmpty() ? 0 : bounds_.Width();
   const int32_t w = std::max(std::min(2 * medianWidth_ + 1, 2 * (xDpi_ / 8) + 1), 3);
   const int32_t half = w / 2;
   // Column profile: runs per row of every component over its columns.

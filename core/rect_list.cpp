@@ -231,7 +231,7 @@ int64_t RectListArea(const RectList* list) {
   int64_t area = 0;
   for (int32_t i = 0; i < list->count; ++i) {
     const RectI16& r = list->rects[i];
-    area += static_cast<int64_t>(r.right - r.left + 1) * (r.bottom - r.top + 1);
+    area += static_cast<int64_t>(r.Width()) * r.Height();
   }
   return area;
 }

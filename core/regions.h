@@ -63,6 +63,10 @@ enum RegionPropId : int {
   kRpShapeKind = 33,
 };
 
+// The values of kRpShapeKind (and of init parameter kInitShapeKind): a
+// region outlined by two corners, its rectangle.
+inline constexpr int32_t kRegionShapeRectangles = 2;
+
 enum RegionFlagBits : int32_t {
   kRfEngineMade = 0x100,
   kRfCallerAdded = 0x200,

@@ -7,10 +7,12 @@
 #include "core/memory.h"
 #include "core/prop_tables.h"
 #include "doc/fuzzy_average.h"
+#include "doc/layout_description.h"
 #include "doc/output_buffer.h"
 #include "doc/para_descriptors.h"
 #include "doc/para_nodes.h"
 #include "doc/plyx_receiver.h"
+#include "doc/tab_relations.h"
 
 namespace tvk {
 
@@ -85,6 +87,7 @@ int DocModelInit() {
   OutputBufferForget();
   FzListsForget();
   DescriptorListsForget();
+  RelationListForget();
   FzResetTolerances();
   DocRecordReset();
   PlyxReceiverReset();
@@ -92,15 +95,17 @@ int DocModelInit() {
   return 0;
 }
 
-void DocModelReset(int) {
+void DocModelReset(int layoutFile) {
   FzFreeAll();
   PpdFreeAll();
   TpdFreeAll();
+  RelationFreeAll();
   FontTableInit();
   DocRecordReset();
   PlyxReceiverReset();
   for (DocZone* z = g_page.zoneHead; z; z = z->next)
     for (DocLine* l = z->lineHead; l; l = l->next) l->flags &= ~kLfWritten;
+  if (layoutFile) FaReadLayout();
 }
 
 void DocLineFree(DocLine* line) {

@@ -45,10 +45,11 @@ int DocModelInit();
 void DocModelFree();
 // DocModelFree, then the receiver's reset.
 void DocModelClear();
-// Frees the analysis' interned records and re-initialises the font table,
-// the document record and the receiver; the page's zones stay. mode must
-// be 0 (no layout-description text is read).
-void DocModelReset(int mode);
+// Frees the analysis' interned records and relations and re-initialises the
+// font table, the document record and the receiver; the page's zones stay.
+// A non-zero layoutFile then reads a layout description from the document
+// model's input stream (the engine's own calls pass 0).
+void DocModelReset(int layoutFile);
 // DocModelReset(0), the producer's start and the document header.
 int PlyxBeginDocument();
 // Sends the page end when a page is open and forgets the zone entries.

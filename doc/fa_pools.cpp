@@ -8,6 +8,7 @@
 #include "core/memory.h"
 #include "doc/fuzzy_average.h"
 #include "doc/para_descriptors.h"
+#include "doc/tab_relations.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -20,7 +21,7 @@ constexpr int kPolicyRelease = 0;
 constexpr int kPolicyKeepLast = 1;
 
 struct Pools {
-  int misc, whiteMarkup, ppd, tpd, fuzzy, tpdcol;
+  int misc, whiteMarkup, ppd, tpd, fuzzy, tpdcol, relt;
 };
 Pools g_pools{};
 FaStatics g_statics{};
@@ -43,8 +44,9 @@ int FaCreatePools() {
   g_pools.fuzzy =
       PoolCreate("fuzzy average", kClassPersistent, kPolicyKeepLast, sizeof(FzDesc), 100, NoOpHook);
   g_pools.tpdcol = PoolCreate("tpdcol", kClassPersistent, kPolicyRelease, sizeof(TpdCol), 100, NoOpHook);
-  const bool ok =
-      g_pools.misc && g_pools.whiteMarkup && g_pools.ppd && g_pools.tpd && g_pools.fuzzy && g_pools.tpdcol;
+  g_pools.relt = PoolCreate("relt", kClassPersistent, kPolicyKeepLast, sizeof(Relation), 20, NoOpHook);
+  const bool ok = g_pools.misc && g_pools.whiteMarkup && g_pools.ppd && g_pools.tpd && g_pools.fuzzy &&
+                  g_pools.tpdcol && g_pools.relt;
   return ok ? kOk : kErrNoMemory;
 }
 
@@ -61,6 +63,7 @@ void FzPoolFree(FzDesc* d) { MemFree(d); }
 void* PpdAlloc() { return Zeroed(g_pools.ppd); }
 void* TpdAlloc() { return Zeroed(g_pools.tpd); }
 void* TpdColAlloc() { return Zeroed(g_pools.tpdcol); }
+void* RelationPoolAlloc() { return Zeroed(g_pools.relt); }
 FaStatics& FaPageStatics() { return g_statics; }
 
 }  // namespace tvk

@@ -12,6 +12,14 @@ namespace tvk {
 struct DocLine;
 struct FzDesc;
 
+// Fatal error codes of the formatting analysis' readers: a malformed
+// layout description (or a descriptor asked for past its list), and a
+// layout description of another version.
+enum FaErrorCode : int {
+  kFaFormatError = 16,
+  kFaVersionError = 23,
+};
+
 inline constexpr int16_t kUnsetI16 = static_cast<int16_t>(65534);
 inline constexpr uint16_t kUnsetU16 = 65534;
 inline constexpr int32_t kUnsetI32 = -2;
@@ -61,6 +69,7 @@ void FzPoolFree(FzDesc* d);
 void* PpdAlloc();
 void* TpdAlloc();
 void* TpdColAlloc();
+void* RelationPoolAlloc();
 // The shared statics (zeroed by FaCreatePools).
 FaStatics& FaPageStatics();
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/errors.h"
 #include "doc/doc_model.h"
 #include "doc/fa_pools.h"
 #include "doc/unit_scales.h"
@@ -21,6 +22,10 @@ constexpr int kTypeTabStop = 7;
 
 int g_tolerance[kFzTypes];
 FzDesc* g_lists[kFzTypes];
+// Each typed list's last descriptor and length, so that the layout reader
+// appends and counts in constant time.
+FzDesc* g_tails[kFzTypes];
+int g_lengths[kFzTypes];
 
 int TypeIndex(const FzDesc* d) { return d->fztype < kFzTypes ? d->fztype : 0; }
 
@@ -43,7 +48,11 @@ int Scaled(int length, const FzDesc* d) {
 
 void FzResetTolerances() { std::copy(kInitialTolerance, kInitialTolerance + kFzTypes, g_tolerance); }
 
-void FzListsForget() { std::fill(g_lists, g_lists + kFzTypes, nullptr); }
+void FzListsForget() {
+  std::fill(g_lists, g_lists + kFzTypes, nullptr);
+  std::fill(g_tails, g_tails + kFzTypes, nullptr);
+  std::fill(g_lengths, g_lengths + kFzTypes, 0);
+}
 
 void FzInit(FzDesc* d, int type) {
   *d = FzDesc{};
@@ -103,9 +112,12 @@ int CompanionGap(const FzDesc* l, const FzDesc* s) {
 }
 
 void Push(FzDesc* d) {
+  const int list = kListOfType[TypeIndex(d)];
   d->permanentUsers = 0;
-  d->next = g_lists[kListOfType[TypeIndex(d)]];
-  g_lists[kListOfType[TypeIndex(d)]] = d;
+  d->next = g_lists[list];
+  g_lists[list] = d;
+  if (!g_tails[list]) g_tails[list] = d;
+  ++g_lengths[list];
 }
 
 }  // namespace
@@ -195,9 +207,13 @@ FzDesc* FzInternValue(int value, int type, int font) {
 void FzFree(FzDesc* d) {
   if (!d) return;
   if (d->permanentUsers >= 0) {
-    for (FzDesc** link = &g_lists[kListOfType[TypeIndex(d)]]; *link; link = &(*link)->next) {
+    const int list = kListOfType[TypeIndex(d)];
+    FzDesc* before = nullptr;
+    for (FzDesc** link = &g_lists[list]; *link; before = *link, link = &(*link)->next) {
       if (*link == d) {
         *link = d->next;
+        if (g_tails[list] == d) g_tails[list] = before;
+        --g_lengths[list];
         break;
       }
     }
@@ -213,6 +229,8 @@ void FzFreeAll() {
       head = next;
     }
   }
+  std::fill(g_tails, g_tails + kFzTypes, nullptr);
+  std::fill(g_lengths, g_lengths + kFzTypes, 0);
   FaStatics& s = FaPageStatics();
   s.cfzBpvsp = s.biLmarg = s.biRmarg = s.mrnpnbiLmarg = s.mrnpnbiRmarg = nullptr;
 }
@@ -222,6 +240,32 @@ void FzRelease(FzDesc* d, bool permanentOwner) {
   if (permanentOwner) --d->permanentUsers;
   else --d->privateUsers;
   if (d->privateUsers <= 0 && d->permanentUsers < 1) FzFree(d);
+}
+
+FzDesc* FzGet(int type, int index) {
+  if (type < 0 || type >= kFzTypes || index < 0 || index > g_lengths[kListOfType[type]]) {
+    RaiseError(kSevFatal, kFaFormatError);
+    return nullptr;
+  }
+  FzDesc* d = index ? g_lists[kListOfType[type]] : nullptr;
+  for (int i = 1; i < index; ++i) d = d->next;
+  return d;
+}
+
+bool FzSharesList(int a, int b) { return kListOfType[a] == kListOfType[b]; }
+
+int FzListLength(int type) { return type >= 0 && type < kFzTypes ? g_lengths[kListOfType[type]] : 0; }
+
+FzDesc* FzAppendPermanent(int type) {
+  if (type < 0 || type >= kFzTypes) return nullptr;
+  FzDesc* d = FzAlloc();
+  if (!d) return nullptr;
+  d->fztype = static_cast<uint16_t>(type);
+  const int list = kListOfType[type];
+  (g_tails[list] ? g_tails[list]->next : g_lists[list]) = d;
+  g_tails[list] = d;
+  ++g_lengths[list];
+  return d;
 }
 
 }  // namespace tvk

@@ -64,5 +64,16 @@ void FzFreeAll();
 // Drops one user (permanent when the owner is permanent, else private) and
 // frees the descriptor when none is left.
 void FzRelease(FzDesc* d, bool permanentOwner);
+// The index-th (from 1) descriptor of the type's typed list; null for index
+// 0. A type above 7 or an index past the list's end raises the fatal
+// error 16 and gives null.
+FzDesc* FzGet(int type, int index);
+// True when the two types (0..7) share one typed list (types 1, 2 and 3 do).
+bool FzSharesList(int a, int b);
+// The number of descriptors in the type's typed list (0 for a type outside 0..7).
+int FzListLength(int type);
+// A zeroed permanent descriptor of the type without users, appended at the
+// end of its typed list; null for a type outside 0..7 or when memory fails.
+FzDesc* FzAppendPermanent(int type);
 
 }  // namespace tvk

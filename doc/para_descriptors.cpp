@@ -3,7 +3,9 @@
 #include "doc/para_descriptors.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/memory.h"
 #include "doc/doc_helpers.h"
@@ -15,7 +17,9 @@ namespace tvk {
 namespace {
 
 Ppd* g_ppdHead = nullptr;
+Ppd* g_ppdTail = nullptr;
 Tpd* g_tpdHead = nullptr;
+Tpd* g_tpdTail = nullptr;
 int16_t g_lastId = 0;  // the shared counter of permanent ids
 
 bool Permanent(int16_t compid) { return compid > 0; }
@@ -45,14 +49,14 @@ FzDesc* InternSlot(FzDesc* d) {
 
 void PpdUnlink(Ppd* ppd) {
   (ppd->prev ? ppd->prev->next : g_ppdHead) = ppd->next;
-  if (ppd->next) ppd->next->prev = ppd->prev;
+  (ppd->next ? ppd->next->prev : g_ppdTail) = ppd->prev;
   ppd->next = ppd->prev = nullptr;
 }
 
 void PpdPushHead(Ppd* ppd) {
   ppd->prev = nullptr;
   ppd->next = g_ppdHead;
-  if (g_ppdHead) g_ppdHead->prev = ppd;
+  (g_ppdHead ? g_ppdHead->prev : g_ppdTail) = ppd;
   g_ppdHead = ppd;
 }
 
@@ -74,12 +78,29 @@ bool SpaceBelowFits(const Ppd* a, const Ppd* b) {
 
 }  // namespace
 
-Ppd* PpdNewLocal(int type) {
-  auto* ppd = static_cast<Ppd*>(PpdAlloc());
-  if (!ppd) return nullptr;
+void PpdInit(Ppd* ppd, int type) {
+  *ppd = Ppd{};
   ppd->type = static_cast<uint16_t>(type);
   ppd->primfont = ppd->jrule = kUnsetU16;
   ppd->mnspbelow = kUnsetI16;
+}
+
+void TpdInit(Tpd* tpd) {
+  *tpd = Tpd{};
+  tpd->primfont = kTpdFontUnset;
+}
+
+void TpdColInit(TpdCol* col) {
+  *col = TpdCol{};
+  col->tstype = kUnsetU16;
+  std::fill(std::begin(col->maxbetweencur), std::end(col->maxbetweencur), int16_t{-1});
+  std::fill(std::begin(col->maxbetweenncur), std::end(col->maxbetweenncur), int16_t{-1});
+}
+
+Ppd* PpdNewLocal(int type) {
+  auto* ppd = static_cast<Ppd*>(PpdAlloc());
+  if (!ppd) return nullptr;
+  PpdInit(ppd, type);
   DocPage& page = DocCurrentPage();
   ppd->compid = --page.privateIds;
   return ppd;
@@ -266,6 +287,7 @@ void PpdFreeAll() {
     PpdFree(g_ppdHead);
     g_ppdHead = next;
   }
+  g_ppdTail = nullptr;
 }
 
 void TpdFree(Tpd* tpd) {
@@ -287,12 +309,42 @@ void TpdFreeAll() {
     TpdFree(g_tpdHead);
     g_tpdHead = next;
   }
+  g_tpdTail = nullptr;
+}
+
+void PpdAppendPermanent(Ppd* ppd) {
+  ppd->next = nullptr;
+  ppd->prev = g_ppdTail;
+  (g_ppdTail ? g_ppdTail->next : g_ppdHead) = ppd;
+  g_ppdTail = ppd;
+}
+
+void TpdAppendPermanent(Tpd* tpd) {
+  tpd->next = nullptr;
+  tpd->prev = g_tpdTail;
+  (g_tpdTail ? g_tpdTail->next : g_tpdHead) = tpd;
+  g_tpdTail = tpd;
+}
+
+Tpd* TpdFindByCompid(int id) {
+  for (Tpd* t = g_tpdHead; t; t = t->next)
+    if (t->compid == id) return t;
+  return nullptr;
+}
+
+void DescriptorIdRaise(int id) {
+  if (id > g_lastId) g_lastId = static_cast<int16_t>(std::min<int>(id, INT16_MAX));
+}
+
+int DescriptorIdNext() {
+  if (g_lastId < INT16_MAX) ++g_lastId;
+  return g_lastId;
 }
 
 void DescriptorListsForget() {
   g_lastId = 0;
-  g_ppdHead = nullptr;
-  g_tpdHead = nullptr;
+  g_ppdHead = g_ppdTail = nullptr;
+  g_tpdHead = g_tpdTail = nullptr;
 }
 
 }  // namespace tvk

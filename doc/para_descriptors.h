@@ -18,6 +18,7 @@ inline constexpr uint16_t kPpdLeftAligned = 1;
 inline constexpr uint16_t kPpdCentred = 2;
 inline constexpr uint16_t kJruleJustified = 1;
 inline constexpr uint16_t kJruleRagged = 2;
+inline constexpr int16_t kTpdFontUnset = -2;
 
 // Slots of a paragraph descriptor, each holding a descriptor of its own type.
 enum PpdSlot : int {
@@ -63,6 +64,22 @@ struct Ppd {
   uint16_t jrule;
 };
 
+// A record with no links, slots or stops: a paragraph descriptor of the
+// type with its font, space below and rule unset; a tab layout with its
+// font unset; a tab stop of unset type whose between-column arrays are -1.
+void PpdInit(Ppd* ppd, int type);
+void TpdInit(Tpd* tpd);
+void TpdColInit(TpdCol* col);
+// Appends a record at the end of its permanent list (the layout reader
+// keeps the file's order).
+void PpdAppendPermanent(Ppd* ppd);
+void TpdAppendPermanent(Tpd* tpd);
+// The first permanent tab layout of that id, or null.
+Tpd* TpdFindByCompid(int id);
+// The shared id counter rises to id when id is larger; the Next form
+// answers the counter's next value (the counter stops at the largest id).
+void DescriptorIdRaise(int id);
+int DescriptorIdNext();
 // A private paragraph descriptor of the type with the page's next
 // private id; null when memory fails.
 Ppd* PpdNewLocal(int type);

@@ -282,7 +282,7 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
     PlyxCmdBegin('l');
     PlyxCmdArg(text, kArgString);
     PlyxArgX(w.left);
-    PlyxArgX(w.right - w.left + 1);
+    PlyxArgX(w.Width());
     PlyxArgInt(P().recordNumber++);
     Send();
     return;
@@ -349,7 +349,7 @@ int WordZone(int zone, const ProducerWord& w, bool& table) {
   if ((table || children) && first && first->length > 0 && first->text[0] == '_') return 0;
   if (!children) return zone;
   table = true;
-  const int width = w.right - w.left + 1, height = w.bottom - w.top + 1;
+  const int width = w.Width(), height = w.Height();
   const int cx = w.right - (width + 1) / 2, cy = w.bottom - (height + 1) / 2;
   for (int child = RegionPropGet(zone, kRpChild); child > 0; child = RegionPropGet(child, kRpChild))
     if (Contains(child, cx, cy)) return child;

@@ -62,7 +62,9 @@ struct TextLineView {
 
 // One finished word.
 struct ProducerWord {
-  int16_t top, bottom, left, right;  // page pixels
+  int16_t top, bottom, left, right;  // page pixels, inclusive
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
   uint16_t fontId;
   uint32_t pipelineFlags;
   uint16_t wordFlags;

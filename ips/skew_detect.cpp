@@ -184,90 +184,123 @@ IpsStatus IpsSkewCoarse(IpsContext*, const void* bits, int32_t width, int32_t he
   return kIpsOk;
 }
 
-IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
-                        int32_t sampling, int32_t lo, int32_t hi, int32_t* angle, int32_t* confidence,
-                        int32_t xres, int32_t yres) {
-  *angle = 0;
-  *confidence = 0;
-  if (sampling < 1) return kIpsBadArgument;
-  const int64_t wp = width - 64;
-  const int64_t below = std::max(0, hi + 48) * wp / 1024, above = std::max(0, 48 - lo) * wp / 1024;
-  const int64_t usable = height - below - above - 63;
-  if (wp < 64 || usable <= sampling) return kIpsTooLittleContent;
-  Refiner rf{static_cast<const uint8_t*>(bits),
-             stride,
-             height + 64,
-             static_cast<int32_t>(32 + above),
-             static_cast<int32_t>(usable / sampling),
-             sampling,
-             static_cast<int32_t>(wp / 32 - 1),
-             1,
-             0};
-  while (rf.words > 127) {
-    rf.words /= 2;
-    rf.columnStep *= 2;
-    ++rf.k;
-  }
-  auto* measures = static_cast<uint64_t*>(ips::CtxCalloc(ctx, 100, sizeof(uint64_t)));
-  auto* slopes = static_cast<int32_t*>(ips::CtxCalloc(ctx, 100, sizeof(int32_t)));
-  if (!measures || !slopes) {
-    ips::CtxFree(ctx, measures);
-    ips::CtxFree(ctx, slopes);
-    return kIpsNoMemory;
-  }
+namespace {
+
+// The measures taken during one refinement, with their slopes (the first
+// 100 kept).
+struct SlopeMeasures {
+  const Refiner& refiner;
+  uint64_t* measures;
+  int32_t* slopes;
   int n = 0;
-  auto record = [&](int32_t s) {
-    const uint64_t m = rf.IpsSkewShearMeasure(s);
+
+  uint64_t Record(int32_t s) {
+    const uint64_t m = refiner.IpsSkewShearMeasure(s);
     if (n < 100) {
       measures[n] = m;
       slopes[n++] = s;
     }
     return m;
-  };
-  uint64_t mLo = record(lo), mHi = record(hi);
+  }
+};
+
+// Narrows lo..hi towards the smaller measure, in steps of the range's
+// 1/16, 1/8 or 1/4 by sampling, never past the middle from the far side;
+// the slope of the lower measure at the end.
+int32_t RefineSlope(SlopeMeasures& m, int32_t sampling, int32_t lo, int32_t hi) {
+  uint64_t mLo = m.Record(lo), mHi = m.Record(hi);
   const int shift = sampling == 1 ? 4 : sampling == 2 ? 3 : 2;
   const int32_t mid = (lo + hi) / 2;
   while (hi - lo > 1) {
     const int32_t step = (hi - lo) >> shift;
     if (mLo <= mHi) {
       lo = step == 0 ? lo + 1 : lo < mid ? std::min(lo + step, mid) : lo + step;
-      mLo = record(lo);
+      mLo = m.Record(lo);
     } else {
       hi = step == 0 ? hi - 1 : hi > mid ? std::max(hi - step, mid) : hi - step;
-      mHi = record(hi);
+      mHi = m.Record(hi);
     }
   }
-  auto release = [&] {
-    ips::CtxFree(ctx, measures);
-    ips::CtxFree(ctx, slopes);
-  };
-  if (ctx->progress && ctx->progress(ctx->progressArgument) != 0) {
-    release();
-    return ips::Fail(ctx, kUnit, __LINE__, kIpsCancelled);
-  }
-  const int32_t best = mLo <= mHi ? hi : lo;
-  const int32_t angleSlope = std::abs(xres - yres) >= 2 && yres != 0 ? best * xres / yres : best;
-  int32_t result = 0;
-  const IpsStatus s = IpsAtan2Fx(ctx, 1024, -angleSlope, &result);
-  if (s != kIpsOk) {
-    release();
-    return ips::Fail(ctx, kUnit, __LINE__, s);
-  }
-  for (int32_t d : {-32, 32, -48, 48}) record(best + d);
+  return mLo <= mHi ? hi : lo;
+}
+
+// 0..100 from how the recorded measures spread around the best slope.
+int32_t SlopeConfidence(const SlopeMeasures& m, int32_t best) {
   uint64_t sum = 0, dev = 0;
-  for (int i = 0; i < n; ++i) {
-    sum += measures[i];
-    dev += measures[i] * static_cast<uint64_t>(std::abs(slopes[i] - best));
+  for (int i = 0; i < m.n; ++i) {
+    sum += m.measures[i];
+    dev += m.measures[i] * static_cast<uint64_t>(std::abs(m.slopes[i] - best));
   }
   while ((sum >> 31) != 0 || (dev >> 31) != 0) {
     sum >>= 1;
     dev >>= 1;
   }
   const uint64_t r = sum != 0 ? dev / sum : 16;
-  *confidence = sum != 0 && r < 16 ? static_cast<int32_t>((1600 - 100 * r) / 16) : 0;
-  *angle = result;
-  release();
+  return sum != 0 && r < 16 ? static_cast<int32_t>((1600 - 100 * r) / 16) : 0;
+}
+
+// The row window and word count of the shear measure on a page of that
+// size, or a status when the page holds too little.
+IpsStatus RefinerFor(const void* bits, int32_t width, int32_t height, int32_t stride, int32_t sampling,
+                     int32_t lo, int32_t hi, Refiner* rf) {
+  if (sampling < 1) return kIpsBadArgument;
+  const int64_t wp = width - 64;
+  const int64_t below = std::max(0, hi + 48) * wp / 1024, above = std::max(0, 48 - lo) * wp / 1024;
+  const int64_t usable = height - below - above - 63;
+  if (wp < 64 || usable <= sampling) return kIpsTooLittleContent;
+  *rf = Refiner{static_cast<const uint8_t*>(bits),
+                stride,
+                height + 64,
+                static_cast<int32_t>(32 + above),
+                static_cast<int32_t>(usable / sampling),
+                sampling,
+                static_cast<int32_t>(wp / 32 - 1),
+                1,
+                0};
+  while (rf->words > 127) {
+    rf->words /= 2;
+    rf->columnStep *= 2;
+    ++rf->k;
+  }
   return kIpsOk;
+}
+
+// The angle of the best slope, corrected for unequal resolutions, and the
+// confidence of the measures around it (four more taken 32 and 48 away).
+IpsStatus SlopeAngle(IpsContext* ctx, SlopeMeasures& m, int32_t best, int32_t xres, int32_t yres,
+                     int32_t* angle, int32_t* confidence) {
+  if (ctx->progress && ctx->progress(ctx->progressArgument) != 0)
+    return ips::Fail(ctx, kUnit, __LINE__, kIpsCancelled);
+  const int32_t angleSlope = std::abs(xres - yres) >= 2 && yres != 0 ? best * xres / yres : best;
+  int32_t result = 0;
+  const IpsStatus s = IpsAtan2Fx(ctx, 1024, -angleSlope, &result);
+  if (s != kIpsOk) return ips::Fail(ctx, kUnit, __LINE__, s);
+  for (int32_t d : {-32, 32, -48, 48}) m.Record(best + d);
+  *confidence = SlopeConfidence(m, best);
+  *angle = result;
+  return kIpsOk;
+}
+
+}  // namespace
+
+IpsStatus IpsSkewRefine(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,
+                        int32_t sampling, int32_t lo, int32_t hi, int32_t* angle, int32_t* confidence,
+                        int32_t xres, int32_t yres) {
+  *angle = 0;
+  *confidence = 0;
+  Refiner rf{};
+  if (const IpsStatus s = RefinerFor(bits, width, height, stride, sampling, lo, hi, &rf); s != kIpsOk)
+    return s;
+  auto* measures = static_cast<uint64_t*>(ips::CtxCalloc(ctx, 100, sizeof(uint64_t)));
+  auto* slopes = static_cast<int32_t*>(ips::CtxCalloc(ctx, 100, sizeof(int32_t)));
+  IpsStatus status = kIpsNoMemory;
+  if (measures && slopes) {
+    SlopeMeasures m{rf, measures, slopes};
+    status = SlopeAngle(ctx, m, RefineSlope(m, sampling, lo, hi), xres, yres, angle, confidence);
+  }
+  ips::CtxFree(ctx, measures);
+  ips::CtxFree(ctx, slopes);
+  return status;
 }
 
 IpsStatus IpsSkewDetect(IpsContext* ctx, const void* bits, int32_t width, int32_t height, int32_t stride,

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "lang/lang_services.h"
+#include "records/char_extra_bits.h"
 
 namespace tvk {
 
@@ -16,9 +17,6 @@ namespace {
 constexpr int kAltMargin = 60;
 constexpr int kMaxConfidence = 1000;
 constexpr int kCallerAlt = 1;
-constexpr uint16_t kSourceAlternative = 16;
-constexpr uint16_t kKindDropAtFinish = 0x100;
-constexpr int kExtraHasParts = 1;
 constexpr int kPartsMask = 1;
 constexpr int kPartNameBytes = 5;
 constexpr int kLowSingleQuote = 130;
@@ -60,7 +58,7 @@ void AltFiveAdd(Schunk* k, const Guess* g, int c, int limit) {
   const int partner = a <= limit ? a / 2 : limit;
   if (!std::strcmp(g->text, "S")) AltAdd(k, g, "s", partner);
   else if (!std::strcmp(g->text, "s")) AltAdd(k, g, "S", partner);
-  if (Guess* five = AltAdd(k, g, "5", a)) five->kind |= kKindDropAtFinish;
+  if (Guess* five = AltAdd(k, g, "5", a)) five->kind |= kGuessKindDropAtFinish;
 }
 
 void AltCommaAdd(Schunk* k, const Guess* g, int c, int) { AltAdd(k, g, ",", c - 1); }
@@ -127,7 +125,7 @@ int AltConf(int confidence, int limit) {
 
 Guess* AltAdd(Schunk* chunk, const Guess* g, const char* text, int confidence) {
   if (text[0] && !text[1] && !Active(static_cast<unsigned char>(text[0]))) return nullptr;
-  uint16_t sources = kSourceAlternative;
+  uint16_t sources = kSourceDictionary;
   for (const Guess* r = chunk->firstGuess; r; r = r->next)
     if (!std::strcmp(r->text, text) && r->attributes[0] == g->attributes[0] &&
         r->attributes[1] == g->attributes[1]) {
@@ -138,7 +136,7 @@ Guess* AltAdd(Schunk* chunk, const Guess* g, const char* text, int confidence) {
   void* entry = g->entry;
   const uint16_t match = g->matchValue;
   Guess* added = GuessAdd(chunk, text, g->attributes, confidence, kCallerAlt, sources);
-  if (added && !added->entry && (added->sources & kSourceAlternative)) {
+  if (added && !added->entry && (added->sources & kSourceDictionary)) {
     added->entry = entry;
     added->matchValue = match;
   }

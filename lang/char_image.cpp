@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/memory.h"
+#include "records/frag_status_bits.h"
 #include "tvk/defines.h"
 
 namespace tvk {

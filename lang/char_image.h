@@ -30,8 +30,6 @@ struct CharLabelImage {
 
 // Largest label a rendered member gets; later members share it.
 inline constexpr int kCharImgMaxLabel = 255;
-// Fragment status bit that keeps a fragment out of rendered images.
-inline constexpr uint16_t kFragNotRendered = 0x2;
 
 // A zero-filled image of width x height in *slot: 0, or 1 when the slot
 // already holds an image or memory runs out.

@@ -159,7 +159,7 @@ void LigatureTableBuild(CharSet& set) {
     const CharDesc* d = set.records[c];
     if (!d || !(d->extra & kExtraTwoLetter)) continue;
     for (int i = 0; i < d->partCount; ++i) {
-      if ((d->partFlags[i] & (kPartTwoLetter | kPartUnusable)) != kPartTwoLetter) continue;
+      if ((d->partFlags[i] & (kComponentTwoLetter | kComponentUnusable)) != kComponentTwoLetter) continue;
       const char* name = ComponentName(d->partName[i]);
       entries.push_back(
           {static_cast<uint8_t>(name[0]), static_cast<uint8_t>(name[1]), static_cast<uint8_t>(c), 0});
@@ -210,7 +210,7 @@ int ApplySectionS(CharSet& set, const ParsedSectionS& s, bool shapeFile, int32_t
         if (!(d->classFlags & kClassForeign)) set.groupNative = true;
       }
     }
-    if ((d->shape & kShapeSpecial) && !SpecialAppend(set, code)) {
+    if ((d->shape & kShapeNarrow) && !SpecialAppend(set, code)) {
       result = kErrLanguageFile;
       break;
     }
@@ -319,7 +319,7 @@ void CharsetMarkUnusableParts(CharSet& set) {
     for (int i = 0; i < d->partCount; ++i) {
       const char* name = ComponentName(d->partName[i]);
       for (int k = 0; k < 4 && name[k]; ++k)
-        if (!present[static_cast<uint8_t>(name[k])]) d->partFlags[i] |= kPartUnusable;
+        if (!present[static_cast<uint8_t>(name[k])]) d->partFlags[i] |= kComponentUnusable;
     }
   }
 }
@@ -327,7 +327,7 @@ void CharsetMarkUnusableParts(CharSet& set) {
 void CharsetClearUnusableParts(CharSet& set) {
   for (int c = kFirstOwnCode; c <= kLastByteCode; ++c)
     if (CharDesc* d = set.records[c])
-      for (int i = 0; i < d->partCount; ++i) d->partFlags[i] &= static_cast<uint16_t>(~kPartUnusable);
+      for (int i = 0; i < d->partCount; ++i) d->partFlags[i] &= static_cast<uint16_t>(~kComponentUnusable);
 }
 
 void CharsetActivate(CharSet* set, bool withGroups) {

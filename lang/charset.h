@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "records/char_classes.h"
+#include "records/char_component_bits.h"
+#include "records/char_extra_bits.h"
+#include "records/char_shape_bits.h"
 
 namespace tvk {
 
@@ -22,12 +25,7 @@ inline constexpr int32_t kAsciiEnglish = 47;  // English of a Cyrillic selection
 inline constexpr int kFirstOwnCode = 6;       // codes below are the engine's marks
 inline constexpr int kLastByteCode = 255;
 
-// Component flags.
-enum CharPartBits : uint16_t { kPartTwoLetter = 0x20, kPartMark = 0x80, kPartUnusable = 0x1000 };
-inline constexpr uint16_t kShapeSeveralPieces = 0x1;  // shape word: drawn in several pieces
-inline constexpr uint16_t kShapeSpecial = 0x200;      // shape word: joins the special list
-inline constexpr uint16_t kExtraTwoLetter = 0x20;     // extra word: has two-letter components
-inline constexpr int kCodeDotlessGroupMember = 105;   // 'i': sets no group-member flag
+inline constexpr int kCodeDotlessGroupMember = 105;  // 'i': sets no group-member flag
 
 struct CharDesc {
   uint16_t code;

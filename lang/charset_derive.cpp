@@ -127,7 +127,7 @@ void CharsetMerge(CharSet& into, const CharSet& other) {
   }
   int n = 0;
   for (int c = kFirstOwnCode; c < kCharCodes && n < kMaxSpecial; ++c)
-    if (into.records[c] && (into.records[c]->shape & kShapeSpecial))
+    if (into.records[c] && (into.records[c]->shape & kShapeNarrow))
       into.special[n++] = static_cast<uint16_t>(c);
   into.special[n] = 0;
   CharsetActiveRebuild(into);

@@ -12,7 +12,6 @@ namespace tvk {
 namespace {
 
 constexpr int kFirstLigature = 256;
-constexpr int kSpecialPartsMask = 8;
 
 bool InRange(int code) { return code >= 0 && code < kCharCodes; }
 
@@ -119,7 +118,7 @@ int CharPartsNext(int code, int mask, char* name, int* width, int* counter) {
   const CharDesc* d = ActiveDesc(code);
   if (!d || d->partCount == 0) return 0;
   const CharSet& set = *CharsetActive();
-  if (mask == kSpecialPartsMask) {
+  if (mask == kComponentSpecialList) {
     for (int i = *counter; i < kMaxSpecial && set.special[i]; ++i) {
       const int c = set.special[i];
       if (!CharsetPresence(set)[c]) continue;
@@ -133,7 +132,7 @@ int CharPartsNext(int code, int mask, char* name, int* width, int* counter) {
   }
   for (int i = *counter; i < d->partCount; ++i) {
     const uint16_t flags = d->partFlags[i];
-    if ((flags & kPartUnusable) || !(flags & mask)) continue;
+    if ((flags & kComponentUnusable) || !(flags & mask)) continue;
     const char* part = ComponentName(d->partName[i]);
     int n = 0, units = 0;
     for (; n < 4 && part[n]; ++n) {
@@ -152,7 +151,7 @@ int CharMarkPartGet(int code, char* letter) {
   const CharDesc* d = PresentDesc(code);
   if (!d) return 0;
   for (int i = 0; i < d->partCount; ++i)
-    if ((d->partFlags[i] & (kPartMark | kPartUnusable)) == kPartMark) {
+    if ((d->partFlags[i] & (kComponentMark | kComponentUnusable)) == kComponentMark) {
       *letter = ComponentName(d->partName[i])[0];
       return 1;
     }

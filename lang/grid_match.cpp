@@ -42,6 +42,8 @@ struct RepeatStats {
 
 struct QuarterBox {
   int top, bottom, left, right;
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
 };
 
 // Quarters of the chunk box, each a corner-anchored half (rounded up).
@@ -168,8 +170,8 @@ GridTemplate* GridMatchReduce(const Schunk& chunk, uint32_t documentFlag) {
   BoxQuarters(chunk.box, q);
   int rows[kGridParts], cols[kGridParts], cells = 0;
   for (int i = 0; i < kGridParts; ++i) {
-    rows[i] = CeilDiv(q[i].bottom - q[i].top + 1, g_cells.height);
-    cols[i] = CeilDiv(q[i].right - q[i].left + 1, g_cells.width);
+    rows[i] = CeilDiv(q[i].Height(), g_cells.height);
+    cols[i] = CeilDiv(q[i].Width(), g_cells.width);
     cells += rows[i] * cols[i];
   }
   const uint32_t bytes = sizeof(GridTemplate) + sizeof(int16_t) * cells;
@@ -243,7 +245,6 @@ int32_t GridProfileDistance(const GridPart& a, const GridPart& b, int mode, int3
 namespace {
 
 constexpr int kSameLabelBand = 80;
-constexpr uint16_t kKindFedGlyph = 8;
 
 struct Slot {
   MpdEntry* entry;
@@ -283,7 +284,7 @@ int32_t SlotBound(const Slot* slots, int filled, uint32_t key, const MpdEntry& e
 // the entry: the chunk would only find itself.
 bool ChunkTaughtEntry(const Schunk& chunk, const MpdEntry* e) {
   for (const Guess* g = chunk.firstGuess; g; g = g->next)
-    if ((g->kind & kKindFedGlyph) && g->entry == e) return true;
+    if ((g->kind & kGuessKindFedGlyph) && g->entry == e) return true;
   return false;
 }
 

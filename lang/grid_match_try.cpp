@@ -20,7 +20,6 @@ constexpr int kTryLimit = 300, kTryLimitThinStrokes = 600, kTryLimitLastPass = 7
 constexpr int kThinStrokeClass = 1;
 constexpr int kBelowBestKept = 350;
 constexpr int kCallerGrid = 3;
-constexpr uint16_t kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
 constexpr int kKnownAbove = 33, kSureAbove = 59;
 constexpr uint32_t kClassInWord = kClassNumericSeparator | kClassDigitLike | kClassClosing;
 
@@ -36,7 +35,7 @@ int GridMatchAddGuesses(Schunk* chunk, bool startsWord, int floor, MpdEntry* con
       if (!startsWord && CharClassTest(code, kClassOpening) && !CharClassTest(code, kClassInWord)) continue;
       const int c = GridMatchScore(distances[i], *a, floor);
       if (c <= best - kBelowBestKept && distances[i] > kTryLimit) continue;
-      uint16_t sources = kGuessFromDictionary;
+      uint16_t sources = kSourceDictionary;
       if (a->confidence > kKnownAbove) sources |= kSourceGridKnown;
       if (a->confidence > kSureAbove) sources |= kSourceGridSure;
       Guess* g = GuessAdd(chunk, a->text, a->attributes, c, kCallerGrid, sources);

@@ -22,7 +22,7 @@ namespace tvk {
 
 namespace {
 
-constexpr int32_t kShapeMagic1 = 124, kShapeMagic2 = 'V';
+constexpr int32_t kMagicShape1 = 124, kMagicShape2 = 'V';
 constexpr int32_t kLangMagic1 = 125, kLangMagic2 = 'S';
 
 constexpr int kSmallElement = 16;
@@ -194,7 +194,7 @@ int ShpFileLoad(const StreamCallbacks* in) {
   if (StateWord() & kStLanguageLoaded) return kErrShapeLoaded;
   int32_t words[5];
   int result;
-  if (!HeaderRead(in, 5, kShapeMagic1, kShapeMagic2, words)) {
+  if (!HeaderRead(in, 5, kMagicShape1, kMagicShape2, words)) {
     result = kErrLanguageFile;
   } else {
     const int32_t codePage = words[4];

@@ -211,10 +211,6 @@ void LexCheckWord(WordChunk** word, int mode);
 // against the chunks' best readings (0 when nothing was found).
 int LexVerifyWordCopy(const WordChunk* word, int mode, uint32_t* result, uint16_t* resultFlags,
                       uint32_t* hash, uint32_t* excess = nullptr);
-// Result flag of a word found only as a capital-only entry (a name, an
-// acronym) read without its capital; word splits and joins do not count it
-// as found.
-inline constexpr uint16_t kLexResultCapitalOnly = 0x40;
 
 // Engine start: empties the dictionary contexts, sets the glyph grid's
 // cells from the current context's resolution (300 dpi without one) and

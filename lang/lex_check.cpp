@@ -16,6 +16,7 @@
 #include "lang/lang_services.h"
 #include "lang/lexicon_data.h"
 #include "records/char_classes.h"
+#include "records/char_extra_bits.h"
 #include "records/guesses.h"
 #include "records/word_flag_bits.h"
 #include "records/word_pipe_bits.h"
@@ -25,25 +26,12 @@ namespace tvk {
 namespace {
 
 // Character classes the verifier reads.
-constexpr int kExtraHasMark = 0x80;
 constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
                   kCodeOpenDouble = 147, kCodeCloseDouble = 148;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
 
-// Reading kind bits.
-constexpr uint16_t kKindEligible = 0x1, kKindInserted = 0x6, kKindInsertedMark = 0x2, kKindRival = 0x10,
-                   kKindWildcard = 0x200, kKindCapitalOnly = 0x400;
-
-// Sub-dictionary bits the scoring interprets.
-constexpr uint32_t kSdCommon = 0x1, kSdDoubt = 0x6, kSdOneChar = 0x2, kSdExactly4 = 0x4,
-                   kSdAbbreviation = 0x100, kSdCapital = 0x8000, kSdCaseForm = 0x10000,
-                   kSdRejectedForm = 0x80000, kSdExactForm = 0x1000000, kSdNeighbour = 0x10FC00,
-                   kSdNeighbourCase = 0x7C00, kSdBeforeName = 0x1000, kSdBeforeNumber = 0x2000,
-                   kSdNoLanguageHit = 0x100042;
 constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
-constexpr uint32_t kSdCommaBefore = 0x1000, kSdCommaAfter = 0x2000, kSdCommaThird = 0x100000;
-constexpr uint32_t kNextDropsNotAllowed = 0x40000, kPreviousDropsNotAllowed = 0x20000;
 constexpr uint32_t kAllowedLanguages = 0x7000FF;
 constexpr uint32_t kLmStrict = 0x1;
 constexpr int kStrictRegion = 2;
@@ -58,10 +46,7 @@ constexpr int kDigitKeepSpread = 200;
 constexpr int kDigitTieSpread = 50;
 constexpr int kCodePageTurkish = 1254;
 constexpr int kQCommaRule = 7;
-constexpr uint16_t kSourcesComma = 5;
 constexpr int kTagComma = 0;
-constexpr uint16_t kSourceWildcardNext = 0x200;  // the next chunk reads as anything
-constexpr uint16_t kSourcesWildcard = 15;
 constexpr int kTagWildcard = 0;
 
 bool Is(uint8_t c, uint32_t mask) { return CharClassTest(c, mask) != 0; }
@@ -164,7 +149,7 @@ bool LexPrepareReadings(Verify& v, bool strict) {
     if (v.count == kLexMaxChunks) return false;
     int n = 0, longest = 0;
     for (Guess* g = c->firstGuess; g; g = g->next, ++n) {
-      g->kind = static_cast<uint16_t>((g->kind | kKindEligible) & ~kKindCapitalOnly);
+      g->kind = static_cast<uint16_t>((g->kind | kGuessKindLexEligible) & ~kGuessKindCapitalOnly);
       longest = std::max(longest, static_cast<int>(std::strlen(g->text)));
       v.atSign = v.atSign || g->text[0] == '@';
     }
@@ -183,7 +168,7 @@ bool LexPrepareReadings(Verify& v, bool strict) {
     for (int i = 0; i < v.count; ++i) {
       int rank = 0;
       for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next)
-        if (++rank > k) g->kind &= static_cast<uint16_t>(~kKindEligible);
+        if (++rank > k) g->kind &= static_cast<uint16_t>(~kGuessKindLexEligible);
     }
   }
   for (int i = 0; i < v.count; ++i) v.alternatives = v.alternatives || counts[i] > 1;
@@ -191,7 +176,7 @@ bool LexPrepareReadings(Verify& v, bool strict) {
   // reading too, so a path through it is written back.
   for (int i = 0; i + 1 < v.count; ++i)
     for (const Guess* g = v.chunks[i]->firstGuess; g; g = g->next)
-      v.alternatives = v.alternatives || (g->sources & kSourceWildcardNext);
+      v.alternatives = v.alternatives || (g->sources & kSourcePreferred);
   return true;
 }
 
@@ -212,7 +197,7 @@ bool LexAtLineBreakHyphen(const WordChunk* word) {
 
 const Guess* FirstEligible(const Schunk* c) {
   for (const Guess* g = c->firstGuess; g; g = g->next)
-    if (g->kind & kKindEligible) return g;
+    if (g->kind & kGuessKindLexEligible) return g;
   return nullptr;
 }
 
@@ -267,10 +252,10 @@ void LexCompoundSplit(Verify& v) {
   v.spareHyphen = Guess{};
   v.spareNothing.text[0] = static_cast<char>(kCodeNothing);
   v.spareNothing.confidence = 1000;
-  v.spareNothing.kind = kKindEligible;
+  v.spareNothing.kind = kGuessKindLexEligible;
   v.spareHyphen.text[0] = static_cast<char>(kCodeSoftHyphen);
   v.spareHyphen.confidence = 62;
-  v.spareHyphen.kind = kKindEligible | kKindCapitalOnly;
+  v.spareHyphen.kind = kGuessKindLexEligible | kGuessKindCapitalOnly;
   v.spareNothing.next = &v.spareHyphen;
   v.spare.firstGuess = &v.spareNothing;
   for (int i = v.count; i > point + 1; --i) {
@@ -328,10 +313,10 @@ struct CaseWalk {
 // reading follows one of an inserted reading.
 bool AnalyseChar(Analysis* a, Guess* g, int chunk, char raw, CaseWalk& walk) {
   const auto ch = static_cast<uint8_t>(raw);
-  a->capitalOnly = a->capitalOnly || (g->kind & kKindCapitalOnly);
+  a->capitalOnly = a->capitalOnly || (g->kind & kGuessKindCapitalOnly);
   if (a->capitalOnly && !a->afterCapitalOnly && Is(ch, kClassLetter)) a->afterCapitalOnly = ch;
   const bool alnum = Is(ch, kClassLetterOrDigit);
-  if (alnum && (g->kind & kKindInserted)) ++a->inserted;
+  if (alnum && (g->kind & kGuessKindOffLine)) ++a->inserted;
   else if (alnum && a->inserted > 0) return false;
   if (Is(ch, kClassLetter)) ++a->letters;
   if (Is(ch, kClassLower)) ++a->lower;
@@ -380,8 +365,8 @@ bool LexCandidateAnalyse(const Verify& v, uint32_t found, Analysis* a) {
   for (int i = 0; i < v.count; ++i) {
     Guess* g = v.cand.path[i];
     if (!g) continue;
-    if (a->inserted == 0 && (g->kind & kKindInsertedMark)) LexTrademarkText(g);
-    a->wildcard = a->wildcard || (g->kind & kKindWildcard);
+    if (a->inserted == 0 && (g->kind & kGuessKindHigh)) LexTrademarkText(g);
+    a->wildcard = a->wildcard || (g->kind & kGuessKindDemoted);
     for (const char* p = g->text; *p && a->n < kLexMaxText; ++p)
       if (static_cast<uint8_t>(*p) != kCodeNothing && !AnalyseChar(a, g, i, *p, walk)) return false;
   }
@@ -425,7 +410,7 @@ bool FirstLetterRival(const Analysis& a) {
   const int equiv = CharEquivGet(static_cast<uint8_t>(chosen->text[0]));
   for (const Guess* g = chosen->next; g; g = g->next)
     if (g->text[0] != chosen->text[0] && CharEquivGet(static_cast<uint8_t>(g->text[0])) == equiv &&
-        !((g->kind ^ chosen->kind) & kKindRival))
+        !((g->kind ^ chosen->kind) & kGuessKindPenalised))
       return true;
   return false;
 }
@@ -559,41 +544,68 @@ bool AllDigits(const char* text) {
   return true;
 }
 
+int32_t LexSearch(Verify& v, int i, const LexPos& pos);
+
+// The word's end reached at next: the candidate's result when the end is
+// scored (always with a language lexicon; without one, for a core of two or
+// more letters found in the scored sets, or a user word of the region's
+// sets), else 0.
+int32_t LexWordEnd(Verify& v, const LexPos& next) {
+  const int32_t ends = LexWordEndFlags(next, v.body);
+  if (!ends) return 0;
+  const bool scored = v.languageLexicon ||
+                      (v.baseCore >= 2 && (static_cast<uint32_t>(ends) & kSdScoredWithoutLanguage)) ||
+                      (ends < 0 && ((0u - static_cast<uint32_t>(ends)) & v.set->flags));
+  return scored ? LexCandidateAccept(v, ends) : 0;
+}
+
+// The search after chunk `last` from next, while the candidate's cost may
+// still beat the best (a core of fewer than four letters always goes on).
+int32_t LexSearchOn(Verify& v, int last, const LexPos& next) {
+  if (v.cand.cost > int64_t{v.best.cost} + v.best.penalty && v.baseCore >= 4) return 0;
+  return last + 1 < v.count ? LexSearch(v, last + 1, next) : LexWordEnd(v, next);
+}
+
+// Steps the lexicon position over reading g of chunk i (an off-line
+// reading spells nothing) and puts it on the candidate's path with the
+// lexicon's own spelling when that differs; false when the lexicon has no
+// such step.
+bool LexTakeReading(Verify& v, int i, Guess* g, LexPos* next) {
+  char spelled[kGuessTextBytes] = {};
+  if (!(g->kind & kGuessKindOffLine) && !LexTryStep(g->text, next, v.body, spelled)) return false;
+  v.cand.path[i] = g;
+  const bool plain = !(g->kind & kGuessKindOffLine) && std::strcmp(g->text, spelled) != 0;
+  std::memcpy(v.cand.spelled[i], plain ? spelled : "", plain ? kGuessTextBytes : 1);
+  return true;
+}
+
+// Counts one step of the search, reporting a work tick every kStepTick.
+void LexStepTick(Verify& v) {
+  if (--v.steps > 0) return;
+  ProgressEvent(kEvWorkTick);
+  v.steps = kStepTick;
+}
+
+// The depth-first search over chunk i's eligible readings from pos, best
+// first: kLexPerfect once a perfect word ends it, else 0.
 int32_t LexSearch(Verify& v, int i, const LexPos& pos) {
   const int bestConf = v.bestConf[i];
   const Guess* first = v.chunks[i]->firstGuess;
   const bool digitBest = v.number && first && AllDigits(first->text);
   for (Guess* g = v.chunks[i]->firstGuess; g; g = g->next) {
-    if (!(g->kind & kKindEligible)) continue;
-    if (--v.steps <= 0) {
-      ProgressEvent(kEvWorkTick);
-      v.steps = kStepTick;
-    }
+    if (!(g->kind & kGuessKindLexEligible)) continue;
+    LexStepTick(v);
     if (v.pruning && bestConf - g->confidence > kPruneSpread) break;
     if (digitBest && bestConf - g->confidence > kDigitKeepSpread && HasClass(g, kClassLetter)) continue;
     LexPos next = pos;
-    char spelled[kGuessTextBytes] = {};
-    if (!(g->kind & kKindInserted) && !LexTryStep(g->text, &next, v.body, spelled)) continue;
+    if (!LexTakeReading(v, i, g, &next)) continue;
     const auto add = static_cast<uint32_t>(bestConf - g->confidence);
-    v.cand.path[i] = g;
-    const bool plain = !(g->kind & kKindInserted) && std::strcmp(g->text, spelled) != 0;
-    std::memcpy(v.cand.spelled[i], plain ? spelled : "", plain ? kGuessTextBytes : 1);
     v.cand.cost += add;
     // After a reading that asks for it, the next chunk reads as the wildcard:
     // it spells nothing and costs nothing.
     int last = i;
-    if ((g->sources & kSourceWildcardNext) && i + 1 < v.count) v.cand.path[++last] = &v.wildcard;
-    int32_t r = 0;
-    if (v.cand.cost <= int64_t{v.best.cost} + v.best.penalty || v.baseCore < 4) {
-      if (last + 1 < v.count) {
-        r = LexSearch(v, last + 1, next);
-      } else if (const int32_t ends = LexWordEndFlags(next, v.body)) {
-        const bool scored = v.languageLexicon ||
-                            (v.baseCore >= 2 && (static_cast<uint32_t>(ends) & kSdNoLanguageHit)) ||
-                            (ends < 0 && ((0u - static_cast<uint32_t>(ends)) & v.set->flags));
-        if (scored) r = LexCandidateAccept(v, ends);
-      }
-    }
+    if ((g->sources & kSourcePreferred) && i + 1 < v.count) v.cand.path[++last] = &v.wildcard;
+    const int32_t r = LexSearchOn(v, last, next);
     v.cand.cost -= add;
     for (int k = i; k <= last; ++k) v.cand.path[k] = nullptr;
     if (r == kLexPerfect) return r;
@@ -633,9 +645,9 @@ uint32_t LexSearchAll(Verify& v) {
 
 bool LexCommaTest(const Verify& v, const WordChunk* next) {
   const uint32_t nextResult = next->lexiconResult;
-  if ((v.work.found & kSdCommaBefore) && (nextResult & kSdCommaAfter)) return true;
+  if ((v.work.found & kSdBeforeName) && (nextResult & kSdBeforeNumber)) return true;
   const WordChunk* after = next->next;
-  if ((nextResult & kSdCommaAfter) && after && (after->pipelineFlags & (kPipeLexFound | kPipeHeld)) &&
+  if ((nextResult & kSdBeforeNumber) && after && (after->pipelineFlags & (kPipeLexFound | kPipeHeld)) &&
       (after->lexiconResult & kSdCommaThird))
     return true;
   const Guess* first = next->chunks ? next->chunks->firstGuess : nullptr;
@@ -655,9 +667,10 @@ int LexCommaRule(Verify& v, bool apply) {
   if (!(next->pipelineFlags & (kPipeLexFound | kPipeHeld))) return 0;
   if (!next->lexiconResult || !LexCommaTest(v, next)) return -1;
   if (!apply) return 1;  // a copy's readings are not added to
-  Guess* comma = GuessAdd(last, ",", nullptr, last->firstGuess->confidence + 1, kTagComma, kSourcesComma);
+  Guess* comma = GuessAdd(last, ",", nullptr, last->firstGuess->confidence + 1, kTagComma,
+                          kSourceTemplate | kSourceNetwork);
   if (!comma) return -1;
-  comma->kind |= kKindEligible;
+  comma->kind |= kGuessKindLexEligible;
   v.work.path[v.count - 1] = comma;
   v.work.spelled[v.count - 1][0] = 0;
   v.alternatives = true;
@@ -725,8 +738,7 @@ bool OutsideLetters(const Verify& v, int i, AlnumAt alnumAt) {
 // last letter or digit (as read): such a path only spells the quote's
 // strokes as letters to make a word.
 bool OffLineOverQuote(const Verify& v, int i, const Guess* chosen) {
-  constexpr uint16_t kKindOffLine = 2 | 4;
-  if (!chosen || chosen == &v.wildcard || !(chosen->kind & kKindOffLine) || !WellReadQuote(v.chunks[i]))
+  if (!chosen || chosen == &v.wildcard || !(chosen->kind & kGuessKindOffLine) || !WellReadQuote(v.chunks[i]))
     return false;
   return OutsideLetters(v, i, [&v](int k) { return HasClass(v.chunks[k]->firstGuess, kClassLetterOrDigit); });
 }
@@ -776,9 +788,9 @@ void LexApplyPath(Verify& v) {
     if (KeepsEdgeMark(v, i, chosen) || KeepsSurePeriod(v, i, chosen) || OffLineOverQuote(v, i, chosen))
       continue;
     if (chosen == &v.wildcard) {
-      if (Guess* g =
-              GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard, kSourcesWildcard))
-        g->kind |= kKindWildcard;
+      if (Guess* g = GuessAdd(chunk, v.wildcard.text, nullptr, v.bestConf[i] + 1, kTagWildcard,
+                              kSourceTemplate | kSourceStep | kSourceNetwork | kSourceEvaluator))
+        g->kind |= kGuessKindDemoted;
       continue;
     }
     const auto code = static_cast<uint8_t>(chosen->text[0]);
@@ -902,8 +914,7 @@ bool CostlyRespelling(const Verify& v) {
 
 int LexClassify(Verify& v, bool apply) {
   LexMatchState& w = v.work;
-  if (!(w.found & kSdDoubt) &&
-      ((w.nextResult & kNextDropsNotAllowed) || (w.previousResult & kPreviousDropsNotAllowed)))
+  if (!(w.found & kSdDoubt) && ((w.nextResult & kSdAllowsPrevious) || (w.previousResult & kSdAllowsNext)))
     w.resultFlags &= static_cast<uint16_t>(~kLrNotAllowed);
   if (!w.found && !w.user) return 0;
   // Only a check that writes its readings doubts such a word: the copy
@@ -966,7 +977,7 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
   if (!v.set || (word->lexiconFlags & kLrNoReading)) return 0;
   v.languageLexicon = StateVarGet(kStateLexiconLoaded) != 0;
   v.wildcard.text[0] = static_cast<char>(kCodeNothing);
-  v.wildcard.kind = kKindEligible | kKindWildcard;
+  v.wildcard.kind = kGuessKindLexEligible | kGuessKindDemoted;
   const int region = LangCurrentRegion();
   const bool strict = RegionPropGet(region, kRpStrictness) == kStrictRegion;
   LexMatchInit(v, strict);

@@ -7,6 +7,8 @@
 
 #include "lang/lang_services.h"
 #include "records/chunk.h"
+#include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
 #include "records/word_pipe_bits.h"
 
 namespace tvk {
@@ -14,21 +16,6 @@ namespace tvk {
 inline constexpr int kLexMaxChunks = 64;
 inline constexpr int kLexMaxText = 64;
 inline constexpr int32_t kLexPerfect = -9876;  // a first-choice word with no penalty ends a search
-
-// Result flags of a candidate (and of the word after verification).
-enum LexResultBits : uint16_t {
-  kLrNoReading = 0x1,
-  kLrScanned = 0x2,
-  kLrCaseDoubt = 0x4,
-  kLrRival = 0x8,
-  kLrNotAllowed = 0x20,
-  kLrCapitalForm = kLexResultCapitalOnly,
-  kLrMixed = 0x80,
-  kLrInserted = 0x100,
-  kLrStrictReject = 0x200,
-  kLrAttributeMix = 0x400,
-  kLrWildcard = 0x8000,
-};
 
 struct LexMatchState {
   Guess* path[kLexMaxChunks];

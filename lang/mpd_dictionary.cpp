@@ -80,7 +80,7 @@ void MpdAccept(MpdEntry* e, int32_t d, MpdAlter* a, Guess* g, int mode, int32_t 
   } else if (!MpdAlterAttach(e, g, mode, tag)) {
     return;
   }
-  g->sources |= kGuessFromDictionary;
+  g->sources |= kSourceDictionary;
   g->entry = e;
   g->matchValue = static_cast<uint16_t>(std::min<int32_t>(d, 65535));
 }
@@ -375,7 +375,7 @@ MpdEntry* MpdLearn(Schunk* c, Guess* g, int mode, int32_t tag) {
   MpdEntry** end = BucketOf(*g_current, e->width);
   while (*end) end = &(*end)->next;
   *end = e;
-  g->sources |= kGuessFromDictionary;
+  g->sources |= kSourceDictionary;
   g->matchValue = 0;
   MpdContext& x = *g_current;
   x.minWidth = std::min(x.minWidth, e->width);
@@ -384,6 +384,47 @@ MpdEntry* MpdLearn(Schunk* c, Guess* g, int mode, int32_t tag) {
   x.maxHeight = std::max(x.maxHeight, e->height);
   return e;
 }
+
+namespace {
+
+// The first candidate that holds the reading's label takes the reading
+// when it lies near enough to the best candidate; false when none does.
+bool AcceptFirstLabelled(MpdEntry* const* cand, const int32_t* dist, int n, Guess* g, int mode, int32_t tag) {
+  for (int i = 0; i < n; ++i) {
+    MpdAlter* a = MpdFindAlter(cand[i], dist[i], g);
+    if (!a) continue;
+    const int32_t gap = dist[i] - dist[0];
+    if (gap >= kNearDistance || (gap >= 31 && mode == 1 && g->confidence >= 401)) return false;
+    MpdAccept(cand[i], dist[i], a, g, mode, tag);
+    return true;
+  }
+  return false;
+}
+
+// A reading no entry took: the entry e at distance d takes it when very
+// near, of the same shape and not labelled otherwise; else e, labelled
+// otherwise, is demoted and the glyph learnt.
+void SettleUnmatched(Schunk* c, Guess* g, MpdEntry* e, int32_t d, int mode, int32_t tag) {
+  if (e && d < 21 && MpdSameShape(*c, *e) && (!e->labels || e->labels->text[0] == g->text[0])) {
+    MpdAccept(e, d, nullptr, g, mode, tag);
+    return;
+  }
+  if (e && e->labels && e->labels->text[0] != g->text[0]) MpdDemote(e, mode, d);
+  MpdLearn(c, g, mode, tag);
+}
+
+// Matches the glyph against the dictionary's nearest entries.
+void MatchNearest(Schunk* c, Guess* g, MpdEntry* linked, int mode, int32_t tag) {
+  MpdEntry* cand[kCandidates];
+  int32_t dist[kCandidates];
+  const int n = GridMatchCompare(c, kCompareLimit, kCandidates, GridMatchScaleGet(), cand, dist);
+  if (AcceptFirstLabelled(cand, dist, n, g, mode, tag)) return;
+  MpdEntry* e = n > 0 ? cand[0] : linked;
+  const int32_t d = n > 0 ? dist[0] : (linked ? g->matchValue : kCompareLimit);
+  SettleUnmatched(c, g, e, d, mode, tag);
+}
+
+}  // namespace
 
 void MpdMatchGlyph(Schunk* c, Guess* g, int mode, int32_t tag) {
   if (!g_current || (!c->firstComb && !c->image)) return;
@@ -395,34 +436,9 @@ void MpdMatchGlyph(Schunk* c, Guess* g, int mode, int32_t tag) {
   if (mode == 1 && !CharClassTest(static_cast<uint8_t>(g->text[0]), kTaggedClasses)) tag = 0;
   ++g_sequence;
   MpdEntry* linked = static_cast<MpdEntry*>(g->entry);
-  MpdAlter* a = nullptr;
-  if (linked && g->matchValue < kNearDistance && (a = MpdFindAlter(linked, g->matchValue, g))) {
-    MpdAccept(linked, g->matchValue, a, g, mode, tag);
-  } else {
-    MpdEntry* cand[kCandidates];
-    int32_t dist[kCandidates];
-    const int n = GridMatchCompare(c, kCompareLimit, kCandidates, GridMatchScaleGet(), cand, dist);
-    bool accepted = false;
-    for (int i = 0; i < n && !accepted; ++i) {
-      if (!(a = MpdFindAlter(cand[i], dist[i], g))) continue;
-      const int32_t gap = dist[i] - dist[0];
-      if (gap < kNearDistance && (gap < 31 || mode != 1 || g->confidence < 401)) {
-        MpdAccept(cand[i], dist[i], a, g, mode, tag);
-        accepted = true;
-      }
-      break;
-    }
-    if (!accepted) {
-      MpdEntry* e = n > 0 ? cand[0] : linked;
-      const int32_t d = n > 0 ? dist[0] : (linked ? g->matchValue : kCompareLimit);
-      if (e && d < 21 && MpdSameShape(*c, *e) && (!e->labels || e->labels->text[0] == g->text[0])) {
-        MpdAccept(e, d, nullptr, g, mode, tag);
-      } else {
-        if (e && e->labels && e->labels->text[0] != g->text[0]) MpdDemote(e, mode, d);
-        MpdLearn(c, g, mode, tag);
-      }
-    }
-  }
+  MpdAlter* a = linked && g->matchValue < kNearDistance ? MpdFindAlter(linked, g->matchValue, g) : nullptr;
+  if (a) MpdAccept(linked, g->matchValue, a, g, mode, tag);
+  else MatchNearest(c, g, linked, mode, tag);
   if (soft) g->text[0] = static_cast<char>(kSoftHyphen);
 }
 

@@ -34,7 +34,6 @@ struct MpdEntry {
 };
 
 inline constexpr int kMpdEntryCap = 800;
-inline constexpr uint16_t kGuessFromDictionary = 0x10;  // guess source bit
 inline constexpr int kMpdNewScale = 750;
 
 // Recomputes the label's confidence from its counts.

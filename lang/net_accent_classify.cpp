@@ -19,8 +19,6 @@ constexpr int kAnswerN = 4;  // output of 'n'
 constexpr int kAnswerNone = 5;
 constexpr int kLowerBit = 0x20;  // a capital's code plus this is its small letter
 constexpr int kCapitalPenalty = 15;
-constexpr uint16_t kSourceBlended = 0x4;
-constexpr uint16_t kSourceAdded = 0x5;
 constexpr int kCallerAccentNet = 0;
 
 int SingleCode(const Guess* g) { return GuessIsSingle(g) ? static_cast<uint8_t>(g->text[0]) : -1; }
@@ -98,16 +96,17 @@ int NetAccentClassify(Schunk* chunk) {
     if (code < 0) continue;
     ++singles;
     GuessSetConf(g, NetAccentBlend(g->confidence, net->output[OutputFor(code)], code), kCallerAccentNet,
-                 kSourceBlended);
+                 kSourceNetwork);
     matched |= code == winCode || code == winCode - kLowerBit;
   }
   if (!matched && winner != kAnswerNone) {
     const int score = NetAccentScore(net->output[winner]);
     const char small[2] = {static_cast<char>(winCode), 0};
     const char capital[2] = {static_cast<char>(winCode - kLowerBit), 0};
-    added += GuessAdd(chunk, small, attributes, score, kCallerAccentNet, kSourceAdded) != nullptr;
+    added += GuessAdd(chunk, small, attributes, score, kCallerAccentNet, kSourceTemplate | kSourceNetwork) !=
+             nullptr;
     added += GuessAdd(chunk, capital, attributes, score <= kCapitalPenalty ? 0 : score - kCapitalPenalty,
-                      kCallerAccentNet, kSourceAdded) != nullptr;
+                      kCallerAccentNet, kSourceTemplate | kSourceNetwork) != nullptr;
   }
   if (walked + added >= 2 && (singles > 0 || added > 0)) ReverseSelectionOrder(chunk);
   return 0;

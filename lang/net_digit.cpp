@@ -7,6 +7,7 @@
 #include "lang/lang_services.h"
 #include "lang/net_chunk.h"
 #include "lang/net_forward.h"
+#include "records/char_extra_bits.h"
 #include "records/guesses.h"
 
 namespace tvk {
@@ -17,8 +18,6 @@ constexpr int kMinScore = 300;
 constexpr int kMinLead = 200;
 constexpr int kMinLeadOverSeven = 300;  // a first reading of '7' yields less easily
 constexpr int kMaxFirst = 700;          // surer digits are left alone
-constexpr int kExtraNoDigitNet = 0x40;
-constexpr uint16_t kSourceDigitNet = 0x4;
 constexpr int kAddedLead = 2;
 constexpr int kCallerDigitNet = 0;
 
@@ -75,10 +74,10 @@ int NetDigitRescore(Schunk* chunk) {
   while (winner && !(GuessIsSingle(winner) && static_cast<uint8_t>(winner->text[0]) == code))
     winner = winner->next;
   if (winner) {
-    GuessSetConf(winner, confidence, kCallerDigitNet, kSourceDigitNet);
+    GuessSetConf(winner, confidence, kCallerDigitNet, kSourceNetwork);
   } else {
     const char text[2] = {static_cast<char>(code), 0};
-    GuessAdd(chunk, text, first->attributes, confidence, kCallerDigitNet, kSourceDigitNet);
+    GuessAdd(chunk, text, first->attributes, confidence, kCallerDigitNet, kSourceNetwork);
   }
   GuessSort(chunk);
   return SchunkBestConf(chunk);

@@ -18,11 +18,10 @@ namespace tvk {
 
 namespace {
 
-constexpr int kPosAcute = 1, kPosGrave = 2, kPos3 = 3, kPosCircumflex = 4, kPosDot = 6, kPosCaron = 9,
-              kPos12 = 12, kPos13 = 13, kPos15 = 15;
+constexpr int kGroupPosAcute = 1, kGroupPosGrave = 2, kGroupPos3 = 3, kGroupPosCircumflex = 4,
+              kGroupPosDot = 6, kGroupPosCaron = 9, kGroupPos12 = 12, kGroupPos13 = 13, kGroupPos15 = 15;
 constexpr int kLastPosition = 15;
-constexpr int kGroupMembers = 15;  // members of a group row after its id
-constexpr uint16_t kSourceGroupNet = 0x80;
+constexpr int kGroupMembers = 15;                // members of a group row after its id
 constexpr int kCodeTab = 5, kCodeLineFeed = 10;  // never decide
 constexpr int kMaxLag = 300;                     // behind the best reading
 constexpr int kMinBest = 200;
@@ -95,15 +94,15 @@ void NetGroupScores(const NeuralNet& net, uint16_t* score) {
 }
 
 void NetGroupScoreMerge(uint16_t* score, const uint8_t* flags, int group) {
-  if (flags[kPos13]) {
-    if (!(group == kGroupOfI && PlainIPresent())) Raise(score, kPos13, kPosDot);
-    Raise(score, kPos13, kPosAcute);
+  if (flags[kGroupPos13]) {
+    if (!(group == kGroupOfI && PlainIPresent())) Raise(score, kGroupPos13, kGroupPosDot);
+    Raise(score, kGroupPos13, kGroupPosAcute);
   } else {
-    Raise(score, kPosDot, kPos13);
+    Raise(score, kGroupPosDot, kGroupPos13);
   }
-  if (!flags[kPosGrave]) Raise(score, kPos15, kPosGrave);
-  if (flags[kPos3]) score[kPos3] = score[kPosCircumflex];
-  if (!flags[kPosCaron]) Raise(score, kPos12, kPosCaron);
+  if (!flags[kGroupPosGrave]) Raise(score, kGroupPos15, kGroupPosGrave);
+  if (flags[kGroupPos3]) score[kGroupPos3] = score[kGroupPosCircumflex];
+  if (!flags[kGroupPosCaron]) Raise(score, kGroupPos12, kGroupPosCaron);
 }
 
 int NetGroupBestPosition(uint16_t* score, const uint8_t* flags, int group, int* best) {
@@ -114,9 +113,9 @@ int NetGroupBestPosition(uint16_t* score, const uint8_t* flags, int group, int* 
       *best = score[q];
       p = q;
     }
-  if (group == kGroupOfI && p == kPos12) {
-    p = kPosDot;
-    score[kPosDot] = score[kPos12];
+  if (group == kGroupOfI && p == kGroupPos12) {
+    p = kGroupPosDot;
+    score[kGroupPosDot] = score[kGroupPos12];
   }
   return p;
 }
@@ -155,7 +154,7 @@ int NetGroupRescore(Schunk* chunk) {
   for (const GroupMember& m : members) {
     const int sq = m.position < kNetGroupPositions ? score[m.position] : 0;
     Guess* g = m.guess;
-    if (sq < kDropBelow || (p != kPosDot && best - kDropLag > sq)) {
+    if (sq < kDropBelow || (p != kGroupPosDot && best - kDropLag > sq)) {
       GuessSetConf(g, 0, kCallerGroupNet, kSourceGroupNet);
     } else if (m.position == p && m.row == row) {
       GuessSetConf(g, Capped(first + first * sq / kOwnGroupDivisor), kCallerGroupNet, kSourceGroupNet);

@@ -14,15 +14,23 @@ namespace tvk {
 
 namespace {
 
-// One weighted pair; the first string is kept whole (its characters are
-// the entry's one-character parts).
-struct LangCEntry {
+// One weighted pair as read; the first string is kept whole (its
+// characters are the entry's one-character parts).
+struct LangCRecord {
   std::string first;
   std::string second;
   float weight;
 };
 
-std::vector<LangCEntry>* g_table;
+// The engine-wide table: the records of every section read since it was
+// last cleared, in the order read.
+struct LangCTable {
+  std::vector<LangCRecord> entries;
+};
+
+LangCTable* g_table;
+
+void LangCTableInsert(LangCRecord&& record) { g_table->entries.push_back(std::move(record)); }
 
 // One string: a length byte, then that many bytes.
 bool LangCStringRead(const StreamCallbacks* in, std::string* out) {
@@ -35,13 +43,13 @@ bool LangCStringRead(const StreamCallbacks* in, std::string* out) {
 }  // namespace
 
 int LangCTableCreate() {
-  if (!g_table) g_table = new (std::nothrow) std::vector<LangCEntry>();
+  if (!g_table) g_table = new (std::nothrow) LangCTable();
   return g_table ? 0 : kErrNoMemory;
 }
 
 int LangCTableClear() {
   if (!g_table) return kErrLanguageTable;
-  g_table->clear();
+  g_table->entries.clear();
   return 0;
 }
 
@@ -58,33 +66,31 @@ int LangCSectionRead(const StreamCallbacks* in) {
     return kErrShortIo;
   // Records are collected first and grow with the data actually read, so a
   // count larger than the file reserves nothing it cannot fill.
-  std::vector<LangCEntry> records;
+  std::vector<LangCRecord> records;
   for (uint32_t i = 0; i < count; ++i) {
     std::string first, second;
     uint16_t value;
     if (!LangCStringRead(in, &first) || !LangCStringRead(in, &second) || !LangReadU16(in, &value))
       return kErrShortIo;
-    LangCEntry e;
-    e.first = std::move(first);
-    e.second = std::move(second);
     const double d = static_cast<int16_t>(divisor);
-    e.weight = d != 0 ? static_cast<float>(static_cast<int16_t>(value) / d) : 0.0f;
-    records.push_back(std::move(e));
+    const float weight = d != 0 ? static_cast<float>(static_cast<int16_t>(value) / d) : 0.0f;
+    records.push_back(LangCRecord{std::move(first), std::move(second), weight});
   }
-  for (LangCEntry& e : records) g_table->push_back(std::move(e));
+  for (LangCRecord& r : records) LangCTableInsert(std::move(r));
   return 0;
 }
 
-int LangCTableSize() { return g_table ? static_cast<int>(g_table->size()) : 0; }
+int LangCTableSize() { return g_table ? static_cast<int>(g_table->entries.size()) : 0; }
 
 void LangCTableTruncate(int size) {
-  if (g_table && size >= 0 && static_cast<size_t>(size) < g_table->size()) g_table->resize(size);
+  if (g_table && size >= 0 && static_cast<size_t>(size) < g_table->entries.size())
+    g_table->entries.resize(size);
 }
 
 int LangCharPairs(uint8_t (*pairs)[2], int capacity) {
   if (!g_table) return 0;
   int n = 0;
-  for (const LangCEntry& e : *g_table) {
+  for (const LangCRecord& e : g_table->entries) {
     if (e.first.size() != 1 || e.second.size() != 1) continue;
     if (n < capacity) {
       pairs[n][0] = static_cast<uint8_t>(e.first[0]);

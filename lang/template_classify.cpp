@@ -18,6 +18,7 @@
 #include "lang/lang_services.h"
 #include "lang/template_distance.h"
 #include "lang/template_scan.h"
+#include "records/char_extra_bits.h"
 #include "records/page_values.h"
 
 namespace tvk {
@@ -97,8 +98,6 @@ int Activation(int i) {
 
 // Letters and digits, which finishing removes from glyphs too small for them.
 // Extra-word bits of a code without template: borrow the partner's, or 'I'.
-constexpr int kExtraUsePartner = 0x10;
-constexpr int kExtraUseCapitalI = 0x100;
 
 bool CharIsActive(int code) {
   const uint8_t* active = CharActiveTable();
@@ -168,7 +167,7 @@ void TemplateCandAdd(const TemplateNode* node, int code, int number, int classId
                                    static_cast<uint16_t>(classId), static_cast<uint16_t>(number), 0});
 }
 
-int NodeAspect(const TemplateNode* n) { return n->shape & kShapeAspectMask; }
+int NodeAspect(const TemplateNode* n) { return n->shape & kNodeAspectMask; }
 
 // The aspect difference up to which finishing leaves a node's candidate
 // unpenalized whatever the smallest difference of the list.
@@ -295,7 +294,7 @@ inline __attribute__((always_inline)) TakenHit TemplateBoundTake(const TemplateS
   if (code >= kCharCodes || !g_walk.active[code]) return {-1, 0, 0};
   const int shape = list.shapes[hit.number];
   if (aspectKnown ? !TemplateHyphenFits(code, p) : !TemplateShapeFits(code, shape, p)) return {-1, 0, 0};
-  const int difference = std::abs(p.aspectClass - (shape & kShapeAspectMask));
+  const int difference = std::abs(p.aspectClass - (shape & kNodeAspectMask));
   bound->gap = std::min(bound->gap, difference);
   const int confidence = PassConfidenceAt(hit.distance, list.thresholds[hit.number], p);
   if (TemplateSmallRemoves(code, p)) return {confidence, code, kNeverKept};
@@ -654,7 +653,7 @@ void TemplateEquivBuild() {
   for (int code = 6; code < 256; ++code) {
     if (has[code] || !CharIsActive(code)) continue;
     const int partner = CharPartnerGet(code);
-    if (CharExtraTest(code, kExtraUsePartner) && partner > 0 && partner < 256 && has[partner])
+    if (CharExtraTest(code, kExtraParts16) && partner > 0 && partner < 256 && has[partner])
       g_equiv[code] = static_cast<int16_t>(partner);
     else if (CharExtraTest(code, kExtraUseCapitalI)) g_equiv[code] = 'I';
   }

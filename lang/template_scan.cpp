@@ -204,7 +204,7 @@ __attribute__((target_clones("popcnt", "default"))) int TemplateScanHitsPortable
     int d = 0;
     for (int r = 0; r < kTemplateRows; ++r)
       d += TemplateRowScore(RowOf(node + 3 * r * kTemplateScanLanes, kTemplateScanLanes) ^ glyphRows[r]);
-    const int difference = std::abs((list.shapes[i] & kShapeAspectMask) - limits.aspect);
+    const int difference = std::abs((list.shapes[i] & kNodeAspectMask) - limits.aspect);
     int limit = list.thresholds[i] + limits.base;
     if (difference >= limits.near) limit = std::min(limit, limits.cap);
     if (!TemplateAspectFits(limits.aspect, list.shapes[i])) limit = 0;

@@ -34,8 +34,8 @@ inline constexpr uint16_t kTemplateCodeMask = 0x1FF;
 
 // Shape byte of a node: bits 0..3 aspect class, 4..6 extra aspect
 // tolerance, bit 7 narrows the tolerance.
-inline constexpr uint8_t kShapeAspectMask = 0x0F;
-inline constexpr uint8_t kShapeNarrowBit = 0x80;
+inline constexpr uint8_t kNodeAspectMask = 0x0F;
+inline constexpr uint8_t kNodeNarrow = 0x80;
 inline constexpr int kTemplateAspectClasses = 16;
 
 // True when a glyph of aspect class 0..15 fits a node's shape byte: within
@@ -43,9 +43,9 @@ inline constexpr int kTemplateAspectClasses = 16;
 // extra tolerance when larger.
 inline bool TemplateAspectFits(int glyphAspect, uint8_t shape) {
   int t = 3;
-  if (glyphAspect >= 3 && glyphAspect <= 13) t = 5 - ((shape & kShapeNarrowBit) ? 1 : 0);
+  if (glyphAspect >= 3 && glyphAspect <= 13) t = 5 - ((shape & kNodeNarrow) ? 1 : 0);
   const int tolerance = std::max(t, (shape >> 4) & 7);
-  return std::abs(glyphAspect - (shape & kShapeAspectMask)) <= tolerance;
+  return std::abs(glyphAspect - (shape & kNodeAspectMask)) <= tolerance;
 }
 
 struct TemplateNode {

@@ -96,7 +96,6 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord
                             desc.width, desc.depth & 0xFFFF, desc.bytesPerRow, 0, desc.rows, 0, 0, 0);
       r != kOk)
     return r;
-  DocPageVarsSet(DocPageVars{desc.xResolution, desc.yResolution, desc.width, desc.rows, 0, 0});
   MemoryStream page;
   const size_t bytes = static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow);
   page.Setup(bits, bytes, bytes, 0);

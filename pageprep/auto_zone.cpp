@@ -13,7 +13,6 @@ namespace {
 constexpr int32_t kTypeTopBand = 4;
 constexpr int32_t kKindVRuleZone = 3515, kKindHRuleZone = 3516;
 constexpr int kZoningFailed = -800;
-constexpr int32_t kShapeRectangles = 2;
 
 bool IsUserZone(int handle) {
   const int32_t kind = RegionPropGet(handle, kRpKind);
@@ -28,8 +27,8 @@ bool ZoneRegionAdd(const ZoneBox& z, int32_t order) {
   const auto right = static_cast<int16_t>(z.right), bottom = static_cast<int16_t>(z.bottom);
   const int32_t shape = StateVarGet(kStateShapeKind);
   PointI16 corners[4] = {{left, top}, {right, top}, {right, bottom}, {left, bottom}};
-  if (shape == kShapeRectangles) corners[1] = corners[2];
-  PointList outline{shape == kShapeRectangles ? 2 : 4, RectI16{left, top, right, bottom}, corners};
+  if (shape == kRegionShapeRectangles) corners[1] = corners[2];
+  PointList outline{shape == kRegionShapeRectangles ? 2 : 4, RectI16{left, top, right, bottom}, corners};
   const PropRecord props[4] = {{kRpKind, kRegionKindUserZone, 0, nullptr},
                                {kRpHostZoneIndex, order, 0, nullptr},
                                {kRpInversion, 0, 0, nullptr},

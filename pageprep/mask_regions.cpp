@@ -21,7 +21,6 @@ namespace {
 constexpr int kMaskRegionAux = 2502, kMaskRegionPictures = 2503;
 constexpr int32_t kMaskClass = 21;
 constexpr int32_t kBelowOthers = 1;
-constexpr int32_t kShapeRectangles = 2;
 constexpr int kSquare6 = 4;
 constexpr int kConvert = 1;
 
@@ -40,7 +39,7 @@ int MaskRegionCreate(int handle, RastImage* mask) {
   const PropRecord requests[4] = {{kRpKind, kRegionKindPageMask, 0, nullptr},
                                   {kRpType, kMaskClass, 0, nullptr},
                                   {kRpBelowFlag, kBelowOthers, 0, nullptr},
-                                  {kRpShapeKind, kShapeRectangles, 0, nullptr}};
+                                  {kRpShapeKind, kRegionShapeRectangles, 0, nullptr}};
   const int r = RegionPropsSet(handle, 4, requests, &outline);
   if (outline.points) PPFree(outline.points);
   return r > 0 ? kPrepOk : kPrepNoMemory;

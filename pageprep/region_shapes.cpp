@@ -13,7 +13,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kShapeRectangles = 2;
 constexpr int32_t kTypeOverlay = 20;
 constexpr int kRunListMapShift = 0;
 constexpr int32_t kLastCoordinate =
@@ -51,7 +50,7 @@ RectList* RectListFromArray(int32_t n, const RectI16* rectangles, bool copy, boo
 }
 
 RectList* RegionRectList(int handle, bool) {
-  if (RegionPropGet(handle, kRpShapeKind) != kShapeRectangles) return nullptr;
+  if (RegionPropGet(handle, kRpShapeKind) != kRegionShapeRectangles) return nullptr;
   PointList outline;
   if (!OutlineOf(handle, &outline) || outline.count < 2) return nullptr;
   // Two corner points per rectangle; the registry's points are never shared

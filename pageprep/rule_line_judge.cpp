@@ -39,7 +39,7 @@ int Middle(const RuleExtreme& e) { return (e.smallest + e.largest) / 2; }
 
 void RuleExtremesFromFragment(const Fragment& f, int o, int from, int to, std::vector<RuleExtreme>& out) {
   const int origin = o == 0 ? f.box.left : f.box.top;
-  const int n = o == 0 ? f.box.right - f.box.left + 1 : f.box.bottom - f.box.top + 1;
+  const int n = o == 0 ? f.box.Width() : f.box.Height();
   out.assign(static_cast<size_t>(std::max(n, 0)), RuleExtreme{kRuleNoInk, 0});
   uintptr_t previous = 0;
   for (const RowSpan* s = f.firstSpan; s;) {

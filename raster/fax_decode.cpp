@@ -256,75 +256,81 @@ LineCodes DecodeLine1D(FaxDecoder& d) {
   return {n, a0, ok};
 }
 
+// The decoding position of a two-dimensional line: the input bit, the
+// changes written so far, a0 and the colour right of a0.
+struct Line2DCursor {
+  const uint8_t* in;
+  size_t pos;
+  int32_t width;
+  int32_t* changes;
+  int32_t a0, n, colour;
+};
+
+// A vertical code of `length` bits that places a1: a change when inside
+// the line; a0 moves to a1 and the colour flips.
+inline void TakeVertical(Line2DCursor& c, int32_t a1, int32_t length) {
+  c.pos += length;
+  if (a1 < c.width) c.changes[c.n++] = a1;
+  c.a0 = a1;
+  c.colour ^= 1;
+}
+
+// A horizontal code of `length` bits: two runs of the two colours from a0
+// (only a first run at the line's start may be empty, and only a second
+// run that reaches the end). False for an invalid run.
+inline bool TakeHorizontal(Line2DCursor& c, int32_t length) {
+  c.pos += length;
+  const int32_t start = c.a0 < 0 ? 0 : c.a0;
+  const int32_t r1 = ReadRun(c.colour ? kFaxBlackLookup : kFaxWhiteLookup, c.in, c.pos, c.width - start);
+  if (r1 < 0 || (r1 == 0 && c.a0 >= 0)) return false;
+  const int32_t a1 = start + r1;
+  const int32_t r2 = ReadRun(c.colour ? kFaxWhiteLookup : kFaxBlackLookup, c.in, c.pos, c.width - a1);
+  if (r2 < 0 || (r2 == 0 && a1 < c.width)) return false;
+  const int32_t a2 = a1 + r2;
+  if (a1 < c.width) c.changes[c.n++] = a1;
+  if (a2 < c.width) c.changes[c.n++] = a2;
+  c.a0 = a2;
+  return true;
+}
+
+// One code word of a mode other than V0 against b1 = ref[kb]; false for an
+// invalid one.
+inline bool TakeMode(Line2DCursor& c, const FaxModeLookup& m, const int32_t* ref, int32_t kb) {
+  if (m.mode == kFaxModeVertical) {
+    const int32_t a1 = ref[kb] + m.delta;
+    if (a1 <= c.a0 || a1 > c.width) return false;
+    TakeVertical(c, a1, m.length);
+    return true;
+  }
+  if (m.mode == kFaxModePass) {
+    c.pos += m.length;
+    c.a0 = ref[kb + 1];
+    return true;
+  }
+  return m.mode == kFaxModeHorizontal && TakeHorizontal(c, m.length);
+}
+
 // Two-dimensional line against the reference line's changes. a0 starts
 // just left of the line (-1); b1 is the first reference change right of a0
 // whose new colour is the opposite of a0's.
 LineCodes DecodeLine2D(FaxDecoder& d) {
-  const uint8_t* in = d.in;
-  size_t pos = d.bitPos;
-  const int32_t width = d.width;
   const int32_t* ref = d.reference;
-  int32_t* changes = d.coding;
-  int32_t a0 = -1;
-  int32_t n = 0;
+  Line2DCursor c{d.in, d.bitPos, d.width, d.coding, -1, 0, 0};
   int32_t k = 0;  // first reference change right of a0
-  int32_t colour = 0;
   bool ok = true;
-  while (a0 < width) {
-    while (ref[k] <= a0) ++k;
-    int32_t kb = k + ((k ^ colour) & 1);
-    const uint64_t w = Window(in, pos);
+  while (ok && c.a0 < c.width) {
+    while (ref[k] <= c.a0) ++k;
+    const int32_t kb = k + ((k ^ c.colour) & 1);
+    const uint64_t w = Window(c.in, c.pos);
     if (w >> 63) {  // V0, the commonest mode, without the lookup
-      int32_t a1 = ref[kb];
-      if (a1 <= a0) {
-        ok = false;
-        break;
-      }
-      pos += 1;
-      if (a1 < width) changes[n++] = a1;
-      a0 = a1;
-      colour ^= 1;
-      continue;
-    }
-    FaxModeLookup m = kFaxModes.entry[w >> 57];
-    if (m.mode == kFaxModeVertical) {
-      int32_t a1 = ref[kb] + m.delta;
-      if (a1 <= a0 || a1 > width) {
-        ok = false;
-        break;
-      }
-      pos += m.length;
-      if (a1 < width) changes[n++] = a1;
-      a0 = a1;
-      colour ^= 1;
-    } else if (m.mode == kFaxModePass) {
-      pos += m.length;
-      a0 = ref[kb + 1];
-    } else if (m.mode == kFaxModeHorizontal) {
-      pos += m.length;
-      int32_t start = a0 < 0 ? 0 : a0;
-      int32_t r1 = ReadRun(colour ? kFaxBlackLookup : kFaxWhiteLookup, in, pos, width - start);
-      if (r1 < 0 || (r1 == 0 && a0 >= 0)) {
-        ok = false;
-        break;
-      }
-      int32_t a1 = start + r1;
-      int32_t r2 = ReadRun(colour ? kFaxWhiteLookup : kFaxBlackLookup, in, pos, width - a1);
-      if (r2 < 0 || (r2 == 0 && a1 < width)) {
-        ok = false;
-        break;
-      }
-      int32_t a2 = a1 + r2;
-      if (a1 < width) changes[n++] = a1;
-      if (a2 < width) changes[n++] = a2;
-      a0 = a2;
+      ok = ref[kb] > c.a0;
+      if (ok) TakeVertical(c, ref[kb], 1);
     } else {
-      ok = false;
-      break;
+      ok = TakeMode(c, kFaxModes.entry[w >> 57], ref, kb);
     }
   }
-  d.bitPos = pos;
-  return {n, a0 < 0 ? 0 : a0, ok};
+  d.bitPos = c.pos;
+  return {c.n, c.a0 < 0 ? 0 : c.a0, ok};
 }
 
 // Sets pixels x0 .. x1 - 1 of a cleared row.

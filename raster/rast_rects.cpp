@@ -33,7 +33,7 @@ int64_t CountScaled(const RastImage* bitmap, const RectI16& fine, int32_t xShift
 // Raster operation op over the scaled rectangle.
 void BlitScaled(RastImage* bitmap, const RectI16& fine, int32_t xShift, int32_t yShift, int32_t op) {
   const RectI16 r = Scaled(fine, xShift, yShift);
-  RastBlitRect(bitmap, r.left, r.top, r.right - r.left + 1, r.bottom - r.top + 1, bitmap, r.left, r.top, op);
+  RastBlitRect(bitmap, r.left, r.top, r.Width(), r.Height(), bitmap, r.left, r.top, op);
 }
 
 bool GapIsBlank(const RectI16& box, const RectI16& a, const RectI16& b, const RastImage* bitmap,
@@ -81,7 +81,7 @@ int RastPaintMergedRects(RectList* list, int32_t minWidth, int32_t minHeight, Ra
   RastWordOrderScope order(bitmap);
   RectI16* rects = list->rects;
   for (int32_t i = 0; i < list->count; ++i) BlitScaled(bitmap, rects[i], xShift, yShift, 0);
-  const int64_t boundsArea = int64_t{bounds.right - bounds.left + 1} * (bounds.bottom - bounds.top + 1);
+  const int64_t boundsArea = int64_t{bounds.Width()} * bounds.Height();
   if (RectListArea(list) * 100 > boundsArea * 85 && CountScaled(bitmap, bounds, xShift, yShift) == 0) {
     rects[0] = bounds;
     list->count = 1;

@@ -248,7 +248,7 @@ uint32_t LongestClipped(const uint16_t* runs, int32_t colour, int32_t from, int3
 void LongestInRows(const RastImage* image, int32_t colour, const RectI16& box, RunProfRows* out,
                    uint16_t* runs) {
   const int32_t firstByte = box.left / 8, bytes = box.right / 8 - firstByte + 1;
-  const int32_t offset = box.left - firstByte * 8, width = box.right - box.left + 1;
+  const int32_t offset = box.left - firstByte * 8, width = box.Width();
   for (int32_t y = box.top; y <= box.bottom; ++y) {
     RunProfRowRuns(RastImageStart(image, y) + firstByte, bytes, runs);
     uint32_t start = 0;
@@ -260,7 +260,7 @@ void LongestInRows(const RastImage* image, int32_t colour, const RectI16& box, R
 
 void LongestInColumns(const RastImage* image, int32_t colour, const RectI16& box, RunProfRows* out,
                       uint16_t* const columns[8]) {
-  const int32_t rows = box.bottom - box.top + 1;
+  const int32_t rows = box.Height();
   const uint8_t* top = RastImageStart(image, box.top);
   for (int32_t bx = box.left / 8; bx <= box.right / 8; ++bx) {
     RunProfByteColumnRuns(top + bx, rows, image->stride, columns);
@@ -281,9 +281,9 @@ RunProfRows* RunProfLongestInBox(const RastImage* image, int32_t colour, bool ho
   if (!Usable(image) || box.left < 0 || box.top < 0 || box.left > box.right || box.top > box.bottom ||
       box.right >= image->width || box.bottom >= image->height)
     return nullptr;
-  const int32_t rows = box.bottom - box.top + 1;
+  const int32_t rows = box.Height();
   const int32_t bytes = box.right / 8 - box.left / 8 + 1;
-  RunProfRows* out = AllocRows(static_cast<uint32_t>(horizontal ? rows : box.right - box.left + 1));
+  RunProfRows* out = AllocRows(static_cast<uint32_t>(horizontal ? rows : box.Width()));
   uint16_t* columns[8];
   uint16_t* work = !out ? nullptr : horizontal ? RunProfRowAlloc(bytes) : RunProfColsAlloc(rows, columns);
   if (!work) {

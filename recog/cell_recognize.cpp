@@ -13,6 +13,9 @@
 #include "recog/cell_net_rescore.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_component_bits.h"
+#include "records/char_extra_bits.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 
@@ -27,12 +30,8 @@ constexpr int kJoinMarkReach = 120;
 constexpr int kNoReference = 127;
 constexpr uint32_t kClassAny = ~uint32_t{kClassPresent};  // every class flag but presence
 constexpr uint32_t kClassInside = kClassNumericSeparator | kClassDigitLike | kClassClosing;
-constexpr int kPartsOfName = 2, kPartsMode8 = 8, kPartsMode16 = 16;
-constexpr int kExtraPartner = 4;
 
 // Source flags of a template reading; a network-tagged candidate adds 4.
-constexpr uint16_t kSourceTemplate = 1;
-constexpr uint16_t kSourceNetwork = 4;
 // Template confidences that keep a tall chunk from the networks, by mode.
 constexpr int kKeepLevel[3] = {700, 600, 500};
 
@@ -126,7 +125,10 @@ bool CellCharAllowed(const char* text, const Schunk* chunk, const uint8_t* filte
   if (!CharClassTest(code, kClassAny)) return false;
   if (ChunkRows(chunk) < RecogLimitsGet().largeHeight) {
     if (CharClassTest(code, kClassLetterOrDigit)) return false;
-    if (CharShapeTest(code, 5) && !CharShapeTest(code, 136) && CharShapeTest(code, 96)) return false;
+    if (CharShapeTest(code, kShapeSeveralPieces | kShapeSmall) &&
+        !CharShapeTest(code, kShapeNarrowLetter | kShapeTurnAmbiguous) &&
+        CharShapeTest(code, kShapeWideLetter | kShapeSpare40))
+      return false;
   }
   if (!filter) return true;
   for (const uint8_t* p = filter; *p; ++p)
@@ -210,8 +212,8 @@ void AddCharCandidate(CellAdder& adder, Schunk* chunk, int k, int c, const uint8
   const char text[2] = {static_cast<char>(k), 0};
   if (!present || !present[k] || !CellCharAllowed(text, chunk, filter)) return;
   adder.Add(text, c, CharWidthGet(k));
-  if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kPartsMode16))
-    adder.AddParts(k, kPartsMode16, &running, 0, true);
+  if ((chunk->flags & kChunkKind14Member) && CharExtraTest(k, kExtraParts16))
+    adder.AddParts(k, kComponentFlag16, &running, 0, true);
   if (CharExtraTest(k, kExtraPartner)) {
     const int partner = CharPartnerGet(k);
     if (partner > 0 && partner < 256) {
@@ -220,14 +222,15 @@ void AddCharCandidate(CellAdder& adder, Schunk* chunk, int k, int c, const uint8
       adder.Add(partnerText, running, CharWidthGet(partner));
     }
   }
-  if (CharExtraTest(k, kPartsOfName)) adder.AddParts(k, kPartsOfName, &running, 2, false);
-  if (CharExtraTest(k, kPartsMode8)) adder.AddParts(k, kPartsMode8, &running, 2, false);
+  if (CharExtraTest(k, kExtraBaseLetter)) adder.AddParts(k, kComponentBaseLetter, &running, 2, false);
+  if (CharExtraTest(k, kExtraSpecialList)) adder.AddParts(k, kComponentSpecialList, &running, 2, false);
 }
 
 }  // namespace
 
 int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const uint8_t* filter) {
-  CellAdder adder{chunk, threshold, 0, false, {0, 0}, static_cast<uint16_t>(filter ? kKindFiltered : 0), 0};
+  CellAdder adder{chunk, threshold, 0, false, {0, 0}, static_cast<uint16_t>(filter ? kGuessKindFiltered : 0),
+                  0};
   const uint8_t* present = CharPresenceTable();
   for (const TemplateCand* cand = list->first; cand; cand = cand->next) {
     const int c = cand->confidence;
@@ -235,7 +238,7 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
     if (c < adder.threshold) continue;
     if (!g_cell.firstInWord && CharClassTest(k, kClassOpening) && !CharClassTest(k, kClassInside)) continue;
     adder.sources = kSourceTemplate | (CellNetTagged(list) ? kSourceNetwork : 0);
-    if (g_cell.evalPass && chunk->image) adder.sources |= 8;
+    if (g_cell.evalPass && chunk->image) adder.sources |= kSourceEvaluator;
     if (k == kCodeJoinNext || k == kCodeJoinPrevious) {
       if (adder.added && adder.best - c < kJoinMarkReach) {
         chunk->flags |= k == kCodeJoinNext ? kChunkJoinNext : kChunkJoinPrevious;
@@ -248,7 +251,7 @@ int CellToGuesses(Schunk* chunk, TemplateCandList* list, int threshold, const ui
       AddCharCandidate(adder, chunk, k, c, present, filter);
     } else if (chunk->largestGap == 0) {
       int running = c;
-      adder.AddParts(k, kPartsOfName, &running, 2, false);
+      adder.AddParts(k, kComponentBaseLetter, &running, 2, false);
     }
   }
   TemplateCandListClear(list);

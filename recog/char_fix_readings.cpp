@@ -14,6 +14,7 @@
 #include "recog/recog_services.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/lex_set_bits.h"
 #include "records/span_walk.h"
 
 namespace tvk {
@@ -23,7 +24,6 @@ namespace {
 constexpr int kCallerBh = 3, kCallerPeriodComma = 4, kCallerCharAlt = 6, kCallerColon = 5;
 constexpr int kMaxCollected = 256;
 constexpr int kCommaTallerRows = 3;
-constexpr uint16_t kKindDemoted = 0x200;
 
 }  // namespace
 
@@ -84,9 +84,9 @@ void CharAltCollect(Schunk* chunk, const char* demote, bool noLexicon, std::vect
 // it; the confidences stay in their places.
 void CharAltReorder(std::vector<Guess*>* readings, const char* demote) {
   std::vector<Guess*>& r = *readings;
-  auto demoted = [](const Guess* g) { return (g->kind & kKindDemoted) != 0; };
+  auto demoted = [](const Guess* g) { return (g->kind & kGuessKindDemoted) != 0; };
   for (Guess* g : r)
-    if (std::strchr(demote, g->text[0])) g->kind |= kKindDemoted;
+    if (std::strchr(demote, g->text[0])) g->kind |= kGuessKindDemoted;
   for (size_t i = 0; i < r.size(); ++i) {
     if (demoted(r[i])) continue;
     for (size_t j = i; j > 0 && demoted(r[j - 1]); --j) {
@@ -242,8 +242,7 @@ int BhFix(Schunk* chunk) {
 }
 
 int WordClassRunTest(const WordChunk* w) {
-  constexpr uint32_t kLexiconResultWord = 1;
-  if (w->lexiconResult != kLexiconResultWord) return 0;
+  if (w->lexiconResult != kSdCommon) return 0;
   std::vector<RunChar> chars;
   for (const Schunk* k = w->chunks; k; k = k->next) {
     const int code = k->firstGuess ? static_cast<unsigned char>(k->firstGuess->text[0]) : 0;

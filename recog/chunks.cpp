@@ -9,6 +9,7 @@
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/reading_standins.h"
+#include "records/frag_status_bits.h"
 #include "records/fragments.h"
 #include "records/guesses.h"
 #include "records/recog_pools.h"

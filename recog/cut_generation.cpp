@@ -14,6 +14,7 @@
 #include "recog/reading_standins.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/frag_status_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 #include "records/span_walk.h"
@@ -22,7 +23,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kFragSetAside = 2;
 constexpr int kReadWell = 700;
 constexpr int kReadWellBonus = 50;
 constexpr int kClearanceScale = 100;
@@ -34,7 +34,7 @@ std::vector<int> ChunkProfile(const Schunk& chunk, bool rightmost) {
   std::vector<int> profile(rows, -1);
   for (const Comb* comb = chunk.firstComb; comb; comb = comb->next) {
     const Fragment* f = comb->fragment;
-    if (!f || (f->status & kFragSetAside)) continue;
+    if (!f || (f->status & kFragNotRendered)) continue;
     SpanChainWalk(f, false, [&](const RowSpan& span) {
       if (span.row < box.top || span.row > box.bottom) return true;
       const int first = std::clamp<int>(span.first, box.left, box.right);
@@ -82,6 +82,49 @@ SegCut CutBoundary(int column) {
   return cut;
 }
 
+namespace {
+
+// The cut's column in one row between chunks that touch: past the left
+// chunk's right edge le and before the right chunk's left edge re where
+// each holds ink (within leftmost..rightmost where both do, which narrows
+// *value to their clearance).
+int RowColumn(int column, bool inLeft, bool inRight, int le, int re, int leftmost, int rightmost,
+              int* value) {
+  if (inLeft && inRight) {
+    if (re == le + 1) return re;
+    if (column <= le) column = std::min(le + 1, rightmost);
+    if (column >= re) column = std::max(re - 1, leftmost);
+    *value = std::min(*value, re - le);
+    return column;
+  }
+  if (inRight && column >= re) return re - 1;
+  if (!inRight && inLeft && column <= le) return le + 1;
+  return column;
+}
+
+// The path row by row between two touching chunks (each row's column from
+// the last, from the middle again in every row of mode 0); the cut's
+// clearance, at most `unit`.
+int TouchingPath(const Schunk& left, const Schunk& right, const std::vector<int>& rightLeft, int mode,
+                 const Box& word, int middle, int16_t* path, int unit) {
+  const std::vector<int> leftRight = ChunkRightProfile(left);
+  const int rightmost = std::min<int>(std::max(left.box.right, right.box.right) + 1, word.right);
+  const int leftmost = std::max<int>(std::min(left.box.left, right.box.left) - 1, word.left);
+  int value = unit, column = middle;
+  for (int r = 0; r < word.Height(); ++r) {
+    const int row = word.top + r;
+    if (mode == 0) column = middle;
+    const int le = EdgeAt(left, leftRight, row, left.box.left);
+    const int re = EdgeAt(right, rightLeft, row, right.box.right);
+    column =
+        RowColumn(column, Occupies(left, row), Occupies(right, row), le, re, leftmost, rightmost, &value);
+    path[r] = static_cast<int16_t>(column - word.left);
+  }
+  return value;
+}
+
+}  // namespace
+
 bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, const EvalCtx& ctx) {
   const Box& word = ctx.word->box;
   const int rows = word.Height();
@@ -98,31 +141,7 @@ bool CutBetween(const Schunk& left, const Schunk& right, SegCut* out, int mode, 
     value = std::min(gap, unit);
     std::fill(path, path + rows, static_cast<int16_t>(middle - word.left));
   } else {
-    const std::vector<int> leftRight = ChunkRightProfile(left);
-    const int rightmost = std::min<int>(std::max(left.box.right, right.box.right) + 1, word.right);
-    const int leftmost = std::max<int>(std::min(left.box.left, right.box.left) - 1, word.left);
-    int column = middle;
-    for (int r = 0; r < rows; ++r) {
-      const int row = word.top + r;
-      if (mode == 0) column = middle;
-      const bool inLeft = Occupies(left, row), inRight = Occupies(right, row);
-      const int le = EdgeAt(left, leftRight, row, left.box.left);
-      const int re = EdgeAt(right, rightLeft, row, right.box.right);
-      if (inLeft && inRight) {
-        if (re == le + 1) {
-          column = re;
-        } else {
-          if (column <= le) column = std::min(le + 1, rightmost);
-          if (column >= re) column = std::max(re - 1, leftmost);
-          value = std::min(value, re - le);
-        }
-      } else if (inRight) {
-        if (column >= re) column = re - 1;
-      } else if (inLeft) {
-        if (column <= le) column = le + 1;
-      }
-      path[r] = static_cast<int16_t>(column - word.left);
-    }
+    value = TouchingPath(left, right, rightLeft, mode, word, middle, path, unit);
   }
   SegCut cut{};
   cut.strength = static_cast<int16_t>(
@@ -532,7 +551,7 @@ std::vector<Fragment*> CutMembers(const Schunk& chunk, int minSide) {
   std::vector<Fragment*> parts;
   for (const Comb* m = chunk.firstComb; m && static_cast<int>(parts.size()) < kMaxMembers; m = m->next) {
     Fragment* f = m->fragment;
-    if (!f || (f->status & kFragSetAside)) continue;
+    if (!f || (f->status & kFragNotRendered)) continue;
     if (f->box.Height() < minSide || f->box.Width() < minSide) continue;
     parts.push_back(f);
   }
@@ -557,10 +576,8 @@ bool MembersApart(const Fragment* p, const Fragment* q, size_t i, const Box& cb,
     return false;  // a mark on top of P
   const int rows = Overlap(p->box.top, p->box.bottom, q->box.top, q->box.bottom, cb.top, cb.bottom);
   const int cols = Overlap(p->box.left, p->box.right, q->box.left, q->box.right, cb.left, cb.right);
-  const int vertical =
-      rows * 100 / std::max(1, std::min(p->box.bottom - p->box.top, q->box.bottom - q->box.top) + 1);
-  const int horizontal =
-      cols * 100 / std::max(1, std::max(p->box.right - p->box.left, q->box.right - q->box.left) + 1);
+  const int vertical = rows * 100 / std::max(1, std::min(p->box.Height(), q->box.Height()));
+  const int horizontal = cols * 100 / std::max(1, std::max(p->box.Width(), q->box.Width()));
   if (!smallP && !smallQ && !(vertical >= kMinVertical && horizontal >= 1 && horizontal <= kMaxHorizontal) &&
       !slantUnbroken)
     return false;

@@ -12,6 +12,8 @@
 #include "recog/text_classes.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_position_bits.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 
@@ -117,7 +119,7 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
     if ((r.top && t > r.top + 1) || (r.desc && B < (r.b + 2 * r.e) / 3)) set(0.5);
     return g->confidence != conf;
   }
-  const int p = CharPosGet(code, 0xFFFF);
+  const int p = CharPosGet(code, kPosAll);
   bool other = false;
   const int lowLimit = std::min((r.x + 2 * r.b) / 3, r.b + 3);
   if ((p & (kBottomBase | kBottomDescender)) && !(p & kBottomUndecided) && B < lowLimit &&
@@ -146,17 +148,15 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
 }
 
 constexpr int kFixTag = 30;
-constexpr uint16_t kFixSource = 2;
 constexpr int kFixConf = 200;
-constexpr int kShapeNarrow = 512;
 constexpr int kCodeRightQuote = 146;
 constexpr int kSpeckMaxArea = 8;
 const char kUnknownReading[2] = {1, 0};
 
 // The end mark a low cell reads as, by its height to width ratio.
 void AddEndMark(Schunk* chunk, double ratio) {
-  if (ratio > 1.5) GuessAdd(chunk, ",", nullptr, kFixConf, kFixTag, kFixSource);
-  else if (ratio > 0.5) GuessAdd(chunk, ".", nullptr, kFixConf, kFixTag, kFixSource);
+  if (ratio > 1.5) GuessAdd(chunk, ",", nullptr, kFixConf, kFixTag, kSourceStep);
+  else if (ratio > 0.5) GuessAdd(chunk, ".", nullptr, kFixConf, kFixTag, kSourceStep);
 }
 
 int BestCode(const Schunk* chunk) {
@@ -300,7 +300,7 @@ void CellPunctFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {
     if (cell.rightCut >= last - 1 && low) {
       AddEndMark(chunk, ratio);
     } else if (!(SchunkBestConf(chunk) >= kReadWellConf && CharShapeTest(BestCode(chunk), kShapeNarrow))) {
-      GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
+      GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kSourceStep);
     }
   } else if (w <= std::max(2 * s, 2 * wb) && cell.rightCut == last && low) {
     AddEndMark(chunk, ratio);
@@ -315,7 +315,7 @@ void CellSpeckFix(Schunk* chunk, const SegCell&, const EvalCtx& ctx) {
   const Box& box = chunk->box;
   if (box.Width() * box.Height() >= kSpeckMaxArea) return;
   GuessFreeAll(chunk);
-  GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kFixSource);
+  GuessAdd(chunk, kUnknownReading, nullptr, kFixConf, kFixTag, kSourceStep);
 }
 
 void CellBracketFix(Schunk* chunk, const SegCell& cell, const EvalCtx& ctx) {

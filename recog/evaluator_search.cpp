@@ -20,6 +20,7 @@
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
 #include "recog/words.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 
@@ -28,7 +29,6 @@ namespace tvk {
 namespace {
 
 constexpr int kReadWell = 700;
-constexpr int kShapeNarrow = 512;
 constexpr int kStrongCut = 900;
 constexpr int kCodeUnknown = 1;
 constexpr int kQuoteFirst = 145, kQuoteLast = 148;  // curved single and double quotes
@@ -201,7 +201,6 @@ bool PathReachTest(Search* s, const SegCell& cell) {
 // of the classifier): when the cut on that side runs through ink the
 // reading is void, and the cell reaching one interval further is queued.
 void CellJoinFollow(Search* s, SegCell* cell) {
-  constexpr uint16_t kJoinSources = 22;
   Schunk* chunk = cell->chunk;
   if (!chunk || !chunk->firstGuess || !SchunkTestFlags(chunk, kChunkJoinNext | kChunkJoinPrevious)) return;
   const EvalCtx& ctx = *s->ctx;
@@ -212,7 +211,8 @@ void CellJoinFollow(Search* s, SegCell* cell) {
   }
   const bool next = SchunkTestFlags(chunk, kChunkJoinNext);
   const int side = next ? cell->rightCut : cell->leftCut;
-  if (ctx.cuts[side].path && ctx.cuts[side].ink > 0) GuessSetConf(chunk->firstGuess, 0, 0, kJoinSources);
+  if (ctx.cuts[side].path && ctx.cuts[side].ink > 0)
+    GuessSetConf(chunk->firstGuess, 0, 0, kSourceStep | kSourceNetwork | kSourceDictionary);
   if (next && cell->rightCut + 1 < ctx.cutCount)
     PushUnscored(s, CellFind(ctx, cell->leftCut, cell->rightCut + 1));
   if (!next && cell->leftCut > 0) PushUnscored(s, CellFind(ctx, cell->leftCut - 1, cell->rightCut));

@@ -7,13 +7,13 @@
 #include "recog/chunks.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kShapeNarrow = 512;
 constexpr int kStraightCut = 900;
 
 int FirstCode(const Schunk* chunk) {
@@ -230,7 +230,6 @@ void ChunksAdopt(WordChunk* word, Schunk* const* chunks, int n) {
 }  // namespace
 
 bool LexPathCheck(WordChunk* word, const std::vector<SegCell*>& cells, int mode) {
-  constexpr uint32_t kLexFound = 0x80;
   if (cells.empty()) return false;
   // The cells' chunks stand in as the word's chunk list for the check only.
   std::vector<Schunk*> links;
@@ -245,7 +244,7 @@ bool LexPathCheck(WordChunk* word, const std::vector<SegCell*>& cells, int mode)
   const int flags = LexVerifyWordCopy(word, mode, nullptr, nullptr, nullptr);
   word->chunks = own;
   for (size_t i = 0; i < cells.size(); ++i) cells[i]->chunk->next = links[i];
-  return (static_cast<uint32_t>(flags) & kLexFound) != 0;
+  return (static_cast<uint32_t>(flags) & kPipeLexFound) != 0;
 }
 
 int EvalApply(WordChunk* word, EvalCtx* ctx) {

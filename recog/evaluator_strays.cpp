@@ -10,6 +10,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/words.h"
+#include "records/frag_status_bits.h"
 
 namespace tvk {
 

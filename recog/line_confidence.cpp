@@ -13,6 +13,7 @@
 #include "lang/lang_services.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 
@@ -22,13 +23,10 @@ namespace {
 
 constexpr int kConfidenceOffset = 500;  // added to the output's activation
 constexpr int kHostConfirmed = 998;
-constexpr uint16_t kSourceHost = 0x20;
-constexpr uint16_t kSourceZeroed = 0x100;
 constexpr char kPlaceholder = 1;
 constexpr uint32_t kRegionFlagWordFeature = 0x1000;
 constexpr int kNotedReadings = 99;
 constexpr int kCallerConf = 0;
-constexpr int kShapeNarrow = 0x200;
 
 ConfSampleReceiver g_receiver = nullptr;
 void* g_receiverArgument = nullptr;
@@ -65,7 +63,7 @@ int NetConfidence(NeuralNet* net, const Schunk* chunk, const Guess* g, bool show
 
 // A reading's score: 1 for a zeroed or empty reading, else the network's.
 int ReadingScore(NeuralNet* net, const Schunk* chunk, const Guess* g) {
-  if (!g->text[0] || ((g->sources & kSourceZeroed) && g->confidence == 0)) return 1;
+  if (!g->text[0] || ((g->sources & kSourceFill) && g->confidence == 0)) return 1;
   return net ? NetConfidence(net, chunk, g) : g->confidence;
 }
 
@@ -75,9 +73,9 @@ int CalibrateBest(NeuralNet* net, const Schunk* chunk) {
   Guess* g = chunk->firstGuess;
   if (!g || !g->text[0]) return 1;
   int c = g->confidence;
-  if (g->sources & kSourceHost) c = kHostConfirmed;
+  if (g->sources & kSourceSplitter) c = kHostConfirmed;
   else if (Placeholder(g)) return c;
-  else if ((g->sources & kSourceZeroed) && g->confidence == 0) c = 1;
+  else if ((g->sources & kSourceFill) && g->confidence == 0) c = 1;
   else if (net) c = NetConfidence(net, chunk, g, true);
   GuessSetConf(g, c, kCallerConf, 0);
   return c;

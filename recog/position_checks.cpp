@@ -5,11 +5,12 @@
 
 #include <algorithm>
 
+#include "records/char_shape_bits.h"
+
 namespace tvk {
 
 namespace {
 
-constexpr uint16_t kShapeSmall = 4;
 constexpr int kTallMissSpan = 8;  // rows over which a too-tall x-height letter fades out
 constexpr int kBulletDivisor = 4;
 constexpr int kOffLineReadmitted = 120;  // confidence of an off-line reading on an empty chunk

@@ -9,16 +9,13 @@
 #include "recog/char_fixes.h"
 #include "recog/position_checks.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr uint16_t kKindOffLine = 2 | 4, kKindPenalised = 16;
-constexpr uint16_t kSourceGrid = 0x800;
-constexpr int kShapeStackedTop = 1, kShapeStackedShallow = 2;
 constexpr int kCodeUnderscore = '_', kCodeBullet = 149;
-constexpr int kShapeAll = 0xFFFF;
 
 int SingleCode(const Guess* g) {
   return g->text[0] && !g->text[1] ? static_cast<unsigned char>(g->text[0]) : 0;
@@ -57,7 +54,7 @@ ReadingFacts FactsOf(const Schunk* k, const Guess* g, const PosCheckWord& w, boo
   f.exactBands = w.exactBands;
   f.heightCheck = w.heightCheck;
   f.previousOffLine = previousOffLine;
-  f.offLineMark = g->kind & kKindOffLine;
+  f.offLineMark = g->kind & kGuessKindOffLine;
   f.bulletPenalty = code == kCodeBullet && (!first || w.closeToPrevious);
   return f;
 }
@@ -68,7 +65,7 @@ Guess* TakeMarked(Schunk* k) {
   Guess** tail = &removed;
   for (Guess* g = k->firstGuess; g;) {
     Guess* next = g->next;
-    if (g->kind & (kKindOffLine | kKindPenalised)) {
+    if (g->kind & (kGuessKindOffLine | kGuessKindPenalised)) {
       GuessUnlink(k, g);
       *tail = g;
       tail = &g->next;
@@ -177,10 +174,10 @@ bool PeriodCommaTied(const Schunk* k) {
 
 int ChunkTopRow(const Schunk* k, int code) {
   if (!(k->flags & kRefChunkStacked) || !k->firstComb || !code || !CharClassTest(code, kClassLetter) ||
-      !CharShapeTest(code, kShapeStackedTop))
+      !CharShapeTest(code, kShapeSeveralPieces))
     return k->box.top;
   if (k->firstComb->next) return StackedTop(k);
-  const int divisor = CharShapeTest(code, kShapeStackedShallow) ? 16 : 8;
+  const int divisor = CharShapeTest(code, kShapeTopDots) ? 16 : 8;
   return k->box.top + (k->box.bottom - k->box.top) / divisor;
 }
 
@@ -190,9 +187,9 @@ void ReadingsReadmit(Guess* removed, Schunk* k, int threshold) {
     r->next = nullptr;
     const int code = SingleCode(r);
     const ReadmitFacts facts{r->confidence,
-                             (r->sources & kSourceGrid) != 0,
+                             (r->sources & kSourceGridSure) != 0,
                              code && CharClassTest(code, kClassPunctuation),
-                             (r->kind & kKindOffLine) != 0,
+                             (r->kind & kGuessKindOffLine) != 0,
                              -1,  // glyph templates hold no grid scores yet
                              k->firstGuess ? static_cast<int>(k->firstGuess->confidence) : -1};
     const int confidence = ReadmitConfidence(facts, threshold);
@@ -218,7 +215,7 @@ void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, i
       const PositionVerdict v = ReadingPosRulesPartial(FactsOf(k, g, w, k == chunks, false), r);
       if (!v.penalised) continue;
       GuessSetConf(g, v.confidence, 0, 0);
-      g->kind |= kKindPenalised;
+      g->kind |= kGuessKindPenalised;
     }
     if (Guess* removed = TakeMarked(k)) ReadingsReadmit(removed, k, w.threshold);
   }
@@ -233,7 +230,7 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
     const bool previousOffLine = carried && k->next && (k->flags & kRefChunkOffLine);
     int superscript = 0;  // the confidence of a superscript one read on a raised stroke
     for (Guess* g = k->firstGuess; g; g = g->next) {
-      if (g->kind & (kKindPenalised | kKindOffLine)) continue;
+      if (g->kind & (kGuessKindPenalised | kGuessKindOffLine)) continue;
       PositionVerdict v = ReadingPosRules(FactsOf(k, g, w, k == first, previousOffLine), *w.record);
       if (SuperscriptOnStroke(k, g, *w.record)) {
         superscript = std::max(superscript, static_cast<int>(g->confidence));
@@ -241,12 +238,12 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
       }
       if (!v.penalised) continue;
       GuessSetConf(g, v.confidence, 0, 0);
-      g->kind |= kKindPenalised;
+      g->kind |= kGuessKindPenalised;
     }
     if (Guess* removed = TakeMarked(k)) {
       const bool noneKept = !k->firstGuess;
       ReadingsReadmit(removed, k, w.threshold);
-      carried = k->firstGuess && (k->firstGuess->kind & kKindOffLine);
+      carried = k->firstGuess && (k->firstGuess->kind & kGuessKindOffLine);
       if (noneKept) LowMarkRead(k, *w.record);
       else if (PeriodCommaTied(k)) PeriodCommaFix(k);
       // The quote a superscript one on a raised stroke stands for takes its confidence.

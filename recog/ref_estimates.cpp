@@ -22,8 +22,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kGuessKindNoEstimate = 2 | 4;
-
 struct EstimateState {
   int estimatePool = 0;
   int entryPool = 0;
@@ -361,7 +359,7 @@ int EstimateFromChunk(const Schunk* chunk, Estimate** out) {
   *out = nullptr;
   if (!chunk || !chunk->firstGuess) return 0;
   for (const Guess* r = chunk->firstGuess; r; r = r->next)
-    if (r->kind & kGuessKindNoEstimate) return 0;
+    if (r->kind & kGuessKindOffLine) return 0;
   Estimate* e = EstimateNew();
   if (!e) return 0;
   const uint16_t w = WeightOf(chunk->firstGuess->confidence);

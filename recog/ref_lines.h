@@ -12,25 +12,10 @@
 #include <functional>
 #include <vector>
 
+#include "records/char_position_bits.h"
 #include "tvk/types.h"
 
 namespace tvk {
-
-// Position-word classes (the character set's position attribute, mask 253).
-enum PosClassBits : uint16_t {
-  kPosTopCap = 1,
-  kPosTopX = 4,
-  kPosTopBelowX = 8,
-  kPosTopBaseline = 16,
-  kPosBottomBaseline = 32,
-  kPosBottomDescender = 64,
-  kPosBottomRaised = 128,
-  kPosAttributeMask = 253,
-  kPosTopMask = 29,
-  kPosBottomMask = 224,
-  kPosTopAny = 5,      // cap or x-height
-  kPosBottomAny = 96,  // baseline or descender
-};
 
 enum RefBandIndex : int {
   kBandTops = 0,

@@ -17,7 +17,6 @@
 namespace tvk {
 
 namespace {
-constexpr uint16_t kKindHigh = 2, kKindLow = 4;
 constexpr int kCodeDegree = 176;
 constexpr int kEnoughBaselines = 4;
 
@@ -91,7 +90,7 @@ WordLetterStatsRec WordLetterStats(const RefWordView& w) {
 }
 
 void RefMarkOffLine(WordLetterStatsRec* s, uint16_t c, Schunk* k, Guess* g) {
-  g->kind &= static_cast<uint16_t>(~(kKindHigh | kKindLow));
+  g->kind &= static_cast<uint16_t>(~(kGuessKindHigh | kGuessKindLow));
   if (!s->result) return;
   const int code = FirstCode(g);
   const bool judged = CharClassTest(code, kClassRaisable) &&
@@ -105,10 +104,10 @@ void RefMarkOffLine(WordLetterStatsRec* s, uint16_t c, Schunk* k, Guess* g) {
   const int basePart = (c & kPosBottomAny) ? s->averageBaseline - k->box.bottom : 0;
   const int r = basePart + ((c & kPosTopAny) ? s->averageTop - k->box.top : 0);
   if (r > u && k->box.top - s->wordTop < s->fifth) {
-    g->kind |= kKindHigh;
+    g->kind |= kGuessKindHigh;
     k->flags |= kRefChunkOffLine;
   } else if (-r > u && !(k->box.bottom <= s->wordBottom && basePart >= s->fifth)) {
-    g->kind |= kKindLow;
+    g->kind |= kGuessKindLow;
     k->flags |= kRefChunkOffLine;
   }
 }

@@ -31,8 +31,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kKindSplitPoint = 128;
-constexpr uint16_t kSourceSplitter = 0x20;
 constexpr int kErrSplitPoint = 1004;
 
 struct SourceState {
@@ -85,7 +83,7 @@ int OutlineBottom(int zone) {
 Schunk* WordSplitPoint(const WordChunk* w) {
   for (Schunk* c = w->chunks; c; c = c->next) {
     const Guess* best = c->firstGuess;
-    if (!best || !(best->kind & kKindSplitPoint)) continue;
+    if (!best || !(best->kind & kGuessKindSplitPoint)) continue;
     if (!(best->sources & kSourceSplitter)) {
       RaiseError(kSevFatal, kErrSplitPoint);
       return nullptr;

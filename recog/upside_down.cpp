@@ -14,6 +14,7 @@
 #include "recog/chunks.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/char_shape_bits.h"
 #include "records/span_pool.h"
 
 namespace tvk {
@@ -24,7 +25,6 @@ constexpr int32_t kUpright = 2, kUpsideDown = -2;
 constexpr int32_t kVoteDecided = 25, kVoteUpright = 5, kVoteUpsideDown = -5;
 constexpr int32_t kWindowStat = 4;
 constexpr int kScoreConf = 351;
-constexpr int kShapeTurnAmbiguous = 0x80;
 
 struct {
   int32_t vote = 0;

@@ -26,6 +26,8 @@
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
+#include "records/frag_status_bits.h"
 #include "records/fragments.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
@@ -507,17 +509,16 @@ void WordCollapseRepeats(WordChunk* word) {
 }
 
 bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
-  constexpr int kShapeNarrowLetter = 0x8, kShapeSmallLetter = 0x10;
   // Percent of the typical width beyond which one letter of the class is
   // taken for two touching ones (an "m" or "w" may be that wide).
-  constexpr int kNarrowLetterMost = 120, kSmallLetterMost = 140;
+  constexpr int kNarrowLetterMost = 120, kMiddleLetterMost = 140;
   const Guess* best = chunk->firstGuess;
   if (typicalWidth <= 0 || !best || !GuessIsSingle(best)) return false;
   const int code = static_cast<uint8_t>(best->text[0]);
   if (!CharClassTest(code, kClassLetter) || code == 'm' || code == 'w') return false;
   const int width = chunk->box.Width();
   if (CharShapeTest(code, kShapeNarrowLetter)) return 100 * width > kNarrowLetterMost * typicalWidth;
-  if (CharShapeTest(code, kShapeSmallLetter)) return 100 * width > kSmallLetterMost * typicalWidth;
+  if (CharShapeTest(code, kShapeMiddleLetter)) return 100 * width > kMiddleLetterMost * typicalWidth;
   return false;
 }
 

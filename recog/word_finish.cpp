@@ -18,6 +18,8 @@
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
+#include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
 #include "records/line_seg_limits.h"
 
 namespace tvk {
@@ -34,13 +36,8 @@ constexpr uint32_t kFfFinalSet =
 constexpr uint32_t kFfRequeue = kPipeDigitsFound | kPipeChunked;
 
 constexpr uint32_t kChunkDoubt = kChunkRescoreMode1;  // 0x2000: read again in later passes
-constexpr uint32_t kLexResultForm = 0x80000;
-constexpr uint32_t kLexResultNoFeed = 0x600000;
-constexpr uint16_t kLexSecondResplit = 8;
 
-constexpr uint16_t kKindFedGlyph = 8, kKindFedEstimate = 0x40, kKindDropAtFinish = 0x100;
-constexpr uint16_t kSourceNoFeed = 2, kSourceGridKnown = 0x1000, kSourceGridSure = 0x800;
-constexpr uint16_t kSourcesVouched = 0x1820;
+constexpr uint16_t kSourcesVouched = kSourceGridKnown | kSourceGridSure | kSourceSplitter;
 
 constexpr uint32_t kClassLetterDigit = kClassLetter | kClassDigitLike | kClassHyphen;
 constexpr int kSoftHyphen = 173;
@@ -62,7 +59,7 @@ Estimate* LineEstimate(const WordChunk* w) {
 }
 int32_t WordTag(const WordChunk* w) { return static_cast<int32_t>(w->rule); }
 bool LexFormConfirmed(const WordChunk* w) {
-  return static_cast<int32_t>(w->lexiconResult) >= 1 && (w->lexiconResult & kLexResultForm);
+  return static_cast<int32_t>(w->lexiconResult) >= 1 && (w->lexiconResult & kSdRejectedForm);
 }
 int TextLength(const Guess* g) { return static_cast<int>(strnlen(g->text, kGuessTextBytes - 1)); }
 
@@ -89,7 +86,7 @@ void DropReading(Schunk* c, Guess* g) {
 // A word the dictionary may learn from: not barred, not a rejected form, and
 // with a telling character (or a single one).
 bool WordMpdEligible(const WordChunk* w) {
-  if ((w->pipelineFlags & kPipeNoFeed) || (w->lexiconResult & kLexResultNoFeed)) return false;
+  if ((w->pipelineFlags & kPipeNoFeed) || (w->lexiconResult & kSdNoFeed)) return false;
   int characters = 0;
   bool telling = false;
   for (const Schunk* c = w->chunks; c; c = c->next) {
@@ -109,7 +106,7 @@ bool WordMpdEligible(const WordChunk* w) {
 void FeedGlyph(WordChunk* w, Schunk* c, Guess* g, int mode, int32_t tag) {
   if (Estimate* e = LineEstimate(w)) EstimateCharStats(c, g, e);
   MpdMatchGlyph(c, g, mode, tag);
-  g->kind |= kKindFedGlyph;
+  g->kind |= kGuessKindFedGlyph;
   if (c->flags & kChunkCutRightInk) MpdMatchChunkRun(c, mode, tag);
 }
 
@@ -128,7 +125,7 @@ bool DropMarkedReadings(WordChunk* w) {
   bool dropped = false;
   for (Schunk* c = w->chunks; c; c = c->next) {
     Guess* g = c->firstGuess;
-    if (!g || !(g->kind & kKindDropAtFinish)) continue;
+    if (!g || !(g->kind & kGuessKindDropAtFinish)) continue;
     DropReading(c, g);
     c->flags |= kChunkNoGridMatch;
     dropped = true;
@@ -170,7 +167,7 @@ int ChunkConfidence(const Schunk* c, int mode) {
 }
 
 int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
-  const bool confirmed = (w->pipelineFlags & kPipeLexFound) && !(w->lexiconFlags & kLexSecondResplit);
+  const bool confirmed = (w->pipelineFlags & kPipeLexFound) && !(w->lexiconFlags & kLrRival);
   bool all = true;
   for (Schunk* c = w->chunks; c; c = c->next) {
     c->flags |= kChunkDoubt;
@@ -227,14 +224,14 @@ void WordMpdFeed(WordChunk* w, int feedMode) {
   bool fed = false;
   for (Schunk* c = w->chunks; c; c = c->next) {
     Guess* g = c->firstGuess;
-    if (!g || HasPlaceholder(g) || (g->sources & kSourceNoFeed)) continue;
-    if (!(g->kind & kKindFedEstimate) && e && !(w->pipelineFlags & kPipeContinues)) {
+    if (!g || HasPlaceholder(g) || (g->sources & kSourceStep)) continue;
+    if (!(g->kind & kGuessKindFedEstimate) && e && !(w->pipelineFlags & kPipeContinues)) {
       EstimateAddChunk(w, c, e);
       if (leader) EstimateLeaderSlope(w, e);
-      g->kind |= kKindFedEstimate;
+      g->kind |= kGuessKindFedEstimate;
       fed = true;
     }
-    if (!(g->kind & kKindFedGlyph) && feedMode != kFeedEstimateOnly && feedMode != kFeedEstimateNoGaps &&
+    if (!(g->kind & kGuessKindFedGlyph) && feedMode != kFeedEstimateOnly && feedMode != kFeedEstimateNoGaps &&
         AccentVouched(g, feedMode)) {
       FeedGlyph(w, c, g, feedMode, WordTag(w));
       fed = true;
@@ -248,7 +245,7 @@ void WordMpdFeedConfident(WordChunk* w) {
   if (!WordMpdEligible(w)) return;
   for (Schunk* c = w->chunks; c; c = c->next) {
     Guess* g = c->firstGuess;
-    if (!g || HasPlaceholder(g) || (g->sources & kSourceNoFeed) || (g->kind & kKindFedGlyph)) continue;
+    if (!g || HasPlaceholder(g) || (g->sources & kSourceStep) || (g->kind & kGuessKindFedGlyph)) continue;
     if (g->confidence <= kFeedConfidentAbove) continue;
     if (g->next && g->confidence - g->next->confidence < kFeedLeadAtLeast) continue;
     FeedGlyph(w, c, g, 0, 0);
@@ -275,7 +272,7 @@ bool WordFinishSettle(WordChunk* w, int mode) {
   } else {
     doubtful = true;
   }
-  if ((w->lexiconFlags & kLexSecondResplit) && mode != 2) f &= ~kPipeDigitsFound;
+  if ((w->lexiconFlags & kLrRival) && mode != 2) f &= ~kPipeDigitsFound;
   if (mode == 2 && !(f & kPipeDigitsFound)) WordLexFixes(w);
   return doubtful;
 }

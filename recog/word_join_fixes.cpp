@@ -120,22 +120,83 @@ void WordClassDecide(WordChunk* w) {
   }
 }
 
-void WordHyphenJoin(WordChunk* w, int mode) {
+namespace {
+
+// The pair a hyphen may join across a line end: the last word of the
+// previous line with w when w starts its line, w with the first word of the
+// next line when w ends it; both read and neither one chunk of one
+// character. False when there is none.
+bool HyphenPair(WordChunk* w, WordChunk** a, WordChunk** b) {
   TextLine* line = w->line;
-  if (!line) return;
+  if (line->firstWord == w && line->previous && line->previous->lastWord) {
+    *a = line->previous->lastWord;
+    *b = w;
+  } else if (line->lastWord == w && line->next && line->next->firstWord) {
+    *a = w;
+    *b = line->next->firstWord;
+  } else {
+    return false;
+  }
+  if (!(*a)->chunks || !(*a)->chunks->firstGuess || !(*b)->chunks || !(*b)->chunks->firstGuess) return false;
+  return !OneChunkOneChar(*a) && !OneChunkOneChar(*b);
+}
+
+// Puts the chunk's readings back in the order given.
+void RelinkReadings(Schunk* k, const std::vector<Guess*>& order) {
+  Guess** back = &k->firstGuess;
+  for (Guess* g : order) {
+    *back = g;
+    back = &g->next;
+  }
+  *back = nullptr;
+}
+
+// The joined pair takes the check's lexicon fields and the joined state;
+// a font id that only one of them has goes to both.
+void HyphenPairTakes(WordChunk* a, WordChunk* b, const WordChunk& joined) {
+  for (WordChunk* x : {a, b}) {
+    x->pipelineFlags = (x->pipelineFlags & ~kPipeLexBits) | (joined.pipelineFlags & kPipeLexBits);
+    x->lexiconResult = joined.lexiconResult;
+    x->rule = joined.rule;
+    x->lexiconFlags = joined.lexiconFlags;
+    x->state = kStateJoinedPair;
+  }
+  if ((a->fontId != 0) != (b->fontId != 0)) {
+    a->fontId = b->fontId = a->fontId ? a->fontId : b->fontId;
+    a->pipelineFlags |= kPipeFont;
+    b->pipelineFlags |= kPipeFont;
+  }
+}
+
+// Whether the lexicon finds the pair as one word (a's chunks linked on to
+// b's), the letters on both sides of the hyphen starting with a letter;
+// when found, the joined word is checked and the pair takes its fields.
+bool HyphenJoinAccepted(WordChunk* w, WordChunk* a, WordChunk* b, Schunk* k, int mode) {
+  WordChunk joined{};
+  joined.zoneId = w->zoneId;
+  joined.wordFlags = w->wordFlags;
+  joined.line = w->line;
+  joined.chunks = a->chunks;
+  joined.previous = a->previous;
+  joined.next = b->next;
+  const int flags = LexVerifyWordCopy(&joined, mode, nullptr, nullptr, nullptr);
+  Schunk* beforeLast = nullptr;
+  for (Schunk* c = a->chunks; c && c != k; c = c->next) beforeLast = c;
+  // With two chunks in the first half its last chunk is the second tested.
+  const Schunk* second = a->chunks->next == k ? k : b->chunks;
+  if (!(flags & kPipeLexFound) || !StartsLetter(beforeLast) || !StartsLetter(second)) return false;
+  WordChunk* slot = &joined;
+  LexCheckWord(&slot, mode);
+  HyphenPairTakes(a, b, joined);
+  return true;
+}
+
+}  // namespace
+
+void WordHyphenJoin(WordChunk* w, int mode) {
   WordChunk* a = nullptr;
   WordChunk* b = nullptr;
-  if (line->firstWord == w && line->previous && line->previous->lastWord) {
-    a = line->previous->lastWord;
-    b = w;
-  } else if (line->lastWord == w && line->next && line->next->firstWord) {
-    a = w;
-    b = line->next->firstWord;
-  } else {
-    return;
-  }
-  if (!a->chunks || !a->chunks->firstGuess || !b->chunks || !b->chunks->firstGuess) return;
-  if (OneChunkOneChar(a) || OneChunkOneChar(b)) return;
+  if (!w->line || !HyphenPair(w, &a, &b)) return;
   // The hyphen reading becomes the soft hyphen; the other hyphen readings
   // are set aside (in their order) so that a refusal can put them back.
   Schunk* k = LastChunkOf(a);
@@ -148,52 +209,20 @@ void WordHyphenJoin(WordChunk* w, int mode) {
   hyphen->text[at] = static_cast<char>(kSoftHyphen);
   std::vector<Guess*> order;
   for (Guess* g = k->firstGuess; g; g = g->next) order.push_back(g);
-  Guess** tail = &k->firstGuess;
-  for (Guess* g : order) {
-    if (g != hyphen && CharClassTest(LastCodeOf(g), kClassHyphen)) continue;
-    *tail = g;
-    tail = &g->next;
-  }
-  *tail = nullptr;
+  const auto setAside = [hyphen](const Guess* g) {
+    return g != hyphen && CharClassTest(LastCodeOf(g), kClassHyphen);
+  };
+  std::vector<Guess*> kept;
+  for (Guess* g : order)
+    if (!setAside(g)) kept.push_back(g);
+  RelinkReadings(k, kept);
   k->next = b->chunks;
-  WordChunk joined{};
-  joined.zoneId = w->zoneId;
-  joined.wordFlags = w->wordFlags;
-  joined.line = line;
-  joined.chunks = a->chunks;
-  joined.previous = a->previous;
-  joined.next = b->next;
-  const int flags = LexVerifyWordCopy(&joined, mode, nullptr, nullptr, nullptr);
-  Schunk* beforeLast = nullptr;
-  for (Schunk* c = a->chunks; c && c != k; c = c->next) beforeLast = c;
-  // With two chunks in the first half its last chunk is the second tested.
-  const Schunk* second = a->chunks->next == k ? k : b->chunks;
-  const bool accepted = (flags & kPipeLexFound) && StartsLetter(beforeLast) && StartsLetter(second);
-  if (accepted) {
-    WordChunk* slot = &joined;
-    LexCheckWord(&slot, mode);
-    for (WordChunk* x : {a, b}) {
-      x->pipelineFlags = (x->pipelineFlags & ~kPipeLexBits) | (joined.pipelineFlags & kPipeLexBits);
-      x->lexiconResult = joined.lexiconResult;
-      x->rule = joined.rule;
-      x->lexiconFlags = joined.lexiconFlags;
-      x->state = kStateJoinedPair;
-    }
-    if ((a->fontId != 0) != (b->fontId != 0)) {
-      a->fontId = b->fontId = a->fontId ? a->fontId : b->fontId;
-      a->pipelineFlags |= kPipeFont;
-      b->pipelineFlags |= kPipeFont;
-    }
+  if (HyphenJoinAccepted(w, a, b, k, mode)) {
     for (Guess* g : order)
-      if (g != hyphen && CharClassTest(LastCodeOf(g), kClassHyphen)) GuessFree(g);
+      if (setAside(g)) GuessFree(g);
   } else {
     hyphen->text[at] = was;
-    Guess** back = &k->firstGuess;
-    for (Guess* g : order) {
-      *back = g;
-      back = &g->next;
-    }
-    *back = nullptr;
+    RelinkReadings(k, order);
   }
   k->next = nullptr;
 }

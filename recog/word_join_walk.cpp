@@ -17,14 +17,16 @@
 #include "recog/word_splits.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
+#include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
 #include "records/line_seg_limits.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kShapeNarrow = 8, kShape16 = 16, kShape32 = 32;
 constexpr uint32_t kClassNumericRun = kClassDigit | kClassNumeric;
 constexpr int kBullet = 149;
 constexpr int kPendingMax = 16;
@@ -33,10 +35,6 @@ constexpr uint32_t kPipeLexAccepted = kPipeLexFound | kPipeAmbiguous;
 constexpr uint32_t kPipeLeader = kPipeFinal | kPipeLexFound;
 // The lexicon found the word, surely or with doubt.
 constexpr uint32_t kPipeInLexicon = kPipeHeld | kPipeLexFound;
-constexpr uint32_t kResultOneLetter = 0x20, kResultFound = 0x80, kResultDigits = 8;
-// Sub-dictionary class of a found word written only with a capital (a
-// name, an acronym): the lexicon holds no plain form of it.
-constexpr uint32_t kResultCapitalWord = 0x8000;
 constexpr uint8_t kStyleNone = 255;
 constexpr const char* kLeaderMarks = ".*-=+~";
 
@@ -56,7 +54,7 @@ bool AnyReadingStartsLeader(const Schunk* c) {
 // word's best readings do not begin it with a capital: the search took the
 // capital from a weaker reading of the first letter ("in a" read "Ina").
 bool NameWithoutItsCapital(const WordChunk* w, uint32_t result) {
-  if (!(result & kResultCapitalWord)) return false;
+  if (!(result & kSdCapital)) return false;
   const Guess* first = w->chunks ? w->chunks->firstGuess : nullptr;
   if (!first || !IsOneChar(first) || !CharClassTest(FirstCodeOf(first), kClassLower)) return false;
   const int capital = CharPartnerGet(static_cast<uint8_t>(FirstCodeOf(first)));
@@ -221,6 +219,57 @@ void KeepPending(WordChunk* w, const Direction& dir, Pending* pending, int n) {
   WordJoinAbsorb(w, joined, n);
 }
 
+// The walk stops at a word that continues into the next, a dotted leader,
+// a word without chunks (unless attaching), or a full pending list.
+bool WalkStops(const WordChunk* w, const WordChunk* n, int count, bool attach) {
+  return !w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
+         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach);
+}
+
+// Whether a gap above the join limit still joins: tall strokes forward, an
+// attachment, a digit pair, a leader's neighbour or a spaced-letter line.
+bool WideGapJoins(const Direction& dir, const Schunk* mine, const Schunk* theirs, int gap,
+                  const SpacingRec& s, const JoinLimits& lim, bool attach, bool digit, Walk* walk) {
+  return (dir.forward && TallStrokes(mine, theirs, gap, s.height)) || attach ||
+         (gap <= lim.digits && digit) || (gap <= lim.leader && LeaderNeighbour(mine, theirs, walk)) ||
+         (s.pitchKind == kLineKindSpacedLetters && gap < s.width);
+}
+
+// Whether the lexicon accepts the joined word: found (surely or with
+// doubt), not only as a capital-only form or a name read without its
+// capital, a lone letter only as a one-letter word, not two words both of
+// the main list joined forward, and not a join of found parts that gives
+// up too much confidence.
+bool JoinAccepted(WordChunk* w, const WordChunk* n, int mode, const Direction& dir, int lone,
+                  bool partsFound) {
+  uint32_t result = 0;
+  uint16_t resultFlags = 0;
+  uint32_t excess = 0;
+  const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
+  return (flags & kPipeLexAccepted) && !(resultFlags & kLrCapitalForm) && !NameWithoutItsCapital(w, result) &&
+         (!lone || (result & kSdOneLetter)) &&
+         !(dir.forward && (result & kSdMain) && (n->lexiconResult & kSdMain)) &&
+         !(partsFound && excess > kRereadSpread);
+}
+
+// Keeps the pending joins up to n and checks the joined word against the
+// lexicon when accepted (or when a backward join took a word without
+// fragments); otherwise the word is chunked again.
+void TakeJoins(WordChunk* w, const WordChunk* n, const Direction& dir, Pending* pending, int count,
+               bool accepted, int mode) {
+  const bool noFragments = !n->fragments;
+  if (n->pipelineFlags & kPipeNoChunking || noFragments) w->pipelineFlags |= kPipeNoChunking;
+  KeepPending(w, dir, pending, count);
+  if (accepted || (!dir.forward && noFragments)) {
+    WordChunk* slot = w;
+    LexCheckWord(&slot, mode);
+  } else {
+    w->pipelineFlags &= ~kPipeChunked;
+  }
+}
+
+// Joins w with its neighbours in one direction while the gaps and the
+// lexicon allow; joins still pending when the walk ends are undone.
 void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   const SpacingRec& s = w->line->spacing;
   Walk walk;
@@ -232,20 +281,12 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   int lone = LoneItem(w, first ? dir.Gap(w, first) : kNoGap, lim->join);
   bool partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   for (WordChunk* n = first; n; n = dir.Candidate(w)) {
-    if (!w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
-        (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach))
-      break;
+    if (WalkStops(w, n, count, attach)) break;
     const Schunk* mine = dir.Mine(w);
     const Schunk* theirs = dir.Theirs(n);
     const int gap = dir.Gap(w, n);
     const bool digit = DigitRule(dir.forward ? mine : theirs, dir.forward ? theirs : mine);
-    if (gap > lim->join) {
-      const bool joins = (dir.forward && TallStrokes(mine, theirs, gap, s.height)) || attach ||
-                         (gap <= lim->digits && digit) ||
-                         (gap <= lim->leader && LeaderNeighbour(mine, theirs, &walk)) ||
-                         (s.pitchKind == kLineKindSpacedLetters && gap < s.width);
-      if (!joins) break;
-    }
+    if (gap > lim->join && !WideGapJoins(dir, mine, theirs, gap, s, *lim, attach, digit, &walk)) break;
     const bool outerFree = dir.forward ? !w->previous && !n->next : !w->next && !n->previous;
     const bool pairMark = mode == 2 && theirs && 5 * gap < mine->box.Width() &&
                           5 * gap < theirs->box.Width() && !SlantMajority(w) && !SlantMajority(n) &&
@@ -255,27 +296,12 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
     pending[count++] = dir.Link(w, n);
     const bool wide = gap > lim->wide ||
                       ((n->pipelineFlags & kPipeLexFound) && 2 * gap > lim->wide && gap > n->box.Height());
-    uint32_t result = 0;
-    uint16_t resultFlags = 0;
-    uint32_t excess = 0;
-    const int flags = LexVerifyWordCopy(w, mode, &result, &resultFlags, nullptr, &excess);
-    const bool accepted = (flags & kPipeLexAccepted) && !(resultFlags & kLexResultCapitalOnly) &&
-                          !NameWithoutItsCapital(w, result) && (!lone || (result & kResultOneLetter)) &&
-                          !(dir.forward && (result & kResultFound) && (n->lexiconResult & kResultFound)) &&
-                          !(partsFound && excess > kRereadSpread);
+    const bool accepted = JoinAccepted(w, n, mode, dir, lone, partsFound);
     const bool refused = wide && !attach && !accepted && (!pairMark || lone);
     if (refused && !(walk.leaders > 0 && WordIsLeader(w))) continue;
     attach = 0;
-    const bool noFragments = !n->fragments;
-    if (n->pipelineFlags & kPipeNoChunking || noFragments) w->pipelineFlags |= kPipeNoChunking;
-    KeepPending(w, dir, pending, count);
+    TakeJoins(w, n, dir, pending, count, accepted, mode);
     count = 0;
-    if (accepted || (!dir.forward && noFragments)) {
-      WordChunk* slot = w;
-      LexCheckWord(&slot, mode);
-    } else {
-      w->pipelineFlags &= ~kPipeChunked;
-    }
     saved = Save(w);
     partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   }
@@ -318,9 +344,9 @@ int WordJoinSides(const WordChunk* w) {
     const Guess* g = c->firstGuess;
     if (!g || (g->text[0] && g->text[1])) return 0;
     const int code = FirstCodeOf(g), width = c->box.Width();
-    if (CharShapeTest(code, kShapeNarrow)) ++n8, s8 += width;
-    else if (CharShapeTest(code, kShape16)) ++n16, s16 += width;
-    if (CharShapeTest(code, kShape32)) ++n32, s32 += width;
+    if (CharShapeTest(code, kShapeNarrowLetter)) ++n8, s8 += width;
+    else if (CharShapeTest(code, kShapeMiddleLetter)) ++n16, s16 += width;
+    if (CharShapeTest(code, kShapeWideLetter)) ++n32, s32 += width;
   }
   if (n < 3) return 0;
   const int a16 = n16 ? s16 / n16 : 0, a32 = n32 ? s32 / n32 : 0;
@@ -330,8 +356,8 @@ int WordJoinSides(const WordChunk* w) {
   bool first = true;
   for (const Schunk* c = w->chunks; c; c = c->next) {
     const int code = FirstCodeOf(c->firstGuess);
-    const bool own = (CharShapeTest(code, kShape16) && !CharShapeTest(code, kShapeNarrow)) ||
-                     CharShapeTest(code, kShape32);
+    const bool own = (CharShapeTest(code, kShapeMiddleLetter) && !CharShapeTest(code, kShapeNarrowLetter)) ||
+                     CharShapeTest(code, kShapeWideLetter);
     const int centre = (c->box.left + c->box.right) / 2;
     const int left = own ? c->box.left : centre - a16 / 2, right = own ? c->box.right : centre + a16 / 2;
     if (first) {
@@ -350,15 +376,15 @@ int WordJoinSides(const WordChunk* w) {
   int mask = 0;
   if (const WordChunk* p = w->previous) {
     const Schunk* last = LastChunkOf(p);
-    const bool narrow =
-        last && IsOneChar(last->firstGuess) && CharShapeTest(FirstCodeOf(last->firstGuess), kShapeNarrow);
+    const bool narrow = last && IsOneChar(last->firstGuess) &&
+                        CharShapeTest(FirstCodeOf(last->firstGuess), kShapeNarrowLetter);
     const int edge = narrow ? (last->box.left + last->box.right) / 2 + a16 / 2 : p->box.right + 1;
     if (firstLeft - edge > limit) mask |= kJoinNoPrevious;
   }
   if (const WordChunk* q = w->next) {
     const Schunk* head = q->chunks;
-    const bool narrow =
-        head && IsOneChar(head->firstGuess) && CharShapeTest(FirstCodeOf(head->firstGuess), kShapeNarrow);
+    const bool narrow = head && IsOneChar(head->firstGuess) &&
+                        CharShapeTest(FirstCodeOf(head->firstGuess), kShapeNarrowLetter);
     const int edge = narrow ? (head->box.left + head->box.right) / 2 - a16 / 2 : q->box.left;
     if (edge - lastRight > limit) mask |= kJoinNoNext;
   }
@@ -389,7 +415,7 @@ void WordJoinLimits(const WordChunk* w, JoinLimits* lim) {
     else if (d2 < d1 && d2 < reach) lim->attachRight = CharClassTest(code, kClassOpening) ? 1 : 0;
   }
   const bool numeric = (w->pipelineFlags & kPipeDigitsWord) || MajorityFirstClass(w, kClassNumericRun);
-  if (numeric && !(w->previous && (w->previous->lexiconResult & kResultDigits))) {
+  if (numeric && !(w->previous && (w->previous->lexiconResult & kSdDigits))) {
     const int g9 = cw + (cw >> 3);
     lim->leader = static_cast<int16_t>(cw + ((cw + 1) >> 1));
     lim->join = static_cast<int16_t>(std::max<int>(lim->join, g9 >> 2));

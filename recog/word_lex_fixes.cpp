@@ -16,7 +16,9 @@
 #include "recog/cell_recognize.h"
 #include "recog/chunks.h"
 #include "records/char_classes.h"
+#include "records/char_component_bits.h"
 #include "records/guesses.h"
+#include "records/lex_set_bits.h"
 #include "records/word_pipe_bits.h"
 
 namespace tvk {
@@ -25,12 +27,7 @@ namespace {
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
 constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25;
-constexpr uint16_t kSourceGapFill = 256;
-constexpr uint16_t kKindFilteredReading = 0x800;
-constexpr uint16_t kSourcePreferred = 512;
-constexpr uint32_t kResultRejectedForm = 0x80000;
 constexpr int kModeLastPass = 2;
-constexpr int kPartsBaseLetter = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
 constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
@@ -64,7 +61,7 @@ std::vector<Schunk*> Chunks(WordChunk* word) {
 int LexConfirm(WordChunk* word) {
   uint32_t result = 0;
   const int flags = LexVerifyWordCopy(word, kModeLastPass, &result, nullptr, nullptr);
-  if (!(flags & kPipeLexFound) || (result & kResultRejectedForm)) return 0;
+  if (!(flags & kPipeLexFound) || (result & kSdRejectedForm)) return 0;
   LexCheckWord(&word, kModeLastPass);
   return 1;
 }
@@ -145,7 +142,7 @@ int WordAccentFix(WordChunk* word) {
       const auto ch = static_cast<uint8_t>(text[i]);
       char part[8] = {};
       int width = 0, counter = 0;
-      if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kPartsBaseLetter, part, &width, &counter) != 1 ||
+      if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kComponentBaseLetter, part, &width, &counter) != 1 ||
           !part[0])
         continue;
       text[i] = part[0];
@@ -197,10 +194,10 @@ int WordGapFill(WordChunk* word, const uint8_t* fill) {
     const uint8_t only[2] = {c, 0};
     if (CellRecognizeByTemplates(t.gap, word, kGapCandidates, only) >= kGapMinScore) {
       const char text[2] = {static_cast<char>(c), 0};
-      GuessAdd(t.gap, text, nullptr, 0, kTagGapFill, kSourceGapFill);
+      GuessAdd(t.gap, text, nullptr, 0, kTagGapFill, kSourceFill);
       return 1;
     }
-    GuessRemoveKind(t.gap, kKindFilteredReading);
+    GuessRemoveKind(t.gap, kGuessKindFiltered);
   }
   return 0;
 }

@@ -14,6 +14,7 @@
 #include "recog/word_join_walk.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
 
@@ -24,11 +25,8 @@ constexpr uint32_t kPipeLiteral = kPipeFinal | kPipeLexFound | kPipeSplitJoin | 
                                   kPipeLexChecked | kPipeChunked,
                    kPipeListMark = kPipeFinal | kPipeLexFound;
 constexpr uint32_t kClassListOrSymbol = kClassListMark | kClassStandalone;
-constexpr int kShapeSmall = 4, kShapeNarrow = 0x200;
 constexpr int kReadConfident = 170, kListConf = 171, kMarkConf = 1000, kFirstSure = 700, kQuoteSure = 300;
 constexpr int kFirstArea = 25;
-constexpr uint16_t kSourceListMark = 0x8000;
-constexpr uint16_t kSourcesLearned = 0x800, kSourcesLearnedBoth = 0x810, kSourceOnly1 = 1;
 constexpr int kBullet = 149;
 constexpr int kListLinesPassed = 11;
 constexpr const char kPlaceholder[2] = {1, 0};
@@ -148,7 +146,7 @@ bool SitsBetweenNeighbours(const WordChunk* w) {
 int ReadingsDecide(WordChunk* w) {
   if ((w->wordFlags & kWordNearLarge) && (w->wordFlags & kWordLargeFragment) && SitsBetweenNeighbours(w))
     return 0;
-  const uint16_t mask = w->previous && w->next ? kSourcesLearnedBoth : kSourcesLearned;
+  const uint16_t mask = w->previous && w->next ? kSourceGridSure | kSourceDictionary : kSourceGridSure;
   int chunks = 0, unread = 0, only1 = 0, good = 0;
   for (const Schunk* c = w->chunks; c; c = c->next) {
     ++chunks;
@@ -157,7 +155,7 @@ int ReadingsDecide(WordChunk* w) {
       ++unread;
       continue;
     }
-    if (g->sources == kSourceOnly1) ++only1;
+    if (g->sources == kSourceTemplate) ++only1;
     if (g->confidence <= kReadConfident) continue;
     if (g->sources & mask) return 0;
     for (int i = 0; g->text[i]; ++i) {

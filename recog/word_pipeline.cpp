@@ -39,9 +39,7 @@ constexpr int kWaitingDrainCount = 20;
 constexpr uint16_t kRecheckNever = 65535;
 constexpr uint32_t kNewWordFlags = kPipeSplitJoin | kPipeTurnTested;
 constexpr uint32_t kRerunFlags = kPipeTurnTested;
-constexpr uint16_t kKindStopsReading = 8;
 constexpr uint32_t kChunkForceLastPass = kChunkLastPass | kChunkCellMode1;
-constexpr uint16_t kSourcesBlankMaskBoth = 0x810, kSourcesBlankMaskOne = 0x800;
 constexpr int kStatusDrain = 1;
 constexpr int kWarnFewFinished = 1;
 
@@ -155,7 +153,7 @@ bool WordReduceReadings(WordChunk* w) {
   const auto blankText = [](const Guess* r) { return r->text[0] == 1; };
   bool blank = false;
   if (!(w->pipelineFlags & kPipeLexFound)) {
-    const uint16_t mask = w->previous && w->next ? kSourcesBlankMaskBoth : kSourcesBlankMaskOne;
+    const uint16_t mask = w->previous && w->next ? kSourceGridSure | kSourceDictionary : kSourceGridSure;
     blank = w->chunks != nullptr;
     for (const Schunk* c = w->chunks; c && blank; c = c->next) {
       const Guess* r = c->firstGuess;
@@ -394,7 +392,7 @@ namespace {
 // *waiting counts the words that wait for more of the page. Skipped while
 // row spans are short and words are buffered.
 bool BufferPass(WordChunk** out, int* waiting) {
-  if (g.sticky == kSourceRetry && BufferHead()) return false;
+  if (g.sticky == kLineSourceRetry && BufferHead()) return false;
   for (WordChunk* w = BufferHead(); w;) {
     WordChunk* next = BufferNext(w);
     if (g.rerun) {
@@ -438,8 +436,8 @@ enum class StickyStep { kRead, kAgain, kAnswer };
 StickyStep StickyStatusStep(WordChunk** out, int waiting, int* answer) {
   if (g.sticky == 0 && SettingGet(kSettingRecognition) && waiting > kWaitingDrainCount)
     g.sticky = kStatusDrain;
-  if (g.sticky == kSourceRetry && !SpansShort()) g.sticky = 0;
-  if (g.sticky == kSourceZoneEnd) g.sticky = 0;
+  if (g.sticky == kLineSourceRetry && !SpansShort()) g.sticky = 0;
+  if (g.sticky == kLineSourceZoneEnd) g.sticky = 0;
   if (g.sticky == kStatusDrain && BufferHead() && BufferHead()->state == kWsFirstPassDone) g.sticky = 0;
   if (g.sticky == 0) return StickyStep::kRead;
   if (BufferHead()) {
@@ -462,7 +460,7 @@ bool ReadNewWords(WordChunk** out, void* argument) {
   while (true) {
     WordChunk* w = nullptr;
     g.sticky = WordNext(&w, argument);
-    if (g.sticky == kSourceEnd && SetAsideDrain()) {
+    if (g.sticky == kLineSourceEnd && SetAsideDrain()) {
       g.sticky = 0;
       continue;
     }
@@ -482,14 +480,14 @@ bool ReadNewWords(WordChunk** out, void* argument) {
     }
     if (Aborted()) return false;
     if (MemReserveReached()) {
-      g.sticky = kSourceRetry;
+      g.sticky = kLineSourceRetry;
       return false;
     }
     if (!w) continue;
     if (first) firstLine = w->line;
     first = false;
     const Schunk* c = w->chunks;
-    if (c && c->firstGuess && (c->firstGuess->kind & kKindStopsReading)) return false;
+    if (c && c->firstGuess && (c->firstGuess->kind & kGuessKindFedGlyph)) return false;
     if (w->line != firstLine) return false;
   }
 }
@@ -515,10 +513,10 @@ void ShortReadCheck() {
 int WordPipeNextWord(WordChunk** out, void* argument) {
   *out = nullptr;
   RingInit();
-  if (g.sticky == kSourceEnd && SetAsideWaiting()) g.sticky = 0;
+  if (g.sticky == kLineSourceEnd && SetAsideWaiting()) g.sticky = 0;
   while (true) {
     ProgressEvent(kEvWorkTick);
-    if (Aborted()) return kSourceEnd;
+    if (Aborted()) return kLineSourceEnd;
     int waiting = 0;
     if (BufferPass(out, &waiting)) return 0;
     int answer = 0;
@@ -528,10 +526,10 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
       case StickyStep::kRead: break;
     }
     if (ReadNewWords(out, argument)) return 0;
-    if (g.sticky == kSourceRetry) ShortReadCheck();
-    if (g.sticky == kSourcePartEnd) {
+    if (g.sticky == kLineSourceRetry) ShortReadCheck();
+    if (g.sticky == kLineSourcePartEnd) {
       g.sticky = 0;
-      return kSourcePartEnd;
+      return kLineSourcePartEnd;
     }
   }
 }

@@ -28,7 +28,6 @@ constexpr int kLastMode = 2;
 constexpr int kCodeBullet = 149;
 constexpr int kCodePageGreek = 1253;
 constexpr int kTagDotlessI = 31;
-constexpr uint16_t kKindDotlessI = 8;
 
 bool ExactBands() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
@@ -157,7 +156,7 @@ void DotlessIFix(WordChunk* w, const WordRefRecord& record) {
     if (!model) model = k->firstGuess;
     Guess* added =
         GuessAdd(k, "i", model->attributes, k->firstGuess->confidence + 1, kTagDotlessI, model->sources);
-    if (added) added->kind |= kKindDotlessI;
+    if (added) added->kind |= kGuessKindFedGlyph;
   }
 }
 

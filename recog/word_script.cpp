@@ -17,7 +17,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kSourceExcluded = 0x200;
 constexpr int kCodePageCyrillic = 1251;
 constexpr int kTagScriptResolve = 21;
 constexpr uint32_t kScriptFlags = kPipeOwnScript | kPipeLatin;
@@ -47,7 +46,7 @@ bool EveryChunkHas(const WordChunk* w, Pred pred) {
   for (const Schunk* c = w->chunks; c; c = c->next) {
     bool found = false;
     for (const Guess* r = c->firstGuess; r && !found; r = r->next)
-      found = !(r->sources & kSourceExcluded) && pred(r);
+      found = !(r->sources & kSourcePreferred) && pred(r);
     if (!found) return false;
   }
   return true;

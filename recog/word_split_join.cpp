@@ -10,22 +10,20 @@
 #include "recog/word_splits.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
+#include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
 
 namespace tvk {
 
 namespace {
 constexpr uint32_t kSplitBlockers = kPipeNoSplit | kPipeContinued | kPipeContinues | kPipeLexFound;
-constexpr uint32_t kLexResultConfirmed = 0xA0;
-constexpr uint32_t kLexResultResplit = 8;
-constexpr uint16_t kLexSecondResplit = 128;
 constexpr uint32_t kNoNoiseTest = kPipeContinued | kPipeContinues | kPipeLastMode0 | kPipeLexFound;
 constexpr int kTraceWordEvent = 1;
 
 bool SplitWanted(const WordChunk* w) {
   const uint32_t r = w->lexiconResult;
-  const bool unconfirmed = !(w->pipelineFlags & kSplitBlockers) && (r < 1 || !(r & kLexResultConfirmed));
-  const bool resplit =
-      (w->pipelineFlags & kPipeHeld) && r == kLexResultResplit && w->lexiconFlags == kLexSecondResplit;
+  const bool unconfirmed = !(w->pipelineFlags & kSplitBlockers) && (r < 1 || !(r & kSdConfirmed));
+  const bool resplit = (w->pipelineFlags & kPipeHeld) && r == kSdDigits && w->lexiconFlags == kLrMixed;
   return unconfirmed || resplit;
 }
 

@@ -11,23 +11,22 @@
 #include "recog/word_steps.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
+#include "records/char_position_bits.h"
+#include "records/char_shape_bits.h"
 #include "records/chunk.h"
+#include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
 
 namespace tvk {
 
 namespace {
 
-constexpr int kShapeOverhang = 0x100;
-constexpr int kShape16 = 16, kShape32 = 32, kShape512 = 0x200;
-constexpr int kPosSlantLean = 0x40;
-constexpr uint16_t kKindBit2 = 2;
 constexpr int kOverhangSecondConf = 400;
 constexpr int kMinWordGapDivisor = 44;
 constexpr int kLettersFewest = 65;
-constexpr uint32_t kResultPrefixed = 2, kResultSuffixed = 0xF8;
 constexpr int kSplitPiecesMax = kSplitPointsMax + 1;
 
-bool OneShape512(const Guess* g) { return IsOneChar(g) && CharShapeTest(FirstCodeOf(g), kShape512); }
+bool OneNarrowChar(const Guess* g) { return IsOneChar(g) && CharShapeTest(FirstCodeOf(g), kShapeNarrow); }
 bool BrokenPrint() { return SettingGet(kSettingImageMode) == kImageModeLowResolution; }
 
 // Slant corrections of one pair's edges, each side by its own word.
@@ -71,7 +70,7 @@ int PairGap(const GapTable& t, int i) {
   int g = std::max<int>(b->box.left - a->box.right - 1, t.entries[i].gap);
   const Guess* ga = BestOf(a);
   const Guess* gb = BestOf(b);
-  if (ga && (ga->kind & kKindBit2) && !(gb && (gb->kind & kKindBit2))) g += g / 8;
+  if (ga && (ga->kind & kGuessKindHigh) && !(gb && (gb->kind & kGuessKindHigh))) g += g / 8;
   return g;
 }
 
@@ -112,7 +111,7 @@ int SplitSeveral(WordChunk* w, const GapTable& t, int mode, int* bestGap) {
                      (2 * g >= prevWord || prevWord > 5 * threshold) &&
                      (2 * g >= nextWord || nextWord > 5 * threshold);
       const bool b = lone && (g > 2 * prev || g > next || widestSoFar) && !slant && !BrokenPrint() &&
-                     BestOf(t.entries[i - 1].chunk) && !OneShape512(BestOf(t.entries[i - 1].chunk));
+                     BestOf(t.entries[i - 1].chunk) && !OneNarrowChar(BestOf(t.entries[i - 1].chunk));
       if (a || b) {
         points[count++] = t.entries[i - 1].chunk;
         if (g > widest) widest = g, widestAt = i;
@@ -145,13 +144,13 @@ int SplitSingle(WordChunk* w, const GapTable& t, int mode, int reported) {
     const Schunk* b = t.entries[i].chunk;
     const Guess* ga = BestOf(a);
     const Guess* gb = BestOf(b);
-    if (!ga || !gb || CharClassTest(FirstCodeOf(ga), kClassPunctuation) || OneShape512(ga) ||
+    if (!ga || !gb || CharClassTest(FirstCodeOf(ga), kClassPunctuation) || OneNarrowChar(ga) ||
         CharClassTest(FirstCodeOf(gb), kClassPunctuation))
       continue;
     if (i == chunks - 1 && !IsAlnum(FirstCodeOf(gb))) continue;
     int g = PairGap(t, i);
     if (slant && i >= 2 &&
-        (CharPosTest(FirstCodeOf(gb), kPosSlantLean) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
+        (CharPosTest(FirstCodeOf(gb), kPosBottomDescender) || CharShapeTest(LastCodeOf(ga), kShapeOverhang)))
       g += b->box.Height() / 8;
     if (g > widest) {
       second = widest;
@@ -228,21 +227,21 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
   uint16_t second = 0;
   const int flags = LexVerifyWordCopy(&piece, mode, &result, &second, nullptr);
   p.last->next = after;
-  bool found = (letters > 1 || apart) && (flags & kPipeLexFound) && !(second & kLexResultCapitalOnly);
+  bool found = (letters > 1 || apart) && (flags & kPipeLexFound) && !(second & kLrCapitalForm);
   if (!found && letters == 1 && chunks == 1 && IsOneChar(only) &&
-      CharClassTest(FirstCodeOf(only), kClassStandalone) && !OneShape512(only) && !BrokenPrint())
+      CharClassTest(FirstCodeOf(only), kClassStandalone) && !OneNarrowChar(only) && !BrokenPrint())
     found = true;
   if (!found) {
     if (letters <= 3) tally->shortUnknown = true;
     return;
   }
   ++tally->found;
-  if (result & kResultPrefixed) {
+  if (result & kSdOneChar) {
     ++tally->prefixed;
-    if (result & kResultSuffixed) ++tally->suffixed;
+    if (result & kSdSuffixed) ++tally->suffixed;
   }
   if (chunks == 1 && IsOneChar(only)) ++tally->single;
-  if (!lastPiece && !(result & kResultPrefixed) &&
+  if (!lastPiece && !(result & kSdOneChar) &&
       CharClassTest(LastCodeOf(p.last->firstGuess), kClassSentenceEnd))
     ++tally->found;
 }
@@ -415,9 +414,9 @@ int SplitThreshold(const WordChunk* w) {
     if (!IsOneChar(c->firstGuess)) continue;
     ++singles;
     const int code = FirstCodeOf(c->firstGuess), width = c->box.Width();
-    if (CharShapeTest(code, kShape16)) s16 += width, ++n16;
-    if (CharShapeTest(code, kShape32)) s32 += width, ++n32;
-    if (CharShapeTest(code, kShape512)) s512 += width, ++n512;
+    if (CharShapeTest(code, kShapeMiddleLetter)) s16 += width, ++n16;
+    if (CharShapeTest(code, kShapeWideLetter)) s32 += width, ++n32;
+    if (CharShapeTest(code, kShapeNarrow)) s512 += width, ++n512;
   }
   const int a16 = n16 ? s16 / n16 : 0, a32 = n32 ? s32 / n32 : 0, a512 = n512 ? s512 / n512 : 0;
   const int ag = gaps ? gapSum / gaps : 0;

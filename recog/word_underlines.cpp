@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kZoneIdLimit = 2499;
 constexpr int kUnderscoreConf = 400;
-constexpr uint16_t kSourceRule = 0x100;
 constexpr uint16_t kStatusSingle = 0x100;
 constexpr int kUnderscoresMax = 100;
 
@@ -137,7 +136,7 @@ WordChunk* UnderscoreWord(RuleSegment* r, WordChunk* a, WordChunk* b, uint16_t s
     c->box.left = static_cast<int16_t>(start + (i - 1) * step);
     c->box.right = static_cast<int16_t>(start + i * step);
     rows(c->box.left, c->box.right, &c->box);
-    if (Guess* g = GuessPrependSet(c, "_", kUnderscoreConf)) g->sources = kSourceRule;
+    if (Guess* g = GuessPrependSet(c, "_", kUnderscoreConf)) g->sources = kSourceFill;
     *tail = c;
     tail = &c->next;
   }

@@ -17,6 +17,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/spacing_stats.h"
+#include "records/frag_status_bits.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
 #include "records/recog_pools.h"
@@ -169,6 +170,44 @@ void LineTakeWords(TextLine* n, TextLine* q, bool left) {
   q->firstWord = q->lastWord = nullptr;
 }
 
+// The nearest queued lines beside n, each with its gap.
+struct SideLines {
+  TextLine* left = nullptr;
+  TextLine* right = nullptr;
+  int leftGap = 0, rightGap = 0;
+};
+
+// Whether queued line q may join n at all: same zone, a raw line of its
+// own, rows in common, and not two large lines of very different heights.
+bool MayJoinLine(const TextLine* q, const TextLine* n, const RecogLimits& lim) {
+  if (q->zoneId != n->zoneId || q->estimate || (q->flags & kLineFromBlock)) return false;
+  if (!VerticalOverlap(q->box, n->box)) return false;
+  const int hq = Rows(q->box), hn = Rows(n->box);
+  return !(hq > lim.largeHeight && hn > lim.largeHeight && std::min(hq, hn) * 2 < std::max(hq, hn));
+}
+
+// Takes q as the left (or right) candidate when it lies within reach on
+// that side, the facing words share rows and its gap is the smallest yet.
+void NoteSideLine(TextLine* q, const TextLine* n, int reach, SideLines* sides) {
+  if (q->box.right < n->box.left && n->box.left - q->box.right <= reach) {
+    const Box facingQ = FacingBox(q->lastWord, q->lastWord->previous);
+    const Box facingN = FacingBox(n->firstWord, n->firstWord->next);
+    const int gap = n->box.left - q->box.right;
+    if (VerticalOverlap(facingQ, facingN) && (!sides->left || gap < sides->leftGap)) {
+      sides->left = q;
+      sides->leftGap = gap;
+    }
+  } else if (q->box.left > n->box.right && q->box.left - n->box.right <= reach) {
+    const Box facingQ = FacingBox(q->firstWord, q->firstWord->next);
+    const Box facingN = FacingBox(n->lastWord, n->lastWord->previous);
+    const int gap = q->box.left - n->box.right;
+    if (VerticalOverlap(facingQ, facingN) && (!sides->right || gap < sides->rightGap)) {
+      sides->right = q;
+      sides->rightGap = gap;
+    }
+  }
+}
+
 // Joins queued raw lines of the zone that continue n to its left or right
 // within two inches, as long as one is found.
 void LineQueueJoinNeighbours(TextLine* n) {
@@ -176,36 +215,15 @@ void LineQueueJoinNeighbours(TextLine* n) {
   const int reach = 2 * lim.xResolution;
   for (bool joined = true; joined;) {
     joined = false;
-    TextLine *leftQ = nullptr, *rightQ = nullptr;
-    int leftGap = 0, rightGap = 0;
+    SideLines sides;
     for (TextLine* q = g_src.queue; q; q = q->next) {
       if (q->box.top >= n->box.bottom) break;
-      if (q->zoneId != n->zoneId || q->estimate || (q->flags & kLineFromBlock)) continue;
-      if (!VerticalOverlap(q->box, n->box)) continue;
-      const int hq = Rows(q->box), hn = Rows(n->box);
-      if (hq > lim.largeHeight && hn > lim.largeHeight && std::min(hq, hn) * 2 < std::max(hq, hn)) continue;
-      if (q->box.right < n->box.left && n->box.left - q->box.right <= reach) {
-        const Box facingQ = FacingBox(q->lastWord, q->lastWord->previous);
-        const Box facingN = FacingBox(n->firstWord, n->firstWord->next);
-        const int gap = n->box.left - q->box.right;
-        if (VerticalOverlap(facingQ, facingN) && (!leftQ || gap < leftGap)) {
-          leftQ = q;
-          leftGap = gap;
-        }
-      } else if (q->box.left > n->box.right && q->box.left - n->box.right <= reach) {
-        const Box facingQ = FacingBox(q->firstWord, q->firstWord->next);
-        const Box facingN = FacingBox(n->lastWord, n->lastWord->previous);
-        const int gap = q->box.left - n->box.right;
-        if (VerticalOverlap(facingQ, facingN) && (!rightQ || gap < rightGap)) {
-          rightQ = q;
-          rightGap = gap;
-        }
-      }
+      if (MayJoinLine(q, n, lim)) NoteSideLine(q, n, reach, &sides);
     }
-    for (TextLine* q : {leftQ, rightQ}) {
+    for (TextLine* q : {sides.left, sides.right}) {
       if (!q) continue;
       LineQueueRemove(q);
-      LineTakeWords(n, q, q == leftQ);
+      LineTakeWords(n, q, q == sides.left);
       LineFree(q);
       joined = true;
     }
@@ -385,7 +403,7 @@ int WordIterNextLine(TextLine** line, void* sourceArgument) {
       g_src.lastStatus = g_src.pending;
       return g_src.pending;
     }
-    if (!g_src.source) return kSourceEnd;
+    if (!g_src.source) return kLineSourceEnd;
     g_src.pending = g_src.source(sourceArgument ? sourceArgument : g_src.sourceArgument);
     g_src.hasPending = true;
     LineQueueDropLow();
@@ -403,7 +421,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
     TextLine* line = nullptr;
     const int status = WordIterNextLine(&line, sourceArgument);
     if (status != 0) {
-      if (status == kSourceEnd) g_src.maxBottom = 0;
+      if (status == kLineSourceEnd) g_src.maxBottom = 0;
       return status;
     }
     g_src.current = line->firstWord;

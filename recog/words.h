@@ -16,9 +16,6 @@
 
 namespace tvk {
 
-// Fragment status of the members of a dotted leader (set by DotLeaderFind).
-inline constexpr uint16_t kFragDottedLeader = 0x100;
-
 // ---- Pools and records
 
 // Creates the "wordchunk" and "textline" pools (engine start); 0.
@@ -84,10 +81,10 @@ Schunk* ChunkIterDetach(ChunkListCursor* cursor);
 
 // Statuses of the line source.
 enum LineSourceStatus : int {
-  kSourceRetry = -1,
-  kSourceZoneEnd = -4,
-  kSourceEnd = -6,
-  kSourcePartEnd = -8,
+  kLineSourceRetry = -1,
+  kLineSourceZoneEnd = -4,
+  kLineSourceEnd = -6,
+  kLineSourcePartEnd = -8,
 };
 // The line source the word source asks when its queue is empty: 0 after it
 // built lines (LineBuildFromSegment), or one of the statuses above.

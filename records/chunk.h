@@ -10,6 +10,8 @@
 #include <cstdint>
 
 #include "records/chunk_flag_bits.h"
+#include "records/reading_kind_bits.h"
+#include "records/reading_source_bits.h"
 #include "records/word_flag_bits.h"
 #include "records/word_pipe_bits.h"
 #include "tvk/row_span.h"
@@ -33,17 +35,10 @@ struct Guess {
   void* entry;            // adaptive-dictionary entry that produced it, or null
   uint16_t matchValue;    // stored by the grid matcher with its readings
   uint16_t confidence;    // 0..1000
-  uint16_t sources;       // recognisers that produced or confirmed the reading
-  uint16_t kind;          // mask 6: kinds that never merge; mask 48 cleared on merge
+  uint16_t sources;       // GuessSourceBits: recognisers that produced or confirmed it
+  uint16_t kind;          // GuessKindBits
   uint8_t attributes[2];  // 0 none; 1 and 255 are opposite values
   char text[kGuessTextBytes];
-};
-
-// Guess kind bits.
-enum GuessKindBits : uint16_t {
-  kKindNeverMerge = 6,
-  kKindClearedOnMerge = 48,
-  kKindFiltered = 2048,  // added from a filtered candidate list
 };
 
 struct Schunk {

@@ -1,27 +1,17 @@
 // Fragments (tvk/row_span.h): one connected piece of black pixels held as
 // the chain of its row spans, the record that recognition reads text from.
-// This file holds the fragment status bits and pools, the page fragment stream's record and
+// This file holds the fragment pools, the page fragment stream's record and
 // initialiser, the recognition resolution and the held list of large
 // non-text boxes.
 #pragma once
 
 #include <cstdint>
 
+#include "records/frag_status_bits.h"
 #include "records/span_pool.h"
 #include "tvk/row_span.h"
 
 namespace tvk {
-
-enum FragmentStatusBits : uint16_t {
-  kFragCutPiece = 1,
-  kFragBlockKind10 = 4,
-  kFragFlushed = 8,
-  kFragFourConnected = 16,
-  kFragSeparated = 32,
-  kFragLarge = 64,
-  kFragBlockKind14 = 128,
-  kFragStatusRecord = 0x8000,
-};
 
 struct FragStream;
 

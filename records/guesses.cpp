@@ -113,7 +113,7 @@ void GuessCombine(Guess* guess, int callerTag, uint16_t sources, int b) {
   const int a = guess->confidence;
   if (sources & ~guess->sources) GuessSetConf(guess, a + b - (a * b) / kMaxConfidence, callerTag, sources);
   else GuessSetConf(guess, a > b ? a : b, callerTag, 0);
-  guess->kind &= ~kKindClearedOnMerge;
+  guess->kind &= ~kGuessKindClearedOnMerge;
 }
 
 Guess* GuessFindEqual(Schunk* chunk, const char* text, const uint8_t* attributes, int confidence,
@@ -126,7 +126,7 @@ Guess* GuessFindEqual(Schunk* chunk, const char* text, const uint8_t* attributes
   for (Guess** link = &chunk->firstGuess; *link;) {
     Guess* g = *link;
     const bool agrees = std::memcmp(g->text, stored, kGuessTextBytes) == 0 &&
-                        (g->kind & kKindNeverMerge) == (kind & kKindNeverMerge) &&
+                        (g->kind & kGuessKindOffLine) == (kind & kGuessKindOffLine) &&
                         AttributesCompatible(g->attributes, attr);
     if (!agrees) {
       link = &g->next;

@@ -206,7 +206,12 @@ def declared_names(text):
 # of these prefixes declared by number in a folder above the owner's copies
 # a bit under another name.
 BIT_WORDS = {"kPipe": "records/word_pipe_bits.h", "kChunk": "records/chunk_flag_bits.h",
-             "kClass": "records/char_classes.h"}
+             "kClass": "records/char_classes.h", "kShape": "records/char_shape_bits.h",
+             "kPos": "records/char_position_bits.h",
+             "kExtra": "records/char_extra_bits.h", "kComponent": "records/char_component_bits.h",
+             "kGuessKind": "records/reading_kind_bits.h", "kSource": "records/reading_source_bits.h",
+             "kSd": "records/lex_set_bits.h", "kLr": "records/lex_flag_bits.h",
+             "kFrag": "records/frag_status_bits.h"}
 NUMBER = re.compile(r"=\s*[-~(]*\s*(0[xX][0-9a-fA-F]+|\d+)")
 
 
@@ -230,7 +235,7 @@ def check_declarations(root, sources, folders):
         for prefix, header in BIT_WORDS.items():
             home = folders.get(os.path.dirname(header))
             here = folders.get(os.path.dirname(source))
-            if (name.startswith(prefix) and source != header and home and here and here.layer > home.layer
+            if (re.match(prefix + r"[A-Z0-9]", name) and source != header and home and here and here.layer > home.layer
                     and os.path.exists(os.path.join(root, header)) and NUMBER.search(declarator)):
                 problems.append(f"{source}: declares {name} by number; name its bits from {header}")
     return problems

@@ -63,10 +63,24 @@ bool Validate(int32_t present, int32_t format, int32_t xRes, int32_t yRes, int32
   return zone1 >= 0 && zone2 >= zone1;
 }
 
-void PageGeometryDeclare(int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yOffset, int32_t rows,
-                         int32_t width, int32_t depth, int32_t zone1, int32_t zone2) {
+// The working and the kept declared resolution; the document page header
+// takes them with the page size (PageDocGeometrySet).
+void PageResolutionSet(int32_t xRes, int32_t yRes) {
   g_page.workXResolution = g_page.declXResolution = xRes;
   g_page.workYResolution = g_page.declYResolution = yRes;
+}
+
+// The document page header: the page's resolution and size as the page
+// now stands (after a quarter turn too, so that the writers' page sizes
+// and unit conversions follow the turned page).
+void PageDocGeometrySet() {
+  DocPageVarsSet(
+      DocPageVars{g_page.workXResolution, g_page.workYResolution, g_page.pageWidth, g_page.pageRows, 0, 0});
+}
+
+void PageGeometryDeclare(int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yOffset, int32_t rows,
+                         int32_t width, int32_t depth, int32_t zone1, int32_t zone2) {
+  PageResolutionSet(xRes, yRes);
   g_page.depth = depth;
   g_page.pageWidth = width;
   g_page.xOffset = xOffset;
@@ -76,6 +90,7 @@ void PageGeometryDeclare(int32_t xRes, int32_t yRes, int32_t xOffset, int32_t yO
   g_page.zoneValue2 = zone2;
   StateVarSet(kStateDeclareReset21, 0);
   g_page.bytesPerRow = depth == 1 ? static_cast<int32_t>(RoundUp32(width) / 8) : kRecordBytes;
+  PageDocGeometrySet();
 }
 
 void StripSizesCompute() {
@@ -398,6 +413,7 @@ void PageTurnedRelayout(const PrepPageImage& page) {
   block.rows = page.rows;
   PageGeometrySet(block, swapped ? static_cast<uint32_t>(kPrepTurnQuarterA) : 0u);
   g_page.pageRows = page.rows;
+  PageDocGeometrySet();
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Fragment {
   RowSpan* firstSpan;
   RowSpan* lastSpan;
   uint32_t pixelCount;
-  uint16_t status;  // bit 0x2: not rendered into a character label image
+  uint16_t status;  // FragStatusBits (records/frag_status_bits.h)
   uint16_t zoneId;  // the region the spans came from
   uint16_t loops;   // holes; the size word the adaptive dictionary sums
 };

@@ -9,6 +9,9 @@ namespace tvk {
 // Inclusive rectangle of signed 16-bit values; the element of rectangle lists.
 struct RectI16 {
   int16_t left, top, right, bottom;
+  // Inclusive extents, as Box's.
+  int Width() const { return right - left + 1; }
+  int Height() const { return bottom - top + 1; }
 };
 
 // Inclusive box of signed 16-bit values in {top, bottom, left, right} order;

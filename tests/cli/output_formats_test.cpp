@@ -9,6 +9,7 @@
 #include <cctype>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 
 #include "cli/pdf_file.h"
 #include "tests/cli/cli_support.h"
@@ -190,6 +191,55 @@ TEST_F(OutputFormats, TwoColumnPagesReadInTheTextsOrder) {
   EXPECT_EQ(Folded(html.out), text);
   ProcessResult pdf = RunProgram({Tool("pdftotext"), "-raw", Path("two.pdf"), "-"});
   EXPECT_EQ(Folded(pdf.out), text);
+}
+
+// A page read sideways and turned by the set-up describes itself as the
+// upright page does: the PLYX page record's orientation, resolution and
+// size follow the turned page (whose sides the turn rounds up to whole
+// words, 32 pixels).
+TEST_F(OutputFormats, ATurnedPagesRecordDescribesTheUprightPage) {
+  WriteFile(Path("prose.txt"), ReadFile(SourcePath("tools/eval/prose.txt")).substr(0, 600));
+  // The fields of the page record, "[p;1;L;0;S;..." split at ';'.
+  auto pageRecord = [this](const std::string& name) {
+    ProcessResult r = Tarvisk({"--format", "plyx", "-o", Path(name + ".plyx"), Path(name + ".pbm")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::string plyx = ReadFile(Path(name + ".plyx"));
+    const size_t at = plyx.find("[p;");
+    std::vector<std::string> fields;
+    std::stringstream record(at == std::string::npos ? "" : plyx.substr(at, plyx.find(']', at) - at));
+    for (std::string f; std::getline(record, f, ';');) fields.push_back(f);
+    return fields;
+  };
+  for (const char* turn : {"", "90", "270"}) {
+    std::vector<std::string> args = {BuildPath("tools/pagegen/tarvisk-pagegen"),
+                                     "--font",
+                                     "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+                                     "--page",
+                                     "6x4",
+                                     "--margin",
+                                     "0.5",
+                                     "--wrap",
+                                     "--text",
+                                     Path("prose.txt"),
+                                     "-o",
+                                     Path(std::string("page") + turn + ".pbm")};
+    if (*turn) args.insert(args.end(), {"--turn", turn});
+    ProcessResult page = RunProgram(args);
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+  }
+  const std::vector<std::string> upright = pageRecord("page");
+  ASSERT_GE(upright.size(), 13u);
+  EXPECT_EQ(upright[2], "L");
+  for (const char* name : {"page90", "page270"}) {
+    const std::vector<std::string> turned = pageRecord(name);
+    ASSERT_EQ(turned.size(), upright.size()) << name;
+    EXPECT_EQ(turned[2], upright[2]) << name << ": orientation";
+    EXPECT_EQ(turned[7] + " " + turned[8], upright[7] + " " + upright[8]) << name << ": resolution";
+    for (int side : {11, 12}) {
+      const int by = std::stoi(turned[side]) - std::stoi(upright[side]);
+      EXPECT_TRUE(by >= 0 && by <= 32 * 254 / 300) << name << ": side " << side << " " << turned[side];
+    }
+  }
 }
 
 // Text without any white space.

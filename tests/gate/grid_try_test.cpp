@@ -30,7 +30,7 @@ TEST_F(GridTry, LaterOccurrenceReadsFromTheDictionary) {
   ASSERT_NE(o, nullptr);
   EXPECT_EQ(c, o->confidence);
   EXPECT_EQ(c, GridMatchScore(0, *entry->labels, 110)) << "distance 0 of an exact repeat";
-  EXPECT_TRUE(o->sources & kGuessFromDictionary);
+  EXPECT_TRUE(o->sources & kSourceDictionary);
   EXPECT_FALSE(o->sources & 0x800) << "a label of one confirmation is not sure";
   EXPECT_EQ(o->entry, entry);
   EXPECT_EQ(o->matchValue, 0);

@@ -76,14 +76,14 @@ TEST_F(MpdDictionary, LearnsThenMatchesARepeatedGlyph) {
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->width, 30);
   EXPECT_EQ(e->labels->confidence, 32);  // one mode-1 confirmation
-  EXPECT_TRUE(first.guess.sources & kGuessFromDictionary);
+  EXPECT_TRUE(first.guess.sources & kSourceDictionary);
 
   TestChunk again(kGlyphA, 5, "a", 700, 200);
   MpdMatchGlyph(&again.chunk, &again.guess, 1, 4);
   EXPECT_EQ(MpdEntryTotal(), 1);
   EXPECT_EQ(again.guess.entry, e);
   EXPECT_EQ(again.guess.matchValue, 0);
-  EXPECT_TRUE(again.guess.sources & kGuessFromDictionary);
+  EXPECT_TRUE(again.guess.sources & kSourceDictionary);
   EXPECT_EQ(e->hits, 1);
   EXPECT_EQ(e->labels->mode1Confirms, 2u);
   EXPECT_EQ(e->labels->wordTag, 0);  // without character data no reading is a letter: untagged

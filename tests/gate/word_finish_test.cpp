@@ -12,8 +12,6 @@ namespace {
 
 constexpr uint32_t kSteps = 0x1F, kConfirmed = 0x80, kHeldBack = 0x2000, kCommaZero = 0x20000;
 constexpr uint32_t kChunkDoubt = 0x2000;
-constexpr uint16_t kKindFed = 8;
-constexpr uint16_t kSourceGridSure = 0x800;
 
 using WordFinish = FeedTest;
 
@@ -67,8 +65,8 @@ TEST_F(WordFinish, ConfirmedWordTeachesTheDictionary) {
   EXPECT_EQ(MpdEntryTotal(), 3);
   EXPECT_EQ(StateVarGet(kStateGlyphEntries), 3);
   for (const Schunk* c = w->chunks; c; c = c->next) {
-    EXPECT_TRUE(c->firstGuess->kind & kKindFed);
-    EXPECT_TRUE(c->firstGuess->sources & kGuessFromDictionary);
+    EXPECT_TRUE(c->firstGuess->kind & kGuessKindFedGlyph);
+    EXPECT_TRUE(c->firstGuess->sources & kSourceDictionary);
     const auto* e = static_cast<const MpdEntry*>(c->firstGuess->entry);
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->labels->wordTag, 77) << "a lexicon confirmation (mode 1) carries the word's tag";

@@ -73,6 +73,16 @@ DECLARATION_CASES = [
 ]
 
 
+# The bit words whose bits only their headers declare by number: each
+# prefix with its header, as the check knows them.
+BIT_WORD_HEADERS = [("kChunk", "records/chunk_flag_bits.h"), ("kClass", "records/char_classes.h"),
+                    ("kShape", "records/char_shape_bits.h"), ("kPos", "records/char_position_bits.h"),
+                    ("kExtra", "records/char_extra_bits.h"), ("kComponent", "records/char_component_bits.h"),
+                    ("kGuessKind", "records/reading_kind_bits.h"), ("kSource", "records/reading_source_bits.h"),
+                    ("kSd", "records/lex_set_bits.h"), ("kLr", "records/lex_flag_bits.h"),
+                    ("kFrag", "records/frag_status_bits.h")]
+
+
 def run_check(root):
     return subprocess.run([sys.executable, SCRIPT, "--root", root, "--manifest",
                            os.path.join(root, "manifest.txt")], capture_output=True, text=True)
@@ -143,6 +153,27 @@ class LayerCheckTest(unittest.TestCase):
                 self.assertNotIn("records/word_pipe_bits.h: declares", r.stderr)
                 for w in words:
                     self.assertIn(w, r.stderr)
+
+    def test_bit_words_by_number(self):
+        """A copy of a bit under another name is refused for every bit word,
+        naming its header; a longer word that only starts with the prefix, a
+        mask built from the names and the header's own bits are not."""
+        for prefix, header in BIT_WORD_HEADERS:
+            with self.subTest(prefix), tempfile.TemporaryDirectory() as root:
+                make_tree(root, "core/memory.cpp", "core/memory.h")
+                with open(os.path.join(root, header), "w") as f:
+                    f.write(f"#pragma once\nenum Bits : unsigned {{ {prefix}One = 0x1, {prefix}Two = 0x2 }};\n")
+                with open(os.path.join(root, "recog/words.cpp"), "a") as f:
+                    f.write(f"constexpr unsigned {prefix}Copy = 0x2;\n"
+                            f"constexpr unsigned {prefix}Both = {prefix}One | {prefix}Two;\n"
+                            f"constexpr int {prefix}ments = 3;\n")
+                r = run_check(root)
+                self.assertEqual(r.returncode, 1, r.stderr)
+                self.assertIn(f"recog/words.cpp: declares {prefix}Copy by number; name its bits from {header}",
+                              r.stderr)
+                self.assertNotIn(f"{prefix}Both", r.stderr)
+                self.assertNotIn(f"{prefix}ments", r.stderr)
+                self.assertNotIn(f"{header}: declares", r.stderr)
 
     def test_malformed_manifest_is_an_error(self):
         with tempfile.TemporaryDirectory() as root:

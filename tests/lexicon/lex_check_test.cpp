@@ -11,6 +11,7 @@
 #include "lang/lang_data.h"
 #include "lang/lex_check.h"
 #include "recog/words.h"
+#include "records/lex_flag_bits.h"
 #include "tests/lexicon/lex_word_fixture.h"
 #include "tools/langgen/lexicon_compiler.h"
 
@@ -608,8 +609,6 @@ TEST_F(LexCheck, ALastPassTriesACompoundSplit) {
 namespace tvk::lextest {
 namespace {
 
-constexpr uint16_t kResultInserted = 0x100, kResultWildcard = 0x8000;
-
 // A word read with its trailing stop is the word: found with the word's
 // classes, the stop outside its core; before a lower-case word of the
 // committed lexicon the stop reads as a comma.
@@ -658,7 +657,7 @@ TEST_F(LexCheck, AReadingCanMakeTheNextChunkAWildcard) {
       continue;
     }
     EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeHeld), kPipeLexFound);
-    EXPECT_TRUE(word->lexiconFlags & kResultWildcard);
+    EXPECT_TRUE(word->lexiconFlags & kLrWildcard);
     EXPECT_EQ(third->text[0], 1) << "the wildcard reading";
     EXPECT_EQ(third->confidence, 701);
     EXPECT_EQ(third->kind & 0x200, 0x200);
@@ -693,7 +692,7 @@ TEST_F(LexCheck, AnInsertedMReadsAsATrademark) {
     for (Schunk* s = first; s; s = s->next) s->firstGuess->kind |= 0x2;
     LexCheckWord(&word, 2);
     EXPECT_TRUE(word->pipelineFlags & kPipeLexFound);
-    EXPECT_TRUE(word->lexiconFlags & kResultInserted);
+    EXPECT_TRUE(word->lexiconFlags & kLrInserted);
     size_t i = 0;
     for (const Schunk* s = first; s; s = s->next, ++i) EXPECT_STREQ(s->firstGuess->text, c.after[i]);
   }

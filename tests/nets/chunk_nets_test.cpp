@@ -19,8 +19,6 @@
 namespace tvk::nettest {
 namespace {
 
-constexpr uint16_t kSourceDigitNet = 0x4;
-
 struct Reading {
   std::string text;
   int confidence;
@@ -102,7 +100,7 @@ TEST_F(ChunkNetsTest, DigitRescoreLiftsTheNetworksPick) {
       if (chunk->firstGuess->text != wrong) {
         ++changed;
         EXPECT_EQ(best, 502);
-        EXPECT_EQ(chunk->firstGuess->sources & kSourceDigitNet, kSourceDigitNet);
+        EXPECT_EQ(chunk->firstGuess->sources & kSourceNetwork, kSourceNetwork);
         EXPECT_EQ(chunk->firstGuess->next->text, wrong) << "the old reading stays behind it";
         mended += static_cast<uint8_t>(chunk->firstGuess->text[0]) == code;
         spoiled += static_cast<uint8_t>(chunk->firstGuess->text[0]) != code;

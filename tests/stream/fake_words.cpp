@@ -24,7 +24,7 @@ namespace {
 
 std::deque<TextLine*> g_queue;
 WordChunk* g_current = nullptr;
-int g_status = kSourceEnd;
+int g_status = kLineSourceEnd;
 int g_maxBottom = 0;
 int g_liveWords = 0;
 
@@ -198,7 +198,7 @@ void Reset() {
     g_queue.pop_front();
   }
   g_current = nullptr;
-  g_status = kSourceEnd;
+  g_status = kLineSourceEnd;
   g_maxBottom = 0;
 }
 

@@ -67,7 +67,7 @@ TEST_F(Pipeline, FinishedWordsKeepOnlyTheirBestReadingAndBlankWordsAreUncounted)
   WordDiscard(w);
   EXPECT_EQ(StateVarGet(kStateRecogWords), 1) << "the blank word is not counted";
   EXPECT_EQ(StateVarGet(kStateRecogWordPasses), 1);
-  EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
+  EXPECT_EQ(WordPipeNextWord(&w, nullptr), kLineSourceEnd);
 }
 
 TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndIsRechunkedInTheLastPass) {
@@ -83,7 +83,7 @@ TEST_F(Pipeline, DoubtfulWordGoesRoundAgainAndIsRechunkedInTheLastPass) {
   EXPECT_EQ(std::string(w->chunks->firstGuess->text) + w->chunks->next->firstGuess->text, "zq");
   EXPECT_EQ(fakewords::LaterSplitJoins() - splitJoins, 3) << "split and join run again in each later pass";
   WordDiscard(w);
-  EXPECT_EQ(WordPipeNextWord(&w, nullptr), kSourceEnd);
+  EXPECT_EQ(WordPipeNextWord(&w, nullptr), kLineSourceEnd);
 }
 
 TEST_F(Pipeline, AWordLeavingWithUnsettledLinesTakesTheLastModesReferenceStep) {

@@ -8,6 +8,7 @@
 #include <random>
 
 #include "lang/glyph_area_scale.h"
+#include "records/frag_status_bits.h"
 #include "templates_fixture.h"
 
 namespace tvk {

@@ -268,7 +268,7 @@ TEST_F(TemplateFastScan, KernelsFindExactlyTheNodesWithinTheirLimits) {
         for (int i = 0; i < list.count; ++i) {
           const TemplateNode& node = c->nodes[i];
           const int d = BlockwiseDistance(node.glyph, glyph);
-          const bool near = std::abs(limits.aspect - (node.shape & kShapeAspectMask)) < limits.near;
+          const bool near = std::abs(limits.aspect - (node.shape & kNodeAspectMask)) < limits.near;
           if (!TemplateAspectFits(limits.aspect, node.shape) || d >= node.threshold + base) continue;
           if (near || d < limits.cap) want.emplace_back(i, d);
           else ++cappedOut;

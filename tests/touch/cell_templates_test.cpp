@@ -61,7 +61,7 @@ class CellTemplatesTest : public WordsTest {
     std::string s;
     for (const Guess* g = chunk_->firstGuess; g; g = g->next)
       s += std::string(g->text) + ":" + std::to_string(g->confidence) +
-           ((g->kind & kKindFiltered) ? "f " : " ");
+           ((g->kind & kGuessKindFiltered) ? "f " : " ");
     return s;
   }
   Schunk* chunk_ = nullptr;

@@ -13,6 +13,7 @@
 #include "recog/chunks.h"
 #include "recog/evaluator_strays.h"
 #include "recog/words.h"
+#include "records/frag_status_bits.h"
 #include "words/words_fixture.h"
 
 namespace tvk {

@@ -20,6 +20,7 @@
 #include "recog/word_chunking.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
+#include "records/char_shape_bits.h"
 #include "records/fragments.h"
 #include "records/guesses.h"
 #include "words/words_fixture.h"
@@ -551,8 +552,6 @@ TEST_F(EvalWordTest, SpeckBesideAWeakCellIsDroppedAndTheCellReadAgain) {
   EXPECT_EQ(word_->chunks->memberCount, 1);
 }
 
-constexpr int kShapeNarrowReading = 512;  // shape attribute of a narrow character
-
 // An "h" broken at its shoulder: the stem and the arch are fragments of
 // their own.
 const Picture kBrokenH = [] {
@@ -597,7 +596,7 @@ TEST_F(EvalWordTest, CellOverTwoPiecesIsReadWhenAPieceReadsWeakly) {
       {"fair_pieces", "n", 600, "h"},
       {"well_read_narrow_pieces", "l", 950, "ll"},
   };
-  Fake().chars[static_cast<int>('l')].shape = kShapeNarrowReading;
+  Fake().chars[static_cast<int>('l')].shape = kShapeNarrow;
   Fake().Refresh();
   for (const auto& c : cases)
     for (int mode : {1, 2}) {

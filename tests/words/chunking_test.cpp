@@ -12,6 +12,7 @@
 #include "recog/spacing_stats.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
+#include "records/frag_status_bits.h"
 #include "records/guesses.h"
 #include "words/words_fixture.h"
 

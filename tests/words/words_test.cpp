@@ -114,7 +114,7 @@ TEST_F(WordBuildTest, QueueOrdersByBottomAndDropsShortLines) {
   ASSERT_EQ(QueuedLines(), 3);
   EXPECT_EQ(LineQueueHead()->box.top, 100);
   struct Source {
-    static int Next(void*) { return kSourceEnd; }
+    static int Next(void*) { return kLineSourceEnd; }
   };
   WordSourceSet(&Source::Next, nullptr);
   TextLine* line = nullptr;
@@ -127,17 +127,17 @@ TEST_F(WordBuildTest, QueueOrdersByBottomAndDropsShortLines) {
   ASSERT_EQ(WordIterNextLine(&line, nullptr), 0);
   EXPECT_EQ(line->box.top, 300);
   LineFree(line);
-  EXPECT_EQ(WordIterNextLine(&line, nullptr), kSourceEnd);
+  EXPECT_EQ(WordIterNextLine(&line, nullptr), kLineSourceEnd);
 }
 
 TEST_F(WordBuildTest, ShortLinesFromTheSourceAreDropped) {
   struct Source {
     static int Next(void* arg) {
       int* calls = static_cast<int*>(arg);
-      if ((*calls)++ > 0) return kSourceEnd;
+      if ((*calls)++ > 0) return kLineSourceEnd;
       LineBuildFromMeasures(ChainOf({FragmentRect(200, 50, 205, 90)}), 1, nullptr);
       LineBuildFromMeasures(ChainOf(TextRow(300, 50, {{16, 12}, {14}})), 1, nullptr);
-      return kSourceZoneEnd;
+      return kLineSourceZoneEnd;
     }
   };
   int calls = 0;
@@ -153,11 +153,11 @@ TEST_F(WordBuildTest, ShortLinesFromTheSourceAreDropped) {
       WordFree(w);
     } else {
       statuses.push_back(s);
-      if (s == kSourceEnd) break;
+      if (s == kLineSourceEnd) break;
     }
   }
   EXPECT_EQ(words, 2);
-  EXPECT_EQ(statuses, (std::vector<int>{kSourceZoneEnd, kSourceEnd}));
+  EXPECT_EQ(statuses, (std::vector<int>{kLineSourceZoneEnd, kLineSourceEnd}));
 }
 
 TEST_F(WordBuildTest, ZonePendingWhileWordsWaitAboveTheRow) {

@@ -20,7 +20,6 @@ namespace tvkblocks {
 namespace {
 
 constexpr int32_t kFormatRaw = 6;
-constexpr int32_t kShapeRectangles = 2;
 constexpr int kPageEndCommit = 0;
 
 struct Input {
@@ -89,7 +88,7 @@ int AddZone(const ZoneBox& z, int index) {
   const tvk::PropRecord requests[4] = {{tvk::kRpKind, tvk::kRegionKindUserZone, 0, nullptr},
                                        {tvk::kRpOrder, index, 0, nullptr},
                                        {tvk::kRpHostZoneIndex, index, 0, nullptr},
-                                       {tvk::kRpShapeKind, kShapeRectangles, 0, nullptr}};
+                                       {tvk::kRpShapeKind, tvk::kRegionShapeRectangles, 0, nullptr}};
   return tvk::RegionPropsSet(tvk::kRegionNew, 4, requests, &outline);
 }
 
@@ -97,7 +96,7 @@ int AddZone(const ZoneBox& z, int index) {
 
 Engine::Engine(const std::vector<tvk::PropRecord>& extra) {
   tvk::EngineQuit();
-  std::vector<tvk::PropRecord> init = {{tvk::kInitShapeKind, kShapeRectangles, 0, nullptr}};
+  std::vector<tvk::PropRecord> init = {{tvk::kInitShapeKind, tvk::kRegionShapeRectangles, 0, nullptr}};
   init.insert(init.end(), extra.begin(), extra.end());
   started_ = tvk::EngineInit(static_cast<int>(init.size()), init.data()) == 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "recog/font_measure.h"
+#include "records/char_font_class_bits.h"
 
 namespace tvk {
 
@@ -64,7 +65,7 @@ struct EndWalk {
 // the head (mirrored) those above.
 struct EndSide {
   bool foot;
-  int bit;  // 0x20 foot, 0x10 head
+  int bit;  // kFontClassFoot or kFontClassHead
   int Ahead(const CharStroke& s) const { return foot ? s.downCount : s.upCount; }
   int AheadLink(const CharStroke& s, int k) const { return foot ? s.down[k] : s.up[k]; }
   int Behind(const CharStroke& s) const { return foot ? s.upCount : s.downCount; }
@@ -149,17 +150,19 @@ StrokeEnds StrokeSerifWidths(std::vector<CharStroke>& strokes, int si, const Cha
                   (w / 2 + 512) >> 10,
                   (l.mean + 512) >> 10,
                   (r.mean + 512) >> 10};
-  if ((a | b) & 0x20) StrokeEnd(strokes, si, e, {true, 0x20}, a, b, &ends.foot, &ends.footWide);
-  if ((a | b) & 0x10) StrokeEnd(strokes, si, e, {false, 0x10}, a, b, &ends.head, &ends.headWide);
+  if ((a | b) & kFontClassFoot)
+    StrokeEnd(strokes, si, e, {true, kFontClassFoot}, a, b, &ends.foot, &ends.footWide);
+  if ((a | b) & kFontClassHead)
+    StrokeEnd(strokes, si, e, {false, kFontClassHead}, a, b, &ends.head, &ends.headWide);
   return ends;
 }
 
 void BinEnds(const StrokeEnds& v, FontHistograms& hist, int a, int b) {
-  if ((a | b) & 0x10) {
+  if ((a | b) & kFontClassHead) {
     Bin(hist[2], v.head);
     Bin(hist[4], v.headWide);
   }
-  if ((a | b) & 0x20) {
+  if ((a | b) & kFontClassFoot) {
     Bin(hist[3], v.foot);
     Bin(hist[5], v.footWide);
   }
@@ -198,13 +201,13 @@ void CharStrokesAnalyse(std::vector<CharStroke>& strokes, const CharRuns& runs, 
     const int q = EdgeFitQuality(l, r);
     const int mean = (l.slope + r.slope) >> 1;
     if (std::abs(mean) > 1024 || q == 2 || ambiguous) continue;
-    if (q == 0 && ((a | b) & 0x1)) {
+    if (q == 0 && ((a | b) & kFontClassStrokeSlope)) {
       weight += s.runCount;
       sum += int64_t{s.runCount} * mean;
     }
     const StrokeEnds v = StrokeSerifWidths(strokes, si, runs, l, r, a, b);
-    if (((a | b) & 0x20) && (b & 0x40)) Bin(hist[7], v.foot);
-    if (b & 0x80) {
+    if (((a | b) & kFontClassFoot) && (b & kFontClassFootAlone)) Bin(hist[7], v.foot);
+    if (b & kFontClassWidestOnce) {
       widest.head = std::max(widest.head, v.head);
       widest.foot = std::max(widest.foot, v.foot);
       widest.headWide = std::max(widest.headWide, v.headWide);
@@ -213,7 +216,7 @@ void CharStrokesAnalyse(std::vector<CharStroke>& strokes, const CharRuns& runs, 
       BinEnds(v, hist, a, b);
     }
   }
-  if (b & 0x80) BinEnds(widest, hist, a, b);
+  if (b & kFontClassWidestOnce) BinEnds(widest, hist, a, b);
   if (weight > 0) {
     const int bin = static_cast<int>((sum / weight + 1032) >> 4);
     if (bin >= 32 && bin <= 73) hist[0][bin] += static_cast<uint32_t>(weight);

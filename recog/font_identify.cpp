@@ -11,8 +11,10 @@
 #include "lang/lang_services.h"
 #include "recog/font_measure.h"
 #include "records/char_classes.h"
+#include "records/char_shape_bits.h"
 #include "records/chunk.h"
 #include "records/guesses.h"
+#include "records/reading_kind_bits.h"
 
 namespace tvk {
 
@@ -21,8 +23,6 @@ namespace {
 constexpr int kConfident = 240;
 constexpr uint8_t kStyleYes = 1, kStyleNo = 255;
 constexpr int kTagFontStyle = 11;
-constexpr uint16_t kSourceFontStyle = 0x400;
-constexpr int kNarrowShape = 0x200;
 
 bool SameLine(const WordChunk* a, const WordChunk* b) { return b && b->line == a->line; }
 
@@ -58,7 +58,7 @@ void CountReadings(const WordChunk* w, bool anyConfidence, ReadingCounts& n) {
     const Guess* r = c->firstGuess;
     if (!r || (!anyConfidence && r->confidence < kConfident)) continue;
     ++n.k;
-    if (!(r->kind & kKindNeverMerge)) ++n.p;
+    if (!(r->kind & kGuessKindOffLine)) ++n.p;
     for (int i = 0; i < kGuessTextBytes && r->text[i]; ++i)
       if (CharClassTest(static_cast<uint8_t>(r->text[i]), kClassLetterOrDigit)) ++n.q;
   }
@@ -81,7 +81,7 @@ uint8_t ClearStyle(const FontVotes& v) {
 void PreferSlash(Schunk* c) {
   Guess* r = c->firstGuess;
   if (r->attributes[1] != kStyleYes || !GuessIsSingle(r) ||
-      !CharShapeTest(static_cast<uint8_t>(r->text[0]), kNarrowShape))
+      !CharShapeTest(static_cast<uint8_t>(r->text[0]), kShapeNarrow))
     return;
   for (Guess* g = r->next; g; g = g->next)
     if (GuessIsSingle(g) && g->text[0] == '/') {

@@ -9,7 +9,10 @@
 #include "lang/lang_services.h"
 #include "recog/font_identify.h"
 #include "records/char_classes.h"
+#include "records/char_position_bits.h"
+#include "records/char_shape_bits.h"
 #include "records/chunk.h"
+#include "records/reading_kind_bits.h"
 
 namespace tvk {
 
@@ -29,7 +32,7 @@ void Vote(FontVotes& v, int yes, int no) {
   v.total += 1;
 }
 
-bool PlainReading(const Guess* r) { return !(r->kind & kKindNeverMerge); }
+bool PlainReading(const Guess* r) { return !(r->kind & kGuessKindOffLine); }
 bool AlnumFirst(const Guess* r) {
   return CharClassTest(static_cast<uint8_t>(r->text[0]), kClassLetterOrDigit) != 0;
 }
@@ -40,12 +43,12 @@ void VerticalClass(const Guess* r, int* p, int* s) {
   *p = *s = 0;
   for (int i = 0; i < kGuessTextBytes && r->text[i]; ++i) {
     const int code = static_cast<uint8_t>(r->text[i]);
-    const int bottom = CharPosGet(code, 0xE0), top = CharPosGet(code, 0x1D);
-    if (bottom == 0x40) *p = 2;
-    else if (bottom == 0x60 && *p != 2) *p = 1;
-    if (top == 0x1 && *s != 3) *s = 2;
-    else if ((top & 0x1) && *s == 0) *s = 1;
-    if (top & 0x8) *s = 3;
+    const int bottom = CharPosGet(code, kPosBottomMask), top = CharPosGet(code, kPosTopMask);
+    if (bottom == kPosBottomDescender) *p = 2;
+    else if (bottom == kPosBottomAny && *p != 2) *p = 1;
+    if (top == kPosTopCap && *s != 3) *s = 2;
+    else if ((top & kPosTopCap) && *s == 0) *s = 1;
+    if (top & kPosTopBelowX) *s = 3;
   }
 }
 
@@ -69,10 +72,10 @@ void FontSampleChunk(const Schunk* c, const Guess* r, FontRec* sample, bool forc
 
 void FontSampleWidth(const TextLine* line, const Schunk* c, const Guess* r, FontRec* sample) {
   const int code = static_cast<uint8_t>(r->text[0]);
-  FontMean* mean = CharShapeTest(code, 0x8)    ? &sample->w3
-                   : CharShapeTest(code, 0x10) ? &sample->w2
-                   : CharShapeTest(code, 0x20) ? &sample->w1
-                                               : nullptr;
+  FontMean* mean = CharShapeTest(code, kShapeNarrowLetter)   ? &sample->w3
+                   : CharShapeTest(code, kShapeMiddleLetter) ? &sample->w2
+                   : CharShapeTest(code, kShapeWideLetter)   ? &sample->w1
+                                                             : nullptr;
   if (mean) FontMeanAddOne(mean, c->box.Width());
   if (!line) return;
   const int kind = line->spacing.pitchKind;

@@ -8,7 +8,9 @@
 
 #include "lang/lang_services.h"
 #include "records/char_classes.h"
+#include "records/char_font_class_bits.h"
 #include "records/chunk.h"
+#include "records/reading_kind_bits.h"
 
 namespace tvk {
 
@@ -16,7 +18,6 @@ namespace {
 
 constexpr int kConfident = 240;
 constexpr int kMinMeasuredHeight = 10;
-constexpr int kMultiSelection = 0x31;
 constexpr uint8_t kStyleYes = 1, kStyleNo = 255;
 
 bool AlnumFirst(const Guess* r) {
@@ -75,14 +76,14 @@ void ReadingStyleVotes(const Schunk* chunk, FontRec* sample) {
 void CharShapeMeasure(CharRuns& runs, int c, int x, FontHistograms& hist, int a, int b) {
   const int n = runs.rows;
   if (n * 2 < c || n * 5 >= c * 6) return;
-  if ((a | b) & 0x30) {
+  if ((a | b) & (kFontClassHead | kFontClassFoot)) {
     std::vector<CharStroke> strokes;
     const int s = CharStrokesTrack(runs, strokes);
     if (s < 1 || s >= kMaxRowRuns) return;
     CharStrokesAnalyse(strokes, runs, c, x, hist, a, b);
   }
   CharEdgeSlopes(runs, x >> 2, hist[1], a, b);
-  if ((a | b) & 0x2) CharCentreSlope(runs, hist[6]);
+  if ((a | b) & kFontClassCentreSlope) CharCentreSlope(runs, hist[6]);
 }
 
 namespace {
@@ -115,7 +116,7 @@ void MeasureReading(const Schunk* ch, const Guess* r, FontRec* sample, int k, in
   const bool tall = ch->box.Height() >= kMinMeasuredHeight;
   if (r->text[1]) {
     if (!tall) return;
-    MeasureChunk(ch, k, c, x, hist, kMultiSelection, 0);
+    MeasureChunk(ch, k, c, x, hist, kFontClassMulti, 0);
     n.measured = true;
     return;
   }
@@ -155,7 +156,7 @@ void FontCharMeasure(const WordChunk* word, FontRec* sample, int p, int h) {
   WordCounts n;
   for (const Schunk* ch = word->chunks; ch; ch = ch->next) {
     const Guess* r = ch->firstGuess;
-    if (r && r->confidence >= kConfident && !(r->kind & kKindNeverMerge) && AlnumFirst(r))
+    if (r && r->confidence >= kConfident && !(r->kind & kGuessKindOffLine) && AlnumFirst(r))
       MeasureReading(ch, r, sample, k, c, x, hist, n);
   }
   if (!n.measured) return;
@@ -167,7 +168,7 @@ void FontCharMeasure(const WordChunk* word, FontRec* sample, int p, int h) {
 // ---- Slopes and verdicts
 
 void CharEdgeSlopes(const CharRuns& runs, int q, uint32_t* hist, int a, int b) {
-  const bool left = (a | b) & 0x4, right = (a | b) & 0x8;
+  const bool left = (a | b) & kFontClassLeftEdge, right = (a | b) & kFontClassRightEdge;
   if (!left && !right) return;
   const int n = runs.rows;
   if (n < 1) return;

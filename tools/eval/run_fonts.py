@@ -4,9 +4,11 @@ set (tools/eval/fontset.py): per word read right, whether its font is bold,
 italic, serif and fixed pitch as the page's truth says, and its point size
 within 1 pt; with the page's character accuracy beside. Each word's font is
 the one its PLYX text ('c' and 'f' records) gives its first character.
-Writes BUILD/eval/fonts.md.
+Tesseract's character accuracy on each page stands beside ours (its LSTM
+engine names no fonts, so only characters are compared). Writes
+BUILD/eval/fonts.md.
 
-  run_fonts.py [--build DIR] [--jobs N] [--out DIR]
+  run_fonts.py [--build DIR] [--jobs N] [--out DIR] [--no-reference]
 """
 import argparse
 import difflib
@@ -85,13 +87,15 @@ def judged(truth, font):
     }
 
 
-def measure_page(tarvisk, page, out_dir):
+def measure_page(tarvisk, tesseract, page, out_dir):
     base = os.path.join(out_dir, page.name)
     plain = engines.run_tarvisk(tarvisk, base + ".pbm", fontset.DPI)
+    ref = engines.run_tesseract(tesseract, base + ".pbm", fontset.DPI) if tesseract else None
     plyx = subprocess.run([tarvisk, "--quiet", "--dpi", str(fontset.DPI), "--format", "plyx", "-o", base + ".plyx",
                            base + ".pbm"], capture_output=True, text=True)
     truth_text = open(base + ".txt", encoding="utf-8").read()
     chars = score.score_page(truth_text, plain.text).chars
+    ref_chars = score.score_page(truth_text, ref.text).chars if ref and ref.status == 0 else None
     truth = [line.rstrip("\n").split("\t") for line in open(base + ".words", encoding="utf-8")]
     read = plyx_words(open(base + ".plyx", encoding="latin-1").read()) if plyx.returncode == 0 else []
     matcher = difflib.SequenceMatcher(None, [t[0] for t in truth], [w for w, _ in read], autojunk=False)
@@ -106,7 +110,7 @@ def measure_page(tarvisk, page, out_dir):
             for a in ATTRIBUTES:
                 counts[a][0] += j[a]
                 counts[a][1] += 1
-    return page, chars, counts, unfonted, len(truth)
+    return page, chars, ref_chars, counts, unfonted, len(truth)
 
 
 def pct(right, total):
@@ -118,7 +122,11 @@ def main():
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--out", help="directory of the pages and the report (default: BUILD/eval)")
+    parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
     args = parser.parse_args()
+    tesseract = None if args.no_reference else engines.find_tesseract()
+    if not tesseract and not args.no_reference:
+        print("eval: tesseract with English data is not installed; no reference figures", file=sys.stderr)
     tarvisk = os.path.join(args.build, "cli", "tarvisk")
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
     report_dir = args.out or os.path.join(args.build, "eval")
@@ -130,31 +138,38 @@ def main():
         errors = [e for e in pool.map(lambda p: fontset.render(pagegen, p, out_dir), pages) if e]
         if errors:
             sys.exit("eval: cannot render the fonts set:\n  " + "\n  ".join(errors))
-        results = list(pool.map(lambda p: measure_page(tarvisk, p, out_dir), pages))
+        results = list(pool.map(lambda p: measure_page(tarvisk, tesseract, p, out_dir), pages))
     lines = ["# Fonts set", "",
              "Per word read right: how often its font's bold, italic, serif and fixed-pitch answers and its "
-             "point size (within 1 pt) agree with the page's truth.", "",
-             "| page | tier | kind | chars % | words | matched | no font | bold % | italic % | serif % | "
-             "pitch % | size % |",
-             "|---|---|---|---|---|---|---|---|---|---|---|---|"]
+             "point size (within 1 pt) agree with the page's truth; characters right, ours and Tesseract's "
+             "(a reference only; it names no fonts).", "",
+             "| page | tier | kind | chars % | tesseract % | words | matched | no font | bold % | italic % | "
+             "serif % | pitch % | size % |",
+             "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     groups = {}
-    for page, chars, counts, unfonted, total in results:
+    for page, chars, ref_chars, counts, unfonted, total in results:
         matched = counts["size"][1] + unfonted
         acc = pct(chars.total - chars.errors, chars.total)
-        lines.append(f"| {page.name} | {page.tier} | {page.kind} | {acc} | {total} | {matched} | {unfonted} | " +
+        ref_acc = pct(ref_chars.total - ref_chars.errors, ref_chars.total) if ref_chars else "-"
+        lines.append(f"| {page.name} | {page.tier} | {page.kind} | {acc} | {ref_acc} | {total} | {matched} | "
+                     f"{unfonted} | " +
                      " | ".join(pct(*counts[a]) for a in ATTRIBUTES) + " |")
         for key in ((page.tier, page.kind), (page.tier, "all")):
-            g = groups.setdefault(key, {a: [0, 0] for a in ATTRIBUTES} | {"chars": [0, 0], "unfonted": [0, 0]})
+            g = groups.setdefault(key, {a: [0, 0] for a in ATTRIBUTES} | {"chars": [0, 0], "ref": [0, 0], "unfonted": [0, 0]})
             for a in ATTRIBUTES:
                 g[a][0] += counts[a][0]
                 g[a][1] += counts[a][1]
             g["chars"][0] += chars.total - chars.errors
             g["chars"][1] += chars.total
+            if ref_chars:
+                g["ref"][0] += ref_chars.total - ref_chars.errors
+                g["ref"][1] += ref_chars.total
             g["unfonted"][0] += unfonted
-    lines += ["", "| tier | kind | chars % | words judged | no font | bold % | italic % | serif % | pitch % | "
-              "size % |", "|---|---|---|---|---|---|---|---|---|---|"]
+    lines += ["", "| tier | kind | chars % | tesseract % | words judged | no font | bold % | italic % | serif % | "
+              "pitch % | size % |", "|---|---|---|---|---|---|---|---|---|---|---|"]
     for (tier, kind), g in sorted(groups.items()):
-        lines.append(f"| {tier} | {kind} | {pct(*g['chars'])} | {g['size'][1]} | {g['unfonted'][0]} | " +
+        lines.append(f"| {tier} | {kind} | {pct(*g['chars'])} | {pct(*g['ref'])} | {g['size'][1]} | "
+                     f"{g['unfonted'][0]} | " +
                      " | ".join(pct(*g[a]) for a in ATTRIBUTES) + " |")
     report = "\n".join(lines) + "\n"
     with open(os.path.join(report_dir, "fonts.md"), "w", encoding="utf-8") as f:

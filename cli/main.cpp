@@ -79,8 +79,10 @@ bool SettleResolution(const std::string& label, int defaultDpi, Page& page) {
 }
 
 // The page's output: its text, or the engine's document of the page in the
-// chosen format; false after reporting why there is none.
-bool PageOutput(Run& run, const std::string& label, std::string& bytes) {
+// chosen format, whose size in points follows the page the document
+// describes (a sideways page is written upright); false after reporting
+// why there is none.
+bool PageOutput(Run& run, const std::string& label, std::string& bytes, PageSize& size) {
   if (run.options.format == OutputFormat::kText) {
     bytes = PageText(PageRecords());
     return true;
@@ -93,6 +95,9 @@ bool PageOutput(Run& run, const std::string& label, std::string& bytes) {
     return false;
   }
   bytes = document.bytes;
+  if (document.width > 0 && document.rows > 0 && document.xResolution > 0 && document.yResolution > 0)
+    size =
+        PageSize{document.width * 72.0 / document.xResolution, document.rows * 72.0 / document.yResolution};
   return true;
 }
 
@@ -132,7 +137,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
   }
   tvkhost::SetZones(zones);
   const int32_t bytesPerRow = page.BytesPerRow();
-  const PageSize size{page.width * 72.0 / page.xDpi, page.rows * 72.0 / page.yDpi};
+  PageSize size{page.width * 72.0 / page.xDpi, page.rows * 72.0 / page.yDpi};
   const int xDpi = page.xDpi, yDpi = page.yDpi;
   const bool picture = !run.options.zonePicture.empty();
   Page shown;
@@ -166,7 +171,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
               "only the text read before the abort is written");
   if (status != 0 && PageRecords().empty()) return false;
   std::string bytes, error;
-  if (!PageOutput(run, label, bytes)) return false;
+  if (!PageOutput(run, label, bytes, size)) return false;
   if (!run.out->AddPage(bytes, size, error)) {
     PageError(label, error);
     run.outputFailed = run.options.format != OutputFormat::kHtml;

@@ -1,8 +1,7 @@
 // The producer's page-level records: header, page, the zones in reading
 // order with their languages, the picture areas, the fonts and the page
 // end; and the producer's start and reset. Zones and areas come from the
-// region registry. No layout records, table descriptors or ruling-line
-// boxes reach the document yet, so no 'G', 'j' or 'r' records are sent.
+// region registry, a zone's layout values from its layout record.
 #include <algorithm>
 #include <cstring>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include "doc/plyx_command.h"
 #include "doc/plyx_producer.h"
 #include "doc/plyx_receiver.h"
+#include "layout/layout_records.h"
 
 namespace tvk {
 
@@ -44,6 +44,22 @@ void ReadString(int slot, int id, char* buffer) {
   RegionPropsGet(slot, 1, &r, nullptr);
 }
 
+// 'G': the zone's layout values and its column pairs.
+void EmitZoneLayout(const LayoutRecord& r) {
+  const int pairs = std::min<int>(r.columnCount, static_cast<int>(r.columns.size() / 2));
+  PlyxCmdBegin('G');
+  PlyxArgInt(r.tableId);
+  PlyxArgInt(r.layoutKind);
+  PlyxArgInt(pairs);
+  PlyxArgInt(r.tableIndex);
+  PlyxArgInt(r.paramB);
+  for (uint16_t v : r.cellPos) PlyxArgInt(v);
+  PlyxArgInt(r.columnIndex);
+  PlyxArgInt(static_cast<int32_t>(r.flags));
+  for (int i = 0; i < 2 * pairs; ++i) PlyxArgX(r.columns[static_cast<size_t>(i)]);
+  PlyxReceive(PlyxCmd());
+}
+
 void EmitZone(int slot, int32_t order) {
   PointList outline{};
   PropRecord kind{kRpType, 0, 0, nullptr};
@@ -67,12 +83,15 @@ void EmitZone(int slot, int32_t order) {
   PlyxArgX(b.left);
   PlyxArgX(b.right);
   PlyxArgY(b.bottom);
-  for (int i = 0; i < 4; ++i) PlyxArgInt(0);
+  const auto* layout = static_cast<const LayoutRecord*>(RegionPropGetPtr(slot, kRpLayoutRecord));
+  for (int i = 0; i < 4; ++i) PlyxArgInt(layout ? layout->valuesD[i] : 0);
   PlyxArgInt(RegionPropGet(slot, kPropHostGroup) == 1 ? 1 : 0);
   PlyxReceive(PlyxCmd());
   PlyxCmdBegin('O');
   PlyxArgInt(StateVarGet(kStateShapeCodePage));
   PlyxReceive(PlyxCmd());
+  if (layout) EmitZoneLayout(*layout);
+  if (letter == 'T') PlyxEmitTable(slot);
 }
 
 void EmitZonesInOrder() {
@@ -184,6 +203,7 @@ int PlyxProducerReset() {
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStFormatted));
   PlyxProducerLoopReset();
   g_page.recordNumber = 0;
+  g_page.ruleNumber = 0;
   PlyxProducerFreeZones();
   std::fill(std::begin(g_page.fontInUse), std::end(g_page.fontInUse), false);
   return 0;

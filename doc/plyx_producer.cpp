@@ -349,6 +349,7 @@ int WordZone(int zone, const ProducerWord& w, bool& table) {
   if ((table || children) && first && first->length > 0 && first->text[0] == '_') return 0;
   if (!children) return zone;
   table = true;
+  PlyxEmitTable(zone);
   const int width = w.Width(), height = w.Height();
   const int cx = w.right - (width + 1) / 2, cy = w.bottom - (height + 1) / 2;
   for (int child = RegionPropGet(zone, kRpChild); child > 0; child = RegionPropGet(child, kRpChild))
@@ -430,7 +431,10 @@ int PlyxEmitPage() {
         break;
       case kWordInputEnd:
       case kWordAborted:
-      case kWordPartEnd: PlyxEmitFonts(); return status;
+      case kWordPartEnd:
+        PlyxEmitRules();
+        PlyxEmitFonts();
+        return status;
       default: break;
     }
   }

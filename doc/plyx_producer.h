@@ -10,6 +10,7 @@
 namespace tvk {
 
 inline constexpr int kPlyxFontIds = 1001;
+struct RuleBox;
 
 // One per zone id that received a word on this page.
 struct PlyxZoneEntry {
@@ -33,11 +34,21 @@ void PlyxEmitFontChange(PlyxZoneEntry& entry, int font);
 // The source the producer pulls words and fonts from.
 WordSource& PlyxWordSourceGet();
 void PlyxEmitPageEnd();
+// The page's ruling lines not crossed by a recognised segment and longer
+// than a hundredth of the text extent, horizontal then vertical, as 'r'.
+void PlyxEmitRules();
+void PlyxEmitRule(const RuleBox& box, uint8_t orientation);
+// 1 when a recognised user zone's box holds the rule's middle cross line
+// and one of its ends ('H': the column at the rule's middle), else 0.
+int RuleInUserZone(const RuleBox& box, uint8_t orientation);
+// 'j' for a zone whose region holds a table descriptor.
+void PlyxEmitTable(int zone);
 
 // Shared with the page-record half of the producer.
 struct ProducerPage {
   PlyxZoneEntry* entries[2501];
   int32_t recordNumber;
+  int32_t ruleNumber;  // numbers the rule records
   int32_t slopeSum;
   uint16_t slopeCount;
   int32_t extentWidth, extentHeight;  // pixels

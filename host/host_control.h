@@ -56,6 +56,8 @@ TVKHOST_API void SetDocumentFormat(int format);
 struct DocumentResult {
   std::string bytes;
   int status = 1;
+  // The page it describes (HostDocumentPage); 0 when the module gave none.
+  int32_t width = 0, rows = 0, xResolution = 0, yResolution = 0;
 };
 // Takes the last page's document and forgets it.
 TVKHOST_API DocumentResult TakeDocument();

@@ -171,6 +171,14 @@ void HostMemFree(void* block) {
 
 int HostDocumentFormat() { return State().documentFormat; }
 
+void HostDocumentPage(int32_t width, int32_t rows, int32_t xResolution, int32_t yResolution) {
+  tvkhost::DocumentResult& d = State().document;
+  d.width = width;
+  d.rows = rows;
+  d.xResolution = xResolution;
+  d.yResolution = yResolution;
+}
+
 int HostDocumentOutput(const uint8_t* bytes, int32_t count) {
   tvkhost::DocumentResult& d = State().document;
   d.bytes.assign(reinterpret_cast<const char*>(bytes), bytes && count > 0 ? static_cast<size_t>(count) : 0);

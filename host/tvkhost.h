@@ -105,4 +105,8 @@ TVKHOST_API int HostDocumentFormat();
 // The page written in that format: count bytes, or with count below 0 the
 // engine's failure code and no bytes. Answers 0.
 TVKHOST_API int HostDocumentOutput(const uint8_t* bytes, int32_t count);
+// The page the written document describes, as the image set-up left it (a
+// sideways page turned upright): width and rows in pixels and its dots per
+// inch. Made before HostDocumentOutput.
+TVKHOST_API void HostDocumentPage(int32_t width, int32_t rows, int32_t xResolution, int32_t yResolution);
 }

@@ -110,6 +110,8 @@ void WriteHostDocument(int format) {
   MemoryStream out;
   out.Setup(nullptr, 0, 0, 256);
   const int r = DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
+  const DocPageVars& page = DocPageVarsGet();
+  HostDocumentPage(page.width, page.height, page.xResolution, page.yResolution);
   if (r < 0) HostDocumentOutput(nullptr, r);
   else HostDocumentOutput(out.ReadPosition(), static_cast<int32_t>(out.DataEnd() - out.ReadPosition()));
 }

@@ -13,11 +13,13 @@ struct RuleBox {
   RuleBox* link;  // the next box of the same array, null after the last
   int16_t x0, y0, x1, y1;
   int16_t thickness;
-  int16_t reserved;
+  int16_t reserved;  // the second width of a double or dotted rule, 0 as found
   uint16_t flags;
 };
 // The box is crossed by a ruling-line segment found during recognition.
 inline constexpr uint16_t kRuleBoxCrossed = 0x1000;
+// The rule is dotted or dashed (drawn with its second width).
+inline constexpr uint16_t kRuleBoxDotted = 0x200;
 
 // Frees the array of that orientation and allocates n records chained by
 // their links, none filled: 0 (also for n = 0, no array), -1 when memory

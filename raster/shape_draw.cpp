@@ -23,16 +23,15 @@ inline size_t Physical(int32_t b) {
   return static_cast<size_t>(kSwapped ? b ^ 3 : b);
 }
 
-template <bool kSwapped>
 void FillSpan(int32_t x0, int32_t x1, uint8_t* row) {
   const int32_t b0 = x0 >> 3, b1 = x1 >> 3;
   if (b0 == b1) {
-    row[Physical<kSwapped>(b0)] |= kFromBit[x0 & 7] & kThroughBit[x1 & 7];
+    row[b0] |= kFromBit[x0 & 7] & kThroughBit[x1 & 7];
     return;
   }
-  row[Physical<kSwapped>(b0)] |= kFromBit[x0 & 7];
-  for (int32_t b = b0 + 1; b < b1; ++b) row[Physical<kSwapped>(b)] = 0xFF;
-  row[Physical<kSwapped>(b1)] |= kThroughBit[x1 & 7];
+  row[b0] |= kFromBit[x0 & 7];
+  std::memset(row + b0 + 1, 0xFF, size_t(b1 - b0 - 1));
+  row[b1] |= kThroughBit[x1 & 7];
 }
 
 template <bool kSwapped>
@@ -214,9 +213,28 @@ struct UnionCount {
 
 }  // namespace
 
-void RowFillSpan(int32_t x0, int32_t x1, uint8_t* row) { FillSpan<false>(x0, x1, row); }
+void RowFillSpan(int32_t x0, int32_t x1, uint8_t* row) { FillSpan(x0, x1, row); }
 
-void RowFillSpanSwapped(int32_t x0, int32_t x1, uint8_t* row) { FillSpan<true>(x0, x1, row); }
+void SwapWordBytes(uint8_t* word) {
+  uint32_t w;
+  std::memcpy(&w, word, 4);
+  w = __builtin_bswap32(w);
+  std::memcpy(word, &w, 4);
+}
+
+void SwapWordsAround(uint8_t* row, int32_t x0, int32_t x1) {
+  const int32_t w0 = x0 >> 5, w1 = x1 >> 5;
+  SwapWordBytes(row + 4 * size_t(w0));
+  if (w1 != w0) SwapWordBytes(row + 4 * size_t(w1));
+}
+
+// Only the end words of a span are partly filled: in byte order for the
+// fill, and back. Whole words between them read the same in either order.
+void RowFillSpanSwapped(int32_t x0, int32_t x1, uint8_t* row) {
+  SwapWordsAround(row, x0, x1);
+  FillSpan(x0, x1, row);
+  SwapWordsAround(row, x0, x1);
+}
 
 void RowCountSpan(int32_t x0, int32_t x1, const uint8_t* row, int64_t* counter) {
   *counter += CountSpan<false>(x0, x1, row);

@@ -23,6 +23,10 @@ namespace tvk {
 // The count forms add the black pixels to *(int64_t*)counter.
 void RowFillSpan(int32_t x0, int32_t x1, uint8_t* row);
 void RowFillSpanSwapped(int32_t x0, int32_t x1, uint8_t* row);
+// Reverses the four bytes of the word at word; reverses the word holding
+// pixel x0 and, when another one, the word holding x1.
+void SwapWordBytes(uint8_t* word);
+void SwapWordsAround(uint8_t* row, int32_t x0, int32_t x1);
 void RowCountSpan(int32_t x0, int32_t x1, const uint8_t* row, int64_t* counter);
 void RowCountSpanSwapped(int32_t x0, int32_t x1, const uint8_t* row, int64_t* counter);
 

@@ -15,6 +15,7 @@
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_splits.h"
+#include "recog/word_sub_region.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/char_shape_bits.h"
@@ -219,11 +220,23 @@ void KeepPending(WordChunk* w, const Direction& dir, Pending* pending, int n) {
   WordJoinAbsorb(w, joined, n);
 }
 
+// Whether n lies beyond the sub-region of w's zone that holds w's centre,
+// on the side the walk goes.
+bool BeyondSubRegion(const WordChunk* w, const WordChunk* n, bool forward) {
+  const int16_t x = static_cast<int16_t>((w->box.left + w->box.right) / 2);
+  const int16_t y = static_cast<int16_t>((w->box.top + w->box.bottom) / 2);
+  Box sub{};
+  if (!WordSubRegionOf(w->zoneId, Box{y, y, x, x}, &sub)) return false;
+  const int nx = (n->box.left + n->box.right) / 2;
+  return forward ? nx > sub.right : nx < sub.left;
+}
+
 // The walk stops at a word that continues into the next, a dotted leader,
-// a word without chunks (unless attaching), or a full pending list.
-bool WalkStops(const WordChunk* w, const WordChunk* n, int count, bool attach) {
+// a word without chunks (unless attaching), a full pending list, or a word
+// beyond the sub-region w sits in.
+bool WalkStops(const WordChunk* w, const WordChunk* n, int count, bool attach, bool forward) {
   return !w->chunks || count >= kPendingMax || (n->pipelineFlags & kPipeContinues) ||
-         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach);
+         (n->wordFlags & kWordDottedLeader) || (!n->chunks && !attach) || BeyondSubRegion(w, n, forward);
 }
 
 // Whether a gap above the join limit still joins: tall strokes forward, an
@@ -281,7 +294,7 @@ void Walk1(WordChunk* w, JoinLimits* lim, int mode, const Direction& dir) {
   int lone = LoneItem(w, first ? dir.Gap(w, first) : kNoGap, lim->join);
   bool partsFound = (w->pipelineFlags & kPipeInLexicon) != 0;
   for (WordChunk* n = first; n; n = dir.Candidate(w)) {
-    if (WalkStops(w, n, count, attach)) break;
+    if (WalkStops(w, n, count, attach, dir.forward)) break;
     const Schunk* mine = dir.Mine(w);
     const Schunk* theirs = dir.Theirs(n);
     const int gap = dir.Gap(w, n);

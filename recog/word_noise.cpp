@@ -12,6 +12,7 @@
 #include "recog/font_table.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_join_walk.h"
+#include "recog/word_sub_region.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/char_shape_bits.h"
@@ -232,12 +233,25 @@ void WordMakeLiteral(WordChunk* w) {
   if (w->next) NeighbourLosesNearLarge(w->next, w->next->next, false);
 }
 
+namespace {
+
+// The word is the only one of its line inside a sub-region of its zone:
+// a table cell or a merged zone's part may hold one small mark.
+bool AloneInSubRegion(const WordChunk* w) {
+  Box sub{};
+  if (!WordSubRegionOf(w->zoneId, w->box, &sub)) return false;
+  return (!w->previous || w->previous->box.right < sub.left) && (!w->next || w->next->box.left > sub.right);
+}
+
+}  // namespace
+
 int WordNoiseTest(WordChunk* w, int mode) {
   const int chunks = ChunksIn(w);
   const auto keep = [w] {
     w->wordFlags |= kWordLargeFragment;
     return 0;
   };
+  if (AloneInSubRegion(w)) return keep();
   if ((w->wordFlags & kWordSpeck) && chunks == 1 && !(w->wordFlags & kWordNearLarge)) return 1;
   if (chunks == 1 || chunks == 2) {
     Schunk* c = w->chunks;

@@ -210,6 +210,16 @@ TEST_F(OutputFormats, ATurnedPagesRecordDescribesTheUprightPage) {
     for (std::string f; std::getline(record, f, ';');) fields.push_back(f);
     return fields;
   };
+  // The PDF page's width and height in points, from pdfinfo.
+  auto pdfSize = [this](const std::string& name) {
+    ProcessResult r = Tarvisk({"--format", "pdf", "-o", Path(name + ".pdf"), Path(name + ".pbm")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    ProcessResult info = RunProgram({Tool("pdfinfo"), Path(name + ".pdf")});
+    std::smatch m;
+    if (!std::regex_search(info.out, m, std::regex("Page size: +([0-9.]+) x ([0-9.]+) pts")))
+      return std::pair<double, double>{0, 0};
+    return std::pair<double, double>{std::stod(m[1]), std::stod(m[2])};
+  };
   for (const char* turn : {"", "90", "270"}) {
     std::vector<std::string> args = {BuildPath("tools/pagegen/tarvisk-pagegen"),
                                      "--font",
@@ -228,6 +238,7 @@ TEST_F(OutputFormats, ATurnedPagesRecordDescribesTheUprightPage) {
     ASSERT_EQ(page.exitCode, 0) << page.err;
   }
   const std::vector<std::string> upright = pageRecord("page");
+  const std::pair<double, double> uprightPdf = pdfSize("page");
   ASSERT_GE(upright.size(), 13u);
   EXPECT_EQ(upright[2], "L");
   for (const char* name : {"page90", "page270"}) {
@@ -239,6 +250,10 @@ TEST_F(OutputFormats, ATurnedPagesRecordDescribesTheUprightPage) {
       const int by = std::stoi(turned[side]) - std::stoi(upright[side]);
       EXPECT_TRUE(by >= 0 && by <= 32 * 254 / 300) << name << ": side " << side << " " << turned[side];
     }
+    // The PDF page is the upright page too, or the text falls off its side.
+    const std::pair<double, double> pdf = pdfSize(name);
+    EXPECT_NEAR(pdf.first, uprightPdf.first, 8) << name << ": PDF width";
+    EXPECT_NEAR(pdf.second, uprightPdf.second, 8) << name << ": PDF height";
   }
 }
 

@@ -15,8 +15,11 @@ import evalset
 
 PEAK_LIMIT_KB = 16 * 1024
 # 50 pages against 10: catches about 13 kB kept per page, and leaves room
-# for the run-to-run noise of the peak seen when the test suite runs in parallel.
+# for the run-to-run noise of the peak seen when the test suite runs in
+# parallel. Each count runs twice and keeps its lower peak: the noise only
+# ever raises a peak, a leak raises both.
 GROWTH_LIMIT_KB = 512
+GROWTH_RUNS = 2
 FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf"
 DPI = 300
 
@@ -52,8 +55,12 @@ def check_peak(page):
     return 0
 
 
+def lowest_peak(pages):
+    return min((run(pages) for _ in range(GROWTH_RUNS)), key=lambda done: done.max_rss_kb)
+
+
 def check_growth(page):
-    ten, fifty = run([page] * 10), run([page] * 50)
+    ten, fifty = lowest_peak([page] * 10), lowest_peak([page] * 50)
     print(f"peak over 10 pages {ten.max_rss_kb} kB, over 50 pages {fifty.max_rss_kb} kB")
     if fifty.max_rss_kb > ten.max_rss_kb + GROWTH_LIMIT_KB:
         print(f"FAIL: memory grows by {fifty.max_rss_kb - ten.max_rss_kb} kB over 40 more pages")

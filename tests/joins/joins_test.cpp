@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/regions.h"
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
+#include "recog/ref_estimates.h"
 #include "recog/word_join.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
+#include "recog/word_noise.h"
 #include "recog/word_splits.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
@@ -121,6 +124,80 @@ Texts FoldedTexts(const TextLine* line) {
   for (std::string& t : folded)
     for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return folded;
+}
+
+// Makes the words' zone one whose contents are read, with child regions
+// of these boxes (a table's cells, a merged zone's parts) on its chain.
+void AddSubRegions(const WordChunk* w, const std::vector<Box>& boxes) {
+  const int zone = w->zoneId;
+  ASSERT_EQ(RegionPropSet(zone, kRpType, 17), zone);
+  int previous = zone;
+  for (const Box& b : boxes) {
+    PointI16 points[2] = {{b.left, b.top}, {b.right, b.bottom}};
+    PointList outline{2, RectI16{b.left, b.top, b.right, b.bottom}, points};
+    const PropRecord kind{kRpKind, kRegionKindUserZone, 0, nullptr};
+    const int child = RegionPropsSet(kRegionNew, 1, &kind, &outline);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(RegionPropSet(previous, kRpChild, child), previous);
+    previous = child;
+  }
+}
+
+// A box from the left of a to the right of b, with the line's rows.
+Box Across(const WordChunk* a, const WordChunk* b) {
+  return Box{static_cast<int16_t>(a->box.top - 20), static_cast<int16_t>(a->box.bottom + 20), a->box.left,
+             b->box.right};
+}
+
+// A word in one cell of a read zone keeps to its cell: the join walk stops
+// at the cell's edge, and a lone mark in a cell is not noise.
+TEST(WordBoundaries, SubRegionsOfAZoneKeepTheirWordsApart) {
+  WithRenderedLines({{"understanding of it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    LineRefLines(line);
+    WordChunk* under = line->firstWord;
+    WordChunk* standing = CutAfter(under, "under");
+    const int16_t cut = static_cast<int16_t>((under->box.right + standing->box.left) / 2);
+    Box left = Across(under, under), right = Across(standing, line->lastWord);
+    left.right = cut;
+    right.left = static_cast<int16_t>(cut + 1);
+    AddSubRegions(under, {left, right});
+    JoinForward(under, 1);
+    EXPECT_EQ(FoldedTexts(line), (Texts{"under", "standing", "of", "it"}));
+    JoinBackward(standing, 1);
+    EXPECT_EQ(FoldedTexts(line), (Texts{"under", "standing", "of", "it"}));
+  });
+  WithRenderedLines({{"one x it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    WordChunk* of = line->firstWord->next;
+    ASSERT_EQ(WordSnapshot(of).empty(), false);
+    // A lone speck of one chunk is noise, unless it has a cell of its own.
+    ASSERT_EQ(of->chunks->next, nullptr);
+    of->wordFlags = static_cast<uint16_t>((of->wordFlags | kWordSpeck) & ~kWordNearLarge);
+    EXPECT_EQ(WordNoiseTest(of, 1), 1);
+    Box cell = Across(of, of);
+    cell.left = static_cast<int16_t>(line->firstWord->box.right + 1);
+    cell.right = static_cast<int16_t>(of->box.right + 5);
+    AddSubRegions(of, {cell});
+    EXPECT_EQ(WordNoiseTest(of, 1), 0);
+  });
+}
+
+// A word reaching the split and join step on a line not yet measured is
+// placed first: its line gets its estimate.
+TEST(WordBoundaries, TheSplitAndJoinStepPlacesAWordOnAnUnmeasuredLine) {
+  WithRenderedLines({{"understanding of it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    LineRefLines(line);
+    void* measured = line->estimate;
+    line->estimate = nullptr;
+    WordChunk* w = line->firstWord;
+    WordSplitJoin(&w, 1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->line, nullptr);
+    EXPECT_NE(w->line->estimate, nullptr);
+    EstimateFree(static_cast<Estimate*>(measured));
+  });
 }
 
 // Each case renders one line, breaks or fuses its words as a wrong line

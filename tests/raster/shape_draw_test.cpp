@@ -311,5 +311,23 @@ TEST(ShapeSpans, FillAndCountInBothOrders) {
   }
 }
 
+TEST(ShapeSpans, SwappingTurnsOnlyTheEndWordsOfASpan) {
+  const std::vector<uint8_t> start = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  struct Case {
+    int32_t x0, x1;
+    std::vector<uint8_t> expected;
+  };
+  const Case cases[] = {{0, 31, {4, 3, 2, 1, 5, 6, 7, 8, 9, 10, 11, 12}},
+                        {3, 70, {4, 3, 2, 1, 5, 6, 7, 8, 12, 11, 10, 9}},
+                        {40, 63, {1, 2, 3, 4, 8, 7, 6, 5, 9, 10, 11, 12}}};
+  for (const Case& c : cases) {
+    std::vector<uint8_t> row = start;
+    SwapWordsAround(row.data(), c.x0, c.x1);
+    EXPECT_EQ(row, c.expected) << c.x0 << ".." << c.x1;
+    SwapWordsAround(row.data(), c.x0, c.x1);
+    EXPECT_EQ(row, start);
+  }
+}
+
 }  // namespace
 }  // namespace tvk

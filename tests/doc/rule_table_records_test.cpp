@@ -18,6 +18,13 @@ namespace {
 
 class RuleTableRecords : public DocTest {
  protected:
+  void SetUp() override {
+    DocTest::SetUp();
+    // The regions free their layout records and table descriptors, as the
+    // zone access over regions sets them up to.
+    ASSERT_EQ(tvk::RegionPropSetDestructor(tvk::kRpLayoutRecord, tvk::LayoutRecordFree), 0);
+    ASSERT_EQ(tvk::RegionPropSetDestructor(tvk::kRpTable, tvk::TableRelease), 0);
+  }
   void TearDown() override {
     tvk::RuleBoxesFree();
     DocTest::TearDown();

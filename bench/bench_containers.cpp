@@ -1,5 +1,7 @@
 // Run-list union against a naive reference that unions the same two masks
-// as sorted vectors of pixel columns per row.
+// as sorted vectors of pixel columns per row; the test whether a box fits
+// inside a mask against counting, column by column, the rows each column
+// has held a box's start.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -82,5 +84,33 @@ void BM_NaiveUnion(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NaiveUnion)->Name("runlist_union/naive");
+
+// Runs of at most 20 pixels hold no 24-pixel box: both walk every row.
+constexpr int kBoxSide = 24;
+
+void BM_RunListHoldsBox(benchmark::State& state) {
+  Pools pools;
+  tvk::RunList a = ToRunList(RandomRows(3));
+  for (auto _ : state) benchmark::DoNotOptimize(tvk::RunListHoldsBox(&a, kBoxSide, kBoxSide));
+  tvk::RunListFree(&a);
+}
+BENCHMARK(BM_RunListHoldsBox)->Name("runlist_holds_box/tarvisk");
+
+void BM_NaiveHoldsBox(benchmark::State& state) {
+  const auto rows = RandomRows(3);
+  for (auto _ : state) {
+    std::vector<int> held(2100, 0), next(2100, 0);
+    bool holds = false;
+    for (int r = 0; r < kRows && !holds; ++r) {
+      std::fill(next.begin(), next.end(), 0);
+      for (const auto& run : rows[r])
+        for (int x = run.start; x + kBoxSide - 1 <= run.end; ++x)
+          holds |= (next[x] = held[x] + 1) >= kBoxSide;
+      std::swap(held, next);
+    }
+    benchmark::DoNotOptimize(holds);
+  }
+}
+BENCHMARK(BM_NaiveHoldsBox)->Name("runlist_holds_box/naive");
 
 }  // namespace

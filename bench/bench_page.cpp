@@ -14,11 +14,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/prose_paragraphs.h"
 #include "cli/module_loader.h"
 #include "host/host_control.h"
 #include "tools/pagegen/page_renderer.h"
@@ -32,20 +32,6 @@ namespace {
 constexpr int kDpi = 300;
 constexpr size_t kPageChars = 3000;
 const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
-const char kProse[] = TVK_SOURCE_DIR "/tools/eval/prose.txt";
-
-// The prose's first paragraphs up to kPageChars characters.
-std::vector<std::string> PageParagraphs() {
-  std::ifstream in(kProse);
-  std::vector<std::string> paragraphs;
-  size_t chars = 0;
-  for (std::string line; chars < kPageChars && std::getline(in, line);) {
-    if (line.empty() || line[0] == '#') continue;
-    chars += line.size() + 1;
-    paragraphs.push_back(line);
-  }
-  return paragraphs;
-}
 
 // The benchmark page, rendered once; empty (width 0) when it cannot be made.
 const tvkpagegen::Bitmap& Page(std::string& error) {
@@ -57,7 +43,7 @@ const tvkpagegen::Bitmap& Page(std::string& error) {
     layout.fontFile = kFont;
     std::vector<std::string> lines;
     tvkpagegen::Bitmap bitmap;
-    if (!tvkpagegen::WrapParagraphs(layout, false, PageParagraphs(), lines, failure) ||
+    if (!tvkpagegen::WrapParagraphs(layout, false, tvk::bench::ProseParagraphs(kPageChars), lines, failure) ||
         !tvkpagegen::RenderPage(layout, lines, bitmap, failure))
       bitmap = {};
     return bitmap;

@@ -1,12 +1,18 @@
 // Automatic zoning of the 300-dpi letter page (ink grid, speck filter,
-// layout cuts) against Leptonica's nearest analysis in the same run: the
-// page reduced by 4 and its 8-connected components' boxes.
+// layout cuts), and the image set-up's pipeline with zoning (the cuts drawn
+// as the text mask, traced, merged and turned into zones), against
+// Leptonica's nearest analysis in the same run: the page reduced by 4 and
+// its 8-connected components' boxes.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
 #include "bench/bench_ips_page.h"
+#include "core/regions.h"
+#include "core/steps/engine_steps.h"
 #include "pageprep/auto_zone.h"
+#include "pageprep/pageprep_services.h"
+#include "pageprep/prep_flags.h"
 
 namespace {
 
@@ -18,6 +24,30 @@ void ZoningTarvisk(benchmark::State& state) {
   for (auto _ : state)
     benchmark::DoNotOptimize(
         tvk::AutoZoneBoxes(page.data(), BenchPage::kWidth, BenchPage::kHeight, stride, 300, 300));
+}
+
+// The set-up word of a page without host zones less its tests: the
+// pipeline and automatic zoning; every round starts without zones.
+void ZoningSetupTarvisk(benchmark::State& state) {
+  tvk::EngineQuit();
+  if (tvk::EngineInit(0, nullptr) != 0) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const int32_t stride = (BenchPage::kWidth + 31) / 32 * 4;
+  std::vector<uint8_t> page = tvk::bench::MakeByteOrderPage(stride);
+  page.resize(static_cast<size_t>(stride) * ((BenchPage::kHeight + 31) / 32 * 32), 0);
+  const tvk::PrepPageImage image{
+      page.data(), BenchPage::kWidth, BenchPage::kHeight, stride, 300, 300, false, page.size(), 0};
+  for (auto _ : state) {
+    state.PauseTiming();
+    tvk::RegionDeleteKind(tvk::kRegionKindUserZone);
+    tvk::PrepPageImage run = image;
+    tvk::PagePrepPageStart(run);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(tvk::ImageSetupRun(run, tvk::kPrepZoning));
+  }
+  tvk::EngineQuit();
 }
 
 void ZoningLeptonica(benchmark::State& state) {
@@ -33,6 +63,7 @@ void ZoningLeptonica(benchmark::State& state) {
 }
 
 BENCHMARK(ZoningTarvisk)->Name("auto_zoning/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(ZoningSetupTarvisk)->Name("auto_zoning/setup_tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(ZoningLeptonica)->Name("auto_zoning/leptonica")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "blocks/block_stats.h"
+#include "core/run_list.h"
 #include "core/strip_iter.h"
 #include "tvk/row_span.h"
 
@@ -43,6 +44,24 @@ void RegionObjectsInvalidate();
 // the cursor keeps finished blocks and regions' objects.
 void BlockCursorSuppressOn();
 void BlockCursorSuppressOff();
+
+// The page image a zone's components are labelled from.
+struct PageImageContext {
+  const uint8_t* bits;
+  int32_t stride, width, height;
+  int32_t xResolution, yResolution;
+};
+// A zone's run list (the caller's) at a coarser scale than the page: list
+// row r covers page rows r << yShift .. ((r + 1) << yShift) - 1, and columns
+// likewise with xShift.
+struct ZoneRunSource {
+  RunList* runs;
+  uint16_t xShift, yShift;
+};
+// How much of the zone's components behaves like text set on lines (first)
+// and how decisive that is (second), percentages; 0 and 0 when no component
+// can be labelled.
+void ZoneLayoutScores(const PageImageContext& page, const ZoneRunSource& zone, int* first, int* second);
 
 // Result codes of BlockCursor::Next.
 enum BlockCursorCode : int {

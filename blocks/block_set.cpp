@@ -17,7 +17,9 @@
 #include "core/prep_hooks.h"
 #include "core/prop_tables.h"
 #include "core/regions.h"
+#include "core/run_list.h"
 #include "core/state_vars.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 namespace {
@@ -172,6 +174,20 @@ SpanSource* RegionGetSpanSource(int region) {
   return s;
 }
 
+namespace {
+
+// Whether the region's area can hold the smallest character at all: some
+// square of the minimum character width lies inside it. An area of frame
+// lines thinner than that (a zone nested in another one pixel inside it)
+// holds no text, and its slivers of the page's print are not read.
+bool RegionHoldsGlyph(const SpanSource& source) {
+  if (!source.image || source.columnShift || source.rowShift) return true;
+  const int32_t side = RecogLimitsGet().largeWidth;
+  return RunListHoldsBox(source.image, side, side);
+}
+
+}  // namespace
+
 BlockSet* RegionGetBlockSet(int region) {
   SpanVector plain, selected, dropped;
   RegionObjectsEnsureValid();
@@ -181,7 +197,7 @@ BlockSet* RegionGetBlockSet(int region) {
   RegionPropSetPtr(region, kRpBlockSet, set);
   if (!set) return nullptr;
   SpanSource* source = RegionGetSpanSource(region);
-  if (!source) return set;
+  if (!source || !RegionHoldsGlyph(*source)) return set;
   // Cells denser than text are left out, and solid blocks are no text
   // either.
   NoiseCells cells;

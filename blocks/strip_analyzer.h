@@ -153,6 +153,18 @@ class StripAnalyzer {
   SpanRect Bounds() const { return bounds_; }
   float Score() const { return score_; }
 
+  // How much of the components behaves like text set on lines (first) and
+  // how decisive that is (second), percentages: the strips are always cut
+  // into line pieces made into blocks of the caller's set, and every
+  // component is scored by how its top and bottom sit on its block's
+  // reference rows. 0 and 100 without components, 0 and 50 when small
+  // components carry more ink than the others. Run once on a fresh
+  // analyser.
+  void GetLayoutScores(int* first, int* second);
+  // The two scores in [0, 1] over the blocks of the set and the components
+  // no block took; 0 and 0 without a resolution.
+  void ScoreBlocks(float* first, float* second);
+
   // The ordinal of the strip holding column (the first for columns left of it).
   int32_t StripOfColumn(int32_t column) const;
 
@@ -190,8 +202,10 @@ class StripAnalyzer {
   void ApplySkew();
   void ComponentStatistics();
   void Split();
-  // Join passes of a split in order.
+  // Join passes of a split in order; for the scores, the joins and the
+  // component assignment only.
   void JoinPieces();
+  void JoinPiecesForScores();
   void AbsorbThinPieces(int32_t s);
   bool ThinPieceFits(const LinePiece* neighbour, const LinePiece* piece, int32_t s) const;
   void WidenPieceRows(int32_t s);
@@ -277,7 +291,16 @@ class StripAnalyzer {
   std::list<LinePiece*> pieces_;
   std::vector<LineRecord> regionLines_;
   uint8_t manySmall_ = 0, flaggedRegion_ = 0;
+  int64_t smallPixels_ = 0, largePixels_ = 0;  // ink of the small and of the other components
 };
+
+// A candidate fit of a component to its block's reference rows.
+struct CategoryDistance {
+  int category;
+  int32_t distance;
+};
+// Orders by distance alone.
+bool CategoryDistanceLess(const CategoryDistance& a, const CategoryDistance& b);
 
 // Black pixels per sheared row of the components over the box's rows
 // (components without runs add nothing).

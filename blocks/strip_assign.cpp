@@ -8,17 +8,21 @@
 namespace tvk {
 
 void StripAnalyzer::JoinPieces() {
+  JoinPiecesForScores();
+  PlaceLeftoverComponents();
+  PlaceSmallComponents();
+  ExtendPiecesSideways();
+  PlaceSmallComponents();
+  PlaceLeftoverComponents();
+}
+
+void StripAnalyzer::JoinPiecesForScores() {
   JoinAcrossStrips();
   RemoveMergedPieces(false);
   AssignComponents();
   MergeScatteredPieces();
   RemoveMergedPieces(true);
   ResolveAmbiguousPieces();
-  PlaceLeftoverComponents();
-  PlaceSmallComponents();
-  ExtendPiecesSideways();
-  PlaceSmallComponents();
-  PlaceLeftoverComponents();
 }
 
 LinePiece* StripAnalyzer::BestPieceInStrip(int32_t s, int32_t t, int32_t b, OutlineEntry* rowsOut,

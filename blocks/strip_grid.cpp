@@ -61,10 +61,16 @@ void StripAnalyzer::ComponentStatistics() {
   flaggedRegion_ = region_ > 0 && RegionFlagsTest(region_, kFlagTextureRegion) > 0 ? 1 : 0;
   IntHistogram heights(2 * yDpi_);
   size_t small = 0;
+  smallPixels_ = largePixels_ = 0;
   for (const SpanRef& c : components_->items) {
     const int32_t h = c->box.Height();
-    if (25 * h < yDpi_) ++small;
-    else CountClamped(&heights, h);
+    if (25 * h < yDpi_) {
+      ++small;
+      smallPixels_ += c->pixelCount;
+    } else {
+      CountClamped(&heights, h);
+      largePixels_ += c->pixelCount;
+    }
   }
   medianHeight_ = heights.Percentile(50);
   if (3 * small > components_->size()) manySmall_ = 1;

@@ -107,39 +107,40 @@ enum SettingId : int {
   kSettingSkewThresholdFine = 7,  // used instead of 8 at 230 dpi and above with setting 19
   kSettingSkewThreshold = 8,      // deskew above it
   kSettingSkewMeasure = 9,
-  kSettingRecognition = 10,       // set and read by recognition
-  kSettingDoubtLimit = 11,        // the word doubt test's limit; 0 turns the test off
-  kSettingConfidenceHigh = 13,    // upper confidence bound of the PLYX writer's confidences
-  kSettingImageMode = 16,         // ImageMode: 2 on declaration, 3 below 230 dpi at preprocessing
-  kSettingForceOutSerial = 15,    // words of a serial up to it leave the word pipeline at once
-  kSettingFullRecognition = 17,   // 0: cell recognition by the templates alone, the classifier's
-                                  // smaller tables and no lexicon fixes
-  kSettingProgressEvents = 18,    // progress events on (1) or off
-  kSettingHeadersFirst = 19,      // formatting puts headers first and skew correction takes
-                                  // threshold 7; the output dispatcher clears it
-  kSettingSegmentationFlag = 22,  // carried in the PLYX page record; cleared before zoning
-  kSettingSimpleLayout = 23,      // 1: the layout pass keeps to one scored run without merges
-  kSettingMSwitch = 24,           // the PLYX page record's 'M' switch
-  kSettingOutputFormat = 25,      // default output format code
-  kSettingLineEnds = 26,          // line ends of the text writers
-  kSettingWordValues = 27,        // the PLYX writer's word values; the producer marks
-                                  // numeric words
-  kSettingConfidences = 28,       // the PLYX writer's character confidences; 1 on the
-                                  // module's path
-  kSettingWordBoxes = 29,         // word boxes in the PLYX writer's output
-  kSettingCharBoxes = 30,         // character boxes in the writers' output, and no minimum
-                                  // fragment size in line segmentation; 1 on the module's path
-  kSettingPixelUnits = 31,        // word boxes of the PLYX producer and zone lines in pixels;
-                                  // 1 on the module's path
-  kSettingConfidenceLow = 14,     // lower confidence bound of the writers and the producer
-  kSettingRewriteLines = 35,      // lines already written are written again
-  kSettingKeepEmptyZones = 36,    // 1: zones without characters stay on the page; the plain-text
-                                  // writer then frames each zone with field markers
-  kSettingPsPictures = 37,        // PostScript: picture areas as image data
-  kSettingPsFitWords = 38,        // PostScript: words fitted to their width
-  kSettingPsWordPictures = 39,    // PostScript: low-value words as pictures
-  kSettingPdfUnsure = 40,         // 40..43: PDF handling of unsure words
-  kSettingHtmlFolder = 51,        // 51..61: HTML folders, file names, title and caption
+  kSettingRecognition = 10,         // set and read by recognition
+  kSettingDoubtLimit = 11,          // the word doubt test's limit; 0 turns the test off
+  kSettingConfidenceHigh = 13,      // upper confidence bound of the PLYX writer's confidences
+  kSettingImageMode = 16,           // ImageMode: 2 on declaration, 3 below 230 dpi at preprocessing
+  kSettingForceOutSerial = 15,      // words of a serial up to it leave the word pipeline at once
+  kSettingFullRecognition = 17,     // 0: cell recognition by the templates alone, the classifier's
+                                    // smaller tables and no lexicon fixes
+  kSettingProgressEvents = 18,      // progress events on (1) or off
+  kSettingHeadersFirst = 19,        // formatting puts headers first and skew correction takes
+                                    // threshold 7; the output dispatcher clears it
+  kSettingSegmentationFlag = 22,    // carried in the PLYX page record; cleared before zoning
+  kSettingLayoutMergeMargins = 21,  // 1: the layout pass merges and clears headers and footers
+  kSettingSimpleLayout = 23,        // 1: the layout pass keeps to one scored run without merges
+  kSettingMSwitch = 24,             // the PLYX page record's 'M' switch
+  kSettingOutputFormat = 25,        // default output format code
+  kSettingLineEnds = 26,            // line ends of the text writers
+  kSettingWordValues = 27,          // the PLYX writer's word values; the producer marks
+                                    // numeric words
+  kSettingConfidences = 28,         // the PLYX writer's character confidences; 1 on the
+                                    // module's path
+  kSettingWordBoxes = 29,           // word boxes in the PLYX writer's output
+  kSettingCharBoxes = 30,           // character boxes in the writers' output, and no minimum
+                                    // fragment size in line segmentation; 1 on the module's path
+  kSettingPixelUnits = 31,          // word boxes of the PLYX producer and zone lines in pixels;
+                                    // 1 on the module's path
+  kSettingConfidenceLow = 14,       // lower confidence bound of the writers and the producer
+  kSettingRewriteLines = 35,        // lines already written are written again
+  kSettingKeepEmptyZones = 36,      // 1: zones without characters stay on the page; the plain-text
+                                    // writer then frames each zone with field markers
+  kSettingPsPictures = 37,          // PostScript: picture areas as image data
+  kSettingPsFitWords = 38,          // PostScript: words fitted to their width
+  kSettingPsWordPictures = 39,      // PostScript: low-value words as pictures
+  kSettingPdfUnsure = 40,           // 40..43: PDF handling of unsure words
+  kSettingHtmlFolder = 51,          // 51..61: HTML folders, file names, title and caption
   kSettingHtmlFirstFolder = 52,
   kSettingHtmlFlowingName = 53,
   kSettingHtmlNextFlowing = 54,
@@ -155,6 +156,7 @@ enum SettingId : int {
   kSettingLabelSeparator = 48,     // string: its first character separates number labels
   kSettingTitle = 50,              // the document title when the PLYX text gives none
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
+  kSettingFrameGrouping = 66,      // the layout pass's frame grouping; 0 or less: the column score is wanted
 };
 
 // Values of setting 16, the image mode.

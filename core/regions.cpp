@@ -37,6 +37,9 @@ struct Registry {
   int kindCount[kKinds] = {};
   int addedByKind[kKinds] = {};  // index 0: all caller-added regions
   int highest = 0;
+  int32_t maxOutline = 0;        // the point count of the largest outline
+  bool maxOutlineStale = false;  // a region went since it was counted
+  uint64_t generation = 0;       // RegionsGeneration
   uint16_t list3520[kListEntries] = {};
   uint16_t list3521[kListEntries] = {};
   RegionIterState iter{};
@@ -103,12 +106,28 @@ void RegionListsChanged() {
   RegionIterReset(kRegionEverything);
 }
 
+// The point count of the largest outline, counted over every slot (the
+// highest in use is an upper bound of the slots taken, also while the
+// lists are stale).
 void RegionMaxOutlineUpdate() {
-  RegionListsFresh();
   int32_t most = 0;
   for (int slot = 1; slot <= g.highest; ++slot)
     if (g.slots[slot]) most = std::max(most, g.slots[slot]->outline.count);
+  g.maxOutline = most;
+  g.maxOutlineStale = false;
   StateVarSet(kStateMaxOutlinePoints, most);
+}
+
+// The largest outline after one region's outline went from before to its
+// present count points: counted again only when the largest one shrank, so
+// that adding n regions costs no pass over all of them each.
+void RegionMaxOutlineAfterSet(int32_t before, int32_t points) {
+  if (g.maxOutlineStale || (points < g.maxOutline && before >= g.maxOutline)) {
+    RegionMaxOutlineUpdate();
+    return;
+  }
+  g.maxOutline = std::max(g.maxOutline, points);
+  StateVarSet(kStateMaxOutlinePoints, g.maxOutline);
 }
 
 void RegionRefresh() {
@@ -230,7 +249,9 @@ int RegionsInit() {
 }
 
 int RegionIterNext(int handle) {
-  RegionListsFresh();
+  // Only the ordered lists wait for a rebuild: the slot table and the
+  // highest slot (an upper bound while the lists are stale) serve the rest.
+  if (handle == kRegionOrderedA || handle == kRegionOrderedB) RegionListsFresh();
   const int cut = g.busy ? kRegionMaxApiSlot : kRegionMaxSlot;
   int32_t* iter = nullptr;
   int first, last;
@@ -293,6 +314,7 @@ void RegionIterRestore(const RegionIterState* buffer) { g.iter = *buffer; }
 int RegionPropsSet(int handle, int count, const PropRecord* requests, const PointList* outline) {
   const int slot = RegionIterNext(handle);
   if (slot < 0) return kErrRegionHandle;
+  if (slot > 0) ++g.generation;
   int changes = outline ? kChOutline : 0;
   RegionRecord* r = g.slots[slot];
   if (!r) {
@@ -304,6 +326,7 @@ int RegionPropsSet(int handle, int count, const PropRecord* requests, const Poin
     g.highest = std::max(g.highest, slot);
     changes |= kChLists | kChKind;
   }
+  const int32_t pointsBefore = r->outline.count;
   if (outline)
     if (int e = RegionOutlineSet(r, *outline); e != kOk) return e;
   for (int i = 0; i < count; ++i) {
@@ -319,7 +342,7 @@ int RegionPropsSet(int handle, int count, const PropRecord* requests, const Poin
   }
   if (changes & kChKind) RegionKindChanged(r);
   if (changes & (kChLists | kChKind)) RegionListsChanged();
-  if (changes & (kChOutline | kChLanguage)) RegionMaxOutlineUpdate();
+  if (changes & (kChOutline | kChLanguage)) RegionMaxOutlineAfterSet(pointsBefore, r->outline.count);
   if (outline && r->prop2 != kRegionTypeProtected) g_hooks.shapesChanged();
   if (r->prop33 == 2 && outline) return RegionRectsCheck(*r) == kOk ? slot : kErrRegionRects;
   return slot;
@@ -466,6 +489,8 @@ int RegionRemove(int handle) {
   if (slot < 0) return slot;
   RegionRecord* r = g.slots[slot];
   g_hooks.shapesChanged();
+  g.maxOutlineStale = true;
+  ++g.generation;
   if (r->prop27 & kRfCallerAdded) CountCallerAdded(*r, -1);
   RegionReleasePointers(r);
   PropTableFreeStrings(RegionPropTable(), r);
@@ -548,7 +573,10 @@ void RegionDeleteAutoOfKind(int32_t kind) {
   RegionIterReset(kRegionAll);
 }
 
+uint64_t RegionsGeneration() { return g.generation; }
+
 void RegionsRotate180() {
+  ++g.generation;
   const RegionPageInfo page = g_hooks.pageInfo();
   const int w = page.width, h = page.rows;
   RegionIterState saved;

@@ -51,9 +51,11 @@ enum RegionPropId : int {
   kRpXDivisor = 12,
   kRpYDivisor = 13,
   kRpScale = 14,
-  kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
+  kRpRowsPerStrip = 15,  // of a region's image output; <= 0: 64
+  kRpBelowFlag = 19,     // a value page preparation sets; 0 for a region lying over others
   kRpHeaderFooter = 20,
-  kRpParent = 21,  // of a table cell: the table, whose id the producer writes
+  kRpParent = 21,       // of a table cell: the table, whose id the producer writes
+  kRpImageReader = 24,  // pointer: the region's zone-image reader
   kRpFlags = 27,
   kRpChild = 28,
   kRpImageStats = 29,
@@ -64,7 +66,8 @@ enum RegionPropId : int {
 };
 
 // The values of kRpShapeKind (and of init parameter kInitShapeKind): a
-// region outlined by two corners, its rectangle.
+// region outlined by a polygon; by two corners, its rectangle.
+inline constexpr int32_t kRegionShapeOutline = 1;
 inline constexpr int32_t kRegionShapeRectangles = 2;
 
 enum RegionFlagBits : int32_t {
@@ -158,6 +161,11 @@ void RegionDeleteKind(int kind);
 void RegionDeleteAll();
 // Deletes the engine-made (flag 0x100) regions of the kind.
 void RegionDeleteAutoOfKind(int32_t kind);
+
+// A count that changes whenever a region (slot >= 1) is added, written,
+// removed or turned: data derived from the regions stays valid while it
+// holds.
+uint64_t RegionsGeneration();
 
 // Turns every region by 180 degrees within the page.
 void RegionsRotate180();

@@ -266,6 +266,41 @@ RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int 
   return rectangles;
 }
 
+bool RunListHoldsBox(const RunList* list, int32_t width, int32_t height) {
+  if (list == nullptr || list->runs == nullptr || list->rowStarts == nullptr) return false;
+  width = std::max(width, 1), height = std::max(height, 1);
+  // Row by row, the columns where a box of the width may start, split into
+  // pieces that each know over how many rows up to this one they have held.
+  struct Piece {
+    int32_t from, to, rows;
+  };
+  std::vector<Piece> above, here;
+  for (int32_t r = 0; r < list->rowCount; ++r) {
+    here.clear();
+    size_t p = 0;
+    for (int32_t i = list->rowStarts[r]; i < list->rowStarts[r + 1]; ++i) {
+      const int32_t to = list->runs[i].end - width + 1;
+      int32_t x = list->runs[i].start;
+      while (p < above.size() && above[p].to < x) ++p;
+      for (size_t q = p; x <= to;) {
+        if (q == above.size() || above[q].from > to) {
+          here.push_back({x, to, 1});
+          break;
+        }
+        const Piece& a = above[q++];
+        if (a.from > x) here.push_back({x, a.from - 1, 1}), x = a.from;
+        const int32_t end = std::min(a.to, to);
+        here.push_back({x, end, a.rows + 1});
+        x = end + 1;
+      }
+    }
+    for (const Piece& piece : here)
+      if (piece.rows >= height) return true;
+    std::swap(above, here);
+  }
+  return false;
+}
+
 void RunListScaleUp(RunList* list, int shift, int dx, int dy) {
   for (int32_t i = 0; i < list->runCount && list->runs != nullptr; ++i) {
     Run& run = list->runs[i];

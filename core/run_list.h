@@ -58,6 +58,9 @@ int RunListToRects(RectList* rectangles, const RunList* list, int xShift, int yS
 RectList* RunListToRectListNew(const RunList* list, int xShift, int yShift, int xOffset, int yOffset);
 // The number of rectangles RunListToRects makes.
 int32_t RunListRectCount(const RunList* list);
+// True when some width x height rectangle lies wholly inside the list's
+// pixels (sizes below 1 count as 1).
+bool RunListHoldsBox(const RunList* list, int32_t width, int32_t height);
 // Each run becomes [(start + dx) << shift, ((end + dx) << shift) + 2^shift - 1]
 // (16-bit); the first row moves by dy; rows are not replicated.
 void RunListScaleUp(RunList* list, int shift, int dx, int dy);

@@ -108,6 +108,7 @@ struct DocTable {
   int32_t columnCapacity, rowCapacity;
   int32_t id;
   uint16_t columnCount, rowCount;
+  uint32_t style;  // bit 0 style 1, bit 1 style 2, bit 2 style 4, bit 3 style 8; none reads as 8
 };
 
 struct DocArea {

@@ -12,6 +12,7 @@
 #include "core/regions.h"
 #include "core/state_vars.h"
 #include "doc/doc_model.h"
+#include "doc/zone_records.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -148,21 +149,13 @@ int PageEnd(const PlyxCommand& r) {
 }
 
 DocZone* ZoneCreate(int id) {
-  auto* z = static_cast<DocZone*>(FaAllocZero(sizeof(DocZone)));
+  DocZone* z = ZoneRecordNew();
   auto* s = static_cast<ZoneSlot*>(FaAllocZero(sizeof(ZoneSlot)));
   if (!z || !s) {
-    MemFree(z);
+    DocZoneFree(z);
     MemFree(s);
     return nullptr;
   }
-  z->kind = kUnsetU16;
-  z->textLeft = z->textRight = z->textTop = z->textBottom = kUnsetI16;
-  z->boxLeft = z->boxRight = z->boxTop = z->boxBottom = kUnsetI32;
-  z->leftmostStart = z->largestEnd = kUnsetI16;
-  z->tableIndex = z->paramB = kUnsetI16;
-  for (int16_t& c : z->cell) c = kUnsetI16;
-  z->layoutKind = 1;
-  z->codePage = 1252;
   z->id = static_cast<int16_t>(id);
   z->initialZoneRef = static_cast<uint16_t>(id);
   *s = ZoneSlot{z, nullptr, 0, static_cast<uint16_t>(id)};

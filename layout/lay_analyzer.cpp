@@ -101,6 +101,7 @@ void LayAnalyzer::LatePasses() {
   BuildNeighbourSets();
   NetScorePass();
   CompositeFinishPass();
+  MarkGridTables();
   StatsFromText();
 }
 

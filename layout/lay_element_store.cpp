@@ -30,11 +30,13 @@ void LayElementStore::DeleteAll() {
   DeleteEntries(members_);
   results_.Clear(), groups_.Clear(), gathered_.Clear();
   removed_.clear();
+  textIndexStale_ = true;
   lastMarkerId_ = 0;
 }
 
 void LayElementStore::AddGroup(LayGroupElement* g) {
   text_.Append(g);
+  textIndexStale_ = true;
   groups_.Append(g);
 }
 
@@ -120,7 +122,16 @@ LayAreaElement* LayElementStore::FindArea(int32_t id, bool includeMerged) const 
   LayAreaElement* a = FindById(areas_, id);
   return a && (includeMerged || !a->MergedFlag()) ? a : nullptr;
 }
-LayTextElement* LayElementStore::FindText(int32_t id) const { return FindById(text_, id); }
+LayTextElement* LayElementStore::FindText(int32_t id) const {
+  if (textIndexStale_) {
+    textIndex_.clear();
+    for (int i = 0; i < text_.Count(); ++i)
+      if (LayTextElement* e = text_.At(i)) textIndex_.try_emplace(e->Id(), e);
+    textIndexStale_ = false;
+  }
+  const auto found = textIndex_.find(id);
+  return found == textIndex_.end() ? nullptr : found->second;
+}
 LayGroupElement* LayElementStore::FindGroup(int32_t id) const { return FindById(groups_, id); }
 LayTextElement* LayElementStore::FindResult(int32_t id) const { return FindById(results_, id); }
 
@@ -218,6 +229,7 @@ void LayElementStore::RemoveElement(int32_t id) {
   for (int cursor = 0; LayTextElement* e = text_.Next(cursor);) {
     if (e->Id() != id) continue;
     text_.RemoveAtCursor(cursor);
+    textIndexStale_ = true;
     if (auto* g = dynamic_cast<LayGroupElement*>(e)) groups_.RemoveValue(g);
     removed_.emplace_back(e);
     break;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "layout/lay_elements.h"
@@ -32,7 +33,10 @@ class LayElementStore {
   void DeleteAll();
 
   void AddArea(LayAreaElement* a) { areas_.Append(a); }
-  void AddText(LayTextElement* t) { text_.Append(t); }
+  void AddText(LayTextElement* t) {
+    text_.Append(t);
+    textIndexStale_ = true;
+  }
   void AddGroup(LayGroupElement* g);
   void AddHRule(LayHRule* r) { hRules_.Append(r); }
   void AddVRule(LayVRule* r) { vRules_.Append(r); }
@@ -68,6 +72,8 @@ class LayElementStore {
   LayList<LayMemberElement*>& Members() { return members_; }
   LayList<LayMemberElement*>& Gathered() { return gathered_; }
   const LayList<LayTextElement*>& Text() const { return text_; }
+  const LayList<LayHRule*>& HRules() const { return hRules_; }
+  const LayList<LayVRule*>& VRules() const { return vRules_; }
   int AreaCount() const { return areas_.Count(); }
   int TextCount() const { return text_.Count(); }
   int ResultCount() const { return results_.Count(); }
@@ -122,6 +128,10 @@ class LayElementStore {
   LayList<LayMemberElement*> gathered_;
   ZoneAccessTable* table_ = nullptr;
   std::vector<std::unique_ptr<LayElement>> removed_;
+  // Text elements by id (the first listed of an id), rebuilt after the
+  // text list changes: lookups inside the passes' loops stay constant.
+  mutable std::unordered_map<int32_t, LayTextElement*> textIndex_;
+  mutable bool textIndexStale_ = true;
 };
 
 }  // namespace tvk

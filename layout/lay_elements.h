@@ -310,6 +310,7 @@ class LayCompositeElement : public LayElement {
   void AddText(const LayTextElement& e);
   bool IsPictureDominated() const;
   const LayList<int32_t>& TextIds() const { return textIds_; }
+  LayList<int32_t>& TextIds() { return textIds_; }
   const LayList<int32_t>& AreaIds() const { return areaIds_; }
   bool Closed() const { return closed_; }
   void SetClosed(bool v) { closed_ = v; }

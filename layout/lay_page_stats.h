@@ -29,10 +29,12 @@ class LayPageStats {
   int32_t ContentWidth() const;
   int32_t ContentHeight() const;
   int32_t TextMinLeft() const { return hasText_ ? textMinLeft_ : 0; }
+  int32_t TextMaxRight() const { return hasText_ ? textMaxRight_ : 0; }
   int32_t PlainMinLeft() const { return hasPlain_ ? plainMinLeft_ : 0; }
   int32_t ContentTop() const;
   int32_t PlainMinTop() const { return hasPlain_ ? plainMinTop_ : 0; }
   int32_t PlainMaxBottom() const { return plainMaxBottom_; }
+  int32_t PlainMaxRight() const { return plainMaxRight_; }
   int32_t MaxExtentEnd() const;
   // Five times the line-weighted mean text size (50 without sizes); cached.
   int32_t MeanSize();

@@ -34,7 +34,8 @@ void LayNeighbourSet::RemoveId(int32_t id, bool unchain) {
 }
 
 void LayNeighbourSet::SetSideFlags(bool left, bool right, bool wideLeft, bool wideRight) {
-  left_ = left, right_ = right, wideLeft_ = wideLeft, wideRight_ = wideRight;
+  left_ = left_ || left, right_ = right_ || right;
+  wideLeft_ = wideLeft_ || wideLeft, wideRight_ = wideRight_ || wideRight;
 }
 
 void LayTextElement::Init(int32_t id, LayElementStore* store, int32_t top, int32_t left, int32_t bottom,

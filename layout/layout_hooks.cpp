@@ -17,9 +17,10 @@ void NoPage(int32_t* width, int32_t* height, int32_t* xResolution, int32_t* yRes
   *width = *height = 0;
   *xResolution = *yResolution = 300;
 }
+void NoDocument(ZoneAccessTable*) {}
 
 constexpr LayoutHooks kDefaults{NoRuleBox, NotInZone,     NoMergePair, NoMergeList, NoReshape,
-                                NoStats,   NoRecognition, NoLines,     NoPage};
+                                NoStats,   NoRecognition, NoLines,     NoPage,      NoDocument};
 LayoutHooks g_hooks = kDefaults;
 
 template <typename F>
@@ -38,6 +39,7 @@ void LayoutHooksSet(const LayoutHooks& h) {
   Take(g_hooks.recognizeRegion, h.recognizeRegion, kDefaults.recognizeRegion);
   Take(g_hooks.lineBoxes, h.lineBoxes, kDefaults.lineBoxes);
   Take(g_hooks.pageGeometry, h.pageGeometry, kDefaults.pageGeometry);
+  Take(g_hooks.fillDocumentZones, h.fillDocumentZones, kDefaults.fillDocumentZones);
 }
 
 const LayoutHooks& LayoutHooksGet() { return g_hooks; }

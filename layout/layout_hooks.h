@@ -2,8 +2,8 @@
 // sit beside or above the layout code: page preparation's ruling-line
 // boxes, region merges and reshapes and image statistics, the regions'
 // text lines from block decomposition, recognition of one region, and the
-// page's geometry. The steps install the hooks; until then each answers
-// as a page without those data would (no rules, no lines, merges refused).
+// page's geometry, and the table over the document model. The steps install the hooks; until then each
+// answers as a page without those data would (no rules, no lines, merges refused).
 #pragma once
 
 #include <cstdint>
@@ -12,6 +12,8 @@
 #include "tvk/types.h"
 
 namespace tvk {
+
+struct ZoneAccessTable;
 
 // One text line of a region, in the block it belongs to (pixels; an empty
 // line has bottom < top).
@@ -41,6 +43,9 @@ struct LayoutHooks {
   bool (*lineBoxes)(int region, std::vector<LayLineBox>* lines);
   // The page image's size in pixels and its resolutions (dpi).
   void (*pageGeometry)(int32_t* width, int32_t* height, int32_t* xResolution, int32_t* yResolution);
+  // Fills the slots of the table over the document model (flavour 1); the
+  // table is empty before. Without the document the slots stay null.
+  void (*fillDocumentZones)(ZoneAccessTable* table);
 };
 
 // Installs the hooks; null entries fall back to the defaults above.

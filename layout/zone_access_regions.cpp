@@ -6,13 +6,13 @@
 // speaks 0.1 mm: x with the horizontal resolution, y with the vertical.
 // The walks' state is module-level: one walk of each kind at a time.
 #include <algorithm>
-#include <type_traits>
 #include <vector>
 
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "layout/layout_hooks.h"
 #include "layout/layout_records.h"
+#include "layout/zone_access_fields.h"
 #include "layout/zone_access_regions.h"
 #include "layout/zone_access_table.h"
 
@@ -348,33 +348,13 @@ uint16_t& CellPosOf(LayoutRecord& r) {
 }
 
 template <auto field>
-int GetValue(int32_t id, int32_t* v) {
-  LayoutRecord* r = Record(id);
-  return r ? (*v = field(*r), 0) : -1;
-}
-
+constexpr auto GetValue = ZatGetField<Record, field>;
 template <auto field>
-int SetValue(int32_t id, int32_t v) {
-  LayoutRecord* r = Record(id);
-  if (!r) return -1;
-  field(*r) = static_cast<std::remove_reference_t<decltype(field(*r))>>(v);
-  return 0;
-}
-
+constexpr auto SetValue = ZatSetField<Record, field>;
 template <int bit>
-int GetFlag(int32_t id) {
-  const LayoutRecord* r = Record(id);
-  return r && (r->flags >> bit) & 1 ? 1 : 0;
-}
-
+constexpr auto GetFlag = ZatGetFlagBit<Record, bit, 0>;
 template <int bit>
-int SetFlag(int32_t id, int32_t on) {
-  LayoutRecord* r = Record(id);
-  if (!r) return -1;
-  if (on) r->flags |= 1u << bit;
-  else r->flags &= ~(1u << bit);
-  return 0;
-}
+constexpr auto SetFlag = ZatSetFlagBit<Record, bit>;
 
 int ObjGetZoneFlagBit9(int32_t id) { return TypeOf(id) == kTypeKind4 ? 1 : 0; }
 int ObjTestZoneMode(int32_t id) { return RegionPropGet(id, kRpInversion) == 1 ? 1 : 0; }
@@ -637,7 +617,13 @@ void ZoneAccessFillRegions(ZoneAccessTable* t) {
 }
 
 int ZoneAccessFill(ZoneAccessTable* table, int flavour) {
-  if (!table || flavour != kZatRegions) return -1;
+  if (!table) return -1;
+  if (flavour == kZatDocumentZones) {
+    *table = ZoneAccessTable{};
+    LayoutHooksGet().fillDocumentZones(table);
+    return 0;
+  }
+  if (flavour != kZatRegions) return -1;
   ZoneAccessFillRegions(table);
   ObjZoneStatesPrepare();
   return 0;

@@ -130,9 +130,9 @@ struct ZoneAccessTable {
 // Flavours of ZoneAccessFill.
 enum ZoneAccessFlavour : int { kZatDocumentZones = 1, kZatRegions = 2 };
 
-// Fills the slots of a flavour; flavour 2 also prepares the user-zone
-// regions' layout records. Any other flavour leaves the table unchanged.
-// 0, or -1 when the flavour is not built.
+// Fills the slots of a flavour: 1 over the document model's current page,
+// 2 over the region registry (which also prepares the user-zone regions'
+// layout records). 0, or -1 for another flavour (the table unchanged).
 int ZoneAccessFill(ZoneAccessTable* table, int flavour);
 
 // Helpers over optional slots (each does nothing without the table or slot).

@@ -23,12 +23,12 @@ BrokenPrintElements BrokenPrintStrelPick(int32_t xClass, int32_t yClass);
 // error (the page is then as it was).
 int BrokenPrintRepair(const PrepPageImage& page);
 
-// 1 when the page's print is broken: more than half of its (up to 10)
-// inkiest one-inch tiles lose over 40 % of their components when closed;
-// 0 when not, for a page with fewer than 2 tiles, a tile more than 20 %
-// black, a tile with a component over a quarter inch, a tile that closing
-// leaves with over 80 % of its components, or closed print that shows solid
-// character-sized blobs. Reads the page at its own resolution.
+// 1 when the page's print is broken: in more than half of its (up to 10)
+// inkiest one-inch tiles, closing joins fragments (components under 1/30
+// inch either way) that make up over a fifth of the tile's components; 0 when
+// not, for a page with fewer than 2 tiles, a tile more than 20 % black, a
+// tile with a component over a quarter inch or a tile of more fragments than
+// other components. Reads the page at its own resolution.
 int BrokenPrintTest(const PrepPageImage& page);
 
 }  // namespace tvk

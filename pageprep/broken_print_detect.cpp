@@ -1,15 +1,17 @@
 // The broken-print test on the page image: it samples the inkiest one-inch
-// tiles of the page and counts how many of them lose most of their
-// components when closed (pieces of broken strokes join), unless a tile
-// holds large components (rules, pictures) or closing leaves solid
-// character-sized blobs (print that was whole).
+// tiles of the page and counts how many of them hold many fragments (pieces
+// under 1/30 inch either way) that closing joins to other ink, as the pieces
+// of broken strokes are joined; a fragment that stays alone when closed is a
+// speck, not a piece of a stroke. A tile with large components (rules,
+// pictures) or made mostly of fragments (noise, screens) stops the test.
 #include <algorithm>
-#include <bit>
+#include <cstdint>
 #include <cstring>
 #include <numeric>
 #include <vector>
 
 #include "pageprep/broken_print.h"
+#include "pageprep/ink_count.h"
 #include "raster/morph.h"
 #include "raster/rast_image.h"
 #include "raster/raster_start.h"
@@ -21,6 +23,12 @@ constexpr int32_t kTileGranule = 64;
 constexpr int kMaxTiles = 10;
 constexpr uint64_t kInkiestPercent = 20;
 constexpr RastMargins kTileFrame{32, 32, 32, 32};
+// A tile is broken when closing joins fragments making up more than this
+// percentage of its components: about 10 on clean text (dots, punctuation),
+// 20 to 33 on thin print whose strokes broke. Thin print that closing joins
+// less (12 to 20) is left alone: there the repair's thickening merges
+// letters as often as it mends them.
+constexpr int64_t kJoinedPercent = 20;
 
 struct Tile {
   int32_t x, y;
@@ -37,37 +45,67 @@ struct Component {
 
 int32_t RoundUp(int32_t v, int32_t g) { return (v + g - 1) / g * g; }
 
-// The 8-connected components of a tile's image rows.
-std::vector<Component> Components(const RastImage* tile) {
-  const int32_t w = tile->width, h = tile->height;
-  std::vector<uint8_t> seen(static_cast<size_t>(w) * h, 0);
-  auto black = [&](int32_t x, int32_t y) { return (RastImageStart(tile, y)[x >> 3] >> (7 - (x & 7))) & 1; };
-  std::vector<Component> out;
-  std::vector<int32_t> stack;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      if (seen[static_cast<size_t>(y) * w + x] || !black(x, y)) continue;
-      Component c{x, y, x, y, 0};
-      seen[static_cast<size_t>(y) * w + x] = 1;
-      stack.assign(1, y * w + x);
-      while (!stack.empty()) {
-        const int32_t p = stack.back();
-        stack.pop_back();
-        const int32_t px = p % w, py = p / w;
-        ++c.pixels;
-        c.left = std::min(c.left, px), c.right = std::max(c.right, px);
-        c.top = std::min(c.top, py), c.bottom = std::max(c.bottom, py);
-        for (int32_t dy = -1; dy <= 1; ++dy)
-          for (int32_t dx = -1; dx <= 1; ++dx) {
-            const int32_t nx = px + dx, ny = py + dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h || seen[static_cast<size_t>(ny) * w + nx]) continue;
-            if (!black(nx, ny)) continue;
-            seen[static_cast<size_t>(ny) * w + nx] = 1;
-            stack.push_back(ny * w + nx);
-          }
-      }
-      out.push_back(c);
+// A black run of a tile row and the run it is joined to (union-find).
+struct Run {
+  int32_t y, x0, x1;  // columns x0 .. x1
+  size_t parent;
+};
+
+size_t Root(std::vector<Run>& runs, size_t i) {
+  while (runs[i].parent != i) i = runs[i].parent = runs[runs[i].parent].parent;
+  return i;
+}
+
+// The black runs of one row of a tile.
+void RowRuns(const RastImage* tile, int32_t y, std::vector<Run>& runs) {
+  const uint8_t* row = RastImageStart(tile, y);
+  auto black = [&](int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; };
+  for (int32_t x = 0; x < tile->width;) {
+    if (!row[x >> 3] && (x & 7) == 0) {
+      x += 8;
+      continue;
     }
+    if (!black(x)) {
+      ++x;
+      continue;
+    }
+    const int32_t x0 = x;
+    while (x < tile->width && black(x)) ++x;
+    runs.push_back({y, x0, x - 1, runs.size()});
+  }
+}
+
+// The 8-connected components of a tile's image rows, from its runs: a run
+// joins each run of the row above that it touches, diagonals included.
+std::vector<Component> Components(const RastImage* tile) {
+  std::vector<Run> runs;
+  size_t above = 0, aboveEnd = 0;
+  for (int32_t y = 0; y < tile->height; ++y) {
+    const size_t first = runs.size();
+    RowRuns(tile, y, runs);
+    for (size_t i = first, j = above; i < runs.size(); ++i) {
+      while (j < aboveEnd && runs[j].x1 < runs[i].x0 - 1) ++j;
+      for (size_t k = j; k < aboveEnd && runs[k].x0 <= runs[i].x1 + 1; ++k) {
+        const size_t a = Root(runs, i), b = Root(runs, k);
+        if (a != b) runs[std::max(a, b)].parent = std::min(a, b);
+      }
+    }
+    above = first, aboveEnd = runs.size();
+  }
+  std::vector<Component> out;
+  std::vector<size_t> index(runs.size(), SIZE_MAX);
+  for (size_t i = 0; i < runs.size(); ++i) {
+    const size_t r = Root(runs, i);
+    const Run& run = runs[i];
+    if (index[r] == SIZE_MAX) {
+      index[r] = out.size();
+      out.push_back({run.x0, run.y, run.x1, run.y, 0});
+    }
+    Component& c = out[index[r]];
+    c.left = std::min(c.left, run.x0), c.right = std::max(c.right, run.x1);
+    c.top = std::min(c.top, run.y), c.bottom = std::max(c.bottom, run.y);
+    c.pixels += run.x1 - run.x0 + 1;
+  }
   return out;
 }
 
@@ -75,7 +113,7 @@ uint64_t TileInk(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t t
   uint64_t ink = 0;
   for (int32_t y = t.y; y < t.y + th; ++y) {
     const uint8_t* row = page.bits + static_cast<size_t>(y) * page.bytesPerRow;
-    for (int32_t x = t.x / 8; x < (t.x + tw) / 8; ++x) ink += static_cast<uint64_t>(std::popcount(row[x]));
+    ink += InkCount(row + t.x / 8, static_cast<size_t>(tw / 8));
   }
   return ink;
 }
@@ -93,8 +131,15 @@ void GridAxis(int32_t size, int32_t tile, int32_t* start, int32_t* count) {
 
 enum class TileVerdict { kStop, kWhole, kBroken };
 
-TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t th, Strel* element,
-                      int64_t* solid, int64_t* closedTotal) {
+// Components under 1/30 inch in both directions: the pieces broken strokes
+// leave, dots and specks.
+int64_t Fragments(const std::vector<Component>& cs, const PrepPageImage& page) {
+  return std::count_if(cs.begin(), cs.end(), [&](const Component& c) {
+    return c.Width() < page.xResolution / 30 && c.Height() < page.yResolution / 30;
+  });
+}
+
+TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t th, Strel* element) {
   RastImage* tile = RastCreate(tw, th, kTileFrame);
   RastImage* closed = RastCreate(tw, th, kTileFrame);
   TileVerdict v = TileVerdict::kStop;
@@ -107,23 +152,14 @@ TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int3
     const bool large = std::any_of(before.begin(), before.end(), [&](const Component& c) {
       return c.Width() > page.xResolution / 4 || c.Height() > page.yResolution / 4;
     });
-    if (!large && MorphClose(tile, closed, element) == 0) {
-      const std::vector<Component> after = Components(closed);
-      const double n0 = static_cast<double>(before.size()), n1 = static_cast<double>(after.size());
-      if (n1 <= 0.8 * n0) {
-        int64_t inTile = 0;
-        for (const Component& c : after) {
-          const bool tall = c.Height() >= page.yResolution / 30;
-          const bool dense = 4 * c.pixels >= static_cast<int64_t>(c.Width()) * c.Height();
-          const bool narrow = static_cast<int64_t>(c.Width()) * 100 * page.yResolution <=
-                              static_cast<int64_t>(240) * page.xResolution * c.Height();
-          if (tall && dense && narrow) ++inTile;
-        }
-        *solid += inTile;
-        *closedTotal += static_cast<int64_t>(after.size());
-        if (inTile < 2 && 8 * *solid < *closedTotal)
-          v = n1 < 0.6 * n0 ? TileVerdict::kBroken : TileVerdict::kWhole;
-      }
+    const int64_t fragments = Fragments(before, page);
+    // A tile of more fragments than anything else is noise or a screened
+    // picture, not print.
+    const bool print = 2 * fragments <= static_cast<int64_t>(before.size());
+    if (!large && print && MorphClose(tile, closed, element) == 0) {
+      const int64_t joined = fragments - Fragments(Components(closed), page);
+      v = 100 * joined > kJoinedPercent * static_cast<int64_t>(before.size()) ? TileVerdict::kBroken
+                                                                              : TileVerdict::kWhole;
     }
   }
   RastFree(&tile);
@@ -152,10 +188,9 @@ int BrokenPrintTest(const PrepPageImage& page) {
   if (tiles.empty() || 100 * tiles[0].ink > kInkiestPercent * static_cast<uint64_t>(tw) * th) return 0;
   if (RasterElementsEnsure() != 0) return 0;
   Strel* element = ClosingElement(page.xResolution, page.yResolution);
-  int64_t solid = 0, closedTotal = 0;
   size_t broken = 0;
   for (const Tile& t : tiles) {
-    const TileVerdict v = TileJudge(page, t, tw, th, element, &solid, &closedTotal);
+    const TileVerdict v = TileJudge(page, t, tw, th, element);
     if (v == TileVerdict::kStop) return 0;
     broken += v == TileVerdict::kBroken;
   }

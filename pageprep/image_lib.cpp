@@ -6,6 +6,7 @@
 #include "core/memory.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/prep_flags.h"
+#include "pageprep/strip_reader.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/rast_context.h"
 #include "raster/rast_status.h"
@@ -32,6 +33,7 @@ int ImageLibInit() {
 }
 
 void ImageLibQuit() {
+  StripBufferFree();
   ZoneMapFree();
   RasterStop();
   StrelCodeAllocatorQuit();

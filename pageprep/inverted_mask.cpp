@@ -45,8 +45,6 @@ struct WorkBitmaps {
 
 RastImage* MapSized() { return RastCreate(ZoneMapWidthAt(1), ZoneMapHeightAt(1), kFrame); }
 
-bool IsInvertedRegion(int handle) { return RegionPropGet(handle, kRpInversion) == 1; }
-
 int32_t ColumnInMask(const RastImage* mask, int32_t x, int32_t y0, int32_t y1) {
   int32_t n = 0;
   for (int32_t y = y0; y <= y1; ++y) n += RastGetImagePixel(mask, x, y);
@@ -89,7 +87,7 @@ int InvertedMaskAddZones(RastImage* copyL1) {
   w.p = RastClone(g_inverted, false);
   w.q = RastClone(g_inverted, false);
   if (!w.z || !w.p || !w.q || RasterElementsEnsure() != 0) return kPrepNoMemory;
-  RegionsDrawIf(w.z, ZoneMapShiftXAt(1), ZoneMapShiftYAt(1), IsInvertedRegion);
+  RegionsDrawIf(w.z, ZoneMapShiftXAt(1), ZoneMapShiftYAt(1), RegionIsInverted);
   RastCopyWords(copyL1, w.p);
   RastOp(w.z, w.p, kRastOpAnd);
   Strel* square = StrelGetStd(kSquare3);

@@ -8,18 +8,26 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/prop_tables.h"
 #include "core/regions.h"
 #include "pageprep/auto_zone.h"
+#include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/page_class.h"
+#include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
+#include "pageprep/region_image_stats.h"
+#include "pageprep/region_passes.h"
 #include "pageprep/resolution.h"
+#include "pageprep/speckle_filter.h"
+#include "pageprep/stroke_class.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
@@ -34,7 +42,7 @@ constexpr int kConvert = 1;  // reductions put bitmaps into the library's order 
 constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
 constexpr int kRulesRegion = 2501;
-constexpr int32_t kDetectInverted = 2;
+constexpr int kPageClassCells = 4;
 
 const char* const kWorkNames[kPrepWorkCount] = {
     "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
@@ -92,40 +100,55 @@ int BandLoad(int32_t first, int32_t rows) {
   return kPrepOk;
 }
 
+// The band's rows of the level-0 page copy for the class pair.
+int BandToCopyL0(RastImage* b, RastImage* c0) {
+  switch (g_pipe.pair) {
+    case kPair100: RastCopyWords(b, c0); return 0;
+    case kPair100x200: return RastReduceRowPairs(b, c0, kRowsOr);
+    case kPair200x100: return RastHalveWidthByTable(b, c0, kHalveOr);
+    case kPair200: return RastReduce2(b, c0, 1, kConvert);
+    case kPair300: return RastReduce4(b, c0, 1, 1, kConvert);
+    case kPair600: return RastReduce8(b, c0, 1, 1, 1, kConvert);
+  }
+  return kRastBadArgument;
+}
+
 // The level-0 and level-1 reductions of the band for the class pair.
 int BandToFinest(RastImage* b, RastImage* c0, RastImage* s0, RastImage* a1) {
+  if (int r = BandToCopyL0(b, c0); r != 0) return r;
   switch (g_pipe.pair) {
-    case kPair100:
-      RastCopyWords(b, c0);
-      RastCopyWords(b, s0);
-      return RastReduce2(c0, a1, 2, kConvert);
+    case kPair100: RastCopyWords(b, s0); return RastReduce2(c0, a1, 2, kConvert);
     case kPair100x200: {
-      int r = RastReduceRowPairs(b, c0, kRowsOr);
-      if (r == 0) r = RastReduceRowPairs(b, s0, kRowsAnd);
+      const int r = RastReduceRowPairs(b, s0, kRowsAnd);
       return r == 0 ? RastReduce2(s0, a1, 2, kConvert) : r;
     }
     case kPair200x100: {
-      int r = RastHalveWidthByTable(b, c0, kHalveOr);
-      if (r == 0) r = RastHalveWidthByTable(b, s0, kHalveAnd);
+      const int r = RastHalveWidthByTable(b, s0, kHalveAnd);
       return r == 0 ? RastReduce2(s0, a1, 2, kConvert) : r;
     }
     case kPair200: {
-      int r = RastReduce2(b, c0, 1, kConvert);
-      if (r == 0) r = RastReduce2(b, s0, 4, kConvert);
+      const int r = RastReduce2(b, s0, 4, kConvert);
       return r == 0 ? RastReduce4(b, a1, 2, 2, kConvert) : r;
     }
     case kPair300: {
-      int r = RastReduce4(b, c0, 1, 1, kConvert);
-      if (r == 0) r = RastReduce4(b, s0, 3, 4, kConvert);
+      const int r = RastReduce4(b, s0, 3, 4, kConvert);
       return r == 0 ? RastReduce8(b, a1, 3, 2, 2, kConvert) : r;
     }
     case kPair600: {
-      int r = RastReduce8(b, c0, 1, 1, 1, kConvert);
-      if (r == 0) r = RastReduce8(b, s0, 3, 3, 4, kConvert);
+      const int r = RastReduce8(b, s0, 3, 3, 4, kConvert);
       return r == 0 ? RastReduce16(b, a1, 3, 3, 2, 2, kConvert) : r;
     }
   }
   return kRastBadArgument;
+}
+
+// The speckle filter on the band; when it filtered the band, the band's
+// level-0 copy again from the filtered band. The picture mask's expansion
+// to the band (mode, shift) by class pair.
+int BandSpeckles(RastImage* b, RastImage* c0, const RastImage* c2, const RastImage* s2) {
+  static constexpr int kMode[] = {0, 1, 2, 0, 0, 0}, kShift[] = {2, 3, 3, 4, 6, 8};
+  const int f = BandSpeckleFilter(b, c2, s2, kMode[g_pipe.pair], kShift[g_pipe.pair]);
+  return f == 1 ? BandToCopyL0(b, c0) : f;
 }
 
 // Level 2 from the band's level-0 rows: the lighter and the stricter copy.
@@ -151,6 +174,7 @@ int PageBandReduce(int32_t first, int32_t rows, void*) {
   int r = c0 && s0 && a1 && c2 && s2 ? 0 : kRastNoMemory;
   if (r == 0) r = BandToFinest(g_pipe.scratch, c0, s0, a1);
   if (r == 0) r = BandToCoarsest(c0, c2, s2);
+  if (r == 0) r = BandSpeckles(g_pipe.scratch, c0, c2, s2);
   for (RastImage* v : {s2, c2, a1, s0, c0}) RastFree(&v);
   g_pipe.out0 += n0;
   g_pipe.out1 += n1;
@@ -178,6 +202,8 @@ int PagePyramidAlloc(const PrepPageImage& page) {
 int PagePyramidBuild(const PrepPageImage& page) {
   g_pipe.page = &page;
   g_pipe.pair = PairOf(ResolutionState());
+  if (SpeckleFilterStart(ResolutionState().xClass, ResolutionState().yClass, PagePrepAltPasses()) != 0)
+    return kPrepNoMemory;
   int32_t mapXShift = 0;
   ResolutionReduction(&mapXShift, &g_pipe.mapYShift);
   if (int r = PagePyramidAlloc(page); r != kPrepOk) return r;
@@ -187,12 +213,6 @@ int PagePyramidBuild(const PrepPageImage& page) {
 
 void Observe(int stage) {
   if (g_pipe.observer) g_pipe.observer(stage, g_pipe.observerArgument);
-}
-
-bool IsInvertedRegion(int h) { return RegionPropGet(h, kRpInversion) == 1; }
-bool IsDetectInvertedZone(int h) {
-  return RegionPropGet(h, kRpKind) == kRegionKindUserZone &&
-         RegionPropGet(h, kRpInversion) == kDetectInverted;
 }
 
 // Region 2501 of the rule junctions: deleted, and made again only where a
@@ -223,6 +243,43 @@ int MaskRegionsMake() {
   const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
   RastFree(&auxOut);
   return r;
+}
+
+// The page inverted inside the zones read inverted, at twice the label
+// map's resolution; those zones then read as normal print.
+int InvertedZonesToNormal(const PrepPageImage& page) {
+  int32_t xs = 0, ys = 0;
+  ResolutionReduction(&xs, &ys);
+  const int32_t width = ((page.bytesPerRow * 8) >> xs) * 2, height = (((page.rows + 31) / 32 * 32) >> ys) * 2;
+  return ZonesInvertMarked(page, width, height, xs - 1, ys - 1);
+}
+
+// The regions' image statistics on the statistics bitmap made from the
+// finest level (its x shift the map's plus 1, its y shift the map's less 1).
+int RegionStatsMeasure(const PrepPageImage& page) {
+  RastImage* stats = RegionStatsBitmap(W(kWorkCopyL0));
+  if (!stats) return kPrepNoMemory;
+  const int r = RegionImageStatsBuild(page, stats, -1, 1);
+  RastFree(&stats);
+  return r;
+}
+
+// The page class's step: with kPrepClassTopBand or kPrepClassQuality, a
+// page of class 1, or below 230 dpi for the quality, reads in print-quality
+// mode 3.
+void PageClassStep(const PrepPageImage& page, uint32_t flags, int pictures) {
+  constexpr int32_t kQualityRagged = 3, kLowDpi = 230;
+  const RastImage* mask = pictures ? W(kMaskPicture) : nullptr;
+  const bool low = page.xResolution < kLowDpi || page.yResolution < kLowDpi;
+  if (flags & kPrepTopBandClass3) return;
+  if (flags & kPrepClassTopBand) {
+    if (!low && SettingGet(kSettingImageMode) != kQualityRagged &&
+        PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)
+      SettingSet(kSettingImageMode, kQualityRagged);
+  } else if ((flags & kPrepClassQuality) && SettingGet(kSettingImageMode) != kQualityRagged &&
+             (low || PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)) {
+    SettingSet(kSettingImageMode, kQualityRagged);
+  }
 }
 
 int PipelineEnd(int result) {
@@ -273,10 +330,12 @@ int PageBandLoop(int32_t pageRows, int32_t s, PageBandFn band, void* argument) {
 
 int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   LifetimeScope call(kLifeCall);
-  const int inv1 = RegionsCountIf(IsInvertedRegion), inv2 = RegionsCountIf(IsDetectInvertedZone);
+  const int inv1 = RegionsCountIf(RegionIsInverted), inv2 = RegionsCountIf(RegionIsDetectInverted);
   const bool reverseVideoOnly = flags == kPrepReverseVideo && mode == kPrepModeFull;
   if (reverseVideoOnly && inv1 == 0 && inv2 == 0) return kPrepOk;
   if (ResolutionNormalize(page.xResolution, page.yResolution) != 0) return kPrepUnsupported;
+  if ((flags & kPrepZoning) && RegionKindCount(kRegionKindUserZone) > 0 && InvertedZonesToNormal(page) != 0)
+    return kPrepNoMemory;
   int result = PagePyramidBuild(page);
   PipelineCheckpoint();
   if (result != kPrepOk) return PipelineEnd(result);
@@ -316,8 +375,18 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
-  if (result == kPrepOk && (flags & kPrepZoning)) result = AutoZoneRun(false, true, false, false);
+  // The top-band search is not built: the page class decides the print
+  // quality alone.
+  PageClassStep(page, flags, pictures);
+  if (result == kPrepOk)
+    result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
+  if (result == kPrepOk && (flags & kPrepZoning)) {
+    result = AutoZoneRun(false, true, false, false);
+    if (result == kPrepOk) PageFlagsInit();
+  }
   PagePrepDoneSet();
+  StrokeClassSet();
+  if (result == kPrepOk && (flags & (kPrepZoning | kPrepRegionStats))) result = RegionStatsMeasure(page);
   return PipelineEnd(result);
 }
 

@@ -11,6 +11,7 @@
 
 #include "core/progress.h"
 #include "core/state_vars.h"
+#include "pageprep/ink_count.h"
 #include "pageprep/prep_flags.h"
 #include "raster/rast_image.h"
 #include "raster/rast_stats.h"
@@ -108,9 +109,7 @@ int PageRotate180(const PrepPageImage& page) {
 }
 
 int PageDarkTest(const PrepPageImage& page, bool* dark) {
-  uint64_t black = 0;
-  const size_t bytes = Bytes(page.bytesPerRow, page.rows);
-  for (size_t i = 0; i < bytes; ++i) black += static_cast<uint64_t>(std::popcount(page.bits[i]));
+  const uint64_t black = InkCount(page.bits, Bytes(page.bytesPerRow, page.rows));
   *dark = 2 * black > static_cast<uint64_t>(page.width) * static_cast<uint64_t>(page.rows);
   StateVarSet(kStateDarkPage, *dark ? 1 : 0);
   return kPrepOk;

@@ -12,8 +12,6 @@ namespace tvk {
 int PageAuxRecordClear() { return 0; }
 void PageAuxRecordFree() {}
 void PageSplitReset() {}
-void StripBufferAlloc(int) {}
-void RegionImageStatsRefresh() {}
 int RuleLineTest(Fragment*, int, Fragment**) { return 0; }
 
 void* CurrentPoolAllocCb(IpsContext*, size_t bytes, int) { return PPAlloc(bytes); }

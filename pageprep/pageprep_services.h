@@ -44,6 +44,8 @@ void PoolFreeIfSet(void* block);
 // Engine start: the destructor of the regions' run-list slot; the page's
 // auxiliary record (nothing to make yet).
 int RegionRunsSlotInit();
+// Engine start: the destructor of the regions' image statistics slot.
+int RegionImageStatsSlotInit();
 int PageAuxRecordClear();
 // Releases of page preparation's data, at page end and engine stop: the
 // auxiliary record, the ruling segments and boxes, everything it holds,
@@ -63,7 +65,7 @@ void PageWorkMasksFree();
 // (Re)creates the zone label map of the declared page; 0, or -2 when memory
 // fails.
 int ZoneMapCreate();
-// Strip buffers for pages of n pixels on their longer side (nothing yet).
+// The strip reader's run buffer for pages of n pixels on their longer side.
 void StripBufferAlloc(int n);
 // The image set-up on the page with a flags word (prep_flags.h); 0 or an
 // engine code. A turn updates the page's geometry and resolutions in place
@@ -113,8 +115,8 @@ RunList* RegionRunList(int handle, bool* owned, int* shift);
 // The label-map extent of the regions' run lists: width in the low 16
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();
-// The region registry's hook after a region changed: refreshes the page's
-// image statistics of the regions (nothing yet).
+// The region registry's hook after the regions turned: recomputes the
+// texture words of every ordered region that has image statistics.
 void RegionImageStatsRefresh();
 // The page total of the regions' line estimates; -1 until measured.
 int RegionImageStatsTotal();

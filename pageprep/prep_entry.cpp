@@ -15,13 +15,17 @@
 #include "core/state_vars.h"
 #include "pageprep/broken_print.h"
 #include "pageprep/inverted_mask.h"
+#include "pageprep/page_class.h"
 #include "pageprep/page_pipeline.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_image_stats.h"
+#include "pageprep/region_passes.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/strip_reader.h"
+#include "pageprep/turn_direction.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/strel.h"
 #include "tvk/defines.h"
@@ -100,12 +104,14 @@ void ImageSetupPreFlags(uint32_t flags) {
 }
 
 // The page was turned: the page frame follows and the masks of the old
-// frame go; a quarter turn also rebuilds the label map unless zoning does.
+// frame go; a half turn turns the regions and ruling boxes with the page,
+// a quarter turn rebuilds the label map unless zoning does.
 int PageTurnedRebuild(uint32_t turn, uint32_t flags) {
   PageFrameSet(g_prep.page.width, g_prep.page.rows);
   InvertedMaskFree();
   PageMasksFree();
-  if (turn == kPrepTurnHalf || (flags & kPrepZoning)) return kOk;
+  if (turn == kPrepTurnHalf) return PageTurned180Update(g_prep.page);
+  if (flags & kPrepZoning) return kOk;
   PagePrepFreeAll();
   return PagePrepResultMap(ZoneMapCreate());
 }
@@ -164,11 +170,11 @@ int ImageSetupPassStep(uint32_t flags) {
   return PagePipelineDispatch(g_prep.page, flags);
 }
 
-// The page was found turned: a quarter turn, skew measured again on the
-// turned page, the passes again.
+// The page was found turned: a quarter turn the way its lines' ascenders
+// point, skew measured again on the turned page, the passes again.
 int ImageSetupRetryRotated(uint32_t& flags) {
   flags &= kPrepRetryTurnKeep;
-  if (int r = PageTurn(kPrepTurnQuarterA); r != kOk) return r;
+  if (int r = PageTurn(QuarterTurnToUpright(g_prep.page)); r != kOk) return r;
   PageUprightSet();
   SkewStateReset();
   if (SkewCorrect(flags) < 0) return kErrPageInParts;
@@ -239,10 +245,12 @@ void PagePrepPageStart(const PrepPageImage& page) {
   RegionRunsValidMark();
   PagePrepStateInit();
   PageRotationReset();
+  PageClassReset();
   RegionImageStatsTotalReset();
 }
 
 void PagePrepPageEnd() {
+  StripBufferFree();
   StrelFreeCodeAll();
   PPResetLifetime(kLifeAcq);
 }
@@ -283,6 +291,7 @@ int ImageSetupRun(PrepPageImage& page, uint32_t flags) {
   RegionPropSet(kRegionPage, kRpInversion, 0);
   if (flags & kPrepRepair) g_prep.brokenPrint = true;
   if (flags & (kPrepRepair | kPrepTopBandClass3)) SettingSet(kSettingImageMode, kPrintQualityBroken);
+  if (PageClassDone() && !PageClassNonZero()) flags &= ~kPrepClassTopBand;
   int result = kOk;
   if (flags & kPrepZoning) {
     PagePrepFreeAll();

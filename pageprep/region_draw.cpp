@@ -23,15 +23,21 @@ void EveryRegion(Visit visit) {
 
 }  // namespace
 
-int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShift) {
+int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShift, int32_t xOrigin,
+                    int32_t yOrigin) {
   const auto* runs =
       RegionRunsValid() ? static_cast<const RunList*>(RegionPropGetPtr(handle, kRpRuns)) : nullptr;
-  if (runs) return RastDrawRuns(runs, bitmap, 0, 0, -xShift, RegionRunsShift() - yShift);
-  RectList* rects = RegionRectList(handle, true);
-  if (!rects) return -1;
-  RastDrawBoxes(rects, bitmap, 0, 0, -xShift, -yShift);
-  RectListDestroy(rects);
-  return 0;
+  if (runs) return RastDrawRuns(runs, bitmap, xOrigin, yOrigin, -xShift, RegionRunsShift() - yShift);
+  if (RectList* rects = RegionRectList(handle, true)) {
+    RastDrawBoxes(rects, bitmap, xOrigin, yOrigin, -xShift, -yShift);
+    RectListDestroy(rects);
+    return 0;
+  }
+  PointList outline{};
+  if (RegionPropGet(handle, kRpShapeKind) != kRegionShapeOutline ||
+      RegionPropsGet(handle, 0, nullptr, &outline) <= 0 || outline.count < 3)
+    return -1;
+  return RastFillPolygon(&outline, bitmap, xShift, yShift, xOrigin, yOrigin) == 0 ? 0 : -1;
 }
 
 int RegionsDrawIf(RastImage* bitmap, int32_t xShift, int32_t yShift, RegionPredicate predicate) {
@@ -45,6 +51,12 @@ int RegionsCountIf(RegionPredicate predicate) {
   int n = 0;
   EveryRegion([&](int r) { n += predicate(r) ? 1 : 0; });
   return n;
+}
+
+bool RegionIsInverted(int handle) { return RegionPropGet(handle, kRpInversion) == 1; }
+
+bool RegionIsDetectInverted(int handle) {
+  return RegionPropGet(handle, kRpKind) == kRegionKindUserZone && RegionPropGet(handle, kRpInversion) == 2;
 }
 
 }  // namespace tvk

@@ -8,21 +8,35 @@
 #include "core/regions.h"
 #include "core/run_list.h"
 #include "core/state_vars.h"
+#include "pageprep/auto_zone_build.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/region_covers.h"
+#include "pageprep/zone_label_map.h"
+#include "pageprep/zone_mask_regions.h"
+#include "pageprep/zone_outline_trace.h"
+#include "raster/shape_draw.h"
+#include "tvk/defines.h"
 
 namespace tvk {
 namespace {
 
-constexpr int32_t kTypeOverlay = 20;
-constexpr int kRunListMapShift = 0;
-constexpr int32_t kLastCoordinate =
-    32767;  // rectangles hold 16-bit values  // map-level run lists are not built: page pixels
+constexpr int32_t kLastCoordinate = 32767;  // rectangles hold 16-bit values
 
 bool g_runsValid = false;
 int32_t g_pageWidth = 0, g_pageRows = 0;
 
 bool OutlineOf(int handle, PointList* outline) {
   return RegionPropsGet(handle, 0, nullptr, outline) > 0 && outline->points && outline->count > 0;
+}
+
+// A rectangle-list region's rectangles painted into the label map.
+bool RectsPaint(ZoneLabelMap* map, const RectList* rects, uint16_t label) {
+  RastImage* b = RastCreate(map->width, map->height, RastMargins{32, 32, 32, 32});
+  if (!b) return false;
+  RastDrawBoxes(rects, b, 0, 0, -map->xShift, -map->yShift);
+  ZoneMapPaintRuns(b, map, label);
+  RastFree(&b);
+  return true;
 }
 
 }  // namespace
@@ -76,23 +90,8 @@ RectList* RegionVisibleRects(int handle, bool copy) {
   const int self = RegionIndexChecked(handle);
   PointList own;
   if (!OutlineOf(self, &own)) return list;
-  const int32_t order = RegionPropGet(self, kRpOrder);
-  RegionIterState saved;
-  RegionIterSave(&saved);
-  RegionIterReset(kRegionOrderedB);
-  for (int g = RegionIterNext(kRegionOrderedB); g > 0; g = RegionIterNext(kRegionOrderedB)) {
-    if (g == self) continue;
-    const int32_t type = RegionPropGet(g, kRpType);
-    PointList other;
-    if (type == kRegionTypeProtected || !OutlineOf(g, &other) || !RectsOverlap(other.box, own.box)) continue;
-    const bool above = RegionPropGet(g, kRpBelowFlag) == 0 && RegionPropGet(g, kRpOrder) > order;
-    if (!above && type != kTypeOverlay) continue;
-    if (RectList* cover = RegionRectList(g, true)) {
-      RectListSubtract(list, cover);
-      RectListDestroy(cover);
-    }
-  }
-  RegionIterRestore(&saved);
+  for (const RegionCover* cover : RegionCoversOver(self, RegionPropGet(self, kRpOrder), own.box, *list))
+    RectListSubtract(list, &cover->rects);
   return list;
 }
 
@@ -101,7 +100,7 @@ RunList* RegionRunList(int handle, bool* owned, int* shift) {
   *shift = 0;
   if (RegionPropGet(handle, kRpType) == kRegionTypeProtected) return nullptr;
   if (auto* runs = static_cast<RunList*>(RegionPropGetPtr(handle, kRpRuns))) {
-    *shift = kRunListMapShift;
+    *shift = RegionRunsShift();
     return runs;
   }
   RectList* rects = RegionVisibleRects(handle, true);
@@ -130,10 +129,37 @@ int ZoneMapPaintRegions() {
   if (g_runsValid) return 0;
   // Rectangle shape mode (the module's): readers build run lists from the
   // rectangles, so only the regions' own lists are dropped; the page masks
-  // keep theirs. Outline mode paints through the label map, not built yet.
-  for (int r = RegionIterNext(kRegionAll); r > 0; r = RegionIterNext(kRegionAll))
-    if (RegionPropGet(r, kRpKind) != kRegionKindPageMask && RegionPropGetPtr(r, kRpRuns))
-      RegionPropSetPtr(r, kRpRuns, nullptr);
+  // keep theirs.
+  if (StateVarGet(kStateShapeKind) == kRegionShapeRectangles) {
+    for (int r = RegionIterNext(kRegionAll); r > 0; r = RegionIterNext(kRegionAll))
+      if (RegionPropGet(r, kRpKind) != kRegionKindPageMask && RegionPropGetPtr(r, kRpRuns))
+        RegionPropSetPtr(r, kRpRuns, nullptr);
+    return 0;
+  }
+  // Outline mode: every region is painted into the label map in the order
+  // of its key, a later one over an earlier, and the labels become the
+  // regions' run lists.
+  ZoneLabelMap* map = ZoneMapGet();
+  if (!map || ZoneLabelMapReset(map, 0) != 0) return kErrPageInParts;
+  for (int h : RegionHandlesOf(kRegionOrderedB)) {
+    const int32_t kind = RegionPropGet(h, kRpKind);
+    PointList outline;
+    if ((kind == kRegionKindUserZone && RegionPropGet(h, kRpType) == kRegionTypeProtected) ||
+        kind == kRegionKindPageMask || !OutlineOf(h, &outline))
+      continue;
+    const auto label = static_cast<uint16_t>(kind == kRegionKindHeaderFooter ? 0 : h);
+    if (RectList* rects = RegionRectList(h, true)) {
+      const bool painted = RectsPaint(map, rects, label);
+      RectListDestroy(rects);
+      if (!painted) return kErrOutlinePaint;
+    } else if (ZoneMapPaintOutline(map, outline, label, kind, true) != 0) {
+      return kErrOutlinePaint;
+    }
+    ++map->zoneCount;
+    map->highestLabel = std::max<int16_t>(map->highestLabel, static_cast<int16_t>(h));
+  }
+  if (ZoneMapPaintMasks(map) != 0 || ZoneMapToRegionRuns(map) != 0) return kErrPageInParts;
+  RegionRunsValidMark();
   return 0;
 }
 

@@ -131,6 +131,7 @@ int ZoneMapCreate() {
   const int32_t width = (page.bytesPerRow * 8) >> xs;
   const int32_t height = ((page.rows + 31) / 32 * 32) >> ys;
   g_map = ZoneLabelMapCreate(width, height, xs, ys, kZoneMapLabels, kZoneMapSecondRecords);
+  g_runsYShift = ys;
   return g_map ? kPrepOk : kPrepNoMemory;
 }
 
@@ -202,7 +203,9 @@ int ZoneMapToRegionRuns(ZoneLabelMap* map) {
   for (size_t k = 1; k < lists.size(); ++k) {
     RunList* list = lists[k];
     if (!list) continue;
-    if (RegionPropSetPtr(static_cast<int>(k), kRpRuns, list) <= 0) RunListSlotFree(list);
+    // A list no region took is freed here; one stored belongs to its region.
+    RegionPropSetPtr(static_cast<int>(k), kRpRuns, list);
+    if (RegionPropGetPtr(static_cast<int>(k), kRpRuns) != list) RunListSlotFree(list);
   }
   ZoneLabelMapFreeImage(map);
   return result;

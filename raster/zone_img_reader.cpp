@@ -49,6 +49,10 @@ bool ZoneImgReaderStripReserve(ZoneImgReader* reader, int64_t bytes) {
 }
 
 void ZoneImgReaderFill(ZoneImgReader* reader) {
+  if (reader->fill) {
+    reader->fill(reader, reader->fillContext);
+    return;
+  }
   const int64_t rowBytes = reader->srcRowBytes;
   if (reader->stripStart != nullptr)
     std::memset(reader->stripStart, 0, static_cast<size_t>(reader->stripSize));

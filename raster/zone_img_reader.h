@@ -1,8 +1,8 @@
 // The zone-image reader: delivers the rows of a page image in strips to the
 // bilevel image output coders (raster/img_encode.h), which keep their
-// encoding state in it. This is the minimal form, kept beside the coders
-// until page preparation delivers zone rows: its source is an in-memory row
-// buffer of 1, 2, 4 or 8 bits per pixel, and its zone is the whole image.
+// encoding state in it. Its source is an in-memory row buffer of 1, 2, 4 or
+// 8 bits per pixel, the whole image, unless a fill is installed: page
+// preparation installs one that delivers a region's rows of the page.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +50,10 @@ struct ZoneImgReader {
   uint8_t* readPos;
   int32_t fillRow, fillRows;
   int32_t stripFirstRow;  // source row of stripStart
+  // A fill from elsewhere than the source rows (a region's rows of the
+  // page image); null: ZoneImgReaderFill copies the source rows.
+  void (*fill)(ZoneImgReader* reader, void* context);
+  void* fillContext;
 
   // Encoding state, set by CmprsSetup and CmprsWriteImage.
   uint8_t configured;

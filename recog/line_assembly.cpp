@@ -13,7 +13,6 @@
 #include "recog/spacing_stats.h"
 #include "recog/text_lines.h"
 #include "recog/words.h"
-#include "recog/zone_pending.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
 
@@ -206,15 +205,7 @@ void SetAsideAdd(Fragment* chain) { g_setAside = FragListMerge(g_setAside, chain
 
 bool SetAsideWaiting() { return g_setAside != nullptr; }
 
-bool SetAsideZoneAbove(int zone, int row) {
-  for (const Fragment* f = g_setAside; f; f = f->next)
-    if (f->zoneId == zone && f->box.top < row) return true;
-  return false;
-}
-
-void SetAsideNoteTops(ZonePendingTops* tops) {
-  for (const Fragment* f = g_setAside; f; f = f->next) tops->Note(f->zoneId, f->box.top);
-}
+const Fragment* SetAsideFirst() { return g_setAside; }
 
 bool SetAsideDrain() {
   if (!g_setAside) return false;

@@ -15,7 +15,6 @@ namespace tvk {
 struct Estimate;
 struct TextLine;
 struct WordChunk;
-class ZonePendingTops;
 
 // Places a finished word: 1 when placed, 0 when it vanished (freed).
 int LineAddWord(WordChunk* word);
@@ -44,11 +43,8 @@ TextLine* WordDiscard(WordChunk* word);
 // read as text again.
 void SetAsideAdd(Fragment* chain);
 bool SetAsideWaiting();
-// True when a waiting fragment of the zone starts above the row: its text
-// is still to come.
-bool SetAsideZoneAbove(int zone, int row);
-// Notes the zone and top of every set-aside fragment.
-void SetAsideNoteTops(ZonePendingTops* tops);
+// The first set-aside fragment (the others follow through next), null when none.
+const Fragment* SetAsideFirst();
 // Turns the waiting fragments into a last raw line of the word source:
 // true when there were any.
 bool SetAsideDrain();

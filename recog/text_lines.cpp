@@ -189,8 +189,8 @@ void ZoneLineUnlink(int zone, TextLine* line) {
 }
 
 bool ZoneHasPending(int zone, int row) {
-  return WordZonePending(static_cast<uint16_t>(zone), row) || WordBufferZoneAbove(zone, row) ||
-         SetAsideZoneAbove(zone, row);
+  ZonePendingTops tops;
+  return ZonePendingIn(tops, zone, row);
 }
 
 bool ZoneLineReady(int zone) {
@@ -229,10 +229,9 @@ namespace {
 // in list order: while an earlier zone still has lines or words to come (its
 // words may wait in the pipeline for a later pass), a later zone's ready
 // line waits for it.
-// What the zones have coming is gathered once for the walk.
+// What the zones have coming is read once for the walk, as far as it asks.
 int ZoneReadyInTurn() {
   ZonePendingTops tops;
-  ZonePendingTopsGather(&tops);
   bool blocked = false;
   return ForEachZone([&](int zone) {
     if (blocked) return false;

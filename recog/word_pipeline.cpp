@@ -23,7 +23,6 @@
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/words.h"
-#include "recog/zone_pending.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
@@ -329,15 +328,8 @@ void WordBufferRemove(WordChunk* word) {
   if (g.traced == word) g.traced = nullptr;
 }
 
-bool WordBufferZoneAbove(int zone, int row) {
-  for (const WordChunk* w = BufferHead(); w; w = BufferNext(w))
-    if (w->zoneId == zone && w->box.top < row) return true;
-  return false;
-}
-
-void WordBufferNoteTops(ZonePendingTops* tops) {
-  for (const WordChunk* w = BufferHead(); w; w = BufferNext(w)) tops->Note(w->zoneId, w->box.top);
-}
+const WordChunk* WordBufferFirst() { return BufferHead(); }
+const WordChunk* WordBufferAfter(const WordChunk* w) { return BufferNext(w); }
 
 int WordPipeRun(WordChunk** slot, int mode) {
   WordChunk* w = *slot;
@@ -393,6 +385,8 @@ namespace {
 // row spans are short and words are buffered.
 bool BufferPass(WordChunk** out, int* waiting) {
   if (g.sticky == kLineSourceRetry && BufferHead()) return false;
+  const int32_t forcedOut =
+      SettingGet(kSettingForceOutSerial);  // read once: a pass walks every buffered word
   for (WordChunk* w = BufferHead(); w;) {
     WordChunk* next = BufferNext(w);
     if (g.rerun) {
@@ -403,7 +397,7 @@ bool BufferPass(WordChunk** out, int* waiting) {
       w->pipelineFlags = kRerunFlags;
     }
     SelectLanguage(w);
-    if (w->serial <= SettingGet(kSettingForceOutSerial)) {
+    if (w->serial <= forcedOut) {
       *out = WordBufferForceOut();
       return *out != nullptr;
     }

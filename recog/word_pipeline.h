@@ -10,7 +10,6 @@
 namespace tvk {
 
 struct WordChunk;
-class ZonePendingTops;
 
 // Word states of the stream.
 enum WordStreamState : uint8_t {
@@ -41,9 +40,8 @@ void WordPipeRequestRerun(WordChunk* word);
 // Inserts the word into the look-ahead buffer after `after` (head for null).
 void WordBufferInsert(WordChunk* after, WordChunk* word);
 void WordBufferRemove(WordChunk* word);
-// True when a buffered word of the zone starts above the row.
-bool WordBufferZoneAbove(int zone, int row);
-// Notes the zone and top of every buffered word.
-void WordBufferNoteTops(ZonePendingTops* tops);
+// The buffered words in order: the first (null when none) and the one after w.
+const WordChunk* WordBufferFirst();
+const WordChunk* WordBufferAfter(const WordChunk* w);
 
 }  // namespace tvk

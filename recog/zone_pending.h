@@ -1,31 +1,39 @@
 // The highest top of what each zone still has waiting in the look-ahead
-// buffer and among the set-aside fragments, gathered in one pass so that a
-// walk over the zones asks each zone in constant time instead of searching
-// the buffer once per zone.
+// buffer and among the set-aside fragments, for one walk over the zones.
+// The two lists are read only as far as the questions need: a table by zone
+// id holds the smallest top of each zone read so far, and a question the
+// table cannot answer reads on until a waiting item of the zone above the
+// row turns up or the lists end. A walk asks each zone in constant time
+// instead of searching the buffer once per zone, and a zone blocked by the
+// buffer's first words costs no pass over the thousands waiting behind them.
+// The buffer and the list must not change while the snapshot is in use.
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 namespace tvk {
 
+struct Fragment;
+struct WordChunk;
+
 class ZonePendingTops {
  public:
-  // Notes a top of the zone; Seal keeps the smallest.
-  void Note(int zone, int top) { notes_.emplace_back(zone, top); }
-  // Orders the notes for lookup; call once after the last Note.
-  void Seal();
-  // True when something of the zone starts above the row.
-  bool Above(int zone, int row) const;
+  ZonePendingTops();
+  // True when something of the zone waiting starts above the row.
+  bool Above(int zone, int row);
 
  private:
-  std::vector<std::pair<int, int>> notes_;  // (zone, smallest top) after Seal
+  // The next waiting item's zone and top, false after the last.
+  bool ReadNext(int* zone, int* top);
+  void Note(int zone, int top);
+
+  const WordChunk* word_;      // next buffered word to read
+  const Fragment* fragment_;   // next set-aside fragment to read
+  std::vector<int32_t> tops_;  // by zone id, the smallest top read
 };
 
-// Notes the buffered words and set-aside fragments.
-void ZonePendingTopsGather(ZonePendingTops* tops);
-// ZoneHasPending against a gathered snapshot.
-bool ZonePendingIn(const ZonePendingTops& tops, int zone, int row);
+// ZoneHasPending against the snapshot.
+bool ZonePendingIn(ZonePendingTops& tops, int zone, int row);
 
 }  // namespace tvk

@@ -17,11 +17,14 @@
 #include "core/steps/page_steps.h"
 #include "core/steps/run_steps.h"
 #include "doc/doc_services.h"
+#include "doc/zone_access_document.h"
 #include "lang/lang_services.h"
 #include "layout/layout_hooks.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/zone_geometry_ops.h"
 #include "pageprep/zone_label_map.h"
+#include "pageprep/zone_text_measure.h"
 #include "raster/ccr.h"
 #include "recog/recog_services.h"
 #include "tvk/defines.h"
@@ -65,8 +68,18 @@ void LowerLayerHooksInstall() {
                          ZoneMapShiftYAt});
   BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
+  layout.zonesMergePair = [](int b, int a) { return ZonesMergePair(b, a) > 0 ? 0 : -1; };
+  layout.zonesMergeList = [](const int32_t* ids, int n) {
+    return ZonesMergeList(ids, n, true, true) > 0 ? 0 : -1;
+  };
+  layout.reshapeToBox = [](int region, const RectI16& box) { return ZoneReshapeToBox(region, box); };
   layout.recognizeRegion = RecognizeRegion;
   layout.pageGeometry = DeclaredPageForLayout;
+  layout.imageStats = ZoneRegionTextStats;
+  layout.fillDocumentZones = [](ZoneAccessTable* table) {
+    ZoneAccessFillDocZones(table);
+    ZoneAccessFillDocTables(table);
+  };
   LayoutHooksSet(layout);
 }
 
@@ -126,6 +139,7 @@ EngineCode EngineInit(int count, const PropRecord* records) {
     if (result == 0) result = step();
   CpuOptionSet(InitParamGet(kInitCpuOption));
   if (result == 0) result = RegionRunsSlotInit();
+  if (result == 0) result = RegionImageStatsSlotInit();
   if (result != 0) {
     if (g_started) ReleaseEverything();
     ArenaRelease();

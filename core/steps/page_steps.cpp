@@ -358,7 +358,10 @@ EngineCode PagePreprocess(int32_t mode) {
   if (int e = ApiGuard(kGuardPreprocess); e != kOk) return ToEngineCode(e);
   if (g_page.depth > 0 && (StateWord() & kStImageAcquired))
     if (int r = PreprocessRun(PrepImageOfPage()); r != 0) return ToEngineCode(r);
-  if (g_page.depth == 1 && (StateWord() & kStImageAcquired)) PageStrokeClassMeasure();
+  // The pipeline counts the page's strokes; a page it did not reach is
+  // counted here.
+  if (g_page.depth == 1 && (StateWord() & kStImageAcquired) && StateVarGet(kStateStrokeClass) == 0)
+    PageStrokeClassMeasure();
   return PagePreprocessRun(mode);
 }
 

@@ -4,12 +4,15 @@
 // rectangle-mode region preparation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <vector>
 
 #include "core/lifetime_pools.h"
 #include "core/regions.h"
 #include "core/strip_iter.h"
 #include "pageprep/pageprep_services.h"
+#include "tests/blocks/pairwise_visible_rects.h"
 #include "tools/blocks/block_run.h"
 
 namespace tvk {
@@ -60,6 +63,68 @@ TEST_F(RegionShapes, VisibleRectanglesLoseWhatARegionAboveCovers) {
   RectList* top = RegionVisibleRects(above, true);
   EXPECT_EQ(RectListArea(top), 100 * 100) << "nothing lies over the upper region";
   RectListDestroy(top);
+}
+
+// A region of several rectangles (two corner points each).
+int AddRects(const std::vector<RectI16>& rects, int32_t order, int32_t type, int32_t below) {
+  std::vector<PointI16> corners;
+  RectI16 box = rects.front();
+  for (const RectI16& r : rects) {
+    corners.push_back({r.left, r.top}), corners.push_back({r.right, r.bottom});
+    box = {std::min(box.left, r.left), std::min(box.top, r.top), std::max(box.right, r.right),
+           std::max(box.bottom, r.bottom)};
+  }
+  PointList outline{static_cast<int32_t>(corners.size()), box, corners.data()};
+  const PropRecord requests[5] = {{kRpKind, kRegionKindUserZone, 0, nullptr},
+                                  {kRpOrder, order, 0, nullptr},
+                                  {kRpShapeKind, kRects, 0, nullptr},
+                                  {kRpType, type, 0, nullptr},
+                                  {kRpBelowFlag, below, 0, nullptr}};
+  return RegionPropsSet(kRegionNew, 5, requests, &outline);
+}
+
+void ExpectSameRects(RectList* got, RectList* want, int region) {
+  ASSERT_EQ(got == nullptr, want == nullptr) << region;
+  if (!got) return;
+  ASSERT_EQ(got->count, want->count) << region;
+  for (int32_t i = 0; i < got->count; ++i) {
+    const RectI16 &a = got->rects[i], &b = want->rects[i];
+    EXPECT_TRUE(a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom)
+        << region << " rectangle " << i;
+  }
+  RectListDestroy(got);
+  RectListDestroy(want);
+}
+
+// Random overlapping regions (a few of several rectangles, overlays,
+// protected ones, ones marked below, equal orders), then a change of order
+// and type and a deletion: every region's visible rectangles are those of
+// the pairwise test, rectangle for rectangle.
+TEST_F(RegionShapes, VisibleRectanglesMatchThePairwiseTest) {
+  std::mt19937 rng(7);
+  auto rect = [&] {
+    const int l = int(rng() % 900), t = int(rng() % 900);
+    return RectI16{int16_t(l), int16_t(t), int16_t(l + 5 + int(rng() % 150)),
+                   int16_t(t + 5 + int(rng() % 150))};
+  };
+  std::vector<int> regions;
+  for (int i = 0; i < 300; ++i) {
+    std::vector<RectI16> rects{rect()};
+    if (i % 7 == 0) rects.push_back(rect());
+    const int32_t type = i % 23 == 0 ? 20 : i % 29 == 0 ? kRegionTypeProtected : 0;
+    const int region = AddRects(rects, int32_t(rng() % 100), type, i % 11 == 0 ? 1 : 0);
+    ASSERT_GT(region, 0);
+    regions.push_back(region);
+  }
+  auto expectAll = [&] {
+    for (int r : regions) ExpectSameRects(RegionVisibleRects(r, true), PairwiseVisibleRects(r), r);
+  };
+  expectAll();
+  RegionPropSet(regions[3], kRpOrder, 1000);
+  RegionPropSet(regions[5], kRpType, 20);
+  RegionDeleteTree(regions[8]);
+  regions.erase(regions.begin() + 8);
+  expectAll();
 }
 
 TEST_F(RegionShapes, RunListsAreBuiltOwnedAndClippedToThePage) {

@@ -78,10 +78,13 @@ TEST_F(Zoning, APageWithoutZonesReadsAsWithItsPartsZoned) {
   const std::vector<std::string> truth = Lines(ReadFile(dir.Path("truth.txt")));
   const std::vector<std::string> read = Lines(whole.out);
   EXPECT_EQ(read, Lines(zoned.out));
-  // Header, page number, then the first column's lines: none runs across the gutter.
+  // The columns' lines (none runs across the gutter), then the running
+  // header and the page numbers, read after the body.
   ASSERT_GE(read.size(), 4u);
-  EXPECT_EQ(read[0], "Harbour Notes");
-  EXPECT_EQ(read[1], "4");
+  ASSERT_GE(truth.size(), 4u);
+  EXPECT_EQ(read[0], truth[0]);
+  EXPECT_EQ(std::vector<std::string>(read.end() - 3, read.end()),
+            (std::vector<std::string>{"Harbour Notes", "4", "4"}));
   EXPECT_EQ(read.size(), truth.size());
   // Read as one zone, a line runs on into the next column's line beside it.
   EXPECT_LT(Lines(plain.out).size(), read.size());

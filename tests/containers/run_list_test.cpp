@@ -176,6 +176,39 @@ TEST_F(RunListTest, RectanglesRoundTripThroughRuns) {
   }
 }
 
+// Whether a box fits inside the pixels, held against trying every corner;
+// one-pixel frames, as nested zones leave, hold no box wider than a pixel.
+TEST_F(RunListTest, HoldsABoxWhereEveryPixelOfItIsInTheList) {
+  auto naive = [](const ref::PixelSet& pixels, int w, int h) {
+    for (const auto& [x0, y0] : pixels) {
+      bool all = true;
+      for (int y = y0; y < y0 + h && all; ++y)
+        for (int x = x0; x < x0 + w && all; ++x) all = pixels.count({x, y}) > 0;
+      if (all) return true;
+    }
+    return false;
+  };
+  std::mt19937 rng(42);
+  for (int round = 0; round < 300; ++round) {
+    std::vector<RectI16> in = RandomRects(rng, 1 + int(rng() % 8));
+    if (round % 3 == 0) {  // frames one to three pixels thick
+      const int16_t t = int16_t(round % 9 / 3);
+      in = {{0, 0, 30, t}, {0, 20, 30, int16_t(20 + t)}, {0, 0, t, 20}, {30, 0, int16_t(30 + t), 20}};
+    }
+    RectList rects = MakeRects(in);
+    RunList runs{};
+    tvk::RunListFromRects(&runs, &rects);
+    const ref::PixelSet pixels = Pixels(runs);
+    for (int w = 1; w <= 6; ++w)
+      for (int h = 1; h <= 6; ++h)
+        ASSERT_EQ(tvk::RunListHoldsBox(&runs, w, h), naive(pixels, w, h))
+            << "round " << round << ", box " << w << " x " << h;
+  }
+  RunList empty{};
+  EXPECT_FALSE(tvk::RunListHoldsBox(&empty, 1, 1));
+  EXPECT_FALSE(tvk::RunListHoldsBox(nullptr, 1, 1));
+}
+
 TEST_F(RunListTest, FromRectsStartsAtTopmostRectangleWhateverTheOrder) {
   RectList rects = MakeRects({{0, 20, 4, 22}, {10, 5, 12, 6}, {3, 9, 3, 9}});
   RunList runs{};

@@ -65,6 +65,19 @@ class Report(unittest.TestCase):
         self.assertNotIn("tess.", text)
         self.assertIn("no such pages", text)
 
+    def test_layout_table_pools_reading_order_per_kind_beside_the_reference(self):
+        truth = "one two three\nfour five six\nseven eight nine\nten eleven twelve"
+        swapped = "seven eight nine ten eleven twelve one two three four five six"
+        pages = [page("dev-01-f-300-clean-layout-boxed", "dev", 300, "layout clean", truth, truth, swapped),
+                 page("dev-02-f-300-clean-layout-table", "dev", 300, "layout clean", truth, swapped, truth)]
+        text = report.render(pages, ["header"], with_reference=True)
+        # Each swapped page has two of four lines in order; the pool holds 6 of 8.
+        pooled = set_row(text, "dev layout pages").split("|")
+        self.assertEqual([pooled[i] for i in (2, 4, 6, 8)], [" 2 ", " 75.0 ", " 75.0 ", " 75.0 "])
+        self.assertEqual(set_row(text, "kind boxed").split("|")[3:5], [" 100.0 ", " 100.0 "])
+        self.assertEqual(set_row(text, "kind table").split("|")[4], " 50.0 ")
+        self.assertEqual(set_row(text, "kind table").split("|")[7:9], [" 100.0 ", " 100.0 "])
+
 
 if __name__ == "__main__":
     unittest.main()

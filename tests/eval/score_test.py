@@ -4,6 +4,7 @@ import random
 import unittest
 
 import eval_support  # noqa: F401
+from reading_order import lines_out_of_order, longest_increasing
 from score import edit_distance, score_page
 
 
@@ -56,6 +57,38 @@ class PageScore(unittest.TestCase):
     def test_perfect_page(self):
         s = score_page("One line.\nTwo lines.", "One line. Two lines.")
         self.assertEqual([c.accuracy() for c in s.counts()], [100.0] * 4)
+
+
+def reference_longest_increasing(values):
+    """The quadratic table: the longest increasing run ending at each place."""
+    best = []
+    for i, v in enumerate(values):
+        best.append(1 + max((best[j] for j in range(i) if values[j] < v), default=0))
+    return max(best, default=0)
+
+
+class ReadingOrder(unittest.TestCase):
+    def test_longest_increasing_matches_the_quadratic_table(self):
+        rng = random.Random(11)
+        for _ in range(300):
+            values = [rng.randrange(12) for _ in range(rng.randrange(15))]
+            self.assertEqual(longest_increasing(values), reference_longest_increasing(values), values)
+
+    def test_cases(self):
+        truth = "the ferry left at nine\nand came back at noon\nwith the mail\npage 4"
+        cases = [(truth, 0, "the same text"),
+                 ("the ferry left at nine and came\nback at noon with the mail page 4", 0, "lines broken anew"),
+                 ("page 4\nthe ferry left at nine\nand came back at noon\nwith the mail", 1, "a line moved"),
+                 ("with the mail\npage 4\nthe ferry left at nine\nand came back at noon", 2, "halves swapped"),
+                 ("the fery left at nlne\nand came back at noon\nwith the mail\npage 4", 0, "misread words"),
+                 ("the ferry left at nine\nwith the mail\npage 4", 1, "a line lost"),
+                 ("", 4, "nothing read")]
+        for text, out, why in cases:
+            self.assertEqual(lines_out_of_order(truth, text), (out, 4), why)
+
+    def test_repeated_lines_are_placed_after_the_line_before(self):
+        truth = "to be read\nonce more\nto be read"
+        self.assertEqual(lines_out_of_order(truth, truth), (0, 3))
 
 
 if __name__ == "__main__":

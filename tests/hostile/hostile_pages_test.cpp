@@ -3,14 +3,24 @@
 // (alone and above a text page), thousands of zones, nested zones and solid
 // black zones. Every page must finish within the page budgets (2 s of
 // processor time, the engine running on one core, and 64 MB for a 300-dpi
-// letter page; the time limit relaxed and memory unchecked under the
-// sanitizer build, whose allocator holds memory of its own), work must grow
-// no faster than the page, and what text the page holds must still be read.
+// letter page; memory unchecked under the sanitizer build, whose allocator
+// holds memory of its own), work must grow no faster than the page, and what
+// text the page holds must still be read.
+//
+// A loaded machine, or the sanitizer build, reads every page slower: the
+// time limit is the budget or 40 times the sample page's time in the same
+// run (the least of three runs), whichever is more. A quiet machine reads the
+// sample page in about 0.05 s, so the limit is the budget there and grows
+// with the load elsewhere; the costliest page here (specks in lines) takes
+// about 18 times the sample page, and a step quadratic in the page, tens of
+// times over, still fails.
 #include <gtest/gtest.h>
+#include <tiff.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <random>
@@ -23,7 +33,11 @@
 namespace tvkclitest {
 namespace {
 
-const double kSecondsLimit = kSanitized ? 40.0 : 2.0;
+constexpr double kPageSeconds = 2.0, kSamplePagesPerBudget = 40;
+// Beyond the stretch, the sanitizer build slows some steps more than others.
+constexpr double kSanitizerSlack = kSanitized ? 2.0 : 1.0;
+// A run taking longer than this is killed: the engine hangs.
+constexpr double kHangSeconds = kSanitized ? 1200 : 120;
 constexpr long kPeakKbLimit = 64 * 1024;
 constexpr int32_t kLetterWidth = 2550, kLetterHeight = 3300;
 
@@ -86,6 +100,39 @@ Page Diffused(int32_t w, int32_t h) {
   return p;
 }
 
+// Lines of glyph-like specks: filled boxes of 3 to 6 pixels a side in
+// groups of two to eight, a few pixels apart, on lines 32 pixels apart; far
+// more and denser than a page's characters, each still read as one.
+Page SpeckLines(int32_t w, int32_t h, uint32_t seed = 1) {
+  Page p(w, h);
+  std::mt19937 rng(seed);
+  auto between = [&](int lo, int hi) { return lo + int(rng() % uint32_t(hi - lo + 1)); };
+  for (int32_t y = 150; y < h - 200; y += 32)
+    for (int32_t x = 150; x < w - 200; x += 16)
+      for (int k = between(2, 8); k > 0; --k) {
+        const int sw = between(3, 6), sh = between(3, 6), bottom = y + 16 + between(-1, 1);
+        for (int32_t yy = bottom - sh; yy < bottom; ++yy)
+          for (int32_t xx = x; xx < std::min(x + sw, w); ++xx) p.Set(xx, yy);
+        x += sw + between(1, std::max(1, 8 - sw));
+      }
+  return p;
+}
+
+// The page each pixel of which becomes a square of factor pixels a side.
+Page Enlarged(const Page& page, int32_t factor) {
+  Page p(page.width * factor, page.height * factor);
+  p.Fill([&](int32_t x, int32_t y) { return page.Get(x / factor, y / factor); });
+  return p;
+}
+
+// The w x h page tiled with the part of page from (x0, y0).
+Page Tiled(const Page& page, int32_t x0, int32_t y0, int32_t w, int32_t h, int32_t tileWidth,
+           int32_t tileHeight) {
+  Page p(w, h);
+  p.Fill([&](int32_t x, int32_t y) { return page.Get(x0 + x % tileWidth, y0 + y % tileHeight); });
+  return p;
+}
+
 Page ReadPbm(const std::string& path) {
   const std::string bytes = ReadFile(path);
   int32_t w = 0, h = 0, used = 0;
@@ -104,7 +151,8 @@ class HostilePages : public ::testing::Test {
  protected:
   // tarvisk --stats on the page (with the zones, when given; without the
   // image set-up when setup is false).
-  Outcome Read(const Page& page, const std::vector<std::string>& zones = {}, bool setup = true) {
+  Outcome Read(const Page& page, const std::vector<std::string>& zones = {}, bool setup = true,
+               int dpi = 300) {
     const std::string pagePath = dir_.Path("page.pbm"), zonePath = dir_.Path("zones.txt");
     WriteFile(pagePath, page.Pbm());
     std::vector<std::string> argv = {BuildPath("cli/tarvisk"), "--quiet", "--stats", "--data",
@@ -116,17 +164,32 @@ class HostilePages : public ::testing::Test {
       argv.insert(argv.end(), {"--zones", zonePath});
     }
     if (!setup) argv.push_back("--no-setup");
-    argv.push_back(pagePath);
-    Outcome o{RunProgram(argv, {}, "/dev/null", 10 * kSecondsLimit), ""};
+    argv.insert(argv.end(), {"--dpi", std::to_string(dpi), pagePath});
+    Outcome o{RunProgram(argv, {}, "/dev/null", kHangSeconds), ""};
     for (const std::string& line : Lines(o.run.err))
       if (line.rfind("characters ", 0) == 0) o.stats = line;
     return o;
   }
 
+  // The page budget, stretched by this machine's pace on the sample page.
+  double SecondsLimit() {
+    static const double limit = [this] {
+      const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
+      double least = 1e9;
+      for (int round = 0; round < 3; ++round) least = std::min(least, Read(text).run.cpuSeconds);
+      std::printf("sample page %.3f s\n", least);
+      return std::max(kPageSeconds, kSamplePagesPerBudget * least) * kSanitizerSlack;
+    }();
+    return limit;
+  }
+
   void ExpectWithinBudget(const Outcome& o, const std::string& what) {
+    const double limit = SecondsLimit();
+    std::printf("%-36s %6.2f s of %.2f, %4ld MB\n", what.c_str(), o.run.cpuSeconds, limit,
+                o.run.maxRssKb / 1024);
     EXPECT_FALSE(o.run.timedOut) << what;
     EXPECT_EQ(o.run.exitCode, 0) << what << ": " << o.run.err;
-    EXPECT_LE(o.run.cpuSeconds, kSecondsLimit) << what;
+    EXPECT_LE(o.run.cpuSeconds, limit) << what;
     if (!kSanitized) {
       EXPECT_LE(o.run.maxRssKb, kPeakKbLimit) << what;
     }
@@ -248,6 +311,67 @@ TEST_F(HostilePages, ThousandsOfZonesAndNestedZonesFinishWithinBudget) {
                      std::to_string(kLetterWidth - 1 - i) + " " + std::to_string(kLetterHeight - 1 - i));
   ExpectWithinBudget(Read(black, grid), "5000 zones on a black page");
   ExpectWithinBudget(Read(black, nested), "1000 nested zones on a black page");
+  // Over print each nested zone but the innermost is a one-pixel frame
+  // through the text, listed outermost first (each lying under the next)
+  // or innermost first; the text inside the innermost still reads.
+  const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
+  ExpectWithinBudget(Read(text, grid), "5000 zones on a text page");
+  const Outcome rings = Read(text, nested);
+  ExpectWithinBudget(rings, "1000 nested zones on a text page");
+  EXPECT_GT(StatOf(rings.stats, "characters"), 100) << rings.stats;
+  std::reverse(nested.begin(), nested.end());
+  ExpectWithinBudget(Read(text, nested), "1000 nested zones on a text page, innermost first");
+}
+
+// Pages of the shapes the command line accepts at their extremes: far
+// wider or taller than a page, one pixel tall or wide, a text page at 600
+// dpi, a letter page of glyph-like specks in lines (whose look-ahead buffer
+// of thousands of words was sorted once per word taken), and the largest
+// blank page the command line takes.
+TEST_F(HostilePages, PagesOfExtremeShapesFinishWithinBudget) {
+  const Page text = ReadPbm(SourcePath("samples/sample-page.pbm"));
+  struct Case {
+    const char* what;
+    std::function<Page()> make;
+    int dpi;
+  };
+  const Case cases[] = {
+      {"text lines 30600 pixels wide",
+       [&] { return Tiled(text, 0, 600, 12 * text.width, 200, text.width, 200); }, 300},
+      {"a text column 29700 pixels tall",
+       [&] { return Tiled(text, 300, 0, 200, 9 * text.height, 200, text.height); }, 300},
+      {"one pixel tall through text", [&] { return Tiled(text, 0, 650, 12 * text.width, 1, text.width, 1); },
+       300},
+      {"one pixel wide through text", [&] { return Tiled(text, 400, 0, 1, 9 * text.height, 1, text.height); },
+       300},
+      {"a text page at 600 dpi", [&] { return Enlarged(text, 2); }, 600},
+      {"specks in lines", [] { return SpeckLines(kLetterWidth, kLetterHeight); }, 300},
+      {"a blank page of the largest size taken",
+       [] { return Page(10000, int32_t(kTarviskMaxPagePixels / 10000)); }, 900},
+  };
+  for (const Case& c : cases) ExpectWithinBudget(Read(c.make(), {}, true, c.dpi), c.what);
+}
+
+// A thousand tiny pages in one multi-page TIFF: each is read, and memory
+// stays that of one page.
+TEST_F(HostilePages, AThousandTinyPagesInOneFileHoldNoMoreMemoryThanOne) {
+  const std::string path = dir_.Path("tiny.tif");
+  const RowFiller mark = [](uint32_t y, std::vector<uint8_t>& row) {
+    std::fill(row.begin(), row.end(), uint8_t(y >= 4 && y < 12 ? 0x1E : 0));
+  };
+  ASSERT_TRUE(WriteBilevelTiff(path, 16, 16, COMPRESSION_CCITTFAX4, mark, 300, 1000));
+  const ProcessResult run =
+      RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--stats", "--data", BuildPath("data"), path}, {},
+                 "/dev/null", 10 * kHangSeconds);
+  ASSERT_FALSE(run.timedOut);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  size_t pages = 0;
+  for (const std::string& line : Lines(run.err)) pages += line.rfind("characters ", 0) == 0;
+  EXPECT_EQ(pages, 1000u);
+  EXPECT_LE(run.cpuSeconds, 1000 * SecondsLimit() / 100) << "a hundredth of the page budget each";
+  if (!kSanitized) {
+    EXPECT_LE(run.maxRssKb, kPeakKbLimit);
+  }
 }
 
 // A solid black block, page or zone, is no text: nothing is read, and read

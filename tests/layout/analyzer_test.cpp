@@ -30,35 +30,45 @@ TEST(LayRunOrders, EachOrderRunsItsPassesInTurnAndPreparesOnce) {
   std::vector<const char*> trace;
   a.SetPassTrace(&trace);
   a.SetOptionsAndRun(0, 0, 1, 1, 1, 0);
-  const std::vector<std::string> layout = {"Prepare",
-                                           "MarkWideElements",
-                                           "RuleFramePass",
-                                           "AreaTextPass",
-                                           "MarkRightMarginText",
-                                           "MarkSandwiched",
-                                           "BuildNeighbourSets",
-                                           "MarkSideNeighbours",
-                                           "AreaPass",
-                                           "MarkHeaders",
-                                           "MarkFooters",
-                                           "AlignHeadersFooters",
-                                           "BuildNeighbourSets",
-                                           "NetScorePass",
-                                           "CompositeFinishPass",
-                                           "AlignHeadersFooters",
-                                           "GroupHeadersFooters",
-                                           "ListPass"};
+  const std::vector<std::string> layout = {
+      "Prepare",        "MarkWideElements",    "RuleFramePass",       "AreaTextPass", "MarkRightMarginText",
+      "MarkSandwiched", "BuildNeighbourSets",  "MarkSideNeighbours",  "AreaPass",     "MarkHeaders",
+      "MarkFooters",    "AlignHeadersFooters", "BuildNeighbourSets",  "NetScorePass", "CompositeFinishPass",
+      "MarkGridTables", "AlignHeadersFooters", "GroupHeadersFooters", "ListPass"};
   EXPECT_EQ(Names(trace), layout);
   EXPECT_EQ(a.Option(kOptMergeNeighbours), 1);
   EXPECT_EQ(a.Option(kOptSkipOverlapTest), 1);
 
   trace.clear();
   a.RunMain(1, 1, 1, 0, 1, 0, 0);
-  const std::vector<std::string> main = {"FrameGroupingWanted", "ClearHeadersFooters",
-                                         "CacheAreaExtents",    "AreaPass",
-                                         "BuildBandBoundaries", "MergeNeighbourPass",
-                                         "BuildBands",          "WidenAreasToColumns",
-                                         "AppendResultTail",    "Output"};
+  // A page of one wide element wants its frames grouped. The band
+  // boundaries build the neighbour sets before and after giving bands; the
+  // merge walk rebuilds them after each of its two walks and after the
+  // area extents; the band builder looks for tables between its two
+  // stages and walks the bands again.
+  const std::vector<std::string> main = {"FrameGroupingWanted",
+                                         "MarkSideNeighbours",
+                                         "GroupFrames",
+                                         "ClearHeadersFooters",
+                                         "CacheAreaExtents",
+                                         "AreaPass",
+                                         "BuildBandBoundaries",
+                                         "BuildNeighbourSets",
+                                         "BuildNeighbourSets",
+                                         "MergeNeighbourPass",
+                                         "BuildNeighbourSets",
+                                         "BuildNeighbourSets",
+                                         "AreaTextPass",
+                                         "BuildNeighbourSets",
+                                         "BuildBands",
+                                         "TableGroupPass",
+                                         "MarkSideNeighbours",
+                                         "BuildNeighbourSets",
+                                         "BuildNeighbourSets",
+                                         "AreaTextPass",
+                                         "WidenAreasToColumns",
+                                         "AppendResultTail",
+                                         "Output"};
   EXPECT_EQ(Names(trace), main);
   EXPECT_EQ(a.Option(kOptSkipOverlapTest), 0);
 }
@@ -81,6 +91,7 @@ TEST(LayRunOrders, OptionsChooseBetweenClearingAndGroupingHeadersAndFooters) {
                                              "BuildNeighbourSets",
                                              "NetScorePass",
                                              "CompositeFinishPass",
+                                             "MarkGridTables",
                                              "MergeHeadersFooters",
                                              "ClearHeadersFooters"};
   EXPECT_EQ(Names(trace), expected);

@@ -286,4 +286,22 @@ TEST(LayBridge, BadPagesGetAnswersInLinearTime) {
 }
 
 }  // namespace
+TEST(LayBridge, ThousandsOfAreasAndRulesLeaveTheOrderToTheMergeWalkInTime) {
+  ZoneFixture f;
+  for (int i = 0; i < 40; ++i) f.zones.push_back(Zone(i + 1, 100 + 60 * i, 100, 140 + 60 * i, 1000));
+  for (int i = 0; i < 3000; ++i) {
+    const int32_t x = 1100 + (i % 30) * 30, y = 100 + (i / 30) * 25;
+    f.areas.push_back({i + 100, y, x, y + 20, x + 20});
+    f.rules.push_back({i % 2, x + 10, y + 10, 2, 200});
+  }
+  const auto start = std::chrono::steady_clock::now();
+  int16_t shortPage = -1;
+  LayRunBasic(f.Table(), 2100, 2970, &shortPage, 1, 1, 1, 1, 0, 0);
+  RunScored(f);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(f.zones[static_cast<size_t>(i)].order, i + 1);
+  EXPECT_LT(ms, kPageBudgetMs);
+}
+
 }  // namespace tvk

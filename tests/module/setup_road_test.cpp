@@ -15,6 +15,15 @@
 
 namespace {
 
+constexpr char kBakery[] =
+    "Every morning the baker opened his shop at six and sold warm bread.\n"
+    "Children stopped on their way to school to buy sweet rolls and buns.\n"
+    "In the evening the square was quiet, and the lamps glowed softly.\n";
+constexpr char kHarbour[] =
+    "The harbour office opens at seven, but the ferry leaves at half past six.\n"
+    "Most travellers buy their tickets from the machine beside the gate.\n"
+    "On windy days the crossing takes forty minutes instead of twenty.\n";
+
 std::vector<HostCharRecord>* g_records = nullptr;
 void Capture(HostCharRecord* r) { g_records->push_back(*r); }
 
@@ -30,11 +39,8 @@ class SetupRoad : public tvk::testbench::ToolTest {
     TarviskQuit();
     ToolTest::TearDown();
   }
-  tvk::PbmImage Render(const std::string& extra) {
-    std::ofstream(Path("text.txt"))
-        << "Every morning the baker opened his shop at six and sold warm bread.\n"
-           "Children stopped on their way to school to buy sweet rolls and buns.\n"
-           "In the evening the square was quiet, and the lamps glowed softly.\n";
+  tvk::PbmImage Render(const std::string& extra, const char* text = kBakery) {
+    std::ofstream(Path("text.txt")) << text;
     const auto gen =
         Run("--dpi 300 --page 6x4 --margin 0.5 --font /usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf "
             "--points 12 --wrap --text " +
@@ -89,6 +95,25 @@ TEST_F(SetupRoad, TurnedDarkAndTiltedPagesReadAsTheUprightPage) {
   size_t same = 0;
   for (size_t i = 0; i < std::min(tilted.size(), upright.size()); ++i) same += tilted[i] == upright[i];
   EXPECT_GT(same, upright.size() * 95 / 100) << tilted;
+}
+
+}  // namespace
+
+namespace {
+
+// The top half of the page printed upside down, the bottom half upright:
+// the vote finds the page upside down as it stands and after its half turn
+// too, and the page is read a third time as it stood.
+TEST_F(SetupRoad, APageUpsideDownBothWaysIsReadAsItStood) {
+  const tvk::PbmImage top = Render("--turn 180", kHarbour), bottom = Render("", kBakery);
+  ASSERT_EQ(top.width, bottom.width);
+  tvk::PbmImage page = top;
+  page.height += bottom.height;
+  page.bits.insert(page.bits.end(), bottom.bits.begin(), bottom.bits.end());
+  const std::string text = Read(page, 1).text;
+  for (const char* word : {"baker", "Children", "lamps"})
+    EXPECT_NE(text.find(word), std::string::npos) << text;
+  EXPECT_EQ(text.find("ferry"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // their reading order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <random>
 
@@ -103,8 +104,15 @@ TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
       ASSERT_GE(p, 0) << "a zone lies across parts or outside them";
       if (seen.empty() || seen.back() != p) seen.push_back(p);
     }
+    // Zoning reads the page's parts top to bottom and left to right (the
+    // layout pass later moves the running header and footer after the body).
     std::vector<int> expected(page.parts.size());
     for (size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<int>(i);
+    std::stable_sort(expected.begin(), expected.end(), [&](int a, int b) {
+      const tvkpagegen::PartZone &x = page.parts[static_cast<size_t>(a)],
+                                 &y = page.parts[static_cast<size_t>(b)];
+      return x.top != y.top ? x.top < y.top : x.left < y.left;
+    });
     EXPECT_EQ(seen, expected);
   }
 }

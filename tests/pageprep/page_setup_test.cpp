@@ -1,20 +1,29 @@
 // The whole-page operations of the image set-up: quarter and half turns in
 // the page's own buffer against a naive pixel-by-pixel turn, refused turns
-// that leave the page untouched, the dark-page limit, the orientation test
-// on lines of words and on the same lines standing up, and the broken-print
-// test and repair on short strokes that are whole or broken in two.
+// that leave the page untouched, the ink count and the dark-page limit, the
+// orientation test on lines of words and on the same lines standing up, the
+// way a sideways rendered page is turned upright, and the broken-print test
+// on short strokes that are whole or broken in two, on specks and on
+// rendered print, and the repair.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "core/state_vars.h"
+#include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
+#include "pageprep/ink_count.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/page_class.h"
 #include "pageprep/page_turn.h"
 #include "pageprep/prep_flags.h"
+#include "pageprep/resolution.h"
 #include "pageprep/skew_correct.h"
+#include "pageprep/stroke_class.h"
+#include "pageprep/turn_direction.h"
 #include "tests/support/engine_fixture.h"
+#include "tools/pagegen/page_degrade.h"
 
 namespace tvk {
 namespace {
@@ -56,6 +65,27 @@ struct TestPage {
         for (int32_t dy = 0; dy < 8; ++dy)
           if (!broken || dy < 3 || dy > 4)
             for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
+  }
+  // Print-like strokes 4 pixels wide and 14 high (over 1/30 inch at 300
+  // dpi), 12 apart across and 32 down; every brokenEvery-th one (none for 0)
+  // misses rows 6 and 7; with specks, a 2 x 2 speck 6 rows under each stroke.
+  void Print(int brokenEvery, bool specks) {
+    int n = 0;
+    for (int32_t y = 4; y + 26 < rows; y += 32)
+      for (int32_t x = 4; x + 4 < width; x += 12, ++n) {
+        const bool broken = brokenEvery > 0 && n % brokenEvery == 0;
+        for (int32_t dy = 0; dy < 14; ++dy)
+          if (!broken || dy < 6 || dy > 7)
+            for (int32_t dx = 0; dx < 4; ++dx) Set(x + dx, y + dy);
+        if (specks)
+          for (int32_t d = 0; d < 4; ++d) Set(x + 1 + d % 2, y + 20 + d / 2);
+      }
+  }
+  // Black squares of 2 x 2 pixels, 20 apart: specks no closing joins.
+  void Specks() {
+    for (int32_t y = 4; y + 2 < rows; y += 20)
+      for (int32_t x = 4; x + 2 < width; x += 20)
+        for (int32_t d = 0; d < 4; ++d) Set(x + d % 2, y + d / 2);
   }
   // Lines of "words": dashes 3 rows high with short gaps, like text at the
   // finest pipeline level.
@@ -148,6 +178,19 @@ TEST_F(PageSetup, APageIsDarkFromOnePixelOverHalfBlack) {
   EXPECT_EQ(StateVarGet(kStateDarkPage), 1);
 }
 
+TEST(InkCount, EqualsANaiveBitCountAtEveryLengthAndOffset) {
+  std::mt19937 rng(11);
+  std::vector<uint8_t> bytes(40);
+  for (uint8_t& b : bytes) b = static_cast<uint8_t>(rng());
+  for (size_t from = 0; from < 9; ++from)
+    for (size_t n = 0; from + n <= bytes.size(); ++n) {
+      uint64_t naive = 0;
+      for (size_t i = from; i < from + n; ++i)
+        for (int bit = 0; bit < 8; ++bit) naive += (bytes[i] >> bit) & 1;
+      EXPECT_EQ(InkCount(bytes.data() + from, n), naive) << from << " " << n;
+    }
+}
+
 TEST_F(PageSetup, OrientationFollowsTheLinesOfWords) {
   for (const bool standing : {false, true}) {
     TestPage page(400, 500);
@@ -170,26 +213,112 @@ TEST_F(PageSetup, OrientationFollowsTheLinesOfWords) {
   RastFree(&copy);
 }
 
-TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsMostPieces) {
+TEST_F(PageSetup, BrokenPrintIsFoundWhereClosingJoinsFragments) {
   struct Case {
     const char* why;
     int32_t width, rows;
-    bool broken, block;
+    int brokenEvery;
+    bool specks, speckPage, block;
     int want;
   } cases[] = {
-      {"strokes broken in two join when closed", 1100, 800, true, false, 1},
-      {"whole strokes keep their count when closed", 1100, 800, false, false, 0},
-      {"a component over a quarter inch stops the test", 1100, 800, true, true, 0},
-      {"a page of one tile is not tested", 700, 700, true, false, 0},
+      {"one stroke in four broken in two, the pieces joined when closed", 1100, 800, 4, false, false, false,
+       1},
+      {"whole strokes", 1100, 800, 0, false, false, false, 0},
+      {"whole strokes with specks that stay alone when closed", 1100, 800, 0, true, false, false, 0},
+      {"a page of specks only (noise, not print)", 1100, 800, 0, false, true, false, 0},
+      {"a component over a quarter inch stops the test", 1100, 800, 3, false, false, true, 0},
+      {"a page of one tile is not tested", 700, 700, 3, false, false, false, 0},
   };
   for (const Case& c : cases) {
     TestPage page(c.width, c.rows);
-    page.Strokes(c.broken);
+    if (c.speckPage) page.Specks();
+    else page.Print(c.brokenEvery, c.specks);
     if (c.block)
       for (int32_t y = 340; y < 440; ++y)
         for (int32_t x = 340; x < 440; ++x) page.Set(x, y);
     EXPECT_EQ(BrokenPrintTest(page.Image()), c.want) << c.why;
   }
+}
+
+// Prose rendered at 300 dpi on a 6 x 4 inch page with half-inch margins.
+tvkpagegen::Greymap RenderProse(const char* font, double points) {
+  tvkpagegen::PageLayout layout;
+  layout.width = 1800;
+  layout.rows = 1200;
+  layout.margin = 150;
+  layout.points = points;
+  layout.fontFile = font;
+  const std::vector<std::string> prose(
+      8,
+      "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
+      "six, so most travellers buy their tickets from the machine beside the gate.");
+  std::vector<std::string> lines;
+  std::string error;
+  tvkpagegen::Greymap grey;
+  EXPECT_TRUE(tvkpagegen::WrapParagraphs(layout, true, prose, lines, error)) << error;
+  EXPECT_TRUE(tvkpagegen::RenderPageGrey(layout, lines, grey, error)) << error;
+  return grey;
+}
+
+// A generated page in a buffer with blank margins.
+TestPage Held(const tvkpagegen::Bitmap& page) {
+  TestPage held(page.width, page.rows);
+  for (int32_t y = 0; y < page.rows; ++y)
+    std::copy_n(page.bits.begin() + static_cast<ptrdiff_t>(y) * page.BytesPerRow(), page.BytesPerRow(),
+                held.Bits() + static_cast<size_t>(y) * held.stride);
+  return held;
+}
+
+constexpr char kSerif[] = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+
+// Rendered print: thin print whose strokes broke (blurred, then thresholded
+// high) is found broken; the same text printed clean or lightly degraded is
+// not.
+TEST_F(PageSetup, BrokenPrintIsFoundOnRenderedThinPrintOnly) {
+  tvkpagegen::PageLayout layout;
+  layout.width = 1800;
+  layout.rows = 1200;
+  layout.margin = 150;
+  layout.points = 11;
+  layout.fontFile = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const std::vector<std::string> prose(
+      8,
+      "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
+      "six, so most travellers buy their tickets from the machine beside the gate.");
+  std::vector<std::string> lines;
+  std::string error;
+  ASSERT_TRUE(tvkpagegen::WrapParagraphs(layout, true, prose, lines, error)) << error;
+  tvkpagegen::Greymap grey;
+  ASSERT_TRUE(tvkpagegen::RenderPageGrey(layout, lines, grey, error)) << error;
+  struct Case {
+    const char* why;
+    tvkpagegen::Degradation d;
+    int want;
+  } cases[] = {
+      {"clean print", {}, 0},
+      {"a light scan", {0, 0.6, 0.03, 0.5, 2e-4, 7}, 0},
+      {"thin and broken print", {0, 0.7, 0.02, 0.74, 0, 3}, 1},
+  };
+  for (const Case& c : cases) {
+    TestPage held = Held(tvkpagegen::Degrade(grey, c.d));
+    EXPECT_EQ(BrokenPrintTest(held.Image()), c.want) << c.why;
+  }
+}
+
+// A page turned clockwise is set upright counter-clockwise and one turned
+// counter-clockwise clockwise, in a serif, a sans and a typewriter face; a
+// blank page keeps the default turn.
+TEST_F(PageSetup, TheQuarterTurnFollowsTheAscenders) {
+  for (const char* font : {kSerif, "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf",
+                           "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}) {
+    const tvkpagegen::Bitmap upright = tvkpagegen::Degrade(RenderProse(font, 10), {});
+    TestPage clockwise = Held(tvkpagegen::TurnPage(upright, 1));
+    TestPage counter = Held(tvkpagegen::TurnPage(upright, 3));
+    EXPECT_EQ(QuarterTurnToUpright(clockwise.Image()), kPrepTurnQuarterB) << font;
+    EXPECT_EQ(QuarterTurnToUpright(counter.Image()), kPrepTurnQuarterA) << font;
+  }
+  TestPage blank(300, 200);
+  EXPECT_EQ(QuarterTurnToUpright(blank.Image()), kPrepTurnQuarterA);
 }
 
 TEST_F(PageSetup, RepairJoinsBrokenStrokesAndLeavesPaperWhite) {
@@ -203,6 +332,91 @@ TEST_F(PageSetup, RepairJoinsBrokenStrokesAndLeavesPaperWhite) {
   EXPECT_FALSE(TestPage::Get(image, 5, 14)) << "between two rows of strokes";
   image.xResolution = 60;
   EXPECT_EQ(BrokenPrintRepair(image), kPrepUnsupported) << "a resolution the pipeline refuses";
+}
+
+// The pipeline's second pass on a 300-dpi page of thin stems with a solid
+// block, against a naive count of the runs of rows 0, 3, 6 ... of each band
+// of the loop (bands start at rows 0 and 512): outside a level-1 picture
+// mask over the block the runs are the stems' alone; without the mask the
+// block's long runs count. The page keeps its block unless the pass is
+// asked to clear it.
+TEST_F(PageSetup, StrokeStatsLeaveOutPicturesAndCountEachBandFromItsTop) {
+  ASSERT_EQ(ResolutionNormalize(300, 300), 0);
+  auto inBlock = [](int32_t x, int32_t y) { return x >= 96 && x < 304 && y >= 96 && y < 304; };
+  TestPage page(400, 600);
+  for (int32_t y = 0; y < page.rows; ++y)
+    for (int32_t x = 0; x < page.width; ++x)
+      if (inBlock(x, y) || x % 10 < 2) page.Set(x, y);
+  auto naive = [&](bool masked) {
+    std::vector<uint32_t> h(6, 0);
+    for (int32_t y = 0; y < page.rows; ++y) {
+      if ((y < 512 ? y : y - 512) % 3 != 0) continue;
+      int32_t run = 0;
+      for (int32_t x = 0; x <= page.width; ++x) {
+        if (x < page.width && TestPage::Get(page.Image(), x, y) && !(masked && inBlock(x, y))) {
+          ++run;
+        } else if (run > 0) {
+          ++h[std::min(run, 5)];
+          run = 0;
+        }
+      }
+    }
+    return h;
+  };
+  RastImage* mask = RastCreate(50, 75, RastMargins{32, 32, 32, 32});
+  ASSERT_NE(mask, nullptr);
+  for (int32_t y = 12; y < 38; ++y)
+    for (int32_t x = 12; x < 38; ++x) RastImageStart(mask, y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  for (const auto& [masked, clearPage] : {std::pair{false, false}, {true, false}, {true, true}}) {
+    const std::vector<uint32_t> want = naive(masked);
+    TestPage p = page;
+    ASSERT_EQ(PageBandStats(p.Image(), masked ? mask : nullptr, clearPage), kPrepOk);
+    for (int k = 0; k <= 5; ++k) EXPECT_EQ(StrokeHist()[k], want[k]) << "bin " << k << " masked " << masked;
+    EXPECT_EQ(TestPage::Get(p.Image(), 150, 150), !clearPage) << "block kept unless cleared";
+    EXPECT_TRUE(TestPage::Get(p.Image(), 0, 150)) << "a stem beside the block";
+  }
+  RastFree(&mask);
+}
+
+// The contour measure against outlines traced by hand: a square's outline
+// is four straight sides whose corners each give one lone diagonal code
+// (three counted at their ends, the first side's run counted at the end):
+// -100. A blank cell and a speck too short to count measure 0.
+TEST_F(PageSetup, ContourMeasureOfHandTracedOutlines) {
+  TestPage page(100, 100);
+  const PrepPageImage image = page.Image();
+  EXPECT_EQ(PageCellContourMeasure(image, 0, 0, 99, 99), 0) << "blank";
+  page.Set(50, 50);
+  EXPECT_EQ(PageCellContourMeasure(image, 0, 0, 99, 99), 0) << "a speck of five codes";
+  for (int32_t y = 10; y < 40; ++y)
+    for (int32_t x = 10; x < 40; ++x) page.Set(x, y);
+  EXPECT_EQ(PageCellContourMeasure(image, 0, 0, 99, 99), -100) << "a square";
+}
+
+// A page of squares is of class 1 (mean measure -100); a blank page of class
+// 0; the class is kept for the page once computed, and the low limit rises
+// from 350 dpi.
+TEST_F(PageSetup, PageClassOfSquaresAndOfABlankPage) {
+  EXPECT_EQ(PageClassLimitLow(300, 300), 30);
+  EXPECT_EQ(PageClassLimitLow(300, 350), 40);
+  EXPECT_EQ(PageClassLimitHigh(), 55);
+  ASSERT_EQ(ResolutionNormalize(300, 300), 0);
+  TestPage page(1200, 1500);
+  RastImage* copy =
+      RastCreate(page.stride * 8 / 4, (page.rows + 31) / 32 * 32 / 4, RastMargins{32, 32, 32, 32});
+  ASSERT_NE(copy, nullptr);
+  PageClassReset();
+  EXPECT_EQ(PageClassify(page.Image(), nullptr, copy, 4), 0) << "no ink";
+  EXPECT_TRUE(PageClassDone());
+  for (int32_t y = 0; y + 30 < page.rows; y += 50)
+    for (int32_t x = 0; x + 30 < page.width; x += 50)
+      for (int32_t dy = 0; dy < 30; ++dy)
+        for (int32_t dx = 0; dx < 30; ++dx) page.Set(x + dx, y + dy);
+  EXPECT_EQ(PageClassify(page.Image(), nullptr, copy, 4), 0) << "kept for the page";
+  PageClassReset();
+  EXPECT_EQ(PageClassify(page.Image(), nullptr, copy, 4), 1);
+  EXPECT_TRUE(PageClassNonZero());
+  RastFree(&copy);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The page pyramid of the pipeline: built band by band, every level equals
 // the raster layer's reduction of the whole page (with the thresholds of
 // the class pair) bit for bit, and the finest copy equals a naive "any pixel
-// of the cell is black" reduction; the band loop's band sizes.
+// of the cell is black" reduction; where the speckle filter ran, the finest
+// copy only loses ink and its level-1 copy follows it; the band loop's band
+// sizes.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -10,6 +12,7 @@
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/resolution.h"
+#include "pageprep/speckle_filter.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
 #include "tests/support/engine_fixture.h"
@@ -93,6 +96,7 @@ TEST_F(Pyramid, EveryLevelEqualsTheWholePageReduction) {
     PagePrepObserverSet(Capture, &got);
     ASSERT_EQ(PagePrepRun(page.Image(c.xDpi, c.yDpi), kPrepPreprocessWord, kPrepModeFull), 0);
     PagePrepObserverSet(nullptr, nullptr);
+    const bool filtered = SpeckleFilterActive();
 
     RastImage* whole = WholePage(page);
     const WorkResolution w = ResolutionState();
@@ -131,26 +135,47 @@ TEST_F(Pyramid, EveryLevelEqualsTheWholePageReduction) {
     RastReduce4(c0, c2, light1, light2, 1);
     RastReduce4(c0, s2, strict1, 4, 1);
     RastReduce2(c0, c1, 1, 1);
-    EXPECT_EQ(got.level[kWorkCopyL0], ImageBits(c0));
     EXPECT_EQ(got.level[kWorkSolidL0], ImageBits(s0));
     EXPECT_EQ(got.level[kWorkAuxL1], ImageBits(a1));
     EXPECT_EQ(got.level[kWorkCopyL2], ImageBits(c2));
     EXPECT_EQ(got.level[kWorkSolidL2], ImageBits(s2));
-    EXPECT_EQ(got.level[kWorkCopyL1], ImageBits(c1));
-
-    // Naive reference of the finest copy: a cell is black when any page
-    // pixel under it is.
     const Bits& l0 = got.level[kWorkCopyL0];
-    const int32_t fx = 1 << w.xShift, fy = 1 << w.yShift;
-    int mismatches = 0;
-    for (int32_t y = 0; y < h0; ++y)
-      for (int32_t x = 0; x < w0; ++x) {
-        bool any = false;
-        for (int32_t dy = 0; dy < fy && !any; ++dy)
-          for (int32_t dx = 0; dx < fx && !any; ++dx) any = page.Get(x * fx + dx, y * fy + dy);
-        mismatches += l0[y][x] != (any ? 1 : 0);
-      }
-    EXPECT_EQ(mismatches, 0);
+    if (filtered) {
+      // The filter takes specks out of the finest copy after level 2 was
+      // made from it; level 1 is made from the filtered copy.
+      const Bits whole0 = ImageBits(c0);
+      int gained = 0, lost = 0, level1 = 0;
+      for (size_t y = 0; y < l0.size(); ++y)
+        for (size_t x = 0; x < l0[y].size(); ++x)
+          gained += l0[y][x] > whole0[y][x], lost += l0[y][x] < whole0[y][x];
+      const Bits& l1 = got.level[kWorkCopyL1];
+      for (size_t y = 0; y < l1.size(); ++y)
+        for (size_t x = 0; x < l1[y].size(); ++x) {
+          bool any = false;
+          for (size_t k = 0; k < 4; ++k)
+            any = any || (2 * y + k / 2 < l0.size() && 2 * x + k % 2 < l0[0].size() &&
+                          l0[2 * y + k / 2][2 * x + k % 2]);
+          level1 += l1[y][x] != (any ? 1 : 0);
+        }
+      EXPECT_EQ(gained, 0);
+      EXPECT_GT(lost, 0) << "random ink holds specks";
+      EXPECT_EQ(level1, 0);
+    } else {
+      EXPECT_EQ(l0, ImageBits(c0));
+      EXPECT_EQ(got.level[kWorkCopyL1], ImageBits(c1));
+      // Naive reference of the finest copy: a cell is black when any page
+      // pixel under it is.
+      const int32_t fx = 1 << w.xShift, fy = 1 << w.yShift;
+      int mismatches = 0;
+      for (int32_t y = 0; y < h0; ++y)
+        for (int32_t x = 0; x < w0; ++x) {
+          bool any = false;
+          for (int32_t dy = 0; dy < fy && !any; ++dy)
+            for (int32_t dx = 0; dx < fx && !any; ++dx) any = page.Get(x * fx + dx, y * fy + dy);
+          mismatches += l0[y][x] != (any ? 1 : 0);
+        }
+      EXPECT_EQ(mismatches, 0);
+    }
     for (RastImage* r : {whole, c0, s0, a1, c1, c2, s2}) RastFree(&r);
   }
 }

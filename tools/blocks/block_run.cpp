@@ -121,6 +121,7 @@ int Engine::Open(const Page& page, const std::vector<ZoneBox>& zones, RunResult*
     if (r == 0 && (status & 0x1) && !(tvk::StateWord() & tvk::kStImageAcquired)) r = -510;
   }
   if (r == 0) r = tvk::PagePreprocess(1);
+  if (r == 0 && afterPreprocess_) afterPreprocess_();
   for (size_t i = 0; r == 0 && i < zones.size(); ++i)
     if (AddZone(zones[i], static_cast<int>(i) + 1) < 0) r = -220;
   result->spansAtStart = tvk::SpanPoolState().spanCount;

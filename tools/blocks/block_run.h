@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/prop_tables.h"
@@ -68,9 +70,13 @@ class Engine {
   // code); then the page closed, with the span counts after the walk.
   int Open(const Page& page, const std::vector<ZoneBox>& zones, RunResult* result);
   void Close(RunResult* result);
+  // Called between preprocessing and the zones' addition on every page
+  // (none: nothing); for tests that change what preprocessing left.
+  void AfterPreprocess(std::function<void()> step) { afterPreprocess_ = std::move(step); }
 
  private:
   bool started_ = false;
+  std::function<void()> afterPreprocess_;
   tvk::StripIter iterator_{};  // the cursor walks it while a page is open
 };
 

@@ -10,7 +10,10 @@ and about 3,000 characters, drawn from tools/eval/prose.txt.
 The layout set adds, per tier, pages composed from parts: two, three and
 four columns of lines that line up, unequal columns, a headline across the
 columns, a running header and a footer with the page number, a captioned
-figure, quarter-inch gutters; at 300 and 200 dpi, clean and degraded. The
+figure in a column (at its top, or further down with the text going on
+below) and across two columns, boxed text, footnotes under a rule, a ruled
+and an unruled table, quarter-inch gutters; at 300 and 200 dpi, clean and
+degraded. The
 generator writes their zones beside them, which the report reads them with
 as a host that zones its pages would.
 """
@@ -58,6 +61,16 @@ LAYOUT_KINDS = (
     ("unequal", 2, {"column-shares": "2,1", "footer": "Page", "page-number": "{n}"}),
     ("figure2", 2, {"figure": "1.6", "caption": "Figure 2. Crossings per month, by season and by boat.",
                     "headline": "What the Crossing Log Shows"}),
+    ("figspan3", 3, {"figure": "1.8", "figure-span": "2",
+                     "caption": "Figure 3. Passengers carried each week across the two summer routes."}),
+    ("figmid2", 2, {"figure": "1.4", "figure-at": "0.4", "caption": "Figure 1. The new landing stage.",
+                    "header": "Harbour Works", "page-number": "{n}"}),
+    ("boxed2", 2, {"boxed": "Timetables are posted at both landings and at the post office every Monday.",
+                   "headline": "Notes for Travellers"}),
+    ("footnote2", 2, {"footnote": "1. Figures for the winter months are taken from the harbour master's log.",
+                      "footer": "Island Press", "page-number": "{n}"}),
+    ("ruled2", 2, {"table": "4x3", "table-rules": None, "headline": "Sailings This Week"}),
+    ("unruled2", 2, {"table": "4x3", "header": "Weekly Bulletin"}),
 )
 LAYOUT_CONDITIONS = ((300, "clean"), (200, "clean"), (300, "degraded"), (200, "degraded"))
 LAYOUT_POINTS = (9, 9.5, 10)
@@ -111,7 +124,7 @@ class PageSpec:
         for option, value in sorted(self.degradation.items()):
             args += [f"--{option}"] + ([] if value is None else [str(value)])
         for option, value in sorted(self.layout.items()):
-            args += [f"--{option}", str(value)]
+            args += [f"--{option}"] + ([] if value is None else [str(value)])
         return args
 
 
@@ -231,7 +244,7 @@ def _layout_plan(rows, prose, numbered):
             for kind, columns, options in LAYOUT_KINDS:
                 family, path = rng.choice(faces)
                 n = numbered + len(pages) + 1
-                layout = {k: v.format(n=n) for k, v in options.items()}
+                layout = {k: None if v is None else v.format(n=n) for k, v in options.items()}
                 pages.append(PageSpec(
                     name=f"{tier}-{n:02d}-{_slug(family)}-{dpi}-{condition}-layout-{kind}", tier=tier,
                     family=family, font=path, points=rng.choice(LAYOUT_POINTS), dpi=dpi, columns=columns,

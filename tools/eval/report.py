@@ -100,6 +100,35 @@ def set_scores(results):
 SETUP_CONDITIONS = ("tilted", "turned", "dark", "broken")
 
 
+def layout_kind(page):
+    """A layout page's kind, the last part of its name ("...-layout-KIND"); "" for other pages."""
+    head, sep, kind = page.name.rpartition("-layout-")
+    return kind if sep and head else ""
+
+
+def layout_rows(results, with_reference):
+    """Per layout set and per kind of layout page: pages, char % and reading order % read whole and zoned
+    from the truth, and Tesseract's char % and reading order %."""
+    layout = [p for p in results if layout_kind(p)]
+    groups = [(f"{t} layout pages", [p for p in layout if p.tier == t]) for t in ("dev", "test")]
+    kinds = sorted({layout_kind(p) for p in layout})
+    groups += [(f"kind {k}", [p for p in layout if layout_kind(p) == k]) for k in kinds]
+    rows = []
+    for label, pages in groups:
+        if not pages:
+            continue
+        ours, zoned, ref = Score.empty(), Score.empty(), Score.empty()
+        for p in pages:
+            ours.add(p.our_score)
+            zoned.add(p.zoned())
+            ref.add(p.ref_score)
+        row = [label, len(pages), _pct(ours.chars), _pct(ours.order), _pct(zoned.chars), _pct(zoned.order)]
+        if with_reference:
+            row += [_pct(ref.chars), _pct(ref.order)]
+        rows.append(row)
+    return rows
+
+
 def setup_rows(results, with_reference):
     """Per tier and set-up condition: pages, char % with the set-up, with --no-setup, of the upright twins,
     s/page with and without the set-up, and Tesseract's char % on the pages and on their twins."""
@@ -176,6 +205,13 @@ def render(results, header_lines, with_reference):
              "One-column pages alone, read with no zone and with one zone over the whole page (case-sensitive).",
              "", _table(["set", "no zone char %", "no zone word %", "page zone char %", "page zone word %"],
                         one_col_rows),
+             "", "## Layout pages", "",
+             "Layout pages read whole and with the zones the generator writes (\"zoned\"), per tier and per "
+             "kind of page; case-sensitive characters, and reading order: the share of truth lines read in "
+             "order (the longest run of truth lines found in increasing places of the text).", "",
+             _table(["set", "pages", "char %", "order %", "zoned char %", "zoned order %"] +
+                    (["tess. char %", "tess. order %"] if with_reference else []),
+                    layout_rows(results, with_reference)),
              "", "## Image set-up", "",
              "Pages set up by the module (tilted, turned, white on black, thin and broken print), read as "
              "tarvisk reads by default, with --no-setup (the page as given), and their upright twins (the same "

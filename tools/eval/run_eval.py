@@ -3,13 +3,17 @@
 (and Tesseract, where installed, as a reference) on every page, and prints
 the accuracy report, also written to BUILD/eval/report.md.
 
-  run_eval.py [--build DIR] [--peer DIR] [--jobs N] [--no-reference]
+  run_eval.py [--build DIR] [--peer DIR] [--jobs N] [--no-reference] [--set layout] [--tarvisk PROGRAM]
+
+--set layout renders and reads the layout pages alone (no peer or language
+pages), for a quick look at the layout figures.
 """
 import argparse
 import os
 import re
 import subprocess
 import sys
+from concurrent.futures import ThreadPoolExecutor
 
 sys.dont_write_bytecode = True  # keep the source tree clean
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -114,9 +118,12 @@ def main():
     parser.add_argument("--peer", default=os.path.normpath(os.path.join(ROOT, "..", "shared", "samples", "peer")))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
+    parser.add_argument("--set", choices=("all", "layout"), default="all", help="the pages to read")
+    parser.add_argument("--tarvisk", help="the tarvisk program to read with (default: BUILD/cli/tarvisk)")
     args = parser.parse_args()
+    layout_only = args.set == "layout"
 
-    tarvisk = os.path.join(args.build, "cli", "tarvisk")
+    tarvisk = args.tarvisk or os.path.join(args.build, "cli", "tarvisk")
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
     for program in (tarvisk, pagegen):
         if not os.access(program, os.X_OK):
@@ -126,12 +133,14 @@ def main():
 
     prose = evalset.read_prose()
     specs = evalset.plan(tiers.load(), prose)
+    if layout_only:
+        specs = [s for s in specs if s.is_layout()]
     print(f"eval: rendering {len(specs)} pages into {pages_dir}", file=sys.stderr)
     errors = evalset.render_all(pagegen, specs, prose, pages_dir, args.jobs)
     if errors:
         sys.exit("eval: cannot render the set:\n  " + "\n  ".join(errors))
-    peers = peer_pages(args.peer)
-    if not peers:
+    peers = [] if layout_only else peer_pages(args.peer)
+    if not peers and not layout_only:
         print(f"eval: no peer pages in {args.peer}", file=sys.stderr)
     tesseract = None if args.no_reference else engines.find_tesseract()
     if not tesseract and not args.no_reference:
@@ -143,12 +152,16 @@ def main():
             for s in specs]
     work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None, "")
              for name, image, truth, dpi in peers]
-    results = []
-    for i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box, twin) in enumerate(
-            work, 1):
+    def measure_one(item):
+        i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box, twin) = item
         print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
-        results.append(measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth),
-                               tarvisk, tesseract, zones, page_box, twin))
+        return measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth), tarvisk,
+                       tesseract, zones, page_box, twin)
+
+    # The whole set is read one page at a time so that its seconds hold; the layout set alone, for its
+    # figures, jobs pages at a time.
+    with ThreadPoolExecutor(max_workers=args.jobs if layout_only else 1) as pool:
+        results = list(pool.map(measure_one, enumerate(work, 1)))
 
     header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
@@ -162,15 +175,18 @@ def main():
               f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
               if tesseract else "Reference: Tesseract not installed."]
     text = report.render(results, header, tesseract is not None)
-    print("eval: the language pages", file=sys.stderr)
-    languages, languages_ok = langset.measure(pagegen, tarvisk, tesseract, tiers.load(),
-                                              os.path.join(out_dir, "languages"), args.jobs)
-    text += "\n" + languages
+    languages_ok = True
+    if not layout_only:
+        print("eval: the language pages", file=sys.stderr)
+        languages, languages_ok = langset.measure(pagegen, tarvisk, tesseract, tiers.load(),
+                                                  os.path.join(out_dir, "languages"), args.jobs)
+        text += "\n" + languages
     os.makedirs(out_dir, exist_ok=True)
-    with open(os.path.join(out_dir, "report.md"), "w", encoding="utf-8") as f:
+    report_name = "report-layout.md" if layout_only else "report.md"
+    with open(os.path.join(out_dir, report_name), "w", encoding="utf-8") as f:
         f.write(text)
     print(text)
-    print(f"eval: report written to {os.path.join(out_dir, 'report.md')}", file=sys.stderr)
+    print(f"eval: report written to {os.path.join(out_dir, report_name)}", file=sys.stderr)
     return 1 if any(r.ours.status != 0 for r in results) or not languages_ok else 0
 
 

@@ -5,8 +5,12 @@ breaks becomes one space; none at either end). Character accuracy is
 (n - e) / n for the truth's n characters and the Levenshtein distance e
 between the texts, word accuracy the same over whitespace-separated words;
 both are 0 when e >= n. Case-folded figures compare lower-cased texts.
+Reading order is the share of the truth's lines read in order
+(reading_order.py).
 """
-from dataclasses import dataclass
+from dataclasses import dataclass, field
+
+from reading_order import lines_out_of_order
 
 
 def fold_whitespace(text):
@@ -72,6 +76,7 @@ class Score:
     chars_folded: Count
     words: Count
     words_folded: Count
+    order: Count = field(default_factory=Count)  # truth lines out of order, of all truth lines
 
     @staticmethod
     def empty():
@@ -80,6 +85,7 @@ class Score:
     def add(self, other):
         for mine, theirs in zip(self.counts(), other.counts()):
             mine.add(theirs)
+        self.order.add(other.order)
 
     def counts(self):
         return (self.chars, self.chars_folded, self.words, self.words_folded)
@@ -93,4 +99,5 @@ def score_page(truth, recognised):
     """The four counts of one page."""
     t, r = fold_whitespace(truth), fold_whitespace(recognised)
     tl, rl = t.lower(), r.lower()
-    return Score(_count(t, r), _count(tl, rl), _count(t.split(), r.split()), _count(tl.split(), rl.split()))
+    return Score(_count(t, r), _count(tl, rl), _count(t.split(), r.split()), _count(tl.split(), rl.split()),
+                 Count(*lines_out_of_order(truth, recognised)))

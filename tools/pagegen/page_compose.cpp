@@ -15,6 +15,9 @@ constexpr double kHeadlineScale = 1.8;
 constexpr double kMarginTextScale = 0.9;
 constexpr double kPartGapInches = 0.3;
 constexpr double kCaptionGapInches = 0.1;
+constexpr double kBoxPadInches = 0.08;
+constexpr double kCellPadInches = 0.06;
+constexpr double kFootnoteRuleShare = 0.3;
 
 struct Target {
   bool grey;
@@ -151,6 +154,149 @@ bool PlaceOneLine(const PageLayout& base, double points, const std::string& text
   return true;
 }
 
+// A rectangle's outline, thick pixels wide.
+void DrawFrame(const Block& b, int32_t thick, Target& t) {
+  for (int32_t y = b.y; y < b.y + b.rows; ++y)
+    for (int32_t x = b.x; x < b.x + b.width; ++x)
+      if (x < b.x + thick || x >= b.x + b.width - thick || y < b.y + thick || y >= b.y + b.rows - thick)
+        Ink(t, x, y);
+}
+
+void DrawBar(int32_t x, int32_t y, int32_t width, int32_t rows, Target& t) {
+  for (int32_t yy = y; yy < y + rows; ++yy)
+    for (int32_t xx = x; xx < x + width; ++xx) Ink(t, xx, yy);
+}
+
+// The page being composed: where parts go and what they add.
+struct Composer {
+  const PageLayout& layout;
+  bool grey;
+  Target& t;
+  std::vector<std::string>& truth;
+  std::vector<PartZone>& zones;
+  std::string& error;
+
+  // Paragraphs wrapped to the width and set from y; rows gets their height.
+  bool Paragraphs(double points, int32_t x, int32_t y, int32_t width, const std::vector<std::string>& text,
+                  int32_t& rows) {
+    Metrics m{};
+    std::vector<std::string> lines;
+    if (!MetricsOf(layout, points, m, error) || !Wrap(layout, points, width, text, grey, lines, error))
+      return false;
+    const Block b{x, y, width,
+                  RowsOf(static_cast<int32_t>(lines.size()), m.lineHeight, m.ascender, m.descender)};
+    if (!lines.empty() && !PlaceLines(layout, points, b, lines, t, error)) return false;
+    truth.insert(truth.end(), lines.begin(), lines.end());
+    rows = b.rows;
+    return true;
+  }
+
+  // Flows pending text into the column between top and bottom; what does
+  // not fit stays pending, joined into one paragraph.
+  bool Flow(int32_t x, int32_t width, int32_t top, int32_t bottom, std::vector<std::string>& pending) {
+    Metrics m{};
+    if (!MetricsOf(layout, layout.points, m, error)) return false;
+    const int32_t room = LinesIn(bottom - top, m.lineHeight, m.ascender, m.descender);
+    if (room <= 0 || pending.empty()) return true;
+    std::vector<std::string> lines;
+    if (!Wrap(layout, layout.points, width, pending, grey, lines, error)) return false;
+    pending.clear();
+    if (static_cast<int32_t>(lines.size()) > room) {
+      std::string rest;
+      for (size_t i = static_cast<size_t>(room); i < lines.size(); ++i)
+        rest += (rest.empty() ? "" : " ") + lines[i];
+      pending.push_back(rest);
+      lines.resize(static_cast<size_t>(room));
+    }
+    const Block b{x, top, width,
+                  RowsOf(static_cast<int32_t>(lines.size()), m.lineHeight, m.ascender, m.descender)};
+    if (!PlaceLines(layout, layout.points, b, lines, t, error)) return false;
+    truth.insert(truth.end(), lines.begin(), lines.end());
+    return true;
+  }
+
+  // The framed figure and its caption under it; bottom gets where the
+  // text may go on.
+  bool Figure(const PageParts& parts, int32_t x, int32_t y, int32_t width, double small, int32_t& bottom) {
+    const Block fig{x, y, width, static_cast<int32_t>(std::lround(parts.figureInches * layout.dpi))};
+    DrawFigure(layout, fig, t);
+    bottom = fig.y + fig.rows + static_cast<int32_t>(std::lround(kCaptionGapInches * layout.dpi));
+    if (parts.caption.empty()) return true;
+    int32_t rows = 0;
+    if (!Paragraphs(small, x, bottom, width, {parts.caption}, rows)) return false;
+    bottom += rows + static_cast<int32_t>(std::lround(kPartGapInches * layout.dpi)) / 2;
+    return true;
+  }
+
+  // Framed text; bottom gets the frame's foot.
+  bool Boxed(const std::string& text, int32_t x, int32_t y, int32_t width, int32_t& bottom) {
+    const auto pad = static_cast<int32_t>(std::lround(kBoxPadInches * layout.dpi));
+    int32_t rows = 0;
+    if (!Paragraphs(layout.points, x + 2 * pad, y + 2 * pad, width - 4 * pad, {text}, rows)) return false;
+    const Block frame{x, y, width, rows + 4 * pad};
+    DrawFrame(frame, std::max(2, layout.dpi / 150), t);
+    bottom = frame.y + frame.rows;
+    return true;
+  }
+
+  // A table of short cells taken from the front of the text; each row is
+  // one truth line. bottom gets the table's foot.
+  bool Table(const PageParts& parts, int32_t x, int32_t y, int32_t width, std::vector<std::string>& text,
+             int32_t& bottom) {
+    Metrics m{};
+    if (!MetricsOf(layout, layout.points, m, error)) return false;
+    const auto pad = static_cast<int32_t>(std::lround(kCellPadInches * layout.dpi));
+    const int32_t cellWidth = width / parts.tableColumns;
+    const int32_t rowRows = RowsOf(1, m.lineHeight, m.ascender, m.descender) + 2 * pad;
+    const int32_t thick = std::max(2, layout.dpi / 150);
+    std::vector<std::string> words;
+    for (const std::string& p : text) {
+      size_t at = 0;
+      while (at < p.size()) {
+        const size_t end = std::min(p.find(' ', at), p.size());
+        if (end > at) words.push_back(p.substr(at, end - at));
+        at = end + 1;
+      }
+    }
+    size_t next = 0;
+    for (int32_t r = 0; r < parts.tableRows; ++r) {
+      std::string row;
+      for (int32_t c = 0; c < parts.tableColumns && next < words.size(); ++c) {
+        // Two words when they fit in the cell, else one.
+        std::string cell = words[next];
+        int32_t inkWidth = 0;
+        if (next + 1 < words.size()) {
+          const std::string two = cell + " " + words[next + 1];
+          if (!LineInkWidth(BlockLayout(layout, layout.points, layout.width, layout.rows), two, inkWidth,
+                            error))
+            return false;
+          if (inkWidth < cellWidth - 3 * pad) cell = two;
+        }
+        next += cell == words[next] ? 1 : 2;
+        const Block b{x + c * cellWidth + pad, y + r * rowRows + pad, cellWidth - 2 * pad, rowRows - 2 * pad};
+        if (!PlaceLines(layout, layout.points, b, {cell}, t, error)) return false;
+        row += (row.empty() ? "" : " ") + cell;
+      }
+      truth.push_back(row);
+    }
+    const Block all{x, y, cellWidth * parts.tableColumns, rowRows * parts.tableRows};
+    if (parts.tableRules) {
+      DrawFrame({all.x - pad, all.y - pad, all.width + 2 * pad, all.rows + 2 * pad}, thick, t);
+      for (int32_t r = 1; r < parts.tableRows; ++r)
+        DrawBar(all.x - pad, all.y + r * rowRows, all.width + 2 * pad, thick, t);
+      for (int32_t c = 1; c < parts.tableColumns; ++c)
+        DrawBar(all.x + c * cellWidth, all.y - pad, thick, all.rows + 2 * pad, t);
+    }
+    // The rest of the text goes on in the columns.
+    std::string rest;
+    for (size_t i = next; i < words.size(); ++i) rest += (rest.empty() ? "" : " ") + words[i];
+    text.assign(1, rest);
+    zones.push_back(ZoneOf(layout, {all.x - pad, all.y - pad, all.width + 2 * pad, all.rows + 2 * pad}));
+    bottom = all.y + all.rows + pad;
+    return true;
+  }
+};
+
 }  // namespace
 
 bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::vector<std::string>& paragraphs,
@@ -163,6 +309,7 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
   Target t{grey, page, cover};
   truth.clear();
   zones.clear();
+  Composer c{layout, grey, t, truth, zones, error};
   const int32_t left = layout.margin, right = layout.width - layout.margin;
   const int32_t top = layout.margin, bottom = layout.rows - layout.margin;
   const double small = layout.points * kMarginTextScale;
@@ -170,28 +317,30 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
   Metrics sm{};
   if (!MetricsOf(layout, small, sm, error)) return false;
   const int32_t marginLine = RowsOf(1, sm.lineHeight, sm.ascender, sm.descender);
-  // The running header: text at the left, the page number at the right.
-  const int32_t headerTop = top / 2 - marginLine / 2;
-  if (!parts.header.empty() &&
-      !PlaceOneLine(layout, small, parts.header, left, headerTop, false, t, truth, zones, error))
-    return false;
-  if (parts.pageNumber > 0 && !PlaceOneLine(layout, small, std::to_string(parts.pageNumber), right, headerTop,
-                                            true, t, truth, zones, error))
-    return false;
   int32_t bodyTop = top;
   if (!parts.headline.empty()) {
-    const double big = layout.points * kHeadlineScale;
-    Metrics hm{};
-    std::vector<std::string> lines;
-    if (!MetricsOf(layout, big, hm, error) ||
-        !Wrap(layout, big, right - left, {parts.headline}, grey, lines, error))
+    const size_t at = truth.size();
+    int32_t rows = 0;
+    if (!c.Paragraphs(layout.points * kHeadlineScale, left, top, right - left, {parts.headline}, rows))
       return false;
-    const Block b{left, top, right - left,
-                  RowsOf(static_cast<int32_t>(lines.size()), hm.lineHeight, hm.ascender, hm.descender)};
-    if (!PlaceLines(layout, big, b, lines, t, error)) return false;
-    truth.insert(truth.end(), lines.begin(), lines.end());
-    zones.push_back(ZoneOf(layout, b));
-    bodyTop = top + b.rows + gap;
+    if (truth.size() > at) zones.push_back(ZoneOf(layout, {left, top, right - left, rows}));
+    bodyTop = top + rows + gap;
+  }
+  std::vector<std::string> pending(paragraphs.begin(), paragraphs.end());
+  if (parts.tableRows > 0 && parts.tableColumns > 0) {
+    int32_t tableBottom = bodyTop;
+    if (!c.Table(parts, left, bodyTop, right - left, pending, tableBottom)) return false;
+    bodyTop = tableBottom + gap;
+  }
+  // The footnotes under a short rule at the foot of the text.
+  int32_t textBottom = bottom;
+  std::vector<std::string> footnoteLines;
+  if (!parts.footnote.empty()) {
+    const int32_t width = right - left;
+    if (!Wrap(layout, small, width, {parts.footnote}, grey, footnoteLines, error)) return false;
+    const int32_t rows =
+        RowsOf(static_cast<int32_t>(footnoteLines.size()), sm.lineHeight, sm.ascender, sm.descender);
+    textBottom = bottom - rows - gap;
   }
   // The columns: widths by share, the text flowing from one into the next.
   std::vector<double> shares = parts.columnShares;
@@ -199,53 +348,70 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
   const auto n = static_cast<int32_t>(shares.size());
   const int32_t textWidth = right - left - layout.gutter * (n - 1);
   const double total = std::accumulate(shares.begin(), shares.end(), 0.0);
-  const int32_t footerTop = bottom + (layout.rows - bottom) / 2 - marginLine / 2;
-  Metrics m{};
-  if (!MetricsOf(layout, layout.points, m, error)) return false;
-  std::vector<std::string> pending(paragraphs.begin(), paragraphs.end());
-  int32_t x = left;
-  for (int32_t k = 0; k < n; ++k) {
-    const auto width = static_cast<int32_t>(textWidth * shares[static_cast<size_t>(k)] / total);
-    int32_t columnTop = bodyTop;
-    const size_t truthAt = truth.size();
-    if (k == 0 && parts.figureInches > 0) {
-      const Block fig{x, bodyTop, width, static_cast<int32_t>(std::lround(parts.figureInches * layout.dpi))};
-      DrawFigure(layout, fig, t);
-      columnTop = fig.y + fig.rows + static_cast<int32_t>(std::lround(kCaptionGapInches * layout.dpi));
-      if (!parts.caption.empty()) {
-        std::vector<std::string> lines;
-        if (!Wrap(layout, small, width, {parts.caption}, grey, lines, error)) return false;
-        const Block cap{x, columnTop, width,
-                        RowsOf(static_cast<int32_t>(lines.size()), sm.lineHeight, sm.ascender, sm.descender)};
-        if (!PlaceLines(layout, small, cap, lines, t, error)) return false;
-        truth.insert(truth.end(), lines.begin(), lines.end());
-        columnTop = cap.y + cap.rows + gap / 2;
-      }
-    }
-    const int32_t room = LinesIn(bottom - columnTop, m.lineHeight, m.ascender, m.descender);
-    std::vector<std::string> lines;
-    if (room > 0 && !Wrap(layout, layout.points, width, pending, grey, lines, error)) return false;
-    pending.clear();
-    if (static_cast<int32_t>(lines.size()) > room) {
-      // The rest of the text goes on in the next column, broken again to its width.
-      std::string rest;
-      for (size_t i = static_cast<size_t>(room); i < lines.size(); ++i)
-        rest += (rest.empty() ? "" : " ") + lines[i];
-      pending.push_back(rest);
-      lines.resize(static_cast<size_t>(room));
-    }
-    if (!lines.empty()) {
-      const Block b{x, columnTop, width,
-                    RowsOf(static_cast<int32_t>(lines.size()), m.lineHeight, m.ascender, m.descender)};
-      if (!PlaceLines(layout, layout.points, b, lines, t, error)) return false;
-      truth.insert(truth.end(), lines.begin(), lines.end());
-    }
-    if (truth.size() > truthAt) {
-      const Block all{x, bodyTop, width, bottom - bodyTop};
-      zones.push_back(ZoneOf(layout, all));
-    }
-    x += width + layout.gutter;
+  std::vector<int32_t> xs, widths;
+  for (int32_t k = 0, x = left; k < n; ++k) {
+    xs.push_back(x);
+    widths.push_back(static_cast<int32_t>(textWidth * shares[static_cast<size_t>(k)] / total));
+    x += widths.back() + layout.gutter;
   }
+  const int32_t span = std::clamp(parts.figureSpan, 1, n);
+  if (parts.figureInches > 0 && span > 1) {
+    // A figure across the first columns, its caption under it; the columns start below.
+    const int32_t width = xs[static_cast<size_t>(span - 1)] + widths[static_cast<size_t>(span - 1)] - left;
+    const size_t at = truth.size();
+    int32_t below = bodyTop;
+    if (!c.Figure(parts, left, bodyTop, width, small, below)) return false;
+    if (truth.size() > at) zones.push_back(ZoneOf(layout, {left, bodyTop, width, below - bodyTop}));
+    for (int32_t k = 0; k < n; ++k) {
+      const size_t from = truth.size();
+      const int32_t columnTop = k < span ? below : bodyTop;
+      if (!c.Flow(xs[static_cast<size_t>(k)], widths[static_cast<size_t>(k)], columnTop, textBottom, pending))
+        return false;
+      if (truth.size() > from)
+        zones.push_back(ZoneOf(layout, {xs[static_cast<size_t>(k)], columnTop, widths[static_cast<size_t>(k)],
+                                        textBottom - columnTop}));
+    }
+  } else {
+    for (int32_t k = 0; k < n; ++k) {
+      const int32_t x = xs[static_cast<size_t>(k)], width = widths[static_cast<size_t>(k)];
+      const size_t from = truth.size();
+      int32_t columnTop = bodyTop;
+      if (k == 0 && parts.figureInches > 0) {
+        // The figure at its place in the column, the text above it and going on below.
+        const auto figureTop =
+            bodyTop + static_cast<int32_t>(std::clamp(parts.figureAt, 0.0, 0.9) * (textBottom - bodyTop));
+        if (figureTop > bodyTop && !c.Flow(x, width, bodyTop, figureTop - gap / 2, pending)) return false;
+        if (!c.Figure(parts, x, figureTop, width, small, columnTop)) return false;
+      }
+      if (k == n - 1 && !parts.boxed.empty()) {
+        int32_t boxBottom = columnTop;
+        if (!c.Boxed(parts.boxed, x, columnTop, width, boxBottom)) return false;
+        columnTop = boxBottom + gap / 2;
+      }
+      if (!c.Flow(x, width, columnTop, textBottom, pending)) return false;
+      if (truth.size() > from) zones.push_back(ZoneOf(layout, {x, bodyTop, width, textBottom - bodyTop}));
+    }
+  }
+  if (!footnoteLines.empty()) {
+    const int32_t ruleY = textBottom + gap / 2, thick = std::max(2, layout.dpi / 150);
+    DrawBar(left, ruleY, static_cast<int32_t>((right - left) * kFootnoteRuleShare), thick, t);
+    const Block b{
+        left, ruleY + gap / 2, right - left,
+        RowsOf(static_cast<int32_t>(footnoteLines.size()), sm.lineHeight, sm.ascender, sm.descender)};
+    if (!PlaceLines(layout, small, b, footnoteLines, t, error)) return false;
+    truth.insert(truth.end(), footnoteLines.begin(), footnoteLines.end());
+    zones.push_back(ZoneOf(layout, b));
+  }
+  // The running header (text at the left, the page number at the right)
+  // and the footer, read after the body.
+  const int32_t headerTop = top / 2 - marginLine / 2;
+  const int32_t footerTop = bottom + (layout.rows - bottom) / 2 - marginLine / 2;
+  if (!parts.header.empty() &&
+      !PlaceOneLine(layout, small, parts.header, left, headerTop, false, t, truth, zones, error))
+    return false;
+  if (parts.pageNumber > 0 && !PlaceOneLine(layout, small, std::to_string(parts.pageNumber), right, headerTop,
+                                            true, t, truth, zones, error))
+    return false;
   std::string footer = parts.footer;
   if (parts.pageNumber > 0) footer += (footer.empty() ? "" : " ") + std::to_string(parts.pageNumber);
   if (!footer.empty()) {

@@ -10,12 +10,14 @@
 // reading order. Any of the last six options renders anti-aliased and
 // degrades the page (tools/pagegen/page_degrade.h), the same for one seed.
 // The layout options (--header TEXT, --page-number N, --footer TEXT,
-// --headline TEXT, --column-shares A,B,..., --figure INCHES, --caption TEXT)
-// compose the page from parts (tools/pagegen/page_compose.h) with the text
-// wrapped; --zones-out writes one zone per part, "left top right bottom" a
-// line, in reading order. --runs reads each line as runs of
-// FONT<TAB>POINTS<TAB>TEXT, repeated, each run in its own font and size
-// (1 bit, undegraded); the truth holds the runs' texts joined by spaces.
+// --headline TEXT, --column-shares A,B,..., --figure INCHES, --caption TEXT,
+// --figure-span N, --figure-at SHARE, --boxed TEXT, --footnote TEXT,
+// --table ROWSxCOLUMNS, --table-rules) compose the page from parts
+// (tools/pagegen/page_compose.h) with the text wrapped; --zones-out writes
+// one zone per part, "left top right bottom" a line, in reading order.
+// --runs reads each line as runs of FONT<TAB>POINTS<TAB>TEXT, repeated,
+// each run in its own font and size (1 bit, undegraded); the truth holds
+// the runs' texts joined by spaces.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -133,6 +135,22 @@ bool ParseLayoutPart(const std::string& name, const std::string& value, Settings
     ok = ParseNumber(value, p.figureInches) && p.figureInches <= 20;
   } else if (name == "--column-shares") {
     ok = ParseShares(value, p.columnShares);
+  } else if (name == "--figure-span") {
+    ok = ParseNumber(value, number) && number <= 8 && number == std::floor(number);
+    p.figureSpan = static_cast<int32_t>(number);
+  } else if (name == "--figure-at") {
+    ok = ParseNumber(value, p.figureAt, true) && p.figureAt < 1;
+  } else if (name == "--boxed") {
+    p.boxed = value;
+  } else if (name == "--footnote") {
+    p.footnote = value;
+  } else if (name == "--table") {
+    double rows = 0, columns = 0;
+    const size_t x = value.find('x');
+    ok = x != std::string::npos && ParseNumber(value.substr(0, x), rows) &&
+         ParseNumber(value.substr(x + 1), columns) && rows <= 40 && columns <= 12 &&
+         rows == std::floor(rows) && columns == std::floor(columns);
+    p.tableRows = static_cast<int32_t>(rows), p.tableColumns = static_cast<int32_t>(columns);
   } else if (name == "--zones-out") {
     s.zonesFile = value;
   } else {
@@ -150,6 +168,10 @@ std::string ParseArgs(int argc, char** argv, Settings& s) {
     }
     if (name == "--wrap" || name == "--invert") {
       (name == "--wrap" ? s.wrap : s.invert) = true;
+      continue;
+    }
+    if (name == "--table-rules") {
+      s.parts.tableRules = true;
       continue;
     }
     if (i + 1 >= argc) return name + " needs a value";
@@ -320,7 +342,9 @@ int main(int argc, char** argv) {
         "[--truth FILE] [--text FILE] [--runs] "
         "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
         "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
-        "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--zones-out FILE]\n",
+        "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--figure-span N] "
+        "[--figure-at SHARE] [--boxed TEXT] [--footnote TEXT] [--table ROWSxCOLUMNS] [--table-rules] "
+        "[--zones-out FILE]\n",
         e.c_str());
     return 2;
   }

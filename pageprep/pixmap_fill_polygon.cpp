@@ -1,0 +1,34 @@
+// An outline filled into the zone label map.
+#include "pageprep/pixmap_fill_polygon.h"
+
+#include <algorithm>
+
+#include "core/regions.h"
+#include "raster/rast_status.h"
+#include "raster/shape_draw.h"
+
+namespace tvk {
+namespace {
+
+void ExtentGrow(ZoneExtent* e, const RectI16& box, const ZoneLabelMap& map) {
+  const auto x0 = static_cast<int16_t>(std::max(0, box.left >> map.xShift));
+  const auto y0 = static_cast<int16_t>(std::max(0, box.top >> map.yShift));
+  const auto x1 = static_cast<int16_t>(std::min(box.right >> map.xShift, map.width - 1));
+  const auto y1 = static_cast<int16_t>(std::min(box.bottom >> map.yShift, map.height - 1));
+  e->x0 = std::min(e->x0, x0), e->y0 = std::min(e->y0, y0);
+  e->x1 = std::max(e->x1, x1), e->y1 = std::max(e->y1, y1);
+}
+
+}  // namespace
+
+int PixmapFillPolygon(const PointList* outline, ZoneLabelMap* map, uint16_t label, int32_t, int32_t kind) {
+  if (!outline || !outline->points || outline->count < 1 || !map || !map->labels) return kRastBadArgument;
+  RowWriter writer;
+  if (RowWriterPixmap(&writer, map->labels, label) != 0) return kRastBadArgument;
+  if (kind != kRegionKindHeaderFooter) ExtentGrow(&map->extent, outline->box, *map);
+  if (kind == kRegionKindUserZone) ExtentGrow(&map->zoneExtent, outline->box, *map);
+  return PolygonFillRows(outline->points, outline->count, &writer, map->xShift, map->yShift, 0, 0, map->width,
+                         map->height);
+}
+
+}  // namespace tvk

@@ -1,0 +1,110 @@
+// Row joining of traced text zones.
+#include "pageprep/zone_rows_join.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "core/memory.h"
+#include "core/point_list.h"
+#include "core/regions.h"
+#include "pageprep/prep_state.h"
+#include "pageprep/zone_label_map.h"
+#include "pageprep/zone_map_merge.h"
+
+namespace tvk {
+
+namespace {
+
+constexpr int32_t kKindHorizontalRule = 3516;
+constexpr int32_t kTypeRuledBlock = 1, kTypeTableCandidate = 17;
+constexpr int32_t kAbsorbed = 32767;
+
+int32_t Left(const ZoneRowRecord* r) { return r->outline.box.left; }
+
+void SiftDownByLeft(std::vector<ZoneRowRecord*>& heap, int32_t i, int32_t m) {
+  const auto left = [&heap](int32_t k) { return Left(heap[static_cast<size_t>(k - 1)]); };
+  for (int32_t c = 2 * i; c <= m; i = c, c = 2 * i) {
+    if (c < m && left(c + 1) >= left(c)) ++c;
+    if (left(i) <= left(c)) std::swap(heap[static_cast<size_t>(i - 1)], heap[static_cast<size_t>(c - 1)]);
+  }
+}
+
+// The rule above (largest bottom) or below (smallest top) a zone, within a
+// quarter inch and spanning it within a fortieth of an inch; 0 none.
+int RuleNear(const PointList& z, const std::vector<ZoneMergeRecord>& rules, bool above, int32_t x,
+             int32_t y) {
+  int best = 0;
+  int32_t bestRow = 0;
+  for (const ZoneMergeRecord& r : rules) {
+    const RectI16& b = r.outline.box;
+    if (b.left > z.box.left + x / 40 || b.right + x / 40 < z.box.right) continue;
+    if (above ? (b.top > z.box.top || z.box.top - b.bottom > y / 4)
+              : (b.bottom < z.box.bottom || b.top - z.box.bottom > y / 4))
+      continue;
+    const int32_t row = above ? b.bottom : b.top;
+    if (!best || (above ? row > bestRow : row < bestRow)) best = r.handle, bestRow = row;
+  }
+  return best;
+}
+
+}  // namespace
+
+void ZoneRecordsSortByLeft(std::vector<ZoneRowRecord>& records, std::vector<ZoneRowRecord*>& order) {
+  order.clear();
+  for (ZoneRowRecord& r : records) order.push_back(&r);
+  ZoneHeapSort(order, SiftDownByLeft);
+}
+
+int ZoneRowsJoin() {
+  const PrepPageImage& page = PrepPage();
+  const int32_t x = page.xResolution, y = page.yResolution;
+  const std::vector<ZoneMergeRecord> rules = ZoneMergeRecordsOf({kKindHorizontalRule});
+  std::vector<ZoneRowRecord> records;
+  for (const ZoneMergeRecord& z : ZoneMergeRecordsOf({kRegionKindUserZone})) {
+    const int32_t type = RegionPropGet(z.handle, kRpType);
+    if (type == kTypeRuledBlock || type == kTypeTableCandidate || type == kRegionTypeProtected) continue;
+    const int32_t h = z.outline.box.bottom - z.outline.box.top;
+    const int32_t mean = h > 0 ? PolygonArea(&z.outline) / h : z.outline.box.right - z.outline.box.left;
+    records.push_back(ZoneRowRecord{z.handle, h, mean, z.outline.box.top,
+                                    RuleNear(z.outline, rules, true, x, y),
+                                    RuleNear(z.outline, rules, false, x, y), z.outline});
+  }
+  if (records.size() < 2) return 0;
+  const ZoneLabelMap* map = ZoneMapGet();
+  const int32_t g =
+      map ? (((map->zoneExtent.x1 - map->zoneExtent.x0 + 1) << map->xShift) - 1) / 5 : kAbsorbed;
+  std::vector<ZoneRowRecord*> order;
+  ZoneRecordsSortByLeft(records, order);
+  const int32_t tol = y / 12;
+  for (size_t a = 0; a < order.size(); ++a) {
+    ZoneRowRecord& i = *order[a];
+    if (i.meanWidth == kAbsorbed || i.height > y / 3 || (i.meanWidth < x / 8 && i.height < y / 8)) continue;
+    for (size_t b = a + 1; b < order.size(); ++b) {
+      ZoneRowRecord& j = *order[b];
+      if (j.meanWidth == kAbsorbed || j.ruleAbove != i.ruleAbove || j.ruleBelow != i.ruleBelow) continue;
+      const int32_t topI = i.top, bottomI = i.outline.box.bottom;
+      const int32_t topJ = j.top, bottomJ = j.outline.box.bottom;
+      if (std::abs(topJ - topI) >= tol) continue;
+      if (!((topJ >= topI && topJ <= topI + i.height) || (bottomJ >= topI && bottomJ <= bottomI))) continue;
+      if (topJ + tol < topI || bottomJ > bottomI + tol) break;
+      const int32_t gap = j.outline.box.left - i.outline.box.right;
+      const int32_t limit = std::min(std::max((4 * x / (3 * y)) * i.height, x / 4), g);
+      if (gap > limit || gap > x / 15) break;
+      if (topJ > topI + tol || bottomJ + tol < bottomI) continue;
+      PointList joined{};
+      if (const int r = PolygonJoin(&j.outline, &i.outline, &joined, false)) return r;
+      ZoneParentFollow(j.handle, i.handle);
+      if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
+      RegionDeleteTree(j.handle);
+      j.meanWidth = kAbsorbed;
+      const bool stored = RegionPropsSet(i.handle, 0, nullptr, &joined) == i.handle;
+      MemFree(joined.points);
+      if (!stored) return kZpStoreFailed;
+      RegionPropsGet(i.handle, 0, nullptr, &i.outline);
+      i.top = topJ;
+    }
+  }
+  return 0;
+}
+
+}  // namespace tvk

@@ -222,7 +222,6 @@ void Observe(int stage) {
   if (g_pipe.observer) g_pipe.observer(stage, g_pipe.observerArgument);
 }
 
-
 void WorkFree(int id) { RastFree(&W(id)); }
 
 // The page bits as a bitmap without margins (not owned).

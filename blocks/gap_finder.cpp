@@ -147,13 +147,6 @@ GapFinder::GapFinder(const BlockDecompParams& params, double skewAngle, int regi
 
 GapFinder::~GapFinder() { bounds_.SetEmpty(); }
 
-void GapFinder::AnalyzeRuns() {
-  auto* vector = dynamic_cast<SpanVector*>(components_);
-  if (!vector) return;
-  for (SpanRef& c : vector->items) pending_.Append(c);
-  vector->items.clear();
-}
-
 void GapFinder::SetSkew(float tan, int32_t offset, int32_t shearedTop, int32_t shearedBottom) {
   tan_ = tan, offset_ = offset, shearedTop_ = shearedTop, shearedBottom_ = shearedBottom;
   skewApplied_ = 1;

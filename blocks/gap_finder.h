@@ -52,8 +52,9 @@ class GapFinder {
   GapFinder(const GapFinder&) = delete;
   GapFinder& operator=(const GapFinder&) = delete;
 
-  // Rule separation is not built: every component goes to pending (the
-  // component vector is emptied) and no rule piece is cut off.
+  // Every component goes to pending; a wide one holding a long horizontal
+  // stroke first loses its rule pieces (to the rule parts and the page's
+  // ruling-line segments). The component vector is emptied.
   void AnalyzeRuns();
   void SetSkew(float tan, int32_t offset, int32_t shearedTop, int32_t shearedBottom);
   // A zeroed profile for blocks that the strip analyser made.
@@ -63,8 +64,10 @@ class GapFinder {
   // Places the tall components still pending, cutting those that straddle
   // two lines.
   void MergeBlocks();
-  // Block passes of the layout analysis, not built: nothing happens.
-  void BlockPass() {}
+  // Cuts the underlines off very wide flat components of every line: the
+  // underline pieces go to the block's secondary list.
+  void BlockPass();
+  // The layout analysis' pass, not built: nothing happens.
   void PostProcess(int) {}
 
   SpanList* Pending() { return &pending_; }
@@ -110,6 +113,7 @@ class GapFinder {
   void PromoteSpecks(Block* b, int32_t size);
   void DemoteTinyComponents(Block* b);
   void AssignRuleParts();
+  void SplitUnderlinedWords(Block* b);
   bool ClassifyStraddler(const SpanRef& c, Block* blk, Block* nb, bool* placed);
   Block* BlockForComponent(SpanList::Items::iterator c, bool* taken);
   Block* PlaceStraddler(SpanList::Items::iterator c, Block* blk, Block* nb, int32_t overlapBlk,

@@ -530,6 +530,37 @@ void SpanObjectSplit(SpanObject* c, SpanCollection* upper, SpanCollection* lower
     FeedLabeler(c->source->allocator, feed, row + 1, bottom - row, connectivity, true, &down, CollectPiece);
 }
 
+int SpanBuildFromRuns(SpanSource* source, const RunList* runs, SpanCollection* collection,
+                      uint32_t connectivity, SpanFilter filter, void* filterArgument) {
+  if (!source || !source->allocator || !runs || !runs->runs || runs->rowCount < 1 || !collection) return 0;
+  Build build{filter, filterArgument, source, collection, kSpanOriginPiece, source->allocator->pool};
+  RowFeed feed{};
+  feed.only = runs;
+  feed.runsTop = runs->firstRow;
+  feed.combine = Combine::kMaskOnly;
+  const int32_t lo = std::max(runs->firstRow, 0);
+  const int32_t hi = std::min(runs->firstRow + runs->rowCount, source->allocator->height);
+  if (lo >= hi) return 0;
+  return FeedLabeler(source->allocator, feed, lo, hi - lo, connectivity, true, &build, CollectRuns);
+}
+
+void SpanObject::Rescan(SpanCollection* collection, int32_t fromRow, int32_t toRow, int32_t minRunLength) {
+  const int32_t lo = std::max(fromRow, box.Top()), hi = std::min(toRow, box.Bottom());
+  const RunList* all = lo <= hi ? GetRuns() : nullptr;
+  if (!all) return;
+  std::vector<Run> kept;
+  std::vector<uint16_t> starts{0};
+  for (int32_t y = lo; y <= hi; ++y) {
+    const int32_t r = y - all->firstRow;
+    for (int32_t k = all->rowStarts[r]; k < all->rowStarts[r + 1]; ++k)
+      if (all->runs[k].end - all->runs[k].start + 1 >= minRunLength) kept.push_back(all->runs[k]);
+    starts.push_back(static_cast<uint16_t>(kept.size()));
+  }
+  if (kept.empty()) return;
+  RunList part{static_cast<int32_t>(kept.size()), hi - lo + 1, lo, kept.data(), starts.data(), 0};
+  SpanBuildFromRuns(source, &part, collection, 0, nullptr, nullptr);
+}
+
 // ---- Raster bridge ----------------------------------------------------------
 
 namespace {

@@ -43,6 +43,7 @@ struct SpanRect {
 
 class SpanSource;
 class SpanRef;
+class SpanCollection;
 
 enum SpanOrigin : uint32_t { kSpanOriginPiece = 0, kSpanOriginRegion = 2 };
 inline constexpr uint8_t kHoleClassUnknown = 15;
@@ -75,6 +76,9 @@ class SpanObject {
   // The number of holes at least yDpi / 100 rows tall touching no side of
   // the box (0 without runs).
   int ComputeClass(int connectivity);
+  // Appends the 4-connected pieces of rows fromRow .. toRow made of the
+  // runs at least minRunLength long (heap pieces with runs, tag 0).
+  void Rescan(SpanCollection* collection, int32_t fromRow, int32_t toRow, int32_t minRunLength);
   // Takes ownership of a built run list's arrays (an empty list is none).
   void AdoptRuns(const RunList& runs) { runs_ = runs; }
 
@@ -318,6 +322,12 @@ class SpanSource {
 // with runs, tag 0). The component itself is unchanged; nothing without runs.
 void SpanObjectSplit(SpanObject* component, SpanCollection* upper, SpanCollection* lower, int32_t row,
                      int connectivity);
+
+// Labels the pixels of a run list in the source allocator's bitmap
+// coordinates (runs whatever the bitmap holds) into pieces with runs, tag
+// 0, made by the source; the filter decides as in BuildSpans. 0 or -1.
+int SpanBuildFromRuns(SpanSource* source, const RunList* runs, SpanCollection* collection,
+                      uint32_t connectivity, SpanFilter filter, void* filterArgument);
 
 // ---- Raster bridge -----------------------------------------------------------
 

@@ -14,8 +14,9 @@ int NotInverted(const Fragment*) { return 0; }
 RectList* NoRects(int, bool) { return nullptr; }
 void NoMasks(RastImage** mask2502, RastImage** mask2503) { *mask2502 = *mask2503 = nullptr; }
 int32_t NoShift(int) { return 0; }
+void NoRuleSegments(int, int, int, int, int, int, int) {}
 
-PrepHooks g_hooks{NoRunList, NotInverted, NoRects, NoMasks, NoShift, NoShift};
+PrepHooks g_hooks{NoRunList, NotInverted, NoRects, NoMasks, NoShift, NoShift, NoRuleSegments};
 
 }  // namespace
 
@@ -26,6 +27,7 @@ void PrepHooksSet(const PrepHooks& hooks) {
   g_hooks.pageMasks = hooks.pageMasks ? hooks.pageMasks : NoMasks;
   g_hooks.mapShiftX = hooks.mapShiftX ? hooks.mapShiftX : NoShift;
   g_hooks.mapShiftY = hooks.mapShiftY ? hooks.mapShiftY : NoShift;
+  g_hooks.ruleSegmentAdd = hooks.ruleSegmentAdd ? hooks.ruleSegmentAdd : NoRuleSegments;
 }
 
 RunList* PrepRegionRunList(int handle, bool* owned, int* shift) {
@@ -38,5 +40,8 @@ RectList* PrepRegionRectList(int handle, bool copy) { return g_hooks.regionRectL
 void PrepPageMasks(RastImage** mask2502, RastImage** mask2503) { g_hooks.pageMasks(mask2502, mask2503); }
 int32_t PrepMapShiftX(int level) { return g_hooks.mapShiftX(level); }
 int32_t PrepMapShiftY(int level) { return g_hooks.mapShiftY(level); }
+void PrepRuleSegmentAdd(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId) {
+  g_hooks.ruleSegmentAdd(x0, y0, x1, y1, thickness, orientation, zoneId);
+}
 
 }  // namespace tvk

@@ -1,7 +1,7 @@
 // What block decomposition needs of page preparation, its neighbour on the
 // same layer: a region's run list and rectangles, the inverted-areas test of a fragment,
-// the page masks and the label map's shifts. Engine start installs page preparation's; until then no region
-// has a run list and no fragment lies in an inverted area.
+// the page masks, the label map's shifts and the page's ruling-line segments. Engine start installs page
+// preparation's; until then no region has a run list and no fragment lies in an inverted area.
 #pragma once
 
 #include "core/rect_list.h"
@@ -28,6 +28,9 @@ struct PrepHooks {
   // The label map's x and y shift at a pyramid level.
   int32_t (*mapShiftX)(int level);
   int32_t (*mapShiftY)(int level);
+  // Adds a horizontal (orientation 0) or vertical ruling-line segment from
+  // (x0, y0) to (x1, y1) of a zone to the page's lists.
+  void (*ruleSegmentAdd)(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId);
 };
 
 // Installs the hooks; null entries fall back to the defaults.
@@ -38,5 +41,6 @@ RectList* PrepRegionRectList(int handle, bool copy);
 void PrepPageMasks(RastImage** mask2502, RastImage** mask2503);
 int32_t PrepMapShiftX(int level);
 int32_t PrepMapShiftY(int level);
+void PrepRuleSegmentAdd(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId);
 
 }  // namespace tvk

@@ -11,20 +11,22 @@
 #include "pageprep/prep_flags.h"
 #include "pageprep/zone_label_map.h"
 #include "raster/morph.h"
+#include "raster/rast_ops.h"
 #include "raster/rast_runs.h"
+#include "raster/rast_status.h"
 #include "raster/resample.h"
 #include "raster/strel.h"
 
 namespace tvk {
 namespace {
 
-constexpr int kMaskRegionAux = 2502, kMaskRegionPictures = 2503;
-constexpr int32_t kMaskClass = 21;
-constexpr int32_t kBelowOthers = 1;
+constexpr int kMaskRegionRules = 2501, kMaskRegionAux = 2502, kMaskRegionPictures = 2503;
+constexpr int32_t kRulesClass = 20, kMaskClass = 21;
+constexpr int32_t kBelowOthers = 1, kAmongOthers = 0;
 constexpr int kSquare6 = 4;
 constexpr int kConvert = 1;
 
-int MaskRegionCreate(int handle, RastImage* mask) {
+int MaskRegionCreate(int handle, RastImage* mask, int32_t type, int32_t below) {
   RegionDeleteTree(handle);
   if (RastIsBlank(mask)) return kPrepOk;
   LifetimeScope perm(kLifePerm);
@@ -37,8 +39,8 @@ int MaskRegionCreate(int handle, RastImage* mask) {
   if (rects.count > 0) RectListToPointList(&rects, &outline, true);
   RectListClear(&rects);
   const PropRecord requests[4] = {{kRpKind, kRegionKindPageMask, 0, nullptr},
-                                  {kRpType, kMaskClass, 0, nullptr},
-                                  {kRpBelowFlag, kBelowOthers, 0, nullptr},
+                                  {kRpType, type, 0, nullptr},
+                                  {kRpBelowFlag, below, 0, nullptr},
                                   {kRpShapeKind, kRegionShapeRectangles, 0, nullptr}};
   const int r = RegionPropsSet(handle, 4, requests, &outline);
   if (outline.points) PPFree(outline.points);
@@ -63,9 +65,24 @@ int AuxClose(RastImage* aux) {
 int PageMaskRegionsCreate(RastImage* aux, RastImage* pictures) {
   PageMasksFree();
   int r = AuxClose(aux);
-  if (r == kPrepOk) r = MaskRegionCreate(kMaskRegionAux, aux);
-  if (r == kPrepOk) r = MaskRegionCreate(kMaskRegionPictures, pictures);
+  if (r == kPrepOk) r = MaskRegionCreate(kMaskRegionAux, aux, kMaskClass, kBelowOthers);
+  if (r == kPrepOk) r = MaskRegionCreate(kMaskRegionPictures, pictures, kMaskClass, kBelowOthers);
   return r;
+}
+
+int RulesRegionCreate(RastImage* vRules, RastImage* hRules) {
+  RegionDeleteTree(kMaskRegionRules);
+  if (RastIsBlank(vRules) || RastIsBlank(hRules)) return kPrepOk;
+  // The horizontal rule pixels beside a vertical rule.
+  RastImage* junctions = RastClone(vRules, false);
+  int r = junctions ? MorphDilateN(vRules, junctions, 3, false) : kRastNoMemory;
+  if (r == 0) {
+    RastOp(vRules, junctions, kRastOpAndNot);
+    RastOp(hRules, junctions, kRastOpAnd);
+    r = MaskRegionCreate(kMaskRegionRules, junctions, kRulesClass, kAmongOthers);
+  }
+  RastFree(&junctions);
+  return r == kRastNoMemory ? kPrepNoMemory : r;
 }
 
 }  // namespace tvk

@@ -26,11 +26,16 @@
 #include "pageprep/region_image_stats.h"
 #include "pageprep/region_passes.h"
 #include "pageprep/resolution.h"
+#include "pageprep/reverse_video.h"
+#include "pageprep/rule_masks.h"
 #include "pageprep/speckle_filter.h"
 #include "pageprep/stroke_class.h"
 #include "pageprep/zone_label_map.h"
+#include "raster/morph.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
+#include "raster/scaled_mask.h"
+#include "raster/strel.h"
 
 namespace tvk {
 namespace {
@@ -41,8 +46,8 @@ constexpr int32_t kBandRows = 512;
 constexpr int kConvert = 1;  // reductions put bitmaps into the library's order and back
 constexpr int kRowsOr = kRastOpOr, kRowsAnd = kRastOpAnd;
 constexpr int kHalveOr = 2, kHalveAnd = 3;
-constexpr int kRulesRegion = 2501;
 constexpr int kPageClassCells = 4;
+constexpr int kRuleComponentsThin = 50;
 
 const char* const kWorkNames[kPrepWorkCount] = {
     "PageCopyL0",       "PageSolidL0", "WorkL0",      "AuxL1",     "PageCopyL1",
@@ -61,6 +66,7 @@ struct Pipeline {
   const PrepPageImage* page = nullptr;
   PrepWorkObserver observer = nullptr;
   void* observerArgument = nullptr;
+  bool hasH = false, hasV = false;  // the rule masks hold rules
 } g_pipe;
 
 RastImage*& W(int id) { return g_pipe.work[id]; }
@@ -201,6 +207,7 @@ int PagePyramidAlloc(const PrepPageImage& page) {
 
 int PagePyramidBuild(const PrepPageImage& page) {
   g_pipe.page = &page;
+  g_pipe.hasH = g_pipe.hasV = false;
   g_pipe.pair = PairOf(ResolutionState());
   if (SpeckleFilterStart(ResolutionState().xClass, ResolutionState().yClass, PagePrepAltPasses()) != 0)
     return kPrepNoMemory;
@@ -215,11 +222,70 @@ void Observe(int stage) {
   if (g_pipe.observer) g_pipe.observer(stage, g_pipe.observerArgument);
 }
 
-// Region 2501 of the rule junctions: deleted, and made again only where a
-// vertical rule touches a horizontal one (no rule masks yet: never).
-void RulesRegionCreate() { RegionDeleteTree(kRulesRegion); }
-
 void WorkFree(int id) { RastFree(&W(id)); }
+
+// The page bits as a bitmap without margins (not owned).
+RastImage* PageView() {
+  const PrepPageImage& page = *g_pipe.page;
+  return RastWrap(page.bytesPerRow * 8, page.rows, kBare, page.bits);
+}
+
+// The reverse-video search, over the zones whose inversion is to be
+// detected when there are user zones, else over the whole page. Found
+// areas are taken out of the page copies; without any the mask is freed.
+int ReverseVideoFind(int* found) {
+  *found = 0;
+  const WorkResolution& w = ResolutionState();
+  RastImage* zones = nullptr;
+  if (RegionKindCount(kRegionKindUserZone) > 0) {
+    zones = RastClone(W(kMaskReverseVideo), false);
+    if (!zones) return kPrepNoMemory;
+    RegionsDrawIf(zones, w.xShift + 1, w.yShift + 1, RegionIsDetectInverted);
+  }
+  RastImage* page = PageView();
+  const ReverseVideoInputs in{
+      page,     W(kWorkCopyL0), W(kWorkSolidL0),          W(kWorkAuxL1),           W(kWorkCopyL1), zones,
+      w.xShift, w.yShift,       g_pipe.page->xResolution, g_pipe.page->yResolution};
+  int r = page ? ReverseVideoSegment(in, W(kMaskReverseVideo)) : kRastNoMemory;
+  RastFree(&page);
+  RastFree(&zones);
+  if (r != 1) {
+    WorkFree(kMaskReverseVideo);
+    return r < 0 ? RastResult(r) : kPrepOk;
+  }
+  *found = 1;
+  RastImage* m2 = RastClone(W(kWorkCopyL2), false);
+  r = m2 ? RastReduce2(W(kMaskReverseVideo), m2, 1, kConvert) : kRastNoMemory;
+  if (r == 0) {
+    RastOp(m2, W(kWorkCopyL2), kRastOpAndNot);
+    RastOp(m2, W(kWorkSolidL2), kRastOpAndNot);
+    r = RastExpand2(W(kMaskReverseVideo), W(kWorkL0), kConvert);
+  }
+  if (r == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  RastFree(&m2);
+  return RastResult(r);
+}
+
+// The page inverted inside the eroded reverse-video mask and cleared under
+// the ring between the eroded and the whole mask; zones whose inversion was
+// to be detected are then read as they now stand.
+int ReverseVideoApply() {
+  const WorkResolution& w = ResolutionState();
+  RastImage* mask = W(kMaskReverseVideo);
+  RastImage* eroded = RastClone(mask, false);
+  RastImage* page = PageView();
+  int r = eroded && page ? MorphErode(mask, eroded, StrelGetStd(1)) : kRastNoMemory;
+  if (r == 0) {
+    RastOp(eroded, mask, kRastOpAndNot);
+    RastApplyScaledMask(page, eroded, w.xShift + 1, w.yShift + 1, true, RowWordsXor, nullptr);
+    RastApplyScaledMask(page, mask, w.xShift + 1, w.yShift + 1, true, RowWordsAndNot, nullptr);
+    RastOp(eroded, mask, kRastOpOr);
+    RegionsPropSetIf(RegionIsDetectInverted, kRpInversion, 0);
+  }
+  RastFree(&page);
+  RastFree(&eroded);
+  return RastResult(r);
+}
 
 // The level-1 copy of PageCopyL0 into PageCopyL1 (threshold 1).
 int CopyL1Rebuild() { return RastResult(RastReduce2(W(kWorkCopyL0), W(kWorkCopyL1), 1, kConvert)); }
@@ -233,6 +299,42 @@ int PicturesFind(uint32_t flags, int* pictures) {
   const int e = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
   if (e == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
   return RastResult(e);
+}
+
+// The rule masks, kept out of the zones read inverted and, with pictures,
+// out of the pictures; the pictures (WorkL0 was the passes' scratch) and
+// then the rules are taken out of PageCopyL0.
+int RulesFind(int pictures) {
+  bool& hasH = g_pipe.hasH;
+  bool& hasV = g_pipe.hasV;
+  int r = PagePassRuleMasks(W(kWorkCopyL0), W(kWorkL0), W(kMaskHRule), W(kMaskVRule), &hasH, &hasV);
+  if (r != 0) return RastResult(r);
+  if (RegionsCountIf(RegionIsInverted) > 0) {
+    const WorkResolution& w = ResolutionState();
+    RastImage* zones = RastClone(W(kMaskHRule), false);
+    if (!zones) return kPrepNoMemory;
+    RegionsDrawIf(zones, w.xShift + 1, w.yShift + 1, RegionIsInverted);
+    RastOp(zones, W(kMaskHRule), kRastOpAndNot);
+    RastOp(zones, W(kMaskVRule), kRastOpAndNot);
+    RastFree(&zones);
+  }
+  if (pictures) {
+    r = RuleMasksClearPictures(W(kMaskVRule), W(kMaskHRule), W(kMaskPicture));
+    if (r == 0) r = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
+    if (r != 0) return RastResult(r);
+    RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  }
+  if (hasV) {
+    const WorkResolution& w = ResolutionState();
+    RastImage* page = PageView();
+    r = page ? VerticalRulesVerify(page, W(kWorkCopyL0), W(kMaskVRule), W(kMaskHRule), w.xShift + 1,
+                                   w.yShift + 1, g_pipe.page->yResolution)
+             : kRastNoMemory;
+    RastFree(&page);
+    if (r != 0) return RastResult(r);
+    hasV = !RastIsBlank(W(kMaskVRule));
+  }
+  return RastResult(RuleMasksApply(W(kWorkCopyL0), W(kWorkL0), W(kMaskVRule), W(kMaskHRule)));
 }
 
 // Regions 2502 (from the auxiliary output, blank without picture
@@ -280,6 +382,52 @@ void PageClassStep(const PrepPageImage& page, uint32_t flags, int pictures) {
              (low || PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)) {
     SettingSet(kSettingImageMode, kQualityRagged);
   }
+}
+
+// Blobs of a rule mask thicker than a rule: closed across by `close` and
+// opened by 8 along `vertical` or the other way; taken out of the mask into
+// kept. 0 or a raster result.
+int RuleBlobsTake(RastImage* mask, bool vertical, RastImage* kept) {
+  RastImage* a = RastClone(mask, false);
+  RastImage* b = a ? RastClone(mask, false) : nullptr;
+  int r = b ? 0 : kRastNoMemory;
+  if (r == 0) r = vertical ? MorphCloseLine(mask, a, 3) : MorphCloseN(mask, a, 4);
+  if (r == 0) r = vertical ? MorphOpenLine(a, b, 8) : MorphOpenN(a, b, 8);
+  if (r == 0) {
+    RastOp(b, mask, kRastOpAndNot);
+    RastOp(b, kept, kRastOpOr);
+  }
+  RastFree(&b);
+  RastFree(&a);
+  return r;
+}
+
+// The ruling-line boxes; with more than 50 rule components the blobs
+// thicker than rules leave the masks for the auxiliary and picture masks
+// and the boxes are made again.
+int RuleBoxesMake() {
+  const WorkResolution& w = ResolutionState();
+  const int32_t sx = w.xShift + 1, sy = w.yShift + 1;
+  const int32_t xdpi = g_pipe.page->xResolution, ydpi = g_pipe.page->yResolution;
+  RastImage* page = PageView();
+  if (!page) return kPrepNoMemory;
+  RastImage *v = W(kMaskVRule), *h = W(kMaskHRule);
+  int n = RuleBoxesBuild(page, v, h, g_pipe.hasV, g_pipe.hasH, sx, sy, xdpi, ydpi);
+  int r = n < 0 ? kRastNoMemory : 0;
+  if (r == 0 && n > kRuleComponentsThin && v) {
+    RastImage* kept = RastClone(v, false);
+    r = kept ? RuleBlobsTake(v, false, kept) : kRastNoMemory;
+    if (r == 0 && h) r = RuleBlobsTake(h, true, kept);
+    if (r == 0) {
+      n = RuleBoxesBuild(page, v, h, !RastIsBlank(v), h && !RastIsBlank(h), sx, sy, xdpi, ydpi);
+      if (n < 0) r = kRastNoMemory;
+      for (int id : {kMaskAux, kMaskPicture})
+        if (W(id)) RastOp(kept, W(id), kRastOpOr);
+    }
+    RastFree(&kept);
+  }
+  RastFree(&page);
+  return RastResult(r);
 }
 
 int PipelineEnd(int result) {
@@ -347,17 +495,29 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     result = CopyL1Rebuild();
     if (result == kPrepOk) result = InvertedMaskAddZones(W(kWorkCopyL1));
   }
-  // The reverse-video search is not built: its mask stays blank.
-  WorkFree(kMaskReverseVideo);
+  // Without user zones the whole page is searched for reverse video, also
+  // by automatic zoning, which then zones the page inverted in place.
+  const bool searchReverse = (flags & (kPrepReverseVideo | kPrepZoning)) &&
+                             ((flags & kPrepZoning) || inv2 > 0 || RegionKindCount(kRegionKindUserZone) == 0);
+  int reverseFound = 0;
+  if (result == kPrepOk && searchReverse) {
+    result = CopyL1Rebuild();
+    if (result == kPrepOk) result = ReverseVideoFind(&reverseFound);
+    PipelineCheckpoint();
+    if (result == kPrepOk && W(kMaskReverseVideo) && InvertedMaskGet())
+      result = InvertedMaskAddBitmap(W(kMaskReverseVideo));
+  } else {
+    WorkFree(kMaskReverseVideo);
+  }
   WorkFree(kWorkSolidL0);
   WorkFree(kWorkAuxL1);
   PipelineCheckpoint();
-  if (reverseVideoOnly || result != kPrepOk) return PipelineEnd(result);
+  if ((reverseVideoOnly && !reverseFound) || result != kPrepOk) return PipelineEnd(result);
   PipelineCheckpoint();
   int pictures = 0;
   result = PicturesFind(flags, &pictures);
   PipelineCheckpoint();
-  // Rule passes are not built: their masks stay blank.
+  if (result == kPrepOk) result = RulesFind(pictures);
   if (mode == kPrepModeOrientOnly || (flags & (kPrepOrientTest | kPrepOrientTurn))) {
     int turned = 0;
     const int oriented = OrientDetect(W(kWorkCopyL0), &turned);
@@ -370,9 +530,11 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  RulesRegionCreate();
+  if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule)); result == kPrepOk) result = r;
   PipelineCheckpoint();
+  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
+  if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   PipelineCheckpoint();
   // The top-band search is not built: the page class decides the print

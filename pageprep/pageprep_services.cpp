@@ -1,5 +1,5 @@
 // Services of page preparation not built yet (the page's auxiliary record,
-// the ruling segments and boxes, the rule thresholds and line test), and
+// the strip buffer, the region statistics refresh), and
 // the current-pool callbacks of the component extractor.
 #include "pageprep/pageprep_services.h"
 
@@ -12,7 +12,6 @@ namespace tvk {
 int PageAuxRecordClear() { return 0; }
 void PageAuxRecordFree() {}
 void PageSplitReset() {}
-int RuleLineTest(Fragment*, int, Fragment**) { return 0; }
 
 void* CurrentPoolAllocCb(IpsContext*, size_t bytes, int) { return PPAlloc(bytes); }
 void CurrentPoolFreeCb(IpsContext*, void* block, size_t) { PPFree(block); }

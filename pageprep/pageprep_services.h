@@ -126,6 +126,9 @@ struct Fragment;
 // vertical): it becomes rule segments and the pieces of ink that touched it
 // go onto *pieces; 0 otherwise.
 int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces);
+// A ruling-line segment of a zone from (x0, y0) to (x1, y1), inserted into
+// the page's list of its orientation (0 horizontal, 1 vertical).
+void RuleSegmentAddAt(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId);
 // For a fragment of a zone read inverted: 1 when fewer than a quarter of
 // its pixels (at label-map scale) lie in the page's inverted-areas mask and
 // its box's side columns are not both mostly inside it; 0 otherwise, and

@@ -21,9 +21,6 @@ constexpr int kConnect4 = 3, kConnect8 = 4;
 constexpr int kReconstructPasses = 4;
 constexpr int kConvert = 1;
 
-int32_t OnX(int32_t k) { return std::max(1, k * ResolutionState().xDpi / 75); }
-int32_t OnY(int32_t k) { return std::max(1, k * ResolutionState().yDpi / 75); }
-
 // Bitmaps of one geometry freed together.
 struct Scratch {
   RastImage* b[7] = {};
@@ -65,8 +62,8 @@ int Reconstruct(RastImage* seed, const RastImage* mask, RastImage* maskCopy, Ras
 
 // Lines thinner than the solid cores taken out of light.
 int ThinLinesRemove(RastImage* light, Scratch& s) {
-  int r = MorphOpenN(light, s.b[0], OnX(10));
-  if (r == 0) r = MorphOpenLine(light, s.b[1], OnY(10));
+  int r = MorphOpenN(light, s.b[0], LengthOnX(10));
+  if (r == 0) r = MorphOpenLine(light, s.b[1], LengthOnY(10));
   if (r == 0) r = MorphOpen(light, s.b[2], StrelGetStd(kSquare2));
   if (r != 0) return r;
   RastOp(s.b[1], s.b[0], kRastOpOr);
@@ -82,15 +79,15 @@ int LightClean(RastImage* light, Scratch& s) {
     RastCopyWords(light, s.b[0]);
     return MorphOpen(s.b[0], light, StrelGetStd(kSquare3));
   }
-  if (!RastKeepLongRunsV(light, OnY(10) - 1, s.b[0])) return kRastNoMemory;
-  int r = MorphOpenN(light, s.b[1], std::max(OnX(2), 2));
-  if (r == 0) r = MorphOpenLine(s.b[1], s.b[2], OnY(3));
+  if (!RastKeepLongRunsV(light, LengthOnY(10) - 1, s.b[0])) return kRastNoMemory;
+  int r = MorphOpenN(light, s.b[1], std::max(LengthOnX(2), 2));
+  if (r == 0) r = MorphOpenLine(s.b[1], s.b[2], LengthOnY(3));
   if (r == 0) r = Reconstruct(s.b[2], light, s.b[3], s.b[4], kConnect8);
   if (r != 0) return r;
   RastCopyWords(s.b[4], light);
   RastOp(s.b[0], light, kRastOpOr);
-  r = WhiteRuns(light, s.b[0], std::min(OnY(30), light->height / 4), true);
-  if (r == 0) r = WhiteRuns(light, s.b[1], std::min(OnX(40), light->width / 4), false);
+  r = WhiteRuns(light, s.b[0], std::min(LengthOnY(30), light->height / 4), true);
+  if (r == 0) r = WhiteRuns(light, s.b[1], std::min(LengthOnX(40), light->width / 4), false);
   if (r == 0) r = MorphClose(light, s.b[2], StrelGetStd(kSquare3));
   if (r != 0) return r;
   RastOp(s.b[1], s.b[0], kRastOpOr);
@@ -106,7 +103,7 @@ int CandidateFinish(RastImage* cores, RastImage* light, RastImage* out, bool noZ
   if (r != 0) return r;
   r = WhiteRuns(candidate, s.b[0], candidate->height / 2, true);
   if (r == 0) r = WhiteRuns(candidate, s.b[1], candidate->width / 2, false);
-  if (r == 0) r = CloseBoth(candidate, s.b[2], s.b[3], OnX(5), OnY(5));
+  if (r == 0) r = CloseBoth(candidate, s.b[2], s.b[3], LengthOnX(5), LengthOnY(5));
   if (r != 0) return r;
   RastOp(s.b[1], s.b[0], kRastOpOr);
   RastOp(s.b[0], s.b[2], kRastOpAndNot);
@@ -126,8 +123,8 @@ int PagePassPictureMask(RastImage* solid, RastImage* light, RastImage* out, int*
   Scratch s;
   if (!s.Make(solid) || RasterElementsEnsure() != 0) return kRastNoMemory;
   RastImage* cores = s.b[6];
-  int r = MorphErodeN(solid, s.b[0], OnX(5));
-  if (r == 0) r = MorphErodeLine(s.b[0], cores, OnY(5));
+  int r = MorphErodeN(solid, s.b[0], LengthOnX(5));
+  if (r == 0) r = MorphErodeLine(s.b[0], cores, LengthOnY(5));
   if (r != 0) return r;
   RastFillMargins(cores, 0);
   *pictures = RastIsBlank(cores) ? 0 : 1;

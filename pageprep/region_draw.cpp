@@ -59,4 +59,10 @@ bool RegionIsDetectInverted(int handle) {
   return RegionPropGet(handle, kRpKind) == kRegionKindUserZone && RegionPropGet(handle, kRpInversion) == 2;
 }
 
+void RegionsPropSetIf(RegionPredicate predicate, int id, int32_t value) {
+  EveryRegion([&](int r) {
+    if (predicate(r)) RegionPropSet(r, id, value);
+  });
+}
+
 }  // namespace tvk

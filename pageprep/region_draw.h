@@ -25,5 +25,7 @@ int RegionDrawImage(int handle, RastImage* bitmap, int32_t xShift, int32_t yShif
 int RegionsDrawIf(RastImage* bitmap, int32_t xShift, int32_t yShift, RegionPredicate predicate);
 // The number of regions that pass.
 int RegionsCountIf(RegionPredicate predicate);
+// Sets property id of every region that passes to value.
+void RegionsPropSetIf(RegionPredicate predicate, int id, int32_t value);
 
 }  // namespace tvk

@@ -48,6 +48,9 @@ int ResolutionNormalize(int32_t x, int32_t y) {
 
 const WorkResolution& ResolutionState() { return g_work; }
 
+int32_t LengthOnX(int32_t k) { return std::max(1, k * g_work.xDpi / 75); }
+int32_t LengthOnY(int32_t k) { return std::max(1, k * g_work.yDpi / 75); }
+
 void ResolutionReduction(int32_t* xShift, int32_t* yShift) {
   const int32_t cx = g_work.xClass, cy = g_work.yClass;
   struct Row {

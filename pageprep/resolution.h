@@ -29,5 +29,9 @@ const WorkResolution& ResolutionState();
 // 1/2 for 100/200, 2/1 for 200/100, 2/2 for 200/200, 3/3 for 200/400,
 // 300/300, 400/200 and 400/400, 4/4 for any other pair or a refused page.
 void ResolutionReduction(int32_t* xShift, int32_t* yShift);
+// A length of the mask passes given at 75 dpi, scaled by the state's work
+// resolution on that axis (truncated, at least 1).
+int32_t LengthOnX(int32_t k);
+int32_t LengthOnY(int32_t k);
 
 }  // namespace tvk

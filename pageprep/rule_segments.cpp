@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/memory.h"
+#include "pageprep/pageprep_services.h"
 #include "pageprep/prep_state.h"
 #include "tvk/row_span.h"
 
@@ -160,6 +161,17 @@ void RuleSegmentAdd(const Fragment* f, int orientation) {
     s->y1 = f->box.top;
     s->y2 = f->box.bottom;
   }
+  RuleSegmentInsert(s);
+}
+
+void RuleSegmentAddAt(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId) {
+  RuleSegment* s = RuleSegmentNew();
+  if (!s) return;
+  s->x1 = static_cast<int16_t>(x0), s->y1 = static_cast<int16_t>(y0);
+  s->x2 = static_cast<int16_t>(x1), s->y2 = static_cast<int16_t>(y1);
+  s->thickness = static_cast<int16_t>(thickness);
+  s->orientation = static_cast<int16_t>(orientation ? 1 : 0);
+  s->zoneId = static_cast<int16_t>(zoneId);
   RuleSegmentInsert(s);
 }
 

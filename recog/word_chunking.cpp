@@ -641,12 +641,13 @@ Fragment* WordWideFragmentFind(const WordChunk* word) {
   return nullptr;
 }
 
-void WordFragmentReplace(WordChunk** slot, Fragment* fragment, Fragment* pieces) {
+// The fragment was consumed by the line test: it is unlinked by address
+// only, its successor given as after.
+void WordFragmentReplace(WordChunk** slot, const Fragment* fragment, Fragment* after, Fragment* pieces) {
   WordChunk* word = *slot;
   Fragment** link = &word->fragments;
   while (*link && *link != fragment) link = &(*link)->next;
-  if (*link) *link = fragment->next;
-  fragment->next = nullptr;
+  if (*link) *link = after;
   WordChunksFree(word);
   while (pieces) {
     Fragment* piece = pieces;
@@ -674,8 +675,10 @@ bool WordSplitRule(WordChunk** slot) {
   constexpr int kHorizontal = 0;
   Fragment* wide = WordWideFragmentFind(*slot);
   Fragment* pieces = nullptr;
-  if (!wide || !RuleLineTest(wide, kHorizontal, &pieces)) return false;
-  WordFragmentReplace(slot, wide, pieces);
+  if (!wide) return false;
+  Fragment* after = wide->next;
+  if (!RuleLineTest(wide, kHorizontal, &pieces)) return false;
+  WordFragmentReplace(slot, wide, after, pieces);
   return true;
 }
 

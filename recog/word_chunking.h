@@ -79,10 +79,12 @@ void ChunkMarkStacked(WordChunk* word);
 // In a word at least twice as wide as tall, its first fragment nearly as
 // wide as the word (W - W/8) when that fragment's chunk is unread; else null.
 Fragment* WordWideFragmentFind(const WordChunk* word);
-// The fragment leaves the word, its chunks are freed and the pieces go into
-// the fragment list by left edge; a word left without fragments is freed
-// (*slot null) and so is its line when that held no other word.
-void WordFragmentReplace(WordChunk** slot, Fragment* fragment, Fragment* pieces);
+// The fragment leaves the word (unlinked by its address; after was its
+// successor, since the line test has freed it), its chunks are freed and
+// the pieces go into the fragment list by left edge; a word left without
+// fragments is freed (*slot null) and so is its line when that held no
+// other word.
+void WordFragmentReplace(WordChunk** slot, const Fragment* fragment, Fragment* after, Fragment* pieces);
 // Mode 2: a wide unread fragment that is a ruling line is replaced by the
 // pieces of ink that touched it; true when that happened.
 bool WordSplitRule(WordChunk** slot);

@@ -1,10 +1,11 @@
-// Underlines and fill-in rules. Zones are taken at the page's horizontal
-// range (their boxes are not consulted), so a rule is text decoration when
-// it lies under the line's words rather than across the whole page.
+// Underlines and fill-in rules. A rule is text decoration when it lies
+// under the line's words within their zone's box (the page's horizontal
+// range for a zone without one) rather than across the whole zone.
 #include "recog/word_underlines.h"
 
 #include <algorithm>
 
+#include "core/regions.h"
 #include "doc/doc_services.h"
 #include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
@@ -63,7 +64,18 @@ int RuleRowAt(const RuleSegment* r, int x) {
 }
 
 int RuleRejected(const RuleSegment* r, const TextLine* l, int zone) {
-  const int zoneWidth = g_range.right - g_range.left, length = r->x2 - r->x1 + 1;
+  const int length = r->x2 - r->x1 + 1;
+  int left = g_range.left, right = g_range.right;
+  PointList outline{};
+  if (zone >= 1 && RegionPropsGet(zone, 0, nullptr, &outline) >= 1 && outline.count > 0) {
+    // A rule of another part of the page: beside the zone, or reaching far
+    // out of it on either side.
+    const RectI16& b = outline.box;
+    if (std::max(r->y1, r->y2) < b.top || std::min(r->y1, r->y2) > b.bottom) return 1;
+    if (b.left - r->x1 > length / 4 || r->x2 - b.right > length / 4) return 1;
+    left = b.left, right = b.right;
+  }
+  const int zoneWidth = right - left;
   int words = 0, leftmost = 32767, rightmost = -32768;
   for (const WordChunk* w = l->firstWord; w; w = w->next) {
     if (w->zoneId != zone) continue;
@@ -71,8 +83,7 @@ int RuleRejected(const RuleSegment* r, const TextLine* l, int zone) {
     leftmost = std::min<int>(leftmost, w->box.left);
     rightmost = std::max<int>(rightmost, w->box.right);
   }
-  if (r->x1 < g_range.left + zoneWidth / 4 && r->x2 > g_range.right - zoneWidth / 4)
-    return 10 * words < 6 * length;
+  if (r->x1 < left + zoneWidth / 4 && r->x2 > right - zoneWidth / 4) return 10 * words < 6 * length;
   const int cw = l->spacing.width;
   if (leftmost - r->x1 <= cw) return 0;
   return r->x2 - rightmost > cw ? 1 : 0;

@@ -65,7 +65,7 @@ void LowerLayerHooksInstall() {
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
   PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest, RegionRectList, PageMasksGet, ZoneMapShiftXAt,
-                         ZoneMapShiftYAt});
+                         ZoneMapShiftYAt, RuleSegmentAddAt});
   BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
   layout.zonesMergePair = [](int b, int a) { return ZonesMergePair(b, a) > 0 ? 0 : -1; };

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/regions.h"
 #include "core/state_vars.h"
 #include "doc/doc_services.h"
 #include "joins/rendered_lines.h"
@@ -430,6 +431,35 @@ TEST(Underlines, RulesUnderAndBetweenWords) {
         marked.push_back((w->wordFlags & kWordUnderlined) != 0);
       EXPECT_EQ(marked, c.underlined);
       RuleSegmentsFree();
+    });
+  }
+}
+
+// A rule of another part of the page, level with a line but outside the
+// box of the line's zone (a drawing's edge beside a text column), makes no
+// underscores; the same rule is a fill-in after the words when the zone
+// reaches over it.
+TEST(Underlines, ARuleOutsideTheZoneBoxIsNoFillIn) {
+  for (const bool wide : {false, true}) {
+    SCOPED_TRACE(wide ? "the zone reaches over the rule" : "the rule lies beside the zone");
+    WithRenderedLines({{"Name   Date"}}, [&](std::vector<TextLine*>& lines) {
+      UnderlinePageRange(2550);
+      TextLine* line = lines[0];
+      const WordChunk* last = line->lastWord;
+      const int16_t right = static_cast<int16_t>(wide ? last->box.right + 900 : last->box.right + 40);
+      PointI16 corners[2] = {{0, 0}, {right, 3000}};  // one rectangle
+      const PointList outline{2, RectI16{0, 0, right, 3000}, corners};
+      constexpr int zone = 77;
+      ASSERT_GT(RegionPropsSet(zone, 0, nullptr, &outline), 0);
+      for (WordChunk* w = line->firstWord; w; w = w->next) w->zoneId = static_cast<uint16_t>(zone);
+      Rule(last->box.right + 200, last->box.right + 800, last->box.bottom);
+      for (WordChunk* w = line->firstWord; w; w = w->next) WordUnderline(w);
+      LineRules(line);
+      const Texts texts = LineTexts(line);
+      const bool underscores = texts.back().find('_') != std::string::npos;
+      EXPECT_EQ(underscores, wide);
+      RuleSegmentsFree();
+      RegionDeleteTree(zone);
     });
   }
 }

@@ -58,12 +58,14 @@ Bits ImageBits(const RastImage* r) {
 
 struct Captured {
   Bits level[kPrepWorkCount];
+  Bits finalCopyL0;  // PageCopyL0 at the end, the rules taken out
 };
 
 void Capture(int stage, void* argument) {
   auto* c = static_cast<Captured*>(argument);
   for (int id = 0; id < kPrepWorkCount; ++id)
     if (RastImage* r = PrepWorkGet(id); r && (stage == 0 || id == kWorkCopyL1)) c->level[id] = ImageBits(r);
+  if (RastImage* r = PrepWorkGet(kWorkCopyL0); r && stage == 1) c->finalCopyL0 = ImageBits(r);
 }
 
 // The whole page (rows rounded up to 32) as one bitmap.
@@ -134,27 +136,35 @@ TEST_F(Pyramid, EveryLevelEqualsTheWholePageReduction) {
     }
     RastReduce4(c0, c2, light1, light2, 1);
     RastReduce4(c0, s2, strict1, 4, 1);
-    RastReduce2(c0, c1, 1, 1);
     EXPECT_EQ(got.level[kWorkSolidL0], ImageBits(s0));
     EXPECT_EQ(got.level[kWorkAuxL1], ImageBits(a1));
     EXPECT_EQ(got.level[kWorkCopyL2], ImageBits(c2));
     EXPECT_EQ(got.level[kWorkSolidL2], ImageBits(s2));
+    // The level-1 copy is made from the finest copy once the rules left it.
+    RastImage* final0 = RastClone(c0, false);
+    for (int32_t y = 0; y < h0; ++y)
+      for (int32_t x = 0; x < w0; ++x)
+        if (got.finalCopyL0[y][x]) RastSetPixel(final0, x + 32, y + 32, 1);
+    RastReduce2(final0, c1, 1, 1);
+    RastFree(&final0);
     const Bits& l0 = got.level[kWorkCopyL0];
     if (filtered) {
       // The filter takes specks out of the finest copy after level 2 was
-      // made from it; level 1 is made from the filtered copy.
+      // made from it; level 1 is made from the filtered copy once the
+      // rules left it.
       const Bits whole0 = ImageBits(c0);
       int gained = 0, lost = 0, level1 = 0;
       for (size_t y = 0; y < l0.size(); ++y)
         for (size_t x = 0; x < l0[y].size(); ++x)
           gained += l0[y][x] > whole0[y][x], lost += l0[y][x] < whole0[y][x];
       const Bits& l1 = got.level[kWorkCopyL1];
+      const Bits& final0 = got.finalCopyL0;
       for (size_t y = 0; y < l1.size(); ++y)
         for (size_t x = 0; x < l1[y].size(); ++x) {
           bool any = false;
           for (size_t k = 0; k < 4; ++k)
-            any = any || (2 * y + k / 2 < l0.size() && 2 * x + k % 2 < l0[0].size() &&
-                          l0[2 * y + k / 2][2 * x + k % 2]);
+            any = any || (2 * y + k / 2 < final0.size() && 2 * x + k % 2 < final0[0].size() &&
+                          final0[2 * y + k / 2][2 * x + k % 2]);
           level1 += l1[y][x] != (any ? 1 : 0);
         }
       EXPECT_EQ(gained, 0);
@@ -162,7 +172,7 @@ TEST_F(Pyramid, EveryLevelEqualsTheWholePageReduction) {
       EXPECT_EQ(level1, 0);
     } else {
       EXPECT_EQ(l0, ImageBits(c0));
-      EXPECT_EQ(got.level[kWorkCopyL1], ImageBits(c1));
+      EXPECT_EQ(got.level[kWorkCopyL1], ImageBits(c1));  // from the final finest copy
       // Naive reference of the finest copy: a cell is black when any page
       // pixel under it is.
       const int32_t fx = 1 << w.xShift, fy = 1 << w.yShift;

@@ -593,8 +593,10 @@ TEST_F(ChunkingTest, WideUnreadFragmentIsFoundAndReplacedByItsPieces) {
   WordChunk* w = WordOf({FragmentRect(100, 0, 129, 15), rule});
   ChunkGreedy(w, 0);
   WordChunk* slot = w;
-  WordFragmentReplace(&slot, rule, ChainOf({FragmentRect(100, 60, 129, 75), FragmentRect(100, 20, 129, 35)}));
-  FragmentFree(rule);  // the ruling-line test owns the rule
+  Fragment* after = rule->next;
+  FragmentFree(rule);  // the ruling-line test consumes the rule first
+  WordFragmentReplace(&slot, rule, after,
+                      ChainOf({FragmentRect(100, 60, 129, 75), FragmentRect(100, 20, 129, 35)}));
   ASSERT_EQ(slot, w);
   std::vector<int> lefts;
   for (const Fragment* f = w->fragments; f; f = f->next) lefts.push_back(f->box.left);
@@ -610,8 +612,8 @@ TEST_F(ChunkingTest, WideUnreadFragmentIsFoundAndReplacedByItsPieces) {
   only->box = alone->box;
   ASSERT_NE(LineNewForWord(only), nullptr);
   slot = only;
-  WordFragmentReplace(&slot, alone, nullptr);
   FragmentFree(alone);
+  WordFragmentReplace(&slot, alone, nullptr, nullptr);
   EXPECT_EQ(slot, nullptr);
 }
 

@@ -8,6 +8,15 @@ has two companions with the same pixels split apart: the text alone (its
 accuracy is the reference for the page with the picture) and the picture
 alone (every character read there is read inside the picture). Families come
 from the dev and test tiers; sizes 9 to 12 pt at 300 dpi.
+
+Reverse-video pages put a shorter column above a black box with white text
+(rendered inverted by tarvisk-pagegen) under it. Their text companion holds
+the column and their picture companion the box, each with its own truth;
+the page's truth is the column's followed by the box's.
+
+Heading pages put one line in large type (24 to 48 pt) above a column of
+body text and no picture: their picture companion is the heading alone,
+which is text and scored as such, and their text companion the column.
 """
 import math
 import os
@@ -23,6 +32,16 @@ TEXT_INCHES = (5.25, 11)  # the pagegen page of the text column (1-inch margins)
 PAGE_INCHES = evalset.PAGE_INCHES
 PICTURES = ("halftone", "drawing", "band")
 PICTURE_BOX = (5.5, 1.5, 7.75, 6.5)  # inches: left, top, right, bottom
+REVERSE_SEED = SEED + 1  # reverse-video pages are planned apart, so the pages above stay the same
+REVERSE_COLUMN_INCHES = (7.5, 7.25)  # the pagegen page of the column above the box
+REVERSE_BOX_INCHES = (6.5, 1.75)  # the black box, at the left margin
+REVERSE_BOX_TOP = 7.75
+REVERSE_POINTS = (11, 12, 14, 16)
+REVERSE_CHARS = 160
+HEADING_SEED = SEED + 2  # heading pages are planned apart too
+HEADING_POINTS = (24, 32, 40, 48)
+HEADING_CHARS = 24
+HEADING_TOP_INCHES = 0.75
 
 
 @dataclass
@@ -34,6 +53,8 @@ class MixedPage:
     points: float
     picture: str
     paragraphs: list
+    box_points: float = 0
+    box_paragraph: int = 0
 
 
 def plan(rows, prose, seed=SEED):
@@ -47,6 +68,26 @@ def plan(rows, prose, seed=SEED):
             n = len(pages) + 1
             pages.append(MixedPage(f"mixed-{tier}-{n:02d}-{evalset._slug(family)}-{picture}", tier, family, path,
                                    rng.choice(evalset.POINTS), picture, evalset._text(rng, prose)))
+    rng = random.Random(REVERSE_SEED)
+    for tier in evalset.EVAL_TIERS:
+        faces = evalset.regular_faces(rows, tier)
+        for k in range(2):
+            family, path = rng.choice(faces)
+            n = len(pages) + 1
+            box = [i for i in evalset._text(rng, prose) if len(prose[i]) >= REVERSE_CHARS][:1]
+            pages.append(MixedPage(f"mixed-{tier}-{n:02d}-{evalset._slug(family)}-reverse", tier, family, path,
+                                   rng.choice(evalset.POINTS), "reverse", evalset._text(rng, prose),
+                                   box_points=rng.choice(REVERSE_POINTS), box_paragraph=box[0] if box else 0))
+    rng = random.Random(HEADING_SEED)
+    for tier in evalset.EVAL_TIERS:
+        faces = evalset.regular_faces(rows, tier)
+        for k in range(2):
+            family, path = rng.choice(faces)
+            n = len(pages) + 1
+            heading = [i for i in evalset._text(rng, prose) if len(prose[i]) >= HEADING_CHARS][:1]
+            pages.append(MixedPage(f"mixed-{tier}-{n:02d}-{evalset._slug(family)}-heading", tier, family, path,
+                                   rng.choice(evalset.POINTS), "heading", evalset._text(rng, prose),
+                                   box_points=rng.choice(HEADING_POINTS), box_paragraph=heading[0] if heading else 0))
     return pages
 
 
@@ -137,9 +178,104 @@ def _band(put, box, rng):
                 put(x, y)
 
 
+def _pagegen(pagegen, page_inches, margin, font, points, para, truth, out, invert=False):
+    cmd = [pagegen, "--dpi", str(DPI), "--page", f"{page_inches[0]}x{page_inches[1]}", "--margin", str(margin),
+           "--font", font, "--points", str(points), "--wrap", "--text", para, "--truth", truth, "-o", out]
+    done = subprocess.run(cmd + (["--invert"] if invert else []), capture_output=True, text=True)
+    return None if done.returncode == 0 else done.stderr.strip()
+
+
+def _paste(dest, stride, rows, src_path, left_px, top_px):
+    """ORs a PBM into the page bits at a byte-aligned left edge."""
+    w, h, bits = read_pbm(src_path)
+    s = (w + 7) // 8
+    b0 = left_px // 8
+    for y in range(h):
+        if 0 <= top_px + y < rows:
+            row = (top_px + y) * stride + b0
+            n = min(s, stride - b0)
+            for i in range(n):
+                dest[row + i] |= bits[y * s + i]
+
+
+def _short_text(text, limit):
+    """The text cut at a word end near limit characters."""
+    if len(text) <= limit:
+        return text
+    cut = text.rfind(" ", 0, limit)
+    return text[:cut if cut > 0 else limit]
+
+
+def render_reverse(pagegen, page, prose, out_dir):
+    """A column above a black box with white text; the truths NAME-text.txt and NAME-picture.txt too."""
+    base = os.path.join(out_dir, page.name)
+    with open(base + ".para", "w", encoding="utf-8") as f:
+        f.write("".join(prose[i] + "\n" for i in page.paragraphs))
+    with open(base + ".box.para", "w", encoding="utf-8") as f:
+        f.write(_short_text(prose[page.box_paragraph], REVERSE_CHARS) + "\n")
+    err = _pagegen(pagegen, REVERSE_COLUMN_INCHES, 1, page.font, page.points, base + ".para", base + "-text.txt",
+                   base + ".column.pbm")
+    err = err or _pagegen(pagegen, REVERSE_BOX_INCHES, 0.25, page.font, page.box_points, base + ".box.para",
+                          base + "-picture.txt", base + ".box.pbm", invert=True)
+    if err:
+        return f"{page.name}: {err}"
+    width, rows = round(PAGE_INCHES[0] * DPI), round(PAGE_INCHES[1] * DPI)
+    stride = (width + 7) // 8
+    text, picture = bytearray(stride * rows), bytearray(stride * rows)
+    _paste(text, stride, rows, base + ".column.pbm", 0, 0)
+    _paste(picture, stride, rows, base + ".box.pbm", DPI, round(REVERSE_BOX_TOP * DPI))
+    write_pbm(base + "-text.pbm", width, rows, text)
+    write_pbm(base + "-picture.pbm", width, rows, picture)
+    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
+    with open(base + "-text.txt", encoding="utf-8") as f, open(base + "-picture.txt", encoding="utf-8") as g:
+        truth = f.read().rstrip("\n") + "\n" + g.read()
+    with open(base + ".txt", "w", encoding="utf-8") as f:
+        f.write(truth)
+    for tmp in (".column.pbm", ".box.pbm"):
+        os.remove(base + tmp)
+    return None
+
+
+def render_heading(pagegen, page, prose, out_dir):
+    """A heading line in large type above a column; the truths NAME-text.txt and NAME-picture.txt too."""
+    base = os.path.join(out_dir, page.name)
+    with open(base + ".para", "w", encoding="utf-8") as f:
+        f.write("".join(prose[i] + "\n" for i in page.paragraphs))
+    with open(base + ".box.para", "w", encoding="utf-8") as f:
+        f.write(_short_text(prose[page.box_paragraph], HEADING_CHARS) + "\n")
+    heading_inches = round(2 * 1.3 * page.box_points / 72 + 0.5, 2)  # room for two lines
+    err = _pagegen(pagegen, (7.5, heading_inches), 0.25, page.font, page.box_points, base + ".box.para",
+                   base + "-picture.txt", base + ".box.pbm")
+    column_inches = (7.5, round(PAGE_INCHES[1] - HEADING_TOP_INCHES - heading_inches - 0.5, 2))
+    err = err or _pagegen(pagegen, column_inches, 0.25, page.font, page.points, base + ".para", base + "-text.txt",
+                          base + ".column.pbm")
+    if err:
+        return f"{page.name}: {err}"
+    width, rows = round(PAGE_INCHES[0] * DPI), round(PAGE_INCHES[1] * DPI)
+    stride = (width + 7) // 8
+    text, picture = bytearray(stride * rows), bytearray(stride * rows)
+    top = round(HEADING_TOP_INCHES * DPI)
+    _paste(picture, stride, rows, base + ".box.pbm", 3 * DPI // 4, top)
+    _paste(text, stride, rows, base + ".column.pbm", 3 * DPI // 4, top + round(heading_inches * DPI))
+    write_pbm(base + "-text.pbm", width, rows, text)
+    write_pbm(base + "-picture.pbm", width, rows, picture)
+    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
+    with open(base + "-picture.txt", encoding="utf-8") as f, open(base + "-text.txt", encoding="utf-8") as g:
+        truth = f.read().rstrip("\n") + "\n" + g.read()
+    with open(base + ".txt", "w", encoding="utf-8") as f:
+        f.write(truth)
+    for tmp in (".column.pbm", ".box.pbm"):
+        os.remove(base + tmp)
+    return None
+
+
 def render(pagegen, page, prose, out_dir):
     """Writes NAME.pbm (text and picture), NAME-text.pbm, NAME-picture.pbm and the truth NAME.txt;
     answers an error text or None."""
+    if page.picture == "reverse":
+        return render_reverse(pagegen, page, prose, out_dir)
+    if page.picture == "heading":
+        return render_heading(pagegen, page, prose, out_dir)
     base = os.path.join(out_dir, page.name)
     with open(base + ".para", "w", encoding="utf-8") as f:
         f.write("".join(prose[i] + "\n" for i in page.paragraphs))

@@ -25,14 +25,25 @@ def accuracy(truth, text):
     return 100.0 * (c.total - c.errors) / c.total if c.total else 0.0
 
 
+def read_truth(path, default):
+    if not os.path.exists(path):
+        return default
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
 def measure(run, page, base, truth):
     """(accuracy with picture, accuracy of the text alone, % characters read on the picture alone,
-    seconds, peak MB) for one engine."""
+    seconds, peak MB, status, accuracy of the reverse-video box or the heading alone, or None) for one
+    engine. On a reverse-video or heading page the picture companion is text: it is scored against its
+    own truth instead of counted as stray."""
     full, alone, picture = run(base + ".pbm"), run(base + "-text.pbm"), run(base + "-picture.pbm")
-    stray = len("".join(picture.text.split()))
+    reverse = page.picture in ("reverse", "heading")
+    box = accuracy(read_truth(base + "-picture.txt", ""), picture.text) if reverse else None
+    stray = 0 if reverse else len("".join(picture.text.split()))
     chars = len("".join(truth.split()))
-    return (accuracy(truth, full.text), accuracy(truth, alone.text), 100.0 * stray / max(chars, 1),
-            full.seconds, full.max_rss_kb / 1024, full.status)
+    return (accuracy(truth, full.text), accuracy(read_truth(base + "-text.txt", truth), alone.text),
+            100.0 * stray / max(chars, 1), full.seconds, full.max_rss_kb / 1024, full.status, box)
 
 
 def main():
@@ -71,25 +82,36 @@ def main():
     lines = ["# Mixed-content set", "",
              f"{len(pages)} pages at {mixedset.DPI} dpi (seed {mixedset.SEED}): a text column beside a picture. "
              "\"with\" and \"alone\": character accuracy of the page and of its text alone; \"in picture\": "
-             "characters read on the picture alone, % of the page's characters.", "",
-             "| page | tier | picture | ours with | ours alone | ours in picture | s | MB |"
-             + (" tess with | tess alone | tess in picture |" if tesseract else ""),
-             "|---|---|---|---|---|---|---|---|" + ("---|---|---|" if tesseract else "")]
+             "characters read on the picture alone, % of the page's characters; \"box\": character "
+             "accuracy of a reverse-video box (white text on black) or of a heading in large type read "
+             "alone.", "",
+             "| page | tier | picture | ours with | ours alone | ours in picture | ours box | s | MB |"
+             + (" tess with | tess alone | tess in picture | tess box |" if tesseract else ""),
+             "|---|---|---|---|---|---|---|---|---|" + ("---|---|---|---|" if tesseract else "")]
+
+    def rev(m):
+        return f"{m[6]:.2f}" if m[6] is not None else ""
+
     for page, o, r in results:
         row = (f"| {page.name} | {page.tier} | {page.picture} | {o[0]:.2f} | {o[1]:.2f} | {o[2]:.2f} | "
-               f"{o[3]:.2f} | {o[4]:.1f} |")
+               f"{rev(o)} | {o[3]:.2f} | {o[4]:.1f} |")
         if r:
-            row += f" {r[0]:.2f} | {r[1]:.2f} | {r[2]:.2f} |"
+            row += f" {r[0]:.2f} | {r[1]:.2f} | {r[2]:.2f} | {rev(r)} |"
         lines.append(row)
+
+    def rev_mean(ms):
+        boxes = [m[6] for m in ms if m[6] is not None]
+        return f"{sum(boxes) / len(boxes):.2f}" if boxes else ""
+
     for tier in evalset.EVAL_TIERS:
         rows = [o for p, o, _ in results if p.tier == tier]
         refs = [r for p, _, r in results if p.tier == tier and r]
         if rows:
             mean = [sum(o[i] for o in rows) / len(rows) for i in range(3)]
-            line = f"| mean | {tier} | | {mean[0]:.2f} | {mean[1]:.2f} | {mean[2]:.2f} | | |"
+            line = f"| mean | {tier} | | {mean[0]:.2f} | {mean[1]:.2f} | {mean[2]:.2f} | {rev_mean(rows)} | | |"
             if refs:
                 rm = [sum(r[i] for r in refs) / len(refs) for i in range(3)]
-                line += f" {rm[0]:.2f} | {rm[1]:.2f} | {rm[2]:.2f} |"
+                line += f" {rm[0]:.2f} | {rm[1]:.2f} | {rm[2]:.2f} | {rev_mean(refs)} |"
             lines.append(line)
     text = "\n".join(lines) + "\n"
     with open(os.path.join(report_dir, "mixed.md"), "w", encoding="utf-8") as f:

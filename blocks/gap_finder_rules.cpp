@@ -1,0 +1,67 @@
+// The gap finder's rule separation: before the row profile (every
+// component of the region) and after the lines are measured (the wide flat
+// components of each line).
+#include <algorithm>
+
+#include "blocks/gap_finder.h"
+#include "blocks/rule_split.h"
+
+namespace tvk {
+namespace {
+
+constexpr int32_t kLongRunUnits = 8;
+constexpr int32_t kUnderlineAspect = 20;
+constexpr int64_t kMaxUnderlinedArea = 2000000;
+
+}  // namespace
+
+void GapFinder::AnalyzeRuns() {
+  auto* vector = dynamic_cast<SpanVector*>(components_);
+  if (!vector) return;
+  const int32_t u = std::max(dpi25_, 1), longRun = kLongRunUnits * u;
+  int32_t minText = 3;
+  for (SpanRef& c : vector->items) {
+    LabelledRunTable table;
+    if (c->box.Width() < longRun || !HasLongRunBand(c.get(), longRun, u) ||
+        !RuleSplitTable(c.get(), longRun, u, &table)) {
+      pending_.Append(c);
+      continue;
+    }
+    SpanVector rules, text;
+    SpanBuildFromLabel(table, source_, &rules, kRunLong, nullptr, nullptr);
+    ResolveTouchingRuns(&table);
+    SpanBuildFromLabel(table, source_, &text, kRunShort, KeepTallPiece, &minText);
+    RestoreCrossingStrokes(source_, c.get(), &text, &rules);
+    for (const SpanRef& r : rules.items) ruleParts_.Append(r);
+    for (const SpanRef& t : text.items) pending_.Append(t);
+    AddRuleSegments(rules, region_);
+  }
+  vector->items.clear();
+}
+
+void GapFinder::BlockPass() {
+  for (Block* b : blockSet_->blocks) SplitUnderlinedWords(b);
+}
+
+void GapFinder::SplitUnderlinedWords(Block* b) {
+  xDpi_ = std::max(xDpi_, 1), yDpi_ = std::max(yDpi_, 1);
+  const int32_t base = b->stats.baseline, th = b->stats.textHeight, bottom = b->stats.bottom;
+  const int32_t minWidth = std::max(xDpi_, 5 * xDpi_ * th / yDpi_), thX = xDpi_ * th / yDpi_;
+  SpanList text;
+  auto& items = b->components.items;
+  for (auto it = items.begin(); it != items.end();) {
+    SpanObject* c = it->get();
+    const int32_t w = c->box.Width(), h = c->box.Height();
+    const bool flat =
+        w > minWidth && int64_t{w} * yDpi_ > 4 * int64_t{h} * xDpi_ && int64_t{h} * w < kMaxUnderlinedArea;
+    if (flat && SplitUnderlined(c, base - th / 3, bottom, minWidth, thX, kUnderlineAspect, th / 6, xDpi_,
+                                yDpi_, &text, &b->secondary))
+      it = items.erase(it);
+    else ++it;
+  }
+  if (text.items.empty()) return;
+  items.splice(items.begin(), text.items);
+  b->components.SortByLeft();
+}
+
+}  // namespace tvk

@@ -1,0 +1,381 @@
+// The labelled run table of one component and the cut of its rules.
+#include "blocks/rule_split.h"
+
+#include <algorithm>
+
+#include "core/prep_hooks.h"
+#include "raster/morph.h"
+#include "raster/rast_ops.h"
+#include "raster/rast_runs.h"
+#include "raster/shape_draw.h"
+
+namespace tvk {
+namespace {
+
+constexpr int32_t kSentinelStart = 32000, kSentinelEnd = 32001;
+constexpr int32_t kMergeGap = 3;
+constexpr size_t kMaxBands = 20;
+constexpr int32_t kMinTextRows = 3;
+constexpr RastMargins kFrame{32, 32, 32, 32};
+
+bool SingleLink(int32_t first, int32_t last) { return first == last; }
+bool Within(const LabelledRun& inner, const LabelledRun& outer) {
+  return inner.start >= outer.start && inner.end <= outer.end;
+}
+int32_t RowInk(const LabelledRunRow& row) {
+  int32_t ink = 0;
+  for (int32_t i = 1; i <= row.runCount; ++i) ink += row.runs[i].end - row.runs[i].start + 1;
+  return ink;
+}
+
+using Bands = std::vector<std::pair<int32_t, int32_t>>;
+
+// Stretches of rows holding a long run, as row indexes of the table.
+Bands LongRunBands(const LabelledRunTable& t) {
+  Bands bands;
+  int32_t first = -1;
+  for (int32_t k = 0; k <= static_cast<int32_t>(t.rows.size()) && bands.size() < kMaxBands; ++k) {
+    bool longRow = false;
+    if (k < static_cast<int32_t>(t.rows.size()))
+      for (int32_t i = 1; i <= t.rows[k].runCount; ++i)
+        longRow = longRow || t.rows[k].runs[i].label == kRunLong;
+    if (longRow && first < 0) first = k;
+    if (!longRow && first >= 0) bands.emplace_back(first, k - 1), first = -1;
+  }
+  return bands;
+}
+
+// A one-row stroke under rows that stay inked (a character's bar, not a
+// rule under text): the component is kept whole.
+bool SingleRowRuleTest(const LabelledRunTable& t, const Bands& bands, int32_t unit) {
+  if (bands.empty() || bands[0].first != bands[0].second || bands[0].first <= unit) return false;
+  const int32_t a = bands[0].first, top = RowInk(t.rows[a]), q = top >> 2, s = unit < 8 ? 2 : unit >> 2;
+  int32_t m = INT32_MAX, km = a;
+  for (int32_t k = a - 1; k >= a - s && k >= 0; --k) {
+    const int32_t ink = RowInk(t.rows[k]);
+    if (ink < q) return false;
+    if (ink <= m) m = ink, km = k;
+  }
+  if (m > top >> 1) return true;
+  for (int32_t k = km - 1; k >= km - s && k >= 0; --k) {
+    const int32_t ink = RowInk(t.rows[k]);
+    if (ink < m - 3) return true;
+    if (ink - m > q) return false;
+  }
+  return true;
+}
+
+void MarkRuleNeighbours(LabelledRunTable* t) {
+  for (size_t k = 0; k < t->rows.size(); ++k)
+    for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
+      const LabelledRun& l = t->rows[k].runs[i];
+      if (l.label != kRunLong) continue;
+      if (k > 0)
+        for (int32_t j = l.firstAbove; j && j <= l.lastAbove; ++j) {
+          LabelledRun& u = t->rows[k - 1].runs[j];
+          if (u.label != kRunLong && Within(u, l)) u.label = kRunAboveLong;
+        }
+      if (k + 1 < t->rows.size())
+        for (int32_t j = l.firstBelow; j && j <= l.lastBelow; ++j) {
+          LabelledRun& d = t->rows[k + 1].runs[j];
+          if (d.label != kRunLong && Within(d, l)) d.label = kRunBelowLong;
+        }
+    }
+}
+
+bool HasShortNeighbour(const LabelledRunTable& t, size_t k, const LabelledRun& r) {
+  for (int32_t j = r.firstAbove; k > 0 && j && j <= r.lastAbove; ++j)
+    if (t.rows[k - 1].runs[j].label == kRunShort) return true;
+  for (int32_t j = r.firstBelow; k + 1 < t.rows.size() && j && j <= r.lastBelow; ++j)
+    if (t.rows[k + 1].runs[j].label == kRunShort) return true;
+  return false;
+}
+
+void MarkIsolatedShortRuns(LabelledRunTable* t) {
+  for (size_t k = 0; k < t->rows.size(); ++k)
+    for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
+      LabelledRun& r = t->rows[k].runs[i];
+      if (r.label != kRunShort) continue;
+      if (HasShortNeighbour(*t, k, r)) break;
+      r.label = kRunIsolated;
+    }
+}
+
+// Follows the single-linked short runs below (k, i); their count with the
+// start, and when mark is given each run passed takes that label.
+int32_t ChainBelow(LabelledRunTable* t, size_t k, int32_t i, int32_t mark) {
+  int32_t length = 1;
+  int32_t j = t->rows[k].runs[i].firstBelow;
+  for (size_t row = k + 1; j && row < t->rows.size(); ++row) {
+    LabelledRun& x = t->rows[row].runs[j];
+    if (x.label != kRunShort) break;
+    if (!SingleLink(x.firstAbove, x.lastAbove) || !SingleLink(x.firstBelow, x.lastBelow) || !x.firstBelow) {
+      if (!mark) x.label = kRunShortChain;
+      break;
+    }
+    ++length;
+    if (mark) x.label = mark;
+    j = x.firstBelow;
+  }
+  return length;
+}
+
+int32_t MarkVerticalChains(LabelledRunTable* t, int32_t limit) {
+  int32_t longest = 0;
+  for (size_t k = 0; k < t->rows.size(); ++k)
+    for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
+      LabelledRun& s = t->rows[k].runs[i];
+      if (s.label != kRunShort) continue;
+      if (!SingleLink(s.firstAbove, s.lastAbove) || !SingleLink(s.firstBelow, s.lastBelow)) {
+        s.label = kRunShortChain;
+        continue;
+      }
+      const int32_t length = ChainBelow(t, k, i, 0);
+      longest = std::max(longest, length);
+      ChainBelow(t, k, i, length >= limit ? kRunLongChain : kRunShortChain);
+    }
+  return longest;
+}
+
+bool VerticalChainsNarrow(const LabelledRunTable& t, int32_t width) {
+  int32_t narrow = 0, wide = 0;
+  for (const LabelledRun& r : t.records)
+    if (r.label == kRunLongChain) (r.end - r.start < width ? narrow : wide) += 1;
+  return narrow > wide;
+}
+
+void ResetChainLabels(LabelledRunTable* t) {
+  for (LabelledRun& r : t->records)
+    if (r.label == kRunShortChain || r.label == kRunLongChain) r.label = kRunShort;
+}
+
+// The runs of one label as a run list in page coordinates (arrays owned by
+// the vectors).
+struct LabelRuns {
+  std::vector<Run> runs;
+  std::vector<uint16_t> starts;
+  RunList list{};
+};
+void CollectLabel(const LabelledRunTable& t, int32_t label, LabelRuns* out) {
+  out->starts.assign(1, 0);
+  for (const LabelledRunRow& row : t.rows) {
+    for (int32_t i = 1; i <= row.runCount; ++i)
+      if (row.runs[i].label == label)
+        out->runs.push_back(
+            {static_cast<uint16_t>(row.runs[i].start), static_cast<uint16_t>(row.runs[i].end)});
+    out->starts.push_back(static_cast<uint16_t>(out->runs.size()));
+  }
+  out->list = RunList{static_cast<int32_t>(out->runs.size()),
+                      static_cast<int32_t>(t.rows.size()),
+                      t.rows.empty() ? 0 : t.rows[0].row,
+                      out->runs.data(),
+                      out->starts.data(),
+                      0};
+}
+
+// The black pixels of an image whose pixel (0, 0) is page pixel (left, top)
+// labelled into pieces made by the source.
+void LabelImage(RastImage* image, int32_t left, int32_t top, SpanSource* source, SpanCollection* into,
+                int32_t minHeight) {
+  RunList runs{};
+  if (RastToRuns(image, &runs) != 0) return;
+  runs.firstRow += top;
+  for (int32_t i = 0; i < runs.runCount; ++i)
+    runs.runs[i].start = static_cast<uint16_t>(runs.runs[i].start + left),
+    runs.runs[i].end = static_cast<uint16_t>(runs.runs[i].end + left);
+  if (runs.runCount > 0) SpanBuildFromRuns(source, &runs, into, 1, KeepTallPiece, &minHeight);
+  RunListFree(&runs);
+}
+
+// The text closed down over n rows keeps the rule pixels it covers.
+int CloseOverRule(RastImage* text, RastImage* rule, int32_t n, RastImage** result) {
+  *result = RastClone(text, false);
+  if (!*result) return -1;
+  const int r = MorphCloseLine(text, *result, n);
+  RastOp(rule, *result, kRastOpAnd);
+  RastOp(text, *result, kRastOpOr);
+  return r;
+}
+
+struct Images {
+  RastImage* text = nullptr;
+  RastImage* rule = nullptr;
+  RastImage* result = nullptr;
+  ~Images() {
+    RastFree(&text);
+    RastFree(&rule);
+    RastFree(&result);
+  }
+};
+
+}  // namespace
+
+bool HasLongRunBand(SpanObject* c, int32_t longRun, int32_t thin) {
+  if (c->box.Height() <= thin) return true;
+  const RunList* runs = c->GetRuns();
+  if (!runs) return false;
+  const int32_t w = c->box.Width();
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  // A band ends at a row without a long run or after the last row.
+  for (int32_t r = 0; r <= runs->rowCount; ++r) {
+    bool longRow = false;
+    if (r < runs->rowCount)
+      for (int32_t k = runs->rowStarts[r]; k < runs->rowStarts[r + 1]; ++k)
+        if (runs->runs[k].end - runs->runs[k].start > longRun) {
+          longRow = true;
+          lo = std::min<int32_t>(lo, runs->runs[k].start), hi = std::max<int32_t>(hi, runs->runs[k].end);
+        }
+    if (longRow || lo > hi) continue;
+    if (hi - lo >= w - (w >> 2)) return true;
+    lo = INT32_MAX, hi = INT32_MIN;
+  }
+  return false;
+}
+
+void LabelledRunTableBuild(SpanObject* c, int32_t longRun, LabelledRunTable* t) {
+  t->rows.clear(), t->records.clear();
+  const RunList* runs = c->GetRuns();
+  if (!runs) return;
+  t->records.resize(static_cast<size_t>(runs->runCount) + 2 * runs->rowCount, LabelledRun{});
+  t->rows.resize(runs->rowCount);
+  size_t at = 0;
+  for (int32_t r = 0; r < runs->rowCount; ++r) {
+    LabelledRunRow& row = t->rows[r];
+    row.row = runs->firstRow + r, row.runs = &t->records[at], row.runCount = 0;
+    for (int32_t k = runs->rowStarts[r]; k < runs->rowStarts[r + 1]; ++k) {
+      const Run& x = runs->runs[k];
+      LabelledRun* prev = row.runCount ? &row.runs[row.runCount] : nullptr;
+      if (prev && x.start - prev->end < kMergeGap) prev->end = x.end;
+      else row.runs[++row.runCount] = LabelledRun{x.start, x.end, 0, 0, 0, 0, 0};
+      LabelledRun& cur = row.runs[row.runCount];
+      cur.label = cur.end - cur.start > longRun ? kRunLong : kRunShort;
+    }
+    row.runs[row.runCount + 1] = LabelledRun{kSentinelStart, kSentinelEnd, 0, 0, 0, 0, 0};
+    at += row.runCount + 2;
+  }
+}
+
+void LabelledRunTableLink(LabelledRunTable* t) {
+  for (size_t k = 1; k < t->rows.size(); ++k) {
+    LabelledRunRow& up = t->rows[k - 1];
+    LabelledRunRow& low = t->rows[k];
+    int32_t j = 1;
+    for (int32_t i = 1; i <= up.runCount; ++i) {
+      LabelledRun& u = up.runs[i];
+      while (j <= low.runCount && low.runs[j].end < u.start - 1) ++j;
+      int32_t last = 0;
+      for (int32_t m = j; m <= low.runCount && low.runs[m].start <= u.end + 1; ++m) {
+        if (!u.firstBelow) u.firstBelow = m;
+        u.lastBelow = m, last = m;
+        low.runs[m].lastAbove = i;
+        if (!low.runs[m].firstAbove) low.runs[m].firstAbove = i;
+      }
+      if (last) j = last;
+    }
+  }
+}
+
+bool RuleSplitTable(SpanObject* c, int32_t longRun, int32_t unit, LabelledRunTable* t) {
+  LabelledRunTableBuild(c, longRun, t);
+  if (t->rows.empty()) return false;
+  LabelledRunTableLink(t);
+  if (SingleRowRuleTest(*t, LongRunBands(*t), unit)) return false;
+  MarkRuleNeighbours(t);
+  MarkIsolatedShortRuns(t);
+  if (c->box.Height() <= 3 * unit || c->box.Width() > 8 * c->box.Height()) return true;
+  if (MarkVerticalChains(t, unit >> 1) >= (unit >> 1) && !VerticalChainsNarrow(*t, unit)) return false;
+  ResetChainLabels(t);
+  return true;
+}
+
+void ResolveTouchingRuns(LabelledRunTable* t) {
+  for (size_t k = 0; k < t->rows.size(); ++k)
+    for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
+      LabelledRun& r = t->rows[k].runs[i];
+      if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
+        const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
+        if (Within(a, r) && a.firstAbove) r.start = a.start, r.end = a.end, r.label = kRunShort;
+      } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
+                 r.firstBelow == r.lastBelow) {
+        const LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];
+        if (Within(b, r)) r.start = b.start, r.end = b.end, r.label = kRunShort;
+      }
+    }
+}
+
+int SpanBuildFromLabel(const LabelledRunTable& t, SpanSource* source, SpanCollection* collection,
+                       int32_t label, SpanFilter filter, void* filterArgument) {
+  LabelRuns runs;
+  CollectLabel(t, label, &runs);
+  if (runs.runs.empty() || !source) return 0;
+  return SpanBuildFromRuns(source, &runs.list, collection, source->connectivity, filter, filterArgument);
+}
+
+int KeepTallPiece(SpanObject* piece, SpanCollection*, void* argument) {
+  if (piece->box.Height() < *static_cast<const int32_t*>(argument)) return 0;
+  piece->SetKind(14);
+  return kSpanFilterAppend;
+}
+
+void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text, SpanVector* rules) {
+  SpanRect u = c->box;
+  for (const SpanVector* v : {text, rules})
+    for (const SpanRef& p : v->items) {
+      u.top = std::min(u.top, p->box.top), u.bottom = std::max(u.bottom, p->box.bottom);
+      u.left = std::min(u.left, p->box.left), u.right = std::max(u.right, p->box.right);
+    }
+  int32_t n = 0;
+  for (const SpanRef& p : rules->items) n = std::max(n, p->box.Height());
+  n += 3;
+  Images im;
+  im.text = RastCreate(u.Width(), u.Height(), kFrame);
+  im.rule = im.text ? RastClone(im.text, false) : nullptr;
+  if (!im.rule) return;
+  RastDrawSpanRuns(c, im.rule, 0, u.left, u.Top(), 0, 0);
+  for (const SpanRef& p : text->items) RastDrawSpanRuns(p.get(), im.text, 0, u.left, u.Top(), 0, 0);
+  RastOp(im.text, im.rule, kRastOpAndNot);
+  text->items.clear();
+  if (CloseOverRule(im.text, im.rule, n, &im.result) != 0) return;
+  LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
+}
+
+void AddRuleSegments(const SpanVector& rules, int region) {
+  for (const SpanRef& p : rules.items) {
+    const SpanRect& b = p->box;
+    if (b.IsEmpty() || b.Width() <= 0) continue;
+    const int32_t y = (b.Top() + b.Bottom() + 1) / 2;
+    const int32_t thickness = static_cast<int32_t>((p->pixelCount + b.Width() / 2) / b.Width());
+    PrepRuleSegmentAdd(b.left, y, b.right, y, thickness, 0, region);
+  }
+}
+
+bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minWidth, int32_t minRun,
+                     int32_t aspect, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
+                     SpanList* underlines) {
+  SpanVector pieces;
+  c->Rescan(&pieces, fromRow, toRow, minRun);
+  SpanVector lines;
+  double thickness = 0;
+  for (const SpanRef& p : pieces.items)
+    if (p->box.Width() >= minWidth &&
+        int64_t{p->box.Width()} * yDpi >= int64_t{aspect} * p->box.Height() * xDpi) {
+      lines.Append(p);
+      thickness += static_cast<double>(p->pixelCount) / p->box.Width();
+    }
+  if (lines.items.empty()) return false;
+  const int32_t t = static_cast<int32_t>(thickness / static_cast<double>(lines.items.size()) + 2.0);
+  minPieceHeight = std::min(minPieceHeight, t - 1);
+  Images im;
+  im.text = RastCreate(c->box.Width(), c->box.Height(), kFrame);
+  im.rule = im.text ? RastClone(im.text, false) : nullptr;
+  if (!im.rule) return false;
+  RastDrawSpanRuns(c, im.text, 0, c->box.left, c->box.Top(), 0, 0);
+  for (const SpanRef& p : lines.items) RastDrawSpanRuns(p.get(), im.rule, 0, c->box.left, c->box.Top(), 0, 0);
+  RastOp(im.rule, im.text, kRastOpAndNot);
+  if (CloseOverRule(im.text, im.rule, std::max(1, t), &im.result) != 0) return false;
+  for (const SpanRef& p : lines.items) underlines->Append(p);
+  LabelImage(im.result, c->box.left, c->box.Top(), c->source, text, std::max(1, minPieceHeight));
+  return true;
+}
+
+}  // namespace tvk

@@ -1,0 +1,73 @@
+// Rules and underlines cut out of the components they touch: a wide
+// component holding a long horizontal stroke is rebuilt from its runs, the
+// long runs becoming rule pieces and the rest text pieces (kind 14), with
+// the rule pixels inside a crossing character given back to it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "blocks/span_objects.h"
+
+namespace tvk {
+
+// Run labels of the table.
+enum RuleRunLabel : int32_t {
+  kRunShort = 1,
+  kRunLong = 2,
+  kRunAboveLong = 3,
+  kRunBelowLong = 4,
+  kRunIsolated = 5,
+  kRunShortChain = 6,
+  kRunLongChain = 7,
+};
+
+// One run of a row and its links to the rows above and below: slot indexes
+// of the neighbouring row, 0 for none.
+struct LabelledRun {
+  int32_t start, end, firstAbove, lastAbove, firstBelow, lastBelow, label;
+};
+// Per row slot 0 is empty, slots 1 .. runCount hold the runs left to right
+// and the last slot is the end sentinel.
+struct LabelledRunRow {
+  int32_t row, runCount;
+  LabelledRun* runs;
+};
+struct LabelledRunTable {
+  std::vector<LabelledRunRow> rows;
+  std::vector<LabelledRun> records;
+};
+
+// Whether the component holds a band of rows with long runs spanning three
+// quarters of its width (always for one no taller than thin).
+bool HasLongRunBand(SpanObject* component, int32_t longRun, int32_t thin);
+// The labelled table of the component's runs (runs closer than 3 merged),
+// linked; empty rows when it has no runs.
+void LabelledRunTableBuild(SpanObject* component, int32_t longRun, LabelledRunTable* table);
+void LabelledRunTableLink(LabelledRunTable* table);
+// The table ready for the split, or false when the component stays whole
+// (a single-row stroke with text on it, or long vertical strokes that are
+// not thin, as a frame or grid has).
+bool RuleSplitTable(SpanObject* component, int32_t longRun, int32_t unit, LabelledRunTable* table);
+// Runs touching a rule that continue a stroke away from it take that
+// stroke's width and become text.
+void ResolveTouchingRuns(LabelledRunTable* table);
+// The components of one label, made by the source (filter as BuildSpans).
+int SpanBuildFromLabel(const LabelledRunTable& table, SpanSource* source, SpanCollection* collection,
+                       int32_t label, SpanFilter filter, void* filterArgument);
+// Filter: pieces at least *argument rows tall are appended as kind 14.
+int KeepTallPiece(SpanObject* piece, SpanCollection* target, void* argument);
+// The rule pixels of the component inside the vertical closing of the text
+// pieces go back to them; text is relabelled into itself.
+void RestoreCrossingStrokes(SpanSource* source, SpanObject* component, SpanVector* text, SpanVector* rules);
+// Each rule piece becomes a horizontal ruling-line segment of the region.
+void AddRuleSegments(const SpanVector& rules, int region);
+// Cuts an underline of c in rows fromRow .. toRow: pieces of runs at least
+// minRun long, minWidth wide and aspect times wider than tall (in inches)
+// go to underlines; the text without them, closed down over their
+// thickness, is labelled into text (pieces of minPieceHeight or more).
+bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minWidth, int32_t minRun,
+                     int32_t aspect, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
+                     SpanList* underlines);
+
+}  // namespace tvk

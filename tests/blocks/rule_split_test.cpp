@@ -1,0 +1,134 @@
+// Rules through the block cursor: rendered words with descenders, rules
+// drawn through or under them. What the cursor hands to recognition is
+// compared with the same words rendered without the rule: no fragment is the
+// rule, the descender tails below it come through whole, the words keep
+// nearly all their pixels (the rows touching the rule may stay with it) and
+// little of the rule comes through. A rule standing
+// alone gives no fragment at all.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/blocks/page_fixture.h"
+#include "tools/blocks/block_run.h"
+#include "tools/pagegen/page_renderer.h"
+
+namespace tvk {
+namespace {
+
+struct Ink {
+  int32_t width, rows;
+  std::vector<uint8_t> on;  // one byte a pixel
+  bool At(int32_t x, int32_t y) const {
+    return x >= 0 && y >= 0 && x < width && y < rows && on[y * width + x];
+  }
+};
+
+Ink RenderWords(const std::string& words, int dpi, double points) {
+  tvkpagegen::PageLayout layout;
+  layout.dpi = dpi, layout.points = points, layout.margin = dpi / 2;
+  layout.width = dpi * 6, layout.rows = dpi * 2;
+  layout.fontFile = blocktest::FontPath("DejaVuSerif.ttf");
+  tvkpagegen::Bitmap b;
+  std::string error;
+  EXPECT_TRUE(tvkpagegen::RenderPage(layout, {words}, b, error)) << error;
+  Ink ink{b.width, b.rows, std::vector<uint8_t>(static_cast<size_t>(b.width) * b.rows, 0)};
+  for (int32_t y = 0; y < b.rows; ++y)
+    for (int32_t x = 0; x < b.width; ++x)
+      ink.on[y * b.width + x] = (b.bits[y * b.BytesPerRow() + x / 8] >> (7 - x % 8)) & 1;
+  return ink;
+}
+
+// The base line: the row after which the ink drops the most.
+int32_t BaseLine(const Ink& ink) {
+  std::vector<int32_t> rows(ink.rows + 1, 0);
+  for (int32_t y = 0; y < ink.rows; ++y)
+    for (int32_t x = 0; x < ink.width; ++x) rows[y] += ink.At(x, y);
+  int32_t base = 0;
+  for (int32_t y = 0; y < ink.rows; ++y)
+    if (rows[y] - rows[y + 1] > rows[base] - rows[base + 1]) base = y;
+  return base;
+}
+
+tvkblocks::Page ToPage(const Ink& ink, int dpi) {
+  tvkblocks::Page p;
+  p.width = ink.width, p.rows = ink.rows, p.xDpi = p.yDpi = dpi;
+  const int32_t stride = (ink.width + 7) / 8;
+  p.bits.assign(static_cast<size_t>(stride) * ink.rows, 0);
+  for (int32_t y = 0; y < ink.rows; ++y)
+    for (int32_t x = 0; x < ink.width; ++x)
+      if (ink.At(x, y)) p.bits[y * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  return p;
+}
+
+struct Handed {
+  Ink ink;
+  int32_t widest = 0;
+};
+Handed Fragments(const Ink& page, int dpi) {
+  tvkblocks::Engine engine;
+  EXPECT_TRUE(engine.Started());
+  const tvkblocks::RunResult r = engine.Run(ToPage(page, dpi), {});
+  EXPECT_EQ(r.status, 0);
+  Handed h{{page.width, page.rows, std::vector<uint8_t>(page.on.size(), 0)}};
+  for (const auto& line : r.lines)
+    for (const auto& f : line.fragments) {
+      h.widest = std::max<int32_t>(h.widest, f.box.right - f.box.left + 1);
+      for (const auto& s : f.spans)
+        for (int32_t x = s.first; x <= s.last; ++x) h.ink.on[s.row * page.width + x] = 1;
+    }
+  return h;
+}
+
+TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
+  struct Case {
+    const char* words;
+    int dpi;
+    double points;
+    int32_t below, thickness;  // rule rows below the base line
+  } cases[] = {
+      {"jumpy gypsy quips", 300, 14, 2, 3},
+      {"jumpy gypsy quips", 300, 14, 6, 4},
+      {"quaint jiggly pygmy", 200, 14, 1, 2},
+      {"hoping, yes: gladly", 300, 11, 3, 3},
+  };
+  for (const Case& c : cases) {
+    const Ink plain = RenderWords(c.words, c.dpi, c.points);
+    const int32_t base = BaseLine(plain);
+    int32_t left = plain.width, right = 0;
+    for (int32_t y = 0; y < plain.rows; ++y)
+      for (int32_t x = 0; x < plain.width; ++x)
+        if (plain.At(x, y)) left = std::min(left, x), right = std::max(right, x);
+    Ink ruled = plain;
+    for (int32_t y = base + c.below; y < base + c.below + c.thickness; ++y)
+      for (int32_t x = left - 10; x <= right + 10; ++x) ruled.on[y * ruled.width + x] = 1;
+    const Handed h = Fragments(ruled, c.dpi);
+    // The rows just above and below the rule touch it and may stay with it.
+    const size_t tailFrom = static_cast<size_t>(base + c.below + c.thickness + 1) * plain.width;
+    int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, ruleOnly = 0, ruleKept = 0;
+    for (size_t i = 0; i < plain.on.size(); ++i) {
+      words += plain.on[i], kept += plain.on[i] && h.ink.on[i];
+      if (i >= tailFrom) tails += plain.on[i], tailsKept += plain.on[i] && h.ink.on[i];
+      const bool rule = ruled.on[i] && !plain.on[i];
+      ruleOnly += rule, ruleKept += rule && h.ink.on[i];
+    }
+    SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
+    EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
+    EXPECT_GT(tails, 0);
+    EXPECT_EQ(tailsKept, tails) << "the descenders below the rule come through";
+    EXPECT_GE(kept, words * 95 / 100) << "the words keep their pixels";
+    EXPECT_LE(ruleKept, ruleOnly / 5) << "the rule stays out";
+  }
+}
+
+TEST(RuleSplit, ARuleAloneGivesNoFragment) {
+  const int dpi = 300;
+  Ink page{dpi * 6, dpi * 2, std::vector<uint8_t>(static_cast<size_t>(dpi) * 6 * dpi * 2, 0)};
+  for (int32_t y = 300; y < 304; ++y)
+    for (int32_t x = 200; x < 1500; ++x) page.on[y * page.width + x] = 1;
+  EXPECT_EQ(Fragments(page, dpi).widest, 0);
+}
+
+}  // namespace
+}  // namespace tvk

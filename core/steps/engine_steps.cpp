@@ -189,6 +189,7 @@ EngineCode PageClose() {
   DocModelReset(0);
   PlyxProducerInit();
   MpdReset();
+  FontTabClear();
   PoolsTrimIdle(~0u);
   AcqStateClear();
   StateWordReset((StateWord() & ~0xFFFFFFu) | kStReady | kept);

@@ -51,7 +51,7 @@ constexpr StateVarSpec kStateVarSpecs[kStateVarRows] = {
     {kStateDarkPage, kPropInt, 0, M::kAssign},
     {kStateMaxOutlinePoints, kPropInt, 0, M::kAssign},
     {kStateRasterCodePath, kPropInt, 0, M::kAssign},
-    {kStateRecogCacheEntries, kPropInt, 0, M::kAdd},
+    {kStateFontCount, kPropInt, 0, M::kAdd},
     {kStateGlyphEntries, kPropInt, 0, M::kAdd},
     {kStateFatalError, kPropInt, 0, M::kAssign},
     {kStateStrokeClass, kPropInt, 0, M::kAssign},

@@ -39,10 +39,10 @@ enum StateVarId : int {
   kStateShapeKind = 22,      // init parameter 5, the default region shape kind
   kStateShapeCodePage = 23,  // code page of the loaded shape set, 0 when none
   kStateLexiconLoaded = 24,  // 1 while a lexicon section is loaded
-  kStateRecogCacheEntries = 28,
-  kStateGlyphEntries = 29,  // live entries of the adaptive glyph dictionary
-  kStateStrokeClass = 30,   // 1 or 2; 0 when an image is declared
-  kStateRecogSum = 31,      // confident characters (a region's second count)
+  kStateFontCount = 28,      // fonts the page's font table holds (adds)
+  kStateGlyphEntries = 29,   // live entries of the adaptive glyph dictionary
+  kStateStrokeClass = 30,    // 1 or 2; 0 when an image is declared
+  kStateRecogSum = 31,       // confident characters (a region's second count)
 };
 
 // StateWord bits (kStateWordVar).

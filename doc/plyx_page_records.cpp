@@ -4,6 +4,7 @@
 // region registry, a zone's layout values from its layout record.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/memory.h"
 #include "core/regions.h"
@@ -165,9 +166,6 @@ void PlyxEmitPageStart() {
   EmitAreas();
 }
 
-// Fonts in use: none yet, since the font table of the page is not kept.
-void PlyxEmitFonts() {}
-
 void PlyxEmitPageEnd() {
   for (PlyxZoneEntry* e : g_page.entries)
     if (e) e->started = 0;
@@ -199,6 +197,7 @@ int PlyxProducerReset() {
   g_page.recordNumber = 0;
   g_page.ruleNumber = 0;
   PlyxProducerFreeZones();
+  std::fill(std::begin(g_page.fontInUse), std::end(g_page.fontInUse), false);
   return 0;
 }
 

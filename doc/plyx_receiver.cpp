@@ -506,6 +506,8 @@ void FontChangeRecord(const PlyxCommand& r) {
   z->currentFont = static_cast<uint16_t>(f);
   if (z->charCount == 0) {
     z->firstFont = s->font = static_cast<uint16_t>(f);
+    // The line starts in it too, so that the line's next change is kept.
+    if (l->lineFont == 0) l->lineFont = static_cast<int16_t>(f);
     return;
   }
   if (l->lineFont == 0) {

@@ -259,6 +259,17 @@ int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode);
 // True when the reading's dictionary entry has a label of its text and
 // attributes.
 bool GridMatchLabelKnown(const Guess* g);
+// The reading's glyph template: the first label of its dictionary entry
+// with its text and attributes (its match count and the word tag that
+// links it), null when there is none or the reading has no entry.
+struct MpdAlter;
+const MpdAlter* TemplateLookup(const Guess* g);
+// A template's match count (0..100) and the word tag that links it.
+int TemplateMatchCount(const MpdAlter* glyph);
+int32_t TemplateLink(const MpdAlter* glyph);
+// The reading's grid score against the template (its stored grid distance),
+// at least floor.
+int TemplateGridScore(const Guess* g, const MpdAlter* glyph, int floor);
 // Looks the chunk up and confirms or learns the guess's reading; mode 1
 // and 2 are confirmations by the lexicon and the host, tag the word's.
 void MpdMatchGlyph(Schunk* chunk, Guess* guess, int mode, int32_t wordTag);

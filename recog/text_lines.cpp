@@ -16,6 +16,7 @@
 #include "core/state_vars.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
+#include "recog/font_identify.h"
 #include "recog/line_assembly.h"
 #include "recog/line_confidence.h"
 #include "recog/ref_estimates.h"
@@ -285,6 +286,7 @@ int LineTakeNext(WordChunk** first, int* zone, void* argument) {
   }
   TextLine* line = ZoneFirstLine(taken);
   LinePost(line, g.hasPending ? g.pending : 0);
+  for (WordChunk* w = line->firstWord; w; w = w->next) WordFontRecheck(w);
   ZoneFirstLineSet(taken, line->next);
   line->next = line->previous = nullptr;
   *first = line->firstWord;

@@ -19,8 +19,6 @@ void WordRefLines(WordChunk** word, int mode);
 void WordSplitJoin(WordChunk** word, int mode);
 // Row 4: the half-turn test (kPipeTurnTested), once per page (recog/upside_down.h).
 void UpDownTest(WordChunk** word, int mode);
-// Row 8: font 0 for every word, font done (kPipeFont).
-void WordFontStep(WordChunk** word, int mode);
 // Post-processing of a line about to be handed out (recog/line_post.h).
 void LinePost(TextLine* line, int status);
 // The word value sent with a word: the confidence the line pass gave it;

@@ -83,6 +83,7 @@ eval: build
 	@bash scripts/setup.sh eval
 	python3 tools/eval/run_eval.py --build $(BUILD) --jobs $(JOBS)
 	python3 tools/eval/run_mixed.py --build $(BUILD) --jobs $(JOBS)
+	python3 tools/eval/run_fonts.py --build $(BUILD) --jobs $(JOBS)
 	python3 tools/eval/run_forms.py --build $(BUILD) --jobs $(JOBS)
 	python3 tools/eval/run_formats.py --build $(BUILD) --jobs $(JOBS)
 

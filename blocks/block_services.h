@@ -34,8 +34,8 @@ void PageSpanAllocatorDestroy();
 // Components the regions set aside as noise, picture dots or solid blocks
 // since the engine was loaded (a running count: callers take differences).
 int32_t PageNoiseComponents();
-// Sets properties 34 and 35 (the block set and the source) of every region
-// to null; RegionObjectsClear of one region.
+// Sets kRpBlockSet and kRpSpanSource (the block set and the source) of
+// every region to null; RegionObjectsClear of one region.
 void RegionObjectsClearAll();
 void RegionObjectsClear(int region);
 // The next request for a block set first discards every region's objects.

@@ -51,7 +51,7 @@ T* EngCreate(Args&&... args) {
   return memory ? new (memory) T(std::forward<Args>(args)...) : nullptr;
 }
 
-// Sets properties 35 and 34 of the region (or of every region) to null.
+// Sets kRpSpanSource and kRpBlockSet of the region (or of every region) to null.
 void ClearObjects(int region) {
   RegionPropSetPtr(region, kRpSpanSource, nullptr);
   RegionPropSetPtr(region, kRpBlockSet, nullptr);

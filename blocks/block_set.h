@@ -1,5 +1,5 @@
 // Blocks of a region: the decomposition parameters, the block set stored as
-// region property 34 (the region's component source is property 35), the
+// kRpBlockSet (the region's component source is kRpSpanSource), the
 // blocks (one text line each, with its components and measures), the
 // per-region glue that builds, caches and clears them, and the driver that
 // runs skew, gap finder, strip analyser and block passes in order.
@@ -13,8 +13,6 @@
 #include "blocks/span_objects.h"
 
 namespace tvk {
-
-enum RegionBlockProp : int { kRpBlockSet = 34, kRpSpanSource = 35 };
 
 // Eleven words from the page resolution (see BlockDecompParamsFill).
 struct BlockDecompParams {
@@ -102,11 +100,11 @@ SpanRect SpanVectorAssignFromCursor(SpanVector* vector, const SpanListCursor& cu
 // The region's set, decomposing the region on first demand; null when the
 // set cannot be allocated (the null is stored, so no second attempt).
 BlockSet* RegionGetBlockSet(int region);
-// The region's component source (property 35), made on first demand.
+// The region's component source (kRpSpanSource), made on first demand.
 SpanSource* RegionGetSpanSource(int region);
 // A source over the region's run list on the allocator's bitmap.
 SpanSource* SpanSourceCreateForRegion(int region, SpanAllocator* allocator);
-// Clears properties 34 and 35 of every region when an invalidation is pending.
+// Clears kRpBlockSet and kRpSpanSource of every region when an invalidation is pending.
 void RegionObjectsEnsureValid();
 void RegionObjectsMarkValid();
 bool RegionObjectsValid();
@@ -125,10 +123,6 @@ void RegionChildSeparatorsAt(int region, std::vector<int32_t>* positions, int32_
 // The cursor stops walking a set that is being destroyed (it then reports
 // no further region until it is given a new source).
 void BlockCursorForgetSet(const BlockSet* set);
-
-// Region flag of a region with much texture: the strip analyser keeps it
-// whole.
-inline constexpr int32_t kRegionFlagTexture = 0x1000;
 
 // Whether to decompose a cleaned set: false keeps the plain set; true when
 // selected holds the text-like components (dropped the rest), chosen by

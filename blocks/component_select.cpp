@@ -464,7 +464,7 @@ bool SelectComponents(SpanSource* source, int region, SpanVector* plain, SpanVec
     SelectSplitByRecords(records, &bank, mask, *plain, selected, dropped, xDpi);
   }
   PictureComponentsDrop(selected, dropped, &pieces);
-  if (100 * rough > 20 * smooth) RegionFlagsSet(region, kRegionFlagTexture);
+  if (100 * rough > 20 * smooth) RegionFlagsSet(region, kRfTexture);
   return true;
 }
 

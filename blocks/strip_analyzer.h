@@ -259,6 +259,17 @@ class StripAnalyzer {
                            int32_t right);
   bool IsTallMark(const SpanRef& p, const LinePiece* q, const OutlineEntry& rq, const OutlineEntry& rn,
                   int32_t ovQ, int32_t ovN, uint32_t valley) const;
+  // The ink profile of the parts being distributed, measured once.
+  struct PartsProfile {
+    SpanRect box;
+    std::vector<uint32_t> ink;
+    uint32_t median = 0;
+    bool measured = false;
+  };
+  enum class PartChoice { kGive, kNext, kCut };
+  PartChoice ChoosePart(const SpanRef& p, const OutlineEntry& rows, const LinePiece* q,
+                        const OutlineEntry& rq, const OutlineEntry& rn, SpanMeasuredList* work,
+                        PartsProfile* profile, int32_t* cutRow) const;
   void PlaceSmallComponents();
   // The nearest piece of strip s to rows within margin, and the pair of
   // pieces around it that the component lies between.

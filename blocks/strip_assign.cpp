@@ -114,11 +114,34 @@ bool LinePieceIsScattered(LinePiece* piece) {
   return false;
 }
 
+namespace {
+
+// How a scattered piece of rows r and median height medianP fits the line
+// n above or below it (within columns cl..cr): its distance (minus the
+// overlap when they share rows), and whether n is near enough and the piece
+// small enough against it (heightFactor times the piece's rows outside n).
+struct NeighbourFit {
+  int32_t distance = 0;
+  bool fits = false;
+};
+NeighbourFit FitOf(LinePiece* n, const OutlineEntry& r, int32_t cl, int32_t cr, int32_t medianP,
+                   int32_t heightFactor, bool above) {
+  if (!n) return {};
+  const OutlineEntry rn = n->RowsBetween(cl, cr);
+  const int32_t ov = RowOverlap(rn, r);
+  NeighbourFit fit;
+  fit.distance = ov > 0 ? -ov : above ? r.top - rn.bottom : rn.top - r.bottom;
+  fit.fits = fit.distance < rn.Height() / 3 && rn.Height() > heightFactor * (r.Height() - ov) &&
+             n->components.MedianHeight() > 3 * (medianP - ov);
+  return fit;
+}
+
+}  // namespace
+
 void StripAnalyzer::MergeScatteredPieces() {
   for (LinePiece* p : pieces_) {
     if (p->mergedInto || !LinePieceIsScattered(p)) continue;
     const OutlineEntry r = p->RowsBetween(-1, -1);
-    const int32_t hp = r.Height();
     const int32_t s1 = StripOfColumn(p->FirstEntry().column), s2 = StripOfColumn(p->LastEntry().column);
     const int32_t cl = strips_[static_cast<size_t>(std::max(s1 - 1, 0))].startColumn;
     const int32_t cr = strips_[static_cast<size_t>(std::min(s2 + 1, stripCount_ - 1))].startColumn;
@@ -132,23 +155,12 @@ void StripAnalyzer::MergeScatteredPieces() {
     LinePiece* above = at != list.begin() ? live(*std::prev(at)) : nullptr;
     LinePiece* below = std::next(at) != list.end() ? live(*std::next(at)) : nullptr;
     const int32_t medianP = p->components.MedianHeight();
-    int32_t distA = 0, distB = 0;
-    bool okA = false, okB = false;
-    if (above) {
-      const OutlineEntry ra = above->RowsBetween(cl, cr);
-      const int32_t ov = RowOverlap(ra, r);
-      distA = ov > 0 ? -ov : r.top - ra.bottom;
-      okA = distA < ra.Height() / 3 && ra.Height() > 4 * (hp - ov) &&
-            above->components.MedianHeight() > 3 * (medianP - ov);
-    }
-    if (below) {
-      const OutlineEntry rb = below->RowsBetween(cl, cr);
-      const int32_t ov = RowOverlap(rb, r);
-      distB = ov > 0 ? -ov : rb.top - r.bottom;
-      okB = distB < rb.Height() / 3 && rb.Height() > 2 * (hp - ov) &&
-            below->components.MedianHeight() > 3 * (medianP - ov);
-    }
-    LinePiece* target = okA && okB ? (distB >= distA ? above : below) : okA ? above : okB ? below : nullptr;
+    const NeighbourFit a = FitOf(above, r, cl, cr, medianP, 4, true);
+    const NeighbourFit b = FitOf(below, r, cl, cr, medianP, 2, false);
+    LinePiece* target = a.fits && b.fits ? (b.distance >= a.distance ? above : below)
+                        : a.fits         ? above
+                        : b.fits         ? below
+                                         : nullptr;
     if (!target) continue;
     target->Merge(p, nullptr, *this);
     p->mergedInto = target;

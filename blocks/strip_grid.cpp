@@ -13,7 +13,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kFlagTextureRegion = kRegionFlagTexture;
 constexpr int32_t kMaxRunsPerRow = 4;
 constexpr uint32_t kSmoothedCap = 65535;
 
@@ -58,7 +57,7 @@ void StripAnalyzer::ApplySkew() {
 
 void StripAnalyzer::ComponentStatistics() {
   manySmall_ = 0;
-  flaggedRegion_ = region_ > 0 && RegionFlagsTest(region_, kFlagTextureRegion) > 0 ? 1 : 0;
+  flaggedRegion_ = region_ > 0 && RegionFlagsTest(region_, kRfTexture) > 0 ? 1 : 0;
   IntHistogram heights(2 * yDpi_);
   size_t small = 0;
   smallPixels_ = largePixels_ = 0;

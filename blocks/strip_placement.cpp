@@ -125,17 +125,63 @@ void StripAnalyzer::PlaceLeftoverComponents() {
   items.splice(items.end(), rest);
 }
 
+// What becomes of part p (rows) between candidate q (rq) and the next
+// line (rn): given to q when it reaches little into the next line, passed
+// on when q holds too little of it, else judged at the profile's lowest
+// row r between the two lines (*cutRow): cut there when the valley is deep,
+// or when it holds as much of either line; given to q whole as a tall mark,
+// or when only a short tail would go below the cut.
+StripAnalyzer::PartChoice StripAnalyzer::ChoosePart(const SpanRef& p, const OutlineEntry& rows,
+                                                    const LinePiece* q, const OutlineEntry& rq,
+                                                    const OutlineEntry& rn, SpanMeasuredList* work,
+                                                    PartsProfile* profile, int32_t* cutRow) const {
+  const int32_t ovQ = RowOverlap(rows, rq), ovN = RowOverlap(rows, rn);
+  const int32_t d = std::max(rows.bottom - rn.top, 0);  // how far it reaches into the next line
+  if (d < ovQ && (3 * d < rn.Height() || rn.top < rq.top)) return PartChoice::kGive;
+  if (!(3 * ovQ >= rq.Height() && rn.top >= rq.top)) return PartChoice::kNext;
+  if (!profile->measured) {
+    profile->box = work->ShearedBounds();
+    profile->ink = ShearedInkRows(*work, profile->box);
+    profile->median = MedianEntry(profile->ink);
+    profile->measured = true;
+  }
+  int32_t from = rq.bottom - rq.Height() / 4, to = rn.top + rn.Height() / 4;
+  if (from > to) std::swap(from, to);
+  int32_t& r = *cutRow;
+  const uint32_t v = ProfileMinimumRow(profile->ink, profile->box, from, to, &r);
+  if (v == UINT32_MAX) return PartChoice::kGive;  // no row to cut at
+  if (3 * static_cast<uint64_t>(v) < profile->median) return PartChoice::kCut;
+  if (IsTallMark(p, q, rq, rn, ovQ, ovN, v)) {
+    p->SetKind(kKindTallMark);
+    return PartChoice::kGive;
+  }
+  if (d < ovQ) return 2 * (rows.bottom - r) < rn.Height() ? PartChoice::kGive : PartChoice::kCut;
+  return d == ovQ || 2 * (r - rows.top + 1) >= rq.Height() ? PartChoice::kCut : PartChoice::kNext;
+}
+
 void StripAnalyzer::DistributeComponent(SpanMeasuredList* work, const std::vector<LinePiece*>& candidates,
                                         int32_t left, int32_t right) {
   const auto give = [](LinePiece* q, const SpanRef& part) {
     q->components.items.push_back(part);
     q->components.Invalidate();
   };
-  SpanRect box;
-  std::vector<uint32_t> ink;
-  uint32_t median = 0;
-  bool measured = false;
+  PartsProfile profile;
   auto& parts = work->items;
+  // Rows down to r go to q, the rest is offered again. A cut above the
+  // part leaves it for the next line; a part without runs stays whole.
+  const auto cutAt = [&](const SpanRef& p, const OutlineEntry& rows, LinePiece* q, int32_t r) {
+    if (r < rows.top) return false;
+    SpanList upper, lower;
+    if (r < rows.bottom) SpanObjectSplit(p.get(), &upper, &lower, r - p->shift, 1);
+    if (upper.IsEmpty() && lower.IsEmpty()) {
+      give(q, p);
+      return true;
+    }
+    for (SpanRef& u : upper.items) u->shift = p->shift, give(q, u);
+    for (SpanRef& l : lower.items) l->shift = p->shift;
+    parts.splice(parts.end(), lower.items);
+    return true;
+  };
   for (auto it = parts.begin(); it != parts.end();) {
     const SpanRef p = *it;
     const OutlineEntry rows{ShearedTop(p), ShearedBottom(p), 0};
@@ -147,61 +193,10 @@ void StripAnalyzer::DistributeComponent(SpanMeasuredList* work, const std::vecto
         break;
       }
       const OutlineEntry rq = q->RowsBetween(left, right), rn = candidates[i + 1]->RowsBetween(left, right);
-      const int32_t ovQ = RowOverlap(rows, rq), ovN = RowOverlap(rows, rn);
-      const int32_t d = std::max(rows.bottom - rn.top, 0);  // how far it reaches into the next line
-      if (d < ovQ && (3 * d < rn.Height() || rn.top < rq.top)) {
-        give(q, p), placed = true;
-        break;
-      }
-      if (!(3 * ovQ >= rq.Height() && rn.top >= rq.top)) continue;
-      if (!measured) {
-        box = work->ShearedBounds();
-        ink = ShearedInkRows(*work, box);
-        median = MedianEntry(ink);
-        measured = true;
-      }
-      int32_t from = rq.bottom - rq.Height() / 4, to = rn.top + rn.Height() / 4;
-      if (from > to) std::swap(from, to);
       int32_t r = 0;
-      const uint32_t v = ProfileMinimumRow(ink, box, from, to, &r);
-      bool cut = false;
-      if (v == UINT32_MAX) {
-        give(q, p), placed = true;  // no row to cut at
-        break;
-      }
-      if (3 * static_cast<uint64_t>(v) < median) {
-        cut = true;
-      } else if (IsTallMark(p, q, rq, rn, ovQ, ovN, v)) {
-        p->SetKind(kKindTallMark);
-        give(q, p), placed = true;
-        break;
-      } else if (d < ovQ) {
-        if (2 * (rows.bottom - r) < rn.Height()) {
-          give(q, p), placed = true;
-          break;
-        }
-        cut = true;
-      } else if (d == ovQ || 2 * (r - rows.top + 1) >= rq.Height()) {
-        cut = true;
-      }
-      if (!cut) continue;
-      // Rows down to r go to q, the rest is offered again. A cut above the
-      // part leaves it for the next line; a part without runs stays whole.
-      if (r < rows.top) continue;
-      if (r >= rows.bottom) {
-        give(q, p), placed = true;
-        break;
-      }
-      SpanList upper, lower;
-      SpanObjectSplit(p.get(), &upper, &lower, r - p->shift, 1);
-      if (upper.IsEmpty() && lower.IsEmpty()) {
-        give(q, p), placed = true;
-        break;
-      }
-      for (SpanRef& u : upper.items) u->shift = p->shift, give(q, u);
-      for (SpanRef& l : lower.items) l->shift = p->shift;
-      parts.splice(parts.end(), lower.items);
-      placed = true;
+      const PartChoice choice = ChoosePart(p, rows, q, rq, rn, work, &profile, &r);
+      if (choice == PartChoice::kGive) give(q, p), placed = true;
+      else if (choice == PartChoice::kCut) placed = cutAt(p, rows, q, r);
     }
     it = placed ? parts.erase(it) : std::next(it);
   }

@@ -1,7 +1,7 @@
 // Error hooks of the engine core: raising an error by severity, the
 // dropped debug messages, and the allocation callbacks the engine gives its
 // imaging library. A fatal error puts the engine into the fatal state
-// (StateWord bit 0x1000000 and the code in state variable 18), in which the
+// (StateWord bit kStFatal and the code in kStateFatalError), in which the
 // API guard refuses nearly every step until the engine is stopped.
 #pragma once
 
@@ -16,7 +16,7 @@ enum ErrorSeverity : int {
 };
 
 // Severities 0 and 1 change nothing; severity 2 sets the fatal bit, stores
-// code in state variable 18, sends progress event 6 once and returns.
+// code in kStateFatalError, sends kEvFatal once and returns.
 void RaiseError(int severity, int code);
 // Raises the fatal error code exactly as RaiseError(2, code).
 void ErrorWait(int code);

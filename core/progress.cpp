@@ -1,5 +1,5 @@
-// Progress events: one installed handler, gated by setting 18; word traces
-// into one record, gated by settings 6 and 18.
+// Progress events: one installed handler, gated by kSettingProgressEvents; word
+// traces into one record, gated by kSettingWordTrace and kSettingProgressEvents.
 #include "core/progress.h"
 
 #include <cstring>

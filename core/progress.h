@@ -1,7 +1,7 @@
 // Progress events of running work and the word trace hooks. The module
 // installs the handler that turns events into the host's percent; events
-// flow only while setting 18 (progress events) is non-zero. Word traces are
-// recorded only while setting 6 (word tracing) is on as well.
+// flow only while kSettingProgressEvents is non-zero. Word traces are
+// recorded only while kSettingWordTrace is on as well.
 #pragma once
 
 #include <cstdint>
@@ -23,7 +23,7 @@ using ProgressHandler = void (*)(int event);
 
 // Installs the receiver of progress events (null: none).
 void ProgressHandlerSet(ProgressHandler handler);
-// Hands the event to the handler when setting 18 is non-zero.
+// Hands the event to the handler when kSettingProgressEvents is non-zero.
 void ProgressEvent(int event);
 
 inline constexpr int kTraceTextMax = 43;
@@ -37,14 +37,15 @@ struct TraceRecord {
   int32_t value;
 };
 
-// With settings 6 and 18 on: records the event and box, then TraceWait.
+// With kSettingWordTrace and kSettingProgressEvents on: records the event
+// and box, then TraceWait.
 void TraceWord(int32_t event, const Box& box);
-// With settings 6 and 18 on: records the word's box with event 2 and its
-// text (each chunk's best-guess text, '~' for a null one, at most 43
-// characters) and value, then TraceWait.
+// With kSettingWordTrace and kSettingProgressEvents on: records the word's
+// box with event 2 and its text (each chunk's best-guess text, '~' for a
+// null one, at most 43 characters) and value, then TraceWait.
 void TraceWordText(const Box& box, const char* const* chunkTexts, int32_t chunkCount, int32_t value);
-// Sets state bit 0x1000, sends event 3 unless the abort bit is set, clears
-// the bit again.
+// Sets kStTraceWait, sends kEvTraceWait unless the abort bit is set,
+// clears the bit again.
 void TraceWait();
 const TraceRecord& TraceLast();
 

@@ -120,7 +120,8 @@ enum SettingId : int {
   kSettingSegmentationFlag = 22,    // carried in the PLYX page record; cleared before zoning
   kSettingLayoutMergeMargins = 21,  // 1: the layout pass merges and clears headers and footers
   kSettingSimpleLayout = 23,        // 1: the layout pass keeps to one scored run without merges
-  kSettingMSwitch = 24,             // the PLYX page record's 'M' switch
+  kSettingMSwitch = 24,             // the PLYX page record's 'M' switch; 1: a kind-4 zone merges
+                                    // only with zones of its own type
   kSettingOutputFormat = 25,        // default output format code
   kSettingLineEnds = 26,            // line ends of the text writers
   kSettingWordValues = 27,          // the PLYX writer's word values; the producer marks
@@ -159,7 +160,7 @@ enum SettingId : int {
   kSettingFrameGrouping = 66,      // the layout pass's frame grouping; 0 or less: the column score is wanted
 };
 
-// Values of setting 16, the image mode.
+// Values of kSettingImageMode.
 enum ImageMode : int32_t {
   kImageModeNormal = 2,  // set when a page image is declared
   // A page below 230 dpi, read as low-resolution print: the recognisers
@@ -187,7 +188,7 @@ int32_t SettingGet(int id);
 const char* SettingGetPtr(int id);
 // Frees the strings of the settings (engine stop).
 void SettingsFree();
-// Writes settings 1 and 2 into 16-bit fields 15 and 16 of the
+// Writes kSettingCharSize and kSettingLineHeight into 16-bit fields 15 and 16 of the
 // DocParamRecord and clears the third word of the ResolutionRecord.
 void SettingsPush();
 PropTableRow* SettingsTable();

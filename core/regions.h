@@ -29,8 +29,8 @@ enum RegionHandleCode : int {
   kRegionKindPicture = 3514,
   kRegionKindPageMask = 3517,
   kRegionKindLast = 3519,
-  kRegionOrderedA = 3520,  // user zones by property 10
-  kRegionOrderedB = 3521,  // all regions by property 3
+  kRegionOrderedA = 3520,  // user zones by kRpHostZoneIndex
+  kRegionOrderedB = 3521,  // all regions by kRpOrder
   kRegionEverything = -777,
 };
 
@@ -52,10 +52,14 @@ enum RegionPropId : int {
   kRpYDivisor = 13,
   kRpScale = 14,
   kRpRowsPerStrip = 15,  // of a region's image output; <= 0: 64
-  kRpBelowFlag = 19,     // a value page preparation sets; 0 for a region lying over others
+  kRpString16 = 16,      // 16..18: strings the PLYX page records carry
+  kRpString17 = 17,
+  kRpString18 = 18,
+  kRpBelowFlag = 19,  // a value page preparation sets; 0 for a region lying over others
   kRpHeaderFooter = 20,
   kRpParent = 21,       // of a table cell: the table, whose id the producer writes
   kRpImageReader = 24,  // pointer: the region's zone-image reader
+  kRpZoneLines = 26,    // a zone's first assembled text line (recognition)
   kRpFlags = 27,
   kRpChild = 28,
   kRpImageStats = 29,
@@ -63,6 +67,8 @@ enum RegionPropId : int {
   kRpLayoutRecord = 31,
   kRpTable = 32,
   kRpShapeKind = 33,
+  kRpBlockSet = 34,    // the region's block set (blocks)
+  kRpSpanSource = 35,  // the region's component source (blocks)
 };
 
 // The values of kRpShapeKind (and of init parameter kInitShapeKind): a
@@ -70,10 +76,14 @@ enum RegionPropId : int {
 inline constexpr int32_t kRegionShapeOutline = 1;
 inline constexpr int32_t kRegionShapeRectangles = 2;
 
+// The bits of kRpFlags.
 enum RegionFlagBits : int32_t {
   kRfEngineMade = 0x100,
   kRfCallerAdded = 0x200,
-  kRfKindCleared = 0x4000 | 0x8000,
+  kRfTexture = 0x1000,                           // much texture: the strip analyser keeps the region whole
+  kRfWordsRead = 0x4000,                         // a word of the zone entered the word pipeline
+  kRfHandedOut = 0x8000,                         // the zone's words are handed out completely
+  kRfKindCleared = kRfWordsRead | kRfHandedOut,  // cleared when the kind changes
 };
 
 inline constexpr int32_t kRegionTypeProtected = 18;
@@ -83,12 +93,12 @@ struct RegionIterState {
 };
 
 // Creates the "region" pool, deletes every region, resets the page record
-// from the table defaults (shape kind = init parameter 5) and the iterators.
+// from the table defaults (shape kind = kInitShapeKind) and the iterators.
 int RegionsInit();
 
-// API step (guard 51): RegionPropsSet inside the busy flag, refusing
-// requests of type 17 or more or property 8 = 2 (-100). A new region gets
-// flag 0x200, is counted as caller-added and passes the scale rule (-220
+// API step (kGuardAdd): RegionPropsSet inside the busy flag, refusing
+// requests of type 17 or more or kRpScaleA = 2 (-100). A new region gets
+// kRfCallerAdded, is counted as caller-added and passes the scale rule (-220
 // otherwise; the region stays). Answers the slot or a negative code.
 int RegionAdd(int handle, int count, const PropRecord* requests, const PointList* outline);
 // Adds or changes a region without the guard: makes the record when the
@@ -103,14 +113,14 @@ int RegionPropSet(int handle, int id, int32_t value);
 int RegionPropSetPtr(int handle, int id, void* pointer);
 // Registers the destructor of a pointer property; 0 or -101.
 int RegionPropSetDestructor(int id, PropDestructor fn);
-// bits >= 0 set, bits < 0 clear -bits in property 27; the slot, or the
+// bits >= 0 set, bits < 0 clear -bits in kRpFlags; the slot, or the
 // resolution's value (< 1) when no region is named.
 int RegionFlagsSet(int handle, int32_t bits);
-// The slot when property 27 has any of the bits, else 0 (or the
+// The slot when kRpFlags has any of the bits, else 0 (or the
 // resolution's value when no region is named).
 int RegionFlagsTest(int handle, int32_t bits);
-// API step (guard 33): a region of the kind covering the declared page
-// image, flag 0x100. Slot or a negative code.
+// API step (kGuardAddPage): a region of the kind covering the declared page
+// image, kRfEngineMade. Slot or a negative code.
 int RegionAddPage(int32_t kind);
 
 // Fills the requests (slot 0 allowed) and, when outlineOut is given, the
@@ -145,7 +155,7 @@ int RegionIterReset(int handle);
 void RegionIterSave(RegionIterState* buffer);
 void RegionIterRestore(const RegionIterState* buffer);
 
-// API step (guard 49). -777 removes every region (0); 0 gives -220; a
+// API step (kGuardDelete). -777 removes every region (0); 0 gives -220; a
 // type-18 region -102 (kept); otherwise RegionDeleteTree.
 int RegionDelete(int handle);
 // Removes the region and, when it has no parent, its whole child chain;
@@ -159,7 +169,7 @@ void RegionDeleteKind(int kind);
 // Deletes every region tree, then releases the page record's pointers and
 // strings (the record stays).
 void RegionDeleteAll();
-// Deletes the engine-made (flag 0x100) regions of the kind.
+// Deletes the engine-made (kRfEngineMade) regions of the kind.
 void RegionDeleteAutoOfKind(int32_t kind);
 
 // A count that changes whenever a region (slot >= 1) is added, written,
@@ -170,7 +180,7 @@ uint64_t RegionsGeneration();
 // Turns every region by 180 degrees within the page.
 void RegionsRotate180();
 // With a 1-bit acquired page paints the regions into the zone label map
-// inside state bit 0x400; answers its result, else 0.
+// inside kStRegionPrep; answers its result, else 0.
 int RegionPrepRun();
 
 }  // namespace tvk

@@ -19,7 +19,7 @@ constexpr int kStateVarRows = 28;
 
 struct StateRecord {
   int32_t ints[kStateVarRows - 1];
-  char* version;  // variable 19
+  char* version;  // kStateVersion
 };
 
 struct StateVarSpec {
@@ -30,7 +30,7 @@ struct StateVarSpec {
 };
 
 using M = UpdateMode;
-// In table order. Variable 1 defaults to 0, not to the ready bit: the
+// In table order. kStateWordVar defaults to 0, not to the ready bit: the
 // engine is ready only when its start has succeeded.
 constexpr StateVarSpec kStateVarSpecs[kStateVarRows] = {
     {kStateWordVar, kPropInt, 0, M::kBits},
@@ -51,7 +51,7 @@ constexpr StateVarSpec kStateVarSpecs[kStateVarRows] = {
     {kStateDarkPage, kPropInt, 0, M::kAssign},
     {kStateMaxOutlinePoints, kPropInt, 0, M::kAssign},
     {kStateRasterCodePath, kPropInt, 0, M::kAssign},
-    {kStateRecogCacheEntries, kPropInt, 0, M::kAdd},
+    {kStateFontCount, kPropInt, 0, M::kAdd},
     {kStateGlyphEntries, kPropInt, 0, M::kAdd},
     {kStateFatalError, kPropInt, 0, M::kAssign},
     {kStateStrokeClass, kPropInt, 0, M::kAssign},

@@ -1,7 +1,8 @@
 // Engine state variables: 28 variables in one record, described by a
 // property table (core/prop_tables.h) with an update mode per variable.
-// Variable 1 is the StateWord, the bit set of lifecycle conditions; 17 the
-// raster code path; 18 the last fatal error; 19 the version string.
+// kStateWordVar is the StateWord, the bit set of lifecycle conditions;
+// kStateRasterCodePath the raster code path; kStateFatalError the last fatal
+// error; kStateVersion the version string.
 #pragma once
 
 #include <cstdint>
@@ -38,13 +39,13 @@ enum StateVarId : int {
   kStateShapeKind = 22,      // init parameter 5, the default region shape kind
   kStateShapeCodePage = 23,  // code page of the loaded shape set, 0 when none
   kStateLexiconLoaded = 24,  // 1 while a lexicon section is loaded
-  kStateRecogCacheEntries = 28,
-  kStateGlyphEntries = 29,  // live entries of the adaptive glyph dictionary
-  kStateStrokeClass = 30,   // 1 or 2; 0 when an image is declared
-  kStateRecogSum = 31,      // confident characters (a region's second count)
+  kStateFontCount = 28,      // fonts the page's font table holds (adds)
+  kStateGlyphEntries = 29,   // live entries of the adaptive glyph dictionary
+  kStateStrokeClass = 30,    // 1 or 2; 0 when an image is declared
+  kStateRecogSum = 31,       // confident characters (a region's second count)
 };
 
-// StateWord bits (state variable 1).
+// StateWord bits (kStateWordVar).
 enum StateBits : uint32_t {
   kStReady = 0x1,
   kStPageOpen = 0x2,
@@ -61,6 +62,7 @@ enum StateBits : uint32_t {
   kStTraceWait = 0x1000,
   kStWordExchange = 0x2000,
   kStImageAcquired = 0x10000,
+  kStLayoutModeZero = 0x80000,  // the PLYX receiver takes layout mode 0
   kStFormatted = 0x200000,
   kStFormatting = 0x400000,
   kStLayoutDone = 0x800000,
@@ -72,7 +74,8 @@ inline constexpr const char* kVersionString = "TVK12.6b";
 
 // Defaults of the table (the StateWord becomes 0: the ready bit is set by
 // engine start only once it has succeeded), the version string into
-// variable 19, variable 17 = 1. -1020 when 17 does not read back as 1;
+// kStateVersion, kStateRasterCodePath = 1. -1020 when kStateRasterCodePath
+// does not read back as 1;
 // -130 when the version string cannot be stored.
 int StateVarsInit();
 // Frees the version string.
@@ -80,12 +83,12 @@ void StateVarsFree();
 // Applies the variable's update mode (bits, add, maximum, ignored or
 // assign); no guard mask applies. -101 for an id not in the table.
 int StateVarSet(int id, int32_t value);
-// The integer value; -9876 for an unknown id or the string variable 19.
+// The integer value; -9876 for an unknown id or the string kStateVersion.
 int32_t StateVarGet(int id);
-// The version string (variable 19), null before StateVarsInit.
+// The version string (kStateVersion), null before StateVarsInit.
 const char* StateVersionString();
-// True when no shape set is loaded (variable 23 below 1) or variable 23
-// equals the code page n.
+// True when no shape set is loaded (kStateShapeCodePage below 1) or
+// kStateShapeCodePage equals the code page n.
 bool ShapeSetMatches(int32_t n);
 // Sets the StateWord outright (engine start and stop only).
 void StateWordReset(uint32_t word);

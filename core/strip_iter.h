@@ -18,7 +18,7 @@ struct StripIter {
   RegionIterState position;  // the list walk's own position
 };
 
-// With on set, an iterator over the ordered user-zone list 3520 from its
+// With on set, an iterator over the ordered user-zone list kRegionOrderedA from its
 // start, skipping regions of type 18; otherwise one that yields nothing.
 void StripIterList(int on, StripIter* iterator);
 // An iterator that yields the region once.

@@ -71,7 +71,8 @@ void PlyxProducerFreeZones();
 // Resets the producer and discards the model unless output is being made;
 // then the running write or format stops.
 void OutputCancel();
-// Destroys the output buffer; the format code comes back from setting 25.
+// Destroys the output buffer; the format code comes back from
+// kSettingOutputFormat.
 int OutputReset();
 // Formats the current page; kErrState when refused.
 int DocumentFormat();

@@ -9,7 +9,7 @@ namespace tvk {
 
 // Formats the page; with geometryOnly only the zone bounds are settled.
 void FaFinishPage(DocPage& page, bool geometryOnly);
-// Drops the lines of zones without characters and, unless setting 36 is 1,
+// Drops the lines of zones without characters and, unless kSettingKeepEmptyZones is 1,
 // the zones that are neither table members nor recognised contents.
 void DropEmptyZones(DocPage& page);
 

@@ -1,7 +1,8 @@
 // The HTML writer (formats 107 to 110): one page of the document as one
 // HTML page, its zones as blocks of lines, table zones as tables, column
 // groups as one-row tables (107, 109), pictures as image links, and a
-// navigation bar to the neighbouring pages named by settings 51 to 61.
+// navigation bar to the neighbouring pages named by the settings from
+// kSettingHtmlFolder to kSettingHtmlCaption.
 #pragma once
 
 #include "doc/doc_model.h"

@@ -139,36 +139,48 @@ int LineHeightOfFont(int font) {
   return h > 0 ? h : 4;
 }
 
+// What a candidate's paragraph description costs by itself: its
+// instance's penalty when the description is known, else, beside
+// permanent descriptions, 8 and 16 more when no earlier similar one (and
+// it is not centred).
+int DescriptionPenalty(const ParaCand* c, int i, bool centred, bool havePermanent) {
+  if (const Ppd* q = PpdFindEqual(c->ppd)) return PpdInstPenalty(q);
+  if (!havePermanent) return 0;
+  return 8 + (!EarlierSimilar(i) && !centred ? 16 : 0);
+}
+
+// The penalties of a left-aligned candidate: a change of justification
+// rule (*prevRule the last one), its spacing, a next line closer than its
+// least space below, a justified line that reaches the right margin, and
+// its indent.
+int LeftAlignedPenalty(const ParaCand* c, int mode, int* prevRule, FlowState& st) {
+  const Ppd* p = c->ppd;
+  int penalty = 0;
+  const int j = p->jrule == kUnsetU16 ? mode : p->jrule;
+  if (*prevRule >= 0 && j != *prevRule) penalty += kPenalty;
+  *prevRule = j;
+  if (p->slot[kSlotSpacing]) penalty += FlowSpacingPenalty(c, st);
+  const DocLine* last = CandLast(c);
+  const int h = LineHeightOfFont(p->primfont == kUnsetU16 ? 0 : p->primfont);
+  if (p->mnspbelow != kUnsetI16 && p->mnspbelow < 2 * h) {
+    const DocLine* next = ZoneNextVisibleLine(last);
+    if (next && next->baseline - last->baseline < h / 4 + p->mnspbelow) penalty += 10;
+  }
+  const FzDesc* margin = g_s.zone->rightMarginDesc;
+  if (j == kJruleJustified && margin && FzAccepts(last->right, margin)) penalty += 10;
+  return penalty + FlowIndentPenalty(c, st);
+}
+
 int FlowPathScore(int mode) {
   int s = kStartScore, k = 0, prevRule = -1;
   FlowState st{};
   const bool havePermanent = PpdPermanentHead() != nullptr;
   for (int i = 0; g_s.path[i]; ++i) {
     const ParaCand* c = g_s.path[i];
-    const Ppd* p = c->ppd;
     const bool centred = CandIsCentred(c);
     if (!centred) ++k;
-    if (const Ppd* q = PpdFindEqual(p)) {
-      s -= PpdInstPenalty(q);
-    } else if (havePermanent) {
-      s -= 8;
-      if (!EarlierSimilar(i) && !centred) s -= 16;
-    }
-    if (p->type == kPpdLeftAligned) {
-      const int j = p->jrule == kUnsetU16 ? mode : p->jrule;
-      if (prevRule >= 0 && j != prevRule) s -= kPenalty;
-      prevRule = j;
-      if (p->slot[kSlotSpacing]) s -= FlowSpacingPenalty(c, st);
-      const DocLine* last = CandLast(c);
-      const int h = LineHeightOfFont(p->primfont == kUnsetU16 ? 0 : p->primfont);
-      if (p->mnspbelow != kUnsetI16 && p->mnspbelow < 2 * h) {
-        const DocLine* next = ZoneNextVisibleLine(last);
-        if (next && next->baseline - last->baseline < h / 4 + p->mnspbelow) s -= 10;
-      }
-      const FzDesc* margin = g_s.zone->rightMarginDesc;
-      if (j == kJruleJustified && margin && FzAccepts(last->right, margin)) s -= 10;
-      s -= FlowIndentPenalty(c, st);
-    }
+    s -= DescriptionPenalty(c, i, centred, havePermanent);
+    if (c->ppd->type == kPpdLeftAligned) s -= LeftAlignedPenalty(c, mode, &prevRule, st);
     if (s < g_s.bestScore) return s;
   }
   return s < g_s.bestScore ? s : s - 4 * k;

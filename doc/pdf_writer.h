@@ -17,7 +17,7 @@ int32_t PdfToPoints(int32_t x);
 // Horizontal scale in percent that draws a word of natural width n into w.
 int PdfHScalePercent(int32_t w, int32_t n);
 // Writes the current page's content objects; nothing for a page without
-// zones or with setting 40 at 3. Objects are numbered on from 1 for the
+// zones or with kSettingPdfUnsure at 3. Objects are numbered on from 1 for the
 // life of the engine.
 void WritePdf(DocPage& page);
 

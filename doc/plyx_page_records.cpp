@@ -4,6 +4,7 @@
 // region registry, a zone's layout values from its layout record.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "core/memory.h"
 #include "core/regions.h"
@@ -18,14 +19,6 @@ namespace tvk {
 
 namespace {
 
-enum RegionProp : int {
-  kPropScaleA = 8,
-  kPropHostGroup = 9,
-  kPropOrder = 10,
-  kPropString16 = 16,
-  kPropString17 = 17,
-  kPropString18 = 18,
-};
 constexpr int kTypeTableCell = 18;
 constexpr int32_t kPageClass = 83;
 constexpr int32_t kFlatSlope = 3810;
@@ -64,9 +57,9 @@ void EmitZone(int slot, int32_t order) {
   PropRecord kind{kRpType, 0, 0, nullptr};
   if (RegionPropsGet(slot, 1, &kind, &outline) < 1) return;
   RegionStrings s;
-  ReadString(slot, kPropString16, s.s16);
-  ReadString(slot, kPropString17, s.s17);
-  ReadString(slot, kPropString18, s.s18);
+  ReadString(slot, kRpString16, s.s16);
+  ReadString(slot, kRpString17, s.s17);
+  ReadString(slot, kRpString18, s.s18);
   const RectI16& b = outline.box;
   const uint8_t letter = RegionIsRecognizable(slot) ? 'T' : kind.value == kTypeTableCell ? 'c' : 'C';
   PlyxCmdBegin('t');
@@ -84,7 +77,7 @@ void EmitZone(int slot, int32_t order) {
   PlyxArgY(b.bottom);
   const auto* layout = static_cast<const LayoutRecord*>(RegionPropGetPtr(slot, kRpLayoutRecord));
   for (int i = 0; i < 4; ++i) PlyxArgInt(layout ? layout->valuesD[i] : 0);
-  PlyxArgInt(RegionPropGet(slot, kPropHostGroup) == 1 ? 1 : 0);
+  PlyxArgInt(RegionPropGet(slot, kRpInversion) == 1 ? 1 : 0);
   PlyxReceive(PlyxCmd());
   PlyxCmdBegin('O');
   PlyxArgInt(StateVarGet(kStateShapeCodePage));
@@ -100,7 +93,7 @@ void EmitZonesInOrder() {
   for (int slot; (slot = RegionIterNext(kRegionOrderedA)) > 0;) {
     if (RegionPropGet(slot, kRpKind) != kRegionKindUserZone) continue;
     const int32_t type = RegionPropGet(slot, kRpType);
-    const int32_t order = RegionPropGet(slot, kPropOrder);
+    const int32_t order = RegionPropGet(slot, kRpHostZoneIndex);
     if (type == kTypeTableCell) continue;
     EmitZone(slot, order);
     if (type == 1 || type == 2) {
@@ -120,11 +113,11 @@ void EmitAreas() {
     PointList outline{};
     if (RegionPropsGet(slot, 0, nullptr, &outline) < 1) continue;
     char title[kStringMax];
-    ReadString(slot, kPropString16, title);
+    ReadString(slot, kRpString16, title);
     PlyxCmdBegin('x');
     PlyxArgInt(slot);
-    PlyxArgInt(RegionPropGet(slot, kPropOrder));
-    PlyxArgInt(RegionPropGet(slot, kPropScaleA));
+    PlyxArgInt(RegionPropGet(slot, kRpHostZoneIndex));
+    PlyxArgInt(RegionPropGet(slot, kRpScaleA));
     PlyxArgX(outline.box.left);
     PlyxArgY(outline.box.top);
     PlyxArgX(outline.box.right);
@@ -173,9 +166,6 @@ void PlyxEmitPageStart() {
   EmitAreas();
 }
 
-// Fonts in use: none yet, since the font table of the page is not kept.
-void PlyxEmitFonts() {}
-
 void PlyxEmitPageEnd() {
   for (PlyxZoneEntry* e : g_page.entries)
     if (e) e->started = 0;
@@ -207,6 +197,7 @@ int PlyxProducerReset() {
   g_page.recordNumber = 0;
   g_page.ruleNumber = 0;
   PlyxProducerFreeZones();
+  std::fill(std::begin(g_page.fontInUse), std::end(g_page.fontInUse), false);
   return 0;
 }
 

@@ -1,7 +1,7 @@
 // The producer's page loop and the records of lines, words and
 // characters. Coordinates come from recognition in page pixels and are
 // sent as 1/254 inch, except character boxes, which stay in pixels, and
-// word boxes when setting 31 asks for pixels. Each line's baseline at the
+// word boxes when kSettingPixelUnits asks for pixels. Each line's baseline at the
 // zone's left edge comes from the line's estimate, else a fit through the
 // chunk bottoms that stand on the baseline.
 #include "doc/plyx_producer.h"
@@ -276,6 +276,7 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
   PlyxArgInt(leader);
   Send();
   if (leader) {
+    if (w.fontId && w.fontId != e.currentFont) PlyxEmitFontChange(e, w.fontId);
     const WordReading* r = nChunks > 0 ? w.chunks[0].best : nullptr;
     const char text[2] = {r && r->length > 0 ? static_cast<char>(r->text[0]) : '.', 0};
     PlyxCmdBegin('l');
@@ -291,6 +292,7 @@ void PlyxEmitWord(int zone, PlyxZoneEntry& e, const ProducerWord& w, int nChunks
     e.currentZoneRef = static_cast<uint16_t>(zone);
     if (RegionPropGet(zone, kRpType) == kTypeTableCell) SendInt('n', RegionPropGet(zone, kRpParent));
   }
+  if (w.fontId != e.currentFont) PlyxEmitFontChange(e, w.fontId);
   if (w.lexResult & kLexValueTwo) SendInt('v', 2);
   else if (w.lexResult & kLexValueOne) SendInt('v', 1);
   const bool numeric = Numeric(zone, w);
@@ -391,6 +393,7 @@ void OnWord(ProducerWord* w, int zone) {
 }  // namespace
 
 void PlyxWordSourceSet(WordSource* source) { g_source = source ? source : &g_ended; }
+WordSource& PlyxWordSourceGet() { return *g_source; }
 
 void PlyxProducerLoopReset() {
   g.zone = 0;

@@ -9,6 +9,7 @@
 
 namespace tvk {
 
+inline constexpr int kPlyxFontIds = 1001;
 struct RuleBox;
 
 // One per zone id that received a word on this page.
@@ -25,7 +26,13 @@ struct PlyxZoneEntry {
 void PlyxEmitHeader();
 // 'p', the zones in reading order and the areas.
 void PlyxEmitPageStart();
+// 'f' for every font a 'c' record has named, after the font pass.
 void PlyxEmitFonts();
+// 'c' for a font the page has: marks it in use and makes it the zone's
+// current font; nothing for an unknown font.
+void PlyxEmitFontChange(PlyxZoneEntry& entry, int font);
+// The source the producer pulls words and fonts from.
+WordSource& PlyxWordSourceGet();
 void PlyxEmitPageEnd();
 // The page's ruling lines not crossed by a recognised segment and longer
 // than a hundredth of the text extent, horizontal then vertical, as 'r'.
@@ -45,6 +52,7 @@ struct ProducerPage {
   int32_t slopeSum;
   uint16_t slopeCount;
   int32_t extentWidth, extentHeight;  // pixels
+  bool fontInUse[kPlyxFontIds];       // by font id: named by a 'c' record
 };
 ProducerPage& ProducerPageState();
 // Forgets the open underline, the current zone and the line's baseline points.

@@ -22,7 +22,6 @@ namespace {
 constexpr int kErrStructure = 12;
 constexpr int kErrCharArray = 13;
 constexpr int kErrHeader = 17;
-constexpr uint32_t kStLayoutModeZero = 0x80000;
 constexpr uint16_t kWriterHeaderBits = 0x0FFF;
 constexpr uint16_t kWriterPageBits = 0x000F;
 constexpr int kCharsFirst = 800;
@@ -507,6 +506,8 @@ void FontChangeRecord(const PlyxCommand& r) {
   z->currentFont = static_cast<uint16_t>(f);
   if (z->charCount == 0) {
     z->firstFont = s->font = static_cast<uint16_t>(f);
+    // The line starts in it too, so that the line's next change is kept.
+    if (l->lineFont == 0) l->lineFont = static_cast<int16_t>(f);
     return;
   }
   if (l->lineFont == 0) {

@@ -30,7 +30,7 @@ void PlyxPutArgString(const char* text);
 void PlyxPutInt(int32_t v);
 // One character of a text line; '[' is written twice.
 void PlyxPutTextByte(uint8_t c);
-// Chooses the line end from setting 26: 1 LF, 2 CR, anything else CR LF.
+// Chooses the line end from kSettingLineEnds: 1 LF, 2 CR, anything else CR LF.
 void PlyxLineEndChoose();
 void PlyxLineEnd();
 // Writes one record in inline form: no ';' before the first argument,

@@ -203,21 +203,19 @@ void WriteLineEndRecord(const DocLine* line, int spacing, uint8_t breakLetter) {
   PlyxLineEnd();
 }
 
-void WriteParagraph(const ParaNode* node) {
-  const ParaCand* cand = node->cands;
-  const Ppd& ppd = *cand->ppd;
-  const DocLine* last = cand->current;
+// The records that open a paragraph: a left-aligned one opens a list
+// ('K') or notes its margins for the next one, and is a 'P' (format 4);
+// another is a 'C' with its character count; a zone of mode 1 opens its
+// region ('R'); an open underline carries into the first run.
+void WriteParagraphStart(const ParaNode* node, const Ppd& ppd) {
   FaStatics& s = FaPageStatics();
-  ParaSpacingRecord(node->first);
   if (ppd.type == kPpdLeftAligned) {
-    if (!s.bi) {
-      if (ListStarts(ppd)) {
-        if (g_w.format4) PlyxPutRecord('K', {});
-        s.bi = 1;
-      } else {
-        if (ppd.slot[kSlotNextLeft]) s.mrnpnbiLmarg = ppd.slot[kSlotNextLeft];
-        if (const FzDesc* right = RightEdgeSlot(ppd)) s.mrnpnbiRmarg = const_cast<FzDesc*>(right);
-      }
+    if (!s.bi && ListStarts(ppd)) {
+      if (g_w.format4) PlyxPutRecord('K', {});
+      s.bi = 1;
+    } else if (!s.bi) {
+      if (ppd.slot[kSlotNextLeft]) s.mrnpnbiLmarg = ppd.slot[kSlotNextLeft];
+      if (const FzDesc* right = RightEdgeSlot(ppd)) s.mrnpnbiRmarg = const_cast<FzDesc*>(right);
     }
     if (g_w.format4) PlyxPutRecord('P', {PInt(ppd.compid)});
   } else if (g_w.format4) {
@@ -228,30 +226,45 @@ void WriteParagraph(const ParaNode* node) {
     g_w.modeRegionOpen = true;
   }
   if (g_w.underlineOn) g_w.carried = true;
+}
+
+// One line of the paragraph and its line end: a soft break ('S') with the
+// description's spacing, the next line's reference left taken; the last
+// line a hard break ('H') with its own spacing, closing its underline and,
+// at a mode-1 zone's last text, the region.
+void WriteParagraphLine(DocLine* line, const Ppd& ppd, bool isLast, int* referenceLeft) {
+  line->flags |= kLfWritten;
+  PlyxWriteLineB(line, *referenceLeft, ppd.type);
+  int spacing = 1;
+  uint8_t breakLetter = 'S';
+  if (!isLast) {
+    *referenceLeft = ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotNextLeft], line->left) : line->left;
+    if (ppd.slot[kSlotSpacing]) spacing = DescriptorSpacingLines(ppd.slot[kSlotSpacing]);
+  } else {
+    spacing = LineSpacingLines(line);
+    breakLetter = 'H';
+    if (g_w.underlineOn && !g_w.suspended) PlyxPutRecord('U', {});
+    g_w.suspended = false;
+  }
+  const DocLine* next = ZoneNextLine(line);
+  if (g_w.zone->mode == 1 && g_w.modeRegionOpen && isLast && (!next || next->firstChar == -1))
+    PlyxPutRecord('R', {PInt(0)});
+  WriteLineEndRecord(line, spacing, breakLetter);
+}
+
+void WriteParagraph(const ParaNode* node) {
+  const ParaCand* cand = node->cands;
+  const Ppd& ppd = *cand->ppd;
+  const DocLine* last = cand->current;
+  FaStatics& s = FaPageStatics();
+  ParaSpacingRecord(node->first);
+  WriteParagraphStart(node, ppd);
   int referenceLeft =
       ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotFirstLeft], node->first->left) : node->first->left;
   for (DocLine* line = node->first; line; line = ZoneNextVisibleLine(line)) {
     const bool isLast = line == last;
-    if (g_w.rewriteLines || !(line->flags & kLfWritten)) {
-      line->flags |= kLfWritten;
-      PlyxWriteLineB(line, referenceLeft, ppd.type);
-      int spacing = 1;
-      uint8_t breakLetter = 'S';
-      if (!isLast) {
-        referenceLeft =
-            ppd.type == kPpdLeftAligned ? MeanOr(ppd.slot[kSlotNextLeft], line->left) : line->left;
-        if (ppd.slot[kSlotSpacing]) spacing = DescriptorSpacingLines(ppd.slot[kSlotSpacing]);
-      } else {
-        spacing = LineSpacingLines(line);
-        breakLetter = 'H';
-        if (g_w.underlineOn && !g_w.suspended) PlyxPutRecord('U', {});
-        g_w.suspended = false;
-      }
-      const DocLine* next = ZoneNextLine(line);
-      if (g_w.zone->mode == 1 && g_w.modeRegionOpen && isLast && (!next || next->firstChar == -1))
-        PlyxPutRecord('R', {PInt(0)});
-      WriteLineEndRecord(line, spacing, breakLetter);
-    }
+    if (g_w.rewriteLines || !(line->flags & kLfWritten))
+      WriteParagraphLine(line, ppd, isLast, &referenceLeft);
     if (isLast) break;
   }
   if (s.bi && ListEnds(node, g_w.zone)) {

@@ -14,7 +14,7 @@ struct PlyxWriterState {
   DocZone* zone;
   // Record switches, read when the page record is written.
   int32_t wordValues, confidences, wordBoxes, charBoxes, pixelUnits, confUpper, confLower, mSwitch;
-  int32_t rewriteLines;  // setting 35
+  int32_t rewriteLines;  // kSettingRewriteLines
   // Zone state.
   bool firstLine;
   const FontChange* fontCursor;

@@ -1,10 +1,10 @@
 // The PostScript writer. Every word becomes one string shown at its place;
-// with setting 38 each is fitted to its recognised width by VarnShow. The
+// with kSettingPsFitWords each is fitted to its recognised width by VarnShow. The
 // proof overlay marks each zone's corners and labels it by layout kind,
 // draws a mark after each paragraph with its descriptor's id, outlines the
 // picture areas in yellow and frames the table zones. The writer reaches no
-// page image, so picture areas and words of low value (settings 37 and 39)
-// are drawn as outlines and text.
+// page image, so picture areas and words of low value (kSettingPsPictures
+// and kSettingPsWordPictures) are drawn as outlines and text.
 #include "doc/ps_writer.h"
 
 #include <cstdio>

@@ -79,6 +79,17 @@ struct ProducerWord {
   const TextLineView* line;  // null when none
 };
 
+// A font of the page as the producer sends it ('f'): sizes in points,
+// pitch in 1/25400 inch, the three height means in 1/254 inch.
+struct FontView {
+  char family[20];  // "T" serif, "H" sans, "C" fixed pitch
+  int32_t pointSize;
+  int32_t widthPercent;
+  int32_t pitch;
+  int32_t metric[3];
+  bool bold, italic, serif, fixedPitch;
+};
+
 class WordSource {
  public:
   virtual ~WordSource() = default;
@@ -91,6 +102,11 @@ class WordSource {
   // The baseline row of the line's estimate at column x: the weight of
   // the entry used (0 when none), the row through y.
   virtual int BaselineAt(const TextLineView& line, int x, int* y) = 0;
+  // Settles the page's font attributes from what its words measured; run
+  // before fonts are read. The default source has no fonts.
+  virtual void FontsFinish() {}
+  // The font with this id: false when the page has no such font.
+  virtual bool FontGet(int /*id*/, FontView* /*font*/) { return false; }
 };
 
 // The source the producer pulls from; null restores the default source,

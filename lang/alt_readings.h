@@ -35,7 +35,7 @@ int AltConf(int confidence, int limit);
 
 // Adds `text` as an alternative of g at `confidence`: an equal reading
 // with g's attributes rises to it, anything else is added as an
-// alternative (source flag 16) that takes g's dictionary entry. Null when
+// alternative (kSourceDictionary) that takes g's dictionary entry. Null when
 // the active character set lacks a one-character text.
 Guess* AltAdd(Schunk* chunk, const Guess* g, const char* text, int confidence);
 // AltAdd at AltConf(c, L): a component of a single character.

@@ -15,7 +15,7 @@ namespace tvk {
 
 // The score of block value v by that definition (the table's reference).
 int PatternScoreOf(uint16_t v);
-// Builds the table: 0 or -130. With state variable 17 = 1 the scores are
+// Builds the table: 0 or -130. With kStateRasterCodePath = 1 the scores are
 // stored byte-swapped, so a lookup by the two stored bytes of a block read
 // as a little-endian number yields the score of the block value.
 int PatternTableBuild();

@@ -21,7 +21,7 @@ namespace tvk {
 namespace {
 
 constexpr int kDefaultDpi = 300;
-constexpr int kInitScaleFactor = 23;
+constexpr int kFirstScaleFactor = 23;
 constexpr int kFar = 100000;
 constexpr int kNoLexiconScaleFactor = 18;
 constexpr int kRepeatScaleFactor = 1;
@@ -90,7 +90,7 @@ void GridMatchCellsInit() {
   else GridMatchCellsSet(kDefaultDpi, kDefaultDpi);
 }
 
-void GridMatchInit() { g_scale = GridMatchLimitScale(kInitScaleFactor); }
+void GridMatchInit() { g_scale = GridMatchLimitScale(kFirstScaleFactor); }
 // A scale tightened by a page's repeats does not outlive its run.
 void GridMatchPageReset() {
   if (g_repeats.triggered) GridMatchInit();
@@ -422,14 +422,24 @@ int GridMatchScore(int32_t d, const MpdAlter& a, int floor) {
   return static_cast<int>(std::max<int64_t>(floor, std::clamp<int64_t>(v, 0, top)));
 }
 
-bool GridMatchLabelKnown(const Guess* g) {
+const MpdAlter* TemplateLookup(const Guess* g) {
   const auto* e = static_cast<const MpdEntry*>(g->entry);
-  if (!e) return false;
+  if (!e) return nullptr;
   for (const MpdAlter* a = e->labels; a; a = a->next)
     if (a->attributes[0] == g->attributes[0] && a->attributes[1] == g->attributes[1] &&
         std::strncmp(a->text, g->text, kGuessTextBytes - 1) == 0)
-      return true;
-  return false;
+      return a;
+  return nullptr;
+}
+
+bool GridMatchLabelKnown(const Guess* g) { return TemplateLookup(g) != nullptr; }
+
+int TemplateMatchCount(const MpdAlter* glyph) { return glyph->confidence; }
+
+int32_t TemplateLink(const MpdAlter* glyph) { return glyph->wordTag; }
+
+int TemplateGridScore(const Guess* g, const MpdAlter* glyph, int floor) {
+  return GridMatchScore(g->matchValue, *glyph, floor);
 }
 
 int GridMatchTryScale() {

@@ -31,8 +31,8 @@ struct WordChunk;
 int LangDataInit();
 // Engine stop: frees every section's data and every owner LangDataInit made.
 void LangDataDone();
-// Frees every loaded shape and language section, clears state variable 23
-// and state bit 0x800. 0, or the API guard's refusal.
+// Frees every loaded shape and language section, clears kStateShapeCodePage
+// and kStLanguageLoaded. 0, or the API guard's refusal.
 int LangDataUnload(int mode);
 // Loads a shape file: its code page, or kErrLanguageFile malformed, kErrCodePage another code
 // page than the loaded shape set, kErrShapeLoaded a shape file already loaded (also
@@ -253,12 +253,23 @@ void GridMatchInit();
 // Per recognition run: clears the exact-repeat statistics.
 void GridMatchPageReset();
 // Adds the labels of the chunk's nearest dictionary entries as readings
-// (source 0x10, linked to their entry); floor is the lowest confidence a
+// (kSourceDictionary, linked to their entry); floor is the lowest confidence a
 // reading gets. The highest confidence added, 0 when nothing matched.
 int GridMatchTry(Schunk* chunk, WordChunk* word, int floor, int mode);
 // True when the reading's dictionary entry has a label of its text and
 // attributes.
 bool GridMatchLabelKnown(const Guess* g);
+// The reading's glyph template: the first label of its dictionary entry
+// with its text and attributes (its match count and the word tag that
+// links it), null when there is none or the reading has no entry.
+struct MpdAlter;
+const MpdAlter* TemplateLookup(const Guess* g);
+// A template's match count (0..100) and the word tag that links it.
+int TemplateMatchCount(const MpdAlter* glyph);
+int32_t TemplateLink(const MpdAlter* glyph);
+// The reading's grid score against the template (its stored grid distance),
+// at least floor.
+int TemplateGridScore(const Guess* g, const MpdAlter* glyph, int floor);
 // Looks the chunk up and confirms or learns the guess's reading; mode 1
 // and 2 are confirmations by the lexicon and the host, tag the word's.
 void MpdMatchGlyph(Schunk* chunk, Guess* guess, int mode, int32_t wordTag);

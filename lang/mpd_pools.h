@@ -7,15 +7,15 @@
 
 namespace tvk {
 
-// A zeroed entry with the flag; state variable 29 and the total + 1.
+// A zeroed entry with the flag; kStateGlyphEntries and the total + 1.
 MpdEntry* MpdEntryNew(uint32_t documentFlag);
-// Frees the entry, its labels and template; variable 29 and total − 1.
+// Frees the entry, its labels and template; kStateGlyphEntries and total − 1.
 void MpdEntryFree(MpdEntry* e);
 MpdAlter* MpdAlterNew(uint32_t documentFlag);
 void MpdAlterFree(MpdAlter* a);
 // A zeroed block of at least a template header carrying the flag.
 void* MpdTemplateNew(uint32_t documentFlag, uint32_t bytes);
-// Entry total, failure count and variable 29 back to 0.
+// Entry total, failure count and kStateGlyphEntries back to 0.
 void MpdCountersReset();
 
 }  // namespace tvk

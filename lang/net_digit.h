@@ -23,7 +23,7 @@ bool NetDigitDecides(const NeuralNet& net, const NetDigitPick& pick, int first);
 
 // Whether the digit network re-scores the chunk: it is loaded, the best
 // reading is one digit at 700 or less, and no later reading begins with a
-// character of extra bit 0x40.
+// character of kExtraNoDigitNet.
 int NetDigitApplies(const Schunk* chunk);
 // Runs the digit network on the chunk's label image; when its pick
 // decides, that code's reading (added when missing) takes the best

@@ -185,6 +185,13 @@ class LayAnalyzer {
   void ClearCells(int32_t from, int32_t to, int32_t s, int32_t end);
   int32_t ZeroCells(int32_t from, int32_t to) const;
   bool TextObstacleBetween(const LayTextElement& x, const LayElement& a, const LayElement& b) const;
+  void ClearTextObstacle(const LayTextElement& x, const LayElement& a, const LayElement& b, bool useExtents,
+                         int32_t s, int32_t end);
+  void ClearTextObstacles(const LayElement& a, const LayElement& b, bool useExtents, const LayObstacles& ob,
+                          int32_t s, int32_t end);
+  void ClearAreaObstacles(const LayElement& a, const LayElement& b, int32_t s, int32_t end);
+  void ClearRuleObstacles(const LayElement& a, const LayElement& b, const LayObstacles& ob, int32_t s,
+                          int32_t end);
   template <typename Key>
   void SortIds(LayList<int32_t>& ids, Key key) const;
   // Headers and footers.
@@ -207,6 +214,7 @@ class LayAnalyzer {
   std::vector<LayTextElement*> BandEnds(int32_t band, bool heads) const;
   bool RuleBetweenBands(int32_t i) const;
   bool OneTailUnderHeads(int32_t i) const;
+  bool PairedColumnsContinue(const std::vector<LayTextElement*>& u, const std::vector<LayTextElement*>& d);
   bool ColumnsContinue(int32_t i);
   void JoinBands(int32_t i, std::vector<LayBandCounts>& bands);
   void MergeBands(std::vector<LayBandCounts>& bands);

@@ -36,6 +36,8 @@ void LayBand::Collect() {
     bottom_ = std::max(bottom_, e.Bottom()), top_ = std::min(top_, e.Top());
     if (e.Wide()) wideBottom_ = std::max(wideBottom_, e.Bottom()), wideTop_ = std::min(wideTop_, e.Top());
   }
+  // A band that holds no element has no extent (and no height to scale).
+  if (top_ == kLayUnset) top_ = wideTop_ = 0;
   wideBottom_ = std::max(wideBottom_, top_);
   wideTop_ = std::min(wideTop_, bottom_);
   height_ = bottom_ - top_ + 1;

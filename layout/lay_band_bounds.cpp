@@ -24,6 +24,45 @@ bool HasWide(const LayElementStore& store, const LayList<int32_t>& ids) {
   return false;
 }
 
+bool ColumnsClose(const LayTextElement* a, const LayTextElement* b) {
+  return std::abs(a->Left() - b->Left()) <= 100 && std::abs(a->Right() - b->Right()) <= 100;
+}
+
+// Skips the columns of one side that start well left of the other's first
+// (by 72 or more); false when the first columns then do not meet.
+bool FirstColumnsMeet(const std::vector<LayTextElement*>& u, const std::vector<LayTextElement*>& d,
+                      size_t& ui, size_t& di) {
+  const int32_t diff = u[0]->Left() - d[0]->Left();
+  if (diff >= 72) {
+    while (di < d.size() && d[di]->Left() + 71 < u[0]->Left()) ++di;
+    if (di == d.size() || u[0]->XExtentStart() + 71 < d[0]->Right() || !ColumnsClose(u[0], d[di]))
+      return false;
+  } else if (diff <= -72) {
+    while (ui < u.size() && u[ui]->Left() + 71 < d[0]->Left()) ++ui;
+    if (ui == u.size() || d[0]->XExtentStart() + 71 < u[0]->Right() || !ColumnsClose(u[ui], d[0]))
+      return false;
+  }
+  return true;
+}
+
+// Whether columns ending above (u) and starting below (d), unequal in
+// number, line up: the first ones meet, each following pair keeps its
+// edges within 71, and the columns left over on one side lie clear of the
+// other's last.
+bool UnevenColumnsContinue(const std::vector<LayTextElement*>& u, const std::vector<LayTextElement*>& d) {
+  size_t ui = 0, di = 0;
+  if (!FirstColumnsMeet(u, d, ui, di)) return false;
+  const LayTextElement *lastU = nullptr, *lastD = nullptr;
+  for (; ui < u.size() && di < d.size(); ++ui, ++di) {
+    if (std::abs(u[ui]->Left() - d[di]->Left()) > 71 || std::abs(u[ui]->Right() - d[di]->Right()) > 71)
+      return false;
+    lastU = u[ui], lastD = d[di];
+  }
+  if (ui == u.size() && di < d.size() && lastD && u.back()->XExtentEnd() > lastD->Left() + 71) return false;
+  if (di == d.size() && ui < u.size() && lastU && d.back()->XExtentEnd() > lastU->Left() + 71) return false;
+  return true;
+}
+
 }  // namespace
 
 float LayWeightedMedian(std::vector<std::pair<float, int32_t>> values) {
@@ -230,44 +269,27 @@ bool LayAnalyzer::OneTailUnderHeads(int32_t i) const {
   return n == 1;
 }
 
+bool LayAnalyzer::PairedColumnsContinue(const std::vector<LayTextElement*>& u,
+                                        const std::vector<LayTextElement*>& d) {
+  LayObstacles rules, others;
+  rules.freeRules = true;
+  others.text = true, others.areas = true;
+  for (size_t k = 0; k < u.size(); ++k) {
+    if (!Adjacent(*u[k], *d[k], true) || !NeighbourTest(*u[k], *d[k], true, rules)) return false;
+    if (k + 1 < u.size()) {
+      if (Adjacent(*u[k], *d[k + 1], false) && !NeighbourTest(*u[k], *d[k + 1], true, others)) return false;
+      if (Adjacent(*u[k + 1], *d[k], true) && !NeighbourTest(*u[k + 1], *d[k], true, others)) return false;
+    }
+  }
+  return true;
+}
+
 bool LayAnalyzer::ColumnsContinue(int32_t i) {
   const std::vector<LayTextElement*> u = BandEnds(i, false), d = BandEnds(i + 1, true);
   if (u.size() == d.size() && u.size() >= 3) return false;
   if (u.empty() || d.empty()) return false;
-  if (u.size() == d.size()) {
-    LayObstacles rules, others;
-    rules.freeRules = true;
-    others.text = true, others.areas = true;
-    for (size_t k = 0; k < u.size(); ++k) {
-      if (!Adjacent(*u[k], *d[k], true) || !NeighbourTest(*u[k], *d[k], true, rules)) return false;
-      if (k + 1 < u.size()) {
-        if (Adjacent(*u[k], *d[k + 1], false) && !NeighbourTest(*u[k], *d[k + 1], true, others)) return false;
-        if (Adjacent(*u[k + 1], *d[k], true) && !NeighbourTest(*u[k + 1], *d[k], true, others)) return false;
-      }
-    }
-    return true;
-  }
-  auto close = [](const LayTextElement* a, const LayTextElement* b) {
-    return std::abs(a->Left() - b->Left()) <= 100 && std::abs(a->Right() - b->Right()) <= 100;
-  };
-  size_t ui = 0, di = 0;
-  const int32_t diff = u[0]->Left() - d[0]->Left();
-  if (diff >= 72) {
-    while (di < d.size() && d[di]->Left() + 71 < u[0]->Left()) ++di;
-    if (di == d.size() || u[0]->XExtentStart() + 71 < d[0]->Right() || !close(u[0], d[di])) return false;
-  } else if (diff <= -72) {
-    while (ui < u.size() && u[ui]->Left() + 71 < d[0]->Left()) ++ui;
-    if (ui == u.size() || d[0]->XExtentStart() + 71 < u[0]->Right() || !close(u[ui], d[0])) return false;
-  }
-  const LayTextElement *lastU = nullptr, *lastD = nullptr;
-  for (; ui < u.size() && di < d.size(); ++ui, ++di) {
-    if (std::abs(u[ui]->Left() - d[di]->Left()) > 71 || std::abs(u[ui]->Right() - d[di]->Right()) > 71)
-      return false;
-    lastU = u[ui], lastD = d[di];
-  }
-  if (ui == u.size() && di < d.size() && lastD && u.back()->XExtentEnd() > lastD->Left() + 71) return false;
-  if (di == d.size() && ui < u.size() && lastU && d.back()->XExtentEnd() > lastU->Left() + 71) return false;
-  return true;
+  if (u.size() == d.size()) return PairedColumnsContinue(u, d);
+  return UnevenColumnsContinue(u, d);
 }
 
 void LayAnalyzer::JoinBands(int32_t i, std::vector<LayBandCounts>& bands) {

@@ -69,6 +69,44 @@ bool LayAnalyzer::TextObstacleBetween(const LayTextElement& x, const LayElement&
   return x.Top() > a.Top() && x.Bottom() < a.Bottom() && x.Bottom() < b.Top() && b.Top() - x.Bottom() <= 60;
 }
 
+void LayAnalyzer::ClearTextObstacle(const LayTextElement& x, const LayElement& a, const LayElement& b,
+                                    bool useExtents, int32_t s, int32_t end) {
+  if (x.Id() == a.Id() || x.Id() == b.Id() || !TextObstacleBetween(x, a, b)) return;
+  if (useExtents) ClearCells(x.XExtentStart(), x.XExtentEnd(), s, end);
+  else ClearCells(x.Left(), x.Right(), s, end);
+}
+
+void LayAnalyzer::ClearTextObstacles(const LayElement& a, const LayElement& b, bool useExtents,
+                                     const LayObstacles& ob, int32_t s, int32_t end) {
+  if (ob.list && !ob.text) {
+    for (int i = 0; i < ob.list->Count(); ++i)
+      if (const LayTextElement* x = store_.FindText(ob.list->At(i)); x && x->IsPlain())
+        ClearTextObstacle(*x, a, b, useExtents, s, end);
+  } else if (ob.text) {
+    for (int i = 0; i < store_.TextCount(); ++i) {
+      const LayTextElement* x = store_.Text().At(i);
+      const bool tableCell = x->Kind() == kLekCell && x->TableRef() && x->TableRef()->second != 0;
+      if (x->IsPlain() || ob.allText || tableCell) ClearTextObstacle(*x, a, b, useExtents, s, end);
+    }
+  }
+}
+
+void LayAnalyzer::ClearAreaObstacles(const LayElement& a, const LayElement& b, int32_t s, int32_t end) {
+  int cursor;
+  for (const LayAreaElement* x = store_.FirstArea(cursor, false); x; x = store_.NextArea(cursor, false))
+    if (x->Bottom() > a.Bottom() && x->Top() < b.Top()) ClearCells(x->Left(), x->Right(), s, end);
+}
+
+void LayAnalyzer::ClearRuleObstacles(const LayElement& a, const LayElement& b, const LayObstacles& ob,
+                                     int32_t s, int32_t end) {
+  for (int i = 0; i < store_.HRuleCount(); ++i) {
+    const LayHRule* r = store_.HRules().At(i);
+    const bool counts = r->BoxLink() ? ob.boxRules : (!r->InBox() && ob.freeRules);
+    if (counts && r->Bottom() + 35 > a.Bottom() && r->Top() < b.Top() + 35)
+      ClearCells(r->Left(), r->Right(), s, end);
+  }
+}
+
 bool LayAnalyzer::NeighbourTest(const LayElement& a, const LayElement& b, bool e, const LayObstacles& ob) {
   if (!IsBelow(a, b)) return false;
   const LayOverlap box = HorizontalOverlap(a, b, false);
@@ -85,34 +123,9 @@ bool LayAnalyzer::NeighbourTest(const LayElement& a, const LayElement& b, bool e
   if (box.length < t.t1 && (!e || ext.length < t.t1e)) return false;
   if (!ob.text && !ob.areas && !ob.freeRules && !ob.boxRules) return true;
   for (int32_t x = s; x < end; ++x) workArray_[static_cast<size_t>(x)] = 1;
-  auto clearText = [&](const LayTextElement& x) {
-    if (x.Id() == a.Id() || x.Id() == b.Id() || !TextObstacleBetween(x, a, b)) return;
-    if (e) ClearCells(x.XExtentStart(), x.XExtentEnd(), s, end);
-    else ClearCells(x.Left(), x.Right(), s, end);
-  };
-  if (ob.list && !ob.text) {
-    for (int i = 0; i < ob.list->Count(); ++i)
-      if (const LayTextElement* x = store_.FindText(ob.list->At(i)); x && x->IsPlain()) clearText(*x);
-  } else if (ob.text) {
-    for (int i = 0; i < store_.TextCount(); ++i) {
-      const LayTextElement* x = store_.Text().At(i);
-      const bool tableCell = x->Kind() == kLekCell && x->TableRef() && x->TableRef()->second != 0;
-      if (x->IsPlain() || ob.allText || tableCell) clearText(*x);
-    }
-  }
-  if (ob.areas) {
-    int cursor;
-    for (const LayAreaElement* x = store_.FirstArea(cursor, false); x; x = store_.NextArea(cursor, false))
-      if (x->Bottom() > a.Bottom() && x->Top() < b.Top()) ClearCells(x->Left(), x->Right(), s, end);
-  }
-  if (ob.freeRules || ob.boxRules) {
-    for (int i = 0; i < store_.HRuleCount(); ++i) {
-      const LayHRule* r = store_.HRules().At(i);
-      const bool counts = r->BoxLink() ? ob.boxRules : (!r->InBox() && ob.freeRules);
-      if (counts && r->Bottom() + 35 > a.Bottom() && r->Top() < b.Top() + 35)
-        ClearCells(r->Left(), r->Right(), s, end);
-    }
-  }
+  ClearTextObstacles(a, b, e, ob, s, end);
+  if (ob.areas) ClearAreaObstacles(a, b, s, end);
+  if (ob.freeRules || ob.boxRules) ClearRuleObstacles(a, b, ob, s, end);
   const int32_t ov1 = box.length - ZeroCells(box.start, box.end);
   const int32_t ov2 = e ? ext.length - ZeroCells(ext.start, ext.end) : 0;
   return !(ov1 < t.t2 && (!e || ov2 < t.t2e));

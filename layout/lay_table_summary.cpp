@@ -61,6 +61,65 @@ int32_t ClusterOf(int32_t v, const std::vector<int32_t>& e, const std::vector<in
   return n == 0 ? 0 : std::min(clusterOf[k], cap);
 }
 
+// Members that would share a cell: the lower one and everything from the
+// shared rows down move below the other. The rows added.
+int32_t SeparateSharedCells(const std::vector<LayMemberElement*>& members) {
+  int32_t added = 0;
+  for (size_t p = 0; p < members.size(); ++p) {
+    for (size_t q = p + 1; q < members.size(); ++q) {
+      LayMemberElement* a = members[p];
+      LayMemberElement* b = members[q];
+      if (!(b->Cell(2) <= a->Cell(3) && a->Cell(2) <= b->Cell(3))) continue;
+      if (!(b->Cell(0) <= a->Cell(1) && a->Cell(0) <= b->Cell(1))) continue;
+      const int32_t lo = std::max(a->Cell(0), b->Cell(0));
+      const int32_t overlap = std::min(a->Cell(1), b->Cell(1)) - lo + 1;
+      added += overlap;
+      LayMemberElement* lower = a->Top() < b->Top() ? b : a;
+      LayMemberElement* upper = lower == a ? b : a;
+      for (LayMemberElement* m : members) {
+        if (m == lower) {
+          m->SetCell(0, m->Cell(0) + overlap), m->SetCell(1, m->Cell(1) + overlap);
+          continue;
+        }
+        if (m == upper) continue;  // stays, so the two no longer share a cell
+        if (m->Cell(0) >= lo) m->SetCell(0, m->Cell(0) + overlap);
+        if (m->Cell(1) >= lo) m->SetCell(1, m->Cell(1) + overlap);
+      }
+    }
+  }
+  return added;
+}
+
+// Column bounds: the rounded mean of each cluster's x edges (an empty
+// cluster one past the previous bound); the first bound lowers *origin.
+std::vector<int32_t> ClusterBounds(const std::vector<int32_t>& xs, const std::vector<int32_t>& xCluster,
+                                   int32_t columnCount, int32_t* origin) {
+  std::vector<int32_t> bounds(columnCount + 1, 0);
+  for (int32_t c = 0; c <= columnCount; ++c) {
+    int64_t sum = 0, n = 0;
+    for (size_t i = 0; i < xs.size(); ++i)
+      if (xCluster[i] == c) sum += xs[i], ++n;
+    bounds[c] = n > 0 ? static_cast<int32_t>((n / 2 + sum) / n) : c == 0 ? 0 : bounds[c - 1] + 1;
+    if (c == 0) *origin = std::min(*origin, bounds[0]);
+  }
+  return bounds;
+}
+
+// Gathers the members in reading order: smallest first row, then first
+// column; a full tie goes to the later member.
+void GatherInReadingOrder(LayElementStore* store, const std::vector<LayMemberElement*>& members) {
+  std::vector<size_t> order(members.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const LayMemberElement* ma = members[a];
+    const LayMemberElement* mb = members[b];
+    if (ma->Cell(0) != mb->Cell(0)) return ma->Cell(0) < mb->Cell(0);
+    if (ma->Cell(2) != mb->Cell(2)) return ma->Cell(2) < mb->Cell(2);
+    return a > b;
+  });
+  for (size_t i : order) store->AddGathered(members[i]);
+}
+
 }  // namespace
 
 void LayGroupElement::Summarize(LayElementStore* store, int32_t origin) {
@@ -94,56 +153,10 @@ void LayGroupElement::Summarize(LayElementStore* store, int32_t origin) {
     m->SetCell(3, ClusterOf(m->Right(), xs, xCluster, columnCount_) - 1);
   }
 
-  // Members that would share a cell: the lower one and everything from the
-  // shared rows down move below the other.
-  for (size_t p = 0; p < members.size(); ++p) {
-    for (size_t q = p + 1; q < members.size(); ++q) {
-      LayMemberElement* a = members[p];
-      LayMemberElement* b = members[q];
-      if (!(b->Cell(2) <= a->Cell(3) && a->Cell(2) <= b->Cell(3))) continue;
-      if (!(b->Cell(0) <= a->Cell(1) && a->Cell(0) <= b->Cell(1))) continue;
-      const int32_t lo = std::max(a->Cell(0), b->Cell(0));
-      const int32_t overlap = std::min(a->Cell(1), b->Cell(1)) - lo + 1;
-      rowCount_ += overlap;
-      LayMemberElement* lower = a->Top() < b->Top() ? b : a;
-      LayMemberElement* upper = lower == a ? b : a;
-      for (LayMemberElement* m : members) {
-        if (m == lower) {
-          m->SetCell(0, m->Cell(0) + overlap), m->SetCell(1, m->Cell(1) + overlap);
-          continue;
-        }
-        if (m == upper) continue;  // stays, so the two no longer share a cell
-        if (m->Cell(0) >= lo) m->SetCell(0, m->Cell(0) + overlap);
-        if (m->Cell(1) >= lo) m->SetCell(1, m->Cell(1) + overlap);
-      }
-    }
-  }
-
-  // Column bounds: the rounded mean of each cluster's x edges.
-  columnBounds_.assign(columnCount_ + 1, 0);
-  for (int32_t c = 0; c <= columnCount_; ++c) {
-    int64_t sum = 0, n = 0;
-    for (size_t i = 0; i < xs.size(); ++i)
-      if (xCluster[i] == c) sum += xs[i], ++n;
-    columnBounds_[c] = n > 0    ? static_cast<int32_t>((n / 2 + sum) / n)
-                       : c == 0 ? 0
-                                : columnBounds_[c - 1] + 1;
-    if (c == 0) origin = std::min(origin, columnBounds_[0]);
-  }
+  rowCount_ += SeparateSharedCells(members);
+  columnBounds_ = ClusterBounds(xs, xCluster, columnCount_, &origin);
   for (int32_t& b : columnBounds_) b -= origin;
-
-  // Reading order: smallest first row, then first column; a full tie goes
-  // to the later member.
-  std::vector<size_t> order(members.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const LayMemberElement* ma = members[a];
-    const LayMemberElement* mb = members[b];
-    if (ma->Cell(0) != mb->Cell(0)) return ma->Cell(0) < mb->Cell(0);
-    if (ma->Cell(2) != mb->Cell(2)) return ma->Cell(2) < mb->Cell(2);
-    return a > b;
-  });
-  for (size_t i : order) store->AddGathered(members[i]);
+  GatherInReadingOrder(store, members);
 }
 
 }  // namespace tvk

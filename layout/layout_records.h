@@ -1,6 +1,6 @@
 // The records the zone access layer keeps per table and per zone: a
 // table's descriptor, and the layout values of one user-zone region that
-// the registry does not hold itself (region pointer properties 32 and 31).
+// the registry does not hold itself (kRpTable and kRpLayoutRecord).
 // Their flag words use the zone flag bits of zone_access_table.h.
 #pragma once
 
@@ -45,14 +45,14 @@ struct LayoutRecord {
 // A new descriptor with the defaults; null when memory fails.
 TableDescriptor* TableRecordNew(int32_t id);
 // Drops one reference; the last (a use count of 1 or less) unlinks the
-// descriptor from both neighbours and frees it. Destructor of property 32.
+// descriptor from both neighbours and frees it. Destructor of kRpTable.
 void TableRelease(void* descriptor);
 // 1 style from the style bits: 1, 2 or 4 by the lowest of bits 0..2, else 8.
 int32_t TableStyleOf(uint32_t bits);
 // ORs the bit a style names into the style bits.
 void TableStyleAdd(uint32_t& bits, int32_t style);
 LayoutRecord* LayoutRecordNew();
-// Destructor of property 31.
+// Destructor of kRpLayoutRecord.
 void LayoutRecordFree(void* record);
 
 }  // namespace tvk

@@ -1,8 +1,9 @@
-// The zone access table over the region registry: user-zone regions (kind
-// 3513) are the zones, picture-area regions (3514) the areas, page
+// The zone access table over the region registry: user-zone regions
+// (kRegionKindUserZone) are the zones, picture-area regions
+// (kRegionKindPicture) the areas, page
 // preparation's ruling-line boxes the rules. Values the registry does not
-// hold live in each zone's layout record (property 31), table values in a
-// table descriptor (property 32). The registry keeps pixels, the table
+// hold live in each zone's layout record (kRpLayoutRecord), table values
+// in a table descriptor (kRpTable). The registry keeps pixels, the table
 // speaks 0.1 mm: x with the horizontal resolution, y with the vertical.
 // The walks' state is module-level: one walk of each kind at a time.
 #include <algorithm>
@@ -27,7 +28,6 @@ constexpr int32_t kTypeKind3 = 4;  // a zone of layout kind 3
 constexpr int32_t kTypeSpecial = 15;
 constexpr int32_t kTypeTable = 2;
 constexpr int32_t kTypeRuled = 1;
-constexpr int32_t kSettingSameKindMerge = 24;
 
 struct PageUnits {
   int32_t width, height, xRes, yRes;
@@ -98,7 +98,7 @@ int ObjZoneMerge(int32_t a, int32_t b) {
   if (RegionPropGet(a, kRpInversion) != RegionPropGet(b, kRpInversion)) return -2;
   const int32_t ta = TypeOf(a), tb = TypeOf(b);
   if ((ta == kTypeKind4 || tb == kTypeKind4) && ta != tb) {
-    if (SettingGet(kSettingSameKindMerge) == 1) return -2;
+    if (SettingGet(kSettingMSwitch) == 1) return -2;
     const bool aTakes = ta == kTypeKind4;
     RegionPropSet(aTakes ? a : b, kRpType, aTakes ? tb : ta);
     (aTakes ? ra : rb)->layoutKind = (aTakes ? rb : ra)->layoutKind;

@@ -155,8 +155,10 @@ class Scanner {
     if (!Parse(change)) return false;
     font_ = changedFont_ = PlyxFontFind(doc_.fonts, change.Int(0));
     if (font_) {
-      bold_ = font_->Int(2) == 'B';
-      italic_ = font_->Int(2) == 'I';
+      // 'T' is bold italic.
+      const int32_t style = font_->Int(2);
+      bold_ = style == 'B' || style == 'T';
+      italic_ = style == 'I' || style == 'T';
       pointSize_ = static_cast<uint8_t>(font_->Int(9));
     }
     return true;

@@ -1,7 +1,7 @@
 // Automatic zoning: when the host handed over no zones, the page is cut
 // into text zones by the page layout pass, and each zone becomes a region
-// of kind 3513 whose host-zone index is its place in the reading order, so
-// that recognition reads the zones one after the other. Host zones win: a
+// of kRegionKindUserZone whose host-zone index is its place in the reading
+// order, so that recognition reads the zones one after the other. Host zones win: a
 // page that has any is left as it is.
 #pragma once
 

@@ -9,7 +9,7 @@ namespace tvk {
 // Joins black runs across ever longer white gaps (limits 1 to 6) and
 // compares how much long-run mass (runs of 20 and more) the horizontal and
 // the vertical runs gain: words join into lines along the text. A blank
-// bitmap is upright. Sets *turned, state variable 9 (1 upright, -1 turned)
+// bitmap is upright. Sets *turned, kStateOrientation (1 upright, -1 turned)
 // and the upright flag. 0, or -2 without memory (nothing set).
 int OrientDetect(const RastImage* bitmap, int* turned);
 

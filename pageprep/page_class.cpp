@@ -81,6 +81,87 @@ void GridAxis(int32_t size, int32_t cell, int32_t dpi, int32_t* start, int32_t* 
   *count = std::max(0, (size - 2 * *start) / cell);
 }
 
+// The grid of cells sampled: about an inch square, a multiple of 8 pixels.
+struct Grid {
+  int32_t cw = 0, ch = 0, x0 = 0, y0 = 0, nx = 0, ny = 0;
+};
+
+Grid GridOf(const PrepPageImage& page) {
+  Grid g;
+  g.cw = (page.xResolution + 7) / 8 * 8, g.ch = (page.yResolution + 7) / 8 * 8;
+  GridAxis(page.width, g.cw, page.xResolution, &g.x0, &g.nx);
+  GridAxis(page.rows, g.ch, page.yResolution, &g.y0, &g.ny);
+  return g;
+}
+
+// Whether the non-text mask leaves the cell text: none of its mask cells
+// is on. sx, sy: page pixels per mask cell.
+bool CellIsText(const CellMask& mask, const Cell& cell, const Grid& g, int32_t sx, int32_t sy) {
+  for (int32_t my = cell.top / sy; my <= (cell.top + g.ch - 1) / sy && my < mask.h; ++my)
+    for (int32_t mx = cell.left / sx; mx <= (cell.left + g.cw - 1) / sx && mx < mask.w; ++mx)
+      if (mask.on[static_cast<size_t>(my) * mask.w + mx]) return false;
+  return true;
+}
+
+uint64_t CellInk(const PrepPageImage& page, const Cell& cell, const Grid& g) {
+  uint64_t ink = 0;
+  for (int32_t y = cell.top; y < cell.top + g.ch; ++y) {
+    const uint8_t* row = page.bits + static_cast<size_t>(y) * page.bytesPerRow;
+    ink += InkCount(row + (cell.left >> 3), static_cast<size_t>((g.cw + 7) / 8));
+  }
+  return ink;
+}
+
+// The grid's cells row by row; those the non-text mask leaves text carry
+// their ink.
+std::vector<Cell> GridCells(const PrepPageImage& page, const CellMask& mask, const Grid& g) {
+  // Page pixels per cell of the non-text mask: the label map's shifts.
+  int32_t shiftX = 0, shiftY = 0;
+  ResolutionReduction(&shiftX, &shiftY);
+  const int32_t sx = 1 << shiftX, sy = 1 << shiftY;
+  std::vector<Cell> cells;
+  for (int32_t j = 0; j < g.ny; ++j)
+    for (int32_t i = 0; i < g.nx; ++i) {
+      Cell cell{g.x0 + i * g.cw, g.y0 + j * g.ch, 0, j * g.nx + i};
+      if (CellIsText(mask, cell, g, sx, sy)) cell.ink = CellInk(page, cell, g);
+      cells.push_back(cell);
+    }
+  return cells;
+}
+
+// m cells spread over the grid: a step of about a maxCells-th of it each
+// way, taking cells among the 4 x maxCells inkiest.
+std::vector<Cell> SpreadCells(const std::vector<Cell>& cells, const std::vector<Cell>& sorted, int maxCells,
+                              int32_t m, const Grid& g) {
+  const size_t pool = std::min(sorted.size(), static_cast<size_t>(4 * maxCells));
+  std::vector<uint8_t> candidate(cells.size(), 0), taken(cells.size(), 0);
+  for (size_t i = 0; i < pool; ++i)
+    if (sorted[i].ink > 0) candidate[sorted[i].index] = 1;
+  std::vector<Cell> chosen;
+  const int32_t n = g.nx * g.ny, step = std::max(1, (g.ny / maxCells) * g.nx + g.nx / maxCells);
+  for (int32_t at = step % n, tries = 0; static_cast<int32_t>(chosen.size()) < m && tries < 2 * n; ++tries) {
+    while (taken[at] && tries < 2 * n) at = (at + 1) % n, ++tries;
+    taken[at] = 1;
+    if (candidate[at]) chosen.push_back(cells[at]);
+    at = (at + step) % n;
+  }
+  return chosen;
+}
+
+// The cells measured: the inkiest, at most maxCells of those with more than
+// a tenth of the most ink, spread over the grid when there are more; none
+// when the page has no ink in text cells.
+std::vector<Cell> ChosenCells(const std::vector<Cell>& cells, int maxCells, const Grid& g) {
+  std::vector<Cell> sorted = cells;
+  std::stable_sort(sorted.begin(), sorted.end(), [](const Cell& a, const Cell& b) { return a.ink > b.ink; });
+  int32_t k = 0;
+  while (k < static_cast<int32_t>(sorted.size()) && 10 * sorted[k].ink > sorted[0].ink) ++k;
+  if (k == 0 || sorted[0].ink == 0) return {};
+  const int32_t m = std::min(maxCells, k);
+  if (k > maxCells) return SpreadCells(cells, sorted, maxCells, m, g);
+  return std::vector<Cell>(sorted.begin(), sorted.begin() + m);
+}
+
 // The outline trace inside one cell, with its visited marks and counters.
 struct Tracer {
   const PrepPageImage& page;
@@ -191,61 +272,14 @@ int PageClassify(const PrepPageImage& page, const RastImage* pictures, const Ras
   g_class.done = true;
   g_class.cls = 0;
   if (!copyL0 || !page.bits || maxCells < 1) return 0;
-  const int32_t cw = (page.xResolution + 7) / 8 * 8, ch = (page.yResolution + 7) / 8 * 8;
-  int32_t x0 = 0, y0 = 0, nx = 0, ny = 0;
-  GridAxis(page.width, cw, page.xResolution, &x0, &nx);
-  GridAxis(page.rows, ch, page.yResolution, &y0, &ny);
-  if (nx * ny == 0) return 0;
+  const Grid g = GridOf(page);
+  if (g.nx * g.ny == 0) return 0;
   const CellMask mask = NonTextMask(copyL0, pictures);
-  // Page pixels per cell of the non-text mask: the label map's shifts.
-  int32_t shiftX = 0, shiftY = 0;
-  ResolutionReduction(&shiftX, &shiftY);
-  const int32_t sx = 1 << shiftX, sy = 1 << shiftY;
-  std::vector<Cell> cells;
-  for (int32_t j = 0; j < ny; ++j)
-    for (int32_t i = 0; i < nx; ++i) {
-      Cell cell{x0 + i * cw, y0 + j * ch, 0, j * nx + i};
-      bool text = true;
-      for (int32_t my = cell.top / sy; text && my <= (cell.top + ch - 1) / sy && my < mask.h; ++my)
-        for (int32_t mx = cell.left / sx; mx <= (cell.left + cw - 1) / sx && mx < mask.w; ++mx)
-          if (mask.on[static_cast<size_t>(my) * mask.w + mx]) {
-            text = false;
-            break;
-          }
-      for (int32_t y = cell.top; text && y < cell.top + ch; ++y) {
-        const uint8_t* row = page.bits + static_cast<size_t>(y) * page.bytesPerRow;
-        cell.ink += InkCount(row + (cell.left >> 3), static_cast<size_t>((cw + 7) / 8));
-      }
-      cells.push_back(cell);
-    }
-  std::vector<Cell> sorted = cells;
-  std::stable_sort(sorted.begin(), sorted.end(), [](const Cell& a, const Cell& b) { return a.ink > b.ink; });
-  int32_t k = 0;
-  while (k < static_cast<int32_t>(sorted.size()) && 10 * sorted[k].ink > sorted[0].ink) ++k;
-  if (k == 0 || sorted[0].ink == 0) return 0;
-  const int32_t m = std::min(maxCells, k);
-  std::vector<Cell> chosen(sorted.begin(), sorted.begin() + m);
-  if (k > maxCells) {
-    // Spread over the grid: a step of about a maxCells-th of it each way,
-    // taking cells among the 4 x maxCells inkiest.
-    const size_t pool = std::min(sorted.size(), static_cast<size_t>(4 * maxCells));
-    std::vector<uint8_t> candidate(cells.size(), 0), taken(cells.size(), 0);
-    for (size_t i = 0; i < pool; ++i)
-      if (sorted[i].ink > 0) candidate[sorted[i].index] = 1;
-    chosen.clear();
-    const int32_t n = nx * ny, step = std::max(1, (ny / maxCells) * nx + nx / maxCells);
-    for (int32_t at = step % n, tries = 0; static_cast<int32_t>(chosen.size()) < m && tries < 2 * n;
-         ++tries) {
-      while (taken[at] && tries < 2 * n) at = (at + 1) % n, ++tries;
-      taken[at] = 1;
-      if (candidate[at]) chosen.push_back(cells[at]);
-      at = (at + step) % n;
-    }
-    if (chosen.empty()) return 0;
-  }
+  const std::vector<Cell> chosen = ChosenCells(GridCells(page, mask, g), maxCells, g);
+  if (chosen.empty()) return 0;
   int64_t sum = 0;
   for (const Cell& cell : chosen)
-    sum += PageCellContourMeasure(page, cell.left, cell.top, cell.left + cw - 1, cell.top + ch - 1);
+    sum += PageCellContourMeasure(page, cell.left, cell.top, cell.left + g.cw - 1, cell.top + g.ch - 1);
   g_class.mean = static_cast<int32_t>(sum / static_cast<int64_t>(chosen.size()));
   g_class.cls = g_class.mean <= PageClassLimitLow(page.xResolution, page.yResolution) ? 1
                 : g_class.mean <= kHighLimit                                          ? 2

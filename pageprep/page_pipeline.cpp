@@ -436,6 +436,70 @@ int PipelineEnd(int result) {
   return result;
 }
 
+// The inverted-areas mask: made for zoning, and the zones read inverted
+// added to it where the page has ink at level 1.
+int InvertedMaskPrepare(uint32_t flags, int invertedZones) {
+  int result = kPrepOk;
+  if ((flags & kPrepZoning) && !InvertedMaskGet()) result = InvertedMaskCreate();
+  if (result == kPrepOk && invertedZones > 0 && InvertedMaskGet()) {
+    result = CopyL1Rebuild();
+    if (result == kPrepOk) result = InvertedMaskAddZones(W(kWorkCopyL1));
+  }
+  return result;
+}
+
+// The reverse-video search; what it finds joins the inverted-areas mask.
+int ReverseVideoSearch(int* found) {
+  int result = CopyL1Rebuild();
+  if (result == kPrepOk) result = ReverseVideoFind(found);
+  PipelineCheckpoint();
+  if (result == kPrepOk && W(kMaskReverseVideo) && InvertedMaskGet())
+    result = InvertedMaskAddBitmap(W(kMaskReverseVideo));
+  return result;
+}
+
+// The orientation test when asked for: whether the run ends with it (the
+// test failed, the page was turned, or only the orientation was asked),
+// with the result to end with in *end.
+bool OrientationEndsRun(uint32_t flags, int mode, int result, int* end) {
+  if (mode != kPrepModeOrientOnly && !(flags & (kPrepOrientTest | kPrepOrientTurn))) return false;
+  int turned = 0;
+  const int oriented = OrientDetect(W(kWorkCopyL0), &turned);
+  *end = oriented != kPrepOk ? oriented : result;
+  return oriented != kPrepOk || turned || mode == kPrepModeOrientOnly;
+}
+
+// The regions made from the masks: rules, reverse video when searched,
+// the mask regions and the rule boxes; every step runs and the first
+// failure is the result.
+int MaskRegionsBuild(int result, bool searchReverse) {
+  if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule)); result == kPrepOk) result = r;
+  PipelineCheckpoint();
+  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
+  if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
+  if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
+  if (result == kPrepOk) result = CopyL1Rebuild();
+  return result;
+}
+
+// The page class, the band statistics, automatic zoning when asked and the
+// region statistics, after the earlier steps' result.
+int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, int result) {
+  // The top-band search is not built: the page class decides the print
+  // quality alone.
+  PageClassStep(page, flags, pictures);
+  if (result == kPrepOk)
+    result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
+  if (result == kPrepOk && (flags & kPrepZoning)) {
+    result = AutoZoneRun(false, true, false, false);
+    if (result == kPrepOk) PageFlagsInit();
+  }
+  PagePrepDoneSet();
+  StrokeClassSet();
+  if (result == kPrepOk && (flags & (kPrepZoning | kPrepRegionStats))) result = RegionStatsMeasure(page);
+  return result;
+}
+
 }  // namespace
 
 const char* PrepWorkName(int id) { return id >= 0 && id < kPrepWorkCount ? kWorkNames[id] : ""; }
@@ -488,27 +552,14 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   PipelineCheckpoint();
   if (result != kPrepOk) return PipelineEnd(result);
   Observe(0);
-  if ((flags & kPrepZoning) && !InvertedMaskGet()) result = InvertedMaskCreate();
-  // The zones read inverted go into the inverted-areas mask where the page
-  // has ink at level 1.
-  if (result == kPrepOk && inv1 > 0 && InvertedMaskGet()) {
-    result = CopyL1Rebuild();
-    if (result == kPrepOk) result = InvertedMaskAddZones(W(kWorkCopyL1));
-  }
+  result = InvertedMaskPrepare(flags, inv1);
   // Without user zones the whole page is searched for reverse video, also
   // by automatic zoning, which then zones the page inverted in place.
   const bool searchReverse = (flags & (kPrepReverseVideo | kPrepZoning)) &&
                              ((flags & kPrepZoning) || inv2 > 0 || RegionKindCount(kRegionKindUserZone) == 0);
   int reverseFound = 0;
-  if (result == kPrepOk && searchReverse) {
-    result = CopyL1Rebuild();
-    if (result == kPrepOk) result = ReverseVideoFind(&reverseFound);
-    PipelineCheckpoint();
-    if (result == kPrepOk && W(kMaskReverseVideo) && InvertedMaskGet())
-      result = InvertedMaskAddBitmap(W(kMaskReverseVideo));
-  } else {
-    WorkFree(kMaskReverseVideo);
-  }
+  if (result == kPrepOk && searchReverse) result = ReverseVideoSearch(&reverseFound);
+  else WorkFree(kMaskReverseVideo);
   WorkFree(kWorkSolidL0);
   WorkFree(kWorkAuxL1);
   PipelineCheckpoint();
@@ -518,38 +569,16 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
   result = PicturesFind(flags, &pictures);
   PipelineCheckpoint();
   if (result == kPrepOk) result = RulesFind(pictures);
-  if (mode == kPrepModeOrientOnly || (flags & (kPrepOrientTest | kPrepOrientTurn))) {
-    int turned = 0;
-    const int oriented = OrientDetect(W(kWorkCopyL0), &turned);
-    if (oriented != kPrepOk) return PipelineEnd(oriented);
-    if (turned || mode == kPrepModeOrientOnly) return PipelineEnd(result);
-  }
+  if (int end = kPrepOk; OrientationEndsRun(flags, mode, result, &end)) return PipelineEnd(end);
   PipelineCheckpoint();
   if ((flags & kPrepBrokenTest) && BrokenPrintTest(page)) {
     PipelineCheckpoint();
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule)); result == kPrepOk) result = r;
+  result = MaskRegionsBuild(result, searchReverse);
   PipelineCheckpoint();
-  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
-  if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
-  if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
-  if (result == kPrepOk) result = CopyL1Rebuild();
-  PipelineCheckpoint();
-  // The top-band search is not built: the page class decides the print
-  // quality alone.
-  PageClassStep(page, flags, pictures);
-  if (result == kPrepOk)
-    result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
-  if (result == kPrepOk && (flags & kPrepZoning)) {
-    result = AutoZoneRun(false, true, false, false);
-    if (result == kPrepOk) PageFlagsInit();
-  }
-  PagePrepDoneSet();
-  StrokeClassSet();
-  if (result == kPrepOk && (flags & (kPrepZoning | kPrepRegionStats))) result = RegionStatsMeasure(page);
-  return PipelineEnd(result);
+  return PipelineEnd(PageStatsAndZones(page, flags, pictures, result));
 }
 
 }  // namespace tvk

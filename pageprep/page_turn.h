@@ -20,8 +20,8 @@ namespace tvk {
 int PageRotateOrtho(PrepPageImage& page, uint32_t flags);
 // Reverses the page's rows and each row's bits in place; 0 or -2.
 int PageRotate180(const PrepPageImage& page);
-// Dark when more than half of the page's pixels are black; sets state
-// variable 15. 0.
+// Dark when more than half of the page's pixels are black; sets
+// kStateDarkPage. 0.
 int PageDarkTest(const PrepPageImage& page, bool* dark);
 
 inline constexpr int kPrepPageUnfit = -10;

@@ -34,7 +34,7 @@ struct PrepPageImage {
 // and stop, the zone label map. ImageLibInit answers 0 or an engine code.
 int ImageLibInit();
 void ImageLibQuit();
-// Processor option (init parameter 6): 0 detects (the library keeps its
+// Processor option (kInitCpuOption): 0 detects (the library keeps its
 // MMX kernels and MmxEnabled is true when the processor has them); 48879
 // switches the kernels off with MmxEnabled true; any other value both off.
 void CpuOptionSet(int option);
@@ -105,7 +105,7 @@ RectList* RectListFromArray(int32_t n, const RectI16* rectangles, bool copy, boo
 // (two outline points per rectangle); null otherwise.
 RectList* RegionRectList(int handle, bool copy);
 // The region's rectangles minus those of the regions lying over it (higher
-// order key and property 19 of 0, or of type 20); null as RegionRectList.
+// order key and kRpBelowFlag of 0, or of type 20); null as RegionRectList.
 RectList* RegionVisibleRects(int handle, bool copy);
 // The region's run list: null for type 18; its slot-30 list (*owned false,
 // *shift the map reduction); else for a rectangle-list region a new list of

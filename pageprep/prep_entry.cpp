@@ -54,7 +54,7 @@ struct PrepState {
   int32_t savedInversion = 0;
 } g_prep;
 
-// Entering and leaving a call: state bit 0x100, the call pool current.
+// Entering and leaving a call: kStImageSetup, the call pool current.
 void ImageSetupEnter() {
   StateVarSet(kStateWordVar, static_cast<int32_t>(kStImageSetup));
   PPSelectLifetime(kLifeCall, &g_prep.previousPool);

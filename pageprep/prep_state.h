@@ -23,7 +23,7 @@ bool PagePrepAltPasses();
 void PipelineCheckpoint();
 // Ready = 1, the row counters and element choices of the pipeline reset; 0.
 int PagePrepStateInit();
-// Accumulated rotation 0, pipeline done 0, state variable 13 = 0.
+// Accumulated rotation 0, pipeline done 0, kStatePageRotation = 0.
 void PageRotationReset();
 
 }  // namespace tvk

@@ -119,10 +119,61 @@ bool RuleCrossesSide(const std::vector<BlockRecord>& hrules, const BlockRecord& 
   return false;
 }
 
-int PairRules(std::vector<BlockRecord>& hrules, const std::vector<BlockRecord>& text,
-              const std::vector<BlockRecord>& vrules, const std::vector<BlockRecord>& areas, const Page& p) {
+// Whether r2 may pair with r by their shapes: a width alike, a left edge
+// nearly above, and a band neither too large nor too tall.
+bool MayPair(const BlockRecord& r, const BlockRecord& r2, const Page& p) {
   const int64_t a3 = 2 * int64_t{p.wz} * p.hz / 3;
   const int32_t d = 3 * p.wz / 4;
+  const RectI16 &a = r.Box(), &b2 = r2.Box();
+  return !(r2.absorbed || std::abs(r2.Width() - r.Width()) > p.x / 5 ||
+           8 * std::abs(b2.left - a.left) >= std::abs(b2.top - a.top) ||
+           int64_t{b2.bottom - a.bottom} * r.Width() > a3 || b2.top > a.bottom + d);
+}
+
+// The band between rule boxes a (above) and b2, widened by a tenth of an
+// inch each side and a fifth of an inch up and down.
+Band BandBetween(const RectI16& a, const RectI16& b2, const Page& p) {
+  return Band{std::min(a.left, b2.left) - p.x / 10,
+              std::max(a.right, b2.right) + p.x / 10,
+              std::max(a.left, b2.left),
+              std::min(a.right, b2.right),
+              a.bottom - p.y / 5,
+              b2.top + p.y / 5};
+}
+
+enum class Pairing { kSkip, kStop, kPair };
+
+// What the band's census says of pairing r with r2: pair them, try the
+// next rule, or stop looking for r.
+Pairing PairingOf(const std::vector<BlockRecord>& hrules, const BlockRecord& r, const BlockRecord& r2,
+                  const Band& band, const BandCensus& c, const Page& p) {
+  const RectI16 &a = r.Box(), &b2 = r2.Box();
+  if ((!r.joined || b2.top >= a.bottom + 3 * p.y / 2) && c.zones > 0 &&
+      c.largestLeft + p.x / 5 < c.smallestRight)
+    return Pairing::kStop;
+  const int needed = r.joined ? 1 : 2 * r.Width() >= p.wz ? 3 : 2;
+  const int64_t bandArea = int64_t{band.outerRight - band.outerLeft} * (band.bottom - band.top);
+  const int64_t limit = !r.joined && b2.top >= a.bottom + p.y ? 7 * bandArea / 10 : c.zoneArea;
+  if (c.zones < needed || c.zoneArea > limit) return Pairing::kSkip;
+  if (c.blocked || RuleCrossesSide(hrules, r, r2, band, p.x)) return Pairing::kStop;
+  return Pairing::kPair;
+}
+
+// r becomes a block zone, a table candidate with two vertical rules in the
+// band or once one, a ruled block otherwise, and takes r2 in. 0 or the
+// failure's code.
+int PairInto(BlockRecord& r, BlockRecord& r2, int verticalRules) {
+  const int32_t type = RegionPropGet(r.handle, kRpType);
+  RegionPropSet(r.handle, kRpKind, kRegionKindUserZone);
+  RegionPropSet(r.handle, kRpType,
+                type == kTypeTableCandidate || verticalRules >= 2 ? kTypeTableCandidate : kTypeRuledBlock);
+  if (const int e = JoinInto(r, r2)) return e;
+  r.joined = true;
+  return 0;
+}
+
+int PairRules(std::vector<BlockRecord>& hrules, const std::vector<BlockRecord>& text,
+              const std::vector<BlockRecord>& vrules, const std::vector<BlockRecord>& areas, const Page& p) {
   for (size_t i = 0; i < hrules.size(); ++i) {
     BlockRecord& r = hrules[i];
     if (r.absorbed) continue;
@@ -130,32 +181,13 @@ int PairRules(std::vector<BlockRecord>& hrules, const std::vector<BlockRecord>& 
       BlockRecord& r2 = hrules[k];
       const RectI16 &a = r.Box(), &b2 = r2.Box();
       if (RegionPropGet(r.handle, kRpKind) == kKindHorizontalRule && b2.top > a.top + 2 * p.y) break;
-      if (r2.absorbed || std::abs(r2.Width() - r.Width()) > p.x / 5 ||
-          8 * std::abs(b2.left - a.left) >= std::abs(b2.top - a.top) ||
-          int64_t{b2.bottom - a.bottom} * r.Width() > a3 || b2.top > a.bottom + d)
-        continue;
-      const Band band{std::min(a.left, b2.left) - p.x / 10,
-                      std::max(a.right, b2.right) + p.x / 10,
-                      std::max(a.left, b2.left),
-                      std::min(a.right, b2.right),
-                      a.bottom - p.y / 5,
-                      b2.top + p.y / 5};
+      if (!MayPair(r, r2, p)) continue;
+      const Band band = BandBetween(a, b2, p);
       const BandCensus c = Census(r, r2, band, text, vrules, areas, p);
-      if ((!r.joined || b2.top >= a.bottom + 3 * p.y / 2) && c.zones > 0 &&
-          c.largestLeft + p.x / 5 < c.smallestRight)
-        break;
-      const int needed = r.joined ? 1 : 2 * r.Width() >= p.wz ? 3 : 2;
-      const int64_t bandArea = int64_t{band.outerRight - band.outerLeft} * (band.bottom - band.top);
-      const int64_t limit = !r.joined && b2.top >= a.bottom + p.y ? 7 * bandArea / 10 : c.zoneArea;
-      if (c.zones < needed || c.zoneArea > limit) continue;
-      if (c.blocked || RuleCrossesSide(hrules, r, r2, band, p.x)) break;
-      const int32_t type = RegionPropGet(r.handle, kRpType);
-      RegionPropSet(r.handle, kRpKind, kRegionKindUserZone);
-      RegionPropSet(
-          r.handle, kRpType,
-          type == kTypeTableCandidate || c.verticalRules >= 2 ? kTypeTableCandidate : kTypeRuledBlock);
-      if (const int e = JoinInto(r, r2)) return e;
-      r.joined = true;
+      const Pairing pairing = PairingOf(hrules, r, r2, band, c, p);
+      if (pairing == Pairing::kStop) break;
+      if (pairing == Pairing::kSkip) continue;
+      if (const int e = PairInto(r, r2, c.verticalRules)) return e;
     }
   }
   return 0;

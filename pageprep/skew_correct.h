@@ -1,7 +1,8 @@
-// Skew of the page: measured once per page (state variables 10 to 12),
+// Skew of the page: measured once per page (kStateSkewMeasure,
+// kStateSkewAngle and kStateSkewConfidence),
 // corrected by rotating the page image in place when the set-up asks for
-// deskew and the angle and confidence pass the settings' thresholds (state
-// variable 13 then holds the angle applied), and the upright flag of the
+// deskew and the angle and confidence pass the settings' thresholds
+// (kStatePageRotation then holds the angle applied), and the upright flag of the
 // orientation test. Angles are in the imaging library's unit: 16384 = 180
 // degrees; a rotation is limited to +-910 (about 10 degrees).
 #pragma once
@@ -14,8 +15,9 @@ inline constexpr int32_t kSkewRotateLimit = 910;
 
 // The skew step of a set-up or preprocessing call with its flags word:
 // measures once per page and, with kPrepDeskew, rotates when the angle
-// exceeds the threshold (setting 8, or 7 with setting 19 at 230 dpi and
-// above) and the confidence exceeds setting 9. A pending rotation waits while
+// exceeds the threshold (kSettingSkewThreshold, or kSettingSkewThresholdFine
+// with kSettingHeadersFirst at 230 dpi and above) and the confidence
+// exceeds kSettingSkewMeasure. A pending rotation waits while
 // kPrepOrientTurn is set on a page not found upright. 1 page rotated, 0
 // nothing rotated, -1 the rotation failed (the page is left as it was).
 int SkewCorrect(uint32_t flags);
@@ -24,7 +26,7 @@ int SkewCorrect(uint32_t flags);
 int SkewDetect(int32_t* angle, int32_t* confidence);
 // Rotates the page image in place by the angle clamped to +-910 (0 does
 // nothing); adds it to the accumulated rotation, clears pipeline done and
-// sets state variable 13. 0, or 1 when the rotation fails.
+// sets kStatePageRotation. 0, or 1 when the rotation fails.
 int SkewRotate(int32_t angle, int mode);
 
 bool SkewMeasured();
@@ -32,7 +34,8 @@ void SkewMeasuredSet();
 bool SkewPending();
 void SkewPendingSet();
 void SkewPendingClear();
-// State variables 10 to 12 = 0, measured and pending cleared.
+// kStateSkewMeasure, kStateSkewAngle and kStateSkewConfidence = 0,
+// measured and pending cleared.
 void SkewStateReset();
 // The sum of the rotations applied to the page since it was declared.
 int32_t PageRotationAccumulated();

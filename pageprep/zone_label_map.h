@@ -2,7 +2,7 @@
 // map (a unit covers 2^xShift x 2^yShift page pixels, shifts by resolution
 // class pair), each element the handle of the region covering it. Zoning
 // paints it; ZoneMapToRegionRuns turns it into one map-level run list per
-// region (region pointer property 30: rows are map rows, run ends page
+// region (kRpRuns: rows are map rows, run ends page
 // pixels). The pyramid of the page pipeline is indexed on it: label-map
 // level 0 is half the map's resolution, 1 the map, 2 twice the map's.
 #pragma once
@@ -51,7 +51,7 @@ ZoneLabelMap* ZoneMapGet();
 // Engine start: forgets the map, the inverted-areas mask and the page masks
 // and marks the run lists valid.
 void ZoneMapReset();
-// Frees the map and deletes every region of kind 3517.
+// Frees the map and deletes every region of kRegionKindPageMask.
 void ZoneMapFree();
 // Size and shifts of a label-map level (0 half the map, 1 the map, 2
 // twice); 0 without a map.
@@ -60,8 +60,8 @@ int32_t ZoneMapHeightAt(int level);
 int32_t ZoneMapShiftXAt(int level);
 int32_t ZoneMapShiftYAt(int level);
 
-// Every region but those of kind 3517 loses its run list; every label with
-// runs gets one (permanent pool) as property 30 of the region of that
+// Every region but those of kRegionKindPageMask loses its run list; every label with
+// runs gets one (permanent pool) as kRpRuns of the region of that
 // handle; the label image is freed. 0, or -2 without memory.
 int ZoneMapToRegionRuns(ZoneLabelMap* map);
 // The scale of the map-level run lists: their rows are map rows 2^shift

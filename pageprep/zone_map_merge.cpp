@@ -148,6 +148,118 @@ bool NeighboursJoin(int a, int b, int32_t x) {
   return shared * 100 >= 75 * std::min(A.right - A.left, B.right - B.left);
 }
 
+// The zones the neighbour pass may join: all but ruled blocks, table
+// candidates and protected cells.
+std::vector<NeighbourRecord> NeighbourRecordsOf() {
+  std::vector<NeighbourRecord> records;
+  for (const ZoneMergeRecord& r : ZoneMergeRecordsOf({kKindZone})) {
+    const int32_t type = RegionPropGet(r.handle, kRpType);
+    if (type != kTypeRuledBlock && type != kTypeTableCandidate && type != kRegionTypeProtected)
+      records.push_back(NeighbourOf(r.handle, r.outline));
+  }
+  return records;
+}
+
+// Whether s is small enough to join a neighbour beside it.
+bool JoinsNeighbour(const NeighbourRecord& s, int32_t x, int32_t y) {
+  const int32_t H = s.height, W = s.width;
+  return H != 0 && ((W <= x / 3 && H <= y / 2) || (W <= 3 * x / 4 && (H <= y / 3 || W <= x / 4)));
+}
+
+// Whether t spans s's rows, within tol.
+bool SpansRows(const NeighbourRecord& t, const NeighbourRecord& s, int32_t tol) {
+  return t.top <= s.top + tol && t.bottom >= s.bottom - tol && t.top < t.bottom && t.bottom > s.top &&
+         t.top <= s.bottom;
+}
+
+// The nearest zones on either side of a zone, with their edge distances.
+struct Beside {
+  int32_t right = kFar, left = kFar;
+  NeighbourRecord *rightZone = nullptr, *leftZone = nullptr;
+};
+
+// The nearest live zones right and left of s among those spanning its rows.
+Beside NearestBeside(const NeighbourRecord& s, std::vector<NeighbourRecord>& records, int32_t tol) {
+  int16_t rMin, rMax, lMin, lMax;
+  PolygonEdgeExtents(&s.outline, &rMin, &rMax, &lMin, &lMax);
+  const int32_t middle = (s.top + s.bottom) / 2;
+  const std::vector<int32_t> rightRows{(rMin + rMax) / 2, middle, s.top, s.bottom};
+  const std::vector<int32_t> leftRows{(lMin + lMax) / 2, middle, s.top, s.bottom};
+  Beside n;
+  for (NeighbourRecord& t : records) {
+    if (&t == &s || t.height == 0 || !SpansRows(t, s, tol)) continue;
+    if (t.outline.box.right > s.outline.box.right) {
+      const int32_t d = EdgeDistance(s.outline.box.right, rightRows, t, 4);
+      if (d < n.right) n.right = d, n.rightZone = &t;
+    }
+    if (t.outline.box.left < s.outline.box.left) {
+      const int32_t d = EdgeDistance(s.outline.box.left, leftRows, t, 3);
+      if (d < n.left) n.left = d, n.leftZone = &t;
+    }
+  }
+  return n;
+}
+
+// s's region goes into t's unless the joined outline crosses a vertical
+// rule; s takes no further part either way. 0 or the failure's code.
+int JoinNeighbour(NeighbourRecord& s, NeighbourRecord& t, const RastImage* verticalRules, int32_t xs,
+                  int32_t ys) {
+  PointList joined{};
+  if (const int r = PolygonJoin(&s.outline, &t.outline, &joined, false)) return r;
+  if (verticalRules && PolygonCrossesMask(xs, ys, &joined, verticalRules)) {
+    MemFree(joined.points);
+    s.height = 0;
+    return 0;
+  }
+  ZoneParentFollow(s.handle, t.handle);
+  if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
+  RegionDeleteTree(s.handle);
+  const bool stored = RegionPropsSet(t.handle, 0, nullptr, &joined) == t.handle;
+  MemFree(joined.points);
+  if (!stored) return kZpStoreFailed;
+  PointList back{};
+  ReadOutline(t.handle, &back);
+  t = NeighbourOf(t.handle, back);
+  s.height = 0;
+  return 0;
+}
+
+// Each label's root; 0 for a zone's label whose root is a picture area.
+std::vector<uint16_t> NeighbourRoots() {
+  std::vector<uint16_t> t(kZoneParentEntries);
+  for (int l = 0; l < kZoneParentEntries; ++l) {
+    const uint16_t r = RootOf(static_cast<uint16_t>(l));
+    const bool areaUnderZone =
+        l != r && r != 0 && RegionPropGet(l, kRpKind) != kKindArea && RegionPropGet(r, kRpKind) == kKindArea;
+    t[static_cast<size_t>(l)] = areaUnderZone ? 0 : r;
+  }
+  return t;
+}
+
+// a and b become one rectangle, their boxes' union, under b (which takes
+// a's kind over a horizontal rule's); a is deleted and every root and
+// parent entry of a follows b. 0 or the failure's code.
+int JoinAsRectangle(uint16_t a, uint16_t b, std::vector<uint16_t>& roots) {
+  PointList oa{}, ob{};
+  ReadOutline(a, &oa);
+  ReadOutline(b, &ob);
+  const RectI16 u{std::min(oa.box.left, ob.box.left), std::min(oa.box.top, ob.box.top),
+                  std::max(oa.box.right, ob.box.right), std::max(oa.box.bottom, ob.box.bottom)};
+  PointI16 corners[4] = {{u.left, u.top}, {u.right, u.top}, {u.right, u.bottom}, {u.left, u.bottom}};
+  const PointList rect{4, u, corners};
+  const int32_t kindA = RegionPropGet(a, kRpKind);
+  if (kindA != kKindHorizontalRule && RegionPropGet(b, kRpKind) == kKindHorizontalRule)
+    RegionPropSet(b, kRpKind, kindA);
+  RegionDeleteTree(a);
+  if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
+  if (RegionPropsSet(b, 0, nullptr, &rect) != b) return kZpStoreFailed;
+  for (uint16_t& e : roots)
+    if (e == a) e = b;
+  for (uint16_t& e : g_parents)
+    if (e == a) e = b;
+  return 0;
+}
+
 }  // namespace
 
 void ZoneMapResetParents() {
@@ -299,59 +411,17 @@ int PolygonCrossesMask(int32_t xShift, int32_t yShift, const PointList* outline,
 int ZoneMapMergePass(const RastImage* verticalRules) {
   const PrepPageImage& page = PrepPage();
   const int32_t x = page.xResolution, y = page.yResolution;
-  std::vector<NeighbourRecord> records;
-  for (const ZoneMergeRecord& r : ZoneMergeRecordsOf({kKindZone})) {
-    const int32_t type = RegionPropGet(r.handle, kRpType);
-    if (type != kTypeRuledBlock && type != kTypeTableCandidate && type != kRegionTypeProtected)
-      records.push_back(NeighbourOf(r.handle, r.outline));
-  }
+  std::vector<NeighbourRecord> records = NeighbourRecordsOf();
   const ZoneLabelMap* map = ZoneMapGet();
   const int32_t xs = map ? map->xShift : 0, ys = map ? map->yShift : 0;
   const int32_t tol = y / 30;
   for (NeighbourRecord& s : records) {
-    const int32_t H = s.height, W = s.width;
-    if (H == 0 || !((W <= x / 3 && H <= y / 2) || (W <= 3 * x / 4 && (H <= y / 3 || W <= x / 4)))) continue;
-    int16_t rMin, rMax, lMin, lMax;
-    PolygonEdgeExtents(&s.outline, &rMin, &rMax, &lMin, &lMax);
-    const int32_t middle = (s.top + s.bottom) / 2;
-    const std::vector<int32_t> rightRows{(rMin + rMax) / 2, middle, s.top, s.bottom};
-    const std::vector<int32_t> leftRows{(lMin + lMax) / 2, middle, s.top, s.bottom};
-    int32_t dR = kFar, dL = kFar;
-    NeighbourRecord *right = nullptr, *left = nullptr;
-    for (NeighbourRecord& t : records) {
-      if (&t == &s || t.height == 0) continue;
-      if (!(t.top <= s.top + tol && t.bottom >= s.bottom - tol && t.top < t.bottom && t.bottom > s.top &&
-            t.top <= s.bottom))
-        continue;
-      if (t.outline.box.right > s.outline.box.right) {
-        const int32_t d = EdgeDistance(s.outline.box.right, rightRows, t, 4);
-        if (d < dR) dR = d, right = &t;
-      }
-      if (t.outline.box.left < s.outline.box.left) {
-        const int32_t d = EdgeDistance(s.outline.box.left, leftRows, t, 3);
-        if (d < dL) dL = d, left = &t;
-      }
-    }
-    const Side side = JoinSide(dR, dL, W <= x / 4, H > y / 4, PagePrepAltPasses(), x);
-    NeighbourRecord* t = side == Side::kRight ? right : side == Side::kLeft ? left : nullptr;
+    if (!JoinsNeighbour(s, x, y)) continue;
+    const Beside n = NearestBeside(s, records, tol);
+    const Side side = JoinSide(n.right, n.left, s.width <= x / 4, s.height > y / 4, PagePrepAltPasses(), x);
+    NeighbourRecord* t = side == Side::kRight ? n.rightZone : side == Side::kLeft ? n.leftZone : nullptr;
     if (!t) continue;
-    PointList joined{};
-    if (const int r = PolygonJoin(&s.outline, &t->outline, &joined, false)) return r;
-    if (verticalRules && PolygonCrossesMask(xs, ys, &joined, verticalRules)) {
-      MemFree(joined.points);
-      s.height = 0;
-      continue;
-    }
-    ZoneParentFollow(s.handle, t->handle);
-    if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
-    RegionDeleteTree(s.handle);
-    const bool stored = RegionPropsSet(t->handle, 0, nullptr, &joined) == t->handle;
-    MemFree(joined.points);
-    if (!stored) return kZpStoreFailed;
-    PointList back{};
-    ReadOutline(t->handle, &back);
-    *t = NeighbourOf(t->handle, back);
-    s.height = 0;
+    if (const int r = JoinNeighbour(s, *t, verticalRules, xs, ys)) return r;
   }
   return 0;
 }
@@ -373,13 +443,7 @@ int ZoneMapConvertUserZones(int32_t kind) {
 
 int ZoneMergeNeighbours(const ZoneLabelMap* map) {
   if (!map || !map->labels || map->extent.y1 <= map->extent.y0) return 0;
-  std::vector<uint16_t> t(kZoneParentEntries);
-  for (int l = 0; l < kZoneParentEntries; ++l) {
-    const uint16_t r = RootOf(static_cast<uint16_t>(l));
-    const bool areaUnderZone =
-        l != r && r != 0 && RegionPropGet(l, kRpKind) != kKindArea && RegionPropGet(r, kRpKind) == kKindArea;
-    t[static_cast<size_t>(l)] = areaUnderZone ? 0 : r;
-  }
+  std::vector<uint16_t> t = NeighbourRoots();
   const int32_t x = PrepPage().xResolution;
   const Pixmap* p = map->labels;
   const auto* v = static_cast<const uint16_t*>(p->data);
@@ -396,23 +460,7 @@ int ZoneMergeNeighbours(const ZoneLabelMap* map) {
       if (la == lb || la >= kZoneParentEntries || lb >= kZoneParentEntries) continue;
       const uint16_t a = t[la], b = t[lb];
       if (a == 0 || b == 0 || a == b || !NeighboursJoin(a, b, x)) continue;
-      PointList oa{}, ob{};
-      ReadOutline(a, &oa);
-      ReadOutline(b, &ob);
-      const RectI16 u{std::min(oa.box.left, ob.box.left), std::min(oa.box.top, ob.box.top),
-                      std::max(oa.box.right, ob.box.right), std::max(oa.box.bottom, ob.box.bottom)};
-      PointI16 corners[4] = {{u.left, u.top}, {u.right, u.top}, {u.right, u.bottom}, {u.left, u.bottom}};
-      const PointList rect{4, u, corners};
-      const int32_t kindA = RegionPropGet(a, kRpKind);
-      if (kindA != kKindHorizontalRule && RegionPropGet(b, kRpKind) == kKindHorizontalRule)
-        RegionPropSet(b, kRpKind, kindA);
-      RegionDeleteTree(a);
-      if (ZoneLabelMap* m = ZoneMapGet()) --m->zoneCount;
-      if (RegionPropsSet(b, 0, nullptr, &rect) != b) return kZpStoreFailed;
-      for (uint16_t& e : t)
-        if (e == a) e = b;
-      for (uint16_t& e : g_parents)
-        if (e == a) e = b;
+      if (const int r = JoinAsRectangle(a, b, t)) return r;
     }
   }
   return 0;

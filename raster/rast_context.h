@@ -1,6 +1,6 @@
 // The raster layer's link to the imaging library: the one library context of
 // the process, whose allocations come from the engine allocator, and the
-// raster code path (engine state variable 17) that decides whether bitmaps
+// raster code path (kStateRasterCodePath) that decides whether bitmaps
 // are byte-swapped into word order around the library's kernels.
 #pragma once
 

@@ -44,8 +44,8 @@ void CombFree(Comb* comb);
 // A new comb holding the fragment.
 Comb* CombFor(Fragment* fragment);
 
-// A fresh chunk of one fragment (box of the fragment, flag 2048 for status
-// bit 128); null for a null fragment or when memory fails.
+// A fresh chunk of one fragment (box of the fragment, kChunkKind14Member for a
+// fragment of kFragBlockKind14); null for a null fragment or when memory fails.
 Schunk* SchunkFromFragment(Fragment* fragment);
 // Appends a comb for the fragment and widens the box; the caller keeps the
 // fragment count. 0, or -1 when no comb can be had.

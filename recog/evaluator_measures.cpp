@@ -122,13 +122,13 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
   const int p = CharPosGet(code, kPosAll);
   bool other = false;
   const int lowLimit = std::min((r.x + 2 * r.b) / 3, r.b + 3);
-  if ((p & (kBottomBase | kBottomDescender)) && !(p & kBottomUndecided) && B < lowLimit &&
+  if ((p & (kPosBottomBaseline | kPosBottomDescender)) && !(p & kPosBottomRaised) && B < lowLimit &&
       !CharClassTest(code, kClassRaisable)) {
     if (B < r.mid) g->confidence = 0;
     else set(0.5);
   } else {
     const int before = g->confidence;
-    const bool desc = p & kBottomDescender, base = p & kBottomBase;
+    const bool desc = p & kPosBottomDescender, base = p & kPosBottomBaseline;
     if (desc && !base) {
       if (r.desc && B < (r.e + 2 * r.b) / 3) set(0.5);
     } else if (!desc) {
@@ -137,9 +137,9 @@ bool WeighByPosition(Guess* g, int code, const Rows& r, const Schunk* chunk, boo
     other = g->confidence != before;
   }
   const int before = g->confidence;
-  if ((p & (kTopCap | kTopX)) && !(p & kTopUndecided) && t > r.mid) {
+  if ((p & (kPosTopCap | kPosTopX)) && !(p & kPosTopBelowX) && t > r.mid) {
     set(0.5);
-  } else if (p & kTopCap) {
+  } else if (p & kPosTopCap) {
     if (r.top && t > r.top + 1) set(0.5);
   } else if (r.top && t <= r.top) {
     set(0.7);

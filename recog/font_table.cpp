@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
+#include "core/state_vars.h"
+#include "records/chunk.h"
 #include "records/line_seg_limits.h"
 
 namespace tvk {
@@ -191,6 +194,38 @@ int FontTabNewId() {
   for (int id = FontTabFirstId(); id < kFontIdLimit; ++id)
     if (!g_tab.used[id]) return id;
   return kFontIdLimit;
+}
+
+bool FontTabAccumulate(WordChunk* word, int id, const FontRec& s) {
+  FontRec* f = FontTabGet(id);
+  if (!f) {
+    f = FontRecCreate(id);
+    if (!f) return false;
+    StateVarSet(kStateFontCount, 1);
+  }
+  for (auto [to, from] : {std::pair{&f->h1, &s.h1},
+                          {&f->h2, &s.h2},
+                          {&f->h3, &s.h3},
+                          {&f->h4, &s.h4},
+                          {&f->w1, &s.w1},
+                          {&f->w2, &s.w2},
+                          {&f->w3, &s.w3},
+                          {&f->stroke, &s.stroke}})
+    FontMeanMerge(to, from->sum, from->weight);
+  for (auto [to, from] : {std::pair{&f->italicVotes, &s.italicVotes},
+                          {&f->fixedVotes, &s.fixedVotes},
+                          {&f->serifVotes, &s.serifVotes}}) {
+    to->yes += from->yes;
+    to->no += from->no;
+    to->total += from->total;
+  }
+  if (YesWins(f->italicVotes)) f->flags |= kFontItalic;
+  else f->flags &= static_cast<uint16_t>(~kFontItalic);
+  if (TextLine* line = word ? word->line : nullptr) {
+    line->serifYes = static_cast<uint16_t>(line->serifYes + s.serifVotes.yes);
+    line->serifNo = static_cast<uint16_t>(line->serifNo + s.serifVotes.no);
+  }
+  return true;
 }
 
 void FontTabFinish() {

@@ -8,7 +8,11 @@
 
 #include <cstdint>
 
+#include "recog/recog_services.h"
+
 namespace tvk {
+
+struct WordChunk;
 
 struct FontMean {
   int32_t sum, mean, weight;
@@ -46,11 +50,6 @@ inline constexpr int kFontIdLimit = 1000;
 void FontMeanAddOne(FontMean* mean, int32_t value);
 void FontMeanMerge(FontMean* mean, int32_t sum, int32_t weight);
 
-// Frees every id, in the table and its backup.
-void FontTabClear();
-// The backup takes the used records; restore brings them back.
-void FontTabSave();
-void FontTabRestore();
 // Initialises slot id (0 <= id < 1002) and marks it used; null otherwise.
 FontRec* FontRecCreate(int id);
 void FontRecInit(FontRec* font);
@@ -60,6 +59,11 @@ FontRec* FontTabGet(int id);
 int FontTabNewId();
 inline constexpr int FontTabFirstId() { return 2; }
 inline constexpr int FontTabBodyPercent() { return 69; }
+// Merges a word's measurement sample into font id, creating the font
+// (the font count goes up) when it does not exist; the sample's serif
+// votes also count for the word's text line. False for an id outside the
+// table.
+bool FontTabAccumulate(WordChunk* word, int id, const FontRec& sample);
 // The page pass over fonts 1 upward (up to the first free id from 2).
 void FontTabFinish();
 // 0 when a = b; 1 when either is below 1 or their groups differ.

@@ -24,7 +24,6 @@ namespace {
 constexpr int kConfidenceOffset = 500;  // added to the output's activation
 constexpr int kHostConfirmed = 998;
 constexpr char kPlaceholder = 1;
-constexpr uint32_t kRegionFlagWordFeature = 0x1000;
 constexpr int kNotedReadings = 99;
 constexpr int kCallerConf = 0;
 
@@ -99,7 +98,7 @@ void ConfWordFeatures(const WordChunk* w, int32_t* out) {
   static constexpr uint32_t kLexFlags[] = {1, 2, 8, 0x20, 0x40, 0x484, 0x100, 0x8000};
   static constexpr uint32_t kStatus[] = {0x80, 0x100, 0x200, 0x1000, 0x2000, 0x4000};
   out = PutFlags(out, w->pipelineFlags, kPipe);
-  *out++ = YesNo(RegionFlagsTest(w->zoneId, kRegionFlagWordFeature) > 0);
+  *out++ = YesNo(RegionFlagsTest(w->zoneId, kRfTexture) > 0);
   uint32_t r = static_cast<int32_t>(w->lexiconResult) < 0 ? 1 : w->lexiconResult;
   if (!StateVarGet(kStateLexiconLoaded)) r &= ~1u;
   out = PutFlags(out, r, kLex);

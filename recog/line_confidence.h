@@ -2,7 +2,7 @@
 // sees a reading, its chunk and its word as 61 numbers and answers the
 // reading's final confidence. The line pass calibrates every best reading
 // before the line's words go out; the doubt test marks the chunks whose
-// calibrated best reading lies at or below setting 11.
+// calibrated best reading lies at or below kSettingDoubtLimit.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +35,8 @@ void ConfSampleReceiverSet(ConfSampleReceiver receiver, void* argument);
 
 // 1 when a chunk of the word is doubtful: no readings, a placeholder while
 // the lexicon result is not negative, or a calibrated best reading at or
-// below setting 11 (chunk flag 0x2000 set, else cleared). A doubtful word's
-// readings take their calibrated confidences. Setting 11 at 0: never.
+// below kSettingDoubtLimit (kChunkRescoreMode1 set, else cleared). A doubtful word's
+// readings take their calibrated confidences. kSettingDoubtLimit at 0: never.
 int WordDoubtTest(WordChunk* word);
 
 }  // namespace tvk

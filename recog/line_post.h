@@ -1,7 +1,7 @@
 // Post-processing of a text line before its words go to the document: a
 // percent sign broken into ring, slash and ring is merged; quotation marks
 // become opening or closing, single or double, as the language (or the
-// quote settings 44 to 47) asks, and double marks that sit low in the
+// quote settings from kSettingQuoteFirst on) asks, and double marks that sit low in the
 // x-height band become guillemets; touching hyphens become a long dash; a
 // hyphen ending the line becomes a soft hyphen unless the lexicon confirms
 // the words on both sides; a run of punctuation-only words takes the font

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "blocks/block_services.h"
+#include "recog/font_table.h"
 #include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_lines.h"
@@ -91,6 +92,27 @@ int PageWordSource::BaselineAt(const TextLineView& view, int x, int* y) {
     return weight;
   }
   return 0;
+}
+
+void PageWordSource::FontsFinish() { FontTabFinish(); }
+
+bool PageWordSource::FontGet(int id, FontView* font) {
+  const FontRec* f = FontTabGet(id);
+  if (!f) return false;
+  *font = FontView{};
+  std::memcpy(font->family, f->family, sizeof font->family);
+  font->family[sizeof font->family - 1] = '\0';
+  font->pointSize = FontTabGetPointSize(id);
+  font->widthPercent = FontTabGetWidthPercent(id);
+  font->pitch = FontTabGetPitch(id);
+  font->metric[0] = FontTabMetric1(id);
+  font->metric[1] = FontTabMetric2(id);
+  font->metric[2] = FontTabMetric3(id);
+  font->bold = FontTabIsBold(id);
+  font->italic = FontTabIsItalic(id);
+  font->serif = FontTabIsSerif(id);
+  font->fixedPitch = FontTabIsFixedPitch(id);
+  return true;
 }
 
 void PageWordSourceInstall() {

@@ -20,6 +20,10 @@ class PageWordSource final : public WordSource {
   void Release(ProducerWord* word) override;
   // The line estimate's baseline at column x: its weight (0 when none).
   int BaselineAt(const TextLineView& line, int x, int* y) override;
+  // The font table's page pass.
+  void FontsFinish() override;
+  // A font of the font table, by id.
+  bool FontGet(int id, FontView* font) override;
 
  private:
   struct LineSlot {

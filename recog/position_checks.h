@@ -19,20 +19,20 @@ struct ReadingFacts {
   uint16_t shape;     // the character's shape attribute word
   int top, bottom;    // the chunk's rows (top as ChunkTopRow gives it)
   int confidence;
-  bool upperCase;        // a capital letter (class 0x800)
+  bool upperCase;        // a capital letter (kClassUpper)
   bool underscore;       // the reading is "_"
   bool narrowChunk;      // narrower than w - w/4 of the line's typical width
-  bool capsOnlyWord;     // word flag 0x80000: the cap rule spares capitals
-  bool exactBands;       // setting 16 is 3
+  bool capsOnlyWord;     // kPipeRecognize: the cap rule spares capitals
+  bool exactBands;       // kSettingImageMode is kImageModeLowResolution
   bool heightCheck;      // the word went through the lexicon unconfirmed
   bool previousOffLine;  // the previous chunk carried the off-line mark
-  bool offLineMark;      // the reading has kind bit 2 or 4
+  bool offLineMark;      // the reading has a kGuessKindOffLine bit
   bool bulletPenalty;    // a bullet on a later chunk or in a close word
 };
 
 struct PositionVerdict {
   int confidence;
-  bool penalised;  // the reading gets kind bit 16
+  bool penalised;  // the reading gets kGuessKindPenalised
 };
 
 // The miss penalty: confidence - confidence * d / t while d < t, else 0.
@@ -52,9 +52,9 @@ PositionVerdict ReadingPosRulesPartial(const ReadingFacts& facts, const WordRefR
 // chunk has no reading left).
 struct ReadmitFacts {
   int confidence;
-  bool gridSource;         // source flag 0x800
-  bool singlePunctuation;  // one character of class 0x4000
-  bool offLineMark;        // kind bit 2 or 4
+  bool gridSource;         // kSourceGridSure
+  bool singlePunctuation;  // one character of kClassPunctuation
+  bool offLineMark;        // a kGuessKindOffLine bit
   int templateScore;
   int bestConfidence;
 };
@@ -80,8 +80,8 @@ struct PosCheckWord {
   const WordRefRecord* record;
   int threshold;         // by pipeline mode, kRefThreshold
   int typicalWidth;      // the line's typical character width
-  bool capsOnlyWord;     // word flag 0x80000
-  bool exactBands;       // setting 16 is 3
+  bool capsOnlyWord;     // kPipeRecognize
+  bool exactBands;       // kSettingImageMode is kImageModeLowResolution
   bool heightCheck;      // lexicon step done, not confirmed
   bool closeToPrevious;  // the previous word ends less than 5/4 w before it
 };

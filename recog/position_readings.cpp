@@ -186,11 +186,12 @@ void ReadingsReadmit(Guess* removed, Schunk* k, int threshold) {
     removed = r->next;
     r->next = nullptr;
     const int code = SingleCode(r);
+    const MpdAlter* glyph = TemplateLookup(r);
     const ReadmitFacts facts{r->confidence,
                              (r->sources & kSourceGridSure) != 0,
                              code && CharClassTest(code, kClassPunctuation),
                              (r->kind & kGuessKindOffLine) != 0,
-                             -1,  // glyph templates hold no grid scores yet
+                             glyph ? TemplateGridScore(r, glyph, threshold) : -1,
                              k->firstGuess ? static_cast<int>(k->firstGuess->confidence) : -1};
     const int confidence = ReadmitConfidence(facts, threshold);
     if (confidence < 0) {

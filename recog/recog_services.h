@@ -74,6 +74,13 @@ using LineReceiver = int (*)(void* argument, const Fragment* chain, const BlockS
 // LineBuildFromSegment then answers the receiver's result.
 void LineReceiverSet(LineReceiver receiver, void* argument);
 
+// The page's font table lives as long as the adaptive dictionary: cleared
+// with it, saved when a page is committed to it, restored (the page's
+// fonts forgotten) when a page is discarded.
+void FontTabClear();
+void FontTabSave();
+void FontTabRestore();
+
 // Per run: the block cursor becomes the word source's line source and the
 // page word source the document producer's source of words.
 void PageWordSourceInstall();

@@ -366,10 +366,10 @@ int EstimateFromChunk(const Schunk* chunk, Estimate** out) {
   const Box& b = chunk->box;
   const int top = AgreedClass(chunk, TextTopClass);
   const int bottom = AgreedClass(chunk, TextBottomClass);
-  if (top == kTopX) e->lists[kEstXHeight] = EntryMake(b.top, b.left, b.right, w);
-  if (top == kTopCap) e->lists[kEstCap] = EntryMake(b.top, b.left, b.right, w);
-  if (bottom == kBottomBase) e->lists[kEstBaseline] = EntryMake(b.bottom, b.left, b.right, w);
-  if (bottom == kBottomDescender) e->lists[kEstDescender] = EntryMake(b.bottom, b.left, b.right, w);
+  if (top == kPosTopX) e->lists[kEstXHeight] = EntryMake(b.top, b.left, b.right, w);
+  if (top == kPosTopCap) e->lists[kEstCap] = EntryMake(b.top, b.left, b.right, w);
+  if (bottom == kPosBottomBaseline) e->lists[kEstBaseline] = EntryMake(b.bottom, b.left, b.right, w);
+  if (bottom == kPosBottomDescender) e->lists[kEstDescender] = EntryMake(b.bottom, b.left, b.right, w);
   e->box = b;
   *out = e;
   return 1;

@@ -75,7 +75,7 @@ bool RefSettleTops(WordRefRecord* record, uint16_t usableClass, int t, bool own,
 // The same for the baseline and descender bands from the bottoms band.
 bool RefSettleBottoms(WordRefRecord* record, uint16_t usableClass, int t, bool own, int neighbourBottom);
 // Centres every band with samples on its line and supplies missing lines;
-// `exactBands` (setting 16 is 3) keeps single-row bands as they are.
+// `exactBands` (kSettingImageMode is kImageModeLowResolution) keeps single-row bands as they are.
 void RefFinish(WordRefRecord* record, bool exactBands);
 // Row limits and tolerances of the four line bands.
 void RefLimits(WordRefRecord* record);
@@ -115,7 +115,7 @@ struct RefWordView {
   int16_t top, bottom;  // the word's box rows
   int typicalHeight;    // the line's typical character height
   int heightMeasure;    // the line's height measure
-  bool numeric;         // pipeline flag 0x200
+  bool numeric;         // kPipeDigitsWord
   // The chunks of the previous and the next word when they are
   // lexicon-confirmed (else null): their votes settle a one-level word.
   const Schunk* neighbours[2];

@@ -14,7 +14,7 @@ namespace tvk {
 struct WordChunk;
 
 // Measures the words from first to last (inclusive, by next links) into
-// the record. Leading words without fragments or with pipeline flag 0x4000
+// the record. Leading words without fragments or with pipeline flag kPipeContinues
 // are skipped; when none qualifies the record is left untouched.
 void SpacingStats(WordChunk* first, WordChunk* last, SpacingRec* record);
 // The word-space value of the last call: the space, or the mean of space

@@ -9,9 +9,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kBottomMask = 224;
-constexpr int kTopMask = 29;
-
 int TextClass(const char* text, int mask, int undecided, int replaceable, int ending) {
   int cls = undecided;
   for (const char* p = text; *p; ++p) {
@@ -30,10 +27,12 @@ int TextClass(const char* text, int mask, int undecided, int replaceable, int en
 }  // namespace
 
 int TextBottomClass(const char* text) {
-  return TextClass(text, kBottomMask, kBottomUndecided, kBottomBase, kBottomDescender);
+  return TextClass(text, kPosBottomMask, kPosBottomRaised, kPosBottomBaseline, kPosBottomDescender);
 }
 
-int TextTopClass(const char* text) { return TextClass(text, kTopMask, kTopUndecided, kTopX, kTopCap); }
+int TextTopClass(const char* text) {
+  return TextClass(text, kPosTopMask, kPosTopBelowX, kPosTopX, kPosTopCap);
+}
 
 int Gcd(int a, int b) {
   a = std::abs(a);

@@ -2,24 +2,17 @@
 // (combined over its characters) and the reduction of a fraction.
 #pragma once
 
+#include "records/char_position_bits.h"
+
 namespace tvk {
 
-// Bottom classes: 32 baseline, 64 descender, 128 above the baseline
-// (undecided). Top classes: 1 cap height, 4 x-height, 8 and 16 others.
-enum PositionClass : int {
-  kTopCap = 1,
-  kTopX = 4,
-  kTopUndecided = 8,
-  kBottomBase = 32,
-  kBottomDescender = 64,
-  kBottomUndecided = 128,
-};
-
-// The bottom class of a text: the first decided class; a baseline class
-// gives way to any later decided one and a descender ends the walk. 128
-// for an empty text.
+// The bottom class of a text (of the position word's classes): the first
+// decided class; a baseline class gives way to any later decided one and a
+// descender ends the walk. kPosBottomRaised (undecided here) for an empty
+// text.
 int TextBottomClass(const char* text);
-// The same over top classes: undecided 8, replaceable 4, ending 1.
+// The same over top classes: undecided kPosTopBelowX, replaceable
+// kPosTopX, ending kPosTopCap.
 int TextTopClass(const char* text);
 // Euclid on absolute values; Gcd(a, 0) = |a|.
 int Gcd(int a, int b);

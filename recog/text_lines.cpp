@@ -1,7 +1,7 @@
 // The page word source. Each zone keeps its assembled lines in a doubly
-// linked list under region pointer property 26, by middle row. PageNextWord
+// linked list under kRpZoneLines, by middle row. PageNextWord
 // walks the current line word by word, reports -3 after its last word and
-// frees it on the next call; LineTakeNext finds the first zone of list 3520
+// frees it on the next call; LineTakeNext finds the first zone of kRegionOrderedA
 // whose first line is ready, pulling and placing finished words until one
 // is.
 #include "recog/text_lines.h"
@@ -16,6 +16,7 @@
 #include "core/state_vars.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
+#include "recog/font_identify.h"
 #include "recog/line_assembly.h"
 #include "recog/line_confidence.h"
 #include "recog/ref_estimates.h"
@@ -44,7 +45,7 @@ struct SourceState {
   int tall = 150;
 } g;
 
-// Calls fn(zone) for the zones of list 3520 in order until it answers
+// Calls fn(zone) for the zones of kRegionOrderedA in order until it answers
 // true; the list's iterator is left as it was.
 template <class Fn>
 int ForEachRegionOf(int list, Fn fn) {
@@ -200,11 +201,11 @@ bool ZoneLineReady(int zone) {
 int ZoneEmptyFind() {
   bool looked = false;
   return ForEachZone([&](int zone) {
-    if (looked || RegionFlagsTest(zone, kZoneHandedOut) > 0) return false;
+    if (looked || RegionFlagsTest(zone, kRfHandedOut) > 0) return false;
     looked = true;
-    if (ZoneFirstLine(zone) || RegionFlagsTest(zone, kZoneWordsRead) <= 0) return false;
+    if (ZoneFirstLine(zone) || RegionFlagsTest(zone, kRfWordsRead) <= 0) return false;
     if (ZoneHasPending(zone, OutlineBottom(zone))) return false;
-    RegionFlagsSet(zone, kZoneHandedOut);
+    RegionFlagsSet(zone, kRfHandedOut);
     return true;
   });
 }
@@ -285,6 +286,7 @@ int LineTakeNext(WordChunk** first, int* zone, void* argument) {
   }
   TextLine* line = ZoneFirstLine(taken);
   LinePost(line, g.hasPending ? g.pending : 0);
+  for (WordChunk* w = line->firstWord; w; w = w->next) WordFontRecheck(w);
   ZoneFirstLineSet(taken, line->next);
   line->next = line->previous = nullptr;
   *first = line->firstWord;
@@ -298,7 +300,7 @@ namespace {
 // The end of the page: every assembled line is freed.
 int PageEnd(int zone) {
   LinesFreeAllZones();
-  if (zone > 0) RegionFlagsSet(zone, kZoneHandedOut);
+  if (zone > 0) RegionFlagsSet(zone, kRfHandedOut);
   g.line = nullptr;
   g.word = nullptr;
   g.ending = false;

@@ -1,5 +1,5 @@
 // The page word source: the assembled text lines of every zone (a list per
-// zone, ordered by middle row, under region pointer property 26) and the
+// zone, ordered by middle row, under kRpZoneLines) and the
 // pull entry PageNextWord, which hands out finished words zone by zone and
 // line by line in reading order with a status between lines and at the end.
 // LineTakeNext underneath pulls finished words from the word stream, lets
@@ -25,12 +25,6 @@ enum PageWordStatus : int {
   kPagePartEnd = -8,
 };
 
-// Region flags of a zone (property 27).
-inline constexpr int32_t kZoneWordsRead = 0x4000;  // a word entered the pipeline
-inline constexpr int32_t kZoneHandedOut = 0x8000;  // handed out completely
-// Region pointer property holding a zone's first assembled line.
-inline constexpr int kRpZoneLines = 26;
-
 // Engine start: lines are the word source's records; 0.
 int LineCreatePool();
 // Per page: the nearness (3x/10) and tall-word (y/2) limits.
@@ -48,7 +42,7 @@ void LineFreeWithWords(TextLine* line);
 // Per page: frees every assembled line of every region and the current
 // line, with their words, and the set-aside fragments.
 void LineFreeAll();
-// Frees every assembled line (with its words) of every zone of list 3520.
+// Frees every assembled line (with its words) of every zone of kRegionOrderedA.
 void LinesFreeAllZones();
 
 // The zone's first assembled line (null for none).
@@ -73,7 +67,7 @@ int LineTakeNext(WordChunk** first, int* zone, void* argument);
 bool ZoneHasPending(int zone, int row);
 // True when the zone's first line can be handed out.
 bool ZoneLineReady(int zone);
-// The first zone of list 3520 not yet handed out when it is empty and
+// The first zone of kRegionOrderedA not yet handed out when it is empty and
 // finished (it is then marked handed out); 0 when none.
 int ZoneEmptyFind();
 

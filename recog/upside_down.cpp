@@ -20,7 +20,6 @@
 namespace tvk {
 
 namespace {
-constexpr uint16_t kLineTurnTested = 0x1;
 constexpr int32_t kUpright = 2, kUpsideDown = -2;
 constexpr int32_t kVoteDecided = 25, kVoteUpright = 5, kVoteUpsideDown = -5;
 constexpr int32_t kWindowStat = 4;

@@ -1,8 +1,8 @@
 // The half-turn test of the word pipeline (row 4): once per page it decides
 // whether the page is printed upright or upside down, line by line, from
 // how many confidently read, orientation-telling characters a line's words
-// give as they stand and after a half turn. The verdict goes to state
-// variable 14: 2 upright, -2 upside down, 0 while undecided.
+// give as they stand and after a half turn. The verdict goes to
+// kStateUpsideDownVote: 2 upright, -2 upside down, 0 while undecided.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +15,7 @@ struct WordChunk;
 // statistic and the row window (half an inch off the top and bottom of a
 // page taller than two inches) are taken for the current page.
 void UpDownReset();
-// The pipeline step; sets pipeline flag 0x40 and never replaces the word.
+// The pipeline step; sets kPipeTurnTested and never replaces the word.
 void UpDownTest(WordChunk** word, int mode);
 // Orientation-telling characters read with confidence 351 or more, less
 // half the unread chunks (never below 0); doubled for a word whose lexicon

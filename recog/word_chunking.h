@@ -66,8 +66,8 @@ bool ShapeTouchTest(const Schunk* chunk, const Fragment* fragment, int distance)
 int ChunkRetryDrop(const Schunk* chunk, int count, int mode);
 // Non-zero when the chunk is plausible as one character.
 int SchunkSingleShapeTest(const WordChunk* word, const Schunk* chunk, int mode, int maxWidth);
-// Joins a chunk being built with the next fragments (flag 512) or with the
-// last chunk of the list (flag 1024); answers the chunk that stands.
+// Joins a chunk being built with the next fragments (kChunkJoinNext) or with
+// the last chunk of the list (kChunkJoinPrevious); answers the chunk that stands.
 Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode, Schunk** tail);
 // The same for a chunk already in the list, joined with its list
 // neighbour; answers the chunk in its place.

@@ -35,8 +35,6 @@ constexpr uint32_t kFfFinalSet =
 // Taken back when a reading is dropped.
 constexpr uint32_t kFfRequeue = kPipeDigitsFound | kPipeChunked;
 
-constexpr uint32_t kChunkDoubt = kChunkRescoreMode1;  // 0x2000: read again in later passes
-
 constexpr uint16_t kSourcesVouched = kSourceGridKnown | kSourceGridSure | kSourceSplitter;
 
 constexpr uint32_t kClassLetterDigit = kClassLetter | kClassDigitLike | kClassHyphen;
@@ -166,16 +164,33 @@ int ChunkConfidence(const Schunk* c, int mode) {
   return b;
 }
 
+namespace {
+
+constexpr int kTemplateKnownAt = 30, kTemplateSureAt = 60;
+
+// Raises a reading to the grid score of its glyph template when the page
+// has matched that template often: known from 30 matches, sure from 60.
+void TemplateBoost(Guess* g) {
+  const MpdAlter* glyph = TemplateLookup(g);
+  if (!glyph || TemplateMatchCount(glyph) < kTemplateKnownAt) return;
+  GuessSetConf(g, TemplateGridScore(g, glyph, g->confidence), 0, kSourceGridKnown);
+  if (TemplateMatchCount(glyph) >= kTemplateSureAt)
+    GuessSetConf(g, TemplateGridScore(g, glyph, g->confidence), 0, kSourceGridSure);
+}
+
+}  // namespace
+
 int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
   const bool confirmed = (w->pipelineFlags & kPipeLexFound) && !(w->lexiconFlags & kLrRival);
   bool all = true;
   for (Schunk* c = w->chunks; c; c = c->next) {
-    c->flags |= kChunkDoubt;
-    const Guess* best = c->firstGuess;
+    c->flags |= kChunkRescoreMode1;
+    Guess* best = c->firstGuess;
     bool sure;
     if (!best) {
       sure = false;
     } else if (!IsPlaceholder(best)) {
+      if (best->confidence < kConfidentAt || mode == 2) TemplateBoost(best);
       sure = !(mode == 2 && !(best->sources & kSourcesVouched)) &&
              (ChunkConfidence(c, mode) >= kConfidentAt || confirmed);
     } else if (ChunkIsSmall(w, c, allPlaceholders)) {
@@ -187,7 +202,7 @@ int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
       sure = !(third && (third->sources & kSourceGridSure) && third->confidence >= kPlaceholderRivalAt);
       if (!sure) DropReading(c, c->firstGuess);
     }
-    if (sure) c->flags &= ~kChunkDoubt;
+    if (sure) c->flags &= ~kChunkRescoreMode1;
     all = all && sure;
   }
   return all ? 1 : 0;
@@ -196,7 +211,7 @@ int WordChunksConfident(WordChunk* w, bool allPlaceholders, int mode) {
 int WordDoubtLift(WordChunk* w, int mode) {
   bool counted = false;
   for (Schunk* c = w->chunks; c; c = c->next) {
-    if (!(c->flags & kChunkDoubt)) continue;
+    if (!(c->flags & kChunkRescoreMode1)) continue;
     const Guess* best = c->firstGuess;
     if (!best) {
       counted = true;
@@ -208,10 +223,13 @@ int WordDoubtLift(WordChunk* w, int mode) {
       counted = true;
       continue;
     }
-    // Glyph templates of the page are not kept, so an unvouched reading of
-    // the last pass finds no template that would lift its doubt.
-    if (mode == 2 && !(best->sources & kSourcesVouched)) continue;
-    c->flags &= ~kChunkDoubt;
+    // In the last pass an unvouched reading keeps its doubt unless a glyph
+    // template learnt from another word backs it.
+    if (mode == 2 && !(best->sources & kSourcesVouched)) {
+      const MpdAlter* glyph = TemplateLookup(best);
+      if (!glyph || TemplateLink(glyph) == WordTag(w)) continue;
+    }
+    c->flags &= ~kChunkRescoreMode1;
   }
   if (mode == 2 && counted) w->pipelineFlags &= ~kPipeLexFound;
   return counted ? 1 : 0;

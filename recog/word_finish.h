@@ -26,8 +26,8 @@ void WordMpdFeedConfident(WordChunk* word);
 // Confidence of a chunk for the finish check: at most 200 when a rival
 // reading comes close.
 int ChunkConfidence(const Schunk* chunk, int mode);
-// 1 when every chunk reads with confidence; doubtful chunks get chunk flag
-// 0x2000. allPlaceholders: every best reading is the placeholder.
+// 1 when every chunk reads with confidence; doubtful chunks get
+// kChunkRescoreMode1. allPlaceholders: every best reading is the placeholder.
 int WordChunksConfident(WordChunk* word, bool allPlaceholders, int mode);
 // Lifts the doubts a confirmed word need not keep: 1 when a doubt that
 // counts remains.

@@ -13,7 +13,7 @@ namespace tvk {
 // freed when only one has, the box is the union, the word flags the OR.
 // b keeps its fragments and record; a == b or null words do nothing.
 void WordJoinPair(WordChunk* a, WordChunk* b);
-// The pair join of a line neighbour: a loses its font (pipeline flag 0x8,
+// The pair join of a line neighbour: a loses its font (kPipeFont,
 // font id, style votes) and takes b's fragments; b is freed.
 void WordJoinWithNeighbour(WordChunk* a, WordChunk* b);
 // The pair join keeping the font of the word with more chunks (when it has
@@ -22,7 +22,7 @@ void WordJoinKeepFont(WordChunk* a, WordChunk* b);
 // a takes the fragments and word flags of the n words, which lose their
 // chunks and are freed (they have left the line already or leave it now).
 void WordJoinAbsorb(WordChunk* a, WordChunk* const* words, int n);
-// A joined word's style is found again: pipeline flag 0x8, the font id and
+// A joined word's style is found again: kPipeFont, the font id and
 // the two split-and-join votes are cleared.
 void WordJoinFinish(WordChunk* a);
 

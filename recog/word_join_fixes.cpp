@@ -8,6 +8,7 @@
 
 #include "lang/lang_services.h"
 #include "recog/word_join_chars.h"
+#include "recog/word_pipeline.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kClassDigits = kClassDigit | kClassNumeric,
                    kClassWordCharacters = kClassLetterOrDigit | kClassNumeric;
 constexpr int kSoftHyphen = 173;
 constexpr int kVoteMargin = 121;
-constexpr uint8_t kStateJoinedPair = 4;
 
 // The two words' results become the joined word's.
 void TakeResult(WordChunk* w, const WordChunk& joined) {
@@ -159,7 +159,7 @@ void HyphenPairTakes(WordChunk* a, WordChunk* b, const WordChunk& joined) {
     x->lexiconResult = joined.lexiconResult;
     x->rule = joined.rule;
     x->lexiconFlags = joined.lexiconFlags;
-    x->state = kStateJoinedPair;
+    x->state = kWsJoinedPair;
   }
   if ((a->fontId != 0) != (b->fontId != 0)) {
     a->fontId = b->fontId = a->fontId ? a->fontId : b->fontId;

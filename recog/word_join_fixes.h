@@ -8,9 +8,10 @@ namespace tvk {
 
 struct WordChunk;
 
-// A word marked to continue (pipeline flag 0x4000) is verified together
+// A word marked to continue (kPipeContinues) is verified together
 // with its next word; when the lexicon knows the whole both words keep the
-// joined result (flags 0xC081 and 0x8081). Otherwise the step runs again
+// joined result (pipeline flags kPipeContinues, kPipeContinued, kPipeLexFound and
+// kPipeChunked, the next word those but kPipeContinues). Otherwise the step runs again
 // later unless mode is 2 or the next word asks for a second reference step.
 void WordLexContinue(WordChunk* word, int mode);
 // Decides letters or digits by the readings' confidences, else by the

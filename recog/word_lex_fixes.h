@@ -12,7 +12,7 @@
 
 namespace tvk {
 
-// All fixes of the word, in order; nothing when setting 17 is 0.
+// All fixes of the word, in order; nothing when kSettingFullRecognition is 0.
 void WordLexFixes(WordChunk* word);
 // Code page 1253: every upper-case letter of a word of two or more chunks
 // that has a group code reads as that code (capitals drop their accents).

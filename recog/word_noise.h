@@ -10,13 +10,14 @@ namespace tvk {
 struct Guess;
 struct WordChunk;
 
-// 1 when the word is noise; a kept word gets word flag 0x40.
+// 1 when the word is noise; a kept word gets kWordLargeFragment.
 int WordNoiseTest(WordChunk* word, int mode);
 // Every chunk gets the placeholder reading first (confidence 1000) and the
-// word pipeline flags 0x109F; the neighbours lose "next to a large
-// fragment" unless their other neighbour still justifies it.
+// pipeline flags of the finished steps (kPipeChunked, kPipeLexChecked,
+// kPipeRefSettled, kPipeFont, kPipeSplitJoin, kPipeLexFound, kPipeFinal); the neighbours lose "next to a
+// large fragment" unless their other neighbour still justifies it.
 void WordMakeLiteral(WordChunk* word);
-// 1 when the word's one-character reading (class 0x420) is a list mark
+// 1 when the word's one-character reading (kClassListMark or kClassStandalone) is a list mark
 // that stays.
 int WordListMark(WordChunk* word, const Guess* reading);
 // The smallest height and width a real word of the word's line may have.

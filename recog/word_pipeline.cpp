@@ -15,6 +15,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
+#include "recog/font_identify.h"
 #include "recog/line_assembly.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"

@@ -24,7 +24,7 @@ enum WordStreamState : uint8_t {
 int WordPipeInit();
 // Per page: frees buffered words and clears the stream state.
 void WordPipeReset();
-// Per page: pass limit 4, or 5 in the broken-print mode (setting 16 = 3).
+// Per page: pass limit 4, or 5 in the broken-print mode (kSettingImageMode = kImageModeLowResolution).
 void WordPipeSetPassLimit();
 int WordPipePassLimit();
 
@@ -35,7 +35,7 @@ int WordPipeNextWord(WordChunk** word, void* argument);
 // pass): 0 when finished, -1 when the word vanished (or mode 2), else the
 // word's new state.
 int WordPipeRun(WordChunk** word, int mode);
-// The word runs again next, with pipeline flags 0x40 only.
+// The word runs again next, with only kPipeTurnTested of its pipeline flags.
 void WordPipeRequestRerun(WordChunk* word);
 // Inserts the word into the look-ahead buffer after `after` (head for null).
 void WordBufferInsert(WordChunk* after, WordChunk* word);

@@ -13,6 +13,7 @@
 #include "recog/char_fixes.h"
 #include "recog/position_checks.h"
 #include "recog/recog_services.h"
+#include "recog/word_profile_join.h"
 #include "recog/word_steps.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
@@ -217,6 +218,7 @@ void WordRefLines(WordChunk** word, int mode) {
     ContinuedWordCapitals(w);
     return;
   }
+  WordProfileJoin(w);
   const int m = std::clamp(mode, 0, kLastMode);
   WordRefRecord record;
   const bool settled = WordRefRecordBuild(WordRefView(w), true, ExactBands(), &record);

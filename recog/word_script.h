@@ -7,8 +7,8 @@ namespace tvk {
 
 struct WordChunk;
 
-// Pipeline flag 0x100000 when every chunk has a reading without foreign
-// Latin letters, 0x200000 when every chunk has one of foreign Latin
+// kPipeOwnScript when every chunk has a reading without foreign
+// Latin letters, kPipeLatin when every chunk has one of foreign Latin
 // letters only (and no digit); Cyrillic words that mix look-alikes of
 // Latin small and capital letters are not Latin.
 void WordScriptFlags(WordChunk* word);

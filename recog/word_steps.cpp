@@ -16,17 +16,7 @@ namespace {
 
 constexpr uint16_t kNoWordValue = 65535;
 
-void Mark(WordChunk** word, uint32_t bits) {
-  if (*word) (*word)->pipelineFlags |= bits;
-}
-
 }  // namespace
-
-void WordFontStep(WordChunk** word, int) {
-  if (!*word) return;
-  (*word)->fontId = 0;
-  Mark(word, kPipeFont);
-}
 
 uint16_t WordConfidence(const WordChunk* word) {
   if (word->confidence) return word->confidence;

@@ -10,17 +10,15 @@ namespace tvk {
 struct TextLine;
 struct WordChunk;
 
-// Rows 2 and 7: marks the reference lines settled (0x4) and takes the
+// Rows 2 and 7: marks the reference lines settled (kPipeRefSettled) and takes the
 // word's bottom as its baseline.
 void WordRefLines(WordChunk** word, int mode);
-// Rows 3 and 6: marks split and join done (0x10); splits the word at word
+// Rows 3 and 6: marks split and join done (kPipeSplitJoin); splits the word at word
 // spaces, joins it across letter spaces, settles leaders, letters or
 // digits, hyphenated line ends and noise words.
 void WordSplitJoin(WordChunk** word, int mode);
-// Row 4: the half-turn test (0x40), once per page (recog/upside_down.h).
+// Row 4: the half-turn test (kPipeTurnTested), once per page (recog/upside_down.h).
 void UpDownTest(WordChunk** word, int mode);
-// Row 8: font 0 for every word, font done (0x8).
-void WordFontStep(WordChunk** word, int mode);
 // Post-processing of a line about to be handed out (recog/line_post.h).
 void LinePost(TextLine* line, int status);
 // The word value sent with a word: the confidence the line pass gave it;

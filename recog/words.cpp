@@ -26,7 +26,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int32_t kRegionFlagWordsRead = 0x4000;
 constexpr int kErrMergeSelf = 1001;
 constexpr int kMaxWordChunks = 101;
 constexpr int32_t kTraceWordRead = 4;
@@ -231,7 +230,7 @@ void LineQueueJoinNeighbours(TextLine* n) {
   }
 }
 
-// Word flag 0x200 for words whose neighbour holds a large fragment within
+// kWordNearLarge for words whose neighbour holds a large fragment within
 // the rule reach.
 void MarkNearLarge(TextLine* line) {
   const int reach = RecogLimitsGet().ruleReach;
@@ -431,7 +430,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
   WordChunk* w = g_src.current;
   w->bufferNext = w->bufferPrevious = nullptr;
   TraceWord(kTraceWordRead, w->box);
-  if (w->zoneId) RegionFlagsSet(w->zoneId, kRegionFlagWordsRead);
+  if (w->zoneId) RegionFlagsSet(w->zoneId, kRfWordsRead);
   g_src.maxBottom = std::max<int>(g_src.maxBottom, w->box.bottom);
   g_src.current = w->next;
   ++g_src.wordCount;

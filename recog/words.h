@@ -23,7 +23,7 @@ int WordPoolInit();
 // A zeroed word, null when memory fails.
 WordChunk* WordNew();
 // A new word holding the chain: zone id from its first fragment, pipeline
-// flags 0x100.
+// flags kPipeUnreleased.
 WordChunk* WordNewForFragments(Fragment* fragments);
 // Unlinks the word, frees its fragments and chunks, then the record.
 void WordFree(WordChunk* word);
@@ -123,7 +123,7 @@ void LineQueueInsert(TextLine* line);
 // ---- Joins
 
 // a takes b: box union, fragments merged by left column, pipeline flags
-// ORed (0x8 only when both had it), word flags ORed; a's chunks and b are
+// ORed (kPipeFont only when both had it), word flags ORed; a's chunks and b are
 // freed. a == b is fatal error 1001.
 void WordMerge(WordChunk* a, WordChunk* b);
 

@@ -11,13 +11,15 @@ namespace tvk {
 
 enum CharPositionBits : uint16_t {
   // The top: at cap height, at x-height, below the x-height (a dash), at
-  // the baseline (an underscore).
+  // the baseline (an underscore). A text's top class (TextTopClass) reads
+  // kPosTopBelowX as undecided.
   kPosTopCap = 1,
   kPosTopX = 4,
   kPosTopBelowX = 8,
   kPosTopBaseline = 16,
   // The bottom: on the baseline, below it (a descender), above it (a
-  // raised mark). The gap measures take a right-hand character with a
+  // raised mark); a text's bottom class reads kPosBottomRaised as
+  // undecided. The gap measures take a right-hand character with a
   // descender for one that leans under the gap in slanted print.
   kPosBottomBaseline = 32,
   kPosBottomDescender = 64,

@@ -97,6 +97,9 @@ struct WordChunk {
   uint16_t lexiconFlags;
   uintptr_t rule;
   uint16_t confidence;  // lowest calibrated chunk confidence, 0 before the line pass
+  // Style bytes the font step gives the word, as a reading's attributes:
+  // [0] serif 1 / sans 255, [1] italic 1 / upright 255; 0 undecided.
+  uint8_t style[2];
 };
 
 // The scalar measures a block line carries (copied from the block's
@@ -109,7 +112,11 @@ struct LineMeasures {
   int32_t referenceY;
 };
 
-enum LineFlagBits : uint16_t { kLineFromBlock = 2 };
+// The bits of TextLine::flags.
+enum LineFlagBits : uint16_t {
+  kLineTurnTested = 0x1,  // the half-turn test has taken the line's votes
+  kLineFromBlock = 0x2,   // handed over by block decomposition: joins no queued neighbour
+};
 
 struct TextLine {
   TextLine* next;  // raw-line queue, by bottom row
@@ -122,6 +129,7 @@ struct TextLine {
   uint16_t zoneId;
   LineMeasures measures;
   SpacingRec spacing;
+  uint16_t serifYes, serifNo;  // serif votes of the line's words' font samples
 };
 
 // Zone type that counts as big text for the template classifier.

@@ -25,14 +25,15 @@ enum ChunkFlagBits : uint32_t {
   // Join the chunk with what follows it, or with the chunk before it.
   kChunkJoinNext = 0x200,
   kChunkJoinPrevious = 0x400,
-  // Holds a fragment of status bit 128.
+  // Holds a fragment of kFragBlockKind14.
   kChunkKind14Member = 0x800,
   // Chunk scoring re-recognises the chunk unless the grid matcher gave it
   // a confidence.
   kChunkRecheck = 0x1000,
   // Word chunking in mode 1 re-scores the chunk. The word stream does not
   // count its characters as letters; line confidence takes it as doubtful;
-  // the document producer gives it no baseline.
+  // the document producer gives it no baseline; the word finish check
+  // marks a doubtful chunk with it, to be read again in later passes.
   kChunkRescoreMode1 = 0x2000,
   // The member fragments are stacked.
   kChunkStacked = 0x4000,

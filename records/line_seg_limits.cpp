@@ -12,8 +12,6 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kLowResolution = 230;
-
 RecogLimits g_limits{};
 FragStream g_stream{};
 constexpr int kZoneSlots = 2511;
@@ -56,7 +54,7 @@ void LineSegSetLimits(int x, int y) {
 const RecogLimits& RecogLimitsGet() { return g_limits; }
 
 bool RecogIsLowResolution() {
-  return g_limits.xResolution < kLowResolution || g_limits.yResolution < kLowResolution;
+  return ImageModeForResolution(g_limits.xResolution, g_limits.yResolution) == kImageModeLowResolution;
 }
 
 int FragSupplyCheck(int32_t* status) {

@@ -37,10 +37,12 @@ struct RecogLimits {
   int32_t ruleReach;        // 3x/8, the large-fragment neighbourhood
 };
 
-// Derives every limit from the resolution and recognition settings 1 and 2.
+// Derives every limit from the resolution and recognition settings kSettingCharSize
+// and kSettingLineHeight.
 void LineSegSetLimits(int xResolution, int yResolution);
 const RecogLimits& RecogLimitsGet();
-// True when either recognition resolution is below 230.
+// True when the recognition resolutions read as low resolution
+// (ImageModeForResolution gives kImageModeLowResolution).
 bool RecogIsLowResolution();
 
 // 1 to go on, 0 to stop. *status 0 when enough spans are free (growing the
@@ -48,8 +50,8 @@ bool RecogIsLowResolution();
 // grow (which sets the abort bit) or the memory reserve was hit.
 int FragSupplyCheck(int32_t* status);
 
-// Per recognition run: the page stream (8-connected when state variable 30
-// is 1 or setting 16 is 3), its minimum sizes, and the zone state.
+// Per recognition run: the page stream (8-connected when kStateStrokeClass
+// is 1 or kSettingImageMode is kImageModeLowResolution), its minimum sizes, and the zone state.
 void LineSegPageInit();
 // Per page: drops the zone state.
 void LineSegReset();

@@ -31,6 +31,9 @@ enum GuessSourceBits : uint16_t {
   // The lexicon fixes preferred it over a rival. The script test passes it
   // over; the lexicon check reads the next chunk after it as anything.
   kSourcePreferred = 0x200,
+  // The font step preferred it ('/' over an upright font's narrow letter
+  // read in its slanted form).
+  kSourceFontStyle = 0x400,
   // The glyph dictionary's entry is sure of its label, or knows it.
   kSourceGridSure = 0x800,
   kSourceGridKnown = 0x1000,

@@ -8,7 +8,7 @@
 // address, the tail's its predecessor's, a lone span's link is 0. Walking a
 // chain needs the address one came from (RowSpanStep).
 //
-// Spans come in blocks of n (init parameter 3) and n / 4 records, at most
+// Spans come in blocks of n (kInitSpanBlock) and n / 4 records, at most
 // 64 extra blocks; the free list takes spans at its head and gets them back
 // at its tail. Block sizes are sizeof(RowSpan) per record.
 #pragma once
@@ -38,10 +38,10 @@ inline uintptr_t RowSpanAddr(const RowSpan* span) { return reinterpret_cast<uint
 // Creates the variable-size pool "spanpool" at engine start (the pools of
 // an earlier start are gone) and empties the control record.
 void SpanPoolCreate();
-// The page's first block: init parameter 3 spans (default 60,000), free
-// floor init parameter 4, all of it the free list. Null when memory fails.
+// The page's first block: kInitSpanBlock spans (default 60,000), free
+// floor kInitSpanFloor, all of it the free list. Null when memory fails.
 SpanPoolControl* SpanPoolAlloc();
-// Adds an extra block of (init parameter 3) / 4 spans to the free list.
+// Adds an extra block of kInitSpanBlock / 4 spans to the free list.
 // 1, or 0 when 64 extra blocks exist already or memory fails.
 uint16_t SpanPoolGrow();
 // The most spans the pool can hold once every extra block exists.

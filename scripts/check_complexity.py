@@ -3,15 +3,18 @@
 threshold, through clang-tidy's readability-function-cognitive-complexity
 over the compile commands the build writes (compile_commands.json).
 
-Usage: check_complexity.py [--build DIR] [--threshold N] [--jobs N] [FOLDER...]
+Usage: check_complexity.py [--build DIR] [--threshold N] [--jobs N] [--clang-tidy PATH] [FOLDER...]
 The folders default to the engine's (those of the layer map) and the
 command-line host. Exit status 0 when no function is above the threshold,
-1 otherwise (or when clang-tidy cannot run).
+1 otherwise (or when clang-tidy cannot run). The build's test
+complexity.engine_functions runs it with the threshold 40, so make check
+holds every function to it.
 """
 import argparse
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -42,11 +45,11 @@ def sources_of(build, folders):
     return sorted(wanted)
 
 
-def run_tidy(build, threshold, source):
+def run_tidy(tidy, build, threshold, source):
     config = ("{Checks: '-*,readability-function-cognitive-complexity', CheckOptions: "
               f"[{{key: readability-function-cognitive-complexity.Threshold, value: {threshold}}}, "
               "{key: readability-function-cognitive-complexity.DescribeBasicIncrements, value: false}]}")
-    done = subprocess.run(["clang-tidy", "-p", build, f"--config={config}", "--quiet",
+    done = subprocess.run([tidy, "-p", build, f"--config={config}", "--quiet",
                            os.path.join(ROOT, source)], capture_output=True, text=True)
     findings = []
     for line in done.stdout.splitlines():
@@ -61,15 +64,19 @@ def main(argv):
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--threshold", type=int, default=40)
     parser.add_argument("--jobs", type=int, default=6)
+    parser.add_argument("--clang-tidy", dest="tidy", default="clang-tidy", help="the clang-tidy program")
     parser.add_argument("folders", nargs="*")
     args = parser.parse_args(argv)
+    if not shutil.which(args.tidy):
+        print(f"check_complexity: {args.tidy} is not installed (make setup installs clang-tidy)", file=sys.stderr)
+        return 1
     try:
         sources = sources_of(args.build, args.folders or engine_folders(args.build))
     except (OSError, ValueError) as e:
         print(f"check_complexity: {e} (configure the build first)", file=sys.stderr)
         return 1
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        results = list(pool.map(lambda s: run_tidy(args.build, args.threshold, s), sources))
+        results = list(pool.map(lambda s: run_tidy(args.tidy, args.build, args.threshold, s), sources))
     findings = sorted((f for found, _ in results for f in found), reverse=True)
     errors = [e for _, e in results if e]
     for value, source, line, name in findings:

@@ -14,9 +14,9 @@ folders is reported with one include along each of its steps.
 Each named constant (a "k" name: a bit, class, setting, state or property
 id) has one owner, the header that declares it; a declaration of the same
 name anywhere else in the engine is reported with both places. The bits of
-the recognition records' bit words (BIT_WORDS) are named only by their
-headers: a folder above them that declares such a name by number is
-reported too.
+the recognition records' bit words and the engine's setting, state and
+region property ids (OWNED_NAMES) are named only by their headers: a folder
+above them that declares such a name by number is reported too.
 
 Usage: check_layers.py --root SOURCE_DIR --manifest MANIFEST
 Exit status 0 when every include keeps to the layers, 1 otherwise.
@@ -202,23 +202,57 @@ def declared_names(text):
     return names
 
 
-# The bit words whose bits are named once, by their headers: a name of one
-# of these prefixes declared by number in a folder above the owner's copies
-# a bit under another name.
-BIT_WORDS = {"kPipe": "records/word_pipe_bits.h", "kChunk": "records/chunk_flag_bits.h",
+# The bit words and id sets whose members are named once, by their headers:
+# a name of one of these prefixes declared by number in a folder above the
+# owner's copies a bit or an id under another name.
+OWNED_NAMES = {"kPipe": "records/word_pipe_bits.h", "kChunk": "records/chunk_flag_bits.h",
              "kClass": "records/char_classes.h", "kShape": "records/char_shape_bits.h",
              "kPos": "records/char_position_bits.h",
              "kExtra": "records/char_extra_bits.h", "kComponent": "records/char_component_bits.h",
              "kGuessKind": "records/reading_kind_bits.h", "kSource": "records/reading_source_bits.h",
              "kSd": "records/lex_set_bits.h", "kLr": "records/lex_flag_bits.h",
-             "kFrag": "records/frag_status_bits.h"}
+             "kFrag": "records/frag_status_bits.h",
+             "kSetting": "core/prop_tables.h", "kInit": "core/prop_tables.h", "kState": "core/state_vars.h",
+             "kSt": "core/state_vars.h", "kRp": "core/regions.h", "kRf": "core/regions.h"}
 NUMBER = re.compile(r"=\s*[-~(]*\s*(0[xX][0-9a-fA-F]+|\d+)")
+
+
+# The calls that take an owned id, with the prefix of the id's names and
+# the header that declares them: a folder above that header passes the id
+# by its name, not by number and not by a name of its own.
+ID_CALLS = [(re.compile(r"\b(SettingGet|SettingSet|SettingGetPtr)\s*\(\s*(\w+)"), "kSetting", "core/prop_tables.h"),
+            (re.compile(r"\b(InitParamGet)\s*\(\s*(\w+)"), "kInit", "core/prop_tables.h"),
+            (re.compile(r"\b(StateVarGet|StateVarSet)\s*\(\s*(\w+)"), "kState", "core/state_vars.h"),
+            (re.compile(r"\b(RegionPropGet|RegionPropSet|RegionPropGetPtr|RegionPropSetPtr)\s*\([^,()]*,\s*(\w+)"),
+             "kRp", "core/regions.h"),
+            (re.compile(r"\b(RegionPropSetDestructor)\s*\(\s*(\w+)"), "kRp", "core/regions.h"),
+            (re.compile(r"\b(RegionFlagsSet|RegionFlagsTest)\s*\([^,()]*,\s*-?\s*(\w+)"), "kRf", "core/regions.h")]
+
+
+def check_id_calls(root, source, folders):
+    """The owned ids a source passes by number or under a name of another
+    prefix (a local copy of the id)."""
+    here = folders.get(os.path.dirname(source))
+    with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
+        text = BLANK.sub(lambda m: " " * len(m.group(0)), f.read())
+    problems = []
+    for pattern, prefix, header in ID_CALLS:
+        home = folders.get(os.path.dirname(header))
+        if not (home and here and here.layer > home.layer and os.path.exists(os.path.join(root, header))):
+            continue
+        for m in pattern.finditer(text):
+            call, argument = m.group(1), m.group(2)
+            if argument.isdigit() or (re.match(r"k[A-Z]", argument) and not re.match(prefix + r"[A-Z0-9]", argument)):
+                line = text.count("\n", 0, m.start()) + 1
+                problems.append(f"{source}:{line}: passes {argument} to {call}; name the id from {header}")
+    return problems
 
 
 def check_declarations(root, sources, folders):
     """Every declaration of a name that a header declares at namespace scope
     (its owner), made anywhere else in the engine; and every bit of a bit
-    word declared by number outside its header."""
+    word, setting, state or region property id declared by number outside
+    its header."""
     owners, places = {}, []
     for source in sources:
         with open(os.path.join(root, source), encoding="utf-8", errors="replace") as f:
@@ -232,12 +266,12 @@ def check_declarations(root, sources, folders):
         if owner and owner != source:
             problems.append(f"{source}: declares {name}, which its owner {owner} declares; name it from there")
             continue
-        for prefix, header in BIT_WORDS.items():
+        for prefix, header in OWNED_NAMES.items():
             home = folders.get(os.path.dirname(header))
             here = folders.get(os.path.dirname(source))
             if (re.match(prefix + r"[A-Z0-9]", name) and source != header and home and here and here.layer > home.layer
                     and os.path.exists(os.path.join(root, header)) and NUMBER.search(declarator)):
-                problems.append(f"{source}: declares {name} by number; name its bits from {header}")
+                problems.append(f"{source}: declares {name} by number; name it from {header}")
     return problems
 
 
@@ -256,6 +290,8 @@ def check_tree(root, folders):
         inside = sorted((a, b) for a, b in edges if a in group and b in group)
         steps = ", ".join(f"{edges[(a, b)]} includes {b}/" for a, b in inside)
         problems.append(f"folder cycle between {', '.join(f + '/' for f in group)}: {steps}")
+    for source in sources:
+        problems += check_id_calls(root, source, folders)
     return problems + check_declarations(root, sources, folders)
 
 

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libtiff-dev libtiff-tools libpng-dev libfreetype-dev fonts-dejavu-core
-          libleptonica-dev netpbm imagemagick poppler-utils python3 python3-numpy time
+          libleptonica-dev netpbm imagemagick poppler-utils python3 python3-numpy time clang-tidy
           wamerican wbritish fonts-liberation2 libjpeg62-turbo-dev ghostscript chromium
           wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish wportuguese wbrazilian)
 # The fonts of the evaluation tiers, from the tier table (package: field 4).

@@ -83,10 +83,12 @@ void LowerLayerHooksInstall() {
   LayoutHooksSet(layout);
 }
 
+// Regions go first: their run lists and readers live in page
+// preparation's pools, which the imaging library's stop destroys.
 void ReleaseEverything() {
+  RegionDeleteKind(kRegionAll);
   ImageLibQuit();
   LangDataDone();
-  RegionDeleteKind(kRegionAll);
   PageSpanAllocatorDestroy();
   SettingsFree();
   StateVarsFree();
@@ -187,6 +189,7 @@ EngineCode PageClose() {
   DocModelReset(0);
   PlyxProducerInit();
   MpdReset();
+  FontTabClear();
   PoolsTrimIdle(~0u);
   AcqStateClear();
   StateWordReset((StateWord() & ~0xFFFFFFu) | kStReady | kept);

@@ -73,13 +73,13 @@ EngineCode AcqPoolsInit();
 bool PageIsLowResolution();
 // A new page buffer of n bytes from the image pool; 0 or kErrNoMemory.
 EngineCode PageBufferAlloc(size_t n);
-// Frees the page buffer and clears state bit 0x10000.
+// Frees the page buffer and clears kStImageAcquired.
 void PageBufferFree();
 // Frees the buffer and the page parts, zeroes the state (keeping the
 // pools) and resets the "Acquistion" pool.
 void AcqStateClear();
 
-// API step (guard 42): declares the page image and lays out the buffer.
+// API step (kGuardImageLoad): declares the page image and lays out the buffer.
 // kErrInvalidArgument for a bad declaration (including rows shorter than (width + 7) / 8
 // bytes), kErrNoMemory without buffer, kErrNoDictContext without dictionary context, kErrNoPageImage when
 // present is 0. On failure no page stays declared.
@@ -87,22 +87,22 @@ EngineCode PageImageLoad(int32_t present, int32_t inputFormat, int32_t xResoluti
                          int32_t xOffset, int32_t yOffset, int32_t rows, int32_t width, int32_t depth,
                          int32_t inputBytesPerRow, int32_t unused, int32_t stripRows, int32_t zoneValue1,
                          int32_t zoneValue2, int32_t flags);
-// API step (guard 31), one read step: reads rows through the stream into
+// API step (kGuardAcquire), one read step: reads rows through the stream into
 // the current part. *status gets 0x1 when the input ended and 0x2 when a
 // strip was completed; call again while neither the page is acquired nor
 // an error came back. kErrImageAcquired after the page was acquired, kErrImageData bad input,
 // kErrNoImage when the input ended before any row, kErrNoMemory without label map; a
 // failure resets the parts and leaves the page not acquired.
 EngineCode PageAcquire(const StreamCallbacks* in, int32_t* status);
-// API step (guard 44): page preparation on an acquired 1-bit page, then
+// API step (kGuardPreprocess): page preparation on an acquired 1-bit page, then
 // PagePreprocessRun.
 EngineCode PagePreprocess(int32_t mode);
-// Image mode (setting 16), recogniser readiness and state bit 0x40; 0 or kErrNoMemory.
+// Image mode (kSettingImageMode), recogniser readiness and kStPreprocessed; 0 or kErrNoMemory.
 EngineCode PagePreprocessRun(int32_t mode);
-// API step (guard 38): recognises every acquired page part; kErrNoLanguageData without
+// API step (kGuardRecognizeAll): recognises every acquired page part; kErrNoLanguageData without
 // language data, else the first failing run's code.
 EngineCode PageRecognizeAll();
-// API step (guard 36): runs the image set-up pipeline on the page.
+// API step (kGuardImageModeSet): runs the image set-up pipeline on the page.
 EngineCode ImageModeSet(int32_t mode);
 // Fills block with the values widened by 32 margin rows above and below.
 void ImageParamBlockMake(PagePart* block, const PagePart& values);

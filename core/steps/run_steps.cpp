@@ -124,8 +124,10 @@ EngineCode RecognitionRun(PagePart*, int32_t* status, StripIter*, int mode) {
 void PageEnd(int mode) {
   if (mode == kPageEndCommit) {
     MpdPageCommit();
+    FontTabSave();
   } else {
     MpdPageDiscard();
+    FontTabRestore();
     if (mode != kPageEndAborted) OutputCancel();
   }
   LexWorkspaceFree();

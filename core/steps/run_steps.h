@@ -25,7 +25,7 @@ enum PageEndMode : int {
 
 // Makes the per-run initialisers run before the next recognition run.
 void RecognitionFirstRunSet();
-// Takes the dictionary context keyed by (setting 16, xres, yres), else the
+// Takes the dictionary context keyed by (kSettingImageMode, xres, yres), else the
 // first empty one, and runs the per-page initialisers when it changes.
 // 0, or kErrNoDictContext when every context holds labels.
 EngineCode SelectMpdContext(int32_t xResolution, int32_t yResolution);
@@ -45,13 +45,14 @@ EngineCode RecognitionRunInit();
 void PageEnd(int mode);
 // The recognition modules' per-run resets (region iterators unless mode 4).
 void PageModulesReset(int mode);
-// Zeroes the recognition counters (state variables 2..6, 14 and 31).
+// Zeroes the recognition counters (kStateRecogWords to kStateRecogMaximum, kStateUpsideDownVote and
+// kStateRecogSum).
 void RecCountersClear();
 // Recognises one region of the page. 0, kErrNoLanguageData without language data,
 // kErrAborted when aborted, or a negative code.
 EngineCode RecognizeUnit(int region, int mode);
-// Recognition of a single region for layout analysis; counts get {state
-// variable 4, state variable 31, vertical and horizontal ruling segments}.
+// Recognition of a single region for layout analysis; counts get
+// {kStateRecogCount4, kStateRecogSum, vertical and horizontal ruling segments}.
 // False for a bad handle or a type-18 region.
 bool RecognizeRegion(int region, int32_t counts[4]);
 

@@ -67,5 +67,41 @@ TEST(PageGenerator, TextThatDoesNotFitIsAnError) {
   }
 }
 
+// Runs of two sizes on one line stand on one base line: capitals of 10 and
+// 30 pt end on the same row, the larger reaching three times as high.
+TEST(PageGenerator, RunsOfAlineShareItsBaseLine) {
+  TempDir dir;
+  const std::string font = kFont;
+  ProcessResult r = Generate(dir, font + "\t10\tHH\t" + font + "\t30\tHH\n",
+                             {"--runs", "--dpi", "200", "--page", "4x2", "--margin", "0.25"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  tvkcli::Page page;
+  ASSERT_TRUE(tvkcli::ReadPage(dir.Path("page.pbm"), page).ok);
+  // Ink rows of the left and right halves of the inked columns.
+  int left = page.width, right = -1;
+  auto black = [&](int x, int y) {
+    return (page.bits[static_cast<size_t>(y * page.BytesPerRow() + x / 8)] & (0x80 >> (x % 8))) != 0;
+  };
+  for (int y = 0; y < page.rows; ++y)
+    for (int x = 0; x < page.width; ++x)
+      if (black(x, y)) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_LT(left, right);
+  int top[2] = {page.rows, page.rows}, bottom[2] = {-1, -1};
+  const int split = left + (right - left) / 4;  // in the space after the small run
+  for (int y = 0; y < page.rows; ++y)
+    for (int x = left; x <= right; ++x)
+      if (black(x, y)) {
+        const int k = x < split ? 0 : 1;
+        top[k] = std::min(top[k], y);
+        bottom[k] = std::max(bottom[k], y);
+      }
+  EXPECT_EQ(bottom[0], bottom[1]);
+  const int small = bottom[0] - top[0] + 1, large = bottom[1] - top[1] + 1;
+  EXPECT_NEAR(large, 3 * small, 3);
+  ProcessResult bad = Generate(dir, font + "\t10\n", {"--runs"});
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_NE(bad.err.find("not FONT<TAB>POINTS<TAB>TEXT runs"), std::string::npos) << bad.err;
+}
+
 }  // namespace
 }  // namespace tvkclitest

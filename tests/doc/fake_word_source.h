@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@ struct FakeWord {
   uint16_t wordFlags = 0;
   uint32_t kind = 0;  // reading kind bits
   int16_t x = -1;     // left pixel; -1: one word space after the word before
+  uint16_t font = 0;  // font id (0: none)
 };
 
 struct FakeLine {
@@ -50,7 +52,17 @@ class FakeWordSource final : public tvk::WordSource {
   }
   void Release(tvk::ProducerWord*) override { ++released_; }
   int BaselineAt(const tvk::TextLineView&, int, int*) override { return 0; }
+  void FontsFinish() override { ++fontPasses_; }
+  bool FontGet(int id, tvk::FontView* font) override {
+    const auto f = fonts_.find(id);
+    if (f == fonts_.end()) return false;
+    *font = f->second;
+    return true;
+  }
 
+  // The page's fonts by id.
+  void SetFonts(std::map<int, tvk::FontView> fonts) { fonts_ = std::move(fonts); }
+  int fontPasses() const { return fontPasses_; }
   int handedOut() const { return handedOut_; }
   int released() const { return released_; }
 
@@ -97,7 +109,7 @@ class FakeWordSource final : public tvk::WordSource {
                                       l.baseline,
                                       static_cast<int16_t>(x),
                                       static_cast<int16_t>(right),
-                                      0,
+                                      fw.font,
                                       0,
                                       fw.wordFlags,
                                       static_cast<uint16_t>(z.id),
@@ -128,8 +140,9 @@ class FakeWordSource final : public tvk::WordSource {
   std::vector<std::unique_ptr<Word>> words_;
   std::vector<std::unique_ptr<tvk::TextLineView>> lines_;
   std::vector<Step> script_;
+  std::map<int, tvk::FontView> fonts_;
   size_t next_ = 0;
-  int handedOut_ = 0, released_ = 0;
+  int handedOut_ = 0, released_ = 0, fontPasses_ = 0;
 };
 
 }  // namespace doctest

@@ -169,6 +169,68 @@ TEST_F(WordFinish, DoubtsOfAConfirmedWordThatNeedNotStand) {
   EXPECT_FALSE(c->next->next->next->flags & kChunkDoubt) << "the last chunk's mark is lifted";
 }
 
+// A reading below 600 (any reading in the last pass) rises to its glyph
+// template's grid score once the page has matched the template 30 times,
+// known to the grid matcher; from 60 matches it is also sure.
+TEST_F(WordFinish, OftenMatchedTemplatesRaiseTheirReadings) {
+  struct Case {
+    const char* name;
+    int confidence, matches, mode;
+    bool raised, known, sure;
+  } cases[] = {
+      {"a template of few matches", 500, 29, 1, false, false, false},
+      {"known from 30 matches", 500, 30, 1, true, true, false},
+      {"sure from 60 matches", 500, 60, 1, true, true, true},
+      {"a confident reading is left alone", 700, 60, 1, false, false, false},
+      {"the last pass raises every reading", 700, 60, 2, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Schunk* seen = Chunk(kRing, {{"o", 800}});
+    MpdMatchGlyph(seen, seen->firstGuess, 1, 0);
+    auto* glyph = static_cast<MpdEntry*>(seen->firstGuess->entry)->labels;
+    ASSERT_NE(glyph, nullptr);
+    glyph->confidence = static_cast<uint16_t>(c.matches);
+    WordChunk* w = DrawnWord({{{"o", c.confidence}}}, {kRing}, kSteps);
+    Guess* g = w->chunks->firstGuess;
+    g->entry = seen->firstGuess->entry;
+    g->matchValue = 10;
+    const int score = GridMatchScore(10, *glyph, c.confidence);
+    ASSERT_GT(score, c.confidence);
+    WordFinishCheck(w, c.mode);
+    EXPECT_EQ(g->confidence, c.raised ? score : c.confidence);
+    EXPECT_EQ((g->sources & kSourceGridKnown) != 0, c.known);
+    EXPECT_EQ((g->sources & kSourceGridSure) != 0, c.sure);
+  }
+}
+
+// In the last pass an unvouched reading keeps its doubt unless a template
+// learnt from another word (another word tag) backs it.
+TEST_F(WordFinish, TemplatesOfOtherWordsLiftLastPassDoubts) {
+  struct Case {
+    const char* name;
+    bool entry;
+    int32_t labelTag;
+    bool doubtful;
+  } cases[] = {
+      {"no template", false, 0, true},
+      {"a template of this word", true, 5, true},
+      {"a template of another word", true, 9, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Schunk* seen = Chunk(kRing, {{"o", 800}});
+    MpdMatchGlyph(seen, seen->firstGuess, 1, 0);
+    static_cast<MpdEntry*>(seen->firstGuess->entry)->labels->wordTag = c.labelTag;
+    WordChunk* w = DrawnWord({{{"o", 300}}, {{"o", 300}}}, {kRing}, kSteps | kConfirmed);
+    w->rule = 5;
+    w->chunks->firstGuess->entry = c.entry ? seen->firstGuess->entry : nullptr;
+    for (Schunk* k = w->chunks; k; k = k->next) k->flags |= kChunkDoubt;
+    WordDoubtLift(w, 2);
+    EXPECT_EQ((w->chunks->flags & kChunkDoubt) != 0, c.doubtful);
+  }
+}
+
 // With host verification on (setting 10), the gate runs the doubt test on
 // a word that leaves, and on every word of the last pass; the doubt limit
 // 999 marks every read chunk, since no calibrated score exceeds 999.

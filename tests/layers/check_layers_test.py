@@ -73,14 +73,44 @@ DECLARATION_CASES = [
 ]
 
 
-# The bit words whose bits only their headers declare by number: each
-# prefix with its header, as the check knows them.
+# The bit words and id sets whose members only their headers declare by
+# number: each prefix with its header, as the check knows them.
 BIT_WORD_HEADERS = [("kChunk", "records/chunk_flag_bits.h"), ("kClass", "records/char_classes.h"),
                     ("kShape", "records/char_shape_bits.h"), ("kPos", "records/char_position_bits.h"),
                     ("kExtra", "records/char_extra_bits.h"), ("kComponent", "records/char_component_bits.h"),
                     ("kGuessKind", "records/reading_kind_bits.h"), ("kSource", "records/reading_source_bits.h"),
                     ("kSd", "records/lex_set_bits.h"), ("kLr", "records/lex_flag_bits.h"),
                     ("kFrag", "records/frag_status_bits.h")]
+# The engine's setting, init parameter, state variable, StateWord bit,
+# region property and region flag ids, owned by the ground's headers.
+ENGINE_ID_HEADERS = [("kSetting", "core/prop_tables.h"), ("kInit", "core/prop_tables.h"),
+                     ("kState", "core/state_vars.h"), ("kSt", "core/state_vars.h"), ("kRp", "core/regions.h"),
+                     ("kRf", "core/regions.h")]
+
+# The ground's id headers of the call cases, and (name, file, text, the
+# report's words or None when the text is accepted).
+ID_HEADERS = {"core/prop_tables.h": "enum SettingId : int { kSettingConfidences = 28 };\n",
+              "core/state_vars.h": "enum StateVarId : int { kStatePagePart = 8 };\n",
+              "core/regions.h": "enum RegionPropId : int { kRpOrder = 3 };\n"
+                                "enum RegionFlagBits : int { kRfWordsRead = 0x4000 };\n"}
+ID_CALL_CASES = [
+    ("setting_by_number", "recog/words.cpp", "int f() { return SettingGet(28); }\n",
+     "recog/words.cpp:1: passes 28 to SettingGet; name the id from core/prop_tables.h"),
+    ("setting_under_a_local_name", "doc/model.cpp",
+     "constexpr int kConfidences = 28;\nint f() { return SettingGet(kConfidences); }\n",
+     "doc/model.cpp:2: passes kConfidences to SettingGet"),
+    ("state_under_a_local_name", "recog/words.cpp", "int f() { return StateVarGet(kPagePart); }\n",
+     "passes kPagePart to StateVarGet; name the id from core/state_vars.h"),
+    ("property_by_number", "recog/words.cpp", "int f(int r) { return RegionPropGet(r, 3); }\n",
+     "passes 3 to RegionPropGet; name the id from core/regions.h"),
+    ("region_flag_cleared_under_a_local_name", "recog/words.cpp", "void f(int r) { RegionFlagsSet(r, -kZoneDone); }\n",
+     "passes kZoneDone to RegionFlagsSet"),
+    ("owned_names_and_variables", "recog/words.cpp",
+     "int f(int r, int id) {\n  return SettingGet(kSettingConfidences) + StateVarGet(id) + RegionPropGet(r, kRpOrder) +\n"
+     "         RegionFlagsTest(r, kRfWordsRead);\n}\n", None),
+    ("number_in_a_comment", "recog/words.cpp", "// SettingGet(28) is the confidences\n", None),
+    ("the_owners_own_folder", "core/memory.cpp", "int f() { return SettingGet(28); }\n", None),
+]
 
 
 def run_check(root):
@@ -155,10 +185,11 @@ class LayerCheckTest(unittest.TestCase):
                     self.assertIn(w, r.stderr)
 
     def test_bit_words_by_number(self):
-        """A copy of a bit under another name is refused for every bit word,
-        naming its header; a longer word that only starts with the prefix, a
-        mask built from the names and the header's own bits are not."""
-        for prefix, header in BIT_WORD_HEADERS:
+        """A copy of a bit or an id under another name is refused for every
+        bit word and id set, naming its header; a longer word that only
+        starts with the prefix, a mask built from the names and the header's
+        own bits are not."""
+        for prefix, header in BIT_WORD_HEADERS + ENGINE_ID_HEADERS:
             with self.subTest(prefix), tempfile.TemporaryDirectory() as root:
                 make_tree(root, "core/memory.cpp", "core/memory.h")
                 with open(os.path.join(root, header), "w") as f:
@@ -169,11 +200,31 @@ class LayerCheckTest(unittest.TestCase):
                             f"constexpr int {prefix}ments = 3;\n")
                 r = run_check(root)
                 self.assertEqual(r.returncode, 1, r.stderr)
-                self.assertIn(f"recog/words.cpp: declares {prefix}Copy by number; name its bits from {header}",
+                self.assertIn(f"recog/words.cpp: declares {prefix}Copy by number; name it from {header}",
                               r.stderr)
                 self.assertNotIn(f"{prefix}Both", r.stderr)
                 self.assertNotIn(f"{prefix}ments", r.stderr)
                 self.assertNotIn(f"{header}: declares", r.stderr)
+
+    def test_owned_ids_in_calls(self):
+        """A folder above the ground passes setting, state, region property
+        and region flag ids by the owner's names: a number or a local name is
+        refused; the owner's names, variables and the ground itself are not."""
+        for name, source, text, words in ID_CALL_CASES:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                make_tree(root, "core/memory.cpp", "core/memory.h")
+                with open(os.path.join(root, "manifest.txt"), "a") as f:
+                    f.write("doc 3 doc_services.h\n")
+                for header, declarations in ID_HEADERS.items():
+                    with open(os.path.join(root, header), "w") as f:
+                        f.write("#pragma once\n" + declarations)
+                os.makedirs(os.path.join(root, "doc"), exist_ok=True)
+                with open(os.path.join(root, source), "w") as f:
+                    f.write(text)
+                r = run_check(root)
+                self.assertEqual(r.returncode, 0 if words is None else 1, r.stderr)
+                if words:
+                    self.assertIn(words, r.stderr)
 
     def test_malformed_manifest_is_an_error(self):
         with tempfile.TemporaryDirectory() as root:

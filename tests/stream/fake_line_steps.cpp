@@ -1,6 +1,7 @@
-// The split-and-join, half-turn and line steps as the stream's unit tests
-// see them: each marks its pipeline flag and changes nothing else, so the
-// tests follow the table and the buffer alone.
+// The split-and-join, half-turn, font and line steps as the stream's unit
+// tests see them: each marks its pipeline flag and changes nothing else, so
+// the tests follow the table and the buffer alone.
+#include "recog/font_identify.h"
 #include "recog/word_steps.h"
 #include "records/chunk.h"
 #include "tests/stream/fake_words.h"
@@ -18,6 +19,10 @@ void WordSplitJoin(WordChunk** word, int mode) {
 void UpDownTest(WordChunk** word, int) {
   if (*word) (*word)->pipelineFlags |= 0x40;
 }
+void WordFontStep(WordChunk** word, int) {
+  if (*word) (*word)->pipelineFlags |= kPipeFont;
+}
+void WordFontRecheck(WordChunk*) {}
 void LinePost(TextLine*, int) {}
 
 int fakewords::LaterSplitJoins() { return g_laterSplitJoins; }

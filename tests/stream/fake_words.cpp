@@ -159,13 +159,14 @@ void GuessFreeAll(Schunk* chunk) {
 }
 
 int TextTopClass(const char* text) {
-  int c = kTopUndecided;
-  for (; *text; ++text) c = IsCap(*text) ? kTopCap : (c == kTopCap ? kTopCap : kTopX);
+  int c = kPosTopBelowX;
+  for (; *text; ++text) c = IsCap(*text) ? kPosTopCap : (c == kPosTopCap ? kPosTopCap : kPosTopX);
   return c;
 }
 int TextBottomClass(const char* text) {
-  int c = kBottomUndecided;
-  for (; *text; ++text) c = IsDesc(*text) ? kBottomDescender : (c == kBottomDescender ? c : kBottomBase);
+  int c = kPosBottomRaised;
+  for (; *text; ++text)
+    c = IsDesc(*text) ? kPosBottomDescender : (c == kPosBottomDescender ? c : kPosBottomBaseline);
   return c;
 }
 

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <memory>
+#include <utility>
 
 namespace tvkpagegen {
 namespace {
@@ -147,7 +149,7 @@ FT_Pos TrackingOf(const PageLayout& layout) {
 // reason when a character has no glyph or cannot be rendered.
 template <class Canvas, class Place>
 bool WalkLine(FT_Face face, const std::vector<char32_t>& text, int32_t x, int32_t baseline, FT_Pos tracking,
-              Place place, std::string& error) {
+              Place place, std::string& error, FT_Pos* penEnd = nullptr) {
   FT_Pos pen = static_cast<FT_Pos>(x) * 64;
   FT_UInt previous = 0;
   char32_t last = U' ';
@@ -173,6 +175,7 @@ bool WalkLine(FT_Face face, const std::vector<char32_t>& text, int32_t x, int32_
     pen += g->advance.x;
     previous = index;
   }
+  if (penEnd) *penEnd = pen;
   return true;
 }
 
@@ -180,7 +183,8 @@ bool WalkLine(FT_Face face, const std::vector<char32_t>& text, int32_t x, int32_
 // with its base line at baseline; a first glyph may overhang to the left.
 template <class Canvas>
 bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32_t>& text, int32_t left,
-                int32_t right, int32_t baseline, Canvas& canvas, std::string& error) {
+                int32_t right, int32_t baseline, Canvas& canvas, std::string& error,
+                FT_Pos* penEnd = nullptr) {
   bool fits = true;
   const int32_t bottom = layout.rows - layout.margin;
   auto place = [&](const FT_Bitmap& glyph, int32_t x, int32_t y) {
@@ -192,7 +196,7 @@ bool RenderLine(FT_Face face, const PageLayout& layout, const std::vector<char32
     }
     canvas.Blit(glyph, x, y);
   };
-  if (!WalkLine<Canvas>(face, text, left, baseline, TrackingOf(layout), place, error)) return false;
+  if (!WalkLine<Canvas>(face, text, left, baseline, TrackingOf(layout), place, error, penEnd)) return false;
   if (!fits) error = "text does not fit inside the margins";
   return fits;
 }
@@ -278,6 +282,52 @@ bool WrapAll(const PageLayout& layout, const std::vector<std::string>& paragraph
 }
 
 }  // namespace
+
+bool RenderRunLines(const PageLayout& layout, const std::vector<std::vector<TextRun>>& lines, Bitmap& page,
+                    std::string& error) {
+  page.width = layout.width;
+  page.rows = layout.rows;
+  page.bits.assign(static_cast<size_t>(page.BytesPerRow()) * static_cast<size_t>(page.rows), 0);
+  MonoCanvas canvas{page};
+  std::map<std::pair<std::string, double>, std::unique_ptr<PageFont>> fonts;
+  auto fontOf = [&](const TextRun& run) -> PageFont* {
+    auto& slot = fonts[{run.fontFile, run.points}];
+    if (!slot) {
+      PageLayout l = layout;
+      l.fontFile = run.fontFile;
+      l.points = run.points;
+      slot = std::make_unique<PageFont>();
+      if (!slot->Open(l, error)) return nullptr;
+    }
+    return slot.get();
+  };
+  int32_t top = layout.margin;
+  const int32_t right = layout.width - layout.margin;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    int32_t ascender = 0, lineHeight = 1;
+    for (const TextRun& run : lines[i]) {
+      PageFont* f = fontOf(run);
+      if (!f) return false;
+      ascender = std::max(ascender, f->Ascender());
+      lineHeight = std::max(lineHeight, f->LineHeight());
+    }
+    const int32_t baseline = top + ascender;
+    int32_t x = layout.margin;
+    for (const TextRun& run : lines[i]) {
+      PageFont* f = fontOf(run);
+      PageLayout l = layout;
+      l.points = run.points;
+      FT_Pos pen = 0;
+      if (!RenderLine(f->face(), l, DecodeUtf8(run.text + " "), x, right, baseline, canvas, error, &pen)) {
+        error = "line " + std::to_string(i + 1) + ": " + error;
+        return false;
+      }
+      x = static_cast<int32_t>((pen + 32) >> 6);
+    }
+    top += lineHeight;
+  }
+  return true;
+}
 
 bool RenderPage(const PageLayout& layout, const std::vector<std::string>& lines, Bitmap& page,
                 std::string& error) {

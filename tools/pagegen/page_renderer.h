@@ -45,6 +45,17 @@ struct Greymap {
 // margins or its column.
 bool RenderPage(const PageLayout& layout, const std::vector<std::string>& lines, Bitmap& page,
                 std::string& error);
+// A piece of a line in a font and size of its own.
+struct TextRun {
+  std::string fontFile;
+  double points = 12;
+  std::string text;
+};
+// Renders lines of runs in 1 bit from the top margin: the runs of a line
+// share its base line, one space of each run's font follows it, and a
+// line is as high as its tallest run. False with a reason as RenderPage.
+bool RenderRunLines(const PageLayout& layout, const std::vector<std::vector<TextRun>>& lines, Bitmap& page,
+                    std::string& error);
 // The same placement with anti-aliased glyphs, as coverage.
 bool RenderPageGrey(const PageLayout& layout, const std::vector<std::string>& lines, Greymap& page,
                     std::string& error);

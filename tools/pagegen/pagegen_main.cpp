@@ -13,8 +13,11 @@
 // --headline TEXT, --column-shares A,B,..., --figure INCHES, --caption TEXT,
 // --figure-span N, --figure-at SHARE, --boxed TEXT, --footnote TEXT,
 // --table ROWSxCOLUMNS, --table-rules) compose the page from parts
-// (tools/pagegen/page_compose.h) with the text wrapped; --zones-out writes one zone per part, "left top right
-// bottom" a line, in reading order.
+// (tools/pagegen/page_compose.h) with the text wrapped; --zones-out writes
+// one zone per part, "left top right bottom" a line, in reading order.
+// --runs reads each line as runs of FONT<TAB>POINTS<TAB>TEXT, repeated,
+// each run in its own font and size (1 bit, undegraded); the truth holds
+// the runs' texts joined by spaces.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -44,6 +47,7 @@ struct Settings {
   int columns = 1;
   double gutterIn = 0.25;
   bool wrap = false;
+  bool runs = false;
   bool degraded = false;
   Degradation degradation;
   int turnDegrees = 0;    // clockwise quarter turns of the finished page: 0, 90, 180 or 270
@@ -158,6 +162,10 @@ bool ParseLayoutPart(const std::string& name, const std::string& value, Settings
 std::string ParseArgs(int argc, char** argv, Settings& s) {
   for (int i = 1; i < argc; ++i) {
     const std::string name = argv[i];
+    if (name == "--runs") {
+      s.runs = true;
+      continue;
+    }
     if (name == "--wrap" || name == "--invert") {
       (name == "--wrap" ? s.wrap : s.invert) = true;
       continue;
@@ -287,6 +295,41 @@ bool Render(const Settings& s, const PageLayout& layout, const std::vector<std::
   return true;
 }
 
+// Lines of FONT<TAB>POINTS<TAB>TEXT triples as runs; their truth lines.
+bool ParseRuns(const std::vector<std::string>& lines, std::vector<std::vector<tvkpagegen::TextRun>>& runs,
+               std::vector<std::string>& truth, std::string& error) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::vector<std::string> fields;
+    for (size_t at = 0;;) {
+      const size_t tab = lines[i].find('\t', at);
+      fields.push_back(lines[i].substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+      if (tab == std::string::npos) break;
+      at = tab + 1;
+    }
+    std::vector<tvkpagegen::TextRun> line;
+    std::string text;
+    const std::string bad = "line " + std::to_string(i + 1) + ": not FONT<TAB>POINTS<TAB>TEXT runs";
+    if (fields.size() % 3 != 0) {
+      error = bad;
+      return false;
+    }
+    for (size_t f = 0; f < fields.size(); f += 3) {
+      tvkpagegen::TextRun run;
+      if (!ParseNumber(fields[f + 1], run.points)) {
+        error = bad;
+        return false;
+      }
+      run.fontFile = fields[f];
+      run.text = fields[f + 2];
+      text += (text.empty() ? "" : " ") + run.text;
+      line.push_back(std::move(run));
+    }
+    runs.push_back(std::move(line));
+    truth.push_back(text);
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -296,7 +339,7 @@ int main(int argc, char** argv) {
         stderr,
         "tarvisk-pagegen: %s\nusage: tarvisk-pagegen [--dpi N] [--page WxH inches] [--font FILE] "
         "[--points P] [--tracking EMS] [--margin INCHES] [--columns N] [--gutter INCHES] [--wrap] "
-        "[--truth FILE] [--text FILE] "
+        "[--truth FILE] [--text FILE] [--runs] "
         "[-o FILE] [--rotate DEG] [--blur PX] [--noise SIGMA] [--threshold T] [--speckle DENSITY] "
         "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
         "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--figure-span N] "
@@ -326,18 +369,27 @@ int main(int argc, char** argv) {
   std::string error;
   Bitmap page;
   const bool composed = s.parts.Any();
+  if (s.runs) {
+    std::vector<std::vector<tvkpagegen::TextRun>> runs;
+    std::vector<std::string> truth;
+    if (!ParseRuns(lines, runs, truth, error) || !tvkpagegen::RenderRunLines(layout, runs, page, error)) {
+      std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
+      return 1;
+    }
+    lines = std::move(truth);
+  }
   if (composed && !Compose(s, layout, lines, page, error)) {
     std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
     return 1;
   }
-  if (s.wrap && !composed) {
+  if (s.wrap && !composed && !s.runs) {
     const std::vector<std::string> paragraphs = std::move(lines);
     if (!tvkpagegen::WrapParagraphs(layout, s.degraded, paragraphs, lines, error)) {
       std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
       return 1;
     }
   }
-  if (!composed && !Render(s, layout, lines, page, error)) {
+  if (!composed && !s.runs && !Render(s, layout, lines, page, error)) {
     std::fprintf(stderr, "tarvisk-pagegen: %s\n", error.c_str());
     return 1;
   }

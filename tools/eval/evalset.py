@@ -17,6 +17,7 @@ degraded. The
 generator writes their zones beside them, which the report reads them with
 as a host that zones its pages would.
 """
+import argparse
 import os
 import random
 import subprocess
@@ -273,9 +274,25 @@ def render_page(pagegen, spec, prose, out_dir):
     return None if done.returncode == 0 else f"{spec.name}: {done.stderr.strip()}"
 
 
+def render_each(render, pages, jobs):
+    """Runs render (an error text or None) on every page, jobs at a time; answers the list of errors."""
+    with ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        return [e for e in pool.map(render, pages) if e]
+
+
 def render_all(pagegen, specs, prose, out_dir, jobs):
     """Renders every page, jobs at a time; answers the list of errors."""
     os.makedirs(out_dir, exist_ok=True)
-    with ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
-        results = pool.map(lambda s: render_page(pagegen, s, prose, out_dir), specs)
-    return [e for e in results if e]
+    return render_each(lambda s: render_page(pagegen, s, prose, out_dir), specs, jobs)
+
+
+def companion_arguments(description, root):
+    """The command line of a companion set's measure: the build, the jobs, Tesseract or not, the tarvisk
+    measured and the report's directory."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("--build", default=os.path.join(root, "build"))
+    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
+    parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
+    parser.add_argument("--tarvisk", help="the tarvisk program to measure (default: the build's)")
+    parser.add_argument("--out", help="directory of the pages and the report (default: BUILD/eval)")
+    return parser.parse_args()

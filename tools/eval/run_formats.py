@@ -23,7 +23,7 @@ sys.path.insert(0, HERE)
 sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 
 import evalset  # noqa: E402
-import score  # noqa: E402
+from score import char_accuracy  # noqa: E402
 import tiers  # noqa: E402
 
 FORMATS = ("html", "pdf", "ps")
@@ -114,11 +114,6 @@ def check_formats(tarvisk, work, name, image, dpi):
     return results
 
 
-def accuracy(truth, text):
-    c = score.score_page(truth, text).chars
-    return 100.0 * (c.total - c.errors) / c.total if c.total else 0.0
-
-
 def grey_scans(pbm, base):
     """A PGM, a grey TIFF and a JPEG of the page, its edges softened as a scanner's are."""
     pgm = base + ".pgm"
@@ -134,7 +129,7 @@ def grey_scans(pbm, base):
 
 def read_accuracy(tarvisk, image, dpi, truth):
     status, text, err = run([tarvisk, "--quiet", "--dpi", str(dpi), image])
-    return accuracy(truth, text) if status == 0 else None
+    return char_accuracy(truth, text) if status == 0 else None
 
 
 def check_grey(tarvisk, work, spec, pages_dir):

@@ -4,7 +4,6 @@ the character accuracy of the page with its rules read whole (no zones),
 read in one zone around the text, and of the same text without rules, and
 the underscores read where the text has none (characters made of rules).
 Writes build/eval/forms.md."""
-import argparse
 import os
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -17,13 +16,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 import engines  # noqa: E402
 import evalset  # noqa: E402
 import formset  # noqa: E402
-import score  # noqa: E402
+from score import char_accuracy  # noqa: E402
 import tiers  # noqa: E402
-
-
-def accuracy(truth, text):
-    c = score.score_page(truth, text).chars
-    return 100.0 * (c.total - c.errors) / c.total if c.total else 0.0
 
 
 def read_zones(path):
@@ -36,19 +30,13 @@ def measure(run, base, truth, dpi, zoned):
     whole, plain = run(base + ".pbm", None), run(base + "-plain.pbm", None)
     inzone = run(base + ".pbm", read_zones(base + ".zones")) if zoned else None
     stray = max(0, whole.text.count("_") - truth.count("_"))
-    return (accuracy(truth, whole.text), accuracy(truth, inzone.text) if inzone else None,
-            accuracy(truth, plain.text), stray, whole.seconds, whole.max_rss_kb / 1024,
+    return (char_accuracy(truth, whole.text), char_accuracy(truth, inzone.text) if inzone else None,
+            char_accuracy(truth, plain.text), stray, whole.seconds, whole.max_rss_kb / 1024,
             whole.status | (inzone.status if inzone else 0))
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
-    parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
-    parser.add_argument("--tarvisk", help="the tarvisk program to measure (default: the build's)")
-    parser.add_argument("--out", help="directory of the pages and the report (default: BUILD/eval)")
-    args = parser.parse_args()
+    args = evalset.companion_arguments(__doc__.splitlines()[0], ROOT)
     tarvisk = args.tarvisk or os.path.join(args.build, "cli", "tarvisk")
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
     report_dir = args.out or os.path.join(args.build, "eval")
@@ -57,8 +45,7 @@ def main():
     prose = evalset.read_prose()
     pages = formset.plan(tiers.load(), prose)
     print(f"eval: rendering {len(pages)} forms pages into {out_dir}", file=sys.stderr)
-    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        errors = [e for e in pool.map(lambda p: formset.render(pagegen, p, prose, out_dir), pages) if e]
+    errors = evalset.render_each(lambda p: formset.render(pagegen, p, prose, out_dir), pages, args.jobs)
     if errors:
         sys.exit("eval: cannot render the forms set:\n  " + "\n  ".join(errors))
     tesseract = None if args.no_reference else engines.find_tesseract()

@@ -3,7 +3,6 @@
 every page the character accuracy with the picture and with the text alone,
 and the characters read on the picture alone as a share of the page's
 characters. Writes build/eval/mixed.md."""
-import argparse
 import os
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -16,13 +15,8 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 import engines  # noqa: E402
 import evalset  # noqa: E402
 import mixedset  # noqa: E402
-import score  # noqa: E402
+from score import char_accuracy  # noqa: E402
 import tiers  # noqa: E402
-
-
-def accuracy(truth, text):
-    c = score.score_page(truth, text).chars
-    return 100.0 * (c.total - c.errors) / c.total if c.total else 0.0
 
 
 def read_truth(path, default):
@@ -39,21 +33,15 @@ def measure(run, page, base, truth):
     own truth instead of counted as stray."""
     full, alone, picture = run(base + ".pbm"), run(base + "-text.pbm"), run(base + "-picture.pbm")
     reverse = page.picture in ("reverse", "heading")
-    box = accuracy(read_truth(base + "-picture.txt", ""), picture.text) if reverse else None
+    box = char_accuracy(read_truth(base + "-picture.txt", ""), picture.text) if reverse else None
     stray = 0 if reverse else len("".join(picture.text.split()))
     chars = len("".join(truth.split()))
-    return (accuracy(truth, full.text), accuracy(read_truth(base + "-text.txt", truth), alone.text),
+    return (char_accuracy(truth, full.text), char_accuracy(read_truth(base + "-text.txt", truth), alone.text),
             100.0 * stray / max(chars, 1), full.seconds, full.max_rss_kb / 1024, full.status, box)
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
-    parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
-    parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")
-    parser.add_argument("--tarvisk", help="the tarvisk program to measure (default: the build's)")
-    parser.add_argument("--out", help="directory of the pages and the report (default: BUILD/eval)")
-    args = parser.parse_args()
+    args = evalset.companion_arguments(__doc__.splitlines()[0], ROOT)
     tarvisk = args.tarvisk or os.path.join(args.build, "cli", "tarvisk")
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
     report_dir = args.out or os.path.join(args.build, "eval")
@@ -62,8 +50,7 @@ def main():
     prose = evalset.read_prose()
     pages = mixedset.plan(tiers.load(), prose)
     print(f"eval: rendering {len(pages)} mixed-content pages into {out_dir}", file=sys.stderr)
-    with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        errors = [e for e in pool.map(lambda p: mixedset.render(pagegen, p, prose, out_dir), pages) if e]
+    errors = evalset.render_each(lambda p: mixedset.render(pagegen, p, prose, out_dir), pages, args.jobs)
     if errors:
         sys.exit("eval: cannot render the mixed set:\n  " + "\n  ".join(errors))
     tesseract = None if args.no_reference else engines.find_tesseract()

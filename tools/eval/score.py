@@ -101,3 +101,9 @@ def score_page(truth, recognised):
     tl, rl = t.lower(), r.lower()
     return Score(_count(t, r), _count(tl, rl), _count(t.split(), r.split()), _count(tl.split(), rl.split()),
                  Count(*lines_out_of_order(truth, recognised)))
+
+
+def char_accuracy(truth, text):
+    """Case-sensitive character accuracy of one page in percent, 0 for an empty truth."""
+    c = score_page(truth, text).chars
+    return 100.0 * (c.total - c.errors) / c.total if c.total else 0.0

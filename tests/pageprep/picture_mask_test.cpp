@@ -10,6 +10,7 @@
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/resolution.h"
+#include "tests/pageprep/padded_page.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -23,12 +24,8 @@ constexpr Box kPhoto{1300, 300, 2200, 1300};
 constexpr int32_t kRing = 24;  // page pixels around the photograph the closing may reach
 
 // A page buffer with 32 blank rows above and below the image.
-struct TestPage {
-  int32_t stride = (kWidth + 31) / 32 * 4;
-  std::vector<uint8_t> store = std::vector<uint8_t>(static_cast<size_t>(kRows + 64) * stride, 0);
-  void Set(int32_t x, int32_t y) {
-    store[static_cast<size_t>(y + 32) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  }
+struct TestPage : testbench::PaddedPage {
+  TestPage() : PaddedPage(kWidth, kRows) {}
   // Lines of letter-sized strokes (3 px wide, 25 high, 12 apart) in a column.
   void Strokes(int32_t left, int32_t right) {
     for (int32_t line = 200; line + 30 < kRows - 200; line += 50)
@@ -52,17 +49,6 @@ struct TestPage {
       }
       err.swap(next);
     }
-  }
-  PrepPageImage Image() {
-    return PrepPageImage{store.data() + static_cast<size_t>(32) * stride,
-                         kWidth,
-                         kRows,
-                         stride,
-                         300,
-                         300,
-                         false,
-                         static_cast<size_t>(kRows) * stride,
-                         0};
   }
 };
 

@@ -10,6 +10,7 @@
 
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
+#include "tests/pageprep/padded_page.h"
 #include "tests/support/engine_fixture.h"
 #include "tools/pagegen/page_renderer.h"
 
@@ -24,15 +25,8 @@ struct Box {
 constexpr Box kBlack{296, 1800, 296 + 1952, 1800 + 480};
 constexpr int32_t kRing = 24;  // page pixels at the box's edge that the mask's edge may cut
 
-struct TestPage {
-  int32_t stride = (kWidth + 31) / 32 * 4;
-  std::vector<uint8_t> store = std::vector<uint8_t>(static_cast<size_t>(kRows + 64) * stride, 0);
-  uint8_t* Row(int32_t y) { return store.data() + static_cast<size_t>(y + 32) * stride; }
-  bool Get(int32_t x, int32_t y) { return Row(y)[x / 8] & (0x80 >> (x % 8)); }
-  void Set(int32_t x, int32_t y, bool on) {
-    if (on) Row(y)[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-    else Row(y)[x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8)));
-  }
+struct TestPage : testbench::PaddedPage {
+  TestPage() : PaddedPage(kWidth, kRows) {}
   // A rendered bitmap at a byte-aligned left edge, inverted on request.
   void Paste(const tvkpagegen::Bitmap& b, int32_t left, int32_t top, bool invert) {
     for (int32_t y = 0; y < b.rows; ++y)
@@ -42,17 +36,6 @@ struct TestPage {
   void Fill(const Box& b, bool on) {
     for (int32_t y = b.top; y < b.bottom; ++y)
       for (int32_t x = b.left; x < b.right; ++x) Set(x, y, on);
-  }
-  PrepPageImage Image() {
-    return PrepPageImage{store.data() + static_cast<size_t>(32) * stride,
-                         kWidth,
-                         kRows,
-                         stride,
-                         300,
-                         300,
-                         false,
-                         static_cast<size_t>(kRows) * stride,
-                         0};
   }
 };
 

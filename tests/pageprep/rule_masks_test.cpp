@@ -13,6 +13,7 @@
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/rule_boxes.h"
+#include "tests/pageprep/padded_page.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -24,12 +25,8 @@ struct Box {
   int32_t left, top, right, bottom;  // exclusive right and bottom
 };
 
-struct TestPage {
-  int32_t stride = (kWidth + 31) / 32 * 4;
-  std::vector<uint8_t> store = std::vector<uint8_t>(static_cast<size_t>(kRows + 64) * stride, 0);
-  void Set(int32_t x, int32_t y) {
-    store[static_cast<size_t>(y + 32) * stride + x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));
-  }
+struct TestPage : testbench::PaddedPage {
+  TestPage() : PaddedPage(kWidth, kRows) {}
   void Fill(const Box& b) {
     for (int32_t y = b.top; y < b.bottom; ++y)
       for (int32_t x = b.left; x < b.right; ++x) Set(x, y);
@@ -39,17 +36,6 @@ struct TestPage {
   void StrokeLine(int32_t left, int32_t right, int32_t top) {
     for (int32_t x = left + (top * 7) % 13; x + 3 < right; x += 12 + (x / 12 + top) % 5)
       Fill({x, top, x + 3, top + 25});
-  }
-  PrepPageImage Image() {
-    return PrepPageImage{store.data() + static_cast<size_t>(32) * stride,
-                         kWidth,
-                         kRows,
-                         stride,
-                         300,
-                         300,
-                         false,
-                         static_cast<size_t>(kRows) * stride,
-                         0};
   }
 };
 

@@ -157,9 +157,10 @@ int ZoneMapPaintOutline(ZoneLabelMap* map, const PointList& outline, uint16_t va
                         bool grow) {
   RowWriter writer{};
   if (RowWriterPixmap(&writer, map->labels, value) != 0) return kAzPaintFailed;
-  if (PolygonFillRows(outline.points, outline.count, &writer, map->xShift, map->yShift, 0, 0, map->width,
-                      map->height) != 0)
-    return kAzPaintFailed;
+  const int filled = PolygonFillRows(outline.points, outline.count, &writer, map->xShift, map->yShift, 0, 0,
+                                     map->width, map->height);
+  RowWriterFree(&writer);
+  if (filled != 0) return kAzPaintFailed;
   if (grow) {
     const auto clampX = [&](int32_t v) { return static_cast<int16_t>(std::clamp(v, 0, map->width - 1)); };
     const auto clampY = [&](int32_t v) { return static_cast<int16_t>(std::clamp(v, 0, map->height - 1)); };

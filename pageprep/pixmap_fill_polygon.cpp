@@ -24,11 +24,14 @@ void ExtentGrow(ZoneExtent* e, const RectI16& box, const ZoneLabelMap& map) {
 int PixmapFillPolygon(const PointList* outline, ZoneLabelMap* map, uint16_t label, int32_t, int32_t kind) {
   if (!outline || !outline->points || outline->count < 1 || !map || !map->labels) return kRastBadArgument;
   RowWriter writer;
-  if (RowWriterPixmap(&writer, map->labels, label) != 0) return kRastBadArgument;
+  if (const int r = RowWriterPixmap(&writer, map->labels, label); r != 0)
+    return r == kRastNoMemory ? kPolygonNoMemory : r;
   if (kind != kRegionKindHeaderFooter) ExtentGrow(&map->extent, outline->box, *map);
   if (kind == kRegionKindUserZone) ExtentGrow(&map->zoneExtent, outline->box, *map);
-  return PolygonFillRows(outline->points, outline->count, &writer, map->xShift, map->yShift, 0, 0, map->width,
-                         map->height);
+  const int result = PolygonFillRows(outline->points, outline->count, &writer, map->xShift, map->yShift, 0, 0,
+                                     map->width, map->height);
+  RowWriterFree(&writer);
+  return result;
 }
 
 }  // namespace tvk

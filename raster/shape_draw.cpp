@@ -46,20 +46,33 @@ int64_t CountSpan(int32_t x0, int32_t x1, const uint8_t* row) {
 
 // ---- Writers -------------------------------------------------------------------
 
-uint8_t* WriterRow(RowWriter* w, int32_t row) {
+uint8_t* WriterRow(RowWriterState* w, int32_t row) {
   if (row != w->row + 1 || w->row < 0) w->pointer = w->origin + ptrdiff_t(row) * w->stride;
   else w->pointer += w->stride;
   w->row = row;
   return w->pointer;
 }
 
-void RowWriterBitmapSeek(int32_t x0, int32_t x1, int32_t row, RowWriter* w) {
+void RowWriterBitmapSeek(int32_t x0, int32_t x1, int32_t row, RowWriterState* w) {
   RowFillSpan(x0, x1, WriterRow(w, row));
 }
 
-void RowWriterPixmapSeek(int32_t x0, int32_t x1, int32_t row, RowWriter* w) {
+void RowWriterPixmapSeek(int32_t x0, int32_t x1, int32_t row, RowWriterState* w) {
   uint8_t* cells = WriterRow(w, row);
   for (int32_t x = x0; x <= x1; ++x) std::memcpy(cells + 2 * size_t(x), &w->label, 2);
+}
+
+void RowWriterNothing(int32_t, int32_t, int32_t, RowWriterState*) {}
+
+// The writer with its span function and a new state; a writer without
+// state writes nothing.
+int RowWriterMake(RowWriter* writer, void (*span)(int32_t, int32_t, int32_t, RowWriterState*),
+                  const RowWriterState& state) {
+  writer->state = static_cast<RowWriterState*>(MemAlloc(sizeof(RowWriterState)));
+  writer->span = writer->state ? span : RowWriterNothing;
+  if (!writer->state) return kRastNoMemory;
+  *writer->state = state;
+  return kRastOk;
 }
 
 // ---- Polygon -------------------------------------------------------------------
@@ -109,7 +122,7 @@ struct Target {
   int32_t X(int64_t x) const { return static_cast<int32_t>((x >> xShift) - xOffset); }
   int32_t Y(int32_t y) const { return (y >> yShift) - yOffset; }
   void Span(int32_t a, int32_t b, int32_t row) const {
-    writer->span(std::max(a, 0), std::min(b, width - 1), row, writer);
+    writer->span(std::max(a, 0), std::min(b, width - 1), row, writer->state);
   }
 };
 
@@ -244,19 +257,24 @@ void RowCountSpanSwapped(int32_t x0, int32_t x1, const uint8_t* row, int64_t* co
   *counter += CountSpan<true>(x0, x1, row);
 }
 
-void RowWriterBitmap(RowWriter* writer, RastImage* bitmap) {
-  *writer = {RowWriterBitmapSeek, -1, nullptr, RastImageStart(bitmap, 0), bitmap->stride, 0};
+int RowWriterBitmap(RowWriter* writer, RastImage* bitmap) {
+  return RowWriterMake(writer, RowWriterBitmapSeek,
+                       {-1, nullptr, RastImageStart(bitmap, 0), bitmap->stride, 0});
 }
 
 int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label) {
   if (map->type != 2 && map->type != 3) {
-    *writer = {[](int32_t, int32_t, int32_t, RowWriter*) {}, -1, nullptr, nullptr, 0, label};
+    *writer = {RowWriterNothing, nullptr};
     return kRastBadArgument;
   }
   auto* data = static_cast<uint8_t*>(map->data);
   uint8_t* origin = data + 2 * (size_t(map->margin) * map->stride + map->margin);
-  *writer = {RowWriterPixmapSeek, -1, nullptr, origin, 2 * map->stride, label};
-  return 0;
+  return RowWriterMake(writer, RowWriterPixmapSeek, {-1, nullptr, origin, 2 * map->stride, label});
+}
+
+void RowWriterFree(RowWriter* writer) {
+  MemFree(writer->state);
+  *writer = {RowWriterNothing, nullptr};
 }
 
 int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift, int32_t yShift,
@@ -267,7 +285,7 @@ int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, in
   auto* active = static_cast<Edge**>(MemAlloc(size_t(count) * sizeof(Edge*)));
   int32_t n = 0;
   int32_t largest = CollectEdges(points, count, t, edges && active ? edges : nullptr, &n);
-  int result = edges && active ? 0 : 3;
+  int result = edges && active ? 0 : kPolygonNoMemory;
   if (result == 0 && n > 0 && largest >= 0) ScanRows(edges, n, active, std::min(largest, height - 1), t);
   MemFree(edges);
   MemFree(active);
@@ -278,9 +296,12 @@ int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift,
                     int32_t xOffset, int32_t yOffset) {
   if (!polygon) return kRastBadArgument;
   RowWriter writer;
-  RowWriterBitmap(&writer, bitmap);
-  return PolygonFillRows(polygon->points, polygon->count, &writer, xShift, yShift, xOffset, yOffset,
-                         bitmap->width, bitmap->height);
+  int result = RowWriterBitmap(&writer, bitmap);
+  if (result == kRastOk)
+    result = PolygonFillRows(polygon->points, polygon->count, &writer, xShift, yShift, xOffset, yOffset,
+                             bitmap->width, bitmap->height);
+  RowWriterFree(&writer);
+  return result;
 }
 
 int RastRunsDrawScaled(const RunList* list, RastImage* bitmap, int32_t originX, int32_t originY,

@@ -30,31 +30,43 @@ void SwapWordsAround(uint8_t* row, int32_t x0, int32_t x1);
 void RowCountSpan(int32_t x0, int32_t x1, const uint8_t* row, int64_t* counter);
 void RowCountSpanSwapped(int32_t x0, int32_t x1, const uint8_t* row, int64_t* counter);
 
-// A row writer: the span function and its state. Consecutive rows move the
-// cached row pointer by one stride; other rows recompute it from the origin.
-struct RowWriter {
-  void (*span)(int32_t x0, int32_t x1, int32_t row, RowWriter* writer);
+// A row writer: the span function and its state, which the writer makes
+// from the memory manager and RowWriterFree gives back. Consecutive rows
+// move the cached row pointer by one stride; other rows recompute it from
+// the origin.
+struct RowWriterState {
   int32_t row;       // row of the cached pointer, -1 none
   uint8_t* pointer;  // start of that row
   uint8_t* origin;   // image row 0
   int32_t stride;    // bytes between rows
   uint16_t label;    // label-map writers: the value stored
 };
+struct RowWriter {
+  void (*span)(int32_t x0, int32_t x1, int32_t row, RowWriterState* state);
+  RowWriterState* state;
+};
 // Writers into a bitmap's image area (byte order) and into a 16-bit label
-// Pixmap storing label in cells x0 .. x1; for a map of another type than 2
-// or 3 the writer writes nothing and the result is kRastBadArgument, else 0.
-void RowWriterBitmap(RowWriter* writer, RastImage* bitmap);
+// Pixmap storing label in cells x0 .. x1: 0, kRastNoMemory without state,
+// and for a map of another type than 2 or 3 kRastBadArgument. A writer that
+// could not be made writes nothing; every writer is given to RowWriterFree.
+int RowWriterBitmap(RowWriter* writer, RastImage* bitmap);
 int RowWriterPixmap(RowWriter* writer, Pixmap* map, uint16_t label);
+// Frees the writer's state; the writer writes nothing afterwards.
+void RowWriterFree(RowWriter* writer);
+
+// PolygonFillRows' answer when its work memory cannot be had.
+inline constexpr int kPolygonNoMemory = 3;
 
 // Scan fill of the closed polygon points[0 .. count - 1]; polygon point (x, y)
 // maps to target pixel ((x >> xShift) - xOffset, (y >> yShift) - yOffset).
 // Non-horizontal edges fill rows from their top vertex down to the row above
 // their bottom vertex; horizontal edges are written as spans. Scan spans are
 // written on target rows 1 .. height - 1 when they end at column 1 or later.
-// 0, or 3 when the work memory cannot be had.
+// 0, or kPolygonNoMemory when the work memory cannot be had.
 int PolygonFillRows(const PointI16* points, int32_t count, RowWriter* writer, int32_t xShift, int32_t yShift,
                     int32_t xOffset, int32_t yOffset, int32_t width, int32_t height);
-// PolygonFillRows of the list into the bitmap; kRastBadArgument for a null list.
+// PolygonFillRows of the list into the bitmap; kRastBadArgument for a null
+// list, kRastNoMemory without the writer's state.
 int RastFillPolygon(const PointList* polygon, RastImage* bitmap, int32_t xShift, int32_t yShift,
                     int32_t xOffset, int32_t yOffset);
 

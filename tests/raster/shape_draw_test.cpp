@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "core/memory.h"
 #include "raster/shape_draw.h"
 #include "tests/raster/raster_test_util.h"
 
@@ -167,6 +168,7 @@ TEST_F(ShapeDrawTest, LabelMapGetsTheLabelAndNothingElse) {
     RowWriter writer;
     ASSERT_EQ(RowWriterPixmap(&writer, &map, 300), 0);
     ASSERT_EQ(PolygonFillRows(pts.data(), static_cast<int32_t>(pts.size()), &writer, 0, 0, 0, 0, w, h), 0);
+    RowWriterFree(&writer);
     const Grid expect = NaivePolygon(pts, {0, 0, 0, 0}, w, h);
     for (int32_t y = 0; y < h + 2 * margin; ++y)
       for (int32_t x = 0; x < stride; ++x) {
@@ -175,6 +177,31 @@ TEST_F(ShapeDrawTest, LabelMapGetsTheLabelAndNothingElse) {
         ASSERT_EQ(cells[size_t(y) * stride + x], inside ? 300 : 7) << x << "," << y;
       }
   }
+}
+
+// A writer's state is the memory manager's until RowWriterFree gives it
+// back; a freed writer, like one refused, writes nothing.
+TEST_F(ShapeDrawTest, RowWriterFreeGivesTheStateBack) {
+  std::vector<uint16_t> cells(36, 7);
+  Pixmap map{6, 6, 0, 6, 3, 0, cells.data()};
+  const std::vector<PointI16> square = {{0, 0}, {5, 0}, {5, 5}, {0, 5}};
+  RowWriter writer;
+  ASSERT_EQ(RowWriterPixmap(&writer, &map, 300), 0);
+  RowWriterState* state = writer.state;
+  ASSERT_TRUE(MemValidate(state));
+  RowWriterFree(&writer);
+  EXPECT_FALSE(MemValidate(state));
+  EXPECT_EQ(writer.state, nullptr);
+  EXPECT_EQ(PolygonFillRows(square.data(), 4, &writer, 0, 0, 0, 0, 6, 6), 0);
+  for (uint16_t v : cells) EXPECT_EQ(v, 7);
+
+  // The bitmap writer of a polygon fill is given back too.
+  RastImage* bitmap = RastCreate(16, 16, {0, 0, 0, 0});
+  const int64_t held = MemBytesHeld();
+  const PointList list{4, {0, 0, 5, 5}, const_cast<PointI16*>(square.data())};
+  for (int i = 0; i < 1000; ++i) ASSERT_EQ(RastFillPolygon(&list, bitmap, 0, 0, 0, 0), 0);
+  EXPECT_EQ(MemBytesHeld(), held);
+  RastFree(&bitmap);
 }
 
 // Every list unit (u, r) mapped to its bitmap pixels: the reference for runs and boxes.

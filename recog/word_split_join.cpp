@@ -4,6 +4,7 @@
 // two words and hyphenated line ends, and last makes noise words literal.
 #include "core/progress.h"
 #include "lang/lang_services.h"
+#include "recog/line_assembly.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
 #include "recog/word_noise.h"
@@ -50,6 +51,9 @@ void Corrections(WordChunk* w, int mode) {
 }  // namespace
 
 void WordSplitJoin(WordChunk** word, int mode) {
+  // A word without a line, or on a line not yet measured, is placed first;
+  // placing may replace the word or take it away.
+  if (*word && (*word)->chunks && (!(*word)->line || !(*word)->line->estimate)) LinePlaceWord(word, 1);
   WordChunk* w = *word;
   if (!w || !w->chunks || !w->line) return;
   if (w->line->lastWord && (w->line->lastWord->pipelineFlags & kPipeUnreleased)) return;

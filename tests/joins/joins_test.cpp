@@ -14,6 +14,8 @@
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
+#include "recog/ref_estimates.h"
+#include "recog/text_lines.h"
 #include "recog/word_join.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
@@ -179,6 +181,25 @@ TEST(WordBoundaries, SubRegionsOfAZoneKeepTheirWordsApart) {
     cell.right = static_cast<int16_t>(of->box.right + 5);
     AddSubRegions(of, {cell});
     EXPECT_EQ(WordNoiseTest(of, 1), 0);
+  });
+}
+
+// A word reaching the split and join step on a line not yet measured is
+// placed first: its line gets its estimate and joins its zone's lines.
+TEST(WordBoundaries, TheSplitAndJoinStepPlacesAWordOnAnUnmeasuredLine) {
+  WithRenderedLines({{"understanding of it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    LineRefLines(line);
+    void* measured = line->estimate;
+    line->estimate = nullptr;
+    WordChunk* w = line->firstWord;
+    WordSplitJoin(&w, 1);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->line, line);
+    EXPECT_NE(line->estimate, nullptr);
+    EXPECT_TRUE(ZoneHoldsLine(line->zoneId, line));
+    EXPECT_EQ(LineTexts(line), (std::vector<std::string>{"understanding", "of", "it"}));
+    EstimateFree(static_cast<Estimate*>(measured));
   });
 }
 

@@ -13,6 +13,7 @@
 #include "module/language_select.h"
 #include "recog/chunks.h"
 #include "recog/recog_services.h"
+#include "recog/text_lines.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
 #include "records/guesses.h"
@@ -113,6 +114,19 @@ void ReadQueuedLines(WordsResult* result, std::vector<tvk::TextLine*>* kept) {
   }
 }
 
+// Takes the line out of its zone's lines, found by walking the list (a
+// visitor may have relinked the kept lines among themselves).
+void ZoneListDrop(tvk::TextLine* line) {
+  tvk::TextLine* previous = nullptr;
+  for (tvk::TextLine* l = tvk::ZoneFirstLine(line->zoneId); l; previous = l, l = l->next) {
+    if (l != line) continue;
+    if (previous) previous->next = l->next;
+    else tvk::ZoneFirstLineSet(line->zoneId, l->next);
+    if (l->next) l->next->previous = previous;
+    return;
+  }
+}
+
 }  // namespace
 
 bool LanguageLoad(const std::string& dataDir, std::string& error) {
@@ -143,7 +157,13 @@ WordsResult WordsRun(tvkblocks::Engine& engine, const tvkblocks::Page& page,
     if (code == tvk::kCursorShort && (tvk::StateWord() & tvk::kStAbort)) r = code;
   }
   if (visit) visit(kept);
-  for (tvk::TextLine* line : kept) tvk::LineFree(line);
+  // A kept line that a step placed into its zone's lines is still this
+  // run's to free: it leaves the zone first, so that page end does not
+  // free it again.
+  for (tvk::TextLine* line : kept) {
+    ZoneListDrop(line);
+    tvk::LineFree(line);
+  }
   tvk::WordIterReset();
   engine.Close(&blocks);
   result.status = r;

@@ -99,7 +99,11 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord
   MemoryStream page;
   const size_t bytes = static_cast<size_t>(desc.rows) * static_cast<size_t>(desc.bytesPerRow);
   page.Setup(bits, bytes, bytes, 0);
-  if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
+  // One read step a page part; a page read in one part takes one.
+  for (int32_t step = 0; !(StateWord() & kStImageAcquired); ++step) {
+    if (step > PageState().partCount) return kErrImageData;
+    if (int r = PageAcquire(&page.Callbacks(), &desc.status); r != kOk) return r;
+  }
   ZonesToRegions(image);
   if (setupWord) *setupResult = ImageModeSet(static_cast<int32_t>(setupWord));
   return PagePreprocess(1);

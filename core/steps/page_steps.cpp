@@ -35,12 +35,26 @@ constexpr uint32_t kPreprocessClears = kPartRecognised | kPartRecognisedNow;
 
 PageImageState g_page;
 DecodeTarget g_decode;  // the input decoder's view of the part being read
+int32_t g_partRowsLimit = 0;
 
 size_t RoundUp32(int32_t v) { return (static_cast<size_t>(v) + 31) / 32 * 32; }
 
 bool IsRawFormat(int32_t format) { return format == 6 || format == 7 || format == 13; }
 
+// Frees the records of a chain of several parts (the built-in record is
+// not one of them); the built-in record becomes the only part.
+void PagePartsFree() {
+  for (PagePart* p = g_page.first; p && p != &g_page.builtIn;) {
+    PagePart* next = p->next;
+    MemFree(p);
+    p = next;
+  }
+  g_page.first = g_page.current = g_page.partCount > 0 ? &g_page.builtIn : nullptr;
+  g_page.partCount = std::min(g_page.partCount, 1);
+}
+
 void AcqReset() {
+  PagePartsFree();
   g_page.builtIn = PagePart{};
   g_page.first = g_page.current = nullptr;
   g_page.partCount = 0;
@@ -102,8 +116,13 @@ void StripSizesCompute() {
     g_page.extraBytes = 0;
     return;
   }
-  g_page.pageBytes = g_page.partBytes =
-      static_cast<size_t>(g_page.bytesPerRow) * static_cast<size_t>(g_page.declaredRows);
+  // Bottom-up rows fill the page from its end, and records are read in one
+  // go, so only a 1-bit page read top down is taken in several parts.
+  g_page.partRows = g_page.declaredRows;
+  if (g_partRowsLimit > 0 && g_page.depth == 1 && g_page.inputFormat != kImgRawBottomUp)
+    g_page.partRows = std::min(g_page.partRows, g_partRowsLimit);
+  g_page.pageBytes = static_cast<size_t>(g_page.bytesPerRow) * static_cast<size_t>(g_page.declaredRows);
+  g_page.partBytes = static_cast<size_t>(g_page.bytesPerRow) * static_cast<size_t>(g_page.partRows);
   const size_t padW = RoundUp32(g_page.pageWidth) - static_cast<size_t>(g_page.pageWidth);
   const size_t padH = RoundUp32(g_page.pageRows) - static_cast<size_t>(g_page.pageRows);
   g_page.extraBytes = std::max(padW, padH) * sideWords;
@@ -119,9 +138,40 @@ int PageBufferLayout() {
   return kOk;
 }
 
-// Lays the buffer out and makes the built-in record the page's one part.
-// The part bytes equal the page bytes (or the available bytes are cut to
-// them), so the page always fits in one part.
+// The decoder's target for a part: its image from the part's start, its
+// bytes to read as the free bytes; the decoder's phase and state carry on
+// from the part before.
+void DecodeTargetSet(const PagePart& part) {
+  g_decode.base = g_decode.writePos = g_decode.rowStart = part.start;
+  g_decode.freeBytes = part.bytesToRead;
+  g_decode.rowsWritten = 0;
+  g_decode.moreInput = part.moreParts;
+}
+
+// The chain of count parts, copies of the built-in record, the k-th
+// starting k - 1 part sizes after the page start; 0 or kErrNoMemory.
+int PagePartsChain(int32_t count) {
+  const PagePart& b = g_page.builtIn;
+  PagePart** link = &g_page.first;
+  for (int32_t k = 0; k < count; ++k) {
+    auto* part = static_cast<PagePart*>(MemAlloc(sizeof(PagePart)));
+    if (!part) return kErrNoMemory;
+    *part = b;
+    part->start = part->writePos = part->readStart = b.start + static_cast<size_t>(k) * g_page.partBytes;
+    part->next = nullptr;
+    part->flags = 0;
+    *link = part;
+    link = &part->next;
+    ++g_page.partCount;
+  }
+  g_page.first->bytesToRead = static_cast<int32_t>(g_page.partBytes);
+  g_page.first->moreParts = count > 1;
+  return kOk;
+}
+
+// Lays the buffer out: the built-in record covers the whole page; a page
+// of one part has the built-in record as that part, a larger one a chain
+// of part records.
 int PagePartsBuild() {
   if (int e = PageBufferLayout(); e != kOk) return e;
   std::memset(g_page.buffer, 0, g_page.bufferSize);
@@ -133,22 +183,59 @@ int PagePartsBuild() {
   b.top = g_page.yOffset;
   b.depth = g_page.depth;
   b.decoderPhase = kImgPhaseFirst;
-  b.bytesToRead = static_cast<int32_t>(g_page.partBytes);
-  g_decode = DecodeTarget{b.start,
-                          b.start,
-                          b.start,
-                          nullptr,
-                          b.bytesToRead,
-                          0,
-                          b.bytesPerRow,
-                          static_cast<uint16_t>(b.width),
-                          0,
-                          kImgPhaseFirst,
-                          b.depth};
-  g_page.partCount = 1;
+  b.bytesToRead = static_cast<int32_t>(g_page.pageBytes);
   g_page.bytesLeft = g_page.pageBytes;
-  g_page.first = g_page.current = &b;
+  const int32_t count =
+      g_page.partBytes > 0
+          ? static_cast<int32_t>((g_page.availableBytes + g_page.partBytes - 1) / g_page.partBytes)
+          : 1;
+  if (count <= 1) {
+    g_page.partCount = 1;
+    g_page.first = &b;
+  } else if (int e = PagePartsChain(count); e != kOk) {
+    return e;
+  }
+  g_page.current = g_page.first;
+  g_decode = DecodeTarget{};
+  g_decode.stride = b.bytesPerRow;
+  g_decode.width = static_cast<uint16_t>(b.width);
+  g_decode.phase = kImgPhaseFirst;
+  g_decode.bitsPerPixel = b.depth;
+  DecodeTargetSet(*g_page.first);
   return kOk;
+}
+
+// Readies the part after the finished one: it starts where the finished
+// one stopped writing, reads at most a part's bytes of what is left, lies
+// a part's rows further down, and says whether parts and bytes remain
+// beyond it.
+void PagePartNext(const PagePart& finished) {
+  PagePart* next = finished.next;
+  if (!next) return;
+  PagePart* after = next->next;
+  *next = finished;
+  next->next = after;
+  next->flags = 0;
+  next->start = next->writePos = next->readStart = finished.writePos;
+  next->rows = 0;
+  next->bytesToRead = static_cast<int32_t>(std::min(g_page.partBytes, g_page.bytesLeft));
+  next->top = finished.top + g_page.partRows;
+  next->moreParts = after && g_page.bytesLeft > static_cast<size_t>(next->bytesToRead);
+  DecodeTargetSet(*next);
+}
+
+// The built-in record becomes the page's only part, covering the rows
+// that were read; the part records of a page read in several parts go.
+void PagePartsSingle() {
+  if (g_page.first == &g_page.builtIn || !g_page.first) return;
+  PagePart& b = g_page.builtIn;
+  b.rows = g_page.declaredRows;
+  b.writePos = b.start + static_cast<size_t>(b.bytesPerRow) * static_cast<size_t>(b.rows);
+  b.bytesToRead = 0;
+  b.moreParts = 0;
+  b.decoderBuffer = nullptr;
+  b.decoderPhase = g_decode.phase;
+  PagePartsFree();
 }
 
 int AcqReadRecords(PagePart* part, const StreamCallbacks* in) {
@@ -256,7 +343,10 @@ void PageBufferFree() {
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStImageAcquired));
 }
 
+void PagePartRowsLimit(int32_t rows) { g_partRowsLimit = std::max(rows, 0); }
+
 void AcqStateClear() {
+  PagePartsFree();
   PageBufferFree();
   const int imagePool = g_page.imagePool, acqPool = g_page.acqPool;
   g_page = PageImageState{};
@@ -332,7 +422,10 @@ EngineCode PageAcquire(const StreamCallbacks* in, int32_t* status) {
   part->flags |= kPartAcquired;
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStAcquiring));
   g_page.current = part->next;
-  if (g_page.bytesLeft > 0) return kOk;
+  if (g_page.bytesLeft > 0) {
+    PagePartNext(*part);
+    return kOk;
+  }
   g_page.builtIn.flags = kPartAcquired;
   if (g_page.declaredRows == 0) return AcqFail(kErrNoImage);
   if (ZoneMapCreate() != 0) return AcqFail(kErrNoMemory);
@@ -368,6 +461,7 @@ EngineCode PagePreprocess(int32_t mode) {
 EngineCode PagePreprocessRun(int32_t mode) {
   if (mode != 1) SettingSet(kSettingImageMode, mode);
   else if (PageIsLowResolution()) SettingSet(kSettingImageMode, kImageModeLowResolution);
+  g_page.builtIn.flags &= ~kPreprocessClears;
   for (PagePart* p = g_page.first; p; p = p->next) p->flags &= ~kPreprocessClears;
   CharsetBuildFromTable();
   const int result = SpanPoolAlloc() ? kOk : kErrNoMemory;
@@ -384,6 +478,8 @@ EngineCode PageRecognizeAll() {
   StateVarSet(kStateWordVar, -static_cast<int32_t>(kStLayoutDone));
   int result = kOk;
   StripIter iter{};
+  if ((StateWord() & kStImageAcquired) && g_page.first && !(g_page.first->flags & kPartRecognised))
+    PagePartsSingle();
   for (PagePart* p = g_page.first; p && (p->flags & kPartAcquired); p = p->next) {
     if (p->flags & kPartRecognised) continue;
     if (p == g_page.first && result == kOk) result = RecognizePage(&iter);
@@ -398,7 +494,10 @@ EngineCode PageRecognizeAll() {
   RegionObjectsClearAll();
   bool all = true;
   for (PagePart* p = g_page.first; p; p = p->next) all = all && (p->flags & kPartRecognised);
-  if (all) g_page.builtIn.flags = (g_page.builtIn.flags & ~kPartRecognisedNow) | kPartRecognised;
+  if (all) {
+    g_page.builtIn.flags = (g_page.builtIn.flags & ~kPartRecognisedNow) | kPartRecognised;
+    PagePartsSingle();
+  }
   RegionIterRestore(&saved);
   return ToEngineCode(result);
 }
@@ -447,6 +546,9 @@ void ImageParamBlockMake(PagePart* block, const PagePart& v) {
 }
 
 void PageGeometrySet(const PagePart& block, uint32_t flags) {
+  // A re-laid-out image is one part: the parts it was read in no longer
+  // describe it.
+  PagePartsSingle();
   g_page.pageWidth = block.width;
   g_page.declaredRows = g_page.builtIn.rows = block.rows;
   g_page.bytesPerRow = block.bytesPerRow;

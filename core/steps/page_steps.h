@@ -53,6 +53,7 @@ struct PageImageState {
   int32_t depth, xOffset, yOffset;
   int32_t zoneValue1, zoneValue2;
   int32_t bytesPerRow;
+  int32_t partRows;  // rows of one page part (the computed strip rows)
   uint8_t* buffer;
   size_t bufferSize;
   size_t pageBytes, partBytes, availableBytes, marginBytes, extraBytes;
@@ -71,6 +72,10 @@ void PageSizeReset();
 EngineCode AcqPoolsInit();
 // True when the declared x or y resolution is below 230.
 bool PageIsLowResolution();
+// Test setting, kept across pages: at most rows rows to a page part of a
+// 1-bit page read top down (0, the default: the page is one part), so that
+// such a page is acquired in several parts.
+void PagePartRowsLimit(int32_t rows);
 // A new page buffer of n bytes from the image pool; 0 or kErrNoMemory.
 EngineCode PageBufferAlloc(size_t n);
 // Frees the page buffer and clears kStImageAcquired.

@@ -8,6 +8,7 @@
 #include <random>
 #include <vector>
 
+#include "core/memory.h"
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
@@ -134,6 +135,154 @@ TEST_F(PageSteps, RawPagesLandByteExactInTheMarginedBuffer) {
     ASSERT_EQ(PageClose(), 0);
     ASSERT_EQ(PageOpen(), 0);
   }
+}
+
+// Naive coders of the rows. PackBits codes each row on its own: repeats of
+// two or more equal bytes, single literals otherwise. Run-length bytes run
+// on across rows (and so across parts): a count byte 0xC0 + n before a
+// value gives n bytes, a value below 0xC0 stands for one; each byte decoded
+// is the complement of its value.
+std::vector<uint8_t> PackBits(const std::vector<uint8_t>& in, int32_t rowBytes) {
+  std::vector<uint8_t> out;
+  for (size_t row = 0; row < in.size(); row += static_cast<size_t>(rowBytes)) {
+    const size_t end = row + static_cast<size_t>(rowBytes);
+    for (size_t i = row; i < end;) {
+      size_t n = 1;
+      while (i + n < end && n < 128 && in[i + n] == in[i]) ++n;
+      out.push_back(n >= 2 ? static_cast<uint8_t>(257 - n) : 0);
+      out.push_back(in[i]);
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::vector<uint8_t> RunBytes(const std::vector<uint8_t>& in) {
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < in.size();) {
+    size_t n = 1;
+    while (i + n < in.size() && n < 63 && in[i + n] == in[i]) ++n;
+    const auto value = static_cast<uint8_t>(~in[i]);
+    if (n > 1 || value >= 0xC0) out.push_back(static_cast<uint8_t>(0xC0 | n));
+    out.push_back(value);
+    i += n;
+  }
+  return out;
+}
+
+// Rows of long black and white runs with a little noise between them.
+std::vector<uint8_t> RunRows(int32_t rows, int32_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<uint8_t> v;
+  while (v.size() < static_cast<size_t>(rows) * n) {
+    const uint8_t b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : (rng() % 2 ? 0xFF : 0x00);
+    v.insert(v.end(), rng() % 40 + 1, b);
+  }
+  v.resize(static_cast<size_t>(rows) * n);
+  return v;
+}
+
+// Keeps the part-size test setting for one test.
+struct PartRows {
+  explicit PartRows(int32_t rows) { PagePartRowsLimit(rows); }
+  ~PartRows() { PagePartRowsLimit(0); }
+};
+
+// A page read in parts lands in the buffer byte for byte as it does in one
+// part: each part starts where the one before stopped, a part's rows lower,
+// and recognition makes the built-in record the page's one part again.
+TEST_F(PageSteps, APageReadInPartsLandsAsInOnePart) {
+  struct Case {
+    const char* why;
+    int32_t format, width, rows, bytesPerRow, stripRows, partRows;
+    size_t chunk;
+  } cases[] = {
+      {"two parts", 6, 100, 37, 13, 37, 19, SIZE_MAX},
+      {"strips across the part ends", 6, 100, 37, 13, 5, 7, SIZE_MAX},
+      {"short reads", 6, 64, 50, 8, 0, 9, 5},
+      {"one row a part", 6, 33, 6, 5, 4, 1, SIZE_MAX},
+      {"a last part of one row", 6, 40, 21, 5, 21, 10, SIZE_MAX},
+      {"PackBits rows", 8, 100, 40, 13, 40, 9, SIZE_MAX},
+      {"PackBits in strips and short reads", 8, 64, 30, 8, 7, 4, 3},
+      {"runs across the part ends", 11, 100, 40, 13, 40, 9, SIZE_MAX},
+      {"runs in strips and short reads", 11, 64, 30, 8, 7, 4, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto rows = RunRows(c.rows, c.bytesPerRow, static_cast<unsigned>(c.rows * 7 + c.partRows));
+    const std::vector<uint8_t> input = c.format == 8    ? PackBits(rows, c.bytesPerRow)
+                                       : c.format == 11 ? RunBytes(rows)
+                                                        : rows;
+    const auto want = ExpectedBuffer(rows, c.width, c.rows, c.bytesPerRow, false);
+    PartRows limit(c.partRows);
+    ASSERT_EQ(PageImageLoad(1, c.format, 300, 300, 0, 0, c.rows, c.width, 1, c.bytesPerRow, 0, c.stripRows, 0,
+                            0, 0),
+              0);
+    const PageImageState& page = PageState();
+    const int32_t parts = (c.rows + c.partRows - 1) / c.partRows;
+    ASSERT_EQ(page.partCount, parts);
+    ChunkedInput in(input, c.chunk);
+    ASSERT_EQ(AcquireAll(in), 0);
+    ASSERT_EQ(page.bufferSize, want.size());
+    EXPECT_TRUE(std::equal(want.begin(), want.end(), page.buffer));
+    EXPECT_EQ(page.declaredRows, c.rows);
+    std::vector<const PagePart*> records;
+    int32_t k = 0;
+    for (const PagePart* p = page.first; p; p = p->next, ++k) {
+      SCOPED_TRACE(k);
+      records.push_back(p);
+      EXPECT_NE(p, &page.builtIn);
+      EXPECT_EQ(p->start, page.builtIn.start + static_cast<size_t>(k) * page.partBytes);
+      EXPECT_EQ(p->top, k * c.partRows);
+      EXPECT_EQ(p->rows, std::min(c.partRows, c.rows - k * c.partRows));
+      EXPECT_EQ(p->moreParts, k + 1 < parts);
+      EXPECT_EQ(p->flags & kPartAcquired, kPartAcquired);
+    }
+    EXPECT_EQ(k, parts);
+    EXPECT_EQ(page.builtIn.flags & kPartAcquired, kPartAcquired);
+
+    ASSERT_EQ(PagePreprocess(1), 0);
+    StateVarSet(kStateWordVar, static_cast<int32_t>(kStLanguageLoaded));
+    ASSERT_EQ(PageRecognizeAll(), 0);
+    EXPECT_EQ(page.first, &page.builtIn);
+    EXPECT_EQ(page.partCount, 1);
+    EXPECT_EQ(page.builtIn.rows, c.rows);
+    EXPECT_EQ(page.builtIn.writePos, page.builtIn.start + page.pageBytes);
+    EXPECT_EQ(page.builtIn.flags & kPartRecognised, kPartRecognised);
+    for (const PagePart* p : records) EXPECT_FALSE(MemValidate(p)) << "part records are freed";
+    EXPECT_EQ(DocumentClose(), 0);
+    ASSERT_EQ(PageClose(), 0);
+    ASSERT_EQ(PageOpen(), 0);
+  }
+}
+
+// Input that ends in the second of three parts ends the page there; a page
+// closed with its parts still held frees them.
+TEST_F(PageSteps, InputEndingInALaterPartEndsThePageThere) {
+  PartRows limit(10);
+  ASSERT_EQ(Declare(100, 30, 13, 30), 0);
+  ASSERT_EQ(PageState().partCount, 3);
+  const auto input = RandomRows(14, 13, 8);
+  ChunkedInput in(input);
+  ASSERT_EQ(AcquireAll(in), 0);
+  const PageImageState& page = PageState();
+  EXPECT_EQ(page.declaredRows, 14);
+  EXPECT_NE(StateWord() & kStImageAcquired, 0u);
+  const auto want = ExpectedBuffer(input, 100, 14, 13, false);
+  EXPECT_TRUE(std::equal(want.begin() + page.marginBytes, want.begin() + page.marginBytes + 14 * 16,
+                         page.builtIn.start));
+  const PagePart* second = page.first->next;
+  EXPECT_EQ(second->flags & kPartAcquired, kPartAcquired);
+  EXPECT_EQ(second->rows, 4);
+  EXPECT_EQ(second->next->flags & kPartAcquired, 0u);
+  ASSERT_EQ(PageClose(), 0);
+  EXPECT_FALSE(MemValidate(second));
+  ASSERT_EQ(PageOpen(), 0);
+
+  // Bottom-up rows fill the page from its end: such a page stays one part.
+  ASSERT_EQ(PageImageLoad(1, 13, 300, 300, 0, 0, 30, 100, 1, 13, 0, 30, 0, 0, 0), 0);
+  EXPECT_EQ(PageState().partCount, 1);
+  EXPECT_EQ(PageState().first, &PageState().builtIn);
 }
 
 TEST_F(PageSteps, RecordPagesReadTwelveByteRecords) {

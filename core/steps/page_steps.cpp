@@ -550,7 +550,7 @@ void PageGeometrySet(const PagePart& block, uint32_t flags) {
   // describe it.
   PagePartsSingle();
   g_page.pageWidth = block.width;
-  g_page.declaredRows = g_page.builtIn.rows = block.rows;
+  g_page.declaredRows = g_page.partRows = g_page.builtIn.rows = block.rows;
   g_page.bytesPerRow = block.bytesPerRow;
   g_page.pageBytes = g_page.availableBytes = g_page.partBytes =
       static_cast<size_t>(block.bytesPerRow) * static_cast<size_t>(block.rows);

@@ -460,6 +460,27 @@ TEST_F(PageSteps, ParameterBlockAndGeometryFollowARelaidPage) {
   EXPECT_EQ(PageState().declaredRows, 100);
   EXPECT_EQ(PageState().pageBytes, 400u);
   EXPECT_EQ(PageState().builtIn.writePos, PageState().builtIn.start + 400);
+  EXPECT_EQ(PageState().partBytes, 400u);
+}
+
+// A page read in parts and then laid out again is one part: the parts no
+// longer describe its image.
+TEST_F(PageSteps, ARelaidPageReadInPartsBecomesOnePart) {
+  PartRows limit(4);
+  ASSERT_EQ(Declare(100, 10, 13, 10), 0);
+  ChunkedInput in(RandomRows(10, 13, 9));
+  ASSERT_EQ(AcquireAll(in), 0);
+  ASSERT_EQ(PageState().partCount, 3);
+  const PagePart* second = PageState().first->next;
+  PagePart turned = PageState().builtIn;
+  turned.width = 10;
+  turned.rows = 100;
+  turned.bytesPerRow = 4;
+  PageGeometrySet(turned, 0);
+  EXPECT_EQ(PageState().first, &PageState().builtIn);
+  EXPECT_EQ(PageState().partCount, 1);
+  EXPECT_EQ(PageState().partRows, 100);
+  EXPECT_FALSE(MemValidate(second));
 }
 
 }  // namespace

@@ -84,7 +84,9 @@ bool SettleResolution(const std::string& label, int defaultDpi, Page& page) {
 // why there is none.
 bool PageOutput(Run& run, const std::string& label, std::string& bytes, PageSize& size) {
   if (run.options.format == OutputFormat::kText) {
-    bytes = PageText(PageRecords());
+    // The page's paragraph text marks where its paragraphs end; without it
+    // the text has no blank lines.
+    bytes = PageText(PageRecords(), ParagraphEnds(tvkhost::TakeDocument().bytes));
     return true;
   }
   const tvkhost::DocumentResult document = tvkhost::TakeDocument();

@@ -3,7 +3,8 @@
 // arguments end right after the letter, the others at the ']' outside a
 // quoted string ('"' doubled inside one). 'Y' gives the box of the
 // character that follows, 'N' the break letter of a line end ('H' closes
-// a paragraph). Every read stops at the text's end.
+// a paragraph), 'g' ends the page ('R' last: its last paragraph ends on
+// it). Every read stops at the text's end.
 #include "cli/paragraph_ends.h"
 
 #include <cstring>
@@ -97,6 +98,8 @@ ParagraphEnds::ParagraphEnds(const std::string& plyx) {
     } else if (letter == 'N') {
       if (haveBox && args.size() == 1 && args[0] == "H") boxes_.insert(last);
       haveBox = false;
+    } else if (letter == 'g') {
+      lastEndsOnPage_ = args.size() == 6 && args[5] == "R";
     }
   }
 }

@@ -1,7 +1,9 @@
 // Where a page's paragraphs end, read from the engine's PLYX text of the
 // page in its paragraph dialect (format 4): the box of the last character
-// before every line end that closes a paragraph. The character records
-// carry no paragraph ends; a record is matched to its character by its box.
+// before every line end that closes a paragraph, and whether the page's
+// last paragraph ends on the page or may go on on the next. The character
+// records carry no paragraph ends; a record is matched to its character by
+// its box.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +25,14 @@ class ParagraphEnds {
   // the line.
   bool EndsAfter(const HostCharRecord& record, const HostCharRecord* previous) const;
   size_t Count() const { return boxes_.size(); }
+  // The page-end record said the last paragraph ends on the page.
+  bool LastEndsOnPage() const { return lastEndsOnPage_; }
 
  private:
   using Box = std::tuple<int32_t, int32_t, int32_t, int32_t>;  // left, top, right, bottom
   static Box BoxOf(const HostCharRecord& r);
   std::set<Box> boxes_;
+  bool lastEndsOnPage_ = false;
 };
 
 }  // namespace tvkcli

@@ -4,6 +4,9 @@
 // reads past them; and the whole road on a rendered page.
 #include <gtest/gtest.h>
 
+#include <tiffio.h>
+
+#include "cli/page_readers.h"
 #include "cli/page_text.h"
 #include "cli/paragraph_ends.h"
 #include "tests/cli/cli_support.h"
@@ -70,6 +73,14 @@ TEST(ParagraphText, WithoutADocumentTheTextIsTheRecordsAlone) {
   EXPECT_EQ(PageText({}, ParagraphEnds(Plyx("HHH"))), "");
 }
 
+TEST(ParagraphText, ThePageEndRecordSaysWhetherTheLastParagraphEndsOnThePage) {
+  std::string page = Plyx("SSH");
+  EXPECT_TRUE(ParagraphEnds(page).LastEndsOnPage());
+  page[page.rfind(";R]") + 1] = 'O';
+  EXPECT_FALSE(ParagraphEnds(page).LastEndsOnPage());
+  EXPECT_FALSE(ParagraphEnds(page.substr(0, page.rfind("[g"))).LastEndsOnPage());
+}
+
 TEST(ParagraphText, TheHyphenOfASoftHyphenTakesTheEndOfItsLine) {
   std::vector<HostCharRecord> r = ThreeLines();
   r[1].flags = 0;  // 'b' continues with the added hyphen, which ends the line
@@ -98,10 +109,35 @@ TEST(ParagraphText, QuotedTextLiteralBracketsAndCutTextMarkNoFalseEnds) {
   }
 }
 
-// Two paragraphs with a blank line between them, read by the real module:
-// the text keeps the paragraphs apart with one blank line and keeps each
-// paragraph's lines together.
-TEST(ParagraphText, TheRealModuleSeparatesTheParagraphsOfAPage) {
+// The blank lines of the text of a page read by the real module, and the
+// words that open each paragraph.
+struct ReadParagraphs {
+  std::vector<size_t> blanks;
+  std::vector<std::string> openers;
+};
+
+ReadParagraphs Paragraphs(const std::string& text) {
+  ReadParagraphs p;
+  const std::vector<std::string> lines = Lines(text);
+  bool open = false;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].empty()) {
+      p.blanks.push_back(i);
+      open = false;
+    } else if (!open) {
+      p.openers.push_back(Words(lines[i]).front());
+      open = true;
+    }
+  }
+  return p;
+}
+
+// Two paragraphs with a blank line between them at the top of a page, read
+// by the real module: the text keeps the paragraphs apart with one blank
+// line and each paragraph's lines together; the same page twice in one run
+// has a blank line between the pages, whose last paragraphs end far above
+// their foot.
+TEST(ParagraphText, TheRealModuleSeparatesTheParagraphsOfAPageAndOfPages) {
   TempDir dir;
   const std::string first =
       "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
@@ -113,22 +149,33 @@ TEST(ParagraphText, TheRealModuleSeparatesTheParagraphsOfAPage) {
   WriteFile(dir.Path("text.txt"), first + "\n\n" + second + "\n");
   ProcessResult g = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font",
                                 "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", "--points", "12", "--dpi",
-                                "300", "--page", "8.5x4", "--margin", "1", "--wrap", "--text",
+                                "300", "--page", "8.5x11", "--margin", "1", "--wrap", "--text",
                                 dir.Path("text.txt"), "-o", dir.Path("page.pbm")});
   ASSERT_EQ(g.exitCode, 0) << g.err;
-  ProcessResult r = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"), "--dpi",
-                                "300", dir.Path("page.pbm")});
-  ASSERT_EQ(r.exitCode, 0) << r.err;
-  const std::vector<std::string> lines = Lines(r.out);
-  std::vector<size_t> blanks;
-  for (size_t i = 0; i < lines.size(); ++i)
-    if (lines[i].empty()) blanks.push_back(i);
-  ASSERT_EQ(blanks.size(), 1u) << r.out;
-  std::string before, after;
-  for (size_t i = 0; i < lines.size(); ++i) (i < blanks[0] ? before : after) += lines[i] + " ";
-  EXPECT_EQ(Words(before).front(), "The") << r.out;
-  EXPECT_EQ(Words(after).front(), "On") << r.out;
-  EXPECT_GE(blanks[0], 2u) << "the first paragraph's lines stay together";
+  tvkcli::Page page;
+  ASSERT_TRUE(tvkcli::ReadPage(dir.Path("page.pbm"), page).ok);
+  const size_t stride = static_cast<size_t>(page.BytesPerRow());
+  ASSERT_TRUE(WriteBilevelTiff(
+      dir.Path("two.tif"), static_cast<uint32_t>(page.width), static_cast<uint32_t>(page.rows),
+      COMPRESSION_CCITTFAX4,
+      [&](uint32_t y, std::vector<uint8_t>& row) {
+        std::copy_n(page.bits.begin() + y * stride, stride, row.begin());
+      },
+      300, 2));
+  const auto read = [&](const std::string& file) {
+    return RunProgram(
+        {BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"), "--dpi", "300", file});
+  };
+  ProcessResult one = read(dir.Path("page.pbm"));
+  ASSERT_EQ(one.exitCode, 0) << one.err;
+  const ReadParagraphs p = Paragraphs(one.out);
+  ASSERT_EQ(p.blanks.size(), 1u) << one.out;
+  EXPECT_EQ(p.openers, (std::vector<std::string>{"The", "On"})) << one.out;
+  EXPECT_GE(p.blanks[0], 2u) << "the first paragraph's lines stay together";
+
+  ProcessResult two = read(dir.Path("two.tif"));
+  ASSERT_EQ(two.exitCode, 0) << two.err;
+  EXPECT_EQ(two.out, one.out + "\n" + one.out);
 }
 
 }  // namespace

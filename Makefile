@@ -86,6 +86,7 @@ eval: build
 	python3 tools/eval/run_fonts.py --build $(BUILD) --jobs $(JOBS)
 	python3 tools/eval/run_forms.py --build $(BUILD) --jobs $(JOBS)
 	python3 tools/eval/run_formats.py --build $(BUILD) --jobs $(JOBS)
+	python3 tools/eval/run_formatted.py --build $(BUILD) --jobs $(JOBS)
 
 # Lays out every C++ source of the tree by .clang-format, in place.
 format:

@@ -19,7 +19,7 @@ struct FormatName {
   const char* name;
   int engineCode;
 };
-constexpr FormatName kFormats[] = {{OutputFormat::kText, "text", -1},
+constexpr FormatName kFormats[] = {{OutputFormat::kText, "text", 4},
                                    {OutputFormat::kPlyx, "plyx", 1},
                                    {OutputFormat::kPostScript, "ps", 13},
                                    {OutputFormat::kHtml, "html", 110},

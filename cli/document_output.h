@@ -18,8 +18,9 @@ enum class OutputFormat { kText, kPlyx, kPostScript, kHtml, kPdf };
 
 // The format named on the command line; false for an unknown name.
 bool OutputFormatFromName(const std::string& name, OutputFormat& format);
-// The engine's output format code of the format; -1 for text, which comes
-// from the character records.
+// The engine's output format code of the format. Text comes from the
+// character records; the engine writes its page as PLYX with paragraph
+// records (4) for the paragraph ends.
 int EngineFormatCode(OutputFormat format);
 const char* OutputFormatName(OutputFormat format);
 

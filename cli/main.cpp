@@ -53,6 +53,7 @@ struct Run {
   std::unique_ptr<OutputSink> out;
   bool outputFailed = false;
   std::vector<std::vector<HostCharRecord>> pageRecords;  // for the --lcs dump, one entry a page
+  bool paragraphEnded = false;  // the text written last ends with a paragraph that ended on its page
 };
 
 void PageError(const std::string& label, const std::string& reason) {
@@ -84,7 +85,14 @@ bool SettleResolution(const std::string& label, int defaultDpi, Page& page) {
 // why there is none.
 bool PageOutput(Run& run, const std::string& label, std::string& bytes, PageSize& size) {
   if (run.options.format == OutputFormat::kText) {
-    bytes = PageText(PageRecords());
+    // The page's paragraph text marks where its paragraphs end; without it
+    // the text has no blank lines. A page's text follows the last page's
+    // after a blank line when that page's last paragraph ended on it.
+    const ParagraphEnds paragraphs(tvkhost::TakeDocument().bytes);
+    bytes = PageText(PageRecords(), paragraphs);
+    if (bytes.empty()) return true;
+    if (run.paragraphEnded) bytes.insert(0, "\n");
+    run.paragraphEnded = paragraphs.LastEndsOnPage();
     return true;
   }
   const tvkhost::DocumentResult document = tvkhost::TakeDocument();

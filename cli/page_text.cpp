@@ -28,12 +28,15 @@ char32_t HostCharacter(uint16_t hostCode) {
 
 }  // namespace
 
-std::string PageText(const std::vector<HostCharRecord>& records) {
+std::string PageText(const std::vector<HostCharRecord>& records, const ParagraphEnds& paragraphs) {
   std::string text;
-  for (const HostCharRecord& r : records) {
+  for (size_t i = 0; i < records.size(); ++i) {
+    const HostCharRecord& r = records[i];
     text.append(r.spacesBefore, ' ');
     AppendUtf8(HostCharacter(r.hostCode), text);
-    if (r.flags & kCharLineEnd) text += '\n';
+    if (!(r.flags & kCharLineEnd)) continue;
+    text += '\n';
+    if (i + 1 < records.size() && paragraphs.EndsAfter(r, i > 0 ? &records[i - 1] : nullptr)) text += '\n';
   }
   if (!records.empty() && !(records.back().flags & kCharLineEnd)) text += '\n';
   return text;

@@ -469,13 +469,18 @@ bool OrientationEndsRun(uint32_t flags, int mode, int result, int* end) {
   return oriented != kPrepOk || turned || mode == kPrepModeOrientOnly;
 }
 
-// The regions made from the masks: rules, reverse video when searched,
-// the mask regions and the rule boxes; every step runs and the first
-// failure is the result.
-int MaskRegionsBuild(int result, bool searchReverse) {
+// The regions made from the masks: rules, reverse video when searched
+// (inverted in place), the mask regions and the rule boxes; every step
+// runs and the first failure is the result.
+int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
   if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule)); result == kPrepOk) result = r;
   PipelineCheckpoint();
-  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
+  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) {
+    result = ReverseVideoApply();
+    // The page now holds those areas the right way round: zoning must not
+    // trace them again as zones to read inverted.
+    if (zoning) WorkFree(kMaskReverseVideo);
+  }
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
@@ -576,7 +581,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  result = MaskRegionsBuild(result, searchReverse);
+  result = MaskRegionsBuild(result, searchReverse, (flags & kPrepZoning) != 0);
   PipelineCheckpoint();
   return PipelineEnd(PageStatsAndZones(page, flags, pictures, result));
 }

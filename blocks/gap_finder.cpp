@@ -185,7 +185,9 @@ bool GapFinder::FillProfile(GapProfile* g) {
   int64_t total = 0;
   for (int32_t i = g->top; i < g->end; ++i) total += P(i);
   if (g->top >= g->end || total == 0) return false;
-  g->mean = static_cast<int32_t>(total / g->end);
+  // The mean over the range's own rows, so a region reads the same wherever
+  // it stands on the page.
+  g->mean = static_cast<int32_t>(total / (g->end - g->top));
   g->minGap = g->minHeight = minHeight_;
   return true;
 }

@@ -26,7 +26,10 @@ constexpr int32_t kBelowOthers = 1, kAmongOthers = 0;
 constexpr int kSquare6 = 4;
 constexpr int kConvert = 1;
 
-int MaskRegionCreate(int handle, RastImage* mask, int32_t type, int32_t below) {
+// The region of a mask's rectangles, with the extra rectangles joined and
+// all sorted when there are any.
+int MaskRegionCreate(int handle, RastImage* mask, int32_t type, int32_t below,
+                     const std::vector<RectI16>& extra = {}) {
   RegionDeleteTree(handle);
   if (RastIsBlank(mask)) return kPrepOk;
   LifetimeScope perm(kLifePerm);
@@ -35,8 +38,17 @@ int MaskRegionCreate(int handle, RastImage* mask, int32_t type, int32_t below) {
   RectList rects{};
   RunListToRects(&rects, &runs, ZoneMapShiftXAt(1), ZoneMapShiftYAt(1), 0, 0);
   RunListFree(&runs);
+  const auto n = static_cast<int32_t>(extra.size());
+  RectList more{0, n, n, const_cast<RectI16*>(extra.data())};
+  RectList* joined = n > 0 ? RectListConcatSorted(&rects, &more) : nullptr;
+  if (n > 0 && !joined) {
+    RectListClear(&rects);
+    return kPrepNoMemory;
+  }
+  RectList* all = joined ? joined : &rects;
   PointList outline{};
-  if (rects.count > 0) RectListToPointList(&rects, &outline, true);
+  if (all->count > 0) RectListToPointList(all, &outline, true);
+  RectListDestroy(joined);
   RectListClear(&rects);
   const PropRecord requests[4] = {{kRpKind, kRegionKindPageMask, 0, nullptr},
                                   {kRpType, type, 0, nullptr},
@@ -70,7 +82,7 @@ int PageMaskRegionsCreate(RastImage* aux, RastImage* pictures) {
   return r;
 }
 
-int RulesRegionCreate(RastImage* vRules, RastImage* hRules) {
+int RulesRegionCreate(RastImage* vRules, RastImage* hRules, const std::vector<RectI16>& ruleRects) {
   RegionDeleteTree(kMaskRegionRules);
   if (RastIsBlank(vRules) || RastIsBlank(hRules)) return kPrepOk;
   // The horizontal rule pixels beside a vertical rule.
@@ -79,7 +91,7 @@ int RulesRegionCreate(RastImage* vRules, RastImage* hRules) {
   if (r == 0) {
     RastOp(vRules, junctions, kRastOpAndNot);
     RastOp(hRules, junctions, kRastOpAnd);
-    r = MaskRegionCreate(kMaskRegionRules, junctions, kRulesClass, kAmongOthers);
+    r = MaskRegionCreate(kMaskRegionRules, junctions, kRulesClass, kAmongOthers, ruleRects);
   }
   RastFree(&junctions);
   return r == kRastNoMemory ? kPrepNoMemory : r;

@@ -3,7 +3,10 @@
 // rectangle outlines in page coordinates.
 #pragma once
 
+#include <vector>
+
 #include "raster/rast_image.h"
+#include "tvk/types.h"
 
 namespace tvk {
 
@@ -12,8 +15,9 @@ namespace tvk {
 int PageMaskRegionsCreate(RastImage* aux, RastImage* pictures);
 
 // Region 2501 of the rule junctions (the horizontal rule pixels beside a
-// vertical rule) made anew; none without both kinds of rule or where they
+// vertical rule) made anew, its outline joined with the rule rectangles
+// (page pixels) and sorted; none without both kinds of rule or where they
 // do not meet. 0 or -2.
-int RulesRegionCreate(RastImage* vRules, RastImage* hRules);
+int RulesRegionCreate(RastImage* vRules, RastImage* hRules, const std::vector<RectI16>& ruleRects);
 
 }  // namespace tvk

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "core/prop_tables.h"
 #include "core/regions.h"
@@ -67,6 +68,7 @@ struct Pipeline {
   PrepWorkObserver observer = nullptr;
   void* observerArgument = nullptr;
   bool hasH = false, hasV = false;  // the rule masks hold rules
+  std::vector<RectI16> ruleRects;   // the vertical rules' page rectangles
 } g_pipe;
 
 RastImage*& W(int id) { return g_pipe.work[id]; }
@@ -208,6 +210,7 @@ int PagePyramidAlloc(const PrepPageImage& page) {
 int PagePyramidBuild(const PrepPageImage& page) {
   g_pipe.page = &page;
   g_pipe.hasH = g_pipe.hasV = false;
+  g_pipe.ruleRects.clear();
   g_pipe.pair = PairOf(ResolutionState());
   if (SpeckleFilterStart(ResolutionState().xClass, ResolutionState().yClass, PagePrepAltPasses()) != 0)
     return kPrepNoMemory;
@@ -328,7 +331,8 @@ int RulesFind(int pictures) {
     const WorkResolution& w = ResolutionState();
     RastImage* page = PageView();
     r = page ? VerticalRulesVerify(page, W(kWorkCopyL0), W(kMaskVRule), W(kMaskHRule), w.xShift + 1,
-                                   w.yShift + 1, g_pipe.page->yResolution)
+                                   w.yShift + 1, g_pipe.page->xResolution, g_pipe.page->yResolution,
+                                   &g_pipe.ruleRects)
              : kRastNoMemory;
     RastFree(&page);
     if (r != 0) return RastResult(r);
@@ -469,13 +473,19 @@ bool OrientationEndsRun(uint32_t flags, int mode, int result, int* end) {
   return oriented != kPrepOk || turned || mode == kPrepModeOrientOnly;
 }
 
-// The regions made from the masks: rules, reverse video when searched,
-// the mask regions and the rule boxes; every step runs and the first
-// failure is the result.
-int MaskRegionsBuild(int result, bool searchReverse) {
-  if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule)); result == kPrepOk) result = r;
+// The regions made from the masks: rules, reverse video when searched
+// (inverted in place), the mask regions and the rule boxes; every step
+// runs and the first failure is the result.
+int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
+  if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule), g_pipe.ruleRects); result == kPrepOk)
+    result = r;
   PipelineCheckpoint();
-  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) result = ReverseVideoApply();
+  if (result == kPrepOk && searchReverse && W(kMaskReverseVideo)) {
+    result = ReverseVideoApply();
+    // The page now holds those areas the right way round: zoning must not
+    // trace them again as zones to read inverted.
+    if (zoning) WorkFree(kMaskReverseVideo);
+  }
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
@@ -519,6 +529,7 @@ void PagePipelineFree() {
   LifetimeScope call(kLifeCall);
   for (int id = 0; id < kPrepWorkCount; ++id) WorkFree(id);
   RastFree(&g_pipe.scratch);
+  g_pipe.ruleRects = {};
 }
 
 void PageWorkMasksFree() {
@@ -576,7 +587,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  result = MaskRegionsBuild(result, searchReverse);
+  result = MaskRegionsBuild(result, searchReverse, (flags & kPrepZoning) != 0);
   PipelineCheckpoint();
   return PipelineEnd(PageStatsAndZones(page, flags, pictures, result));
 }

@@ -5,7 +5,10 @@
 // the text and pictures.
 #pragma once
 
+#include <vector>
+
 #include "raster/rast_image.h"
+#include "tvk/types.h"
 
 namespace tvk {
 
@@ -23,10 +26,11 @@ RastImage* SolidAreaMask(RastImage* copyL0);
 // Keeps of the vertical rule mask what stands in a white corridor of
 // copyL0 or meets a horizontal rule, and what covers page ink (the page at
 // full resolution, the mask 2^s1x x 2^s1y page pixels a cell) whose
-// components are more than ydpi / 3 times as high as wide. 0 or a raster
-// result.
+// components are more than ydpi / 3 times as high as wide. The runs of the
+// page's components under the kept mask that are vertical rules are added
+// to rects as page rectangles. 0 or a raster result.
 int VerticalRulesVerify(RastImage* page, RastImage* copyL0, RastImage* vRules, RastImage* hRules, int32_t s1x,
-                        int32_t s1y, int32_t ydpi);
+                        int32_t s1y, int32_t xdpi, int32_t ydpi, std::vector<RectI16>* rects);
 
 // The rule pixels inside the pictures (grown by two level-2 pixels) leave
 // both rule masks, unless 4-connected to rule pixels outside; what leaves

@@ -1,6 +1,6 @@
 // The gap finder's interval and profile helpers, the block statistics of
-// lines with known component heights, and the marks kept valid when a
-// component leaves a line.
+// lines with known component heights, the marks kept valid when a
+// component leaves a line, and tight lines cut alike wherever they stand.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -112,6 +112,47 @@ TEST_F(BlockMeasures, MarkCursorsCutTheLineIntoSegments) {
   EXPECT_EQ(segment.size(), 1u);
   EXPECT_TRUE(SpanVectorAssignFromCursor(&segment, SpanListCursorEnd(b)).IsEmpty());
   EXPECT_EQ(segment.size(), 0u);
+}
+
+// Three tight lines of letter-like rings (strokes 3 pixels wide) whose
+// descenders and ascenders share the rows between them, drawn with their
+// top at row top.
+tvkblocks::Page TightLines(int32_t top) {
+  tvkblocks::Page page;
+  page.width = 2400, page.rows = 3300;
+  const int32_t stride = (page.width + 7) / 8;
+  page.bits.assign(static_cast<size_t>(stride) * page.rows, 0);
+  const auto box = [&](int32_t x0, int32_t y0, int32_t w, int32_t h) {
+    for (int32_t y = y0; y < y0 + h; ++y)
+      for (int32_t x = x0; x < x0 + w; ++x)
+        if (y < y0 + 3 || y >= y0 + h - 3 || x < x0 + 3 || x >= x0 + w - 3)
+          page.bits[static_cast<size_t>(y) * stride + x / 8] |= 0x80 >> (x & 7);
+  };
+  for (int32_t line = 0; line < 3; ++line) {
+    const int32_t y = top + 40 * line;
+    for (int32_t k = 0; k < 60; ++k) {
+      const int32_t x = 200 + 32 * k;
+      if (k % 9 == 4) box(x, y, 20, 37);           // a descender reaching into the gap
+      else if (k % 9 == 7) box(x, y - 7, 20, 37);  // an ascender reaching into the gap
+      else box(x, y, 20, 30);
+    }
+  }
+  return page;
+}
+
+TEST(GapFinderPlacement, TightLinesAreCutAlikeHighAndLowOnThePage) {
+  tvkblocks::Engine engine;
+  ASSERT_TRUE(engine.Started());
+  const tvkblocks::RunResult high = engine.Run(TightLines(150), {});
+  const tvkblocks::RunResult low = engine.Run(TightLines(2900), {});
+  ASSERT_EQ(high.status, 0);
+  ASSERT_EQ(low.status, 0);
+  ASSERT_EQ(high.lines.size(), 3u) << "one block per line";
+  ASSERT_EQ(low.lines.size(), high.lines.size()) << "the same lines lower on the page";
+  for (size_t i = 0; i < high.lines.size(); ++i) {
+    EXPECT_EQ(low.lines[i].box.top - high.lines[i].box.top, 2750) << "line " << i;
+    EXPECT_EQ(low.lines[i].box.bottom - high.lines[i].box.bottom, 2750) << "line " << i;
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The image set-up on the module's road, on rendered pages: a clean upright
 // page reads with the same characters and boxes with the flag as without;
 // the same page turned by a quarter, a half and three quarters of a turn,
-// inverted, or tilted reads with the flag as the upright page does.
+// inverted, or tilted reads with the flag as the upright page does, and so
+// does a black box of white text below ordinary text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -114,6 +116,22 @@ TEST_F(SetupRoad, APageUpsideDownBothWaysIsReadAsItStood) {
   for (const char* word : {"baker", "Children", "lamps"})
     EXPECT_NE(text.find(word), std::string::npos) << text;
   EXPECT_EQ(text.find("ferry"), std::string::npos) << text;
+}
+
+TEST_F(SetupRoad, AReverseVideoBoxReadsWithTheSetUpAsWithout) {
+  const tvk::PbmImage body = Render(""), box = Render("--invert", kHarbour);
+  tvk::PbmImage page;
+  page.width = body.width + 304, page.height = body.height + box.height + 300;
+  page.bits.assign(page.RowBytes() * page.height, 0);
+  // The body at the top left, the box below it, 300 pixels lower and 38 bytes in.
+  for (int32_t y = 0; y < body.height; ++y)
+    std::copy_n(&body.bits[y * body.RowBytes()], body.RowBytes(), &page.bits[y * page.RowBytes()]);
+  for (int32_t y = 0; y < box.height; ++y)
+    std::copy_n(&box.bits[y * box.RowBytes()], box.RowBytes(),
+                &page.bits[(body.height + 300 + y) * page.RowBytes() + 38]);
+  const std::string plain = Read(page, 0).text, setup = Read(page, 1).text;
+  EXPECT_NE(plain.find("Theharbourofficeopens"), std::string::npos) << plain;
+  EXPECT_EQ(setup, plain) << "the box is read once, the right way round";
 }
 
 }  // namespace

@@ -4,11 +4,13 @@
 // its place and thickness; letter-sized strokes give
 // no rule; lines of strokes boxed in touching frames keep the frames' sides
 // and hardly any column of strokes as vertical rules, and such a page is
-// not taken for a turned one.
+// not taken for a turned one; the page pixels of the vertical rules of a
+// frame join the rule-junction region's rectangles.
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "core/regions.h"
 #include "core/state_vars.h"
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
@@ -174,6 +176,34 @@ TEST_F(RuleMasks, BoxedLinesAreNotTakenForATurnedPage) {
   StateVarSet(kStateOrientation, 0);
   EXPECT_EQ(PagePrepRun(page.Image(), 0, kPrepModeOrientOnly), 0);
   EXPECT_EQ(StateVarGet(kStateOrientation), 1) << "upright";
+}
+
+TEST_F(RuleMasks, AFramesSidesJoinTheRuleJunctionRectangles) {
+  const Box top{300, 400, 2100, 404}, bottom{300, 1800, 2100, 1804}, left{300, 400, 304, 1804},
+      right{2096, 400, 2100, 1804};
+  TestPage page;
+  for (const Box& b : {top, bottom, left, right}) page.Fill(b);
+  for (int32_t row = 500; row < 1700; row += 50) page.StrokeLine(400, 2000, row);
+  Prepare(page);
+  PointList outline{};
+  ASSERT_GT(RegionPropsGet(2501, 0, nullptr, &outline), 0) << "the rules meet: the region exists";
+  const auto covered = [&](int32_t x, int32_t y) {
+    for (int32_t i = 0; i + 1 < outline.count; i += 2)
+      if (x >= outline.points[i].x && x <= outline.points[i + 1].x && y >= outline.points[i].y &&
+          y <= outline.points[i + 1].y)
+        return true;
+    return false;
+  };
+  for (const Box& side : {left, right}) {
+    int64_t in = 0, all = 0;
+    for (int32_t y = side.top; y < side.bottom; ++y)
+      for (int32_t x = side.left; x < side.right; ++x) ++all, in += covered(x, y);
+    EXPECT_EQ(in, all) << "every pixel of the side at " << side.left;
+  }
+  int64_t strokes = 0;
+  for (int32_t y = 500; y < 1700; ++y)
+    for (int32_t x = 400; x < 2000; ++x) strokes += page.Get(x, y) && covered(x, y);
+  EXPECT_EQ(strokes, 0) << "no stroke of the text is a rule";
 }
 
 }  // namespace

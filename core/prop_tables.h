@@ -158,6 +158,7 @@ enum SettingId : int {
   kSettingTitle = 50,              // the document title when the PLYX text gives none
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
   kSettingFrameGrouping = 66,      // the layout pass's frame grouping; 0 or less: the column score is wanted
+  kSettingPageChecks = 70,         // 1: after zoning a plain single-column page has its zones merged
 };
 
 // Values of kSettingImageMode.

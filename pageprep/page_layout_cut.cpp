@@ -23,6 +23,11 @@ constexpr int32_t kMaxDepth = 40;
 constexpr int32_t kMarginPartMax = 600, kMarginBand = 200;
 // A gap may hold one inked cell per this many cells of its length.
 constexpr int32_t kDustShare = 64;
+// A row runs across a gutter when no white run in it is wider than a word
+// space (thousandths of an inch) and ink covers at least this share
+// (percent) of it: more than lines of two columns reaching into it leave.
+constexpr int32_t kBridgeMax = 80;
+constexpr int32_t kSpanShare = 75;
 // A block of fewer inked cells, or lower (thousandths of an inch), is no zone.
 constexpr int32_t kLeafInkMin = 8;
 constexpr int32_t kLeafHeightMin = 50;
@@ -146,6 +151,72 @@ struct Cutter {
     return true;
   }
 
+  // Whether row y (block-relative) of the block runs across the gutter:
+  // inked beside it on both sides and inside it with no white run wider
+  // than a word space, as a line of text or a rule running across does.
+  bool RowSpans(const Block& b, int32_t y, const Span& gutter) const {
+    const int32_t bridge = std::max<int32_t>(1, kBridgeMax * g.xResolution / (1000 * g.cellWidth));
+    const uint8_t* row = g.ink.data() + static_cast<size_t>(b.y0 + y) * g.width + b.x0;
+    const int32_t width = b.x1 - b.x0 + 1;
+    auto inkedNear = [&](int32_t from, int32_t to) {
+      for (int32_t x = std::max(from, 0); x <= std::min(to, width - 1); ++x)
+        if (row[x]) return true;
+      return false;
+    };
+    if (!inkedNear(gutter.first - bridge, gutter.first - 1) ||
+        !inkedNear(gutter.last + 1, gutter.last + bridge))
+      return false;
+    int32_t inked = 0, white = 0;
+    for (int32_t x = gutter.first; x <= gutter.last; ++x) {
+      if (row[x]) {
+        ++inked, white = 0;
+      } else if (++white > bridge) {
+        return false;
+      }
+    }
+    return inked * 100 >= kSpanShare * (gutter.last - gutter.first + 1);
+  }
+
+  // Whether some row of the stretch runs across one of the gaps.
+  bool StretchSpans(const Block& b, const Span& stretch, const std::vector<Span>& gaps) const {
+    for (int32_t y = stretch.first; y <= stretch.last; ++y)
+      for (const Span& gap : gaps)
+        if (RowSpans(b, y, gap)) return true;
+    return false;
+  }
+
+  // The bands to cut at so that the lines or rules running across the
+  // gaps are parted from the columns whole: those right above and below
+  // each group of such lines, a group holding the lines that only bands
+  // narrower than a cut part. Empty when such a group fills the block.
+  std::vector<Span> SpanningBands(const Block& b, const std::vector<Span>& gaps,
+                                  const std::vector<Span>& bands) const {
+    const auto rows = static_cast<int32_t>(rowInk.size());
+    const size_t n = bands.size();
+    // Stretch i lies between band i - 1 and band i.
+    std::vector<bool> across(n + 1);
+    for (size_t i = 0; i <= n; ++i)
+      across[i] =
+          StretchSpans(b, {i == 0 ? 0 : bands[i - 1].last + 1, i == n ? rows - 1 : bands[i].first - 1}, gaps);
+    std::vector<Span> cuts;
+    for (size_t i = 0; i <= n;) {
+      if (!across[i]) {
+        ++i;
+        continue;
+      }
+      // The group runs on over narrow bands to the last stretch across.
+      size_t last = i;
+      for (size_t j = i; j < n; ++j) {
+        if (Milli(bands[j].last - bands[j].first + 1, g.cellHeight, g.yResolution) >= kBandMin) break;
+        if (across[j + 1]) last = j + 1;
+      }
+      if (i > 0 && (cuts.empty() || cuts.back().first != bands[i - 1].first)) cuts.push_back(bands[i - 1]);
+      if (last < n) cuts.push_back(bands[last]);
+      i = last + 1;
+    }
+    return cuts;
+  }
+
   void Cut(Block b, int32_t depth) {
     if (!Trim(b)) return;
     if (depth == 0) {
@@ -159,10 +230,24 @@ struct Cutter {
     const int32_t gutterMin = lines >= 4   ? kGutterMin
                               : lines >= 2 ? kGutterFewLines
                                            : std::max(kGutterFewLines, 3 * heightMilli / 2);
-    std::vector<Span> across, down;
-    const int32_t v = Choose(gutters, gutterMin, g.cellWidth, g.xResolution, kGutterWeight, down);
+    // A gap that a line or a rule runs across (the dust a gap allows let
+    // it through) is no gutter.
+    std::vector<Span> clean, spanned;
+    for (const Span& gap : gutters) {
+      if (Milli(gap.last - gap.first + 1, g.cellWidth, g.xResolution) < gutterMin) continue;
+      (StretchSpans(b, {0, static_cast<int32_t>(rowInk.size()) - 1}, {gap}) ? spanned : clean).push_back(gap);
+    }
+    std::vector<Span> across, down, blocked;
+    const int32_t v = Choose(clean, gutterMin, g.cellWidth, g.xResolution, kGutterWeight, down);
     const int32_t h = Choose(bands, kBandMin, g.cellHeight, g.yResolution, kBandWeight, across);
     const bool vertical = v > 0 && v >= h;
+    // With only such gaps where a gutter would be cut, the lines across
+    // them are parted from the columns whole first; when they fill the
+    // block, the bands alone may cut it.
+    if (const int32_t w = Choose(spanned, gutterMin, g.cellWidth, g.xResolution, kGutterWeight, blocked);
+        v == 0 && w > 0 && w >= h)
+      if (std::vector<Span> first = SpanningBands(b, blocked, bands); !first.empty())
+        across = std::move(first);
     const std::vector<Span>& cuts = vertical ? down : across;
     const int32_t pieces = static_cast<int32_t>(cuts.size()) + 1;
     if (cuts.empty() || depth >= kMaxDepth || static_cast<int32_t>(zones.size()) + pieces > maxZones) {

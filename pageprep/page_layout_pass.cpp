@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/prop_tables.h"
+#include "core/state_vars.h"
 #include "layout/layout_services.h"
 #include "layout/zone_access_table.h"
 
@@ -36,6 +37,7 @@ LayoutOptions OptionsFromSettings() {
 void PageFlagsInit() {
   g_options = OptionsFromSettings();
   PageLayoutPass(g_options.keepKind8Apart);
+  StateVarSet(kStateWordVar, static_cast<int32_t>(kStLayoutDone));
 }
 
 void PageLayoutPass(int16_t k) {

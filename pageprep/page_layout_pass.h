@@ -7,7 +7,8 @@
 
 namespace tvk {
 
-// The options from settings 21, 23 and 24, then the pass.
+// The options from settings 21, 23 and 24, then the pass; the StateWord
+// notes the layout as done.
 void PageFlagsInit();
 // The basic run, the scored run and, when the column score asks for it,
 // the full run; nothing without a table.

@@ -18,6 +18,7 @@
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
 #include "pageprep/orient_detect.h"
+#include "pageprep/page_check_zones.h"
 #include "pageprep/page_class.h"
 #include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
@@ -502,7 +503,13 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
     result = AutoZoneRun(false, true, false, false);
-    if (result == kPrepOk) PageFlagsInit();
+    if (result == kPrepOk && !(flags & kPrepSkipPageChecks)) {
+      // The page checks may ask the layout pass for frame grouping for this page only.
+      const int32_t frames = SettingGet(kSettingFrameGrouping);
+      if (SettingGet(kSettingSimpleLayout) == 0 && SettingGet(kSettingPageChecks) == 1) PageCheckZones();
+      PageFlagsInit();
+      SettingSet(kSettingFrameGrouping, frames);
+    }
   }
   PagePrepDoneSet();
   StrokeClassSet();

@@ -116,7 +116,8 @@ RunList* RegionRunList(int handle, bool* owned, int* shift);
 // bits, height in the high 16 bits.
 uint32_t RegionRunsExtent();
 // The region registry's hook after the regions turned: recomputes the
-// texture words of every ordered region that has image statistics.
+// texture words of every ordered region that has image statistics and,
+// when any had, runs the page layout pass again over rebuilt zone masks.
 void RegionImageStatsRefresh();
 // The page total of the regions' line estimates; -1 until measured.
 int RegionImageStatsTotal();

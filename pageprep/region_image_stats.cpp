@@ -10,10 +10,12 @@
 #include "core/memory.h"
 #include "core/regions.h"
 #include "pageprep/lifetime_scope.h"
+#include "pageprep/page_layout_pass.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/region_stat_measures.h"
 #include "pageprep/resolution.h"
+#include "pageprep/zone_geometry_ops.h"
 #include "raster/morph.h"
 #include "raster/morph_runs.h"
 #include "raster/rast_ops.h"
@@ -326,9 +328,18 @@ int RegionImageStatsBuild(const PrepPageImage& page, RastImage* statsBitmap, int
 
 void RegionImageStatsRefresh() {
   const PrepPageImage& page = PrepPage();
+  bool any = false;
   EveryOrderedRegion([&](int region) {
-    if (RegionImageStats* s = StatsOf(region)) RegionImageStatsUpdate(page, region, &s->d, &s->e, &s->f);
+    if (RegionImageStats* s = StatsOf(region)) {
+      RegionImageStatsUpdate(page, region, &s->d, &s->e, &s->f);
+      any = true;
+    }
   });
+  if (!any) return;
+  // The turned page's layout, read over fresh zone masks.
+  ZoneMasksBuild();
+  PageFlagsInit();
+  ZoneMasksFree();
 }
 
 }  // namespace tvk

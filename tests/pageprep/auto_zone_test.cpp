@@ -83,6 +83,15 @@ TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
   tvkpagegen::PageParts unequal;
   unequal.columnShares = {2, 1};
   unequal.pageNumber = 3;
+  tvkpagegen::PageParts footnote;
+  footnote.footnote = "1. Figures for the winter months are taken from the harbour master's log.";
+  footnote.footer = "Island Press";
+  footnote.pageNumber = 17;
+  tvkpagegen::PageParts ruled;
+  ruled.tableRows = 4, ruled.tableColumns = 3, ruled.tableRules = true;
+  ruled.headline = "Sailings This Week";
+  tvkpagegen::PageParts unruled = ruled;
+  unruled.tableRules = false;
   const struct {
     const char* name;
     int dpi, columns;
@@ -93,6 +102,12 @@ TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
       {"three columns under a headline", 300, 3, headline, 9},
       {"four columns at 200 dpi", 200, 4, aligned, 9},
       {"unequal columns", 200, 2, unequal, 10},
+      // A line or a rule across the gutter is parted from the columns whole.
+      {"footnote across the columns", 300, 2, footnote, 10},
+      {"footnote across the columns at 200 dpi", 200, 2, footnote, 9},
+      {"ruled table across the columns", 300, 2, ruled, 10},
+      {"ruled table across the columns at 200 dpi", 200, 2, ruled, 9},
+      {"unruled table across the columns", 300, 2, unruled, 9.5},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 #include "layout/zone_access_table.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/zone_geometry_ops.h"
+#include "tests/pageprep/zone_regions.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -54,15 +55,7 @@ class ZoneGeometryTest : public testbench::StartedEngineTest {
   }
 
   static int Add(int32_t kind, std::vector<RectI16> rects, int32_t type = 0, int32_t inversion = 0) {
-    RectList list{0, static_cast<int32_t>(rects.size()), static_cast<int32_t>(rects.size()), rects.data()};
-    PointList outline{};
-    RectListToPointList(&list, &outline, true);
-    const PropRecord props[4] = {{kRpKind, kind, 0, nullptr},
-                                 {kRpType, type, 0, nullptr},
-                                 {kRpShapeKind, 2, 0, nullptr},
-                                 {kRpInversion, inversion, 0, nullptr}};
-    const int h = RegionPropsSet(kRegionNew, 4, props, &outline);
-    PPFree(outline.points);
+    const int h = testzones::AddRegion(kind, std::move(rects), type, inversion);
     EXPECT_GT(h, 0);
     return h;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/prop_tables.h"
+#include "core/steps/engine_steps.h"
 #include "core/strip_iter.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/strip_reader.h"
@@ -294,6 +295,55 @@ TEST_F(FragStreamTest, ZoneRunsGiveEachZonesOwnComponents) {
   EXPECT_EQ(got[1], clipped(b));
   EXPECT_EQ(codes, (std::vector<int>{kFragStreamZoneChange, kSpanInputEnd}));
   EXPECT_EQ(part_.readerState, kSpanPartExhausted);
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+// With fewer spans than a component needs, the stream cuts the open
+// fragment when the free list runs dry, and the consumer's release of the
+// cut part lets it go on: every pixel still comes out once.
+TEST(FragStreamSpans, AnEmptyFreeListCutsLongFragmentsAndReadingGoesOn) {
+  const PropRecord init[1] = {{kInitSpanBlock, 1100, 0, nullptr}};
+  EngineQuit();
+  ASSERT_EQ(EngineInit(1, init), 0);
+  ASSERT_NE(SpanPoolAlloc(), nullptr);
+  FragSetResolution(300, 300);
+  BitImage image(40, 320);
+  image.Fill(0, 0, 39, 0);
+  for (int32_t x = 0; x < 40; x += 10) image.Fill(x, 1, x + 1, 319);  // 1277 spans in one component
+  SpanPart part = fragtest::ImagePart(image);
+  ASSERT_EQ(FragSourceSelect(&part, nullptr, nullptr), 0);
+  FragStream stream{};
+  FragStreamInit(&stream, 0);
+  std::vector<SpanRun> all;
+  int exhausted = 0, pieces = 0;
+  for (int16_t code = 0; code != kSpanInputEnd;) {
+    Fragment* f = nullptr;
+    code = FragStreamNext(&f, &stream, SpanSupplierChosen(), &part);
+    if (code == kSpanFreeEmpty) ++exhausted;
+    ASSERT_TRUE(code == 0 || code == kSpanFreeEmpty || code == kSpanInputEnd) << code;
+    if (!f) continue;
+    ++pieces;
+    EXPECT_NE(f->status & kFragCutPiece, 0);
+    const RowSpan* prev = nullptr;
+    for (const RowSpan* s = f->firstSpan; s;) {
+      all.emplace_back(s->row, s->first, s->last);
+      const RowSpan* next = RowSpanStep(s, prev);
+      prev = s, s = next;
+    }
+    FragmentFree(f);
+    ASSERT_LT(pieces, 100);
+  }
+  EXPECT_GE(exhausted, 1);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, fragtest::NaiveRuns(image));
+  SpanPendingFree();
+  SpanPoolFree();
+  EngineQuit();
 }
 
 }  // namespace

@@ -235,6 +235,34 @@ TEST_F(FragStreamTest, SmallFragmentsAndLoneShortRunsAreDroppedAndTheirSpansRetu
   EXPECT_EQ(RowSpanFreeCount(), before);
 }
 
+// A supplier with nothing now is asked again, up to the attempt count; past
+// it the stream stops with its status.
+int g_tryAgain = 0;
+int SupplyAfterRetries(RowSpan** span, uint16_t* zone, SpanPart* part) {
+  if (g_tryAgain > 0) return --g_tryAgain, kSpanTryAgain;
+  return SupplyListed(span, zone, part);
+}
+
+TEST_F(FragStreamTest, ASupplierThatHasNothingNowIsAskedAgain) {
+  const int32_t attempts = RecogLimitsGet().supplierAttempts;
+  for (const int retries : {attempts - 1, attempts}) {
+    g_listed = {};
+    g_listed.spans = {{1, {0, 0, 5}}, {1, {1, 2, 3}}};
+    g_tryAgain = retries;
+    Start(0);
+    std::vector<int> codes;
+    const std::vector<Got> got = Read(SupplyAfterRetries, &part_, &codes);
+    if (retries < attempts) {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].runs, (std::vector<SpanRun>{{0, 0, 5}, {1, 2, 3}}));
+      EXPECT_EQ(codes, (std::vector<int>{kSpanInputEnd}));
+    } else {
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(codes, (std::vector<int>{kSpanTryAgain}));
+    }
+  }
+}
+
 TEST_F(FragStreamTest, PendingTopIsTheOldestOpenRowAndNoneOnAnEmptyStream) {
   Start(0);
   EXPECT_EQ(FragStreamMinPendingTop(&stream_), 0xFFFF);

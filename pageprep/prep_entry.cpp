@@ -110,7 +110,7 @@ int PageTurnedRebuild(uint32_t turn, uint32_t flags) {
   PageFrameSet(g_prep.page.width, g_prep.page.rows);
   InvertedMaskFree();
   PageMasksFree();
-  if (turn == kPrepTurnHalf) return PageTurned180Update(g_prep.page);
+  if (turn == kPrepTurnHalf) return PagePrepResultMap(PageTurned180Update(g_prep.page));
   if (flags & kPrepZoning) return kOk;
   PagePrepFreeAll();
   return PagePrepResultMap(ZoneMapCreate());

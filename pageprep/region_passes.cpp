@@ -6,10 +6,12 @@
 #include "core/point_list.h"
 #include "core/rect_list.h"
 #include "core/regions.h"
+#include "core/state_vars.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/page_image_ops.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/rule_boxes.h"
+#include "pageprep/zone_map_merge.h"
 
 namespace tvk {
 namespace {
@@ -92,8 +94,16 @@ int ZoneTypesFinish(bool final) {
 int PageTurned180Update(const PrepPageImage& page) {
   RegionsRotate180();
   RuleBoxesRotate180(page.width, page.rows);
+  int result = 0;
+  // Outlines turned with the page: small zones join their side neighbours
+  // again (the page masks, among them the vertical rules, went with the
+  // turn).
+  if (StateVarGet(kStateShapeKind) == kRegionShapeOutline) {
+    ZoneMapResetParents();
+    result = ZoneMapMergePass(nullptr);
+  }
   RegionRunsValidMark();
-  return 0;
+  return result;
 }
 
 }  // namespace tvk

@@ -25,7 +25,8 @@ int ZonesInvertMarked(const PrepPageImage& page, int32_t width, int32_t height, 
 // 18, 12 or 11 is deleted with its children. 0.
 int ZoneTypesFinish(bool final);
 // After the page turned by half a turn: the regions and both ruling-box
-// arrays turned within the page, the run lists valid. 0.
+// arrays turned within the page, in outline shape mode the neighbour merge
+// pass run again, the run lists valid. 0, or the merge pass's failure.
 int PageTurned180Update(const PrepPageImage& page);
 
 }  // namespace tvk

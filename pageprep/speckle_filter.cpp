@@ -54,6 +54,14 @@ void CellShifts(int mode, int shift, int32_t* sx, int32_t* sy) {
   if (mode == 2) *sx = 2, *sy = 1;
 }
 
+// Sets bits from .. to - 1 of row (most significant bit first), whole bytes
+// at once.
+void BitsSet(uint8_t* row, int32_t from, int32_t to) {
+  for (; from < to && (from & 7); ++from) row[from >> 3] |= static_cast<uint8_t>(0x80 >> (from & 7));
+  for (; from + 8 <= to; from += 8) row[from >> 3] = 0xFF;
+  for (; from < to; ++from) row[from >> 3] |= static_cast<uint8_t>(0x80 >> (from & 7));
+}
+
 // Puts the band's pixels under the pictures back into the kept part: each
 // mask row is expanded to band width once, then masks its band rows a byte
 // at a time.
@@ -62,13 +70,22 @@ void PicturesRestore(const RastImage* band, const RastImage* pictures, RastImage
   CellShifts(mode, shift, &sx, &sy);
   const int32_t bytes = (band->width + 7) / 8;
   std::vector<uint8_t> wide(static_cast<size_t>(bytes));
+  const int32_t cells = std::min<int32_t>(pictures->width, (band->width + (1 << sx) - 1) >> sx);
   for (int32_t my = 0; my < pictures->height && (my << sy) < band->height; ++my) {
     const uint8_t* mask = RastImageStart(pictures, my);
+    bool any = false;
     std::fill(wide.begin(), wide.end(), 0);
-    for (int32_t mx = 0; mx < pictures->width && (mx << sx) < band->width; ++mx)
-      if (Bit(mask, mx))
-        for (int32_t x = mx << sx; x < std::min<int32_t>(band->width, (mx + 1) << sx); ++x)
-          wide[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    for (int32_t mx = 0; mx < cells; ++mx) {
+      // Whole white mask bytes are passed over at once.
+      if ((mx & 7) == 0 && mask[mx >> 3] == 0) {
+        mx += 7;
+        continue;
+      }
+      if (!Bit(mask, mx)) continue;
+      any = true;
+      BitsSet(wide.data(), mx << sx, std::min<int32_t>(band->width, (mx + 1) << sx));
+    }
+    if (!any) continue;
     for (int32_t y = my << sy; y < std::min<int32_t>(band->height, (my + 1) << sy); ++y) {
       const uint8_t* from = RastImageStart(band, y);
       uint8_t* to = RastImageStart(kept, y);
@@ -108,11 +125,13 @@ int BandSpeckleFilter(RastImage* band, const RastImage* copyL2, const RastImage*
     RastCopyWords(band, framed);
     r = MorphErode(framed, kept, g_speckle.element);
   }
-  const int64_t eroded = r == 0 ? RastCountBlack(kept) : 0;
+  // The seeds' count serves only the band that decides the filter.
+  const bool deciding = g_speckle.decide && !g_speckle.active;
+  const int64_t eroded = r == 0 && deciding ? RastCountBlack(kept) : 0;
   // The seeds grow back into their components; the mask keeps the specks.
   if (r == 0) r = MorphReconstruct(kept, framed, kept, kFill8, 1);
   RastImage* pictures = r == 0 ? BandPictures(copyL2, solidL2) : nullptr;
-  if (r == 0 && g_speckle.decide && !g_speckle.active) {
+  if (r == 0 && deciding) {
     const int64_t area = static_cast<int64_t>(band->width) * band->height;
     const int64_t picturePixels = pictures ? static_cast<int64_t>(RastCountBlack(pictures)) << shift : 0;
     RastImage* outside = pictures ? RastClone(band, true) : nullptr;

@@ -33,6 +33,13 @@ Fragment* FragmentAlloc() {
   return g_pools.fragment ? static_cast<Fragment*>(PoolAllocFixed(g_pools.fragment)) : nullptr;
 }
 
+FragFront* FragFrontAlloc() {
+  return g_pools.front ? static_cast<FragFront*>(PoolAllocFixed(g_pools.front)) : nullptr;
+}
+void FragFrontFree(FragFront* element) { PoolFree(g_pools.front, element); }
+IFrag* IFragAlloc() { return g_pools.ifrag ? static_cast<IFrag*>(PoolAllocFixed(g_pools.ifrag)) : nullptr; }
+void IFragFree(IFrag* fragment) { PoolFree(g_pools.ifrag, fragment); }
+
 void FragmentFree(Fragment* fragment) {
   if (!fragment) return;
   if (fragment->firstSpan) RowSpanReleaseChain(fragment->firstSpan, fragment->lastSpan);
@@ -50,7 +57,6 @@ void FragmentChainFree(Fragment* chain) {
 void FragStreamInit(FragStream* stream, uint32_t mode) {
   std::memset(stream, 0, sizeof(*stream));
   stream->sentinel.left = stream->sentinel.right = kFrontOpen;
-  stream->sentinel.previous = reinterpret_cast<FragFront*>(stream);
   stream->frontHead = stream->position = &stream->sentinel;
   stream->mode = mode;
   stream->minLength = RecogIsLowResolution() ? 0 : 1;

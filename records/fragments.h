@@ -19,7 +19,8 @@ struct FragStream;
 struct FragFront {
   FragFront* next;
   FragFront* previous;
-  FragFront* ring;
+  FragFront* ring;      // the next element of the same open fragment (circular)
+  FragFront* ringBack;  // the previous one, so that an element leaves in constant time
   struct IFrag* open;
   int16_t left, right;
   int16_t leftSplitRow, rightSplitRow;
@@ -36,6 +37,8 @@ struct IFrag {
   uint16_t flags;
 };
 
+// The front is a list ordered by column that ends at the sentinel; the
+// first element's previous is null.
 struct FragStream {
   FragFront* frontHead;
   FragFront sentinel;
@@ -59,6 +62,12 @@ Fragment* FragmentAlloc();
 void FragmentFree(Fragment* fragment);
 // FragmentFree on every fragment of a chain linked by next.
 void FragmentChainFree(Fragment* chain);
+// Records of the "front" and "ifrag" pools (uncleared; null when memory
+// fails) and their release.
+FragFront* FragFrontAlloc();
+void FragFrontFree(FragFront* element);
+IFrag* IFragAlloc();
+void IFragFree(IFrag* fragment);
 // Clears the stream: empty front (the sentinel at 32767), empty queue,
 // current row and last old right -32767, zone 0, the mode; minimum length 0
 // on a low-resolution page else 1, minimum height and width 2.

@@ -6,7 +6,11 @@
 #include <random>
 #include <vector>
 
+#include "core/point_list.h"
 #include "core/regions.h"
+#include "core/state_vars.h"
+#include "core/steps/engine_steps.h"
+#include "core/steps/page_steps.h"
 #include "pageprep/pageprep_services.h"
 #include "pageprep/region_draw.h"
 #include "pageprep/region_passes.h"
@@ -161,6 +165,56 @@ TEST_F(RegionPasses, ReverseVideoOutlineZoneTakesTheMasksCells) {
       ASSERT_EQ(RastGetImagePixel(got, x, y), inside && RastGetImagePixel(want, x, y)) << x << "," << y;
     }
   for (RastImage* b : {R, P, want, got}) RastFree(&b);
+}
+
+}  // namespace
+}  // namespace tvk
+
+namespace tvk {
+namespace {
+
+// A rectangular outline zone (clockwise from top-left).
+int AddOutlineZone(RectI16 b) {
+  PointI16 pts[4] = {{b.left, b.top}, {b.right, b.top}, {b.right, b.bottom}, {b.left, b.bottom}};
+  PointList outline{4, b, pts};
+  const PropRecord props[3] = {
+      {kRpKind, kRegionKindUserZone, 0, nullptr}, {kRpType, 0, 0, nullptr}, {kRpShapeKind, 1, 0, nullptr}};
+  return RegionPropsSet(kRegionNew, 3, props, &outline);
+}
+
+TEST_F(RegionPasses, AHalfTurnJoinsSmallZonesToTheirNeighboursOnlyInOutlineMode) {
+  const PrepPageImage page{nullptr, 2550, 3300, 320, 300, 300, false, 0, 0};
+  RectI16 turnedColumn{}, turnedWord{};
+  for (const int32_t shape : {kRegionShapeRectangles, kRegionShapeOutline}) {
+    StartEngine();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(PageOpen(), 0);
+    ASSERT_EQ(PageImageLoad(1, 6, 300, 300, 0, 0, page.rows, page.width, 1, page.bytesPerRow, 0, page.rows, 0,
+                            0, 0),
+              0);
+    PagePrepPageStart(page);
+    StateVarSet(kStateShapeKind, shape);
+    const int column = AddOutlineZone({1100, 100, 2000, 400});
+    const int word = AddOutlineZone({1040, 150, 1085, 200});  // 15 pixels left of it
+    ASSERT_GT(column, 0);
+    ASSERT_GT(word, 0);
+    EXPECT_EQ(PageTurned180Update(page), 0);
+    PointList o{};
+    ASSERT_GT(RegionPropsGet(column, 0, nullptr, &o), 0);
+    if (shape == kRegionShapeRectangles) {
+      ASSERT_EQ(RegionPropGet(word, kRpKind), kRegionKindUserZone) << "left as it was";
+      turnedColumn = o.box;
+      PointList w{};
+      ASSERT_GT(RegionPropsGet(word, 0, nullptr, &w), 0);
+      turnedWord = w.box;
+      EXPECT_GT(turnedWord.left, turnedColumn.right) << "the word now stands right of the column";
+    } else {
+      EXPECT_LT(RegionPropGet(word, kRpKind), 0) << "joined into the column";
+      EXPECT_EQ(o.box.left, turnedColumn.left);
+      EXPECT_GE(o.box.right, turnedWord.right);
+    }
+    PageClose();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "lang/grid_match.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -434,7 +435,13 @@ const MpdAlter* TemplateLookup(const Guess* g) {
 
 bool GridMatchLabelKnown(const Guess* g) { return TemplateLookup(g) != nullptr; }
 
-int TemplateMatchCount(const MpdAlter* glyph) { return glyph->confidence; }
+// How often the page's words confirmed the label: its lexicon and host
+// confirmations, not its confidence, which a freshly learnt label already
+// has at 30.
+int TemplateMatchCount(const MpdAlter* glyph) {
+  return static_cast<int>(
+      std::min<uint64_t>(uint64_t{glyph->mode1Confirms} + glyph->mode2Confirms, INT32_MAX));
+}
 
 int32_t TemplateLink(const MpdAlter* glyph) { return glyph->wordTag; }
 

@@ -264,7 +264,8 @@ bool GridMatchLabelKnown(const Guess* g);
 // links it), null when there is none or the reading has no entry.
 struct MpdAlter;
 const MpdAlter* TemplateLookup(const Guess* g);
-// A template's match count (0..100) and the word tag that links it.
+// A template's match count (the confirmations of its label) and the word tag
+// that links it.
 int TemplateMatchCount(const MpdAlter* glyph);
 int32_t TemplateLink(const MpdAlter* glyph);
 // The reading's grid score against the template (its stored grid distance),

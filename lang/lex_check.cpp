@@ -115,15 +115,32 @@ bool NumberText(const char* text, bool marks) {
   return CharTextIsNumeric(text, &digit) && (digit || marks);
 }
 
+// Whether every character of the chunk's best reading has the class.
+bool BestAllOfClass(const Schunk* chunk, uint32_t mask) {
+  const char* p = chunk->firstGuess->text;
+  if (!*p) return false;
+  for (; *p; ++p)
+    if (!Is(static_cast<uint8_t>(*p), mask)) return false;
+  return true;
+}
+
 // Whether the word reads as a number (such as 1,500 or 6:05): every chunk's
 // best reading is digits or number punctuation, or a reading of digits
 // ties with it ("3oo" whose o's read 0 one point lower), and some chunk's
-// best reading holds a digit. Readings holding letters the language does
-// not use are passed over first: a slashed zero read "Ø" or "ø" above "0"
-// counts as the 0 of "300".
+// best reading holds a digit. Opening marks before it and closing marks
+// after it enclose the number ("(12)", a quoted "1"). Readings holding
+// letters the language does not use are passed over first: a slashed zero
+// read "Ø" or "ø" above "0" counts as the 0 of "300".
 bool LexIsNumber(const Verify& v) {
+  int first = 0, last = v.count;
+  while (first < last && BestAllOfClass(v.chunks[first], kClassOpening) &&
+         !NumberText(v.chunks[first]->firstGuess->text, false))
+    ++first;
+  while (last > first && BestAllOfClass(v.chunks[last - 1], kClassClosing) &&
+         !NumberText(v.chunks[last - 1]->firstGuess->text, false))
+    --last;
   bool digit = false;
-  for (int i = 0; i < v.count; ++i) {
+  for (int i = first; i < last; ++i) {
     const Guess* best = v.chunks[i]->firstGuess;
     if (NumberText(best->text, true)) {
       digit = digit || NumberText(best->text, false);

@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "core/memory.h"
+#include "core/prop_tables.h"
+#include "core/state_vars.h"
 #include "lang/lang_services.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
@@ -446,6 +448,51 @@ std::vector<int> ProfileCurvature(const std::vector<int>& p) {
   return c;
 }
 
+namespace {
+
+// Whether the top profile steps down between columns x - 1 and x: by more
+// than D, or (with reference rows) by more than the smaller of D and a
+// sixth of the image height over two columns, to a top above the line's
+// lower limit row.
+bool TopStepsDown(const EvalCtx& ctx, const std::vector<int>& top, int x, bool refRows, int d) {
+  const int h = ctx.image->height;
+  const RefBand& base = ctx.record.band[kBandBaseline];
+  const int limitRow = base.count ? base.lowerLimit - ctx.word->box.top : h;
+  if (top[x] < 0 || top[x] >= limitRow) return false;
+  const bool one = top[x - 1] >= 0 && top[x] - top[x - 1] > d;
+  const bool two = refRows && x >= 2 && top[x - 2] >= 0 && top[x] - top[x - 2] > std::min(d, h / 6);
+  return one || two;
+}
+
+// Marks the columns whose curvatures turn negative as discouraged, over
+// preferred marks too, unless they lie beside a step of the top profile.
+void CutColumnsDiscourage(const EvalCtx& ctx, const std::vector<int>& topProfile, const std::vector<int>& top,
+                          const std::vector<int>& bottom, const std::vector<int>& ink,
+                          std::vector<int>* marks) {
+  const int n = static_cast<int>(marks->size());
+  std::vector<bool> candidate(n);
+  for (int x = 0; x < n; ++x) candidate[x] = top[x] < 0 || bottom[x] < 0 || ink[x] < 0;
+  // Where the top steps down from one letter to a lower one (an ascender
+  // or a raised stroke before an x-height letter), the curvatures turn
+  // negative at the very columns between the two letters: the runs of
+  // candidates on either side of the step stay open.
+  const RefBand& xBand = ctx.record.band[kBandX];
+  const RefBand& base = ctx.record.band[kBandBaseline];
+  const bool refRows = xBand.count && base.count;
+  const int d = refRows ? (base.line - xBand.line + 1) / 2 : ctx.image->height / 4;
+  if (SettingGet(kSettingImageMode) != kImageModeLowResolution) {
+    for (int x = 1; x < n; ++x) {
+      if (!TopStepsDown(ctx, topProfile, x, refRows, d)) continue;
+      for (int k = x - 1; k >= 0 && candidate[k]; --k) candidate[k] = false;
+      for (int k = x; k < n && candidate[k]; ++k) candidate[k] = false;
+    }
+  }
+  for (int x = 0; x < n; ++x)
+    if (candidate[x]) (*marks)[x] = kCutMarkDiscouraged;
+}
+
+}  // namespace
+
 std::vector<int> CutColumnsMark(const EvalCtx& ctx, int from, int to, const Box& box) {
   const int n = std::max(0, to - from + 1);
   std::vector<int> marks(n, 0);
@@ -475,9 +522,7 @@ std::vector<int> CutColumnsMark(const EvalCtx& ctx, int from, int to, const Box&
   const bool tall = box.bottom - box.top > box.right - box.left;
   for (int x = 0; x < n; ++x)
     if (tall || x < exclusion || x >= n - exclusion) marks[x] = 0;
-  if (!(ctx.flags & kEvalSlant))
-    for (int x = 0; x < n; ++x)
-      if (top[x] < 0 || bottom[x] < 0 || ink[x] < 0) marks[x] = kCutMarkDiscouraged;
+  if (!(ctx.flags & kEvalSlant)) CutColumnsDiscourage(ctx, p.top, top, bottom, ink, &marks);
   return marks;
 }
 

@@ -70,7 +70,7 @@ std::vector<int> ProfileCurvature(const std::vector<int>& profile);
 // where ink, bottom and top all curve towards a junction (the strongest
 // of each run, none near the band's ends or in a chunk taller than wide),
 // discouraged columns where a profile curves the other way (unless the
-// text is slanted).
+// text is slanted, or beside a step of the top down to a lower letter).
 std::vector<int> CutColumnsMark(const EvalCtx& ctx, int from, int to, const Box& box);
 
 // The number (from 1) of the lowest image row with ink in columns

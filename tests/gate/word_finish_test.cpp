@@ -170,19 +170,25 @@ TEST_F(WordFinish, DoubtsOfAConfirmedWordThatNeedNotStand) {
 }
 
 // A reading below 600 (any reading in the last pass) rises to its glyph
-// template's grid score once the page has matched the template 30 times,
-// known to the grid matcher; from 60 matches it is also sure.
+// template's grid score once the page's words have confirmed the template
+// 30 times, known to the grid matcher; from 60 confirmations it is also
+// sure. A freshly learnt label, whose confidence is already above 30, has
+// one confirmation and raises nothing.
 TEST_F(WordFinish, OftenMatchedTemplatesRaiseTheirReadings) {
   struct Case {
     const char* name;
-    int confidence, matches, mode;
+    int confidence;
+    uint32_t lexicon, host;
+    int mode;
     bool raised, known, sure;
   } cases[] = {
-      {"a template of few matches", 500, 29, 1, false, false, false},
-      {"known from 30 matches", 500, 30, 1, true, true, false},
-      {"sure from 60 matches", 500, 60, 1, true, true, true},
-      {"a confident reading is left alone", 700, 60, 1, false, false, false},
-      {"the last pass raises every reading", 700, 60, 2, true, true, true},
+      {"a freshly learnt template", 500, 1, 0, 1, false, false, false},
+      {"a template of few matches", 500, 29, 0, 1, false, false, false},
+      {"known from 30 matches", 500, 30, 0, 1, true, true, false},
+      {"host confirmations count too", 500, 20, 10, 1, true, true, false},
+      {"sure from 60 matches", 500, 60, 0, 1, true, true, true},
+      {"a confident reading is left alone", 700, 60, 0, 1, false, false, false},
+      {"the last pass raises every reading", 700, 60, 0, 2, true, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -190,13 +196,18 @@ TEST_F(WordFinish, OftenMatchedTemplatesRaiseTheirReadings) {
     MpdMatchGlyph(seen, seen->firstGuess, 1, 0);
     auto* glyph = static_cast<MpdEntry*>(seen->firstGuess->entry)->labels;
     ASSERT_NE(glyph, nullptr);
-    glyph->confidence = static_cast<uint16_t>(c.matches);
+    ASSERT_GE(glyph->confidence, 30) << "a fresh label's confidence is no match count";
+    glyph->mode1Confirms = c.lexicon;
+    glyph->mode2Confirms = c.host;
+    MpdAlterConfidence(glyph);
     WordChunk* w = DrawnWord({{{"o", c.confidence}}}, {kRing}, kSteps);
     Guess* g = w->chunks->firstGuess;
     g->entry = seen->firstGuess->entry;
     g->matchValue = 10;
-    const int score = GridMatchScore(10, *glyph, c.confidence);
-    ASSERT_GT(score, c.confidence);
+    const int known = GridMatchScore(10, *glyph, c.confidence);
+    ASSERT_GT(known, c.confidence);
+    // A sure template takes the score again from the raised confidence.
+    const int score = c.sure ? GridMatchScore(10, *glyph, known) : known;
     WordFinishCheck(w, c.mode);
     EXPECT_EQ(g->confidence, c.raised ? score : c.confidence);
     EXPECT_EQ((g->sources & kSourceGridKnown) != 0, c.known);

@@ -207,8 +207,9 @@ struct DigitCase {
 };
 
 // A number read with sure digits keeps them although weak letter readings
-// spell a word; a digit only a little ahead of a letter still gives way,
-// and words holding letters are spelled as before.
+// spell a word, also between brackets or quotes; a digit only a little
+// ahead of a letter still gives way, and words holding letters are spelled
+// as before.
 TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
   LoadData(true);
   const DigitCase cases[] = {
@@ -218,6 +219,17 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        "Boo",
        "300"},
       {"digits barely ahead of letters", {{{"1", 800}, {"l", 760}}, {{"0", 800}, {"o", 770}}}, "lo", "lo"},
+      {"a number in brackets",
+       {{{"(", 790}, {"\x01", 200}},
+        {{"5", 882}, {"S", 484}},
+        {{"1", 960}, {"i", 620}},
+        {{")", 790}, {"\x01", 200}}},
+       "Si",
+       "(51)"},
+      {"a quoted digit",
+       {{{"'", 790}, {"\x01", 200}}, {{"1", 867}, {"l", 536}}, {{"'", 790}, {"\x01", 200}}},
+       "l",
+       "'1'"},
       {"a word with letters",
        {{{"b", 900}}, {{"0", 950}, {"o", 600}}, {{"0", 950}, {"o", 600}}},
        "boo",

@@ -183,6 +183,34 @@ TEST_F(PathCutTest, DriftLimitsBoundTheSlantOfAPath) {
   }
 }
 
+// Columns where the top profile curves the wrong way are discouraged cuts,
+// unless they stand beside a step of the top down to a lower letter: there
+// the curve is the end of one letter and the step the way to the next.
+TEST_F(PathCutTest, ColumnsBesideAStepOfTheTopAreNotDiscouraged) {
+  // Tops by column: a hump peaking at column 10, then either a step down
+  // to row 14 or a flat top at row 5; ink down to row 15 everywhere; the
+  // x-height line at row 3 and the baseline at row 15.
+  const auto picture = [](bool step) {
+    const int tops[] = {6, 6, 6, 6, 6, 6, 6, 6, 5, 4, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5};
+    Picture pic(16, std::string(20, '.'));
+    for (int x = 0; x < 20; ++x)
+      for (int y = step && x >= 12 ? 14 : tops[x]; y < 16; ++y) pic[y][x] = '#';
+    return pic;
+  };
+  RefBand& xBand = ctx_.record.band[kBandX];
+  RefBand& base = ctx_.record.band[kBandBaseline];
+  xBand.count = base.count = 1;
+  xBand.line = 3;
+  base.line = 15;
+  base.lowerLimit = 16;
+  for (bool step : {false, true}) {
+    SCOPED_TRACE(step ? "a step down after the hump" : "a flat top after the hump");
+    ImageOf(picture(step));
+    const std::vector<int> marks = CutColumnsMark(ctx_, 0, 19, word_->box);
+    EXPECT_EQ(marks[10] == kCutMarkDiscouraged, !step);
+  }
+}
+
 TEST_F(PathCutTest, MeasureFindsInkCrossingsAndCorridor) {
   ImageOf({"##.....##", "##.....##", "#########", "##.....##", "#########", "##.....##"});
   StraightCuts({{4, 850}});

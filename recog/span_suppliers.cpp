@@ -146,6 +146,7 @@ int SpanSupplyZoneRuns(RowSpan** span, uint16_t* zone, SpanPart* part) {
 
 void SpanExtractInit(SpanPart* part) {
   Tables();
+  SpanPendingFree();  // what an earlier part of the page left
   Extractor& e = g.ex;
   part->cursor = part->data;
   part->bitPosition = 0;

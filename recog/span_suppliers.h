@@ -42,7 +42,7 @@ int FragSourceSelect(SpanPart* part, const PrepPageImage* image, StripIter* iter
 // The supplier chosen last (null before a choice or after a refusal).
 SpanSupplier SpanSupplierChosen();
 // Spans still waiting in the extractor's pending chain go back to the free
-// list.
+// list (before the per-page reset frees the span pool).
 void SpanPendingFree();
 
 }  // namespace tvk

@@ -14,6 +14,7 @@
 #include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "recog/recog_services.h"
+#include "recog/span_suppliers.h"
 #include "tvk/defines.h"
 
 namespace tvk {
@@ -146,6 +147,7 @@ void PageModulesReset(int mode) {
   if (mode != kPageEndRegion) RegionIterReset(kRegionAll);
   FragHeldListFree();
   RuleSegmentsFree();
+  SpanPendingFree();
   SpanPoolFree();
   if (PoolsLiveCount(kPoolPage) > 0) {
     LineFreeAll();

@@ -143,3 +143,25 @@ TEST_F(SpanSuppliers, PackedTriplesAreReadUpToTheirEnd) {
 
 }  // namespace
 }  // namespace tvk
+
+namespace tvk {
+namespace {
+
+TEST_F(SpanSuppliers, APartLeftMidwayGivesItsPendingSpansBackToTheNext) {
+  const BitImage image = fragtest::RandomImage(200, 50, 0.5, 9);
+  SpanPart first = fragtest::ImagePart(image);
+  ASSERT_EQ(FragSourceSelect(&first, nullptr, nullptr), 0);
+  RowSpan* span = nullptr;
+  uint16_t zone = 0;
+  ASSERT_EQ(SpanSupplyBitmap(&span, &zone, &first), kSpanDelivered);
+  RowSpanRelease(span);
+  EXPECT_LT(RowSpanFreeCount(), SpanPoolState().spanCount) << "the rest of the fill waits";
+  SpanPart second = fragtest::ImagePart(image, 0, 100);
+  ASSERT_EQ(FragSourceSelect(&second, nullptr, nullptr), 0);
+  EXPECT_EQ(RowSpanFreeCount(), SpanPoolState().spanCount);
+  int end = 0;
+  EXPECT_EQ(Drain(&second, &end), fragtest::NaiveRuns(image, 0, 100)) << "the new part from its start";
+}
+
+}  // namespace
+}  // namespace tvk

@@ -271,21 +271,30 @@ bool OnRay(int at, int from, int to, bool forward, bool includeEnd) {
                  : (at <= from && (at > to || (includeEnd && at == to)));
 }
 
+// Whether the edge from lo to hi spans the row or column of cells on the
+// outer side of a ray at `at`: the cells before it (at - 1) when outerBefore,
+// else the cells from it.
+bool SpansOuterCells(int lo, int hi, int at, bool outerBefore) {
+  return outerBefore ? lo < at && at <= hi : lo <= at && at < hi;
+}
+
 // Where the edge a-b crosses the ray from p toward q, in the ray's
 // coordinate; false when it does not. A horizontal ray meets vertical
-// edges (right: upward ones, left: downward ones) over [top, bottom); a
-// vertical ray meets horizontal edges (down: rightward, up: leftward) over
-// [left, right).
+// edges (right: upward ones, left: downward ones), a vertical ray meets
+// horizontal edges (down: rightward, up: leftward), each where the edge
+// spans the cells on the ray's outer side: above a rightward ray, below a
+// leftward one, right of a downward one and left of an upward one, so an
+// outline that only touches the walked edge is met on either side.
 bool EdgeCrossesRay(PointI16 a, PointI16 b, PointI16 p, PointI16 q, bool horizontal, bool forward,
                     bool includeEnd, int* at) {
   if (horizontal) {
     if (a.x != b.x || (forward ? b.y >= a.y : b.y <= a.y)) return false;
-    if (!(std::min(a.y, b.y) <= p.y && p.y < std::max(a.y, b.y))) return false;
+    if (!SpansOuterCells(std::min(a.y, b.y), std::max(a.y, b.y), p.y, forward)) return false;
     *at = a.x;
     return OnRay(*at, p.x, q.x, forward, includeEnd);
   }
   if (a.y != b.y || (forward ? b.x <= a.x : b.x >= a.x)) return false;
-  if (!(std::min(a.x, b.x) <= p.x && p.x < std::max(a.x, b.x))) return false;
+  if (!SpansOuterCells(std::min(a.x, b.x), std::max(a.x, b.x), p.x, !forward)) return false;
   *at = a.y;
   return OnRay(*at, p.y, q.y, forward, includeEnd);
 }

@@ -197,7 +197,10 @@ TEST_F(PolygonTest, RayHitFindsNearestFacingEdge) {
       {"left into the downward right edge", {30, 5}, {0, 5}, false, 2, {20, 5}},
       {"down into the rightward top edge", {15, -5}, {15, 30}, false, 1, {15, 0}},
       {"up into the leftward bottom edge", {15, 30}, {15, -5}, false, 3, {15, 10}},
-      {"row at the lower end is outside", {0, 10}, {30, 10}, false, -1, {0, 10}},
+      {"right along the bottom meets the cells above", {0, 10}, {30, 10}, false, 0, {10, 10}},
+      {"right along the top: the cells above are outside", {0, 0}, {30, 0}, false, -1, {0, 0}},
+      {"up along the right side meets the cells left of it", {20, 30}, {20, -5}, false, 3, {20, 10}},
+      {"up along the left side: the cells left are outside", {10, 30}, {10, -5}, false, -1, {10, 30}},
       {"no movement", {0, 5}, {0, 5}, true, -1, {0, 5}},
   };
   for (const auto& c : cases) {
@@ -265,13 +268,22 @@ TEST_F(PolygonTest, JoinTracesUnionOfOutlineAndBox) {
        {{5, 15}, {10, 15}, {10, 18}, {5, 18}},
        {{0, 0}, {20, 0}, {20, 10}, {10, 10}, {10, 18}, {5, 18}, {5, 10}, {0, 10}}},
       {"box inside", {{3, 3}, {6, 3}, {6, 6}, {3, 6}}, wide},
+      {"box overlapping the left side",
+       {{-10, 5}, {5, 5}, {5, 8}, {-10, 8}},
+       {{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 8}, {-10, 8}, {-10, 5}, {0, 5}}},
+      {"box left, reaching right to the left edge",
+       {{-10, 5}, {-5, 5}, {-5, 8}, {-10, 8}},
+       {{0, 0}, {20, 0}, {20, 10}, {0, 10}, {0, 8}, {-10, 8}, {-10, 5}, {0, 5}}},
+      {"box above, reaching down to the top edge",
+       {{5, -8}, {10, -8}, {10, -5}, {5, -5}},
+       {{0, 0}, {5, 0}, {5, -8}, {10, -8}, {10, 0}, {20, 0}, {20, 10}, {0, 10}}},
   };
   for (const auto& c : cases) {
     Outline w(wide), n(c.narrow);
     PointList out{};
     ASSERT_EQ(tvk::PolygonJoin(&n.list, &w.list, &out, true), 0) << c.why;
-    EXPECT_EQ(Contained(out, -1, 31), ClosedRegion(c.expected, -1, 31)) << c.why;
-    EXPECT_EQ(tvk::PolygonArea(&out), CellArea(c.expected, -1, 31)) << c.why;
+    EXPECT_EQ(Contained(out, -12, 31), ClosedRegion(c.expected, -12, 31)) << c.why;
+    EXPECT_EQ(tvk::PolygonArea(&out), CellArea(c.expected, -12, 31)) << c.why;
     tvk::MemFree(out.points);
   }
   // A box that holds every point of the other outline is the result.

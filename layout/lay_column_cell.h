@@ -101,6 +101,9 @@ class LayBandColumn {
 
  private:
   void Widen(const LayTextElement& e);
+  LayTextElement* ConflictMover(LayTextElement& e, LayTextElement& x, float t, int32_t w);
+  void TakeBackFitting(LayBandColumn& scratch);
+  bool AlignedWithBox(const LayTextElement& e) const;
   bool ContinuesWith(LayTextElement& e, LayTextElement* x, int32_t lim,
                      const std::vector<LayTextElement*>& list);
 

@@ -27,6 +27,34 @@ bool InList(const LayElement* x, const Suspects& list) {
 
 }  // namespace
 
+// Of two conflicting members, the one that leaves: an edge element, the
+// upper one under a much longer one, else by width; alike pairs are kept
+// for the pending cell.
+LayTextElement* LayBandColumn::ConflictMover(LayTextElement& e, LayTextElement& x, float t, int32_t w) {
+  if (IsEdgeElement(e, w)) return &e;
+  if (IsEdgeElement(x, w)) return &x;
+  LayTextElement* mover = nullptr;
+  if (x.LineCount() >= e.LineCount() + 2 && 0.5 * e.Area() < x.Area()) mover = &e;
+  else if (static_cast<float>(x.Width()) < t) mover = &x;
+  else if (static_cast<float>(e.Width()) < t) mover = &e;
+  else mover = 2 * e.Width() >= x.Width() ? &x : &e;
+  if (ElementsAlike(e, x, 0.8f, 0.8f, 0.2f)) Pending().Add(&e), Pending().Add(&x);
+  return mover;
+}
+
+// Moved members that stand inside the cell's box and conflict with no
+// member come back.
+void LayBandColumn::TakeBackFitting(LayBandColumn& scratch) {
+  scratch.SortByTop();
+  const std::vector<LayTextElement*> moved = scratch.Elements();
+  for (LayTextElement* m : moved) {
+    if (m->Left() < left_ || m->Right() > right_) continue;
+    const bool conflicts = std::any_of(elements_.begin(), elements_.end(),
+                                       [&](LayTextElement* x) { return Conflict(*this, *m, *x); });
+    if (!conflicts) Add(m), scratch.Remove(m);
+  }
+}
+
 void LayBandColumn::SplitConflicts(LayBandColumn& leftover, bool recheck) {
   const float t = x0_ >= 0 ? 0.1f * static_cast<float>(x1_ - x0_) : 0.0f;
   const int32_t w = PageWidth();
@@ -44,31 +72,13 @@ void LayBandColumn::SplitConflicts(LayBandColumn& leftover, bool recheck) {
         if (!x.Lines().geometryValid) MeasureElement(x, false);
         if (!Conflict(*this, e, x)) continue;
       }
-      LayTextElement* mover = nullptr;
-      if (IsEdgeElement(e, w)) {
-        mover = &e;
-      } else if (IsEdgeElement(x, w)) {
-        mover = &x;
-      } else {
-        if (x.LineCount() >= e.LineCount() + 2 && 0.5 * e.Area() < x.Area()) mover = &e;
-        else if (static_cast<float>(x.Width()) < t) mover = &x;
-        else if (static_cast<float>(e.Width()) < t) mover = &e;
-        else mover = 2 * e.Width() >= x.Width() ? &x : &e;
-        if (ElementsAlike(e, x, 0.8f, 0.8f, 0.2f)) Pending().Add(&e), Pending().Add(&x);
-      }
+      LayTextElement* mover = ConflictMover(e, x, t, w);
       scratch.Add(mover);
       if (mover == &e) break;
     }
   }
   for (LayTextElement* m : scratch.Elements()) Remove(m);
-  scratch.SortByTop();
-  const std::vector<LayTextElement*> moved = scratch.Elements();
-  for (LayTextElement* m : moved) {
-    if (m->Left() < left_ || m->Right() > right_) continue;
-    const bool conflicts = std::any_of(elements_.begin(), elements_.end(),
-                                       [&](LayTextElement* x) { return Conflict(*this, *m, *x); });
-    if (!conflicts) Add(m), scratch.Remove(m);
-  }
+  TakeBackFitting(scratch);
   scratch.MoveAllTo(leftover);
 }
 
@@ -258,34 +268,39 @@ void LayColumnSet::MedianStats(float* pitchOut, int32_t* bandOut, int32_t minLin
   *bandOut = static_cast<int32_t>(ColumnStat(*this, minLines, 0));
 }
 
+// The first sorting of a member: a suspect, or column text (kind 1) by
+// its pitch, or left alone.
+bool LayColumnSet::IsSuspect(LayBandColumn& cell, LayTextElement& e, float pitch, int32_t band, int32_t lim) {
+  if (e.BandIndex() >= 0 && e.BandIndex() != band) return true;
+  const float d0 = cell.PitchDeviationOf(e, pitch, false);
+  if (e.Kind() != kLekBody && e.Kind() != kLekCell) return false;
+  if (e.ModeFlag()) {
+    cell.MeasureElement(e, false);
+    return true;
+  }
+  const int32_t w = cell.BoxWidth();
+  if (e.LineCount() < lim || (e.LineCount() < 4 && w > 0 && e.Width() < 0.2 * w)) return true;
+  if (d0 <= 0.08f) {
+    e.SetKind(kLekBody);
+    return false;
+  }
+  const float d1 = cell.PitchDeviationOf(e, pitch, true);
+  if (d1 <= 0.1f) {
+    e.SetKind(kLekBody);
+    return false;
+  }
+  return !(e.Kind() == kLekBody && e.LineCount() > 10 && d1 < 0.2f);
+}
+
 void LayColumnSet::ClassifyCell(LayBandColumn& cell, float pitch, int32_t band, int32_t minLines,
                                 int32_t extentHeight) {
   cell.EnsureAllNeighbours();
-  const int32_t w = cell.BoxWidth();
   const int c = cell.Count();
   const int32_t lim = std::min(minLines, 2);
   Suspects suspects;
   const std::vector<LayTextElement*> members = cell.Elements();
-  for (LayTextElement* e : members) {
-    if (e->BandIndex() >= 0 && e->BandIndex() != band) {
-      suspects.push_back(e);
-      continue;
-    }
-    const float d0 = cell.PitchDeviationOf(*e, pitch, false);
-    if (e->Kind() != kLekBody && e->Kind() != kLekCell) continue;
-    if (e->ModeFlag()) {
-      cell.MeasureElement(*e, false);
-      suspects.push_back(e);
-    } else if (e->LineCount() < lim || (e->LineCount() < 4 && w > 0 && e->Width() < 0.2 * w)) {
-      suspects.push_back(e);
-    } else if (d0 <= 0.08f) {
-      e->SetKind(kLekBody);
-    } else if (const float d1 = cell.PitchDeviationOf(*e, pitch, true); d1 <= 0.1f) {
-      e->SetKind(kLekBody);
-    } else if (!(e->Kind() == kLekBody && e->LineCount() > 10 && d1 < 0.2f)) {
-      suspects.push_back(e);
-    }
-  }
+  for (LayTextElement* e : members)
+    if (IsSuspect(cell, *e, pitch, band, lim)) suspects.push_back(e);
   int32_t lim2 = std::min(minLines, 2);
   for (bool cleared = true; cleared;) {
     cleared = false;

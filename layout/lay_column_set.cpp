@@ -250,39 +250,39 @@ void LayColumnSet::SplitOverlapping(bool recheck) {
       SplitPair(*cells_[static_cast<size_t>(i - 1)], *cells_[static_cast<size_t>(i)], recheck);
 }
 
-bool LayColumnSet::FitColumnPitch(LayColumnFit* fit) const {
+void LayColumnSet::BoundarySamples(int k, LayFitSums& sums) const {
   const int n = CellCount();
-  double sw = 0, sk = 0, skk = 0, sy = 0, sky = 0;
-  int usable = 0;
-  const auto sample = [&](int k, double gap, double position, double weight) {
-    if (weight == 0) return false;
-    const double s = gap == 0 ? 1 : std::fabs(gap), q = weight / (s * s);
-    sw += q, sk += k * q, skk += double{1} * k * k * q, sy += q * position, sky += k * q * position;
-    return true;
-  };
   const int32_t w = PageWidth();
-  for (int k = 0; k <= n && n > 0; ++k) {
-    bool any = false;
-    if (k == 0 || k == n) {
-      for (const LayTextElement* e : cells_[static_cast<size_t>(k == 0 ? 0 : n - 1)]->Elements()) {
-        const double gap = 2.0 * (k == 0 ? e->Left() : w - e->Right());
-        const double pos = k == 0 ? e->Left() / 2.0 : (e->Right() + w) / 2.0;
-        any = sample(k, gap, pos, gap == 0 ? 0 : e->LineCount()) || any;
-      }
-    } else {
-      for (const LayTextElement* x : cells_[static_cast<size_t>(k - 1)]->Elements())
-        for (const LayTextElement* e : cells_[static_cast<size_t>(k)]->Elements()) {
-          double gap = e->Left() - x->Right();
-          if (gap < 0) gap *= 2;
-          any = sample(k, gap, (e->Left() + x->Right()) / 2.0, x->LineCount() + e->LineCount()) || any;
-        }
+  bool any = false;
+  const auto sample = [&](double gap, double position, double weight) {
+    if (weight == 0) return;
+    const double s = gap == 0 ? 1 : std::fabs(gap), q = weight / (s * s);
+    sums.w += q, sums.k += k * q, sums.kk += double{1} * k * k * q, sums.y += q * position;
+    sums.ky += k * q * position;
+    any = true;
+  };
+  if (k == 0 || k == n) {
+    for (const LayTextElement* e : cells_[static_cast<size_t>(k == 0 ? 0 : n - 1)]->Elements()) {
+      const double gap = 2.0 * (k == 0 ? e->Left() : w - e->Right());
+      sample(gap, k == 0 ? e->Left() / 2.0 : (e->Right() + w) / 2.0, gap == 0 ? 0 : e->LineCount());
     }
-    if (any) ++usable;
+  } else {
+    for (const LayTextElement* x : cells_[static_cast<size_t>(k - 1)]->Elements())
+      for (const LayTextElement* e : cells_[static_cast<size_t>(k)]->Elements()) {
+        const double gap = e->Left() - x->Right();
+        sample(gap < 0 ? 2 * gap : gap, (e->Left() + x->Right()) / 2.0, x->LineCount() + e->LineCount());
+      }
   }
-  const double det = skk * sw - sk * sk;
-  if (usable < 2 || det == 0) return false;
-  fit->pitch = (sky * sw - sy * sk) / det;
-  fit->offset = (sy * skk - sky * sk) / det;
+  if (any) ++sums.usable;
+}
+
+bool LayColumnSet::FitColumnPitch(LayColumnFit* fit) const {
+  LayFitSums s;
+  for (int k = 0; k <= CellCount() && CellCount() > 0; ++k) BoundarySamples(k, s);
+  const double det = s.kk * s.w - s.k * s.k;
+  if (s.usable < 2 || det == 0) return false;
+  fit->pitch = (s.ky * s.w - s.y * s.k) / det;
+  fit->offset = (s.y * s.kk - s.ky * s.k) / det;
   return true;
 }
 

@@ -24,6 +24,12 @@ struct LayColumnFit {
   double pitch = 0, offset = 0;
 };
 
+// The weighted least-squares sums of the column boundary fit.
+struct LayFitSums {
+  double w = 0, k = 0, kk = 0, y = 0, ky = 0;
+  int usable = 0;  // boundaries with a sample
+};
+
 struct LayExtent {
   int32_t top = 0, left = 0, bottom = 0, right = 0;
 };
@@ -77,6 +83,8 @@ class LayColumnSet {
   void BuildManyCells();
   void MoveToLeftover(int i);
   void SplitPair(LayBandColumn& a, LayBandColumn& b, bool recheck);
+  void BoundarySamples(int k, LayFitSums& sums) const;
+  static bool IsSuspect(LayBandColumn& cell, LayTextElement& e, float pitch, int32_t band, int32_t lim);
   void ClassifyCell(LayBandColumn& cell, float pitch, int32_t band, int32_t minLines, int32_t extentHeight);
 
   LayAnalyzer& analyser_;

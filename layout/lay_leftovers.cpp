@@ -45,45 +45,57 @@ bool LayBandColumn::FreeWithCell(const LayBandColumn& other, float tol) const {
                    std::min(top_, other.top_), std::max(bottom_, other.bottom_), tol, &other, nullptr);
 }
 
+// The link between a group member x and e in the given directions; its gap
+// lowers the stack or side gap.
+static bool LinkGap(LayTextElement& x, const LayTextElement& e, int dirs, bool strict, int32_t& stackGap,
+                    int32_t& sideGap) {
+  const LayLineGeometry &ge = e.Lines(), &gx = x.Lines();
+  bool linked = false;
+  const auto link = [&](int32_t& gap, int32_t d) { gap = std::min(gap, d), linked = true; };
+  if (strict) {
+    if ((dirs & kLayStacked) && HOverlapLength(x, e) > 0.8 * std::max(x.Width(), e.Width())) {
+      if (&x == ge.above && gx.below == &e) link(stackGap, e.Top() - x.Bottom());
+      else if (&x == ge.below && gx.above == &e) link(stackGap, x.Top() - e.Bottom());
+    }
+    if ((dirs & kLaySideBySide) && !(dirs & kLayStacked) &&
+        VOverlapLength(x, e) > 0.8 * std::max(x.Height(), e.Height())) {
+      if (&x == ge.left && gx.right == &e) link(sideGap, e.Left() - x.Right());
+      else if (&x == ge.right && gx.left == &e) link(sideGap, x.Left() - e.Right());
+    }
+    return linked;
+  }
+  if (dirs & kLayStacked) {
+    if (&x == ge.above || gx.below == &e) link(sideGap, e.Top() - x.Bottom());
+    else if (&x == ge.below || gx.above == &e) link(sideGap, x.Top() - e.Bottom());
+  }
+  if (dirs & kLaySideBySide) {
+    if (&x == ge.left || gx.right == &e) link(sideGap, e.Left() - x.Right());
+    else if (&x == ge.right || gx.left == &e) link(sideGap, x.Left() - e.Right());
+  }
+  return linked;
+}
+
+bool LayBandColumn::AlignedWithBox(const LayTextElement& e) const {
+  const int32_t h = bottom_ - top_, w = right_ - left_;
+  return (Rel(e.Top() - top_, h) < 0.1f && Rel(e.Bottom() - bottom_, h) < 0.1f) ||
+         (Rel(e.Left() - left_, w) < 0.1f && Rel(e.Right() - right_, w) < 0.1f);
+}
+
 bool LayBandColumn::GroupAccepts(LayTextElement& e, int dirs, int* stateOut, bool strict) {
   if (stateOut) *stateOut = 0;
   EnsureNeighbours(e);
-  const LayLineGeometry& ge = e.Lines();
   int32_t sideGap = kLayUnset, stackGap = kLayUnset;
   bool linked = false;
-  const auto link = [&](int32_t& gap, int32_t d) { gap = std::min(gap, d), linked = true; };
   for (LayTextElement* x : elements_) {
     if (x == &e) return true;
     if (x->ModeFlag() != e.ModeFlag()) return false;
     if (!strict && BoxesOverlap(e, *x)) return true;
     EnsureNeighbours(*x);
-    const LayLineGeometry& gx = x->Lines();
-    if (strict) {
-      if ((dirs & kLayStacked) && HOverlapLength(*x, e) > 0.8 * std::max(x->Width(), e.Width())) {
-        if (x == ge.above && gx.below == &e) link(stackGap, e.Top() - x->Bottom());
-        else if (x == ge.below && gx.above == &e) link(stackGap, x->Top() - e.Bottom());
-      }
-      if ((dirs & kLaySideBySide) && !(dirs & kLayStacked) &&
-          VOverlapLength(*x, e) > 0.8 * std::max(x->Height(), e.Height())) {
-        if (x == ge.left && gx.right == &e) link(sideGap, e.Left() - x->Right());
-        else if (x == ge.right && gx.left == &e) link(sideGap, x->Left() - e.Right());
-      }
-      continue;
-    }
-    if (dirs & kLayStacked) {
-      if (x == ge.above || gx.below == &e) link(sideGap, e.Top() - x->Bottom());
-      else if (x == ge.below || gx.above == &e) link(sideGap, x->Top() - e.Bottom());
-    }
-    if (dirs & kLaySideBySide) {
-      if (x == ge.left || gx.right == &e) link(sideGap, e.Left() - x->Right());
-      else if (x == ge.right || gx.left == &e) link(sideGap, x->Left() - e.Right());
-    }
+    if (LinkGap(*x, e, dirs, strict, stackGap, sideGap)) linked = true;
   }
   if (!linked) return false;
   const bool near = stackGap < kNearGap || sideGap < kNearGap;
-  const int32_t h = bottom_ - top_, w = right_ - left_;
-  const bool aligned = (Rel(e.Top() - top_, h) < 0.1f && Rel(e.Bottom() - bottom_, h) < 0.1f) ||
-                       (Rel(e.Left() - left_, w) < 0.1f && Rel(e.Right() - right_, w) < 0.1f);
+  const bool aligned = AlignedWithBox(e);
   if (stateOut) *stateOut = 1 + (near ? 2 : 0) + (aligned ? 4 : 0);
   return near || aligned;
 }
@@ -209,41 +221,44 @@ bool OverlapsOtherNeighbour(const LayTextElement& e) {
   return false;
 }
 
+// The element outside the chain nearest to it (through adjacent members),
+// passing over those overlapping a neighbour of another kind when exclude.
+static LayTextElement* NearestToChain(const std::vector<LayTextElement*>& elements,
+                                      const std::vector<LayTextElement*>& chain, bool exclude) {
+  LayTextElement* best = nullptr;
+  int32_t bestGap = 0;
+  for (LayTextElement* x : elements) {
+    if (std::find(chain.begin(), chain.end(), x) != chain.end() || (exclude && OverlapsOtherNeighbour(*x)))
+      continue;
+    for (const LayTextElement* c : chain) {
+      if (!ChainAdjacent(*x, *c)) continue;
+      const int32_t d = Gap(*x, *c);
+      if (!best || d < bestGap) best = x, bestGap = d;
+      if (d == 0) return best;
+    }
+  }
+  return best;
+}
+
+// The leftmost element, first among those overlapping no neighbour of
+// another kind.
+static LayTextElement* ChainStart(const std::vector<LayTextElement*>& elements) {
+  LayTextElement *start = nullptr, *any = nullptr;
+  for (LayTextElement* x : elements) {
+    if (!OverlapsOtherNeighbour(*x) && (!start || x->Left() < start->Left())) start = x;
+    if (!any || x->Left() < any->Left()) any = x;
+  }
+  return start ? start : any;
+}
+
 void LayBandColumn::ChainOrder() {
   const size_t n = elements_.size();
   if (n < 2) return;
-  bool exclude = true;
-  const auto eligible = [&](const LayTextElement* x) { return !exclude || !OverlapsOtherNeighbour(*x); };
-  LayTextElement* start = nullptr;
-  for (LayTextElement* x : elements_)
-    if (eligible(x) && (!start || x->Left() < start->Left())) start = x;
-  if (!start) {
-    exclude = false;
-    for (LayTextElement* x : elements_)
-      if (!start || x->Left() < start->Left()) start = x;
-    exclude = true;
-  }
-  std::vector<LayTextElement*> chain{start};
-  while (chain.size() < n) {
-    LayTextElement* best = nullptr;
-    int32_t bestGap = 0;
-    for (LayTextElement* x : elements_) {
-      if (std::find(chain.begin(), chain.end(), x) != chain.end() || !eligible(x)) continue;
-      for (const LayTextElement* c : chain) {
-        if (!ChainAdjacent(*x, *c)) continue;
-        const int32_t d = Gap(*x, *c);
-        if (!best || d < bestGap) best = x, bestGap = d;
-        if (d == 0) break;
-      }
-      if (best && bestGap == 0) break;
-    }
-    if (best) {
-      chain.push_back(best);
-    } else if (exclude) {
-      exclude = false;
-    } else {
-      break;
-    }
+  std::vector<LayTextElement*> chain{ChainStart(elements_)};
+  for (bool exclude = true; chain.size() < n;) {
+    if (LayTextElement* next = NearestToChain(elements_, chain, exclude)) chain.push_back(next);
+    else if (exclude) exclude = false;
+    else break;
   }
   if (chain.size() == n) elements_ = std::move(chain);
 }

@@ -3,6 +3,8 @@
 // table groups, and the pass's marks on table zones.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <chrono>
 #include <map>
 #include <vector>
 
@@ -278,9 +280,10 @@ TEST(LayColumnPass, ATableZoneInsideItsColumnStaysTextAndTheBandsAreCleared) {
   EXPECT_EQ(a.Store().FindText(2)->BaseKind(), kLekTableZone);
 }
 
-TEST(LayColumnPass, AFullRunOnBadPagesEnds) {
-  // No text, zones on top of one another, zero-area zones.
-  std::vector<std::vector<FixZone>> pages(3);
+TEST(LayColumnPass, AFullRunOnBadPagesEndsInTime) {
+  // No text, zones on top of one another, zero-area zones, and a grid of
+  // 3,000 small zones.
+  std::vector<std::vector<FixZone>> pages(4);
   for (int i = 0; i < 30; ++i) {
     FixZone z{};
     z.id = i + 1, z.top = 500, z.left = 300, z.bottom = 900 + i, z.right = 1200, z.lines = 5;
@@ -288,14 +291,42 @@ TEST(LayColumnPass, AFullRunOnBadPagesEnds) {
     z.bottom = z.top, z.right = z.left, z.lines = 1;
     pages[2].push_back(z);
   }
+  for (int i = 0; i < 3000; ++i) {
+    FixZone z{};
+    z.id = i + 1, z.top = 100 + (i / 50) * 45, z.left = 20 + (i % 50) * 41, z.lines = 1;
+    z.bottom = z.top + 30, z.right = z.left + 35;
+    pages[3].push_back(z);
+  }
   for (const auto& zones : pages) {
     ZoneFixture f;
     f.zones = zones;
+    const auto start = std::chrono::steady_clock::now();
     LayAnalyzer* a = LayAnalyzerNew(2100, 2970, f.Table());
     LayRunScored(f.Table(), 2100, 2970, 0, 0, 0, 0, 0, 0, 0, 1, nullptr, a);
     LayRunFull(f.Table(), 0, 2100, 2970, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, a);
     LayAnalyzerFree(a);
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took.count(), testbench::kPageBudgetMs) << zones.size() << " zones";
   }
+}
+
+// The most elements the pass works on, all in one band and each row's
+// cells in one band column, so that every row conflicts.
+TEST(LayColumnPass, ABandFullOfConflictsStaysWithinThePageBudget) {
+  ZoneAccessTable t = LinesTable();
+  LayAnalyzer a(2100, 2970, &t);
+  for (int i = 0; i < kLayNeighbourLimit; ++i) {
+    const int32_t row = i / 5, col = i % 5;
+    LayTextElement* e =
+        AddText(a, i + 1, 100 + row * 70, 100 + col * 380, 140 + row * 70, 440 + col * 380, 1 + i % 3);
+    e->SetBandIndex(0);
+    e->SetColumnIndex(col / 2);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_GT(a.ColumnScore(nullptr, nullptr), 0);
+  a.ColumnPass();
+  const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), testbench::kPageBudgetMs);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // ten rows and six columns under the headline (a zone per cell): every zone
 // of automatic zoning measured on the page, then the analyser's basic and
 // scored runs over them (neighbour sets, headers and footers, bands,
-// reading order).
+// reading order) and the column run after them.
 // Reference in the same run: Leptonica's 8-connected component boxes of
 // the same page.
 #include <benchmark/benchmark.h>
@@ -83,6 +83,7 @@ void LayoutPassTarvisk(benchmark::State& state) {
     }
     analyser.SetOptionsAndRun(0, 0, 1, 0, 0, 0);
     analyser.RunMain(1, 0, 0, 0, 0, 1, 0);
+    analyser.RunColumns(1, 0, 0, 0, 0, 1, 0);
     benchmark::DoNotOptimize(analyser.Store().ResultCount());
   }
   state.counters["zones"] = static_cast<double>(page.zones.size());

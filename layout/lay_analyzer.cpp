@@ -108,6 +108,10 @@ void LayAnalyzer::LatePasses() {
 void LayAnalyzer::RunLayout() {
   if (!prepared_) Prepare();
   LatePasses();
+  FinishMargins();
+}
+
+void LayAnalyzer::FinishMargins() {
   if (options_[kOptMergeHeadersFooters]) MergeHeadersFooters();
   if (options_[kOptClearHeadersFooters]) {
     ClearHeadersFooters();

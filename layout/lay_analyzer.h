@@ -17,6 +17,8 @@ namespace tvk {
 
 struct ZoneAccessTable;
 class LayBand;
+class LayBandColumn;
+class LayColumnSet;
 
 // A horizontal overlap of two elements: its first and last x and length.
 struct LayOverlap {
@@ -126,7 +128,10 @@ class LayAnalyzer {
   void RunColumns(int16_t mergeNeighbours, int16_t frameMerge, int16_t clearHeadersFooters,
                   int16_t groupFramesArg, int16_t groupFramesIfWanted, int16_t skipOverlapTest,
                   int16_t keepKind8Apart);
-  int32_t ColumnScore();
+  // The page's column-structure score: overlapping column pairs plus
+  // conflicts within columns, each through its out value when given.
+  int32_t ColumnScore(int32_t* pairsOut, int32_t* conflictsOut);
+  void ColumnPass();
   void RunLayout();
   void Prepare();
   void GroupFramesIfWanted(int16_t arg);
@@ -236,6 +241,8 @@ class LayAnalyzer {
                    const std::vector<bool>& placed) const;
   void PlaceInFlow(int32_t k1, int32_t k2);
   void LatePasses();
+  // The header and footer steps and the list pass the options ask for.
+  void FinishMargins();
   void LatePrelude();
 
   // Preparation passes.
@@ -338,6 +345,14 @@ class LayAnalyzer {
   bool MostlyTables();
   void WidenAreasToColumns();
   void AppendResultTail();
+  // The column pass.
+  void MarkEdgeElements();
+  std::vector<LayTextElement*> BandElements(int32_t band);
+  int32_t SeedCandidates(int32_t band, int32_t minLines, size_t room,
+                         std::vector<std::unique_ptr<LayColumnSet>>& candidates);
+  std::unique_ptr<LayColumnSet> BandColumnSet(int32_t band,
+                                              const std::vector<std::unique_ptr<LayBandColumn>>& grid,
+                                              LayBandColumn& collector);
 
   LayElementStore store_;
   LayPageStats stats_;

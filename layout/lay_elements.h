@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "layout/lay_line_geometry.h"
 #include "layout/lay_list.h"
 
 namespace tvk {
@@ -228,6 +229,9 @@ class LayTextElement : public LayElement {
   void SetFlag8(bool v) { flag8_ = v; }
   bool Flag5() const { return flag5_; }
   void SetFlag5(bool v) { flag5_ = v; }
+  // The measured lines and nearest neighbours (the column code's).
+  LayLineGeometry& Lines() { return lines_; }
+  const LayLineGeometry& Lines() const { return lines_; }
 
  private:
   std::unique_ptr<LayNeighbourSet> neighbours_;
@@ -245,6 +249,7 @@ class LayTextElement : public LayElement {
   float score_ = 0;
   bool flag13_ = false, rightMargin_ = false, sandwiched_ = false, wide_ = false;
   bool flag16_ = false, flag8_ = false, flag5_ = false;
+  LayLineGeometry lines_;
 };
 
 // One table: the group of its member zones, with the grid its summary

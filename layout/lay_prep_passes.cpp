@@ -1,5 +1,4 @@
-// The analyser's preparation marks and area cache. The column pass is not
-// built yet: it only notes that it ran, so the run orders stay whole.
+// The analyser's preparation marks and area cache.
 #include <algorithm>
 
 #include "layout/lay_analyzer.h"
@@ -26,15 +25,6 @@ void LayAnalyzer::MarkRightMarginText() {
 void LayAnalyzer::CacheAreaExtents() {
   Note("CacheAreaExtents");
   for (int i = 0; i < store_.AreaCount(); ++i) store_.Areas().At(i)->CacheExtents();
-}
-
-void LayAnalyzer::RunColumns(int16_t, int16_t, int16_t, int16_t, int16_t, int16_t, int16_t) {
-  Note("RunColumns");
-}
-
-int32_t LayAnalyzer::ColumnScore() {
-  Note("ColumnScore");
-  return 0;
 }
 
 }  // namespace tvk

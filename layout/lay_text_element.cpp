@@ -45,6 +45,7 @@ void LayTextElement::Init(int32_t id, LayElementStore* store, int32_t top, int32
   bandIndex_ = -1;
   kind_ = baseKind_ = layoutKind3 ? kLekNoNeighbours : kLekBody;
   tableRef_.reset();
+  lines_ = LayLineGeometry{};
   layoutKind4_ = layoutKind4;
   modeFlag_ = mode != 0;
   lineAlignCode_ = lastLineCode_ = 1;

@@ -173,7 +173,7 @@ void LayRunScored(ZoneAccessTable* table, int32_t width, int32_t height, int16_t
                     skipOverlapTest, keepKind8Apart);
   LayStoreZones(analyser, table, false);
   if (wantScore) {
-    const int32_t score = analyser->ColumnScore();
+    const int32_t score = analyser->ColumnScore(nullptr, nullptr);
     if (scoreOut) *scoreOut = score;
   }
 }

@@ -177,6 +177,9 @@ int main(int argc, char** argv) {
   std::printf("page %dx%d pixels at %d dpi, %d x %d (0.1 mm), %s page, column score %d\n", g_page.page.width,
               g_page.page.rows, g_page.dpi, width, height, shortPage ? "short" : "full", score);
   PrintElements(*analyser);
+  // As the page layout pass does: a page with column problems gets the
+  // column run and a fresh main run over what it wrote.
+  if (score > 0) tvk::LayRunFull(&table, 0, width, height, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, analyser);
 
   std::vector<tvklayout::DrawnZone> drawn;
   std::printf("zones (reading order, layout kind, columns, flags):\n");

@@ -279,12 +279,15 @@ struct Cutter {
     return cuts;
   }
 
-  void Cut(Block b, int32_t depth) {
-    if (!Trim(b)) return;
-    if (depth == 0) {
-      const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
-      if (MarginsPart(b, bands)) return;
-    }
+  struct Decision {
+    bool vertical = false;
+    std::vector<Span> cuts;  // empty: the block is a zone
+  };
+
+  // Where the trimmed block is cut: at its gutters or at its white bands,
+  // the weightier first, with lines and rules across a gap and table rows
+  // parted from the columns before.
+  Decision Decide(const Block& b) const {
     const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
     const std::vector<Span> gutters = Gaps(colInk, (b.y1 - b.y0 + 1) / kDustShare);
     const int32_t lines = static_cast<int32_t>(bands.size()) + 1;
@@ -292,25 +295,27 @@ struct Cutter {
     const int32_t gutterMin = lines >= 4   ? kGutterMin
                               : lines >= 2 ? kGutterFewLines
                                            : std::max(kGutterFewLines, 3 * heightMilli / 2);
+    const Span all{0, static_cast<int32_t>(rowInk.size()) - 1};
     // A gap that a line or a rule runs across (the dust a gap allows let
     // it through) is no gutter.
     std::vector<Span> clean, spanned;
     for (const Span& gap : gutters) {
       if (Milli(gap.last - gap.first + 1, g.cellWidth, g.xResolution) < gutterMin) continue;
-      (StretchSpans(b, {0, static_cast<int32_t>(rowInk.size()) - 1}, {gap}) ? spanned : clean).push_back(gap);
+      (StretchSpans(b, all, {gap}) ? spanned : clean).push_back(gap);
     }
+    Decision d;
     std::vector<Span> across, down, blocked;
     const int32_t v = Choose(clean, gutterMin, g.cellWidth, g.xResolution, kGutterWeight, down);
     const int32_t h = Choose(bands, kBandMin, g.cellHeight, g.yResolution, kBandWeight, across);
-    bool vertical = v > 0 && v >= h;
+    d.vertical = v > 0 && v >= h;
     // A table or a row of short items is kept whole, and parted from the
     // columns before they are cut apart.
-    if (vertical && !b.margin && RowBand(b, {0, static_cast<int32_t>(rowInk.size()) - 1}, down)) {
-      vertical = false;
-    } else if (vertical && !b.margin) {
+    if (d.vertical && !b.margin && RowBand(b, all, down)) {
+      d.vertical = false;
+    } else if (d.vertical && !b.margin) {
       if (std::vector<Span> rows = RowBandCuts(b, bands, down); !rows.empty()) {
         across = std::move(rows);
-        vertical = false;
+        d.vertical = false;
       }
     }
     // With only such gaps where a gutter would be cut, the lines across
@@ -320,7 +325,19 @@ struct Cutter {
         v == 0 && w > 0 && w >= h)
       if (std::vector<Span> first = SpanningBands(b, blocked, bands); !first.empty())
         across = std::move(first);
-    const std::vector<Span>& cuts = vertical ? down : across;
+    d.cuts = d.vertical ? std::move(down) : std::move(across);
+    return d;
+  }
+
+  void Cut(Block b, int32_t depth) {
+    if (!Trim(b)) return;
+    if (depth == 0) {
+      const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
+      if (MarginsPart(b, bands)) return;
+    }
+    const Decision d = Decide(b);
+    const bool vertical = d.vertical;
+    const std::vector<Span>& cuts = d.cuts;
     const int32_t pieces = static_cast<int32_t>(cuts.size()) + 1;
     if (cuts.empty() || depth >= kMaxDepth || static_cast<int32_t>(zones.size()) + pieces > maxZones) {
       Leaf(b);

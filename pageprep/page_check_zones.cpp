@@ -172,7 +172,9 @@ bool PageHasColumnEvidence() {
     int32_t lines = 1, mean = 0;
     if (t->GetZoneLineCount) t->GetZoneLineCount(id, &lines);
     if (lines <= 3) continue;
-    if (ZoneLineStats(id, *t, &mean) > 2 || mean >= 13) return true;
+    // Lines that cannot be walked are taken as full ones: side-by-side
+    // zones are never merged on no evidence.
+    if (const int32_t n = ZoneLineStats(id, *t, &mean); n == 0 || n > 2 || mean >= 13) return true;
   }
   return false;
 }

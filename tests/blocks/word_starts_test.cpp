@@ -25,8 +25,8 @@ class WordStarts : public ::testing::Test {
     b->minTop = 1000, b->maxBottom = 0;
     for (const Box& x : boxes) {
       SpanRef r;
-      SpanObjectCreate(&r, nullptr, x.left, x.top, x.width, x.height, static_cast<uint32_t>(x.width * x.height),
-                       static_cast<uint32_t>(x.height), 0, 0, 0);
+      SpanObjectCreate(&r, nullptr, x.left, x.top, x.width, x.height,
+                       static_cast<uint32_t>(x.width * x.height), static_cast<uint32_t>(x.height), 0, 0, 0);
       b->components.Append(r);
       b->minTop = std::min(b->minTop, x.top), b->maxBottom = std::max(b->maxBottom, x.top + x.height - 1);
     }
@@ -125,8 +125,8 @@ TEST_F(WordStarts, TwoPeaksPutTheThresholdBetweenLetterAndWordGaps) {
 TEST_F(WordStarts, WordsAfterWideGapsStartSegments) {
   Block* b = Words({2, 2}, 2, 12);
   Pass(b);
-  EXPECT_EQ(Roles(b), (std::vector<int32_t>{kRoleWordStart, kRoleHeadContinues, kRoleWordStart,
-                                            kRoleHeadContinues}));
+  EXPECT_EQ(Roles(b),
+            (std::vector<int32_t>{kRoleWordStart, kRoleHeadContinues, kRoleWordStart, kRoleHeadContinues}));
   EXPECT_EQ(Lefts(b->lineMarks), (std::vector<int32_t>{0, 32}));
   EXPECT_EQ(Lefts(b->extraMarks), (std::vector<int32_t>{0, 32}));
 }

@@ -294,32 +294,17 @@ bool RuleSplitTable(SpanObject* c, int32_t longRun, int32_t unit, LabelledRunTab
   return true;
 }
 
-namespace {
-
-// The ink of the strokes standing on r from the row above that continue
-// upward (a letter, not a bump on the rule).
-int32_t StandingInk(const LabelledRunRow& above, const LabelledRun& r) {
-  int32_t ink = 0;
-  for (int32_t j = r.firstAbove; j && j <= r.lastAbove; ++j)
-    if (above.runs[j].firstAbove) ink += above.runs[j].end - above.runs[j].start + 1;
-  return ink;
-}
-
-}  // namespace
-
 void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
   for (size_t k = 0; k < t->rows.size(); ++k)
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
-      if (r.label == kRunAboveLong && k > 0 && r.firstAbove) {
-        // The letters' last row on the rule (feet, serifs, the ends of
-        // strokes) stays whole; a run much wider than the strokes on it is
-        // the rule's edge: under one stroke it takes the stroke's width.
+      if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
+        // A foot on the rule (a serif) stays whole; a wider run is the
+        // rule's edge under the stroke, which takes the stroke's width.
         const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-        const int32_t ink = StandingInk(t->rows[k - 1], r);
-        if (ink && r.end - r.start + 1 <= ink + 2 * unit) r.label = kRunShort;
-        else if (r.firstAbove == r.lastAbove && Within(a, r) && a.firstAbove)
-          r.start = a.start, r.end = a.end, r.label = kRunShort;
+        if (!Within(a, r) || !a.firstAbove) continue;
+        if (r.end - r.start > a.end - a.start + 2 * unit) r.start = a.start, r.end = a.end;
+        r.label = kRunShort;
       } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
                  r.firstBelow == r.lastBelow) {
         const LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];

@@ -52,10 +52,9 @@ void LabelledRunTableLink(LabelledRunTable* table);
 // (a single-row stroke with text on it, or long vertical strokes that are
 // not thin, as a frame or grid has).
 bool RuleSplitTable(SpanObject* component, int32_t longRun, int32_t unit, LabelledRunTable* table);
-// Runs touching a rule that continue strokes away from it become text: the
-// letters' last row on the rule whole (feet, serifs) while it is at most
-// two units wider than its strokes, else under a single stroke with that
-// stroke's width.
+// Runs touching a rule that continue a stroke away from it become text: a
+// foot (a serif) whole while it is at most two units wider than its
+// stroke, a wider run with the stroke's width.
 void ResolveTouchingRuns(LabelledRunTable* table, int32_t unit);
 // The components of one label, made by the source (filter as BuildSpans).
 int SpanBuildFromLabel(const LabelledRunTable& table, SpanSource* source, SpanCollection* collection,

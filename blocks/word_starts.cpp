@@ -144,7 +144,8 @@ void GapHistogram(Block* block, GapCounts* gaps) {
   if (items.empty()) return;
   const int32_t third = Third(*block);
   LineNode a = items.begin();
-  for (LineNode b = NextGroupHead(a, items.end()); b != items.end(); a = b, b = NextGroupHead(a, items.end())) {
+  for (LineNode b = NextGroupHead(a, items.end()); b != items.end();
+       a = b, b = NextGroupHead(a, items.end())) {
     CountTouchingLetters(*a->get(), third, gaps);
     const int32_t g = std::min(GroupGap(*a->get(), *b->get()), kMaxCountedGap);
     ++gaps->At(g);

@@ -66,7 +66,7 @@ void EraseRightSlope(std::vector<int32_t>& s, int32_t p2) {
 // Step 1 of the histogram: a wide group taller than a third of the line
 // counts as letters touching each other.
 void CountTouchingLetters(const SpanObject& a, int32_t third, GapCounts* gaps) {
-  if (a.Kind() != kShapeWide || a.box.Height() <= third) return;
+  if (a.Kind() != kGroupWide || a.box.Height() <= third) return;
   const int32_t k = a.box.Width() / a.box.Height() - 1;
   if (k > 0) gaps->At(0) += k;
   if (gaps->maxGap < 0) gaps->maxGap = 0;
@@ -83,10 +83,10 @@ bool OverlapHalf(int32_t lo1, int32_t hi1, int32_t lo2, int32_t hi2) {
 
 void SetShapeKind(SpanObject* c, int32_t h, int32_t w, int32_t third) {
   if (c->Kind() != 0) return;
-  if (h < third) c->SetKind(kShapeShort);
-  else if (w > 2 * h) c->SetKind(kShapeWide);
-  else if (h >= 4 * w) c->SetKind(kShapeTallNarrow);
-  else if (h > w) c->SetKind(kShapeTall);
+  if (h < third) c->SetKind(kGroupShort);
+  else if (w > 2 * h) c->SetKind(kGroupWide);
+  else if (h >= 4 * w) c->SetKind(kGroupTallNarrow);
+  else if (h > w) c->SetKind(kGroupTall);
 }
 
 LineNode GroupFrom(LineNode node, LineNode end, int32_t third) {
@@ -133,8 +133,8 @@ LineNode NextGroupHead(LineNode node, LineNode end) {
 
 int32_t GroupGap(const SpanObject& a, const SpanObject& b) {
   int32_t g = b.box.left - a.shift;
-  if (a.Kind() == kShapeTallNarrow) --g;
-  if (b.Kind() == kShapeTallNarrow) --g;
+  if (a.Kind() == kGroupTallNarrow) --g;
+  if (b.Kind() == kGroupTallNarrow) --g;
   return std::max(g, 0);
 }
 
@@ -188,7 +188,7 @@ void FindWordStarts(Block* block) {
   for (LineNode b = NextGroupHead(a, items.end()); b != items.end(); a = b, b = NextGroupHead(a, items.end()))
     if ((*b)->box.left - (*a)->shift > t) (*b)->SetRole(kRoleWordStart);
   for (LineNode k = std::next(items.begin()); k != items.end(); ++k)
-    if ((*k)->Role() == kRoleHeadContinues && (*k)->Kind() == kShapeShort) (*k)->SetRole(kRoleShortContinues);
+    if ((*k)->Role() == kRoleHeadContinues && (*k)->Kind() == kGroupShort) (*k)->SetRole(kRoleShortContinues);
 }
 
 void MarkRuleParity(Block* block, const std::vector<int>& xs) {

@@ -24,11 +24,11 @@ enum WordRole : int32_t {
   kRoleWordStart = 4,       // group head that starts a word
   kRoleGroupMember = 5,     // member of the group of the preceding head
 };
-enum ShapeKind : int32_t {
-  kShapeShort = 6,       // below a third of the line's extent
-  kShapeTallNarrow = 7,  // at least four times taller than wide
-  kShapeTall = 8,        // taller than wide
-  kShapeWide = 9,        // more than twice wider than tall
+enum GroupKind : int32_t {
+  kGroupShort = 6,       // below a third of the line's extent
+  kGroupTallNarrow = 7,  // at least four times taller than wide
+  kGroupTall = 8,        // taller than wide
+  kGroupWide = 9,        // more than twice wider than tall
 };
 
 // Counters of the gaps between groups, -4 .. 94 columns, and the largest

@@ -84,7 +84,7 @@ TEST_F(WordStarts, ShapeKindsFollowTheGroupsProportions) {
   GroupTouching(b);
   std::vector<int32_t> kinds;
   for (const SpanRef& c : b->components.items) kinds.push_back(c->Kind());
-  EXPECT_EQ(kinds, (std::vector<int32_t>{kShapeShort, kShapeWide, kShapeTallNarrow, kShapeTall, 0}));
+  EXPECT_EQ(kinds, (std::vector<int32_t>{kGroupShort, kGroupWide, kGroupTallNarrow, kGroupTall, 0}));
 }
 
 TEST_F(WordStarts, ComponentsOverlappingByHalfFormOneGroup) {
@@ -96,7 +96,7 @@ TEST_F(WordStarts, ComponentsOverlappingByHalfFormOneGroup) {
                                             kRoleHeadContinues}));
   const SpanObject& head = *b->components.items.front().get();
   EXPECT_EQ(head.shift, 17) << "the group's right edge";
-  EXPECT_EQ(head.Kind(), kShapeTall) << "judged on the group's box, 18 wide and 30 tall";
+  EXPECT_EQ(head.Kind(), kGroupTall) << "judged on the group's box, 18 wide and 30 tall";
   EXPECT_EQ(b->components.items.back()->shift, 49) << "a lone component: its own right edge";
   const auto third = std::next(b->components.items.begin(), 2);
   EXPECT_EQ(NextGroupHead(b->components.items.begin(), b->components.items.end())->get(),

@@ -81,6 +81,22 @@ Handed Fragments(const Ink& page, int dpi) {
   return h;
 }
 
+// Pixels of the words (and of their descender tails from index tailFrom
+// on) and of the rules alone, and how many of each the fragments hold.
+struct Tally {
+  int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0;
+};
+Tally Count(const Ink& plain, const Ink& ruled, const Ink& handed, size_t tailFrom) {
+  Tally t;
+  for (size_t i = 0; i < plain.on.size(); ++i) {
+    t.words += plain.on[i], t.kept += plain.on[i] && handed.on[i];
+    if (i >= tailFrom) t.tails += plain.on[i], t.tailsKept += plain.on[i] && handed.on[i];
+    const bool rule = ruled.on[i] && !plain.on[i];
+    t.rule += rule, t.ruleKept += rule && handed.on[i];
+  }
+  return t;
+}
+
 TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
   struct Case {
     const char* words;
@@ -107,19 +123,13 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
     const Handed h = Fragments(ruled, c.dpi);
     // The rows just above and below the rule touch it and may stay with it.
     const size_t tailFrom = static_cast<size_t>(base + c.below + c.thickness + 1) * plain.width;
-    int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, ruleOnly = 0, ruleKept = 0;
-    for (size_t i = 0; i < plain.on.size(); ++i) {
-      words += plain.on[i], kept += plain.on[i] && h.ink.on[i];
-      if (i >= tailFrom) tails += plain.on[i], tailsKept += plain.on[i] && h.ink.on[i];
-      const bool rule = ruled.on[i] && !plain.on[i];
-      ruleOnly += rule, ruleKept += rule && h.ink.on[i];
-    }
+    const Tally t = Count(plain, ruled, h.ink, tailFrom);
     SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
     EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
-    EXPECT_GT(tails, 0);
-    EXPECT_EQ(tailsKept, tails) << "the descenders below the rule come through";
-    EXPECT_GE(kept, words * 95 / 100) << "the words keep their pixels";
-    EXPECT_LE(ruleKept, ruleOnly / 5) << "the rule stays out";
+    EXPECT_GT(t.tails, 0);
+    EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rule come through";
+    EXPECT_GE(t.kept, t.words * 95 / 100) << "the words keep their pixels";
+    EXPECT_LE(t.ruleKept, t.rule / 5) << "the rule stays out";
   }
 }
 
@@ -165,17 +175,11 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
     }
     const Handed h = Fragments(ruled, c.dpi);
     const size_t tailFrom = static_cast<size_t>(base + thickness + 2) * plain.width;
-    int64_t ink = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0;
-    for (size_t i = 0; i < plain.on.size(); ++i) {
-      ink += plain.on[i], kept += plain.on[i] && h.ink.on[i];
-      if (i >= tailFrom) tails += plain.on[i], tailsKept += plain.on[i] && h.ink.on[i];
-      const bool r = ruled.on[i] && !plain.on[i];
-      rule += r, ruleKept += r && h.ink.on[i];
-    }
-    EXPECT_GT(tails, 0);
-    EXPECT_EQ(tailsKept, tails) << "the descenders below the rules come through";
-    EXPECT_GE(kept, ink * 98 / 100) << "the words keep their pixels";
-    EXPECT_LE(ruleKept, rule / 10) << "the rules stay out";
+    const Tally t = Count(plain, ruled, h.ink, tailFrom);
+    EXPECT_GT(t.tails, 0);
+    EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rules come through";
+    EXPECT_GE(t.kept, t.words * 98 / 100) << "the words keep their pixels";
+    EXPECT_LE(t.ruleKept, t.rule / 10) << "the rules stay out";
   }
 }
 

@@ -67,8 +67,9 @@ class GapFinder {
   // Cuts the underlines off very wide flat components of every line: the
   // underline pieces go to the block's secondary list.
   void BlockPass();
-  // The layout analysis' pass, not built: nothing happens.
-  void PostProcess(int) {}
+  // Groups, word starts and segment marks of every line (word_starts.h);
+  // the mode is not used.
+  void PostProcess(int mode);
 
   SpanList* Pending() { return &pending_; }
   uint8_t separatedRegion = 0;

@@ -13,6 +13,13 @@ constexpr int32_t kLongRunUnits = 8;
 constexpr int32_t kUnderlineAspect = 20;
 constexpr int64_t kMaxUnderlinedArea = 2000000;
 
+// A component that may be a word on its underline: it reaches below the
+// line's base row and up through at least half of its text height.
+bool OnUnderline(const SpanObject& c, int32_t base, int32_t th) {
+  return c.Kind() != kKindRuleSplitText && c.box.Bottom() + c.shift > base &&
+         c.box.Top() + c.shift < base - th / 2;
+}
+
 }  // namespace
 
 void GapFinder::AnalyzeRuns() {
@@ -29,7 +36,7 @@ void GapFinder::AnalyzeRuns() {
     }
     SpanVector rules, text;
     SpanBuildFromLabel(table, source_, &rules, kRunLong, nullptr, nullptr);
-    ResolveTouchingRuns(&table);
+    ResolveTouchingRuns(&table, u);
     SpanBuildFromLabel(table, source_, &text, kRunShort, KeepTallPiece, &minText);
     RestoreCrossingStrokes(source_, c.get(), &text, &rules);
     for (const SpanRef& r : rules.items) ruleParts_.Append(r);
@@ -51,12 +58,16 @@ void GapFinder::SplitUnderlinedWords(Block* b) {
   auto& items = b->components.items;
   for (auto it = items.begin(); it != items.end();) {
     SpanObject* c = it->get();
-    const int32_t w = c->box.Width(), h = c->box.Height();
+    // The block's rows are sheared; the component's are its own.
+    const int32_t shift = c->shift, w = c->box.Width(), h = c->box.Height();
     const bool flat =
         w > minWidth && int64_t{w} * yDpi_ > 4 * int64_t{h} * xDpi_ && int64_t{h} * w < kMaxUnderlinedArea;
-    if (flat && SplitUnderlined(c, base - th / 3, bottom, minWidth, thX, kUnderlineAspect, th / 6, xDpi_,
-                                yDpi_, &text, &b->secondary))
-      it = items.erase(it);
+    const bool split = flat ? SplitUnderlined(c, base - th / 3 - shift, bottom - shift, minWidth, thX,
+                                              kUnderlineAspect, th / 6, xDpi_, yDpi_, &text, &b->secondary)
+                            : OnUnderline(*c, base, th) &&
+                                  SplitUnderlinedWord(c, base - th / 3 - shift, base - shift, bottom - shift,
+                                                      th / 6, xDpi_, yDpi_, &text, &b->secondary);
+    if (split) it = items.erase(it);
     else ++it;
   }
   if (text.items.empty()) return;

@@ -17,6 +17,12 @@ constexpr int32_t kMergeGap = 3;
 constexpr size_t kMaxBands = 20;
 constexpr int32_t kMinTextRows = 3;
 constexpr RastMargins kFrame{32, 32, 32, 32};
+// A word's underline spans nearly all of it: its runs at least 3/4 of the
+// word's width, the piece at least 7/8 of it and four times wider than
+// tall (in inches).
+constexpr int32_t kWordUnderlineAspect = 4;
+// A single letter's bar or foot spans it too: the cut must leave letters.
+constexpr int32_t kWordLetters = 2;
 
 bool SingleLink(int32_t first, int32_t last) { return first == last; }
 bool Within(const LabelledRun& inner, const LabelledRun& outer) {
@@ -288,13 +294,17 @@ bool RuleSplitTable(SpanObject* c, int32_t longRun, int32_t unit, LabelledRunTab
   return true;
 }
 
-void ResolveTouchingRuns(LabelledRunTable* t) {
+void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
   for (size_t k = 0; k < t->rows.size(); ++k)
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
       if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
+        // A foot on the rule (a serif) stays whole; a wider run is the
+        // rule's edge under the stroke, which takes the stroke's width.
         const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-        if (Within(a, r) && a.firstAbove) r.start = a.start, r.end = a.end, r.label = kRunShort;
+        if (!Within(a, r) || !a.firstAbove) continue;
+        if (r.end - r.start > a.end - a.start + 2 * unit) r.start = a.start, r.end = a.end;
+        r.label = kRunShort;
       } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
                  r.firstBelow == r.lastBelow) {
         const LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];
@@ -313,7 +323,7 @@ int SpanBuildFromLabel(const LabelledRunTable& t, SpanSource* source, SpanCollec
 
 int KeepTallPiece(SpanObject* piece, SpanCollection*, void* argument) {
   if (piece->box.Height() < *static_cast<const int32_t*>(argument)) return 0;
-  piece->SetKind(14);
+  piece->SetKind(kKindRuleSplitText);
   return kSpanFilterAppend;
 }
 
@@ -375,6 +385,30 @@ bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minW
   if (CloseOverRule(im.text, im.rule, std::max(1, t), &im.result) != 0) return false;
   for (const SpanRef& p : lines.items) underlines->Append(p);
   LabelImage(im.result, c->box.left, c->box.Top(), c->source, text, std::max(1, minPieceHeight));
+  return true;
+}
+
+bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow,
+                         int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
+                         SpanList* underlines) {
+  const int32_t w = c->box.Width();
+  SpanList pieces, lines;
+  if (!SplitUnderlined(c, fromRow, toRow, w - w / 8, w - w / 4, kWordUnderlineAspect, minPieceHeight, xDpi,
+                       yDpi, &pieces, &lines))
+    return false;
+  // A rule is a band of full rows across the word, where the bottom of a
+  // bowl ("U") narrows row by row.
+  const int64_t full = w - w / 16;
+  for (const SpanRef& p : lines.items)
+    if (p->box.Bottom() <= baseRow || p->pixelCount < full * p->box.Height()) return false;
+  // Letters: at least two pieces half as tall as the tallest (not a
+  // letter's bar with the spur it leaves).
+  int32_t tallest = 0, letters = 0;
+  for (const SpanRef& p : pieces.items) tallest = std::max(tallest, p->box.Height());
+  for (const SpanRef& p : pieces.items) letters += 2 * p->box.Height() >= tallest;
+  if (letters < kWordLetters) return false;
+  text->items.splice(text->items.end(), pieces.items);
+  underlines->items.splice(underlines->items.end(), lines.items);
   return true;
 }
 

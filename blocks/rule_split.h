@@ -11,6 +11,9 @@
 
 namespace tvk {
 
+// The kind code of the text pieces made by the cut.
+inline constexpr int32_t kKindRuleSplitText = 14;
+
 // Run labels of the table.
 enum RuleRunLabel : int32_t {
   kRunShort = 1,
@@ -49,13 +52,14 @@ void LabelledRunTableLink(LabelledRunTable* table);
 // (a single-row stroke with text on it, or long vertical strokes that are
 // not thin, as a frame or grid has).
 bool RuleSplitTable(SpanObject* component, int32_t longRun, int32_t unit, LabelledRunTable* table);
-// Runs touching a rule that continue a stroke away from it take that
-// stroke's width and become text.
-void ResolveTouchingRuns(LabelledRunTable* table);
+// Runs touching a rule that continue a stroke away from it become text: a
+// foot (a serif) whole while it is at most two units wider than its
+// stroke, a wider run with the stroke's width.
+void ResolveTouchingRuns(LabelledRunTable* table, int32_t unit);
 // The components of one label, made by the source (filter as BuildSpans).
 int SpanBuildFromLabel(const LabelledRunTable& table, SpanSource* source, SpanCollection* collection,
                        int32_t label, SpanFilter filter, void* filterArgument);
-// Filter: pieces at least *argument rows tall are appended as kind 14.
+// Filter: pieces at least *argument rows tall are appended as kKindRuleSplitText.
 int KeepTallPiece(SpanObject* piece, SpanCollection* target, void* argument);
 // The rule pixels of the component inside the vertical closing of the text
 // pieces go back to them; text is relabelled into itself.
@@ -69,5 +73,11 @@ void AddRuleSegments(const SpanVector& rules, int region);
 bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minWidth, int32_t minRun,
                      int32_t aspect, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
                      SpanList* underlines);
+// The same for a word of any width on its underline: the underline runs
+// across nearly all of c and reaches below baseRow, and text is left above
+// it; otherwise c stays whole (a typed underscore, a letter's bar).
+bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow,
+                         int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
+                         SpanList* underlines);
 
 }  // namespace tvk

@@ -4,6 +4,8 @@
 // preparation's; until then no region has a run list and no fragment lies in an inverted area.
 #pragma once
 
+#include <vector>
+
 #include "core/rect_list.h"
 #include "core/run_list.h"
 #include "tvk/row_span.h"
@@ -31,6 +33,9 @@ struct PrepHooks {
   // Adds a horizontal (orientation 0) or vertical ruling-line segment from
   // (x0, y0) to (x1, y1) of a zone to the page's lists.
   void (*ruleSegmentAdd)(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId);
+  // The sorted centre columns of the page's vertical ruling lines crossing
+  // row (a + b) / 2.
+  void (*ruleVerticalXsInBand)(std::vector<int>& out, int a, int b);
 };
 
 // Installs the hooks; null entries fall back to the defaults.
@@ -42,5 +47,6 @@ void PrepPageMasks(RastImage** mask2502, RastImage** mask2503);
 int32_t PrepMapShiftX(int level);
 int32_t PrepMapShiftY(int level);
 void PrepRuleSegmentAdd(int x0, int y0, int x1, int y1, int thickness, int orientation, int zoneId);
+void PrepRuleVerticalXsInBand(std::vector<int>* out, int a, int b);
 
 }  // namespace tvk

@@ -154,22 +154,27 @@ bool PageHasColumnEvidence() {
   const std::vector<ZoneFacts> zones = ZonesOf(*t);
   const size_t n = zones.size();
   if (n == 0) return false;
-  std::vector<int32_t> lines(n, 1), stats(n, 0), means(n, 0), left(n), negRight(n);
+  std::vector<int32_t> left(n), negRight(n);
   std::vector<bool> free(n);
   for (size_t i = 0; i < n; ++i) {
-    const ZoneFacts& z = zones[i];
-    if (t->GetZoneLineCount) t->GetZoneLineCount(z.id, &lines[i]);
-    stats[i] = ZoneLineStats(z.id, *t, &means[i]);
-    left[i] = z.left, negRight[i] = -z.right;
-    free[i] = z.tableId == -1;
+    left[i] = zones[i].left, negRight[i] = -zones[i].right;
+    free[i] = zones[i].tableId == -1;
   }
   const std::vector<bool> right = OverlapBeyond(zones, free, left);
   const std::vector<bool> leftSide = OverlapBeyond(zones, free, negRight);
   for (size_t i = 0; i < n; ++i) {
-    if (Flag(t->GetZoneFlagBit4, zones[i].id) && (right[i] || leftSide[i])) return true;
+    const int32_t id = zones[i].id;
+    if (Flag(t->GetZoneFlagBit4, id) && (right[i] || leftSide[i])) return true;
     // Any zone to the right of a zone of full lines counts, not only one
-    // of text: merging the two would interleave their lines.
-    if (right[i] && (stats[i] > 2 || means[i] >= 13) && lines[i] > 3) return true;
+    // of text: merging the two would interleave their lines. The lines
+    // are read only for a zone with one to its right.
+    if (!right[i]) continue;
+    int32_t lines = 1, mean = 0;
+    if (t->GetZoneLineCount) t->GetZoneLineCount(id, &lines);
+    if (lines <= 3) continue;
+    // Lines that cannot be walked are taken as full ones: side-by-side
+    // zones are never merged on no evidence.
+    if (const int32_t n = ZoneLineStats(id, *t, &mean); n == 0 || n > 2 || mean >= 13) return true;
   }
   return false;
 }

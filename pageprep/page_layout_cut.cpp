@@ -28,6 +28,10 @@ constexpr int32_t kDustShare = 64;
 // (percent) of it: more than lines of two columns reaching into it leave.
 constexpr int32_t kBridgeMax = 80;
 constexpr int32_t kSpanShare = 75;
+// A row band (a table's row, a row of short items): at most this tall
+// (thousandths of an inch), one line, inked between every two gaps.
+constexpr int32_t kRowBandHeight = 250;
+constexpr int32_t kRowItemMin = 300;  // the least width of an item of a row band
 // A block of fewer inked cells, or lower (thousandths of an inch), is no zone.
 constexpr int32_t kLeafInkMin = 8;
 constexpr int32_t kLeafHeightMin = 50;
@@ -39,6 +43,7 @@ struct Span {
 struct Block {
   int32_t x0, y0, x1, y1;      // cells, inclusive
   int32_t bx0, by0, bx1, by1;  // page pixels the zone may grow into
+  bool margin = false;         // a running header or footer: its items are zones of their own
 };
 
 struct Cutter {
@@ -139,15 +144,15 @@ struct Cutter {
     const int32_t middle0 = header ? b.y0 + (top.first + top.last + 1) / 2 : b.y0;
     const int32_t middle1 = footer ? b.y0 + (bottom.first + bottom.last + 1) / 2 : b.y1 + 1;
     if (middle0 >= middle1) return false;
-    auto rows = [&](int32_t y0, int32_t y1, int32_t by0, int32_t by1) {
+    auto rows = [&](int32_t y0, int32_t y1, int32_t by0, int32_t by1, bool margin) {
       Block piece = b;
-      piece.y0 = y0, piece.y1 = y1, piece.by0 = by0, piece.by1 = by1;
+      piece.y0 = y0, piece.y1 = y1, piece.by0 = by0, piece.by1 = by1, piece.margin = margin;
       Cut(piece, 1);
     };
-    if (header) rows(b.y0, middle0 - 1, b.by0, middle0 * g.cellHeight - 1);
+    if (header) rows(b.y0, middle0 - 1, b.by0, middle0 * g.cellHeight - 1, true);
     rows(middle0, middle1 - 1, header ? middle0 * g.cellHeight : b.by0,
-         footer ? middle1 * g.cellHeight - 1 : b.by1);
-    if (footer) rows(middle1, b.y1, middle1 * g.cellHeight, b.by1);
+         footer ? middle1 * g.cellHeight - 1 : b.by1, false);
+    if (footer) rows(middle1, b.y1, middle1 * g.cellHeight, b.by1, true);
     return true;
   }
 
@@ -185,19 +190,76 @@ struct Cutter {
     return false;
   }
 
+  // The inked stretches of rows between the bands (stretch i lies between
+  // band i - 1 and band i).
+  std::vector<Span> Stretches(const std::vector<Span>& bands) const {
+    const auto rows = static_cast<int32_t>(rowInk.size());
+    std::vector<Span> out;
+    for (size_t i = 0; i <= bands.size(); ++i)
+      out.push_back({i == 0 ? 0 : bands[i - 1].last + 1, i == bands.size() ? rows - 1 : bands[i].first - 1});
+    return out;
+  }
+
+  // Inked cells of the block's rows and columns (block-relative), and in
+  // *extent the columns from the first inked to the last.
+  int32_t InkIn(const Block& b, const Span& rows, int32_t x0, int32_t x1, int32_t* extent) const {
+    int32_t n = 0, first = x1 + 1, last = x0 - 1;
+    for (int32_t y = rows.first; y <= rows.last; ++y) {
+      const uint8_t* row = g.ink.data() + static_cast<size_t>(b.y0 + y) * g.width + b.x0;
+      for (int32_t x = x0; x <= x1; ++x)
+        if (row[x]) ++n, first = std::min(first, x), last = std::max(last, x);
+    }
+    *extent = std::max(0, last - first + 1);
+    return n;
+  }
+
+  // Whether the rows are one line of a table or of short items, which runs
+  // on across the gaps: no taller than a line, and between every two gaps
+  // an item wider than a page number.
+  bool RowBand(const Block& b, const Span& rows, const std::vector<Span>& gaps) const {
+    if (Milli(rows.last - rows.first + 1, g.cellHeight, g.yResolution) > kRowBandHeight) return false;
+    const int32_t width = b.x1 - b.x0 + 1;
+    int32_t from = 0;
+    for (size_t k = 0; k <= gaps.size(); ++k) {
+      const int32_t to = k == gaps.size() ? width - 1 : gaps[k].first - 1;
+      int32_t extent = 0;
+      if (InkIn(b, rows, from, to, &extent) < kLeafInkMin ||
+          Milli(extent, g.cellWidth, g.xResolution) < kRowItemMin)
+        return false;
+      if (k < gaps.size()) from = gaps[k].last + 1;
+    }
+    return true;
+  }
+
+  // The wide bands around the row bands of the block, to part them from
+  // the columns before the gaps cut it; empty when there is none.
+  std::vector<Span> RowBandCuts(const Block& b, const std::vector<Span>& bands,
+                                const std::vector<Span>& gaps) const {
+    std::vector<Span> wide, cuts;
+    for (const Span& band : bands)
+      if (Milli(band.last - band.first + 1, g.cellHeight, g.yResolution) >= kBandMin) wide.push_back(band);
+    if (wide.empty()) return cuts;
+    // Section i lies between wide band i - 1 and wide band i.
+    for (size_t i = 0; i <= wide.size(); ++i) {
+      const int32_t top = i == 0 ? 0 : wide[i - 1].last + 1;
+      const int32_t bottom = i == wide.size() ? static_cast<int32_t>(rowInk.size()) - 1 : wide[i].first - 1;
+      if (!RowBand(b, {top, bottom}, gaps)) continue;
+      if (i > 0 && (cuts.empty() || cuts.back().first != wide[i - 1].first)) cuts.push_back(wide[i - 1]);
+      if (i < wide.size()) cuts.push_back(wide[i]);
+    }
+    return cuts;
+  }
+
   // The bands to cut at so that the lines or rules running across the
   // gaps are parted from the columns whole: those right above and below
   // each group of such lines, a group holding the lines that only bands
   // narrower than a cut part. Empty when such a group fills the block.
   std::vector<Span> SpanningBands(const Block& b, const std::vector<Span>& gaps,
                                   const std::vector<Span>& bands) const {
-    const auto rows = static_cast<int32_t>(rowInk.size());
     const size_t n = bands.size();
-    // Stretch i lies between band i - 1 and band i.
+    const std::vector<Span> stretches = Stretches(bands);
     std::vector<bool> across(n + 1);
-    for (size_t i = 0; i <= n; ++i)
-      across[i] =
-          StretchSpans(b, {i == 0 ? 0 : bands[i - 1].last + 1, i == n ? rows - 1 : bands[i].first - 1}, gaps);
+    for (size_t i = 0; i <= n; ++i) across[i] = StretchSpans(b, stretches[i], gaps);
     std::vector<Span> cuts;
     for (size_t i = 0; i <= n;) {
       if (!across[i]) {
@@ -217,12 +279,15 @@ struct Cutter {
     return cuts;
   }
 
-  void Cut(Block b, int32_t depth) {
-    if (!Trim(b)) return;
-    if (depth == 0) {
-      const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
-      if (MarginsPart(b, bands)) return;
-    }
+  struct Decision {
+    bool vertical = false;
+    std::vector<Span> cuts;  // empty: the block is a zone
+  };
+
+  // Where the trimmed block is cut: at its gutters or at its white bands,
+  // the weightier first, with lines and rules across a gap and table rows
+  // parted from the columns before.
+  Decision Decide(const Block& b) const {
     const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
     const std::vector<Span> gutters = Gaps(colInk, (b.y1 - b.y0 + 1) / kDustShare);
     const int32_t lines = static_cast<int32_t>(bands.size()) + 1;
@@ -230,17 +295,29 @@ struct Cutter {
     const int32_t gutterMin = lines >= 4   ? kGutterMin
                               : lines >= 2 ? kGutterFewLines
                                            : std::max(kGutterFewLines, 3 * heightMilli / 2);
+    const Span all{0, static_cast<int32_t>(rowInk.size()) - 1};
     // A gap that a line or a rule runs across (the dust a gap allows let
     // it through) is no gutter.
     std::vector<Span> clean, spanned;
     for (const Span& gap : gutters) {
       if (Milli(gap.last - gap.first + 1, g.cellWidth, g.xResolution) < gutterMin) continue;
-      (StretchSpans(b, {0, static_cast<int32_t>(rowInk.size()) - 1}, {gap}) ? spanned : clean).push_back(gap);
+      (StretchSpans(b, all, {gap}) ? spanned : clean).push_back(gap);
     }
+    Decision d;
     std::vector<Span> across, down, blocked;
     const int32_t v = Choose(clean, gutterMin, g.cellWidth, g.xResolution, kGutterWeight, down);
     const int32_t h = Choose(bands, kBandMin, g.cellHeight, g.yResolution, kBandWeight, across);
-    const bool vertical = v > 0 && v >= h;
+    d.vertical = v > 0 && v >= h;
+    // A table or a row of short items is kept whole, and parted from the
+    // columns before they are cut apart.
+    if (d.vertical && !b.margin && RowBand(b, all, down)) {
+      d.vertical = false;
+    } else if (d.vertical && !b.margin) {
+      if (std::vector<Span> rows = RowBandCuts(b, bands, down); !rows.empty()) {
+        across = std::move(rows);
+        d.vertical = false;
+      }
+    }
     // With only such gaps where a gutter would be cut, the lines across
     // them are parted from the columns whole first; when they fill the
     // block, the bands alone may cut it.
@@ -248,7 +325,19 @@ struct Cutter {
         v == 0 && w > 0 && w >= h)
       if (std::vector<Span> first = SpanningBands(b, blocked, bands); !first.empty())
         across = std::move(first);
-    const std::vector<Span>& cuts = vertical ? down : across;
+    d.cuts = d.vertical ? std::move(down) : std::move(across);
+    return d;
+  }
+
+  void Cut(Block b, int32_t depth) {
+    if (!Trim(b)) return;
+    if (depth == 0) {
+      const std::vector<Span> bands = Gaps(rowInk, (b.x1 - b.x0 + 1) / kDustShare);
+      if (MarginsPart(b, bands)) return;
+    }
+    const Decision d = Decide(b);
+    const bool vertical = d.vertical;
+    const std::vector<Span>& cuts = d.cuts;
     const int32_t pieces = static_cast<int32_t>(cuts.size()) + 1;
     if (cuts.empty() || depth >= kMaxDepth || static_cast<int32_t>(zones.size()) + pieces > maxZones) {
       Leaf(b);
@@ -278,7 +367,7 @@ std::vector<ZoneBox> PageLayoutCut(const ZoneInkGrid& grid, int32_t pageWidth, i
                                    int32_t maxZones) {
   Cutter c{grid, pageWidth, pageRows, std::max(1, maxZones), {}, {}, {}};
   if (grid.width < 1 || grid.height < 1) return {};
-  c.Cut(Block{0, 0, grid.width - 1, grid.height - 1, 0, 0, pageWidth, pageRows}, 0);
+  c.Cut(Block{0, 0, grid.width - 1, grid.height - 1, 0, 0, pageWidth, pageRows, false}, 0);
   return c.zones;
 }
 

@@ -125,7 +125,8 @@ int RegionImageStatsTotal();
 struct Fragment;
 // 1 when the fragment is a ruling line of the orientation (0 horizontal, 1
 // vertical): it becomes rule segments and the pieces of ink that touched it
-// go onto *pieces; 0 otherwise.
+// go onto *pieces; 0 otherwise, the fragment untouched, also when the span
+// pool cannot supply the spans that bridge the strokes crossing the line.
 int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces);
 // A ruling-line segment of a zone from (x0, y0) to (x1, y1), inserted into
 // the page's list of its orientation (0 horizontal, 1 vertical).

@@ -12,6 +12,7 @@
 #include "pageprep/rule_segments.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
+#include "records/span_pool.h"
 
 namespace tvk {
 namespace {
@@ -178,6 +179,13 @@ Fragment* FragmentFromSpans(const std::vector<Span>& group, const Fragment& from
   return f;
 }
 
+// Whether the span pool holds n more free spans, growing it as needed.
+bool SpansAvailable(size_t n) {
+  while (static_cast<size_t>(std::max(RowSpanFreeCount(), 0)) < n)
+    if (!SpanPoolGrow()) return false;
+  return true;
+}
+
 }  // namespace
 
 int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces) {
@@ -192,12 +200,15 @@ int RuleLineTest(Fragment* fragment, int orientation, Fragment** pieces) {
     FragmentFree(fragment);
     return 1;
   }
-  if (RuleSegment* s = RuleSegmentFromJudgement(*fragment, o, j)) RuleSegmentInsert(s);
   const std::vector<RuleExtreme> band = RuleBandRanges(j);
   const std::vector<Span> spans = SpansOf(*fragment);
   const std::vector<Span> bridges =
       o == 0 ? BridgeRanges(spans, band, j.origin, StrokeReach(page.yResolution)) : std::vector<Span>{};
   const std::vector<Span> kept = CutLine(spans, o, band, j.origin, bridges);
+  // The bridges may need more spans than the line gives back: without them
+  // the fragment is left whole, as no line.
+  if (!SpansAvailable(kept.size() - std::min(kept.size(), spans.size()))) return 0;
+  if (RuleSegment* s = RuleSegmentFromJudgement(*fragment, o, j)) RuleSegmentInsert(s);
   const int minExtent = std::max(1, page.yResolution / 90);
   // The line's spans go back to the pool before the pieces take theirs.
   const Fragment head = *fragment;

@@ -22,6 +22,7 @@
 #include "layout/layout_hooks.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/rule_boxes.h"
 #include "pageprep/zone_geometry_ops.h"
 #include "pageprep/zone_label_map.h"
 #include "pageprep/zone_text_measure.h"
@@ -65,7 +66,7 @@ void LowerLayerHooksInstall() {
                              RegionImageStatsRefresh, DeclaredPageForRegions});
   CcrHooksSet(CcrHooks{PipelineAbortArmed, CurrentPoolAllocCb, CurrentPoolFreeCb});
   PrepHooksSet(PrepHooks{RegionRunList, InvertedMaskBoxTest, RegionRectList, PageMasksGet, ZoneMapShiftXAt,
-                         ZoneMapShiftYAt, RuleSegmentAddAt});
+                         ZoneMapShiftYAt, RuleSegmentAddAt, RuleVerticalXsInBand});
   BlockLineSinkSet(LineBuildFromSegment);
   LayoutHooks layout{};
   layout.zonesMergePair = [](int b, int a) { return ZonesMergePair(b, a) > 0 ? 0 : -1; };

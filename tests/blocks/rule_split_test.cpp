@@ -81,6 +81,22 @@ Handed Fragments(const Ink& page, int dpi) {
   return h;
 }
 
+// Pixels of the words (and of their descender tails from index tailFrom
+// on) and of the rules alone, and how many of each the fragments hold.
+struct Tally {
+  int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0;
+};
+Tally Count(const Ink& plain, const Ink& ruled, const Ink& handed, size_t tailFrom) {
+  Tally t;
+  for (size_t i = 0; i < plain.on.size(); ++i) {
+    t.words += plain.on[i], t.kept += plain.on[i] && handed.on[i];
+    if (i >= tailFrom) t.tails += plain.on[i], t.tailsKept += plain.on[i] && handed.on[i];
+    const bool rule = ruled.on[i] && !plain.on[i];
+    t.rule += rule, t.ruleKept += rule && handed.on[i];
+  }
+  return t;
+}
+
 TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
   struct Case {
     const char* words;
@@ -92,6 +108,7 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
       {"jumpy gypsy quips", 300, 14, 6, 4},
       {"quaint jiggly pygmy", 200, 14, 1, 2},
       {"hoping, yes: gladly", 300, 11, 3, 3},
+      {"filling in limits and jiggly", 300, 12, 1, 3},
   };
   for (const Case& c : cases) {
     const Ink plain = RenderWords(c.words, c.dpi, c.points);
@@ -106,19 +123,63 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
     const Handed h = Fragments(ruled, c.dpi);
     // The rows just above and below the rule touch it and may stay with it.
     const size_t tailFrom = static_cast<size_t>(base + c.below + c.thickness + 1) * plain.width;
-    int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, ruleOnly = 0, ruleKept = 0;
-    for (size_t i = 0; i < plain.on.size(); ++i) {
-      words += plain.on[i], kept += plain.on[i] && h.ink.on[i];
-      if (i >= tailFrom) tails += plain.on[i], tailsKept += plain.on[i] && h.ink.on[i];
-      const bool rule = ruled.on[i] && !plain.on[i];
-      ruleOnly += rule, ruleKept += rule && h.ink.on[i];
-    }
+    const Tally t = Count(plain, ruled, h.ink, tailFrom);
     SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
     EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
-    EXPECT_GT(tails, 0);
-    EXPECT_EQ(tailsKept, tails) << "the descenders below the rule come through";
-    EXPECT_GE(kept, words * 95 / 100) << "the words keep their pixels";
-    EXPECT_LE(ruleKept, ruleOnly / 5) << "the rule stays out";
+    EXPECT_GT(t.tails, 0);
+    EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rule come through";
+    EXPECT_GE(t.kept, t.words * 95 / 100) << "the words keep their pixels";
+    EXPECT_LE(t.ruleKept, t.rule / 5) << "the rule stays out";
+  }
+}
+
+// Column ranges of the words of a rendered line: inked columns split at
+// white gaps of at least gap columns.
+std::vector<std::pair<int32_t, int32_t>> WordColumns(const Ink& ink, int32_t gap) {
+  std::vector<std::pair<int32_t, int32_t>> words;
+  int32_t white = gap;
+  for (int32_t x = 0; x < ink.width; ++x) {
+    bool inked = false;
+    for (int32_t y = 0; y < ink.rows && !inked; ++y) inked = ink.At(x, y);
+    if (!inked) {
+      ++white;
+      continue;
+    }
+    if (white >= gap) words.emplace_back(x, x);
+    words.back().second = x, white = 0;
+  }
+  return words;
+}
+
+TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
+  struct Case {
+    const char* words;
+    std::vector<int> underlined;  // word indexes
+    int dpi;
+    double points;
+  } cases[] = {
+      {"we go to the sea by bus", {2, 3, 5}, 300, 12},
+      {"we go to the sea by bus", {2, 3, 5}, 200, 11},
+      {"a pig and an ox ran", {1, 2, 4}, 300, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
+    const Ink plain = RenderWords(c.words, c.dpi, c.points);
+    const int32_t base = BaseLine(plain), thickness = std::max(2, c.dpi / 100);
+    const auto words = WordColumns(plain, c.dpi / 40);
+    Ink ruled = plain;
+    for (int k : c.underlined) {
+      ASSERT_LT(static_cast<size_t>(k), words.size());
+      for (int32_t y = base + 1; y <= base + thickness; ++y)
+        for (int32_t x = words[k].first; x <= words[k].second; ++x) ruled.on[y * ruled.width + x] = 1;
+    }
+    const Handed h = Fragments(ruled, c.dpi);
+    const size_t tailFrom = static_cast<size_t>(base + thickness + 2) * plain.width;
+    const Tally t = Count(plain, ruled, h.ink, tailFrom);
+    EXPECT_GT(t.tails, 0);
+    EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rules come through";
+    EXPECT_GE(t.kept, t.words * 98 / 100) << "the words keep their pixels";
+    EXPECT_LE(t.ruleKept, t.rule / 10) << "the rules stay out";
   }
 }
 

@@ -97,6 +97,7 @@ TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
     int dpi, columns;
     tvkpagegen::PageParts parts;
     double points;
+    int table = -1;  // the table's part: its zones are whole rows
   } cases[] = {
       {"two columns, header and footer", 300, 2, aligned, 10},
       {"three columns under a headline", 300, 3, headline, 9},
@@ -105,14 +106,22 @@ TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
       // A line or a rule across the gutter is parted from the columns whole.
       {"footnote across the columns", 300, 2, footnote, 10},
       {"footnote across the columns at 200 dpi", 200, 2, footnote, 9},
-      {"ruled table across the columns", 300, 2, ruled, 10},
-      {"ruled table across the columns at 200 dpi", 200, 2, ruled, 9},
-      {"unruled table across the columns", 300, 2, unruled, 9.5},
+      {"ruled table across the columns", 300, 2, ruled, 10, 1},
+      {"ruled table across the columns at 200 dpi", 200, 2, ruled, 9, 1},
+      {"unruled table across the columns", 300, 2, unruled, 9.5, 1},
+      {"unruled table across the columns at 200 dpi", 200, 2, unruled, 10, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Composed page = Compose(c.dpi, c.columns, c.parts, c.points);
-    const std::vector<int> of = PartsOf(Zones(page.page, c.dpi), page.parts);
+    const std::vector<ZoneBox> zones = Zones(page.page, c.dpi);
+    const std::vector<int> of = PartsOf(zones, page.parts);
+    // A table's rows are read whole: its zones run across more than half of it.
+    for (size_t i = 0; i < zones.size(); ++i)
+      if (c.table >= 0 && of[i] == c.table) {
+        const tvkpagegen::PartZone& t = page.parts[static_cast<size_t>(c.table)];
+        EXPECT_GT((zones[i].right - zones[i].left) * 2, t.right - t.left) << "a table cut into columns";
+      }
     // Every zone inside one part, the parts in order and none left out.
     std::vector<int> seen;
     for (int p : of) {

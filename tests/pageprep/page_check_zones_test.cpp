@@ -24,6 +24,7 @@ constexpr int32_t kTypeRecognisable = 1;
 // The page and the zones' text lines the layout hooks report.
 int32_t g_width = 0, g_rows = 0;
 std::map<int, std::vector<LayLineBox>> g_lines;
+std::map<int, int32_t> g_lineCounts;  // a line count without line boxes
 
 class PageCheckZonesTest : public testbench::StartedEngineTest {
  protected:
@@ -40,10 +41,12 @@ class PageCheckZonesTest : public testbench::StartedEngineTest {
     };
     h.imageStats = [](int region, int32_t v[5]) {
       v[0] = 40, v[1] = static_cast<int32_t>(g_lines[region].size()), v[2] = v[3] = v[4] = 0;
+      if (g_lineCounts.count(region)) v[1] = g_lineCounts[region];
       return true;
     };
     LayoutHooksSet(h);
     g_lines.clear();
+    g_lineCounts.clear();
   }
   void Start(int32_t width, int32_t rows) {
     g_width = width, g_rows = rows;
@@ -159,6 +162,15 @@ TEST_F(PageCheckZonesTest, AShortZoneBesideAColumnKeepsItApart) {
   Lines(Add(kRegionKindUserZone, column), column);
   const int n = Add(kRegionKindUserZone, note);
   g_lines[n] = {{1, 310, 340, 1310, 2240}, {1, 350, 380, 1310, 2000}};
+  PageCheckZones();
+  EXPECT_EQ(Count(kRegionKindUserZone), 2);
+}
+
+// Two columns whose lines are counted but cannot be walked are kept apart.
+TEST_F(PageCheckZonesTest, ColumnsWhoseLinesCannotBeWalkedStayApart) {
+  Start(2550, 3300);
+  g_lineCounts[Add(kRegionKindUserZone, {300, 300, 1200, 2900})] = 40;
+  g_lineCounts[Add(kRegionKindUserZone, {1300, 300, 2250, 2900})] = 40;
   PageCheckZones();
   EXPECT_EQ(Count(kRegionKindUserZone), 2);
 }

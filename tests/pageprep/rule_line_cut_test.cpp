@@ -1,8 +1,9 @@
 // The ruling-line test of recognition's fragments on an underline with
 // descenders crossing it: one segment along the line, the strokes above and
 // below it come back as new fragments (flagged as pieces) and no piece holds
-// the line; a line near the page's bottom is dropped without a segment, and
-// a staircase is no line and is left alone.
+// the line; without spans for the bridges the fragment is left whole; a
+// line near the page's bottom is dropped without a segment, and a staircase
+// is no line and is left alone.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -99,6 +100,34 @@ TEST_F(RuleLineCut, DescendersCrossingAnUnderlineComeBackAsPieces) {
     EXPECT_GE(p->box.bottom - p->box.top, 3);
   }
   EXPECT_EQ(count, 5) << "each crossing stroke is bridged over the line into one piece";
+  FragmentChainFree(pieces);
+}
+
+TEST_F(RuleLineCut, WithoutSpansForTheBridgesTheFragmentStaysWhole) {
+  Fragment* f = PoolFragment(400, 31, Underline());
+  ASSERT_NE(f, nullptr);
+  const uint32_t pixels = f->pixelCount;
+  // Every free span taken, the pool grown to its limit and taken again.
+  std::vector<RowSpan*> taken;
+  do {
+    while (RowSpan* s = RowSpanTake()) taken.push_back(s);
+  } while (SpanPoolGrow());
+  Fragment* pieces = nullptr;
+  EXPECT_EQ(RuleLineTest(f, 0, &pieces), 0);
+  EXPECT_EQ(RuleSegmentCountH(), 0);
+  EXPECT_EQ(pieces, nullptr);
+  EXPECT_EQ(f->pixelCount, pixels);
+  int spanPixels = 0;
+  for (RowSpan *s = f->firstSpan, *previous = nullptr; s;) {
+    spanPixels += s->last - s->first + 1;
+    if (s == f->lastSpan) break;
+    RowSpan* next = RowSpanStep(s, previous);
+    previous = s, s = next;
+  }
+  EXPECT_EQ(spanPixels, static_cast<int>(pixels)) << "the fragment keeps its spans";
+  for (RowSpan* s : taken) RowSpanRelease(s);
+  EXPECT_EQ(RuleLineTest(f, 0, &pieces), 1) << "with spans back, the line is cut";
+  EXPECT_EQ(RuleSegmentCountH(), 1);
   FragmentChainFree(pieces);
 }
 

@@ -160,6 +160,9 @@ void LayAnalyzer::MarkEdgeElements() {
 
 int32_t LayAnalyzer::ColumnScore(int32_t* pairsOut, int32_t* conflictsOut) {
   Note("ColumnScore");
+  if (pairsOut) *pairsOut = 0;
+  if (conflictsOut) *conflictsOut = 0;
+  if (Crowded()) return 0;  // the column pass leaves a crowded page alone
   LayColumnSet set(*this, kLayScoringBand);
   const Cells cells = ColumnGridBuild(set);
   int32_t pairs = 0, conflicts = 0;

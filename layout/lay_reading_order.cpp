@@ -4,6 +4,7 @@
 // after every element directly above it. Headers and footers, tables and
 // boxed text follow the body text.
 #include <algorithm>
+#include <unordered_set>
 
 #include "layout/lay_analyzer.h"
 
@@ -263,9 +264,15 @@ void LayAnalyzer::AppendResultTail() {
   PlaceInFlow(kLekCellIndexed, kLekCell);
   AppendKind(kLekHeader, 0);
   AppendKind(kLekFooter, 0);
-  for (int i = 0; i < store_.TextCount(); ++i)
-    if (const LayTextElement* t = store_.Text().At(i); t->Neighbours() && !t->Neighbours()->NotPlain())
-      AppendIfAbsent(t->Id());
+  // The ids already in the order, looked up at once rather than by a walk
+  // of the result list per element.
+  std::unordered_set<int32_t> present;
+  for (int i = 0; i < store_.ResultCount(); ++i) present.insert(store_.Results().At(i)->Id());
+  for (int i = 0; i < store_.TextCount(); ++i) {
+    const LayTextElement* t = store_.Text().At(i);
+    if (!t->Neighbours() || t->Neighbours()->NotPlain() || !present.insert(t->Id()).second) continue;
+    if (LayTextElement* x = store_.FindText(t->Id())) store_.AppendResult(x);
+  }
 }
 
 }  // namespace tvk

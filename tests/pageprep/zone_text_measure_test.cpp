@@ -59,7 +59,9 @@ TEST(ZoneTextMeasure, MatchesPixelCountOnRandomPages) {
     // Bands of text-like rows: long black runs, white rows between, some
     // rows inked in one column only.
     std::vector<uint8_t> bits(static_cast<size_t>(kStride * kRows), 0);
-    auto set = [&](int32_t x, int32_t y) { bits[static_cast<size_t>(y * kStride + (x >> 3))] |= 0x80 >> (x & 7); };
+    auto set = [&](int32_t x, int32_t y) {
+      bits[static_cast<size_t>(y * kStride + (x >> 3))] |= 0x80 >> (x & 7);
+    };
     for (int32_t y = 0; y < kRows; ++y) {
       const int kind = static_cast<int>(rng() % 4);
       if (kind == 0) continue;

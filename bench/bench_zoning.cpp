@@ -27,8 +27,9 @@ void ZoningTarvisk(benchmark::State& state) {
 }
 
 // The set-up word of a page without host zones less its tests: the
-// pipeline and automatic zoning; every round starts without zones.
-void ZoningSetupTarvisk(benchmark::State& state) {
+// pipeline with automatic zoning, or without it for the ratio the zoning
+// costs; every round starts without zones.
+void ZoningSetupTarvisk(benchmark::State& state, uint32_t flags) {
   tvk::EngineQuit();
   if (tvk::EngineInit(0, nullptr) != 0) {
     state.SkipWithError("the engine did not start");
@@ -45,7 +46,7 @@ void ZoningSetupTarvisk(benchmark::State& state) {
     tvk::PrepPageImage run = image;
     tvk::PagePrepPageStart(run);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(tvk::ImageSetupRun(run, tvk::kPrepZoning));
+    benchmark::DoNotOptimize(tvk::ImageSetupRun(run, flags));
   }
   tvk::EngineQuit();
 }
@@ -63,7 +64,12 @@ void ZoningLeptonica(benchmark::State& state) {
 }
 
 BENCHMARK(ZoningTarvisk)->Name("auto_zoning/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK(ZoningSetupTarvisk)->Name("auto_zoning/setup_tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ZoningSetupTarvisk, zoned, tvk::kPrepZoning)
+    ->Name("auto_zoning/setup_tarvisk")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ZoningSetupTarvisk, unzoned, 0u)
+    ->Name("auto_zoning/setup_unzoned_tarvisk")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(ZoningLeptonica)->Name("auto_zoning/leptonica")->Unit(benchmark::kMillisecond);
 
 }  // namespace

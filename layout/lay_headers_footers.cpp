@@ -11,12 +11,20 @@ namespace {
 
 constexpr int32_t kMarginLineHeight = 71;
 
+// The height of a zone's print. Its box keeps a margin around the ink, a
+// large share of a one-line zone's height, so the lines at the measured text
+// size (half the print's height) tell it better; never more than the box.
+int32_t PrintHeight(const LayTextElement& t) {
+  return std::min(t.Height(), 2 * int32_t{t.TextSize()} * std::max(t.LineCount(), 1));
+}
+
 }  // namespace
 
 // A running header or footer stands apart from the body: the nearest text
-// below a header (above a footer) lies at least twice its height away. A
-// title or a closing line set in the body's own size and spacing does not.
-// The tops and bottoms of the page's text come sorted (marginEdges_).
+// below a header (above a footer) lies at least twice its print's height
+// away. A title or a closing line set in the body's own size and spacing
+// does not. The tops and bottoms of the page's text come sorted
+// (marginEdges_).
 bool LayAnalyzer::StandsApart(const LayTextElement& t, bool header) const {
   int32_t gap = kLayUnset;
   if (header) {
@@ -26,7 +34,7 @@ bool LayAnalyzer::StandsApart(const LayTextElement& t, bool header) const {
     const auto next = std::lower_bound(marginEdges_.bottoms.begin(), marginEdges_.bottoms.end(), t.Top());
     if (next != marginEdges_.bottoms.begin()) gap = t.Top() - *(next - 1);
   }
-  return gap >= 2 * t.Height();
+  return gap >= 2 * PrintHeight(t);
 }
 
 bool LayAnalyzer::IsHeaderCandidate(const LayTextElement& t, int32_t limit) {

@@ -2,7 +2,8 @@
 #include "pageprep/zone_ink_grid.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
+#include <cstring>
 
 namespace tvk {
 namespace {
@@ -11,6 +12,29 @@ constexpr int32_t kCellsPerInchDown = 75;
 // Black pixels a cell needs (of 8 x cellHeight) to count as inked.
 constexpr int32_t kCellInkMin = 2;
 constexpr int32_t kSpeckCells = 3;
+
+// Set bits of every byte value.
+constexpr std::array<uint8_t, 256> kByteBits = [] {
+  std::array<uint8_t, 256> t{};
+  for (int v = 1; v < 256; ++v)
+    t[static_cast<size_t>(v)] = static_cast<uint8_t>(t[static_cast<size_t>(v / 2)] + (v & 1));
+  return t;
+}();
+
+// Adds the black pixels of the row's bytes to the cell counts: white
+// words are skipped whole, the last byte only up to the page's width.
+void RowCountsAdd(const uint8_t* row, int32_t bytes, uint8_t lastMask, std::vector<uint16_t>& counts) {
+  const int32_t last = bytes - 1;
+  int32_t x = 0;
+  for (; x + 8 <= last; x += 8) {
+    uint64_t w;
+    std::memcpy(&w, row + x, sizeof w);
+    if (w == 0) continue;
+    for (int32_t k = x; k < x + 8; ++k) counts[static_cast<size_t>(k)] += kByteBits[row[k]];
+  }
+  for (; x < last; ++x) counts[static_cast<size_t>(x)] += kByteBits[row[x]];
+  counts[static_cast<size_t>(last)] += kByteBits[row[last] & lastMask];
+}
 
 // Drops every 8-connected group of inked cells that fits in a square of
 // kSpeckCells cells: specks, clusters of them, broken dots and dust.
@@ -62,11 +86,7 @@ ZoneInkGrid ZoneInkGridBuild(const uint8_t* bits, int32_t width, int32_t rows, i
     std::fill(counts.begin(), counts.end(), 0);
     const int32_t last = std::min(rows, (cy + 1) * g.cellHeight);
     for (int32_t y = cy * g.cellHeight; y < last; ++y) {
-      const uint8_t* row = bits + static_cast<ptrdiff_t>(y) * bytesPerRow;
-      for (int32_t x = 0; x < g.width; ++x) {
-        const uint8_t b = x == g.width - 1 ? static_cast<uint8_t>(row[x] & lastMask) : row[x];
-        counts[x] = static_cast<uint16_t>(counts[x] + std::popcount(b));
-      }
+      RowCountsAdd(bits + static_cast<ptrdiff_t>(y) * bytesPerRow, g.width, lastMask, counts);
     }
     uint8_t* out = g.ink.data() + static_cast<size_t>(cy) * g.width;
     for (int32_t x = 0; x < g.width; ++x) out[x] = counts[x] >= kCellInkMin;

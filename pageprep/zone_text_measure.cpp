@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 #include <vector>
 
 #include "core/regions.h"
@@ -12,7 +14,64 @@ namespace tvk {
 
 namespace {
 
-bool Black(const uint8_t* row, int32_t x) { return (row[x >> 3] >> (7 - (x & 7))) & 1; }
+// The row's bytes first..last as one big-endian word (at most eight).
+uint64_t BigEndianBits(const uint8_t* row, int32_t first, int32_t last) {
+  uint64_t w = 0;
+  for (int32_t b = first; b <= last; ++b) w = w << 8 | row[b];
+  return w << (8 * (7 - (last - first)));
+}
+
+// Whether the row has ink in columns left..right: whole words tested at once.
+bool RowInked(const uint8_t* row, int32_t left, int32_t right) {
+  const int32_t first = left >> 3, last = right >> 3;
+  const auto head = static_cast<uint8_t>(0xFFu >> (left & 7));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7 - (right & 7)));
+  if (first == last) return (row[first] & head & tail) != 0;
+  if ((row[first] & head) || (row[last] & tail)) return true;
+  int32_t b = first + 1;
+  for (; b + 8 <= last; b += 8) {
+    uint64_t w;
+    std::memcpy(&w, row + b, sizeof w);
+    if (w) return true;
+  }
+  for (; b < last; ++b)
+    if (row[b]) return true;
+  return false;
+}
+
+// Adds the lengths of the row's black runs inside columns left..right to
+// the tally (runs of 63 or more on 63), a word of 64 columns at a time.
+void AddRowRuns(const uint8_t* row, int32_t left, int32_t right, std::array<int32_t, 64>& strokes) {
+  const int32_t first = left >> 3, last = right >> 3;
+  int32_t run = 0;
+  auto end = [&] {
+    if (run > 0) ++strokes[static_cast<size_t>(std::min<int32_t>(run, 63))];
+    run = 0;
+  };
+  for (int32_t b = first; b <= last; b += 8) {
+    const int32_t chunkLast = std::min(b + 7, last);
+    uint64_t w = BigEndianBits(row, b, chunkLast);
+    // Columns outside left..right read as white: they end a run as the
+    // box's edges do.
+    if (b == first) w &= ~uint64_t{0} >> (left & 7);
+    if (chunkLast == last) w &= ~uint64_t{0} << (8 * (b + 7 - last) + 7 - (right & 7));
+    int32_t bits = 64;
+    while (bits > 0) {
+      if (w >> 63) {
+        const int32_t ones = std::countl_one(w);
+        run += ones;
+        if (ones >= bits) break;
+        w <<= ones, bits -= ones;
+      } else {
+        end();
+        if (w == 0) break;
+        const int32_t zeros = std::countl_zero(w);
+        w <<= zeros, bits -= zeros;
+      }
+    }
+  }
+  end();
+}
 
 int32_t Median(std::vector<int32_t> v) {
   if (v.empty()) return 0;
@@ -35,23 +94,9 @@ bool ZoneTextMeasure(const PrepPageImage& page, int32_t left, int32_t top, int32
     bool inked = false;
     if (y <= bottom) {
       const uint8_t* row = page.bits + static_cast<size_t>(y) * static_cast<size_t>(page.bytesPerRow);
-      // Whole bytes inside the box first; their runs sample the stroke on every eighth row.
-      for (int32_t x = left; x <= right && !inked; ++x) {
-        if ((x & 7) == 0 && x + 7 <= right && row[x >> 3] == 0) {
-          x += 7;
-          continue;
-        }
-        inked = Black(row, x);
-      }
-      if (inked && (y & 7) == 0)
-        for (int32_t x = left, run = 0; x <= right + 1; ++x) {
-          if (x <= right && Black(row, x)) {
-            ++run;
-          } else if (run > 0) {
-            ++strokes[static_cast<size_t>(std::min<int32_t>(run, 63))];
-            run = 0;
-          }
-        }
+      inked = RowInked(row, left, right);
+      // The runs of every eighth inked row sample the stroke.
+      if (inked && (y & 7) == 0) AddRowRuns(row, left, right, strokes);
     }
     if (inked && start < 0) start = y;
     if (!inked && start >= 0) runs.push_back(y - start), start = -1;

@@ -150,21 +150,24 @@ TEST(LayHeadersFooters, MarkedByHeightLinesAndPlaceAndReadAfterTheBody) {
   struct Case {
     const char* why;
     int32_t top, bottom, lines;
+    int32_t print;     // the height of the print in the zone
     int32_t zoneKind;  // written back
   } cases[] = {
-      {"a one-line header 71 high", 40, 110, 1, kLzkHeaderLeft},
-      {"72 high is never a header", 40, 111, 1, kLzkText},
-      {"two lines are no header", 40, 100, 2, kLzkText},
-      {"a title set close above the body is no header", 220, 260, 1, kLzkText},
-      {"a one-line footer", 2800, 2840, 1, kLzkFooterLeft},
-      {"two lines can be a footer", 2800, 2870, 2, kLzkFooterLeft},
+      {"a one-line header 71 high", 40, 110, 1, 25, kLzkHeaderLeft},
+      {"72 high is never a header", 40, 111, 1, 25, kLzkText},
+      {"two lines are no header", 40, 100, 2, 25, kLzkText},
+      {"a title set close above the body is no header", 220, 260, 1, 25, kLzkText},
+      {"a title whose print fills its box is no header", 220, 250, 1, 30, kLzkText},
+      {"a header clear of the body by twice its print, not twice its box", 146, 200, 1, 30, kLzkHeaderLeft},
+      {"a one-line footer", 2800, 2840, 1, 25, kLzkFooterLeft},
+      {"two lines can be a footer", 2800, 2870, 2, 25, kLzkFooterLeft},
   };
   for (const Case& c : cases) {
     ZoneFixture f;
     f.zones.push_back(Zone(1, 300, 100, 2600, 1000, 60));
     f.zones.push_back(Zone(2, 300, 1100, 2600, 2000, 60));
     f.zones.push_back(Zone(3, c.top, 100, c.bottom, 600, c.lines));
-    f.zones.back().height = 25;  // small print in its zone
+    f.zones.back().height = c.print;  // small print in its zone
     RunPage(f);
     EXPECT_EQ(f.Zone(3).zoneKind, c.zoneKind) << c.why;
     // A margin line reads after the body; plain text at the top of the page reads first.

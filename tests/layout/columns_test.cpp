@@ -15,21 +15,15 @@
 #include "layout/lay_line_geometry.h"
 #include "layout/layout_services.h"
 #include "layout/zone_access_table.h"
+#include "tests/layout/text_element.h"
 #include "tests/layout/zone_fixture.h"
 
 namespace tvk {
 namespace {
 
+using testbench::AddText;
 using testbench::FixZone;
 using testbench::ZoneFixture;
-
-LayTextElement* AddText(LayAnalyzer& a, int32_t id, int32_t top, int32_t left, int32_t bottom, int32_t right,
-                        int32_t lines = 1) {
-  auto* t = new LayTextElement;
-  t->Init(id, &a.Store(), top, left, bottom, right, 0, 0, 0, 20, lines, 0, false, false);
-  a.AddText(t);
-  return t;
-}
 
 // The lines each zone id hands out (top, bottom, left, right), and the
 // zone flags and kinds written.

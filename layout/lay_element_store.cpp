@@ -28,7 +28,8 @@ void LayElementStore::DeleteAll() {
   DeleteEntries(vRules_);
   DeleteEntries(composites_);
   DeleteEntries(members_);
-  results_.Clear(), groups_.Clear(), gathered_.Clear();
+  ClearResults();
+  groups_.Clear(), gathered_.Clear();
   removed_.clear();
   textIndexStale_ = true;
   lastMarkerId_ = 0;
@@ -42,6 +43,7 @@ void LayElementStore::AddGroup(LayGroupElement* g) {
 
 void LayElementStore::AppendResult(LayTextElement* e) {
   results_.Append(e);
+  ++resultIds_[e->Id()];
   if (!e->IsTextLike()) lastMarkerId_ = e->Id();
 }
 
@@ -51,9 +53,19 @@ void LayElementStore::TrimResults() {
     for (int i = 0; i < results_.Count(); ++i)
       if (results_.At(i)->Id() == lastMarkerId_) keep = i + 1;
   while (results_.Count() > keep) {
+    ForgetResultId(results_.At(results_.Count() - 1)->Id());
     int cursor = results_.Count();
     results_.RemoveAtCursor(cursor);
   }
+}
+
+void LayElementStore::ClearResults() {
+  results_.Clear();
+  resultIds_.clear();
+}
+
+void LayElementStore::ForgetResultId(int32_t id) {
+  if (auto it = resultIds_.find(id); it != resultIds_.end() && --it->second == 0) resultIds_.erase(it);
 }
 
 LayAreaElement* LayElementStore::FirstArea(int& cursor, bool includeMerged) const {
@@ -133,7 +145,6 @@ LayTextElement* LayElementStore::FindText(int32_t id) const {
   return found == textIndex_.end() ? nullptr : found->second;
 }
 LayGroupElement* LayElementStore::FindGroup(int32_t id) const { return FindById(groups_, id); }
-LayTextElement* LayElementStore::FindResult(int32_t id) const { return FindById(results_, id); }
 
 LayTextElement* LayElementStore::NextChained(const LayTextElement* e) const {
   const LayNeighbourSet* n = e ? e->Neighbours() : nullptr;
@@ -219,7 +230,7 @@ void LayElementStore::MergeList(const LayList<int32_t>& ids) {
 
 void LayElementStore::RemoveIdEverywhere(int32_t id, bool unchain) {
   for (int cursor = 0; LayTextElement* e = results_.Next(cursor);)
-    if (e->Id() == id) results_.RemoveAtCursor(cursor);
+    if (e->Id() == id) results_.RemoveAtCursor(cursor), ForgetResultId(id);
   for (int i = 0; i < text_.Count(); ++i)
     if (LayNeighbourSet* n = text_.At(i)->Neighbours()) n->RemoveId(id, unchain);
 }

@@ -50,6 +50,7 @@ class LayElementStore {
   void AppendResult(LayTextElement* e);
   // Keeps the results up to the last marker (all of them go without one).
   void TrimResults();
+  void ClearResults();
 
   LayAreaElement* FirstArea(int& cursor, bool includeMerged) const;
   LayAreaElement* NextArea(int& cursor, bool includeMerged) const;
@@ -64,7 +65,7 @@ class LayElementStore {
 
   LayList<LayAreaElement*>& Areas() { return areas_; }
   LayList<LayTextElement*>& Text() { return text_; }
-  LayList<LayTextElement*>& Results() { return results_; }
+  const LayList<LayTextElement*>& Results() const { return results_; }
   LayList<LayGroupElement*>& Groups() { return groups_; }
   LayList<LayHRule*>& HRules() { return hRules_; }
   LayList<LayVRule*>& VRules() { return vRules_; }
@@ -84,7 +85,7 @@ class LayElementStore {
   LayAreaElement* FindArea(int32_t id, bool includeMerged) const;
   LayTextElement* FindText(int32_t id) const;
   LayGroupElement* FindGroup(int32_t id) const;
-  LayTextElement* FindResult(int32_t id) const;
+  bool HasResult(int32_t id) const { return resultIds_.count(id) != 0; }
   LayTextElement* NextChained(const LayTextElement* e) const;
 
   // The element that leads e's merge chain.
@@ -111,6 +112,8 @@ class LayElementStore {
   static bool ShouldRetype(const LayElement& e, const int32_t counts[4], int32_t pageWidth);
 
  private:
+  // One standing of id less in the results' count.
+  void ForgetResultId(int32_t id);
   // Repairs the chain after b was absorbed: t (the old tail of a's chain)
   // links to r (b's representative) or to what followed b.
   static void RepairChain(LayTextElement* t, LayTextElement* r, LayTextElement* b);
@@ -120,6 +123,7 @@ class LayElementStore {
   LayList<LayAreaElement*> areas_;
   LayList<LayTextElement*> text_;
   LayList<LayTextElement*> results_;
+  std::unordered_map<int32_t, int32_t> resultIds_;  // how often each id stands in results_
   LayList<LayGroupElement*> groups_;
   LayList<LayHRule*> hRules_;
   LayList<LayVRule*> vRules_;

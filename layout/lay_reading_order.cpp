@@ -4,7 +4,6 @@
 // after every element directly above it. Headers and footers, tables and
 // boxed text follow the body text.
 #include <algorithm>
-#include <unordered_set>
 
 #include "layout/lay_analyzer.h"
 
@@ -63,7 +62,7 @@ void LayAnalyzer::AppendBand(int32_t band) {
 }
 
 void LayAnalyzer::AppendIfAbsent(int32_t id) {
-  if (store_.FindResult(id)) return;
+  if (store_.HasResult(id)) return;
   if (LayTextElement* t = store_.FindText(id)) store_.AppendResult(t);
 }
 
@@ -254,7 +253,7 @@ void LayAnalyzer::PlaceInFlow(int32_t k1, int32_t k2) {
       ++at;
     }
   }
-  store_.Results().Clear();
+  store_.ClearResults();
   for (size_t i = 0; i < seq.size(); ++i)
     if (starts[i]) store_.AppendResult(seq[i]);
 }
@@ -264,15 +263,9 @@ void LayAnalyzer::AppendResultTail() {
   PlaceInFlow(kLekCellIndexed, kLekCell);
   AppendKind(kLekHeader, 0);
   AppendKind(kLekFooter, 0);
-  // The ids already in the order, looked up at once rather than by a walk
-  // of the result list per element.
-  std::unordered_set<int32_t> present;
-  for (int i = 0; i < store_.ResultCount(); ++i) present.insert(store_.Results().At(i)->Id());
-  for (int i = 0; i < store_.TextCount(); ++i) {
-    const LayTextElement* t = store_.Text().At(i);
-    if (!t->Neighbours() || t->Neighbours()->NotPlain() || !present.insert(t->Id()).second) continue;
-    if (LayTextElement* x = store_.FindText(t->Id())) store_.AppendResult(x);
-  }
+  for (int i = 0; i < store_.TextCount(); ++i)
+    if (const LayTextElement* t = store_.Text().At(i); t->Neighbours() && !t->Neighbours()->NotPlain())
+      AppendIfAbsent(t->Id());
 }
 
 }  // namespace tvk

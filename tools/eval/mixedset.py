@@ -206,6 +206,26 @@ def _short_text(text, limit):
     return text[:cut if cut > 0 else limit]
 
 
+def _write_layers(base, width, rows, text, picture):
+    """Writes NAME-text.pbm, NAME-picture.pbm and their union NAME.pbm."""
+    write_pbm(base + "-text.pbm", width, rows, text)
+    write_pbm(base + "-picture.pbm", width, rows, picture)
+    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
+
+
+def _finish_two_column_pieces(base, width, rows, text, picture, truth_order):
+    """Writes the layers, the truth NAME.txt (the two pieces' truths in reading order) and removes the
+    rendered pieces."""
+    _write_layers(base, width, rows, text, picture)
+    first, second = truth_order
+    with open(base + first, encoding="utf-8") as f, open(base + second, encoding="utf-8") as g:
+        truth = f.read().rstrip("\n") + "\n" + g.read()
+    with open(base + ".txt", "w", encoding="utf-8") as f:
+        f.write(truth)
+    for tmp in (".column.pbm", ".box.pbm"):
+        os.remove(base + tmp)
+
+
 def render_reverse(pagegen, page, prose, out_dir):
     """A column above a black box with white text; the truths NAME-text.txt and NAME-picture.txt too."""
     base = os.path.join(out_dir, page.name)
@@ -224,15 +244,7 @@ def render_reverse(pagegen, page, prose, out_dir):
     text, picture = bytearray(stride * rows), bytearray(stride * rows)
     _paste(text, stride, rows, base + ".column.pbm", 0, 0)
     _paste(picture, stride, rows, base + ".box.pbm", DPI, round(REVERSE_BOX_TOP * DPI))
-    write_pbm(base + "-text.pbm", width, rows, text)
-    write_pbm(base + "-picture.pbm", width, rows, picture)
-    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
-    with open(base + "-text.txt", encoding="utf-8") as f, open(base + "-picture.txt", encoding="utf-8") as g:
-        truth = f.read().rstrip("\n") + "\n" + g.read()
-    with open(base + ".txt", "w", encoding="utf-8") as f:
-        f.write(truth)
-    for tmp in (".column.pbm", ".box.pbm"):
-        os.remove(base + tmp)
+    _finish_two_column_pieces(base, width, rows, text, picture, ("-text.txt", "-picture.txt"))
     return None
 
 
@@ -257,15 +269,7 @@ def render_heading(pagegen, page, prose, out_dir):
     top = round(HEADING_TOP_INCHES * DPI)
     _paste(picture, stride, rows, base + ".box.pbm", 3 * DPI // 4, top)
     _paste(text, stride, rows, base + ".column.pbm", 3 * DPI // 4, top + round(heading_inches * DPI))
-    write_pbm(base + "-text.pbm", width, rows, text)
-    write_pbm(base + "-picture.pbm", width, rows, picture)
-    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
-    with open(base + "-picture.txt", encoding="utf-8") as f, open(base + "-text.txt", encoding="utf-8") as g:
-        truth = f.read().rstrip("\n") + "\n" + g.read()
-    with open(base + ".txt", "w", encoding="utf-8") as f:
-        f.write(truth)
-    for tmp in (".column.pbm", ".box.pbm"):
-        os.remove(base + tmp)
+    _finish_two_column_pieces(base, width, rows, text, picture, ("-picture.txt", "-text.txt"))
     return None
 
 
@@ -301,8 +305,6 @@ def render(pagegen, page, prose, out_dir):
     box = tuple(round(v * DPI) for v in PICTURE_BOX)
     {"halftone": _halftone, "drawing": _drawing, "band": _band}[page.picture](put, box,
                                                                             random.Random(page.name))
-    write_pbm(base + "-text.pbm", width, rows, text)
-    write_pbm(base + "-picture.pbm", width, rows, picture)
-    write_pbm(base + ".pbm", width, rows, bytes(a | b for a, b in zip(text, picture)))
+    _write_layers(base, width, rows, text, picture)
     os.remove(base + ".column.pbm")
     return None

@@ -9,12 +9,11 @@
 #include <random>
 
 #include "pageprep/auto_zone.h"
+#include "tests/pageprep/letter_page.h"
 #include "tools/pagegen/page_compose.h"
 
 namespace tvk {
 namespace {
-
-const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
 std::vector<std::string> Prose() {
   const std::string p =
@@ -25,28 +24,10 @@ std::vector<std::string> Prose() {
   return std::vector<std::string>(12, p);
 }
 
-struct Composed {
-  tvkpagegen::Bitmap page;
-  std::vector<tvkpagegen::PartZone> parts;
-};
+using Composed = testbench::LetterPage;
 
 Composed Compose(int dpi, int columns, const tvkpagegen::PageParts& parts, double points = 10) {
-  tvkpagegen::PageLayout layout;
-  layout.dpi = dpi;
-  layout.width = dpi * 17 / 2;
-  layout.rows = dpi * 11;
-  layout.margin = dpi;
-  layout.columns = columns;
-  layout.gutter = dpi / 4;
-  layout.points = points;
-  layout.fontFile = kFont;
-  Composed c;
-  tvkpagegen::Greymap unused;
-  std::vector<std::string> truth;
-  std::string error;
-  EXPECT_TRUE(tvkpagegen::ComposePage(layout, parts, Prose(), false, c.page, unused, truth, c.parts, error))
-      << error;
-  return c;
+  return testbench::ComposeLetterPage(dpi, columns, parts, Prose(), points);
 }
 
 std::vector<ZoneBox> Zones(const tvkpagegen::Bitmap& page, int dpi) {

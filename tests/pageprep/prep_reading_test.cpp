@@ -12,13 +12,13 @@
 
 #include "core/regions.h"
 #include "pageprep/pageprep_services.h"
+#include "tests/pageprep/letter_page.h"
 #include "tools/blocks/block_run.h"
 #include "tools/pagegen/page_compose.h"
 
 namespace tvk {
 namespace {
 
-const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 constexpr int kMaskRegions[] = {2501, 2502, 2503};
 
 std::vector<std::string> Prose() {
@@ -35,26 +35,11 @@ struct Rendered {
 };
 
 Rendered Render(int dpi, int columns, const tvkpagegen::PageParts& parts, bool zoned) {
-  tvkpagegen::PageLayout layout;
-  layout.dpi = dpi;
-  layout.width = dpi * 17 / 2;
-  layout.rows = dpi * 11;
-  layout.margin = dpi;
-  layout.columns = columns;
-  layout.gutter = dpi / 4;
-  layout.points = 10;
-  layout.fontFile = kFont;
-  tvkpagegen::Bitmap bitmap;
-  tvkpagegen::Greymap unused;
-  std::vector<std::string> truth;
-  std::vector<tvkpagegen::PartZone> partZones;
-  std::string error;
-  EXPECT_TRUE(tvkpagegen::ComposePage(layout, parts, Prose(), false, bitmap, unused, truth, partZones, error))
-      << error;
+  const testbench::LetterPage c = testbench::ComposeLetterPage(dpi, columns, parts, Prose());
   Rendered r;
-  r.page = {bitmap.width, bitmap.rows, dpi, dpi, bitmap.bits};
+  r.page = {c.page.width, c.page.rows, dpi, dpi, c.page.bits};
   if (zoned)
-    for (const auto& z : partZones) r.zones.push_back({z.left, z.top, z.right, z.bottom});
+    for (const auto& z : c.parts) r.zones.push_back({z.left, z.top, z.right, z.bottom});
   return r;
 }
 

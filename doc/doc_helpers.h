@@ -36,6 +36,13 @@ int LineSpacingLines(const DocLine* line);
 // get number 0; the last of them is returned); null when none or n is 0.
 DocLine* OutputLineTakeByNumber(DocZone* zone, int n);
 
+// Characters of the line in its zone's array (its received range); 0 for
+// a line without any.
+int32_t LineCharCount(const DocLine* line);
+// True when the zone's lines hold their characters one after another from
+// the start of its array and within it.
+bool ZoneCharsInLineOrder(const DocZone* zone);
+
 // Words and gaps of a line. The first word runs from the line's left edge
 // to its first gap; the word after a gap from the gap's right edge to the
 // next gap (or the line's right edge) and starts at the gap's position.

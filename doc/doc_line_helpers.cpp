@@ -209,4 +209,21 @@ int CompareI16(const void* a, const void* b) {
 
 int Difference(int a, int b) { return b - a; }
 
+int32_t LineCharCount(const DocLine* line) {
+  return line && line->receivedFirst >= 0 && line->receivedLast >= line->receivedFirst
+             ? line->receivedLast - line->receivedFirst + 1
+             : 0;
+}
+
+bool ZoneCharsInLineOrder(const DocZone* zone) {
+  int32_t next = 0;
+  for (const DocLine* l = zone->lineHead; l; l = l->next) {
+    const int32_t n = LineCharCount(l);
+    if (n == 0) continue;
+    if (l->receivedFirst != next) return false;
+    next += n;
+  }
+  return next <= zone->charCount && (next == 0 || zone->chars);
+}
+
 }  // namespace tvk

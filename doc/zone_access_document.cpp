@@ -11,7 +11,9 @@
 #include "doc/doc_helpers.h"
 #include "doc/doc_model.h"
 #include "doc/zone_access_document.h"
+#include "doc/zone_merge.h"
 #include "doc/zone_records.h"
+#include "doc/zone_split.h"
 #include "layout/zone_access_fields.h"
 
 namespace tvk {
@@ -106,6 +108,26 @@ int SetAreaBox(int32_t id, int32_t top, int32_t left, int32_t right, int32_t bot
 }
 
 int MergeZoneList(const int32_t*, int32_t) { return kRefused; }
+
+// A zone merged away leaves the zone walk and the reading order being
+// built; a zone split off joins the order's count.
+int MergeZones(int32_t idA, int32_t idB) {
+  const DocZone* b = ZoneFindById(idB);
+  DocZone* after = b ? b->next : nullptr;
+  if (ZoneMergePair(idA, idB) != 0) return -1;
+  if (g_cursor.zone == b) g_cursor.zone = after;
+  if (g_order.active) {
+    --g_order.expected;
+    if (g_order.named.erase(b)) g_order.zones.erase(std::find(g_order.zones.begin(), g_order.zones.end(), b));
+  }
+  return 0;
+}
+
+int SplitZone(int32_t id, int32_t direction, int32_t position) {
+  const int n = ZoneSplitAt(id, direction, position);
+  if (n > 0 && g_order.active) ++g_order.expected;
+  return n;
+}
 
 // Zone boxes.
 
@@ -330,7 +352,9 @@ int EndZoneOrder() {
 }  // namespace
 
 void ZoneAccessFillDocZones(ZoneAccessTable* t) {
+  t->MergeZones = MergeZones;
   t->MergeZoneList = MergeZoneList;
+  t->SplitZone = SplitZone;
   t->BeginZones = BeginZones;
   t->BeginRules = BeginRules;
   t->BeginAreas = BeginAreas;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "doc/doc_helpers.h"
+#include "doc/zone_merge.h"
 
 namespace tvk {
 
@@ -88,6 +89,32 @@ void BoundsOfZone(DocPage& page, DocZone& z, bool writeBack) {
     z.boxRight = z.textRight;
     z.boxTop = z.textTop;
     z.boxBottom = z.textBottom;
+  }
+}
+
+bool Stackable(const DocZone* z) {
+  return (z->layoutKind == 1 || z->layoutKind == 4) && !(z->flags & (kZfTableMember | kZfRecognised));
+}
+
+// Joins each body zone with the zones stacked under it in its column while
+// the pair stays within 130 % of the column width, taken at the last group
+// start with column pairs (no merge before the first). Zones sharing an
+// id are left alone, as the merge finds a zone by its id.
+void ZoneMergeStacked(DocPage& page) {
+  int width = -1;
+  for (DocZone* z = page.zoneHead; z; z = z->next) {
+    if ((z->flags & kZfGroupStart) && z->pairs && z->pairCount > 0) {
+      const int k = std::clamp<int>(z->columnIndex, 0, z->pairCount - 1);
+      width = z->pairs[2 * k + 1] - z->pairs[2 * k];
+    }
+    if (width <= 0 || !Stackable(z)) continue;
+    for (DocZone* n = z->next; n; n = z->next) {
+      if ((n->flags & kZfGroupStart) || !Stackable(n) || n->columnIndex != z->columnIndex) break;
+      if (!(z->textBottom < n->textTop)) break;
+      const int span = std::max(z->textRight, n->textRight) - std::min(z->textLeft, n->textLeft);
+      if (span * 10 > width * 13) break;
+      if (ZoneFindById(z->id) != z || ZoneFindById(n->id) != n || ZoneMergePair(z->id, n->id) != 0) break;
+    }
   }
 }
 
@@ -301,7 +328,9 @@ void RelativeLines(DocZone& z) {
 
 void ZoneBoundsFromLines(DocPage& page, bool writeBack) {
   for (DocZone* z = page.zoneHead; z; z = z->next) BoundsOfZone(page, *z, writeBack);
-  if (page.flags & kPfHeadersFirst) ZoneColumnsFromCells(page);
+  if (!(page.flags & kPfHeadersFirst)) return;
+  ZoneMergeStacked(page);
+  ZoneColumnsFromCells(page);
 }
 
 void ZoneGroupExtents(DocPage& page) {

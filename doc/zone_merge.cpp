@@ -75,7 +75,8 @@ void LinkFonts(MergeState& st, DocLine* dst, FontChange* head, FontChange* tail,
 
 // The records of src led by one naming its start font when that is not
 // the font in effect before it.
-void StartRecord(MergeState& st, const DocLine* src, uint16_t fontBefore, FontChange*& head, FontChange*& tail) {
+void StartRecord(MergeState& st, const DocLine* src, uint16_t fontBefore, FontChange*& head,
+                 FontChange*& tail) {
   head = src->fontHead, tail = src->fontTail;
   if (src->firstChar < 0 || static_cast<uint16_t>(src->lineFont) == fontBefore) return;
   if (head && head->position == src->firstChar) return;
@@ -131,7 +132,7 @@ void JoinLinesInto(MergeState& st, int32_t offA, int32_t offB, DocLine* la, DocL
     (line->markerTail ? line->markerTail->next : line->markerHead) = lb->markerHead;
     line->markerTail = lb->markerTail;
   }
-  const uint16_t fontAtEnd = line->fontTail ? line->fontTail->font
+  const uint16_t fontAtEnd = line->fontTail         ? line->fontTail->font
                              : line->firstChar >= 0 ? static_cast<uint16_t>(line->lineFont)
                                                     : st.font;
   FontChange *head, *tail;
@@ -202,8 +203,10 @@ T Unite(T x, T y, bool larger) {
 }
 
 void UniteExtents(DocZone* a, const DocZone* b) {
-  a->textLeft = Unite(a->textLeft, b->textLeft, false), a->textRight = Unite(a->textRight, b->textRight, true);
-  a->textTop = Unite(a->textTop, b->textTop, false), a->textBottom = Unite(a->textBottom, b->textBottom, true);
+  a->textLeft = Unite(a->textLeft, b->textLeft, false),
+  a->textRight = Unite(a->textRight, b->textRight, true);
+  a->textTop = Unite(a->textTop, b->textTop, false),
+  a->textBottom = Unite(a->textBottom, b->textBottom, true);
   a->boxLeft = Unite(a->boxLeft, b->boxLeft, false), a->boxRight = Unite(a->boxRight, b->boxRight, true);
   a->boxTop = Unite(a->boxTop, b->boxTop, false), a->boxBottom = Unite(a->boxBottom, b->boxBottom, true);
   a->leftmostStart = Unite(a->leftmostStart, b->leftmostStart, false);

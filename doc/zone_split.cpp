@@ -127,7 +127,8 @@ bool ExtentsFromLines(DocZone* z, int xOrigin, int yOrigin) {
   }
   z->textLeft = z->leftmostStart = static_cast<int16_t>(lo + xOrigin);
   z->textRight = z->largestEnd = static_cast<int16_t>(hi + xOrigin);
-  z->textBottom = static_cast<int16_t>(yOrigin + last->baseline + FontDescentFromSize(PointSize(last->dominantFont)));
+  z->textBottom =
+      static_cast<int16_t>(yOrigin + last->baseline + FontDescentFromSize(PointSize(last->dominantFont)));
   return true;
 }
 
@@ -162,7 +163,8 @@ struct Alloc {
   bool Get(int32_t leftChars, int32_t rightChars, size_t lineCount, size_t fontCount) {
     zone = ZoneRecordNew();
     left = static_cast<DocChar*>(FaAllocZero(sizeof(DocChar) * static_cast<size_t>(std::max(leftChars, 1))));
-    right = static_cast<DocChar*>(FaAllocZero(sizeof(DocChar) * static_cast<size_t>(std::max(rightChars, 1))));
+    right =
+        static_cast<DocChar*>(FaAllocZero(sizeof(DocChar) * static_cast<size_t>(std::max(rightChars, 1))));
     if (!zone || !left || !right) return false;
     for (size_t i = 0; i < lineCount; ++i) {
       auto* l = static_cast<DocLine*>(FaAllocZero(sizeof(DocLine)));
@@ -269,7 +271,8 @@ int SplitBelow(DocPage& page, DocZone* a, int32_t position, int id) {
   if (const DocLine* first = ZoneFirstLine(z)) {
     const int top = yOrigin + first->baseline - FontAscentFromSize(PointSize(first->dominantFont));
     if (relative)
-      for (DocLine* l = z->lineHead; l; l = l->next) l->baseline = static_cast<int16_t>(l->baseline + yOrigin - top);
+      for (DocLine* l = z->lineHead; l; l = l->next)
+        l->baseline = static_cast<int16_t>(l->baseline + yOrigin - top);
     z->textTop = static_cast<int16_t>(top);
     ExtentsFromLines(z, xOrigin, relative ? top : 0);
   }
@@ -431,8 +434,9 @@ int SplitAcross(DocPage& page, DocZone* a, int32_t x, int id) {
       CopyCodes(r.left + leftPos, a->chars + c.first, leftCount);
       if (right) CutLine(c, l, right, atCut);
       Shift(l, shiftLeft);
-      TakeFonts(cl, l, records, FontSpan{-kAll, right ? c.rightStart : kAll, shiftLeft, c.count ? c.first : -1},
-                inEffect, r.fonts);
+      TakeFonts(cl, l, records,
+                FontSpan{-kAll, right ? c.rightStart : kAll, shiftLeft, c.count ? c.first : -1}, inEffect,
+                r.fonts);
       append(leftHead, leftTail, l, a);
       if (right) {
         CopyCodes(r.right + rightPos, a->chars + c.rightStart, rightCount);
@@ -478,7 +482,8 @@ int ZoneSplitAt(int32_t id, int32_t direction, int32_t position) {
   if (!a || a->paragraphs || a->pieces || !ZoneCharsInLineOrder(a)) return -1;
   const int newId = ZoneNewId(1, nullptr);
   if (newId < 1) return -1;
-  return direction == kSplitBelow ? SplitBelow(page, a, position, newId) : SplitAcross(page, a, position, newId);
+  return direction == kSplitBelow ? SplitBelow(page, a, position, newId)
+                                  : SplitAcross(page, a, position, newId);
 }
 
 }  // namespace tvk

@@ -38,13 +38,13 @@ bool LayAnalyzer::StandsApart(const LayTextElement& t, bool header) const {
 }
 
 bool LayAnalyzer::IsHeaderCandidate(const LayTextElement& t, int32_t limit) {
-  return t.Height() <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->AboveCount() == 0 &&
+  return PrintHeight(t) <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->AboveCount() == 0 &&
          t.LineCount() <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit &&
          StandsApart(t, true);
 }
 
 bool LayAnalyzer::IsFooterCandidate(const LayTextElement& t, int32_t limit) {
-  return t.Height() <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->BelowCount() == 0 &&
+  return PrintHeight(t) <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->BelowCount() == 0 &&
          t.LineCount() <= 2 && t.TextSize() <= limit && StandsApart(t, false);
 }
 

@@ -98,7 +98,8 @@ class ZoneOpsTest : public testbench::StartedEngineTest {
           font = w.font;
         }
         for (char c : w.text) {
-          z->chars[z->charCount] = DocChar{static_cast<uint16_t>(50 + z->charCount), static_cast<uint8_t>(c), 1, 2, 3, 4};
+          z->chars[z->charCount] =
+              DocChar{static_cast<uint16_t>(50 + z->charCount), static_cast<uint8_t>(c), 1, 2, 3, 4};
           ++z->charCount;
         }
       }
@@ -309,7 +310,8 @@ TEST_F(ZoneOpsTest, StackedBodyZonesOfOneColumnMergeWithinTheColumnWidth) {
 }
 
 TEST_F(ZoneOpsTest, SplittingBelowMovesTheLinesUnderThePositionToANewZone) {
-  DocZone* a = AddZone(1, {{500, {{"ab", 100, 200}}}, {600, {{"cd", 100, 200, 2}}}, {700, {{"ef", 120, 300}}}});
+  DocZone* a =
+      AddZone(1, {{500, {{"ab", 100, 200}}}, {600, {{"cd", 100, 200, 2}}}, {700, {{"ef", 120, 300}}}});
   AddZone(5, {{900, {{"zz", 100, 200}}}});
   const std::map<char, int> before = Fonts(a);
   const int n = ZoneSplitAt(1, kSplitBelow, 550);

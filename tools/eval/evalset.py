@@ -261,15 +261,15 @@ def read_zones(path):
 
 
 def render_page(pagegen, spec, prose, out_dir):
-    """Writes NAME.pbm and its truth NAME.txt (and NAME.zones for a layout page); answers an error text or
-    None."""
+    """Writes NAME.pbm and its truth NAME.txt (and NAME.zones with the zones' parts and columns in
+    NAME.kinds for a layout page); answers an error text or None."""
     base = os.path.join(out_dir, spec.name)
     with open(base + ".para", "w", encoding="utf-8") as f:
         f.write("".join(prose[i] + "\n" for i in spec.paragraphs))
     cmd = [pagegen] + spec.pagegen_args() + ["--text", base + ".para", "--truth", base + ".txt",
                                               "-o", base + ".pbm"]
     if spec.is_layout():
-        cmd += ["--zones-out", base + ".zones"]
+        cmd += ["--zones-out", base + ".zones", "--zone-kinds-out", base + ".kinds"]
     done = subprocess.run(cmd, capture_output=True, text=True)
     return None if done.returncode == 0 else f"{spec.name}: {done.stderr.strip()}"
 

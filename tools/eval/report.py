@@ -3,6 +3,7 @@ and one row per page, tarvisk's figures beside Tesseract's."""
 from dataclasses import dataclass
 
 from score import Score
+from zone_match import ZoneMatch
 
 TARGET_SET = "test 300 clean"
 TARGET_FOLDED_CHAR = 95.0
@@ -26,6 +27,7 @@ class PageResult:
     plain: object = None  # engines.Run with --no-setup
     plain_score: object = None  # its Score
     twin: str = ""  # a set-up page's upright twin
+    zone_match: object = None  # zone_match.ZoneMatch of a layout page, or None
 
     def zoned(self):
         """The score with the page's columns zoned; the page's own for one-column pages."""
@@ -129,6 +131,26 @@ def layout_rows(results, with_reference):
     return rows
 
 
+def zone_match_rows(results):
+    """Per layout set and kind of layout page: the truth zones and the shares written back right in kind, in
+    column, in reading order and in all three."""
+    layout = [p for p in results if layout_kind(p) and p.zone_match is not None]
+    groups = [(f"{t} layout pages", [p for p in layout if p.tier == t]) for t in ("dev", "test")]
+    groups += [(f"kind {k}", [p for p in layout if layout_kind(p) == k])
+               for k in sorted({layout_kind(p) for p in layout})]
+    rows = []
+    for label, pages in groups:
+        if not pages:
+            continue
+        total = ZoneMatch()
+        for p in pages:
+            total.add(p.zone_match)
+        share = [100.0 * v / total.zones if total.zones else 0.0
+                 for v in (total.kind, total.column, total.order, total.whole)]
+        rows.append([label, total.zones] + [f"{v:.1f}" for v in share])
+    return rows
+
+
 def setup_rows(results, with_reference):
     """Per tier and set-up condition: pages, char % with the set-up, with --no-setup, of the upright twins,
     s/page with and without the set-up, and Tesseract's char % on the pages and on their twins."""
@@ -212,6 +234,10 @@ def render(results, header_lines, with_reference):
              _table(["set", "pages", "char %", "order %", "zoned char %", "zoned order %"] +
                     (["tess. char %", "tess. order %"] if with_reference else []),
                     layout_rows(results, with_reference)),
+             "", "Zones of the layout pages: the generator's zones handed to the layout analysis "
+             "(tarvisk-layout), and the share whose layout kind, column and reading order it writes back as the "
+             "generator's truth has them (tools/eval/zone_match.py).", "",
+             _table(["set", "zones", "kind %", "column %", "order %", "all right %"], zone_match_rows(results)),
              "", "## Image set-up", "",
              "Pages set up by the module (tilted, turned, white on black, thin and broken print), read as "
              "tarvisk reads by default, with --no-setup (the page as given), and their upright twins (the same "

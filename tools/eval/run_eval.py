@@ -25,6 +25,7 @@ import evalset  # noqa: E402
 import langset  # noqa: E402
 import report  # noqa: E402
 import tiers  # noqa: E402
+import zone_match  # noqa: E402
 from score import Score, score_page  # noqa: E402
 
 PAGE_SUFFIXES = (".tif", ".tiff", ".png", ".pbm")
@@ -60,7 +61,7 @@ def read_text(path):
 
 
 def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None,
-            page_box=None, twin=""):
+            page_box=None, twin="", zone_files=None, layout_tool=None):
     ours = engines.run_tarvisk(tarvisk, image, dpi)
     plain = engines.run_tarvisk(tarvisk, image, dpi, setup=False)
     if plain.status != 0:
@@ -88,9 +89,12 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
     # A failed run counts as a page with no text.
     our_score = score_page(truth, ours.text if ours.status == 0 else "")
     ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
+    matched = zone_match.match_page(layout_tool, image, *zone_files, dpi) if zone_files and layout_tool else None
+    if zone_files and layout_tool and matched is None:
+        print(f"eval: {name}: tarvisk-layout failed on the page's zones", file=sys.stderr)
     return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score,
                              zoned_score, page_zone_score, plain,
-                             score_page(truth, plain.text if plain.status == 0 else ""), twin)
+                             score_page(truth, plain.text if plain.status == 0 else ""), twin, matched)
 
 
 def truth_zones(spec, pages_dir):
@@ -125,7 +129,8 @@ def main():
 
     tarvisk = args.tarvisk or os.path.join(args.build, "cli", "tarvisk")
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
-    for program in (tarvisk, pagegen):
+    layout_tool = os.path.join(args.build, "tools", "layout", "tarvisk-layout")
+    for program in (tarvisk, pagegen, layout_tool):
         if not os.access(program, os.X_OK):
             sys.exit(f"eval: {program} is missing; run make build first")
     out_dir = os.path.join(args.build, "eval")
@@ -148,15 +153,18 @@ def main():
 
     work = [(s.name, s.tier, s.family, str(s.points), s.dpi, str(s.columns), s.condition,
              os.path.join(pages_dir, s.name + ".pbm"), os.path.join(pages_dir, s.name + ".txt"),
-             truth_zones(s, pages_dir), s.page_zone() if s.columns == 1 and not s.is_layout() else None, s.twin)
+             truth_zones(s, pages_dir), s.page_zone() if s.columns == 1 and not s.is_layout() else None, s.twin,
+             (os.path.join(pages_dir, s.name + ".zones"), os.path.join(pages_dir, s.name + ".kinds"))
+             if s.is_layout() else None)
             for s in specs]
-    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None, "")
+    work += [(name, "peer", "scan", "-", dpi, "-", "peer", image, truth, None, None, "", None)
              for name, image, truth, dpi in peers]
     def measure_one(item):
-        i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box, twin) = item
+        i, (name, tier, font, points, dpi, columns, condition, image, truth, zones, page_box, twin,
+            zone_files) = item
         print(f"eval: [{i}/{len(work)}] {name}", file=sys.stderr)
         return measure(name, tier, font, points, dpi, columns, condition, image, read_text(truth), tarvisk,
-                       tesseract, zones, page_box, twin)
+                       tesseract, zones, page_box, twin, zone_files, layout_tool)
 
     # The whole set is read one page at a time so that its seconds hold; the layout set alone, for its
     # figures, jobs pages at a time.

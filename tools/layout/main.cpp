@@ -182,16 +182,17 @@ int main(int argc, char** argv) {
   if (score > 0) tvk::LayRunFull(&table, 0, width, height, 1, 1, 1, 0, 0, 0, 1, 0, 0, 1, analyser);
 
   std::vector<tvklayout::DrawnZone> drawn;
-  std::printf("zones (reading order, layout kind, columns, flags):\n");
+  std::printf("zones (reading order, layout kind, columns, column, flags):\n");
   for (size_t i = 0; i < regions.size(); ++i) {
     const int h = regions[i];
-    int32_t kind = 0, columns = 0;
+    int32_t kind = 0, columns = 0, column = 0;
     table.GetZoneKind(h, &kind);
     table.GetZoneColumnCount(h, &columns);
+    table.GetZoneColumnIndex(h, &column);
     const int32_t order = tvk::RegionPropGet(h, tvk::kRpHostZoneIndex);
-    std::printf("  zone %d (%d %d %d %d): order %d, kind %d %s, columns %d, column start %d\n", h,
+    std::printf("  zone %d (%d %d %d %d): order %d, kind %d %s, columns %d, column %d, column start %d\n", h,
                 boxes[i].left, boxes[i].top, boxes[i].right, boxes[i].bottom, order, kind, KindName(kind),
-                columns, table.GetZoneFlagBit0(h));
+                columns, column, table.GetZoneFlagBit0(h));
     drawn.push_back({boxes[i], kind, order});
   }
   tvk::LayAnalyzerFree(analyser);

@@ -120,10 +120,14 @@ int32_t RowsOf(int32_t n, int32_t lineHeight, int32_t ascender, int32_t descende
   return n < 1 ? 0 : ascender + descender + (n - 1) * lineHeight;
 }
 
-PartZone ZoneOf(const PageLayout& base, const Block& b) {
+PartZone ZoneOf(const PageLayout& base, const Block& b, const char* kind, int32_t column = -1) {
   const int32_t pad = Pad(base);
-  return {std::max(0, b.x - pad), std::max(0, b.y - pad), std::min(base.width - 1, b.x + b.width - 1 + pad),
-          std::min(base.rows - 1, b.y + b.rows - 1 + pad)};
+  return {std::max(0, b.x - pad),
+          std::max(0, b.y - pad),
+          std::min(base.width - 1, b.x + b.width - 1 + pad),
+          std::min(base.rows - 1, b.y + b.rows - 1 + pad),
+          kind,
+          column};
 }
 
 struct Metrics {
@@ -138,8 +142,8 @@ bool MetricsOf(const PageLayout& base, double points, Metrics& m, std::string& e
 // One line set in a block of its own width at x (or right-aligned to x
 // when right is set), its top at y.
 bool PlaceOneLine(const PageLayout& base, double points, const std::string& text, int32_t x, int32_t y,
-                  bool right, Target& t, std::vector<std::string>& truth, std::vector<PartZone>& zones,
-                  std::string& error) {
+                  bool right, const char* kind, Target& t, std::vector<std::string>& truth,
+                  std::vector<PartZone>& zones, std::string& error) {
   Metrics m{};
   int32_t width = 0;
   if (!MetricsOf(base, points, m, error) ||
@@ -150,7 +154,7 @@ bool PlaceOneLine(const PageLayout& base, double points, const std::string& text
   const Block b{right ? x - width : x, y, width + slack, RowsOf(1, m.lineHeight, m.ascender, m.descender)};
   if (!PlaceLines(base, points, b, {text}, t, error)) return false;
   truth.push_back(text);
-  zones.push_back(ZoneOf(base, b));
+  zones.push_back(ZoneOf(base, b, kind));
   return true;
 }
 
@@ -291,7 +295,8 @@ struct Composer {
     std::string rest;
     for (size_t i = next; i < words.size(); ++i) rest += (rest.empty() ? "" : " ") + words[i];
     text.assign(1, rest);
-    zones.push_back(ZoneOf(layout, {all.x - pad, all.y - pad, all.width + 2 * pad, all.rows + 2 * pad}));
+    zones.push_back(
+        ZoneOf(layout, {all.x - pad, all.y - pad, all.width + 2 * pad, all.rows + 2 * pad}, "table"));
     bottom = all.y + all.rows + pad;
     return true;
   }
@@ -323,7 +328,7 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
     int32_t rows = 0;
     if (!c.Paragraphs(layout.points * kHeadlineScale, left, top, right - left, {parts.headline}, rows))
       return false;
-    if (truth.size() > at) zones.push_back(ZoneOf(layout, {left, top, right - left, rows}));
+    if (truth.size() > at) zones.push_back(ZoneOf(layout, {left, top, right - left, rows}, "headline"));
     bodyTop = top + rows + gap;
   }
   std::vector<std::string> pending(paragraphs.begin(), paragraphs.end());
@@ -361,15 +366,17 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
     const size_t at = truth.size();
     int32_t below = bodyTop;
     if (!c.Figure(parts, left, bodyTop, width, small, below)) return false;
-    if (truth.size() > at) zones.push_back(ZoneOf(layout, {left, bodyTop, width, below - bodyTop}));
+    if (truth.size() > at) zones.push_back(ZoneOf(layout, {left, bodyTop, width, below - bodyTop}, "figure"));
     for (int32_t k = 0; k < n; ++k) {
       const size_t from = truth.size();
       const int32_t columnTop = k < span ? below : bodyTop;
       if (!c.Flow(xs[static_cast<size_t>(k)], widths[static_cast<size_t>(k)], columnTop, textBottom, pending))
         return false;
       if (truth.size() > from)
-        zones.push_back(ZoneOf(layout, {xs[static_cast<size_t>(k)], columnTop, widths[static_cast<size_t>(k)],
-                                        textBottom - columnTop}));
+        zones.push_back(ZoneOf(
+            layout,
+            {xs[static_cast<size_t>(k)], columnTop, widths[static_cast<size_t>(k)], textBottom - columnTop},
+            "body", k));
     }
   } else {
     for (int32_t k = 0; k < n; ++k) {
@@ -389,7 +396,8 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
         columnTop = boxBottom + gap / 2;
       }
       if (!c.Flow(x, width, columnTop, textBottom, pending)) return false;
-      if (truth.size() > from) zones.push_back(ZoneOf(layout, {x, bodyTop, width, textBottom - bodyTop}));
+      if (truth.size() > from)
+        zones.push_back(ZoneOf(layout, {x, bodyTop, width, textBottom - bodyTop}, "body", k));
     }
   }
   if (!footnoteLines.empty()) {
@@ -400,17 +408,17 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
         RowsOf(static_cast<int32_t>(footnoteLines.size()), sm.lineHeight, sm.ascender, sm.descender)};
     if (!PlaceLines(layout, small, b, footnoteLines, t, error)) return false;
     truth.insert(truth.end(), footnoteLines.begin(), footnoteLines.end());
-    zones.push_back(ZoneOf(layout, b));
+    zones.push_back(ZoneOf(layout, b, "footnote"));
   }
   // The running header (text at the left, the page number at the right)
   // and the footer, read after the body.
   const int32_t headerTop = top / 2 - marginLine / 2;
   const int32_t footerTop = bottom + (layout.rows - bottom) / 2 - marginLine / 2;
   if (!parts.header.empty() &&
-      !PlaceOneLine(layout, small, parts.header, left, headerTop, false, t, truth, zones, error))
+      !PlaceOneLine(layout, small, parts.header, left, headerTop, false, "header", t, truth, zones, error))
     return false;
   if (parts.pageNumber > 0 && !PlaceOneLine(layout, small, std::to_string(parts.pageNumber), right, headerTop,
-                                            true, t, truth, zones, error))
+                                            true, "page-number", t, truth, zones, error))
     return false;
   std::string footer = parts.footer;
   if (parts.pageNumber > 0) footer += (footer.empty() ? "" : " ") + std::to_string(parts.pageNumber);
@@ -418,8 +426,8 @@ bool ComposePage(const PageLayout& layout, const PageParts& parts, const std::ve
     int32_t width = 0;
     if (!LineInkWidth(BlockLayout(layout, small, layout.width, layout.rows), footer, width, error))
       return false;
-    if (!PlaceOneLine(layout, small, footer, layout.width / 2 - width / 2, footerTop, false, t, truth, zones,
-                      error))
+    if (!PlaceOneLine(layout, small, footer, layout.width / 2 - width / 2, footerTop, false, "footer", t,
+                      truth, zones, error))
       return false;
   }
   return true;

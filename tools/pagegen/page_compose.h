@@ -38,9 +38,15 @@ struct PageParts {
   }
 };
 
-// A zone in page pixels, inclusive.
+// A zone in page pixels, inclusive, with the kind of part it holds
+// ("headline", "table", "figure" for a figure across columns with its
+// caption, "body" for a column, "footnote", "header", "page-number",
+// "footer") and the column it stands in (from 0; -1 for a part across the
+// columns or in the margin).
 struct PartZone {
   int32_t left, top, right, bottom;
+  const char* kind = "body";
+  int32_t column = -1;
 };
 
 // The composed page as coverage (grey) or 1 bit; truth gets the lines in

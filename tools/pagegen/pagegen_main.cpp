@@ -14,7 +14,8 @@
 // --figure-span N, --figure-at SHARE, --boxed TEXT, --footnote TEXT,
 // --table ROWSxCOLUMNS, --table-rules) compose the page from parts
 // (tools/pagegen/page_compose.h) with the text wrapped; --zones-out writes
-// one zone per part, "left top right bottom" a line, in reading order.
+// one zone per part, "left top right bottom" a line, in reading order;
+// --zone-kinds-out the same zones' "kind column" (page_compose.h's PartZone).
 // --runs reads each line as runs of FONT<TAB>POINTS<TAB>TEXT, repeated,
 // each run in its own font and size (1 bit, undegraded); the truth holds
 // the runs' texts joined by spaces.
@@ -57,7 +58,8 @@ struct Settings {
   std::string textFile;  // empty: standard input
   std::string outFile;   // empty: standard output
   tvkpagegen::PageParts parts;
-  std::string zonesFile;  // empty: none
+  std::string zonesFile;      // empty: none
+  std::string zoneKindsFile;  // empty: none
 };
 
 // A finite number above 0, or at least 0 when zeroAllowed.
@@ -153,6 +155,8 @@ bool ParseLayoutPart(const std::string& name, const std::string& value, Settings
     p.tableRows = static_cast<int32_t>(rows), p.tableColumns = static_cast<int32_t>(columns);
   } else if (name == "--zones-out") {
     s.zonesFile = value;
+  } else if (name == "--zone-kinds-out") {
+    s.zoneKindsFile = value;
   } else {
     return false;
   }
@@ -268,6 +272,13 @@ bool WriteZones(const std::vector<tvkpagegen::PartZone>& zones, const std::strin
   return static_cast<bool>(out);
 }
 
+bool WriteZoneKinds(const std::vector<tvkpagegen::PartZone>& zones, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& z : zones) out << z.kind << ' ' << z.column << '\n';
+  out.close();
+  return static_cast<bool>(out);
+}
+
 // A composed page in 1 bit, degraded when asked; lines become its truth.
 bool Compose(const Settings& s, const PageLayout& layout, std::vector<std::string>& lines, Bitmap& page,
              std::string& error) {
@@ -280,6 +291,10 @@ bool Compose(const Settings& s, const PageLayout& layout, std::vector<std::strin
   lines = std::move(truth);
   if (!s.zonesFile.empty() && !WriteZones(zones, s.zonesFile)) {
     error = s.zonesFile + ": write error";
+    return false;
+  }
+  if (!s.zoneKindsFile.empty() && !WriteZoneKinds(zones, s.zoneKindsFile)) {
+    error = s.zoneKindsFile + ": write error";
     return false;
   }
   return true;
@@ -344,7 +359,7 @@ int main(int argc, char** argv) {
         "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
         "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--figure-span N] "
         "[--figure-at SHARE] [--boxed TEXT] [--footnote TEXT] [--table ROWSxCOLUMNS] [--table-rules] "
-        "[--zones-out FILE]\n",
+        "[--zones-out FILE] [--zone-kinds-out FILE]\n",
         e.c_str());
     return 2;
   }

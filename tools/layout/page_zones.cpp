@@ -29,32 +29,43 @@ std::vector<PixelBox> InkBox(const tvkcli::Page& page) {
   return {b};
 }
 
+// A row is inked when it holds more than a twentieth of the fullest row's
+// black pixels, so that specks between lines do not join or split them;
+// a run of inked rows lower than a third of the median run is a speck
+// band, not a line.
 ZoneMeasures MeasureZone(const tvkcli::Page& page, const PixelBox& box) {
   const int32_t l = std::max(box.left, 0), r = std::min(box.right, page.width - 1);
   const int32_t t = std::max(box.top, 0), btm = std::min(box.bottom, page.rows - 1);
-  std::vector<int32_t> lineHeights, strokes;
-  int32_t runStart = -1;
-  for (int32_t y = t; y <= btm + 1; ++y) {
-    bool inked = false;
-    if (y <= btm) {
-      int32_t run = 0;
-      for (int32_t x = l; x <= r + 1; ++x) {
-        const bool black = x <= r && Black(page, x, y);
-        inked = inked || black;
-        if (black) {
-          ++run;
-        } else if (run > 0) {
-          strokes.push_back(run);
-          run = 0;
-        }
+  std::vector<int32_t> counts, strokes;
+  for (int32_t y = t; y <= btm; ++y) {
+    int32_t run = 0, black = 0;
+    for (int32_t x = l; x <= r + 1; ++x) {
+      if (x <= r && Black(page, x, y)) {
+        ++run, ++black;
+      } else if (run > 0) {
+        strokes.push_back(run);
+        run = 0;
       }
     }
-    if (inked && runStart < 0) runStart = y;
+    counts.push_back(black);
+  }
+  const int32_t peak = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
+  const int32_t floor = std::max(1, peak / 20);
+  std::vector<int32_t> runs;
+  int32_t runStart = -1;
+  for (size_t i = 0; i <= counts.size(); ++i) {
+    const bool inked = i < counts.size() && counts[i] > floor;
+    if (inked && runStart < 0) runStart = static_cast<int32_t>(i);
     if (!inked && runStart >= 0) {
-      lineHeights.push_back(y - runStart);
+      runs.push_back(static_cast<int32_t>(i) - runStart);
       runStart = -1;
     }
   }
+  std::vector<int32_t> sorted = runs;
+  const int32_t median = Median(sorted);
+  std::vector<int32_t> lineHeights;
+  for (int32_t h : runs)
+    if (3 * h >= median) lineHeights.push_back(h);
   const int32_t lines = static_cast<int32_t>(lineHeights.size());
   return ZoneMeasures{Median(lineHeights), lines, Median(strokes)};
 }

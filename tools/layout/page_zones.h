@@ -18,8 +18,8 @@ struct PixelBox {
 std::vector<PixelBox> InkBox(const tvkcli::Page& page);
 
 // Measures of a zone's pixels: text height (median height of the inked
-// row runs), line count (the number of such runs), stroke width (median
-// horizontal black run).
+// row runs, specks left out), line count (the number of such runs),
+// stroke width (median horizontal black run).
 struct ZoneMeasures {
   int32_t textHeight, lines, stroke;
 };

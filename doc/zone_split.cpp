@@ -371,6 +371,101 @@ void SetTextRight(DocZone* z, const DocLine* head, int xOrigin) {
   z->textRight = z->largestEnd = static_cast<int16_t>(head ? hi + xOrigin : kNoLines);
 }
 
+// The split across as it walks the lines: the two zones' line lists,
+// font-change chains and next free character positions.
+struct Across {
+  Alloc& r;
+  DocZone *a, *z;
+  RefsByLine refs;
+  DocLine *leftHead = nullptr, *leftTail = nullptr, *rightHead = nullptr, *rightTail = nullptr;
+  Chain cl, cr;
+  uint16_t inEffect;  // the font at the source line's start
+  int32_t leftPos = 0, rightPos = 0;
+  size_t partIndex = 0;
+
+  Across(Alloc& alloc, DocZone* from, DocZone* to)
+      : r(alloc), a(from), z(to), refs(RefsOf(from)), inEffect(from->firstFont) {
+    cl.font = cr.font = inEffect;
+  }
+
+  static void Append(DocLine*& head, DocLine*& tail, DocLine* l, DocZone* owner) {
+    l->zone = owner;
+    l->next = nullptr;
+    l->prev = tail;
+    (tail ? tail->next : head) = l;
+    tail = l;
+  }
+
+  void Line(const LineCut& c) {
+    constexpr int32_t kAll = 1 << 30;
+    DocLine* l = c.line;
+    const std::vector<FontChange*> records = LineFonts(l);
+    uint16_t atCut = inEffect;
+    for (const FontChange* f : records)
+      if (f->position < c.rightStart) atCut = f->font;
+    const int32_t leftCount = c.rightStart < 0 ? c.count : c.rightStart - c.first;
+    const int32_t rightCount = c.count - leftCount;
+    // A line without characters stays left, its positions counted from
+    // the characters before it.
+    const int32_t shiftLeft = c.count ? leftPos - c.first : -rightPos;
+    const int32_t shiftRight = rightPos - std::max(c.rightStart, 0);
+    DocLine* right = c.item ? r.lines[partIndex++] : nullptr;
+    for (ZoneRefChange* ref : refs[l]) {
+      const bool toRight = c.rightStart >= 0 && ref->position >= c.rightStart;
+      ref->position += toRight ? shiftRight : shiftLeft;
+      if (toRight && right) ref->line = right;
+    }
+    if (c.rightStart >= 0 && !c.item) {
+      CopyCodes(r.right + rightPos, a->chars + c.first, c.count);
+      Shift(l, shiftRight);
+      TakeFonts(cr, l, records, FontSpan{-kAll, kAll, shiftRight, c.first}, inEffect, r.fonts);
+      Append(rightHead, rightTail, l, z);
+    } else {
+      CopyCodes(r.left + leftPos, a->chars + c.first, leftCount);
+      if (right) CutLine(c, l, right, atCut);
+      Shift(l, shiftLeft);
+      TakeFonts(cl, l, records,
+                FontSpan{-kAll, right ? c.rightStart : kAll, shiftLeft, c.count ? c.first : -1}, inEffect,
+                r.fonts);
+      Append(leftHead, leftTail, l, a);
+      if (right) {
+        CopyCodes(r.right + rightPos, a->chars + c.rightStart, rightCount);
+        Shift(right, shiftRight);
+        TakeFonts(cr, right, records, FontSpan{c.rightStart, kAll, shiftRight, c.rightStart}, atCut, r.fonts);
+        Append(rightHead, rightTail, right, z);
+      }
+    }
+    leftPos += leftCount, rightPos += rightCount;
+    if (!records.empty()) inEffect = records.back()->font;
+  }
+
+  // Both zones take their lines, characters and chains; extents and
+  // bounds from the lines.
+  void Finish(int xOrigin) {
+    for (DocLine* head : {leftHead, rightHead}) {
+      int16_t ordinal = 0;
+      for (DocLine* l = head; l; l = l->next) l->ordinal = ordinal++;
+    }
+    MemFree(a->chars);
+    a->chars = r.left, a->charCount = a->charCapacity = leftPos;
+    z->chars = r.right, z->charCount = z->charCapacity = rightPos;
+    a->lineHead = leftHead, a->lineTail = leftTail;
+    z->lineHead = rightHead, z->lineTail = rightTail;
+    a->fontHead = cl.head, a->fontTail = cl.tail;
+    z->fontHead = cr.head, z->fontTail = cr.tail;
+    z->firstFont = a->firstFont;
+    PartitionRefs(a, z);
+    SetTextRight(a, leftHead, xOrigin);
+    int lo = 1 << 30;
+    for (const DocLine* l = rightHead; l; l = l->next) lo = std::min<int>(lo, l->left);
+    z->textLeft = z->leftmostStart = static_cast<int16_t>(rightHead ? lo + xOrigin : kNoLines);
+    SetTextRight(z, rightHead, xOrigin);
+    z->textTop = a->textTop, z->textBottom = a->textBottom;
+    BoundsFromTextBox(a);
+    BoundsFromTextBox(z);
+  }
+};
+
 int SplitAcross(DocPage& page, DocZone* a, int32_t x, int id) {
   std::vector<LineCut> cuts;
   int32_t leftChars = 0, rightChars = 0;
@@ -388,89 +483,11 @@ int SplitAcross(DocPage& page, DocZone* a, int32_t x, int id) {
     r.Free();
     return -1;
   }
-  DocZone* z = r.zone;
-  const int xOrigin = page.relativeDone != 0 ? a->textLeft : 0;
-  RefsByLine refs = RefsOf(a);
-  DocLine *leftHead = nullptr, *leftTail = nullptr, *rightHead = nullptr, *rightTail = nullptr;
-  auto append = [](DocLine*& head, DocLine*& tail, DocLine* l, DocZone* owner) {
-    l->zone = owner;
-    l->next = nullptr;
-    l->prev = tail;
-    (tail ? tail->next : head) = l;
-    tail = l;
-  };
-  Chain cl, cr;
-  cl.font = cr.font = a->firstFont;
-  uint16_t inEffect = a->firstFont;  // at the source line's start
-  int32_t leftPos = 0, rightPos = 0;
-  size_t partIndex = 0;
-  constexpr int32_t kAll = 1 << 30;
-  for (const LineCut& c : cuts) {
-    DocLine* l = c.line;
-    const std::vector<FontChange*> records = LineFonts(l);
-    uint16_t atCut = inEffect;
-    for (const FontChange* f : records)
-      if (f->position < c.rightStart) atCut = f->font;
-    const uint16_t endFont = records.empty() ? inEffect : records.back()->font;
-    const int32_t leftCount = c.rightStart < 0 ? c.count : c.rightStart - c.first;
-    const int32_t rightCount = c.count - leftCount;
-    // A line without characters stays left, its positions counted from
-    // the characters before it.
-    const int32_t shiftLeft = c.count ? leftPos - c.first : -rightPos;
-    const int32_t shiftRight = rightPos - std::max(c.rightStart, 0);
-    const bool wholeRight = c.rightStart >= 0 && !c.item;
-    DocLine* right = c.item ? r.lines[partIndex++] : nullptr;
-    for (ZoneRefChange* ref : refs[l]) {
-      const bool toRight = c.rightStart >= 0 && ref->position >= c.rightStart;
-      ref->position += toRight ? shiftRight : shiftLeft;
-      if (toRight && right) ref->line = right;
-    }
-    if (wholeRight) {
-      CopyCodes(r.right + rightPos, a->chars + c.first, c.count);
-      Shift(l, shiftRight);
-      TakeFonts(cr, l, records, FontSpan{-kAll, kAll, shiftRight, c.first}, inEffect, r.fonts);
-      append(rightHead, rightTail, l, z);
-    } else {
-      CopyCodes(r.left + leftPos, a->chars + c.first, leftCount);
-      if (right) CutLine(c, l, right, atCut);
-      Shift(l, shiftLeft);
-      TakeFonts(cl, l, records,
-                FontSpan{-kAll, right ? c.rightStart : kAll, shiftLeft, c.count ? c.first : -1}, inEffect,
-                r.fonts);
-      append(leftHead, leftTail, l, a);
-      if (right) {
-        CopyCodes(r.right + rightPos, a->chars + c.rightStart, rightCount);
-        Shift(right, shiftRight);
-        TakeFonts(cr, right, records, FontSpan{c.rightStart, kAll, shiftRight, c.rightStart}, atCut, r.fonts);
-        append(rightHead, rightTail, right, z);
-      }
-    }
-    leftPos += leftCount, rightPos += rightCount;
-    inEffect = endFont;
-  }
+  Across walk(r, a, r.zone);
+  for (const LineCut& c : cuts) walk.Line(c);
   for (FontChange* f : r.fonts) MemFree(f);
-  for (DocLine* head : {leftHead, rightHead}) {
-    int16_t ordinal = 0;
-    for (DocLine* l = head; l; l = l->next) l->ordinal = ordinal++;
-  }
-  MemFree(a->chars);
-  a->chars = r.left, a->charCount = a->charCapacity = leftChars;
-  z->chars = r.right, z->charCount = z->charCapacity = rightChars;
-  a->lineHead = leftHead, a->lineTail = leftTail;
-  z->lineHead = rightHead, z->lineTail = rightTail;
-  a->fontHead = cl.head, a->fontTail = cl.tail;
-  z->fontHead = cr.head, z->fontTail = cr.tail;
-  z->firstFont = a->firstFont;
-  PartitionRefs(a, z);
-  SetTextRight(a, leftHead, xOrigin);
-  int lo = 1 << 30;
-  for (const DocLine* l = rightHead; l; l = l->next) lo = std::min<int>(lo, l->left);
-  z->textLeft = z->leftmostStart = static_cast<int16_t>(rightHead ? lo + xOrigin : kNoLines);
-  SetTextRight(z, rightHead, xOrigin);
-  z->textTop = a->textTop, z->textBottom = a->textBottom;
-  BoundsFromTextBox(a);
-  BoundsFromTextBox(z);
-  LinkAfter(page, a, z, id);
+  walk.Finish(page.relativeDone != 0 ? a->textLeft : 0);
+  LinkAfter(page, a, r.zone, id);
   return id;
 }
 
@@ -482,8 +499,8 @@ int ZoneSplitAt(int32_t id, int32_t direction, int32_t position) {
   if (!a || a->paragraphs || a->pieces || !ZoneCharsInLineOrder(a)) return -1;
   const int newId = ZoneNewId(1, nullptr);
   if (newId < 1) return -1;
-  return direction == kSplitBelow ? SplitBelow(page, a, position, newId)
-                                  : SplitAcross(page, a, position, newId);
+  return direction == kZoneSplitBelow ? SplitBelow(page, a, position, newId)
+                                      : SplitAcross(page, a, position, newId);
 }
 
 }  // namespace tvk

@@ -9,7 +9,7 @@
 
 namespace tvk {
 
-inline constexpr int32_t kSplitBelow = 1;
+inline constexpr int32_t kZoneSplitBelow = 1;
 
 // The new zone's id; -1, with nothing changed, when no zone has the id,
 // no id is free, one side of the cut would hold no line with characters,

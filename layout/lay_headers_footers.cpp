@@ -11,11 +11,19 @@ namespace {
 
 constexpr int32_t kMarginLineHeight = 71;
 
+// The lines a zone can hold: no more than its height takes at a line pitch
+// of two and a half times the text size (which is half a line's print), as
+// specks on a degraded page make a margin line measure as several.
+int32_t PlausibleLines(const LayTextElement& t) {
+  const int32_t pitch = std::max(5 * int32_t{t.TextSize()}, 1);
+  return std::clamp(2 * t.Height() / pitch, 1, std::max(t.LineCount(), 1));
+}
+
 // The height of a zone's print. Its box keeps a margin around the ink, a
 // large share of a one-line zone's height, so the lines at the measured text
 // size (half the print's height) tell it better; never more than the box.
 int32_t PrintHeight(const LayTextElement& t) {
-  return std::min(t.Height(), 2 * int32_t{t.TextSize()} * std::max(t.LineCount(), 1));
+  return std::min(t.Height(), 2 * int32_t{t.TextSize()} * PlausibleLines(t));
 }
 
 }  // namespace
@@ -39,13 +47,13 @@ bool LayAnalyzer::StandsApart(const LayTextElement& t, bool header) const {
 
 bool LayAnalyzer::IsHeaderCandidate(const LayTextElement& t, int32_t limit) {
   return PrintHeight(t) <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->AboveCount() == 0 &&
-         t.LineCount() <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit &&
+         PlausibleLines(t) <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit &&
          StandsApart(t, true);
 }
 
 bool LayAnalyzer::IsFooterCandidate(const LayTextElement& t, int32_t limit) {
   return PrintHeight(t) <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->BelowCount() == 0 &&
-         t.LineCount() <= 2 && t.TextSize() <= limit && StandsApart(t, false);
+         PlausibleLines(t) <= 2 && t.TextSize() <= limit && StandsApart(t, false);
 }
 
 // Marks every eligible plain element of kind 1 or 8 that is a candidate of
@@ -109,7 +117,7 @@ void LayAnalyzer::CheckMarked(int32_t k) {
   for (int i = 0; i < store_.TextCount(); ++i) {
     LayTextElement* t = store_.Text().At(i);
     if (t->Kind() != k) continue;
-    const bool several = t->LineCount() > 1;
+    const bool several = PlausibleLines(*t) > 1;
     const bool revert = k == kLekHeader ? t->Top() >= lim || (several && t->Top() >= edge)
                                         : t->Bottom() < lim || (several && t->Bottom() < edge) ||
                                               t->Bottom() < lim2 || (several && t->Bottom() < e2);

@@ -314,7 +314,7 @@ TEST_F(ZoneOpsTest, SplittingBelowMovesTheLinesUnderThePositionToANewZone) {
       AddZone(1, {{500, {{"ab", 100, 200}}}, {600, {{"cd", 100, 200, 2}}}, {700, {{"ef", 120, 300}}}});
   AddZone(5, {{900, {{"zz", 100, 200}}}});
   const std::map<char, int> before = Fonts(a);
-  const int n = ZoneSplitAt(1, kSplitBelow, 550);
+  const int n = ZoneSplitAt(1, kZoneSplitBelow, 550);
   EXPECT_EQ(n, 2) << "the smallest free id";
   EXPECT_EQ(Ids(), (std::vector<int>{1, 2, 5}));
   DocZone* z = ZoneFindById(2);
@@ -338,7 +338,7 @@ TEST_F(ZoneOpsTest, SplittingBelowKeepsTopPlusBaselineOnZoneRelativeValues) {
   DocZone* a = AddZone(1, {{40, {{"ab", 0, 100}}}, {140, {{"cd", 0, 100}}}, {240, {{"ef", 0, 100}}}});
   a->textTop = 1000;
   DocCurrentPage().relativeDone = 1;
-  const int n = ZoneSplitAt(1, kSplitBelow, 40);
+  const int n = ZoneSplitAt(1, kZoneSplitBelow, 40);
   ASSERT_GT(n, 0);
   const DocZone* z = ZoneFindById(n);
   ASSERT_NE(z, nullptr);
@@ -396,9 +396,9 @@ TEST_F(ZoneOpsTest, ACutLineEndsAndStartsAtTheRemovedGapsEnds) {
 
 TEST_F(ZoneOpsTest, RefusedSplitsChangeNothing) {
   AddZone(1, {{500, {{"ab", 100, 200}, {"cd", 300, 400}}}, {600, {{"ef", 100, 200}}}});
-  EXPECT_EQ(ZoneSplitAt(9, kSplitBelow, 550), -1) << "unknown id";
-  EXPECT_EQ(ZoneSplitAt(1, kSplitBelow, 100), -1) << "no line above";
-  EXPECT_EQ(ZoneSplitAt(1, kSplitBelow, 900), -1) << "no line below";
+  EXPECT_EQ(ZoneSplitAt(9, kZoneSplitBelow, 550), -1) << "unknown id";
+  EXPECT_EQ(ZoneSplitAt(1, kZoneSplitBelow, 100), -1) << "no line above";
+  EXPECT_EQ(ZoneSplitAt(1, kZoneSplitBelow, 900), -1) << "no line below";
   EXPECT_EQ(ZoneSplitAt(1, 0, 50), -1) << "nothing stays left";
   EXPECT_EQ(ZoneSplitAt(1, 0, 5000), -1) << "nothing goes right";
   EXPECT_EQ(Ids(), std::vector<int>{1});

@@ -10,6 +10,9 @@ namespace tvk {
 namespace {
 
 constexpr int32_t kMarginLineHeight = 71;
+// What a zone's box may add round its print: a margin of 0.05 inch above
+// and below.
+constexpr int32_t kBoxMargins = 25;
 
 // The lines a zone can hold: no more than its height takes at a line pitch
 // of two and a half times the text size (which is half a line's print), as
@@ -24,6 +27,12 @@ int32_t PlausibleLines(const LayTextElement& t) {
 // size (half the print's height) tell it better; never more than the box.
 int32_t PrintHeight(const LayTextElement& t) {
   return std::min(t.Height(), 2 * int32_t{t.TextSize()} * PlausibleLines(t));
+}
+
+// A margin line's print is no higher than a line of small print, and its
+// box no higher than that with its margins.
+bool FitsMarginLine(const LayTextElement& t) {
+  return t.Height() <= kMarginLineHeight + kBoxMargins && PrintHeight(t) <= kMarginLineHeight;
 }
 
 }  // namespace
@@ -46,14 +55,13 @@ bool LayAnalyzer::StandsApart(const LayTextElement& t, bool header) const {
 }
 
 bool LayAnalyzer::IsHeaderCandidate(const LayTextElement& t, int32_t limit) {
-  return PrintHeight(t) <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->AboveCount() == 0 &&
-         PlausibleLines(t) <= 1 && t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit &&
-         StandsApart(t, true);
+  return FitsMarginLine(t) && t.Neighbours() && t.Neighbours()->AboveCount() == 0 && PlausibleLines(t) <= 1 &&
+         t.Top() - stats_.ContentTop() <= 254 && t.TextSize() <= limit && StandsApart(t, true);
 }
 
 bool LayAnalyzer::IsFooterCandidate(const LayTextElement& t, int32_t limit) {
-  return PrintHeight(t) <= kMarginLineHeight && t.Neighbours() && t.Neighbours()->BelowCount() == 0 &&
-         PlausibleLines(t) <= 2 && t.TextSize() <= limit && StandsApart(t, false);
+  return FitsMarginLine(t) && t.Neighbours() && t.Neighbours()->BelowCount() == 0 && PlausibleLines(t) <= 2 &&
+         t.TextSize() <= limit && StandsApart(t, false);
 }
 
 // Marks every eligible plain element of kind 1 or 8 that is a candidate of

@@ -289,7 +289,9 @@ void PlaceLeftovers(LayBandColumn& collector) {
   }
   for (auto& g : groups2) g->ChainOrder();
   for (auto& g : tables) g->ChainOrder();
-  for (auto& g : groups2) g->MergeAll();
+  // A group that is no table is text again, not a table's cell.
+  for (auto& g : groups2)
+    if (LayTextElement* e = g->MergeAll(); e && e->Kind() == kLekCell) e->SetKind(kLekBody);
   for (auto& g : tables)
     if (LayTextElement* e = g->MergeAll()) MarkTableZone(*e, collector.Table(), true);
 }

@@ -150,6 +150,7 @@ TEST(LayHeadersFooters, MarkedByHeightLinesAndPlaceAndReadAfterTheBody) {
       {"a one-line header 71 high", 40, 110, 1, 25, kLzkHeaderLeft},
       {"a box 72 high round one small line is a header", 40, 111, 1, 25, kLzkHeaderLeft},
       {"print higher than a margin line is no header", 40, 140, 1, 80, kLzkText},
+      {"a box far higher than a margin line is no header, whatever its print", 40, 250, 1, 25, kLzkText},
       {"two lines are no header", 40, 100, 2, 25, kLzkText},
       {"a title set close above the body is no header", 220, 260, 1, 25, kLzkText},
       {"a title whose print fills its box is no header", 220, 250, 1, 30, kLzkText},

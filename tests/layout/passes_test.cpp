@@ -174,6 +174,19 @@ TEST(LayHeadersFooters, MarkedByHeightLinesAndPlaceAndReadAfterTheBody) {
   }
 }
 
+TEST(LayHeadersFooters, AHeaderLineReadsLeftToRightWhateverItsPartsTops) {
+  ZoneFixture f;
+  f.zones.push_back(Zone(1, 300, 100, 2600, 1000, 60));
+  f.zones.push_back(Zone(2, 300, 1100, 2600, 2000, 60));
+  f.zones.push_back(Zone(4, 40, 1900, 106, 2000));  // the page number, set a little higher
+  f.zones.push_back(Zone(3, 44, 100, 110, 600));    // the header text
+  for (size_t i = 2; i < 4; ++i) f.zones[i].height = 25;
+  RunPage(f);
+  EXPECT_EQ(f.Zone(3).zoneKind, kLzkHeaderLeft);
+  EXPECT_EQ(f.Zone(4).zoneKind, kLzkHeaderRight);
+  EXPECT_EQ(ReadingOrder(f), std::vector<int32_t>({1, 2, 3, 4}));
+}
+
 TEST(LayReadingOrder, AHeadlineThenEachColumnDownThenTheFullWidthTextBelow) {
   ZoneFixture f;
   // Loaded out of order on purpose: the reading order must not follow the load order.

@@ -29,8 +29,9 @@ std::vector<PixelBox> InkBox(const tvkcli::Page& page) {
   return {b};
 }
 
-// A row is inked when it holds more than a twentieth of the fullest row's
-// black pixels, so that specks between lines do not join or split them;
+// A row is inked when it holds more than a sixty-fourth of the fullest
+// row's black pixels (and more than two), so that specks between lines do
+// not join them while the sparse rows of ascenders still count;
 // a run of inked rows lower than a third of the median run is a speck
 // band, not a line.
 ZoneMeasures MeasureZone(const tvkcli::Page& page, const PixelBox& box) {
@@ -50,7 +51,7 @@ ZoneMeasures MeasureZone(const tvkcli::Page& page, const PixelBox& box) {
     counts.push_back(black);
   }
   const int32_t peak = counts.empty() ? 0 : *std::max_element(counts.begin(), counts.end());
-  const int32_t floor = std::max(1, peak / 20);
+  const int32_t floor = std::max(2, peak / 64);
   std::vector<int32_t> runs;
   int32_t runStart = -1;
   for (size_t i = 0; i <= counts.size(); ++i) {

@@ -175,9 +175,10 @@ TEST(LayLeftovers, ThreeStacksSideBySideBecomeOneTableZone) {
     LayBandColumn collector(-1, -1, &pageWide);
     AddStacks(a, collector, stacks, 4);
     PlaceLeftovers(collector);
-    int plain = 0;
+    int plain = 0, text = 0;
     for (int i = 0; i < a.Store().TextCount(); ++i)
-      if (!a.Store().Text().At(i)->Neighbours()->NotPlain()) ++plain;
+      if (const LayTextElement* e = a.Store().Text().At(i); !e->Neighbours()->NotPlain())
+        ++plain, text += e->Kind() == kLekBody;
     if (stacks == 3) {
       EXPECT_EQ(plain, 1);
       ASSERT_EQ(g_kind.size(), 1u);
@@ -185,6 +186,7 @@ TEST(LayLeftovers, ThreeStacksSideBySideBecomeOneTableZone) {
       EXPECT_EQ(g_flag4[g_kind.begin()->first], 1);
     } else {
       EXPECT_EQ(plain, 2) << "each stack merged on its own";
+      EXPECT_EQ(text, 2) << "a stack that is no table is text, not a table's cell";
       EXPECT_TRUE(g_kind.empty());
     }
   }

@@ -4,6 +4,8 @@
 #include "doc/zone_geometry.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "doc/doc_helpers.h"
 #include "doc/zone_merge.h"
@@ -96,10 +98,26 @@ bool Stackable(const DocZone* z) {
   return (z->layoutKind == 1 || z->layoutKind == 4) && !(z->flags & (kZfTableMember | kZfRecognised));
 }
 
+// Merges a run of zones stacked one under the next: neighbours in pairs,
+// then the results in pairs, so that each line moves a few times, not once
+// per zone of the run. A round without a merge ends it.
+void MergeRun(std::vector<DocZone*> run) {
+  for (bool merged = true; run.size() > 1 && merged;) {
+    merged = false;
+    std::vector<DocZone*> next;
+    for (size_t i = 0; i < run.size(); i += 2) {
+      next.push_back(run[i]);
+      if (i + 1 == run.size()) continue;
+      if (ZoneMergeZones(run[i], run[i + 1]) == 0) merged = true;
+      else next.push_back(run[i + 1]);
+    }
+    run = std::move(next);
+  }
+}
+
 // Joins each body zone with the zones stacked under it in its column while
-// the pair stays within 130 % of the column width, taken at the last group
-// start with column pairs (no merge before the first). Zones sharing an
-// id are left alone, as the merge finds a zone by its id.
+// the joined box stays within 130 % of the column width, taken at the last
+// group start with column pairs (no merge before the first).
 void ZoneMergeStacked(DocPage& page) {
   int width = -1;
   for (DocZone* z = page.zoneHead; z; z = z->next) {
@@ -108,13 +126,17 @@ void ZoneMergeStacked(DocPage& page) {
       width = z->pairs[2 * k + 1] - z->pairs[2 * k];
     }
     if (width <= 0 || !Stackable(z)) continue;
-    for (DocZone* n = z->next; n; n = z->next) {
+    std::vector<DocZone*> run{z};
+    int left = z->textLeft, right = z->textRight, bottom = z->textBottom;
+    for (DocZone* n = z->next; n; n = n->next) {
       if ((n->flags & kZfGroupStart) || !Stackable(n) || n->columnIndex != z->columnIndex) break;
-      if (!(z->textBottom < n->textTop)) break;
-      const int span = std::max(z->textRight, n->textRight) - std::min(z->textLeft, n->textLeft);
-      if (span * 10 > width * 13) break;
-      if (ZoneFindById(z->id) != z || ZoneFindById(n->id) != n || ZoneMergePair(z->id, n->id) != 0) break;
+      if (!(bottom < n->textTop)) break;
+      const int lo = std::min<int>(left, n->textLeft), hi = std::max<int>(right, n->textRight);
+      if ((hi - lo) * 10 > width * 13) break;
+      left = lo, right = hi, bottom = std::max<int>(bottom, n->textBottom);
+      run.push_back(n);
     }
+    MergeRun(std::move(run));
   }
 }
 

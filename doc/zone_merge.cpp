@@ -213,7 +213,12 @@ void UniteExtents(DocZone* a, const DocZone* b) {
   a->largestEnd = Unite(a->largestEnd, b->largestEnd, true);
 }
 
-void Unlink(DocPage& page, DocZone* b) {
+void Unlink(DocPage& page, DocZone* a, DocZone* b) {
+  if (a->next == b) {
+    a->next = b->next;
+    if (page.zoneTail == b) page.zoneTail = a;
+    return;
+  }
   DocZone* before = nullptr;
   for (DocZone* z = page.zoneHead; z && z != b; z = z->next) before = z;
   (before ? before->next : page.zoneHead) = b->next;
@@ -247,7 +252,7 @@ void Commit(DocPage& page, MergeState& st, DocZone* a, DocZone* b, MergeRecords&
   MemFree(a->chars);
   a->chars = r.chars;
   r.chars = nullptr;
-  Unlink(page, b);
+  Unlink(page, a, b);
   MoveZoneRefs(st, a, b);
   FreeOldLines(a->lineHead);
   FreeOldLines(b->lineHead);
@@ -317,10 +322,13 @@ int ZonePairLines(const DocZone* a, const DocZone* b, ZoneLinePair* pairs) {
 }
 
 int ZoneMergePair(int idA, int idB) {
+  if (!DocCurrentPage().zoneHead) return -1;
+  return ZoneMergeZones(ZoneFindById(idA), ZoneFindById(idB));
+}
+
+int ZoneMergeZones(DocZone* a, DocZone* b) {
   DocPage& page = DocCurrentPage();
-  DocZone* a = ZoneFindById(idA);
-  DocZone* b = ZoneFindById(idB);
-  if (!page.zoneHead || !a || !b || a == b) return -1;
+  if (!a || !b || a == b) return -1;
   if (a->paragraphs || b->paragraphs || a->pieces || b->pieces) return -1;
   if (!ZoneCanMerge(a, b) || !ZoneCharsInLineOrder(a) || !ZoneCharsInLineOrder(b)) return -1;
   size_t room = 1;

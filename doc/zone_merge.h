@@ -38,5 +38,7 @@ int ZonePairLines(const DocZone* a, const DocZone* b, ZoneLinePair* pairs);
 // paragraphs on either, or memory fails; on -1 neither zone has changed
 // (but for the layout-kind adoption).
 int ZoneMergePair(int idA, int idB);
+// The same for two zones of the current page's list, without the lookup.
+int ZoneMergeZones(DocZone* a, DocZone* b);
 
 }  // namespace tvk

@@ -309,6 +309,26 @@ TEST_F(ZoneOpsTest, StackedBodyZonesOfOneColumnMergeWithinTheColumnWidth) {
   ExpectSound();
 }
 
+TEST_F(ZoneOpsTest, ARunOfThousandsOfStackedZonesBecomesOneZoneInOrder) {
+  DocPage& p = DocCurrentPage();
+  constexpr int kZones = 2400;
+  Texts expected;
+  for (int i = 0; i < kZones; ++i) {
+    const std::string word = {static_cast<char>('a' + i % 26), static_cast<char>('a' + i / 26 % 26)};
+    AddZone(i + 1, {{static_cast<int16_t>(100 + 12 * i), {{word, 100, 900}}}});
+    expected.push_back(word);
+  }
+  DocZone* first = p.zoneHead;
+  first->flags |= kZfGroupStart;
+  first->pairs = static_cast<int32_t*>(FaAllocZero(2 * sizeof(int32_t)));
+  first->pairs[0] = 100, first->pairs[1] = 1000, first->pairCount = 1;
+  p.flags |= kPfHeadersFirst;
+  ZoneBoundsFromLines(p, true);
+  EXPECT_EQ(Ids(), std::vector<int>{1});
+  EXPECT_EQ(Text(first), expected);
+  ExpectSound();
+}
+
 TEST_F(ZoneOpsTest, SplittingBelowMovesTheLinesUnderThePositionToANewZone) {
   DocZone* a =
       AddZone(1, {{500, {{"ab", 100, 200}}}, {600, {{"cd", 100, 200, 2}}}, {700, {{"ef", 120, 300}}}});

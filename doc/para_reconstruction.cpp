@@ -3,6 +3,7 @@
 
 #include "doc/doc_helpers.h"
 #include "doc/fa_pools.h"
+#include "doc/gap_flags.h"
 #include "doc/line_passes.h"
 #include "doc/para_list.h"
 #include "doc/zone_para_passes.h"
@@ -13,6 +14,8 @@ bool ParaProcessZone(DocZone* zone) {
   if (!ZoneFirstLine(zone) || (zone->faFlags & kZfaDone)) return true;
   zone->justifyMode = kUnsetU16;
   zone->firstLeftDesc = zone->rightMarginDesc = zone->spacingDesc = nullptr;
+  const int kind = zone->layoutKind;
+  if (kind != 3 && !(kind >= 5 && kind <= 10)) ZoneLineFlagPass(zone);
   ParaBreakPass(zone);
   ParaListBlockPass(zone);
   ParaListBuild(zone);

@@ -44,7 +44,8 @@ void ForRange(DocLine* first, int lastOrdinal, F f) {
 }
 
 void ComputeSpans(const ColumnEntry* column, DocLine* first, int lastOrdinal) {
-  for (DocLine* l = first; l && l->ordinal <= lastOrdinal; l = ZoneNextLine(l)) ColumnSpanOfLine(column, l, &l->span);
+  for (DocLine* l = first; l && l->ordinal <= lastOrdinal; l = ZoneNextLine(l))
+    ColumnSpanOfLine(column, l, &l->span);
 }
 
 int RoundedMean(int sum, int n) { return n > 0 ? (n / 2 + sum) / n : 0; }
@@ -263,7 +264,8 @@ void ColumnModeDeviation(ColumnEntry* column, DocLine* first, int mode, int last
   ComputeSpans(column, first, lastOrdinal);
   int score = 0;
   if (mode == kColLeft) score = RaggedOrMean(first, lastOrdinal, 100);
-  else if (mode == kColDecimal) score = ColumnDecimalTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : 0;
+  else if (mode == kColDecimal)
+    score = ColumnDecimalTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : 0;
   else if (mode == kColCentred)
     score = ColumnCentredTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : kWorst;
   else score = ColumnMeanDeviation(first, lastOrdinal);
@@ -278,9 +280,11 @@ void ColumnBestAlign(ColumnEntry* column, DocLine* first, int lastOrdinal) {
   column->mode = kColRight;
   const int s2 = ColumnMeanDeviation(first, lastOrdinal);
   column->mode = kColDecimal;
-  const int s3 = ColumnDecimalTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : kWorst;
+  const int s3 =
+      ColumnDecimalTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : kWorst;
   column->mode = kColCentred;
-  const int s4 = ColumnCentredTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : kWorst;
+  const int s4 =
+      ColumnCentredTest(column, first, lastOrdinal) ? ColumnMeanDeviation(first, lastOrdinal) : kWorst;
   int mode = kColLeft, score = s1;
   if (s2 + 3 < s1) {
     mode = kColRight;
@@ -309,7 +313,8 @@ int GapColumnHit(const WhiteMarkup* gap, const DocLine* line, const ColumnPiece*
     bool hit = true;
     if (c.mode == kColLeft) {
       if (gap) {
-        hit = !(gap->gapFlags == 0 && (c.flags & ~0x20u) == 0) && c.left < gap->right + q4 && c.left > gap->left + q3;
+        hit = !(gap->gapFlags == 0 && (c.flags & ~0x20u) == 0) && c.left < gap->right + q4 &&
+              c.left > gap->left + q3;
       } else {
         hit = line->left + q4 > c.left;
       }

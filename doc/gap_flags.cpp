@@ -15,7 +15,7 @@ namespace {
 constexpr int kColumnGapQ = 24;  // quarter widths of a column gap
 constexpr int kWideGapQ = 7;
 constexpr int kNarrowGapQ = 4;  // narrower gaps carry no flags
-constexpr int kIndentSpan = 3;   // lines an indentation gutter needs
+constexpr int kIndentSpan = 3;  // lines an indentation gutter needs
 constexpr int kLongSpan = 10;
 
 int Code(const DocLine* l, int32_t i) {
@@ -26,7 +26,9 @@ int Code(const DocLine* l, int32_t i) {
 // True before the line's first character or where the character is not ','.
 bool CharIsNotComma(const DocLine* l, int32_t i) { return i < l->firstChar || Code(l, i) != ','; }
 
-int GapQ(const DocLine* l, const WhiteMarkup* g) { return QuarterWidths(g->right - g->left, ZoneFontAt(l->zone, g->position)); }
+int GapQ(const DocLine* l, const WhiteMarkup* g) {
+  return QuarterWidths(g->right - g->left, ZoneFontAt(l->zone, g->position));
+}
 
 // The word after a gap (the first word without one): characters and edges.
 struct Word {
@@ -38,8 +40,12 @@ struct Word {
 
 Word WordAfter(const DocLine* l, WhiteMarkup* g) {
   WhiteMarkup* n = g ? g->next : l->gapHead;
-  return Word{g ? g->position : l->firstChar, n ? n->position - 1 : l->lastChar, g ? g->right : l->left,
-              n ? n->left : l->right, g, n};
+  return Word{g ? g->position : l->firstChar,
+              n ? n->position - 1 : l->lastChar,
+              g ? g->right : l->left,
+              n ? n->left : l->right,
+              g,
+              n};
 }
 
 bool Numeric(const DocLine* l, const Word& w) {
@@ -60,7 +66,9 @@ int Width(const WhiteMarkup* g) { return g->right - g->left; }
 int LeaderCover(const WhiteMarkup* g) {
   return Width(g) > 0 ? (g->leaderRight - g->leaderLeft) * 100 / Width(g) : 0;
 }
-bool UnderscoreLeader(const WhiteMarkup* g) { return g->leader[0] == '_' && g->leader[1] == 0 && LeaderCover(g) >= 25; }
+bool UnderscoreLeader(const WhiteMarkup* g) {
+  return g->leader[0] == '_' && g->leader[1] == 0 && LeaderCover(g) >= 25;
+}
 
 // A gap between words set apart by underscore leaders: more than two of the
 // line's gaps of positive width are this one or such leaders.
@@ -105,8 +113,8 @@ void MarkNumbers(DocLine* l) {
     }
     const Word before = WordAfter(l, prev);
     const int c = Code(l, before.first);
-    if (before.first == before.last && CharClassTest(c, kClassNumeric) && CharClassTest(c, kClassStandalone) &&
-        (g->gapFlags & kGfNumericAfter)) {
+    if (before.first == before.last && CharClassTest(c, kClassNumeric) &&
+        CharClassTest(c, kClassStandalone) && (g->gapFlags & kGfNumericAfter)) {
       g->gapFlags |= kGfNumericBefore;
       if (prev) prev->gapFlags |= kGfNumericAfter;
       else l->flags |= kLfNumericStart;
@@ -127,7 +135,8 @@ void MarkFirstWord(DocLine* l) {
     l->flags |= kLfLabelStart;
     if (g0) g0->gapFlags |= kGfLabelBefore;
   }
-  if ((l->flags & kLfNumericStart) && g0 && CharIsNotComma(l, g0->position - 1)) g0->gapFlags |= kGfNumericBefore;
+  if ((l->flags & kLfNumericStart) && g0 && CharIsNotComma(l, g0->position - 1))
+    g0->gapFlags |= kGfNumericBefore;
 }
 
 // Step 4; true when a gap became wide, a column gap or ruled.
@@ -141,7 +150,8 @@ bool MarkGapShapes(DocLine* l) {
     uint16_t add = 0;
     if (RuleCrosses(l, g)) add |= kGfRuled | kGfWide;
     if (words >= 3 && q >= kColumnGapQ) add |= kGfColumn;
-    else if ((g->leader[0] == 0 || (q > 3 && LeaderCover(g) < 25)) && AmongLeaderColumns(l, g)) add |= kGfColumn;
+    else if ((g->leader[0] == 0 || (q > 3 && LeaderCover(g) < 25)) && AmongLeaderColumns(l, g))
+      add |= kGfColumn;
     if (q > kWideGapQ) add |= kGfWide;
     int wn = 0;
     const DocChar* w = Chars(l, WordAfter(l, g), &wn);
@@ -151,7 +161,8 @@ bool MarkGapShapes(DocLine* l) {
     }
     if (w && WordBulletKind(w, wn)) add |= kGfWide;
     g->gapFlags |= add;
-    if ((g->gapFlags & kGfNumericAfter) && n && CharIsNotComma(l, n->position - 1)) n->gapFlags |= kGfNumericBefore;
+    if ((g->gapFlags & kGfNumericAfter) && n && CharIsNotComma(l, n->position - 1))
+      n->gapFlags |= kGfNumericBefore;
     strong |= (add & (kGfWide | kGfColumn | kGfRuled)) != 0;
     if (q < kNarrowGapQ) g->gapFlags = 0;
   }
@@ -222,7 +233,8 @@ void ZoneMarkIndentGutters(DocZone* zone) {
       WhiteMarkup* gap = LineGapInGutter(g, l, &passed);
       if (!gap || !LineSpacingEven(l)) return;
       const uint16_t f = gap->gapFlags;
-      if ((f & kGfIndent) || ((f & (kGfNumericAfter | kGfLabelAfter)) && (f & (kGfNumericBefore | kGfLabelBefore))))
+      if ((f & kGfIndent) ||
+          ((f & (kGfNumericAfter | kGfLabelAfter)) && (f & (kGfNumericBefore | kGfLabelBefore))))
         gap->gapFlags |= kGfLongGutter;
     });
   }

@@ -21,7 +21,9 @@ constexpr uint32_t kLfRuleFlags = 0x40 | 0x80;
 
 int Spacing(const DocLine* a, const DocLine* b) { return a && b ? b->baseline - a->baseline : -2; }
 
-bool WideEnough(int left, int right, const DocLine* l) { return QuarterWidths(right - left, LineFont(l)) >= kMinWidthQ; }
+bool WideEnough(int left, int right, const DocLine* l) {
+  return QuarterWidths(right - left, LineFont(l)) >= kMinWidthQ;
+}
 
 bool Indent(const Gutter& g) { return (g.flags & kGfIndent) != 0; }
 
@@ -90,8 +92,7 @@ int Extend(const Gutter& c, DocLine* L, DocLine* from, DocLine* to, Gutter** out
     if (GutterAddCopy(copy, out)) ++made;
   };
   const bool agree = LinesAgree(c);
-  if (!c.margin && agree && L->left > c.left &&
-      !(L->scanBits & (Indent(c) ? kLeftByOther : kLeftByIndent))) {
+  if (!c.margin && agree && L->left > c.left && !(L->scanBits & (Indent(c) ? kLeftByOther : kLeftByIndent))) {
     Gutter copy = c;
     copy.right = std::min(c.right, L->left);
     if (WideEnough(copy.left, copy.right, L)) {
@@ -220,7 +221,8 @@ bool SpacingPasses(DocLine* L, const Span& current, GutterScanState* s, bool nes
         const int length = inner.end->ordinal - inner.start->ordinal;
         const int ours = current.last->ordinal - current.first->ordinal;
         const bool longer = seen ? length > 1 && length >= ours : length > 0;
-        fails = longer && Spanning(inner.accepted, Span{inner.start, inner.end}) > Spanning(s->candidates, current);
+        fails = longer &&
+                Spanning(inner.accepted, Span{inner.start, inner.end}) > Spanning(s->candidates, current);
       }
       GutterFreeAccepted(&inner);
       L->scanBits = bits;
@@ -238,12 +240,14 @@ void ResetScratch(DocLine* L) {
 
 // Step 7: the accepted gutters grow upward through the lines before them.
 void ExtendBackward(DocLine* backLimit, GutterScanState* s, bool checked) {
-  for (DocLine* L = ZonePrevVisibleLine(s->end); L && L->ordinal >= backLimit->ordinal; L = ZonePrevVisibleLine(L)) {
+  for (DocLine* L = ZonePrevVisibleLine(s->end); L && L->ordinal >= backLimit->ordinal;
+       L = ZonePrevVisibleLine(L)) {
     const bool before = L->ordinal < s->start->ordinal;
     if (before) ResetScratch(L);
     DocLine* after = ZoneNextVisibleLine(L);
-    const bool qualifies = !checked || ((after == s->end || LineSpacingEven(after)) &&
-                                        (Spacing(L, after) <= Spacing(ZonePrevVisibleLine(L), L) || LineSpacingEven(L)));
+    const bool qualifies =
+        !checked || ((after == s->end || LineSpacingEven(after)) &&
+                     (Spacing(L, after) <= Spacing(ZonePrevVisibleLine(L), L) || LineSpacingEven(L)));
     int extended = 0;
     if (qualifies) {
       for (Gutter* g = s->accepted; g;) {

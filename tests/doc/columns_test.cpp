@@ -9,6 +9,7 @@
 
 #include "core/prop_tables.h"
 #include "doc/column_align.h"
+#include "doc/column_models.h"
 #include "doc/doc_helpers.h"
 #include "doc/gap_flags.h"
 #include "doc/gutters.h"
@@ -82,14 +83,22 @@ TEST_F(Columns, GapsAreFlaggedByWhatLiesAroundThem) {
     uint32_t lineFlags;  // of kLfNumericStart
   };
   const std::vector<Case> cases = {
-      {"a number after an ordinary space", {{kLeft, "Item"}, {kLeft + WordWidth(4) + space, "12"}}, {kGfNumericAfter}, 0},
+      {"a number after an ordinary space",
+       {{kLeft, "Item"}, {kLeft + WordWidth(4) + space, "12"}},
+       {kGfNumericAfter},
+       0},
       {"a wide gap", {{kLeft, "Item"}, {kLeft + 200, "Total"}}, {kGfWide}, 0},
       {"two column gaps in a line of three words",
        {{kLeft, "ab"}, {kLeft + 300, "cd"}, {kLeft + 600, "ef"}},
        {kGfWide | kGfColumn, kGfWide | kGfColumn},
        0},
-      {"a gap narrower than a character keeps no flag", {{kLeft, "ab"}, {kLeft + WordWidth(2) + 10, "12"}}, {0}, 0},
-      {"a leading number", {{kLeft, "12"}, {kLeft + WordWidth(2) + space, "apples"}}, {kGfNumericBefore},
+      {"a gap narrower than a character keeps no flag",
+       {{kLeft, "ab"}, {kLeft + WordWidth(2) + 10, "12"}},
+       {0},
+       0},
+      {"a leading number",
+       {{kLeft, "12"}, {kLeft + WordWidth(2) + space, "apples"}},
+       {kGfNumericBefore},
        kLfNumericStart},
   };
   for (const Case& c : cases) {
@@ -120,8 +129,8 @@ TEST_F(Columns, EachColumnTakesTheAlignmentItWasSetIn) {
   const char* centres[] = {"ab", "abcdefgh", "abcd", "a", "abcdef"};
   std::vector<FakeLine> rows;
   for (int i = 0; i < 5; ++i)
-    rows.push_back(Row(static_cast<int16_t>(300 + 60 * i),
-                       {AtLeft(kLeft, lefts[i]), AtRight(R, rights[i]), AtPoint(D, points[i]), AtCentre(C, centres[i])}));
+    rows.push_back(Row(static_cast<int16_t>(300 + 60 * i), {AtLeft(kLeft, lefts[i]), AtRight(R, rights[i]),
+                                                            AtPoint(D, points[i]), AtCentre(C, centres[i])}));
   DocZone* z = Format(AddZone({100, 250, 1800, 1700}, 0), rows);
   ASSERT_NE(z, nullptr);
   const std::vector<DocLine*> lines = Lines(z);
@@ -131,7 +140,8 @@ TEST_F(Columns, EachColumnTakesTheAlignmentItWasSetIn) {
     int left, right;
     uint16_t mode;
   };
-  const Expect columns[] = {{kLeft, 400, kColLeft}, {700, R, kColRight}, {1080, 1320, kColDecimal}, {1380, 1640, kColCentred}};
+  const Expect columns[] = {
+      {kLeft, 400, kColLeft}, {700, R, kColRight}, {1080, 1320, kColDecimal}, {1380, 1640, kColCentred}};
   for (const Expect& e : columns) {
     ColumnEntry c{};
     c.left = static_cast<int16_t>(e.left - x0);
@@ -150,9 +160,11 @@ TEST_F(Columns, NumbersAreToldFromWords) {
     int numeric, hasDecimal;
     int pointFromRight;  // characters from the decimal position to the right edge
   };
-  const Case cases[] = {{"12.50", 1, 1, 3}, {"(123)", 1, 0, 0}, {"Abc12", 0, 0, 0}, {"1.2.3", 0, 1, 2}, {"n/a", 1, 0, 0}};
+  const Case cases[] = {
+      {"12.50", 1, 1, 3}, {"(123)", 1, 0, 0}, {"Abc12", 0, 0, 0}, {"1.2.3", 0, 1, 2}, {"n/a", 1, 0, 0}};
   std::vector<FakeLine> rows;
-  for (size_t i = 0; i < std::size(cases); ++i) rows.push_back(Row(static_cast<int16_t>(300 + 80 * i), {{kLeft, cases[i].text}}));
+  for (size_t i = 0; i < std::size(cases); ++i)
+    rows.push_back(Row(static_cast<int16_t>(300 + 80 * i), {{kLeft, cases[i].text}}));
   DocZone* z = Format(AddZone({100, 250, 1800, 1700}, 0), rows);
   ASSERT_NE(z, nullptr);
   const std::vector<DocLine*> lines = Lines(z);
@@ -203,6 +215,21 @@ TEST_F(Columns, AGutterRunIsTheTableBetweenProse) {
                g->right > g->left;
     EXPECT_TRUE(found) << "gutter in " << gap[0] << ".." << gap[1];
   }
+  // The run is one piece of the table's rows: two left-aligned columns and
+  // one of whole numbers, aligned where their decimal point would be.
+  PieceList list{};
+  ColumnSplitRange(s, &list);
+  ASSERT_EQ(list.count, 1);
+  const ColumnPiece& p = *list.pieces[0];
+  EXPECT_EQ(p.first, all[3]);
+  EXPECT_EQ(p.last, all[6]);
+  ASSERT_EQ(p.columnCount, 3);
+  EXPECT_EQ(p.columns[0].mode, kColLeft);
+  EXPECT_EQ(p.columns[1].mode, kColLeft);
+  EXPECT_EQ(p.columns[1].left + x0, 700);
+  EXPECT_EQ(p.columns[2].mode, kColDecimal);
+  EXPECT_EQ(p.columns[2].decimalRef + x0, 1300);
+  for (int i = 0; i < list.count; ++i) PieceFree(list.pieces[i]);
   GutterFreeAccepted(&s);
   // Nothing after the table.
   GutterScanState rest{all[7], nullptr, nullptr, nullptr, kSpacingUnseen};

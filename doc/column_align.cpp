@@ -26,11 +26,6 @@ int Code(const DocLine* l, int32_t i) {
   return z->chars && i >= 0 && i < z->charCount ? z->chars[i].code : 0;
 }
 
-int DecimalChar() {
-  const char* s = SettingGetPtr(kSettingLabelSeparator);
-  return s && *s ? static_cast<uint8_t>(*s) : LangSpecialChar(0);
-}
-
 // Digits and capitals by the active character set, ASCII ones without it.
 bool IsDigit(int c) { return (c >= '0' && c <= '9') || CharClassTest(c, kClassDigit); }
 bool IsUpper(int c) { return (c >= 'A' && c <= 'Z') || CharClassTest(c, kClassUpper); }
@@ -82,6 +77,11 @@ bool RightEndHits(const WhiteMarkup* gap, const DocLine* line, const ColumnPiece
 }
 
 }  // namespace
+
+int FaDecimalChar() {
+  const char* s = SettingGetPtr(kSettingLabelSeparator);
+  return s && *s ? static_cast<uint8_t>(*s) : LangSpecialChar(0);
+}
 
 int QuarterWidths(int v, int font) {
   if (font < 0 || font > kMaxFontIndex) return (static_cast<int16_t>(v) * 400 + 1270) / 2540;
@@ -139,7 +139,7 @@ int WordNumericInfo(const LineSpan& span, int* numeric, int* hasDecimal) {
   const DocZone* z = l->zone;
   const bool placeholder =
       n >= 2 && z->chars && span.last < z->charCount && FaIsPlaceholderWord(z->chars + span.first, n);
-  const int d = DecimalChar();
+  const int d = FaDecimalChar();
   int digits = 0, signs = 0, decimals = 0, tail = 0;
   bool seenDecimal = false;
   for (int32_t i = span.last; i >= span.first; --i) {

@@ -21,6 +21,8 @@ enum ColumnMode : uint16_t {
 
 inline constexpr int16_t kNoReference = -2;
 
+// The decimal character: the first of setting 48's text, else the language's.
+int FaDecimalChar();
 // v in quarter character widths of the font index (a free entry and an
 // index out of range measure with pitch 2540).
 int QuarterWidths(int v, int font);

@@ -26,17 +26,22 @@ void ForLines(DocLine* first, DocLine* last, F f) {
 bool Live(const Gutter* g) { return g->workRight != 0; }
 void Drop(Gutter* g) { g->workRight = 0; }
 int WorkWidth(const Gutter* g) { return g->workRight - g->workLeft; }
-bool WorkOverlap(const Gutter* a, const Gutter* b) { return a->workLeft < b->workRight && b->workLeft < a->workRight; }
+bool WorkOverlap(const Gutter* a, const Gutter* b) {
+  return a->workLeft < b->workRight && b->workLeft < a->workRight;
+}
 
 WhiteMarkup* GapIn(const Gutter* g, const DocLine* l) {
   int passed = 0;
   return g ? LineGapInGutter(g, l, &passed) : nullptr;
 }
 
-bool BesideText(const Gutter* g, const DocLine* l) { return l->left >= g->workRight || l->right <= g->workLeft; }
+bool BesideText(const Gutter* g, const DocLine* l) {
+  return l->left >= g->workRight || l->right <= g->workLeft;
+}
 
 struct Counts {
-  int strong = 0, meeting = 0, gapLines = 0, bothIndent = 0, nearGaps = 0, passedIndent = 0, numL = 0, numR = 0;
+  int strong = 0, meeting = 0, gapLines = 0, bothIndent = 0, nearGaps = 0, passedIndent = 0, numL = 0,
+      numR = 0;
   bool isStrong = false, leftMark = true, rightMark = true;
 };
 
@@ -48,8 +53,8 @@ void CountGap(Gutter* g, DocLine* l, WhiteMarkup* gap, int lines, Counts& c, int
   Gutter* next = GutterNextLive(g);
   Gutter* prev = GutterPrevLive(g);
   const bool shared = GapIn(next, l) == gap || GapIn(prev, l) == gap;
-  const bool isNear =
-      std::abs(gap->left - g->workLeft) <= W(12, l) || std::abs(gap->right - g->workRight) <= W(12, l) || !shared;
+  const bool isNear = std::abs(gap->left - g->workLeft) <= W(12, l) ||
+                      std::abs(gap->right - g->workRight) <= W(12, l) || !shared;
   c.nearGaps += isNear;
   if (c.isStrong) {
     *keep = 0;
@@ -197,7 +202,8 @@ void GutterResolveConflicts(Gutter* gutters, DocLine* first, DocLine* last) {
 void GutterValidateAll(Gutter* gutters, DocLine* first, DocLine* last) {
   for (Gutter* g = GutterFirstLive(gutters); g; g = GutterNextLive(g)) {
     int keep = 0;
-    if (QuarterWidths(WorkWidth(g), LineFont(g->workFirst)) < 3 || (!GutterValidate(g, first, last, &keep) && !keep))
+    if (QuarterWidths(WorkWidth(g), LineFont(g->workFirst)) < 3 ||
+        (!GutterValidate(g, first, last, &keep) && !keep))
       Drop(g);
   }
   GutterResolveConflicts(gutters, first, last);

@@ -72,8 +72,8 @@ int Bonus(const ColumnCandidate& cand, bool strict) {
   int bonus = 0;
   bool firstInColumn0 = true;
   ForLines(p.first, p.last, [&](DocLine* l) {
-    const bool counts = !LineCentredInZone(l) ||
-                        (HasMarkedGaps(l) && (l->right - l->left) * 4 > p.textRight - p.textLeft);
+    const bool counts =
+        !LineCentredInZone(l) || (HasMarkedGaps(l) && (l->right - l->left) * 4 > p.textRight - p.textLeft);
     if (counts) {
       if (firstInColumn0 && Words(SpanIn(l, p, 0))) firstInColumn0 = false;
       else bonus += kLineBonus;
@@ -147,7 +147,8 @@ void Rebuild(const GutterScanState& range, ColumnCandidate* c) {
 void ExtendTo(const GutterScanState& range, DocLine* line, ColumnCandidate* working, ColumnCandidate* best) {
   if (working->end->ordinal < line->ordinal) working->end = line;
   working->piece.last = line;
-  working->piece.textLeft = std::min(working->piece.textLeft, LineRangeTextLeft(working->piece.first, line->ordinal));
+  working->piece.textLeft =
+      std::min(working->piece.textLeft, LineRangeTextLeft(working->piece.first, line->ordinal));
   working->piece.textRight =
       std::max(working->piece.textRight, LineRangeTextRight(working->piece.first, line->ordinal));
   Rebuild(range, working);
@@ -208,7 +209,8 @@ void MergeNarrow(ColumnCandidate* best) {
   ColumnPiece& p = best->piece;
   for (int k = 1; k < p.columnCount;) {
     const ColumnEntry& c = p.columns[k];
-    const bool numbers = (c.flags & (kGfNumericBefore | kGfLabelBefore)) && (c.flags & (kGfNumericAfter | kGfLabelAfter));
+    const bool numbers =
+        (c.flags & (kGfNumericBefore | kGfLabelBefore)) && (c.flags & (kGfNumericAfter | kGfLabelAfter));
     if (!(c.left - p.columns[k - 1].right < W(8, p.last) && !(c.flags & kGfIndent) && !numbers)) {
       ++k;
       continue;
@@ -348,7 +350,8 @@ void Commit(const GutterScanState& range, ColumnPiece piece, PieceList* list) {
   DocLine* const last = piece.last;
   const SplitAnswer a = SplitCheck(&piece);
   if (a.at) {
-    if (DocLine* before = Prev(a.at); before && before->ordinal >= first->ordinal) Split(Part(range, first, before), list);
+    if (DocLine* before = Prev(a.at); before && before->ordinal >= first->ordinal)
+      Split(Part(range, first, before), list);
     Split(Part(range, a.at, last), list);
     return;
   }
@@ -385,7 +388,9 @@ void Split(const GutterScanState& range, PieceList* list) {
 
 }  // namespace
 
-bool LineHasWordsIn(const DocLine* line, const ColumnPiece& piece, int k) { return Words(SpanIn(line, piece, k)); }
+bool LineHasWordsIn(const DocLine* line, const ColumnPiece& piece, int k) {
+  return Words(SpanIn(line, piece, k));
+}
 
 int16_t LineRangeTextLeft(const DocLine* line, int lastOrdinal) {
   int16_t v = line->right;

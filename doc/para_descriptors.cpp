@@ -312,6 +312,21 @@ void TpdFreeAll() {
   g_tpdTail = nullptr;
 }
 
+Tpd* TpdPermanentHead() { return g_tpdHead; }
+
+void TpdPushPermanent(Tpd* tpd) {
+  tpd->prev = nullptr;
+  tpd->next = g_tpdHead;
+  (g_tpdHead ? g_tpdHead->prev : g_tpdTail) = tpd;
+  g_tpdHead = tpd;
+}
+
+void TpdUnlinkPermanent(Tpd* tpd) {
+  (tpd->prev ? tpd->prev->next : g_tpdHead) = tpd->next;
+  (tpd->next ? tpd->next->prev : g_tpdTail) = tpd->prev;
+  tpd->next = tpd->prev = nullptr;
+}
+
 void PpdAppendPermanent(Ppd* ppd) {
   ppd->next = nullptr;
   ppd->prev = g_ppdTail;

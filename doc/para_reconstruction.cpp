@@ -6,6 +6,7 @@
 #include "doc/gap_flags.h"
 #include "doc/line_passes.h"
 #include "doc/para_list.h"
+#include "doc/piece_groups.h"
 #include "doc/zone_para_passes.h"
 
 namespace tvk {
@@ -18,6 +19,7 @@ bool ParaProcessZone(DocZone* zone) {
   if (kind != 3 && !(kind >= 5 && kind <= 10)) ZoneLineFlagPass(zone);
   ParaBreakPass(zone);
   ParaListBlockPass(zone);
+  ParaGroupPass(zone);
   ParaListBuild(zone);
   if (!zone->paragraphs) return true;
   if (!ParaZonePasses(zone)) return false;

@@ -14,6 +14,7 @@
 #include "doc/gap_flags.h"
 #include "doc/gutters.h"
 #include "tests/doc/doc_fixture.h"
+#include "tests/doc/plyx_tokenizer.h"
 
 namespace doctest {
 namespace {
@@ -201,6 +202,13 @@ TEST_F(Columns, AGutterRunIsTheTableBetweenProse) {
   const std::vector<DocLine*> all = Lines(z);
   ASSERT_EQ(all.size(), 9u);
   const int x0 = kLeft - all[0]->left;
+  // The group pass left the table as the zone's one piece; the scan and
+  // split below see the lines as they were before it marked them.
+  ASSERT_NE(z->pieces, nullptr);
+  ASSERT_EQ(z->pieces->count, 1);
+  EXPECT_EQ(z->pieces->pieces[0]->first, all[3]);
+  EXPECT_EQ(z->pieces->pieces[0]->last, all[6]);
+  for (DocLine* l : all) l->flags &= ~kLfSkipped;
   GutterScanState s{all[0], nullptr, nullptr, nullptr, kSpacingUnseen};
   ASSERT_EQ(GutterScan(all[0], &s, true), 1);
   EXPECT_EQ(s.start, all[3]);
@@ -235,6 +243,51 @@ TEST_F(Columns, AGutterRunIsTheTableBetweenProse) {
   GutterScanState rest{all[7], nullptr, nullptr, nullptr, kSpacingUnseen};
   EXPECT_EQ(GutterScan(all[7], &rest, true), 0);
   GutterFreeAccepted(&rest);
+}
+
+// The rows of a table come out as tab-layout lines: each cell after the
+// first stands at the next tab stop (format 1), or in its own tab cell
+// (format 4), and every character is still written.
+TEST_F(Columns, TableRowsAreWrittenAtTabStops) {
+  const char* first[] = {"ab", "abcdefg", "abcd", "abcde"};
+  const char* second[] = {"one", "three", "fifteen", "two"};
+  const char* third[] = {"10", "2000", "300", "45"};
+  std::vector<FakeLine> lines = {Prose(300), Prose(360)};
+  std::string expected = "";
+  for (int i = 0; i < 2; ++i)
+    for (int w = 0; w < 12; ++w) expected += "words";
+  for (int i = 0; i < 4; ++i) {
+    lines.push_back(Row(static_cast<int16_t>(420 + 60 * i),
+                        {AtLeft(kLeft, first[i]), AtLeft(700, second[i]), AtRight(1300, third[i])}));
+    expected += std::string(first[i]) + second[i] + third[i];
+  }
+  const int zone = AddZone({100, 250, 1800, 1700}, 0);
+  FakeWordSource source({FakeZone{zone, lines}});
+  const std::string one = Road(source);
+  std::vector<PlyxToken> tokens;
+  std::string error;
+  ASSERT_TRUE(PlyxTokenize(one, tokens, error)) << error << "\n" << one;
+  int tabLines = 0, cellsAtStops = 0;
+  std::string text;
+  for (const PlyxToken& t : tokens) {
+    if (t.kind == PlyxToken::kText) text += static_cast<char>(t.byte);
+    if (t.kind != PlyxToken::kRecord) continue;
+    if (t.letter == 's' && t.args[5] == "t") {
+      ++tabLines;
+      ASSERT_EQ(t.args.size(), 9u) << "a row starts at the first tab stop";
+      EXPECT_EQ(t.args[8], "1");
+    }
+    if (t.letter == 'h' && t.args.size() == 5 && t.args[4] == "1") ++cellsAtStops;
+  }
+  EXPECT_EQ(tabLines, 4) << one;
+  EXPECT_EQ(cellsAtStops, 8) << "two cells a row advance one stop each\n" << one;
+  EXPECT_EQ(text, expected);
+  const std::string four = Write(4);
+  std::vector<std::string> stops;
+  for (size_t at = four.find("[z;"); at != std::string::npos; at = four.find("[z;", at + 1))
+    stops.push_back(four.substr(at + 3, 1));
+  EXPECT_EQ(stops, (std::vector<std::string>{"1", "2", "3", "1", "2", "3", "1", "2", "3", "1", "2", "3"}))
+      << four;
 }
 
 TEST_F(Columns, RaggedProseAloneHoldsNoGutter) {

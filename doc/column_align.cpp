@@ -163,7 +163,7 @@ int WordNumericInfo(const LineSpan& span, int* numeric, int* hasDecimal) {
 }
 
 int ColumnCentredTest(ColumnEntry* column, DocLine* first, int lastOrdinal) {
-  column->centreRef = kNoReference;
+  column->centreRef = kUnsetReference;
   int n = 0, sum = 0, mean = 0;
   bool fails = false;
   ForRange(first, lastOrdinal, [&](DocLine* l) {
@@ -183,9 +183,9 @@ int ColumnCentredTest(ColumnEntry* column, DocLine* first, int lastOrdinal) {
 }
 
 int ColumnDecimalTest(ColumnEntry* column, DocLine* first, int lastOrdinal) {
-  column->decimalRef = kNoReference;
+  column->decimalRef = kUnsetReference;
   int counted = 0, numericLines = 0, withDecimal = 0, decimalSum = 0, allSum = 0;
-  int reference = kNoReference;
+  int reference = kUnsetReference;
   bool fails = false;
   ForRange(first, lastOrdinal, [&](DocLine* l) {
     if (fails) return;
@@ -193,7 +193,7 @@ int ColumnDecimalTest(ColumnEntry* column, DocLine* first, int lastOrdinal) {
     l->decimalPos = static_cast<int16_t>(WordNumericInfo(l->span, &numeric, &has));
     ++counted;
     if (!numeric) return;
-    if (has && reference != kNoReference && counted > 3 &&
+    if (has && reference != kUnsetReference && counted > 3 &&
         std::abs(QuarterWidths(l->decimalPos - reference, LineFont(l))) > kDecimalTolerance) {
       fails = true;
       return;
@@ -210,7 +210,7 @@ int ColumnDecimalTest(ColumnEntry* column, DocLine* first, int lastOrdinal) {
   if (withDecimal == 0 && numericLines > 0) reference = RoundedMean(allSum, numericLines);
   int best = -1;
   ForRange(first, lastOrdinal, [&](DocLine* l) {
-    if (reference == kNoReference) return;
+    if (reference == kUnsetReference) return;
     const int d = std::abs(l->decimalPos - reference);
     if (best < 0 || d < best) {
       best = d;

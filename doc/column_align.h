@@ -19,7 +19,7 @@ enum ColumnMode : uint16_t {
   kColCentred = 4,
 };
 
-inline constexpr int16_t kNoReference = -2;
+inline constexpr int16_t kUnsetReference = -2;
 
 // The decimal character: the first of setting 48's text, else the language's.
 int FaDecimalChar();

@@ -116,7 +116,10 @@ int GutterClearRun(Gutter* g, DocLine* first, DocLine* last) {
   return count;
 }
 
-void GutterMergeOverlaps(Gutter* gutters) {
+namespace {
+
+// Two gutters of one work span that touch end to end become one.
+void JoinAdjacent(Gutter* gutters) {
   for (Gutter* a = GutterFirstLive(gutters); a; a = GutterNextLive(a))
     for (Gutter* b = GutterNextLive(a); b; b = GutterNextLive(b))
       if (a->workFirst == b->workFirst && a->workLast == b->workLast && b->workLeft > a->workLeft &&
@@ -124,24 +127,33 @@ void GutterMergeOverlaps(Gutter* gutters) {
         a->workRight = b->workRight;
         Drop(b);
       }
-  for (Gutter* a = GutterFirstLive(gutters); a; a = GutterNextLive(a)) {
-    for (Gutter* b = GutterNextLive(a); b && Live(a); b = GutterNextLive(b)) {
-      if (!WorkOverlap(a, b)) continue;
-      const int lo = std::max(a->workLeft, b->workLeft), hi = std::min(a->workRight, b->workRight);
-      const DocLine* fl = b->workLast->ordinal < a->workFirst->ordinal ? b->workLast : b->workFirst;
-      const int q = Q(hi - lo, fl);
-      if (q <= 2 || !(q > 7 || Q(std::abs(a->workRight - b->workRight), fl) < 4 ||
-                      Q(std::abs(a->workLeft - b->workLeft), fl) < 4))
-        continue;
-      Gutter* narrow = WorkWidth(a) < WorkWidth(b) ? a : b;
-      Gutter* other = narrow == a ? b : a;
-      narrow->workLeft = static_cast<int16_t>(lo);
-      narrow->workRight = static_cast<int16_t>(hi);
-      narrow->runLength = std::max(a->runLength, b->runLength);
-      if (other->workFirst->ordinal < narrow->workFirst->ordinal) narrow->workFirst = other->workFirst;
-      if (other->workLast->ordinal > narrow->workLast->ordinal) narrow->workLast = other->workLast;
-    }
-  }
+}
+
+// Overlapping gutters that share most of their width: the narrower takes
+// the shared band and the wider span of lines.
+void NarrowOverlap(Gutter* a, Gutter* b) {
+  const int lo = std::max(a->workLeft, b->workLeft), hi = std::min(a->workRight, b->workRight);
+  const DocLine* fl = b->workLast->ordinal < a->workFirst->ordinal ? b->workLast : b->workFirst;
+  const int q = Q(hi - lo, fl);
+  if (q <= 2 || !(q > 7 || Q(std::abs(a->workRight - b->workRight), fl) < 4 ||
+                  Q(std::abs(a->workLeft - b->workLeft), fl) < 4))
+    return;
+  Gutter* narrow = WorkWidth(a) < WorkWidth(b) ? a : b;
+  Gutter* other = narrow == a ? b : a;
+  narrow->workLeft = static_cast<int16_t>(lo);
+  narrow->workRight = static_cast<int16_t>(hi);
+  narrow->runLength = std::max(a->runLength, b->runLength);
+  if (other->workFirst->ordinal < narrow->workFirst->ordinal) narrow->workFirst = other->workFirst;
+  if (other->workLast->ordinal > narrow->workLast->ordinal) narrow->workLast = other->workLast;
+}
+
+}  // namespace
+
+void GutterMergeOverlaps(Gutter* gutters) {
+  JoinAdjacent(gutters);
+  for (Gutter* a = GutterFirstLive(gutters); a; a = GutterNextLive(a))
+    for (Gutter* b = GutterNextLive(a); b && Live(a); b = GutterNextLive(b))
+      if (WorkOverlap(a, b)) NarrowOverlap(a, b);
   for (Gutter* a = GutterFirstLive(gutters); a; a = GutterNextLive(a))
     for (Gutter* b = GutterNextLive(a); b && Live(a); b = GutterNextLive(b))
       if (WorkOverlap(a, b)) Drop(WorkWidth(a) > WorkWidth(b) ? a : b);
@@ -218,7 +230,7 @@ void ColumnModelFromGutters(Gutter* gutters, ColumnPiece* piece) {
   ColumnEntry* cur = &piece->columns[0];
   *cur = ColumnEntry{};
   cur->left = piece->textLeft;
-  cur->decimalRef = cur->centreRef = kNoReference;
+  cur->decimalRef = cur->centreRef = kUnsetReference;
   for (Gutter* g = GutterFirstLive(gutters); g && piece->columnCount < kMaxColumns; g = GutterNextLive(g)) {
     if (!(g->left < piece->textRight && g->right > piece->textLeft) || g->workLeft < cur->left) continue;
     if (!(Q(g->workLeft - cur->left, fl) > 4 || Q(WorkWidth(g), fl) > 6)) continue;
@@ -229,7 +241,7 @@ void ColumnModelFromGutters(Gutter* gutters, ColumnPiece* piece) {
     cur->flags = g->flags;
     cur->leader[0] = g->leader[0];
     cur->leader[1] = g->leader[1];
-    cur->decimalRef = cur->centreRef = kNoReference;
+    cur->decimalRef = cur->centreRef = kUnsetReference;
   }
   cur->right = piece->textRight;
   if (Q(cur->right - cur->left, fl) < 1) --piece->columnCount;

@@ -62,7 +62,7 @@ Tpd* TpdForColumns(const ColumnPiece& p, int font) {
     col->tstype = c.mode;
     col->leader[0] = c.leader[0];
     col->leader[1] = c.leader[1];
-    if (Reference(c) != kNoReference) TpdNewTabDesc(Reference(c), tpd, k, c.mode);
+    if (Reference(c) != kUnsetReference) TpdNewTabDesc(Reference(c), tpd, k, c.mode);
   }
   return tpd;
 }
@@ -83,7 +83,9 @@ bool SameStop(const Tpd* a, int i, const Tpd* b, int j) {
   return x && y && x->ts && y->ts && FzCompare(x->ts, y->ts) && x->tstype == y->tstype;
 }
 
-bool Leaders(const TpdCol* x, const TpdCol* y) { return x->leader[0] == y->leader[0] && x->leader[1] == y->leader[1]; }
+bool Leaders(const TpdCol* x, const TpdCol* y) {
+  return x->leader[0] == y->leader[0] && x->leader[1] == y->leader[1];
+}
 bool Touch(const TpdCol* x, const TpdCol* y) { return x->lfcol <= y->rtcol && y->lfcol <= x->rtcol; }
 
 bool Compatible(const ColumnPiece& a, const ColumnPiece& b) {
@@ -104,10 +106,12 @@ bool Compatible(const ColumnPiece& a, const ColumnPiece& b) {
     while (i < a.columnCount && ta->stops[i]->rtcol < y->lfcol) ++i;
     bool found = false;
     for (; i < a.columnCount && ta->stops[i]->lfcol <= y->rtcol && !found; ++i)
-      found = FzCompare(ta->stops[i]->ts, y->ts) && ta->stops[i]->tstype == y->tstype && Leaders(ta->stops[i], y);
+      found =
+          FzCompare(ta->stops[i]->ts, y->ts) && ta->stops[i]->tstype == y->tstype && Leaders(ta->stops[i], y);
     if (!found) return false;
     for (int k = 0; k + 1 < a.columnCount; ++k)
-      if (y->lfcol < ta->stops[k]->rtcol && ta->stops[k + 1]->lfcol < y->rtcol && y->lfcol >= ta->stops[k]->lfcol)
+      if (y->lfcol < ta->stops[k]->rtcol && ta->stops[k + 1]->lfcol < y->rtcol &&
+          y->lfcol >= ta->stops[k]->lfcol)
         return false;
   }
   return true;
@@ -157,7 +161,7 @@ void RevoteColumn(ColumnPiece* p, int k, uint16_t mode) {
   TpdCol* col = p->tpd->stops[k];
   if (!col) return;
   col->tstype = mode;
-  if (Reference(trial) != kNoReference) TpdNewTabDesc(Reference(trial), p->tpd, k, mode);
+  if (Reference(trial) != kUnsetReference) TpdNewTabDesc(Reference(trial), p->tpd, k, mode);
 }
 
 // Columns of two models merged by reference position; false when they
@@ -188,7 +192,8 @@ bool ColumnsMerge(const ColumnPiece& a, const ColumnPiece& b, ColumnPiece* out) 
     const ColumnEntry& cb = b.columns[j];
     const FzDesc* db = b.tpd && b.tpd->stops[j] ? b.tpd->stops[j]->ts : nullptr;
     const int ra = Reference(ca), rb = Reference(cb);
-    if (ca.mode == cb.mode && db && FzAccepts(ra, db) && ca.leader[0] == cb.leader[0] && ca.leader[1] == cb.leader[1]) {
+    if (ca.mode == cb.mode && db && FzAccepts(ra, db) && ca.leader[0] == cb.leader[0] &&
+        ca.leader[1] == cb.leader[1]) {
       ColumnEntry u = ca;
       u.left = std::min(ca.left, cb.left);
       u.right = std::max(ca.right, cb.right);
@@ -224,7 +229,7 @@ bool ModelFitsLines(DocLine* first, DocLine* last, ColumnPiece* model) {
     ColumnModeDeviation(&trial, first, c.mode, last->ordinal);
     if (trial.deviation > kUnifyDeviation) return false;
     const int ref = Reference(c);
-    if (ref != kNoReference && (ref < c.left || ref > c.right)) return false;
+    if (ref != kUnsetReference && (ref < c.left || ref > c.right)) return false;
   }
   return true;
 }
@@ -308,6 +313,40 @@ void PieceMakeTpd(PieceList* list) {
   }
 }
 
+namespace {
+
+// A piece whose lines lie far apart becomes one piece per line, each
+// after the first with a layout of the same stops and spacing; false when
+// the list refused one.
+bool SplitIntoLines(ColumnPiece* p, PieceList* list) {
+  Tpd* tpd = p->tpd;
+  const int spacing = FzMean(tpd->ivspfz);
+  TpdReleaseSpacing(tpd);
+  tpd->primfont = static_cast<int16_t>(LineFont(p->first));
+  p->flags |= kPieceRebuilt;
+  p->tpd = nullptr;
+  bool firstLine = true;
+  for (DocLine* l = p->first; l && l->ordinal <= p->last->ordinal; l = ZoneNextLine(l)) {
+    ColumnPiece one = *p;
+    one.first = one.last = l;
+    one.tpd = tpd;
+    if (!firstLine && (one.tpd = TpdForColumns(one, LineFont(l)))) {
+      TpdAddSpacing(spacing, one.tpd, 0);
+      for (int k = 0; k < one.columnCount && k < kTpdStops; ++k)
+        if (one.tpd->stops[k] && tpd->stops[k] && tpd->stops[k]->ts)
+          TpdNewTabDesc(FzMean(tpd->stops[k]->ts), one.tpd, k, one.columns[k].mode);
+    }
+    if (!PieceListAdd(one, list)) {
+      ReleaseLocal(&one);
+      return false;
+    }
+    firstLine = false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool PieceAssignTpd(PieceList* local, DocZone* zone) {
   PieceList* list = ZoneList(zone);
   if (!list) return false;
@@ -320,35 +359,9 @@ bool PieceAssignTpd(PieceList* local, DocZone* zone) {
       p->flags &= ~kPieceRebuilt;
       if (!PieceListAdd(*p, list)) return false;
       p->tpd = nullptr;
-      continue;
+    } else if (!SplitIntoLines(p, list)) {
+      return false;
     }
-    const int spacing = FzMean(tpd->ivspfz);
-    TpdReleaseSpacing(tpd);
-    tpd->primfont = static_cast<int16_t>(LineFont(p->first));
-    p->flags |= kPieceRebuilt;
-    DocLine* const last = p->last;
-    bool firstLine = true;
-    for (DocLine* l = p->first; l && l->ordinal <= last->ordinal; l = ZoneNextLine(l)) {
-      ColumnPiece one = *p;
-      one.first = one.last = l;
-      if (!firstLine) {
-        one.tpd = TpdForColumns(one, LineFont(l));
-        if (one.tpd) {
-          TpdAddSpacing(spacing, one.tpd, 0);
-          for (int k = 0; k < one.columnCount && k < kTpdStops; ++k)
-            if (one.tpd->stops[k] && tpd->stops[k] && tpd->stops[k]->ts)
-              TpdNewTabDesc(FzMean(tpd->stops[k]->ts), one.tpd, k, one.columns[k].mode);
-        }
-      }
-      if (!PieceListAdd(one, list)) {
-        if (!firstLine) ReleaseLocal(&one);
-        if (firstLine) TpdFree(p->tpd);
-        p->tpd = nullptr;
-        return false;
-      }
-      firstLine = false;
-    }
-    p->tpd = nullptr;
   }
   return true;
 }
@@ -367,7 +380,8 @@ void PiecesAlignVote(PieceList* list) {
     for (int c = 0; c < n; ++c) {
       agree += SameStop(mid->tpd, c, after->tpd, c);
       agree += SameStop(mid->tpd, c, before->tpd, c);
-      if (SameStop(before->tpd, c, after->tpd, c) && mid->columns[c].mode != before->columns[c].mode) revote[r++] = c;
+      if (SameStop(before->tpd, c, after->tpd, c) && mid->columns[c].mode != before->columns[c].mode)
+        revote[r++] = c;
     }
     if (agree < n) continue;
     for (int i = 0; i < r; ++i) RevoteColumn(mid, revote[i], before->columns[revote[i]].mode);

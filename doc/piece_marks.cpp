@@ -124,13 +124,16 @@ bool PieceIsColumnLayout(const ColumnPiece& p) {
   if (PieceTwoColumnCheck(p) == 2) {
     s += 10 * (p.last->ordinal - p.first->ordinal);
     if (!LineNearBlock(p.first) && !LineNearBlock(p.last)) s += 40;
-    else if (p.columns[1].left > p.textLeft + (p.textRight - p.textLeft) / 4 || !(p.columns[1].flags & kGfColumn))
+    else if (p.columns[1].left > p.textLeft + (p.textRight - p.textLeft) / 4 ||
+             !(p.columns[1].flags & kGfColumn))
       s -= 40;
     else s += 40;
   }
   if (n == 1) {
     if (p.columnCount > 8 && !related) s = 0;
-    if (p.columnCount == 2 && LineNearBlock(p.first) && Q(p.columns[1].left - p.columns[0].right, p.first) < 24) s = 0;
+    if (p.columnCount == 2 && LineNearBlock(p.first) &&
+        Q(p.columns[1].left - p.columns[0].right, p.first) < 24)
+      s = 0;
   }
   return s > 50;
 }

@@ -84,7 +84,8 @@ int CritTablesAdjacent(const Relation* a, const Relation* b) {
     for (int j = 0; j < b->memberCount; ++j) {
       const ColumnPiece* p = a->members[i];
       const ColumnPiece* q = b->members[j];
-      d = std::min({d, std::abs(p->last->ordinal - q->first->ordinal), std::abs(p->first->ordinal - q->last->ordinal)});
+      d = std::min({d, std::abs(p->last->ordinal - q->first->ordinal),
+                    std::abs(p->first->ordinal - q->last->ordinal)});
     }
   return FaScalePercent(d, 10, 1, 100);
 }

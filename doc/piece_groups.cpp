@@ -284,18 +284,8 @@ void UnifyRelation(Relation* r, PieceList* list) {
       break;
     }
     between->flags |= kLfSkipped;
-    Relation* single = RelationAlloc();
+    Relation* single = added->tpd ? RelationOfOnePiece(list, added) : nullptr;
     if (!single) continue;
-    single->owner = list;
-    single->ntpds = 1;
-    single->reltpd[0] = added->tpd;
-    single->memberCount = 1;
-    single->members[0] = added;
-    for (int k = 0; k < added->columnCount; ++k) {
-      single->lfedge[k] = added->columns[k].left;
-      single->rtedge[k] = added->columns[k].right;
-    }
-    single->ncols = added->columnCount;
     RelationMerge(r, single, false);
     MemFree(single);
   }

@@ -147,19 +147,25 @@ void RelationZoneRemove(Relation* rel) {
   MemFree(rel);
 }
 
+Relation* RelationOfOnePiece(PieceList* owner, ColumnPiece* piece) {
+  Relation* r = RelationAlloc();
+  if (!r) return nullptr;
+  r->owner = owner;
+  r->ntpds = 1;
+  r->reltpd[0] = piece->tpd;
+  r->memberCount = 1;
+  r->members[0] = piece;
+  SetIntervals(r, piece->tpd);
+  return r;
+}
+
 void RelationSeed(PieceList* pieces) {
   g_current = pieces;
   for (int i = pieces->count - 1; i >= 0; --i) {
     ColumnPiece* p = pieces->pieces[i];
     if (!p->tpd || p->tpd->compid >= 1) continue;
-    Relation* r = RelationAlloc();
+    Relation* r = RelationOfOnePiece(pieces, p);
     if (!r) return;
-    r->owner = pieces;
-    r->ntpds = 1;
-    r->reltpd[0] = p->tpd;
-    r->memberCount = 1;
-    r->members[0] = p;
-    SetIntervals(r, p->tpd);
     ZonePush(r);
   }
 }

@@ -43,6 +43,9 @@ void RelationFreeAll();
 // Empties the list without freeing (its pool is new at engine start).
 void RelationListForget();
 
+// A relation of one piece with a layout: its layout and the layout's stops
+// as intervals; null when memory fails.
+Relation* RelationOfOnePiece(PieceList* owner, ColumnPiece* piece);
 // The zone's relations: one per piece with a private layout, in piece
 // order, as the current list.
 void RelationSeed(PieceList* pieces);

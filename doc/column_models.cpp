@@ -260,6 +260,16 @@ int LinesWithWords(DocLine* from, const DocLine* to, const ColumnPiece& p, int k
   return n;
 }
 
+// Whether lines above M break the alignment M..E has in mode: the whole
+// piece in that mode deviates more than M..E. Without this, a column that
+// fits several alignments equally (a left column of words of one length
+// also reads as centred) would cut the piece at every line.
+bool UpperLinesBreak(const ColumnPiece& p, const ColumnEntry& col, int mode, int lowerDeviation) {
+  ColumnEntry whole = col;
+  ColumnModeDeviation(&whole, p.first, mode, p.last->ordinal);
+  return whole.deviation > lowerDeviation;
+}
+
 bool SplitAtM(ColumnPiece* p, DocLine* M) {
   const DocLine* E = p->last;
   for (int k = 0; k < p->columnCount && !(k > 0 && (p->columns[k].flags & kGfIndent)); ++k) {
@@ -268,7 +278,8 @@ bool SplitAtM(ColumnPiece* p, DocLine* M) {
     ColumnEntry sub = col;
     ColumnBestAlign(&sub, M, E->ordinal);
     if (col.deviation < 11) {
-      if (sub.mode != kColCentred && col.mode == kColCentred && sub.deviation <= col.deviation) {
+      if (sub.mode != kColCentred && col.mode == kColCentred && sub.deviation <= col.deviation &&
+          UpperLinesBreak(*p, col, sub.mode, sub.deviation)) {
         p->last = Prev(M);
         SetExtent(p);
         return false;
@@ -282,7 +293,7 @@ bool SplitAtM(ColumnPiece* p, DocLine* M) {
   if (c0.mode != kColLeft && LineRangeTextLeft(M, E->ordinal) < c0.right) {
     ColumnEntry left = c0;
     ColumnModeDeviation(&left, M, kColLeft, E->ordinal);
-    if (left.deviation < c0.deviation) return true;
+    if (left.deviation < c0.deviation && UpperLinesBreak(*p, c0, kColLeft, left.deviation)) return true;
   }
   return false;
 }

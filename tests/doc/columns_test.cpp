@@ -290,6 +290,25 @@ TEST_F(Columns, TableRowsAreWrittenAtTabStops) {
       << four;
 }
 
+// A left-aligned first column whose words are near one length also fits
+// as centred; the piece still keeps all its rows.
+TEST_F(Columns, ALeftColumnThatAlsoFitsCentredKeepsItsRows) {
+  using namespace tvk;
+  const char* first[] = {"abcdefg", "abcdefgh", "abcdef", "abcdefg", "abcdefgh"};
+  const char* second[] = {"the", "until", "past", "for", "and"};
+  const char* third[] = {"6368", "9781", "643", "3586", "120"};
+  std::vector<FakeLine> rows;
+  for (int i = 0; i < 5; ++i)
+    rows.push_back(Row(static_cast<int16_t>(300 + 40 * i),
+                       {AtLeft(kLeft, first[i]), AtLeft(900, second[i]), AtLeft(1500, third[i])}));
+  DocZone* z = Format(AddZone({100, 250, 1800, 1700}, 0), rows);
+  ASSERT_NE(z, nullptr);
+  ASSERT_NE(z->pieces, nullptr);
+  ASSERT_EQ(z->pieces->count, 1);
+  EXPECT_EQ(z->pieces->pieces[0]->first->ordinal, 0);
+  EXPECT_EQ(z->pieces->pieces[0]->last->ordinal, 4);
+}
+
 TEST_F(Columns, RaggedProseAloneHoldsNoGutter) {
   using namespace tvk;
   std::vector<FakeLine> lines;

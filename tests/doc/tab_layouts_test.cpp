@@ -121,5 +121,53 @@ TEST_F(TabLayouts, WidelySpacedRowsBecomeOneLinePieces) {
   }
 }
 
+// A short word before running text is a label, not a column: without
+// label lines the two-column piece is demoted; with half its lines
+// starting the text with a list label it stays apart from demotion.
+TEST_F(TabLayouts, ALabelBeforeRunningTextIsDemoted) {
+  using namespace tvk;
+  auto text = [](int16_t baseline, const char* head) {
+    FakeLine l{{}, baseline, 150};
+    if (head[0] == '1' || head[0] == '2') l.left = 400;
+    if (l.left == 150) l.words.push_back({head, 900, 0, 0, 150});
+    else l.words.push_back({head, 900, 0, 0, 400});
+    for (int i = 0; i < 8; ++i)
+      l.words.push_back({"words", 900, 0, 0, static_cast<int16_t>(i == 0 && l.left == 150 ? 400 : -1)});
+    return l;
+  };
+  struct Case {
+    const char* name;
+    std::vector<const char*> heads;
+    int expected;
+  };
+  const std::vector<Case> cases = {{"no label lines", {"ab", "cd", "ef", "gh"}, 2},
+                                   {"half the lines labelled", {"ab", "1.", "cd", "2."}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<FakeLine> lines;
+    for (size_t i = 0; i < c.heads.size(); ++i)
+      lines.push_back(text(static_cast<int16_t>(300 + 60 * i), c.heads[i]));
+    const int zone = AddZone({100, 250, 1800, 1700}, 0);
+    FakeWordSource source({FakeZone{zone, lines}});
+    Road(source);
+    DocZone* z = ZoneFindById(zone);
+    ASSERT_NE(z, nullptr);
+    DocLine* first = ZoneFirstLine(z);
+    DocLine* last = ZoneLastLine(z);
+    const int x0 = 150 - first->left;
+    ColumnPiece p{};
+    p.first = first;
+    p.last = last;
+    p.textLeft = 0;
+    p.textRight = last->right;
+    p.columnCount = 2;
+    p.columns[0] = ColumnEntry{0, static_cast<int16_t>(300 - x0), -2, -2, 0, {0, 0}, 1, 0};
+    p.columns[1] = ColumnEntry{static_cast<int16_t>(400 - x0), p.textRight, -2, -2, 0x60, {0, 0}, 1, 0};
+    EXPECT_EQ(PieceTwoColumnCheck(p), c.expected);
+    TearDown();
+    SetUp();
+  }
+}
+
 }  // namespace
 }  // namespace doctest

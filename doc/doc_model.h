@@ -14,6 +14,7 @@
 
 namespace tvk {
 
+struct ColumnEntry;
 struct DocZone;
 struct ParaNode;
 struct PieceList;
@@ -130,6 +131,18 @@ struct DocRule {
   uint16_t style, horizontal, flagA, flagB;
 };
 
+// The part of a line that falls into one column: its characters (an
+// empty span has last = first - 1), edges and the gaps around it.
+struct LineSpan {
+  const ColumnEntry* column;
+  const DocLine* line;
+  int32_t first, last;
+  uint16_t flags;  // the low 16 bits of the line's flags
+  int16_t left, right;
+  WhiteMarkup* gapBefore;
+  WhiteMarkup* gapAfter;
+};
+
 struct DocLine {
   DocLine* next;
   DocLine* prev;
@@ -161,6 +174,11 @@ struct DocLine {
   int16_t paragraphId;
   WhiteMarkup* labelGap;
   uint16_t centredMark;
+  // Scratch of the column analysis: the line's last column span, its
+  // decimal position and the gutter scan's margin bits.
+  LineSpan span;
+  int16_t decimalPos;
+  uint16_t scanBits;
 };
 
 struct DocZone {

@@ -10,6 +10,7 @@
 #include "doc/page_corrections.h"
 #include "doc/para_list.h"
 #include "doc/para_reconstruction.h"
+#include "doc/tab_relations.h"
 #include "doc/zone_geometry.h"
 
 namespace tvk {
@@ -46,6 +47,8 @@ bool ZonePasses(DocPage& page) {
   for (DocZone* z = page.zoneHead; z; z = z->next) {
     if (z->faFlags & kZfaDone) continue;
     if (!ParaProcessZone(z) || OutputAborted()) return false;
+    RelationFinishZone(z);
+    if (OutputAborted()) return false;
     z->faFlags |= kZfaDone;
     s.currentZone = z;
     MarkParagraphEnds(z);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "doc/doc_helpers.h"
+#include "doc/gap_flags.h"
 #include "doc/para_classifiers.h"
 #include "doc/para_list.h"
 #include "doc/unit_scales.h"
@@ -21,8 +22,6 @@ int PitchOf(const DocLine* l) {
   const int f = LineFont(l);
   return FontUsable(f) ? DocFontTable()[f].pitch : 2540;
 }
-
-constexpr uint16_t kGapWide = 0x20;
 
 bool Marked(const DocLine* l) { return l && l->centredMark; }
 DocLine* LastOf(const ParaNode* n) { return n->cands->current; }
@@ -170,7 +169,7 @@ void ZoneCentrePass(DocZone* zone) {
     MarkParagraph(N);
     if (mode == 3) continue;
     const bool weak =
-        k < 2 || (L->labelGap && (L->labelGap->gapFlags & kGapWide)) || (L->flags & kLfKeepBreak);
+        k < 2 || (L->labelGap && (L->labelGap->gapFlags & kGfWide)) || (L->flags & kLfKeepBreak);
     if ((weak || !Marked(LastOf(N))) && CentredRunRejected(N)) ParaClearCentred(N);
   }
   ZoneCentredToParas(zone);

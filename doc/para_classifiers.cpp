@@ -111,6 +111,17 @@ int ZoneTextWidth(const DocZone* z) { return z->textRight - z->textLeft; }
 
 }  // namespace
 
+int FaIsPlaceholderWord(const DocChar* word, int n) {
+  if (n < 1) return 0;
+  if (WordLabelKind(word, n) != kLabelNone)
+    return n == 2 && word[1].code == '.' && CharClassTest(word[0].code, kClassLetter) ? 0 : 1;
+  static const char* const kEmpty[] = {"-",    "--",  "---", "-0-", "NONE", "None",
+                                       "none", "N/A", "n/a", "N/a", "n/A"};
+  for (const char* e : kEmpty)
+    if (DocCharsMatch(word, n, e)) return 1;
+  return 0;
+}
+
 int WordBulletKind(const DocChar* word, int n) {
   if (n < 1) return 0;
   const int c = word[0].code;

@@ -22,6 +22,9 @@ enum LabelKind : int {
 // 1 for '-' or the em dash, 2 for '*', '>', 149 or 176, else 0.
 int WordBulletKind(const DocChar* word, int n);
 int WordLabelKind(const DocChar* word, int n);
+// 1 for a number or list label (not a letter followed by '.') and for the
+// words that stand for an empty entry ("-", "N/A", "none" and the like).
+int FaIsPlaceholderWord(const DocChar* word, int n);
 // 1 when n < 1 or every character is one of i I v V x X l.
 int WordIsRoman(const DocChar* word, int n);
 // The first word of a line (up to its first gap): its characters and count.

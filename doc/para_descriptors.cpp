@@ -47,18 +47,32 @@ FzDesc* InternSlot(FzDesc* d) {
   return d;
 }
 
-void PpdUnlink(Ppd* ppd) {
-  (ppd->prev ? ppd->prev->next : g_ppdHead) = ppd->next;
-  (ppd->next ? ppd->next->prev : g_ppdTail) = ppd->prev;
-  ppd->next = ppd->prev = nullptr;
+// The two permanent lists are doubly linked with a head and a tail.
+template <typename T>
+void ListUnlink(T* x, T*& head, T*& tail) {
+  (x->prev ? x->prev->next : head) = x->next;
+  (x->next ? x->next->prev : tail) = x->prev;
+  x->next = x->prev = nullptr;
 }
 
-void PpdPushHead(Ppd* ppd) {
-  ppd->prev = nullptr;
-  ppd->next = g_ppdHead;
-  (g_ppdHead ? g_ppdHead->prev : g_ppdTail) = ppd;
-  g_ppdHead = ppd;
+template <typename T>
+void ListPushHead(T* x, T*& head, T*& tail) {
+  x->prev = nullptr;
+  x->next = head;
+  (head ? head->prev : tail) = x;
+  head = x;
 }
+
+template <typename T>
+void ListAppend(T* x, T*& head, T*& tail) {
+  x->next = nullptr;
+  x->prev = tail;
+  (tail ? tail->next : head) = x;
+  tail = x;
+}
+
+void PpdUnlink(Ppd* ppd) { ListUnlink(ppd, g_ppdHead, g_ppdTail); }
+void PpdPushHead(Ppd* ppd) { ListPushHead(ppd, g_ppdHead, g_ppdTail); }
 
 // Three rules on the first-line indent (quarter widths): an outdent, an
 // indent and a flush paragraph only match their own kind.
@@ -312,19 +326,12 @@ void TpdFreeAll() {
   g_tpdTail = nullptr;
 }
 
-void PpdAppendPermanent(Ppd* ppd) {
-  ppd->next = nullptr;
-  ppd->prev = g_ppdTail;
-  (g_ppdTail ? g_ppdTail->next : g_ppdHead) = ppd;
-  g_ppdTail = ppd;
-}
+Tpd* TpdPermanentHead() { return g_tpdHead; }
 
-void TpdAppendPermanent(Tpd* tpd) {
-  tpd->next = nullptr;
-  tpd->prev = g_tpdTail;
-  (g_tpdTail ? g_tpdTail->next : g_tpdHead) = tpd;
-  g_tpdTail = tpd;
-}
+void TpdPushPermanent(Tpd* tpd) { ListPushHead(tpd, g_tpdHead, g_tpdTail); }
+void TpdUnlinkPermanent(Tpd* tpd) { ListUnlink(tpd, g_tpdHead, g_tpdTail); }
+void PpdAppendPermanent(Ppd* ppd) { ListAppend(ppd, g_ppdHead, g_ppdTail); }
+void TpdAppendPermanent(Tpd* tpd) { ListAppend(tpd, g_tpdHead, g_tpdTail); }
 
 Tpd* TpdFindByCompid(int id) {
   for (Tpd* t = g_tpdHead; t; t = t->next)

@@ -126,6 +126,10 @@ void PpdFreeAll();
 void TpdFree(Tpd* tpd);
 // Frees every permanent tab layout.
 void TpdFreeAll();
+// The permanent tab-layout list: its head, a push at the head and an unlink.
+Tpd* TpdPermanentHead();
+void TpdPushPermanent(Tpd* tpd);
+void TpdUnlinkPermanent(Tpd* tpd);
 // Empties the permanent lists and the id counter without freeing (engine start).
 void DescriptorListsForget();
 

@@ -43,6 +43,13 @@ ColumnPiece* PieceListAdd(const ColumnPiece& piece, PieceList* list) {
   return copy;
 }
 
+void PieceListRemove(PieceList* list, int i) {
+  if (i < 0 || i >= list->count) return;
+  PieceFree(list->pieces[i]);
+  for (int k = i + 1; k < list->count; ++k) list->pieces[k - 1] = list->pieces[k];
+  --list->count;
+}
+
 void PieceFree(ColumnPiece* piece) {
   if (!piece) return;
   if (piece->tpd && piece->tpd->compid < 1) TpdFree(piece->tpd);

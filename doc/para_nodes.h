@@ -64,6 +64,8 @@ ParaNode* ParaListInsert(DocLine* line, int type);
 // A copy of piece inserted in first-line order; null when the list holds
 // 60 pieces or memory fails.
 ColumnPiece* PieceListAdd(const ColumnPiece& piece, PieceList* list);
+// Frees entry i of the list and closes the gap.
+void PieceListRemove(PieceList* list, int i);
 // Frees a piece and its private tab layout.
 void PieceFree(ColumnPiece* piece);
 // Frees a candidate with its private descriptor.

@@ -11,9 +11,11 @@
 #include <algorithm>
 
 #include "core/memory.h"
+#include "doc/column_align.h"
 #include "doc/doc_helpers.h"
 #include "doc/fuzzy_average.h"
 #include "doc/output_buffer.h"
+#include "doc/para_classifiers.h"
 #include "doc/plyx_text.h"
 #include "doc/plyx_writer_state.h"
 #include "doc/unit_scales.h"
@@ -144,6 +146,240 @@ void WriteGap(const WhiteMarkup* gap, const DocLine* line) {
   if (gap->valueV > 0) PlyxPutRecord('v', {PInt(gap->valueV)});
 }
 
+// A gap of format 1 measured in character cells and tab stops advanced.
+void WriteMeasuredGap(const WhiteMarkup* gap, const DocLine* line, int tab) {
+  PlyxWriterState& w = W();
+  const int cells =
+      std::max(1, SpanCharCount(gap->left, gap->right, true, ZoneFontAt(line->zone, gap->position)));
+  const int stops = tab - w.lastTab;
+  w.lastTab = tab;
+  const int32_t x = w.zone->textLeft + gap->left;
+  const int32_t width = gap->right - gap->left;
+  if (gap->leader[0] == 0) {
+    if (w.suppressNextGap) w.suppressNextGap = false;
+    else PlyxPutRecord('h', {PInt(x), PInt(width), PInt(gap->value), PInt(cells), PInt(stops)});
+  } else {
+    char leader[3] = {static_cast<char>(gap->leader[0]), static_cast<char>(gap->leader[1]), 0};
+    PlyxPutRecord('l', {PStr(leader), PInt(x), PInt(width), PInt(cells), PInt(stops)});
+  }
+  if (gap->wZero == 1) w.mask = true;
+  if (gap->valueV > 0) PlyxPutRecord('v', {PInt(gap->valueV)});
+}
+
+int Code(const DocLine* l, int32_t i) {
+  const DocZone* z = l->zone;
+  return z->chars && i >= 0 && i < z->charCount ? z->chars[i].code : 0;
+}
+
+// The gap after start that begins another column of the piece, with its
+// column; null at the line's end.
+const WhiteMarkup* NextColumnGap(const DocLine* line, const WhiteMarkup* from, int* column) {
+  for (const WhiteMarkup* g = from ? from->next : line->gapHead; g; g = g->next) {
+    if (g->position <= line->firstChar) continue;
+    int k = 0;
+    if (GapColumnHit(g, line, W().piece, &k)) {
+      *column = k;
+      return g;
+    }
+  }
+  return nullptr;
+}
+
+int Cells(int left, int right, const DocLine* line, int32_t at) {
+  return right > left ? SpanCharCount(left, right, false, ZoneFontAt(line->zone, at)) : 0;
+}
+
+void Raise(uint16_t& v, int by) { v = static_cast<uint16_t>(std::max<int>(v, std::max(by, 0))); }
+void Raise(int16_t& v, int by) { v = static_cast<int16_t>(std::max<int>(v, by)); }
+
+struct CellWidths {
+  int total, net, w2, w3, pre, post;
+};
+
+// The cell from the gap (or the line's start) to the next column's gap.
+CellWidths MeasureCell(const DocLine* line, const WhiteMarkup* gap, int t, const WhiteMarkup** next,
+                       int* nextCol) {
+  const ColumnEntry& c = W().piece->columns[t];
+  const int32_t first = gap ? gap->position : line->firstChar;
+  *next = NextColumnGap(line, gap, nextCol);
+  const int32_t last = *next ? (*next)->position - 1 : line->lastChar;
+  const int16_t textLeft = gap ? gap->right : line->left;
+  const int16_t textRight = *next ? (*next)->left : line->right;
+  CellWidths m{};
+  if (c.mode == kColLeft || c.mode == kColCentred) m.pre = Cells(c.left, textLeft, line, first);
+  if (c.mode == kColRight && *next) m.post = Cells(textRight, c.right, line, last);
+  const int chars = std::max(0, last - first + 1);
+  const int gaps = LineGapSpaces(line, first, last);
+  m.total = chars + m.pre + m.post + gaps;
+  m.net = m.total - LineUnrecognisedCount(line, first, last);
+  m.w2 = m.net;
+  m.w3 = m.total;
+  if (c.mode == kColDecimal) {
+    const int d = FaDecimalChar();
+    for (int32_t i = last; i >= first; --i) {
+      if (Code(line, i) != d) continue;
+      const int after = last - i + LineGapSpaces(line, i, last) + 1;
+      m.w3 = m.total - after;
+      m.w2 = m.net - (after - LineUnrecognisedCount(line, i + 1, last));
+      break;
+    }
+  }
+  return m;
+}
+
+// Raises the tab stop's widths with this cell and the next.
+void TabStopStatistics(const DocLine* line, int t, const CellWidths& m, const WhiteMarkup* next,
+                       int nextCol) {
+  const ColumnPiece& p = *W().piece;
+  if (!p.tpd || t >= p.tpd->count || !p.tpd->stops[t]) return;
+  TpdCol& s = *p.tpd->stops[t];
+  const ColumnEntry& c = p.columns[t];
+  const int k = next ? std::min(nextCol - t - 1, 7) : 0;
+  if (next && k >= 0) Raise(s.maxnextcol, k);
+  int a = m.total, b = m.net, w2 = m.w2, w3 = m.w3;
+  const int font = LineFont(line);
+  if (c.mode == kColRight) {
+    const int q = (QuarterWidths(c.right - p.textLeft, font) + 2) / 4;
+    a = b = q < m.net ? m.net - q : 0;
+  } else if (c.mode == kColDecimal) {
+    const int q = (QuarterWidths(c.decimalRef - p.textLeft, font) + 2) / 4;
+    w2 = std::min(w2, q);
+    w3 = std::min(w3, q);
+    Raise(s.dtsmxccncur, m.net);
+    Raise(s.dtsmxcccur, m.total);
+    Raise(s.dtsmxrtncur, m.net - w2);
+    Raise(s.dtsmxrtcur, m.total - w3);
+    a = m.total - w3;
+    b = m.net - w2;
+  }
+  Raise(s.tsmxtancur, w2);
+  Raise(s.tsmxtacur, w3);
+  if (!next || k < 0 || nextCol >= p.columnCount) return;
+  const ColumnEntry& nc = p.columns[nextCol];
+  if (nc.mode == kColRight || nc.mode == kColDecimal) {
+    const WhiteMarkup* after = nullptr;
+    int afterCol = 0;
+    const CellWidths n = MeasureCell(line, next, nextCol, &after, &afterCol);
+    Raise(s.maxbetweencur[k], (nc.mode == kColRight ? n.total : n.w3) + a);
+    Raise(s.maxbetweenncur[k], (nc.mode == kColRight ? n.net : n.w2) + b);
+  } else {
+    Raise(s.maxbetweencur[k], a);
+    Raise(s.maxbetweenncur[k], b);
+  }
+}
+
+// A tab cell of format 4: owed spaces, 'z' and the spaces before the text.
+void PutTabCell(const DocLine* line, const WhiteMarkup* gap, int t) {
+  PlyxWriterState& w = W();
+  const ColumnEntry& c = w.piece->columns[t];
+  char leader[3] = {0, 0, 0};
+  if (gap && gap->leader[0]) {
+    leader[0] = static_cast<char>(c.leader[0]);
+    leader[1] = static_cast<char>(c.leader[1]);
+  }
+  const WhiteMarkup* next = nullptr;
+  int nextCol = 0;
+  const CellWidths m = MeasureCell(line, gap, t, &next, &nextCol);
+  for (int i = 0; i < w.owedSpaces; ++i) OutPutByte(' ');
+  PlyxPutRecord('z', {PInt(t + 1), PStr(leader), PInt(m.w2), PInt(m.w3)});
+  for (int i = 0; i < m.pre; ++i) OutPutByte(' ');
+  w.owedSpaces = m.post;
+  TabStopStatistics(line, t, m, next, nextCol);
+}
+
+bool LeaderGap(const WhiteMarkup* g) {
+  const int width = g->right - g->left;
+  return g->leader[0] && width > 0 && (g->leaderRight - g->leaderLeft) * 100 / width > 50;
+}
+
+// What reaches a tab stop: a tab cell (format 4) or a measured gap
+// (format 1), of the gap itself or of its copy without leader.
+void WriteTabGap(WhiteMarkup* gap, DocLine* line, int t) {
+  PlyxWriterState& w = W();
+  const bool underlined = w.underlineOn && !w.suspended;
+  auto emit = [&](const WhiteMarkup* g) {
+    if (w.format4) PutTabCell(line, g, t);
+    else if (g) WriteMeasuredGap(g, line, t);
+  };
+  if (!gap) {
+    if (!w.format4) return;
+    if (underlined) PutU();
+    emit(nullptr);
+    if (underlined) PutU();
+    return;
+  }
+  WhiteMarkup plain = *gap;
+  plain.leader[0] = plain.leader[1] = 0;
+  if (gap->right == gap->left) ++gap->right;
+  if (UnderlineLike(gap)) {
+    if (!w.underlineOn) {
+      PutU();
+      if (w.format4) emit(&plain);
+      else emit(gap);
+      w.leaderUnderline = true;
+    } else if (!w.suspended) {
+      emit(gap);
+    } else {
+      if (w.format4) emit(&plain);
+      else emit(gap);
+    }
+    return;
+  }
+  if (underlined) PutU();
+  emit(LeaderGap(gap) ? gap : &plain);
+  if (underlined) PutU();
+}
+
+// The tab stop a line start that begins no column is written at.
+int FallbackTab(const DocLine* line, int t) {
+  const ColumnPiece& p = *W().piece;
+  if (t >= p.columnCount) {
+    for (t = 0; t < p.columnCount; ++t) {
+      LineSpan s;
+      ColumnSpanOfLine(&p.columns[t], line, &s);
+      if (s.last >= s.first) break;
+    }
+  }
+  if (t >= p.columnCount) return 0;
+  while (t > 0 && p.columns[t].mode != kColLeft) --t;
+  return t;
+}
+
+// Drops the run's trailing characters that repeat the leader of the
+// column the next gap starts; the gap takes that leader.
+int32_t TrimLeader(const DocLine* line, int32_t first, int32_t last, WhiteMarkup* next) {
+  int k = 0;
+  if (!next || !GapColumnHit(next, line, W().piece, &k)) return last;
+  const ColumnEntry& c = W().piece->columns[k];
+  if (!c.leader[0]) return last;
+  int32_t end = last;
+  while (end >= first && (Code(line, end) == c.leader[0] || (c.leader[1] && Code(line, end) == c.leader[1])))
+    --end;
+  if (end < last) {
+    next->leader[0] = c.leader[0];
+    next->leader[1] = c.leader[1];
+  }
+  return end;
+}
+
+// The gap before a run: at a tab stop when the text after it starts a
+// column of the piece (the line's start always stands at one).
+void WriteGapBefore(WhiteMarkup* before, DocLine* line, bool firstRun) {
+  PlyxWriterState& w = W();
+  if (w.piece && (before || firstRun)) {
+    int t = 0;
+    if (GapColumnHit(before, line, w.piece, &t)) {
+      WriteTabGap(before, line, t);
+      return;
+    }
+    if (!before) {
+      WriteTabGap(nullptr, line, FallbackTab(line, t));
+      return;
+    }
+  }
+  WriteGap(before, line);
+}
+
 // Moves the marker cursor over the markers at position, toggling the local
 // underline copy at 'U' and writing the others.
 void ConsumeMarkers(const InlineMarker*& cursor, int32_t position, bool& local) {
@@ -181,7 +417,7 @@ void SwitchUnderline(bool local, bool suspends) {
     w.suspended = true;
   } else {
     w.suspended = false;
-    PutU();
+    if (!w.leaderUnderline) PutU();
   }
 }
 
@@ -242,6 +478,10 @@ void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* b
     const DocChar& c = w.zone->chars[pos];
     const bool suspends = c.code == '_' || (pos == first && leadingRun && IsPunctuation(c.code));
     SwitchUnderline(local, suspends);
+    if (w.leaderUnderline && !w.underlineOn) {
+      PutU();
+      w.leaderUnderline = false;
+    }
     FontAt(pos);
     PutRunChar(c, suspends, pos == last, pos);
   }
@@ -258,8 +498,8 @@ void WriteChars(DocLine* line, int32_t first, int32_t last, const WhiteMarkup* b
 void WriteRuns(DocLine* line, const InlineMarker*& cursor) {
   PlyxWriterState& w = W();
   WhiteMarkup leadingCopy;
-  const WhiteMarkup* before = nullptr;
-  const WhiteMarkup* gap = line->gapHead;
+  WhiteMarkup* before = nullptr;
+  WhiteMarkup* gap = line->gapHead;
   if (gap && gap->position <= line->firstChar) {
     leadingCopy = *gap;
     leadingCopy.left = w.zone->leftmostStart;
@@ -267,9 +507,12 @@ void WriteRuns(DocLine* line, const InlineMarker*& cursor) {
     gap = gap->next;
   }
   int32_t first = line->firstChar;
+  bool firstRun = true;
   while (true) {
-    WriteGap(before, line);
-    const int32_t last = gap ? gap->position - 1 : line->lastChar;
+    WriteGapBefore(before, line, firstRun);
+    firstRun = false;
+    int32_t last = gap ? gap->position - 1 : line->lastChar;
+    if (w.piece && last >= first) last = TrimLeader(line, first, last, gap);
     if (last >= first) {
       if (w.carried) {
         w.carried = false;
@@ -331,11 +574,23 @@ namespace {
 void WriteLineStart(const DocLine* line, int referenceLeft, int kind) {
   PlyxWriterState& w = W();
   DocZone& z = *w.zone;
-  int indent = 0;
-  if (referenceLeft > 0) indent = SpanCharCount(0, referenceLeft, false, ZoneFontAt(&z, line->firstChar));
+  int indent = 0, tab = 0;
+  w.lastTab = 0;
+  w.owedSpaces = 0;
+  if (referenceLeft > 0 || w.piece)
+    indent = SpanCharCount(0, referenceLeft, false, ZoneFontAt(&z, line->firstChar));
+  int column = 0;
+  if (w.piece && GapColumnHit(nullptr, line, w.piece, &column)) {
+    tab = column + 1;
+    w.lastTab = column;
+  }
   if (w.format4) return;
   const uint8_t kindLetter = kind == 1 ? 'p' : kind == 2 ? 'c' : 't';
-  if (indent != 0)
+  if (tab != 0)
+    PlyxPutRecord('s', {PInt(z.id), PInt(z.textLeft), PInt(line->left), PInt(line->lineNumber),
+                        PInt(z.textTop + line->baseline), PChar(kindLetter), PInt(line->lineFont),
+                        PInt(indent), PInt(tab)});
+  else if (indent != 0)
     PlyxPutRecord('s',
                   {PInt(z.id), PInt(z.textLeft), PInt(line->left), PInt(line->lineNumber),
                    PInt(z.textTop + line->baseline), PChar(kindLetter), PInt(line->lineFont), PInt(indent)});
@@ -410,8 +665,10 @@ void SettleLineUnderline(DocLine* line, bool local) {
 
 }  // namespace
 
-void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind) {
+void PlyxWriteLineB(DocLine* line, const ColumnPiece* piece, int referenceLeft, int kind) {
   PlyxWriterState& w = W();
+  w.piece = piece;
+  w.leaderUnderline = false;
   WriteLineStart(line, referenceLeft, kind);
   WriteLineRecords(line);
   const InlineMarker* cursor = line->markerHead;
@@ -420,6 +677,7 @@ void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind) {
   WriteRuns(line, cursor);
   SettleLineUnderline(line, WriteTrailingMarkers(cursor));
   PutHeld();
+  w.piece = nullptr;
 }
 
 }  // namespace tvk

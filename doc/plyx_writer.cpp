@@ -234,7 +234,7 @@ void WriteParagraphStart(const ParaNode* node, const Ppd& ppd) {
 // at a mode-1 zone's last text, the region.
 void WriteParagraphLine(DocLine* line, const Ppd& ppd, bool isLast, int* referenceLeft) {
   line->flags |= kLfWritten;
-  PlyxWriteLineB(line, *referenceLeft, ppd.type);
+  PlyxWriteLineB(line, nullptr, *referenceLeft, ppd.type);
   int spacing = 1;
   uint8_t breakLetter = 'S';
   if (!isLast) {
@@ -270,6 +270,32 @@ void WriteParagraph(const ParaNode* node) {
   if (s.bi && ListEnds(node, g_w.zone)) {
     if (g_w.format4) PlyxPutRecord('L', {});
     s.bi = 0;
+  }
+}
+
+// A column piece: its spacing and layout records, then every line at the
+// piece's tab stops, each ending with a hard break in format 1.
+void WriteTabEntry(ColumnPiece& piece) {
+  ParaSpacingRecord(piece.first);
+  if (g_w.format4) PlyxPutRecord('F', {PInt(piece.tpd ? piece.tpd->compid : 0)});
+  if (g_w.zone->mode == 1 && !g_w.modeRegionOpen) {
+    PlyxPutRecord('R', {PInt(1)});
+    g_w.modeRegionOpen = true;
+  }
+  int spacing = piece.tpd && piece.tpd->ivspfz ? DescriptorSpacingLines(piece.tpd->ivspfz) : 1;
+  if (g_w.underlineOn) g_w.carried = true;
+  for (DocLine* line = piece.first; line && line->ordinal <= piece.last->ordinal; line = ZoneNextLine(line)) {
+    if (!g_w.rewriteLines && (line->flags & kLfWritten)) continue;
+    line->flags |= kLfWritten;
+    const bool isLast = line == piece.last;
+    if (isLast) spacing = LineSpacingLines(line);
+    PlyxWriteLineB(line, &piece, line->left, 3);
+    if (g_w.underlineOn && !g_w.suspended) PlyxPutRecord('U', {});
+    g_w.suspended = false;
+    const DocLine* next = ZoneNextLine(line);
+    if (g_w.zone->mode == 1 && g_w.modeRegionOpen && isLast && (!next || next->firstChar == -1))
+      PlyxPutRecord('R', {PInt(0)});
+    WriteLineEndRecord(line, spacing, g_w.format4 && !isLast ? 'S' : 'H');
   }
 }
 
@@ -312,18 +338,30 @@ void WriteZoneText(DocZone& z, int index) {
   else PlyxPutRecord('e', {PInt(z.id)});
   PlyxWriteLanguages(z);
 
+  // Column pieces and paragraphs interleaved in line order.
   ParaNode* node = z.paragraphs;
-  for (DocLine* line = ZoneFirstVisibleLine(&z); line;) {
-    if (!node) node = ParaListInsert(line, kPpdLeftAligned);
-    if (!node) break;
-    node->first = line;
-    WriteParagraph(node);
-    const DocLine* last = node->cands->current;
+  const int pieces = z.pieces ? z.pieces->count : 0;
+  int next = 0;
+  for (DocLine* line = ZoneFirstVisibleLine(&z); line || next < pieces;) {
+    const DocLine* last = nullptr;
+    if (next < pieces && (!line || z.pieces->pieces[next]->first->ordinal <= line->ordinal)) {
+      ColumnPiece& piece = *z.pieces->pieces[next++];
+      WriteTabEntry(piece);
+      last = piece.last;
+      g_w.prevSpacing = piece.tpd ? MeanOr(piece.tpd->ivspfz, -2) : -2;
+      if (line && line->ordinal <= last->ordinal) line = ZoneNextVisibleLine(last);
+    } else {
+      if (!node) node = ParaListInsert(line, kPpdLeftAligned);
+      if (!node) break;
+      node->first = line;
+      WriteParagraph(node);
+      last = node->cands->current;
+      g_w.prevSpacing = MeanOr(node->cands->ppd->slot[kSlotSpacing], -2);
+      line = ZoneNextVisibleLine(last);
+      node = node->next;
+    }
     g_w.prevBaseline = last->baseline;
     FaPageStatics().pvPrimFont = last->lineFont;
-    g_w.prevSpacing = MeanOr(node->cands->ppd->slot[kSlotSpacing], -2);
-    line = ZoneNextVisibleLine(last);
-    node = node->next;
   }
   if (mRecords) PlyxPutRecord('M', {});
   if (z.next && !(z.next->flags & kZfGroupStart) && z.layoutKind == 1 && !(z.flags & kZfTableMember))

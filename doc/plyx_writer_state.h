@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "doc/doc_model.h"
+#include "doc/para_nodes.h"
 
 namespace tvk {
 
@@ -26,6 +27,12 @@ struct PlyxWriterState {
   bool mask, attrWritten, suppressNextGap;
   // Held punctuation of an underlined run: position, or -1.
   int32_t held;
+  // Column pieces: the piece of the line, the last tab stop number
+  // written, the spaces owed after the last tab cell, and a 'U' opened for
+  // an underscore leader that closes at the next character.
+  const ColumnPiece* piece;
+  int32_t lastTab, owedSpaces;
+  bool leaderUnderline;
   int32_t lastHalfLines;
 };
 
@@ -46,8 +53,9 @@ void PlyxWriteLanguages(const DocZone& z);
 void PlyxPutChar(const DocChar& c);
 // One inline marker record.
 void PlyxPutMarker(const InlineMarker* m);
-// Writes one line's start record, runs, gaps and markers.
-void PlyxWriteLineB(DocLine* line, int referenceLeft, int kind);
+// Writes one line's start record, runs, gaps and markers; a line of a
+// column piece (kind 3) writes its gaps at the piece's tab stops.
+void PlyxWriteLineB(DocLine* line, const ColumnPiece* piece, int referenceLeft, int kind);
 // The 'V' record before a paragraph when the half-line count changes.
 void ParaSpacingRecord(const DocLine* first);
 

@@ -244,6 +244,21 @@ DocLine* PsPutParagraph(DocZone& zone, const ParaNode& node) {
   return last;
 }
 
+// Writes a column piece's lines, each with the piece line mark; answers
+// its last line.
+DocLine* PsPutPiece(DocZone& zone, const ColumnPiece& piece) {
+  for (DocLine* l = piece.first; l && l->ordinal <= piece.last->ordinal; l = ZoneNextLine(l)) {
+    PsPutLine(zone, *l);
+    CloseString();
+    PsSetColour(kMagenta);
+    Mark("0 6 rlineto\n6 0 rlineto\n");
+    OutPutFormat("gsave\n%s5 0 rmoveto\n(%d) show\ngrestore\n", kLabelFont,
+                 piece.tpd ? piece.tpd->compid : 0);
+    RestoreColour();
+  }
+  return piece.last;
+}
+
 const char* PsZoneColour(const DocZone& zone) {
   switch (zone.layoutKind) {
     case 5:
@@ -267,7 +282,14 @@ void PsPutZone(DocZone& zone) {
   g_s.colour = PsZoneColour(zone);
   PsSetColour(g_s.colour);
   ParaNode* node = zone.paragraphs;
-  for (DocLine* line = ZoneFirstVisibleLine(&zone); line;) {
+  const int pieces = zone.pieces ? zone.pieces->count : 0;
+  int next = 0;
+  for (DocLine* line = ZoneFirstVisibleLine(&zone); line || next < pieces;) {
+    if (next < pieces && (!line || zone.pieces->pieces[next]->first->ordinal <= line->ordinal)) {
+      const DocLine* last = PsPutPiece(zone, *zone.pieces->pieces[next++]);
+      if (line && line->ordinal <= last->ordinal) line = ZoneNextVisibleLine(last);
+      continue;
+    }
     const ParaNode* n = node ? node : ParaListInsert(line, 1);
     if (!n) break;
     const DocLine* last = PsPutParagraph(zone, *n);

@@ -8,6 +8,7 @@
 #include "core/state_vars.h"
 #include "doc/doc_helpers.h"
 #include "doc/fuzzy_average.h"
+#include "doc/gap_flags.h"
 #include "doc/line_passes.h"
 #include "doc/para_centring.h"
 #include "doc/para_classifiers.h"
@@ -19,7 +20,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kGapColumn = 0x40;
 constexpr int kModeLines = 60;
 constexpr int kClusterWidth = 8;
 
@@ -67,7 +67,7 @@ WhiteMarkup* AlignedGap(DocLine* L, const ParaCand* cand, int* best) {
       *best = score;
       found = g;
     }
-    if (N == CandLast(cand) && !(g->gapFlags & kGapColumn) && LinesCentredAlike(L, N)) break;
+    if (N == CandLast(cand) && !(g->gapFlags & kGfColumn) && LinesCentredAlike(L, N)) break;
   }
   return found;
 }
@@ -179,7 +179,7 @@ WhiteMarkup* LineFindLabelGap(DocLine* L, const ParaCand* cand) {
   for (WhiteMarkup* g = L->gapHead; g; g = g->next) {
     const int minWidth = StyleScale(g == L->gapHead ? 2 : 8, font);
     const bool label = TextBeforeIsLabel(L, g) && GapWidth(g) > minWidth;
-    if (!label && !(g->gapFlags & kGapColumn)) continue;
+    if (!label && !(g->gapFlags & kGfColumn)) continue;
     const int score = GapWidth(g) * (L->right - g->right);
     if (score > best) {
       best = score;

@@ -286,10 +286,12 @@ def render_all(pagegen, specs, prose, out_dir, jobs):
     return render_each(lambda s: render_page(pagegen, s, prose, out_dir), specs, jobs)
 
 
-def companion_arguments(description, root):
+def companion_arguments(description, root, flags=()):
     """The command line of a companion set's measure: the build, the jobs, Tesseract or not, the tarvisk
-    measured and the report's directory."""
+    measured and the report's directory, plus the set's own switches (name, help)."""
     parser = argparse.ArgumentParser(description=description)
+    for name, text in flags:
+        parser.add_argument(name, action="store_true", help=text)
     parser.add_argument("--build", default=os.path.join(root, "build"))
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     parser.add_argument("--no-reference", action="store_true", help="do not run Tesseract")

@@ -199,10 +199,32 @@ def marks(structure, plyx):
     return c, right_kinds
 
 
-def run_plyx(tarvisk, page, dpi):
-    with tempfile.NamedTemporaryFile(suffix=".plyx") as out:
-        done = subprocess.run([tarvisk, "--quiet", "--dpi", str(dpi), "--format", "plyx", "-o", out.name, page],
-                              capture_output=True, timeout=TIMEOUT_S, stdin=subprocess.DEVNULL)
+ZONE_PAD = 6  # pixels around a truth block's ink
+
+
+def truth_zones(structure):
+    """One zone per block of the truth (a paragraph, the tabbed list, the table): its lines' ink box with a
+    small margin, in reading order."""
+    zones, para = [], None
+    for line in structure["lines"]:
+        l, t, r, b = line["box"]
+        if line["para"] != para:
+            zones.append([l, t, r, b])
+            para = line["para"]
+        else:
+            z = zones[-1]
+            zones[-1] = [min(z[0], l), min(z[1], t), max(z[2], r), max(z[3], b)]
+    return [(max(0, l - ZONE_PAD), max(0, t - ZONE_PAD), r + ZONE_PAD, b + ZONE_PAD) for l, t, r, b in zones]
+
+
+def run_plyx(tarvisk, page, dpi, zones=None):
+    with tempfile.NamedTemporaryFile(suffix=".plyx") as out, tempfile.NamedTemporaryFile("w", suffix=".zones") as zf:
+        cmd = [tarvisk, "--quiet", "--dpi", str(dpi), "--format", "plyx", "-o", out.name]
+        if zones:
+            zf.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones))
+            zf.flush()
+            cmd += ["--zones", zf.name]
+        done = subprocess.run(cmd + [page], capture_output=True, timeout=TIMEOUT_S, stdin=subprocess.DEVNULL)
         with open(out.name, encoding="cp1252", errors="replace") as f:
             return f.read() if done.returncode == 0 else ""
 
@@ -212,7 +234,10 @@ def pct(a, b):
 
 
 def main():
-    args = evalset.companion_arguments(__doc__.splitlines()[0], ROOT)
+    args = evalset.companion_arguments(__doc__.splitlines()[0], ROOT,
+                                       [("--truth-zones", "read every page in the zones of its truth's blocks "
+                                                          "(one per paragraph, the tabbed list, the table); the "
+                                                          "report is formatted-truth-zones.md")])
     tarvisk = args.tarvisk or os.path.join(args.build, "cli", "tarvisk")
     pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
     report_dir = args.out or os.path.join(args.build, "eval")
@@ -232,10 +257,11 @@ def main():
             truth = f.read()
         with open(base + ".json", encoding="utf-8") as f:
             structure = json.load(f)
-        ours = engines.run_tarvisk(tarvisk, base + ".pbm", page.dpi)
+        zones = truth_zones(structure) if args.truth_zones else None
+        ours = engines.run_tarvisk(tarvisk, base + ".pbm", page.dpi, zones)
         with open(base + ".tarvisk.txt", "w", encoding="utf-8") as f:
             f.write(ours.text)
-        mark, right_kinds = marks(structure, run_plyx(tarvisk, base + ".pbm", page.dpi))
+        mark, right_kinds = marks(structure, run_plyx(tarvisk, base + ".pbm", page.dpi, zones))
         ref = engines.run_tesseract(tesseract, base + ".pbm", page.dpi) if tesseract else None
         return dict(page=page, status=ours.status, chars=char_accuracy(truth, ours.text),
                     bounds=boundaries(structure, ours.text), marks=mark, right_kinds=right_kinds,
@@ -245,7 +271,7 @@ def main():
     with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         results = list(pool.map(one, pages))
     ref = tesseract is not None
-    lines = ["# Formatted set", "",
+    lines = ["# Formatted set" + (" read in the zones of its truth" if args.truth_zones else ""), "",
              f"{len(pages)} pages (seed {formatset.SEED}): a centred title, a flush-right line, indented "
              "paragraphs, paragraphs with blank lines between them, hanging indents, a tabbed list and a table "
              "of aligned columns. Boundaries: precision (P) and recall (R) of the paragraph starts of the text "
@@ -289,7 +315,8 @@ def main():
         row += f" {rmean:.2f} | {figures(ref_total)} |"
     lines.append(row)
     text = "\n".join(lines) + "\n"
-    with open(os.path.join(report_dir, "formatted.md"), "w", encoding="utf-8") as f:
+    report = "formatted-truth-zones.md" if args.truth_zones else "formatted.md"
+    with open(os.path.join(report_dir, report), "w", encoding="utf-8") as f:
         f.write(text)
     print(text)
     return 1 if any(r["status"] != 0 for r in results) else 0

@@ -5,7 +5,8 @@ BUILD_SAN  ?= build-sanitize
 JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
-.PHONY: all setup build demo check check-sanitize bench eval format format-check clean data data-check data-lexicons
+.PHONY: all setup build demo check check-sanitize bench eval format format-check clean data data-cyrillic \
+	data-greek data-check data-lexicons
 
 all: build
 
@@ -34,18 +35,41 @@ check-sanitize: setup
 # Rebuilds the committed language data in data/ with the project's own
 # generator and writes data/MANIFEST.json; the same package versions give
 # byte-identical files.
-# The Debian word lists of the lexicons (scripts/setup.sh installs them).
+# The Debian word lists of the lexicons (scripts/setup.sh installs them),
+# and the hunspell dictionaries expanded into plain lists where a language
+# has no plain list.
 WORD_LISTS = wamerican wbritish wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish \
-	     wportuguese wbrazilian
+	     wportuguese wbrazilian hunspell-ru hunspell-el
+HUNSPELL_LISTS = ru_RU el_GR
+EXPANDED = $(BUILD)/langdata/words
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 # The line-confidence networks learn from the engine's readings of pages
 # through the data written first; the data is then written again with them.
-LANGGEN = $(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data \
+LANGGEN = $(BUILD)/tools/langgen/tvk-langgen --tables tools/langgen/tables --out data --expanded $(EXPANDED) \
 	  --package g++=$(call PKG_VERSION,g++) --package cmake=$(call PKG_VERSION,cmake) \
+	  --package hunspell-tools=$(call PKG_VERSION,hunspell-tools) \
 	  $(foreach p,$(WORD_LISTS),--package $(p)=$(call PKG_VERSION,$(p)))
+DATA_TOOLS = tvk-langgen tarvisk-glyphgen tvk-netsamples tvk-confsamples tarvisk-pagegen
+# A script group's shape set: its templates ($(1): the group's name, $(2):
+# its code page), trained on the train-tier fonts that cover the script,
+# and its networks, whose samples are classified with the attributes of
+# data/$(1).shp.
+define SCRIPT_TRAINING
+	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --code-page $(2) --seed 4 --max-nodes 60 --min-members 26 \
+	  --spread-share 0.15 --leaf-size 0 --out tools/langgen/tables/$(1)-templates.t
+	$(LANGGEN)
+	mkdir -p $(BUILD)/nettrain/$(1)
+	for tier in train dev; do $(BUILD)/tools/nettrain/tvk-netsamples --code-page $(2) --tier $$tier \
+	  --shape data/$(1).shp --templates tools/langgen/tables/$(1)-templates.t --size 8,10,12 \
+	  --lines 2 --seed 7 --out $(BUILD)/nettrain/$(1)/$$tier.txt || exit 1; done
+	/usr/bin/python3 tools/nettrain/train_nets.py all --train $(BUILD)/nettrain/$(1)/train.txt \
+	  --dev $(BUILD)/nettrain/$(1)/dev.txt --groups tools/langgen/tables/$(1)-groups.csv \
+	  --out $(BUILD)/nettrain/$(1)/nets --section tools/langgen/tables/$(1)-nets.n
+endef
 data: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
-	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen tarvisk-glyphgen tvk-netsamples tvk-confsamples tarvisk-pagegen
+	cmake --build $(BUILD) -j $(JOBS) --target $(DATA_TOOLS)
+	bash scripts/expand_hunspell.sh $(EXPANDED) $(HUNSPELL_LISTS)
 	$(BUILD)/tools/glyphgen/tarvisk-glyphgen --seed 4 --max-nodes 60 --min-members 26 --spread-share 0.15 --leaf-size 0 --out tools/langgen/tables/latin1-templates.t
 	mkdir -p $(BUILD)/nettrain
 	for tier in train dev; do $(BUILD)/tools/nettrain/tvk-netsamples --tier $$tier \
@@ -53,10 +77,20 @@ data: setup $(BUILD)/CMakeCache.txt
 	  --out $(BUILD)/nettrain/$$tier.txt || exit 1; done
 	/usr/bin/python3 tools/nettrain/train_nets.py all --train $(BUILD)/nettrain/train.txt \
 	  --dev $(BUILD)/nettrain/dev.txt --out $(BUILD)/nettrain/nets --section tools/langgen/tables/latin1-nets.n
-	$(LANGGEN)
+	$(call SCRIPT_TRAINING,cyrillic,1251)
+	$(call SCRIPT_TRAINING,greek,1253)
 	/usr/bin/python3 tools/nettrain/train_conf.py --pagegen $(BUILD)/tools/pagegen/tarvisk-pagegen \
 	  --samples $(BUILD)/tools/nettrain/tvk-confsamples --data data --work $(BUILD)/nettrain/conf \
 	  --out tools/langgen/tables/latin1-main-nets.n
+	$(LANGGEN)
+
+# Retrain the Cyrillic or the Greek shape set alone (their part of make
+# data) and rewrite data/.
+data-cyrillic data-greek: setup $(BUILD)/CMakeCache.txt
+	@bash scripts/setup.sh data
+	cmake --build $(BUILD) -j $(JOBS) --target $(DATA_TOOLS)
+	bash scripts/expand_hunspell.sh $(EXPANDED) $(HUNSPELL_LISTS)
+	$(call SCRIPT_TRAINING,$(@:data-%=%),$(if $(filter data-greek,$@),1253,1251))
 	$(LANGGEN)
 
 # Rebuilds the files of data/ from the committed templates and networks
@@ -65,6 +99,7 @@ data: setup $(BUILD)/CMakeCache.txt
 data-lexicons: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target tvk-langgen
+	bash scripts/expand_hunspell.sh $(EXPANDED) $(HUNSPELL_LISTS)
 	$(LANGGEN)
 
 # Loads data/ through the engine's own loaders and checks it (also part of check).

@@ -20,7 +20,7 @@
 #include "lang/lang_data.h"
 #include "lang/template_classify.h"
 #include "lang/template_scan.h"
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/sample_factory.h"
 
@@ -47,7 +47,7 @@ struct TemplateBench {
     std::mt19937 rng(5);
     FontFace face;
     if (!face.Open(kGlyphFont, error)) return;
-    FactoryJob job{&face, CodesInFace(face, Cp1252PrintableCodes()), 10, 300, 1, false};
+    FactoryJob job{&face, CodesInFace(face, PrintableCodes()), 10, 300, 1, false};
     RenderSamples(job, rng, [&](int code, const GlyphCut& cut) {
       cuts.push_back(cut);
       codes.push_back(code);
@@ -68,7 +68,7 @@ void ReportPerPage(benchmark::State& state, size_t glyphs) {
 // The code page 1252 code of a Unicode code point, -1 when it has none.
 int Cp1252Code(uint32_t point) {
   for (int c = 0; c < 256; ++c)
-    if (Cp1252ToUnicode(c) == point) return c;
+    if (CodeToUnicode(c) == point) return c;
   return -1;
 }
 

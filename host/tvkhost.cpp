@@ -1,7 +1,9 @@
 // Host stand-in: one process-wide host state that the control API sets and
-// the module's calls read. Character codes: a code-page 1252 byte b has the
-// host code 0x2000 | b; one table gives the UTF-16 unit of each byte, for
-// both directions.
+// the module's calls read. Character codes: a byte b below 0x80 has the
+// host code 0x2000 | b in every script, a byte above it (script << 12) | b,
+// so the host code keeps the code page the byte was read in (script 2:
+// 1252, 5: 1253, 6: 1250, 7: 1254, 8: 1257, 9: 1251); the code page's table
+// gives the UTF-16 unit of each byte.
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -11,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "doc/code_pages.h"
 #include "host/host_control.h"
 
 namespace {
@@ -45,6 +48,23 @@ constexpr uint16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x
 uint16_t Cp1252ToUtf16(uint8_t b) {
   if (b >= 0x80 && b < 0xA0) return kCp1252High[b - 0x80];
   return b;
+}
+
+constexpr int kLatinScript = 2;
+constexpr uint16_t kUndefined = 0xFFFD;
+
+// The code page of a script code, 0 for a script the host does not know.
+int ScriptCodePage(int script) {
+  constexpr int kCodePages[10] = {0, 0, 1252, 0, 0, 1253, 1250, 1254, 1257, 1251};
+  return script >= 0 && script < 10 ? kCodePages[script] : 0;
+}
+
+// The UTF-16 unit of a byte in a script, 0 where its code page has none.
+uint16_t ScriptToUtf16(int script, uint8_t b) {
+  if (b < 0x80 || script == kLatinScript) return Cp1252ToUtf16(b);
+  const int codePage = ScriptCodePage(script);
+  const uint16_t u = codePage ? tvk::CodePageToUnicode(codePage, b) : kUndefined;
+  return u == kUndefined ? 0 : u;
 }
 
 }  // namespace
@@ -105,14 +125,15 @@ int CRecGetLanguages(int32_t sel[114]) {
   return 0;
 }
 
-int HostCharFromEngine(uint8_t engineChar, int32_t, uint16_t* hostCode) {
-  if (engineChar < 0x20 || Cp1252ToUtf16(engineChar) == 0) return 133;
-  *hostCode = static_cast<uint16_t>(0x2000 | engineChar);
+int HostCharFromEngine(uint8_t engineChar, int32_t script, uint16_t* hostCode) {
+  if (engineChar < 0x20 || ScriptToUtf16(script, engineChar) == 0) return 133;
+  const int plane = engineChar < 0x80 ? kLatinScript : script;
+  *hostCode = static_cast<uint16_t>(plane << 12 | engineChar);
   return 0;
 }
 
 int HostCharToUtf16(uint16_t hostCode, uint16_t* utf16) {
-  *utf16 = hostCode == 0x7F7F ? 0 : Cp1252ToUtf16(static_cast<uint8_t>(hostCode & 0xFF));
+  *utf16 = hostCode == 0x7F7F ? 0 : ScriptToUtf16(hostCode >> 12, static_cast<uint8_t>(hostCode & 0xFF));
   return 0;
 }
 

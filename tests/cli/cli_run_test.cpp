@@ -251,15 +251,15 @@ TEST_F(Cli, AMissingOrDamagedDataFileIsNamedAndFailsEveryPage) {
        {"--data", data},
        data + "/english.lng: malformed language file (status -320); its language is not used",
        true},
-      {"Russian, whose shape file is not shipped",
-       [] {},
+      {"Russian without its shape file",
+       [&] { std::remove((data + "/cyrillic.shp").c_str()); },
        {"--data", data, "--lang", "russian"},
        data + "/cyrillic.shp: missing from the language data directory; nothing can be recognised with the "
               "chosen "
               "languages",
        false},
-      {"Greek, whose shape file is not shipped",
-       [] {},
+      {"Greek without its shape file",
+       [&] { std::remove((data + "/greek.shp").c_str()); },
        {"--data", data, "--lang", "greek"},
        data +
            "/greek.shp: missing from the language data directory; nothing can be recognised with the chosen "

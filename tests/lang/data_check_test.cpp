@@ -2,10 +2,13 @@
 // tables today (byte for byte, and as the manifest records), the files load
 // through the engine's own loaders, and the loaded character sets answer
 // every class query exactly as the attribute table says.
+#include <clocale>
 #include <cstdlib>
+#include <cwctype>
 #include <string>
 #include <vector>
 
+#include "doc/code_pages.h"
 #include "lang/lang_services.h"
 #include "lang/neural_net.h"
 #include "support/shell.h"
@@ -15,17 +18,22 @@
 namespace tvk::langtest {
 namespace {
 
-constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng", "french.lng",
-                                  "spanish.lng", "italian.lng", "dutch.lng",  "swedish.lng",
-                                  "norsk.lng",   "danish.lng",  "port.lng",   "CharSetTable.chr"};
+constexpr const char* kFiles[] = {"latin1.shp",  "english.lng",     "german.lng", "french.lng",
+                                  "spanish.lng", "italian.lng",     "dutch.lng",  "swedish.lng",
+                                  "norsk.lng",   "danish.lng",      "port.lng",   "cyrillic.shp",
+                                  "russian.lng", "CharSetTable.chr"};
 
 TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const char* build = std::getenv("TVK_BUILD_DIR");
   ASSERT_NE(build, nullptr);
-  const std::string out = std::string(build) + "/langgen-check";
+  const std::string out = std::string(build) + "/langgen-check", words = out + "-words";
   ASSERT_EQ(testbench::Shell("rm -rf " + out + " && mkdir -p " + out).status, 0);
-  const auto run = testbench::Shell(std::string(build) + "/tools/langgen/tvk-langgen --tables " +
-                                    SourcePath("tools/langgen/tables") + " --out " + out);
+  const auto expand =
+      testbench::Shell("bash " + SourcePath("scripts/expand_hunspell.sh") + " " + words + " ru_RU el_GR");
+  ASSERT_EQ(expand.status, 0) << expand.out;
+  const auto run =
+      testbench::Shell(std::string(build) + "/tools/langgen/tvk-langgen --tables " +
+                       SourcePath("tools/langgen/tables") + " --out " + out + " --expanded " + words);
   ASSERT_EQ(run.status, 0) << run.out;
   const Bytes manifestBytes = DataFile("MANIFEST.json");
   const std::string manifest(manifestBytes.begin(), manifestBytes.end());
@@ -47,13 +55,15 @@ TEST_F(DataLoad, TheFilesLoadWithTheirCodePageAndStateBits) {
   EXPECT_TRUE(StateWord() & kStCharSetLoaded);
 }
 
-// Every code 0..255 against its row (no row: every query answers 0).
-void ExpectQueriesMatchTable(bool english) {
+// Every code 0..255 against its row of the table (no row: every query
+// answers 0), in the base set (no language set) or a language's set.
+void ExpectQueriesMatchTable(const langgen::AttributeTable& table, const langgen::LanguageSet* set,
+                             const char* file) {
   for (int code = 0; code < 256; ++code) {
-    auto it = Table().rows.find(code);
-    const bool inSet = it != Table().rows.end() && (!english || it->second.inEnglish);
+    auto it = table.rows.find(code);
+    const bool inSet = it != table.rows.end() && (!set || langgen::LanguageSetHas(it->second, *set));
     const bool forced = code == 1 || code == 2;
-    SCOPED_TRACE(testing::Message() << (english ? "english.lng" : "latin1.shp") << " code " << code);
+    SCOPED_TRACE(testing::Message() << file << " code " << code);
     if (!inSet) {
       EXPECT_EQ(CharClassGet(code, ~0u), 0u);
       EXPECT_EQ(CharPresenceTable()[code], forced ? 1 : 0);
@@ -61,7 +71,7 @@ void ExpectQueriesMatchTable(bool english) {
     }
     const langgen::AttributeRow& r = it->second;
     EXPECT_EQ(CharPresenceTable()[code], 1);
-    EXPECT_EQ(CharClassGet(code, ~0u), english ? langgen::EnglishClassFlags(r) : r.classFlags);
+    EXPECT_EQ(CharClassGet(code, ~0u), set ? langgen::LanguageClassFlags(r, *set) : r.classFlags);
     EXPECT_EQ(CharPosGet(code, 0xFFFF), r.position);
     EXPECT_EQ(CharShapeGet(code, 0xFFFF), r.shape);
     EXPECT_EQ(CharFontClassGet(code), r.fontClass);
@@ -88,13 +98,14 @@ void ExpectQueriesMatchTable(bool english) {
 
 TEST_F(DataLoad, TheBaseSetAnswersAsTheTableSays) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
-  ExpectQueriesMatchTable(false);
+  ExpectQueriesMatchTable(Table(), nullptr, "latin1.shp");
 }
 
 TEST_F(DataLoad, TheEnglishSetAnswersAsTheTableSays) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("latin1.shp")), 1252);
   ASSERT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), 1);
-  ExpectQueriesMatchTable(true);
+  const langgen::LanguageSet english;
+  ExpectQueriesMatchTable(Table(), &english, "english.lng");
   // Accented letters are foreign in English, so no native group member.
   EXPECT_EQ(CharsetGroupFlagGet(), 0);
   EXPECT_EQ(CharsetGroupAnyGet(), 1);
@@ -129,23 +140,103 @@ TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
   }
 }
 
-TEST(DataTable, PassesItsCrossChecks) {
-  for (const std::string& p : langgen::AttributeTableCheck(Table())) ADD_FAILURE() << p;
-  // Decisions the table must keep.
-  EXPECT_TRUE(Table().rows.at(39).classFlags & 0x2) << "the apostrophe attaches to the word before";
-  int special = 0;
-  for (const auto& [code, r] : Table().rows) special += (r.shape & 0x200) != 0;
-  EXPECT_EQ(special, 9);
+// The Cyrillic and Greek shape sets with their language files: their code
+// pages, the base set and the language's set as the table says, the
+// language's letters native and the script's other letters foreign, the
+// guillemets the language's marks.
+TEST_F(DataLoad, TheCyrillicAndGreekSetsAnswerAsTheirTablesSay) {
+  const struct {
+    const char *shape, *language;
+    int codePage, number;
+    const langgen::AttributeTable& table;
+    uint8_t native, foreign, firstFill;
+  } cases[] = {{"cyrillic.shp", "russian", 1251, 13, CyrillicTable(), 0xE6, 0xBF, 0xEE},
+               {"greek.shp", "greek", 1253, 36, GreekTable(), 0xF2, 0, 0xE1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    LangDataUnload(0);
+    ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile(c.shape)), c.codePage);
+    EXPECT_EQ(StateVarGet(kStateShapeCodePage), c.codePage);
+    ExpectQueriesMatchTable(c.table, nullptr, c.shape);
+    const std::string file = std::string(c.language) + ".lng";
+    ASSERT_EQ(LoadBytes(LngFileLoad, DataFile(file)), c.number);
+    langgen::LanguageConfig config;
+    langgen::LanguageSet set;
+    std::string error;
+    ASSERT_TRUE(
+        langgen::LanguageConfigRead(SourcePath("tools/langgen/tables/" + std::string(c.language) + ".txt"),
+                                    &config, &error) &&
+        langgen::LanguageSetOf(c.table, config, &set, &error))
+        << error;
+    ExpectQueriesMatchTable(c.table, &set, file.c_str());
+    EXPECT_EQ(CharClassGet(c.native, 0x20000), 0u) << "a letter of the language is native";
+    if (c.foreign) {
+      EXPECT_NE(CharClassGet(c.foreign, 0x20000), 0u) << "another letter of the script is foreign";
+    }
+    EXPECT_EQ(CharPresenceTable()[0xAB], 1) << "guillemets are the language's quotes";
+    EXPECT_EQ(CharFillList()[0], c.firstFill) << "the commonest letter";
+  }
 }
 
-// A component name is written as code-page text, so the check refuses one
-// that holds UTF-8 bytes (a slashed O once named its base letter "Ø").
-TEST(DataTable, RefusesAComponentNameOutsideAscii) {
+// A shape file for one code page refuses a language file of another.
+TEST_F(DataLoad, ALanguageFileOfAnotherCodePageIsRefused) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("cyrillic.shp")), 1251);
+  EXPECT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), kErrCodePage);
+}
+
+TEST(DataTable, PassesItsCrossChecks) {
+  for (const langgen::AttributeTable* table : {&Table(), &CyrillicTable(), &GreekTable()}) {
+    for (const std::string& p : langgen::AttributeTableCheck(*table)) ADD_FAILURE() << p;
+    // Decisions the tables must keep.
+    EXPECT_TRUE(table->rows.at(39).classFlags & 0x2) << "the apostrophe attaches to the word before";
+    int special = 0;
+    for (const auto& [code, r] : table->rows) special += (r.shape & 0x200) != 0;
+    EXPECT_EQ(special, 9);
+  }
+}
+
+// Against the engine's own code page tables and the C library's case
+// mapping: every row's code point is its code page's, and every letter
+// above ASCII with a partner has its other case as the partner (final
+// sigma and the marked iota and upsilon without capitals have none).
+TEST(DataTable, TheCyrillicAndGreekTablesFollowTheirCodePagesAndUnicodeCase) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  const struct {
+    const langgen::AttributeTable& table;
+    int codePage, letters;
+  } cases[] = {{CyrillicTable(), 1251, 2 * (33 + 14)}, {GreekTable(), 1253, 2 * (24 + 7 + 2) + 3}};
+  for (const auto& c : cases) {
+    int letters = 0;
+    for (const auto& [code, r] : c.table.rows) {
+      if (code < 32 || code > 255) continue;
+      SCOPED_TRACE(testing::Message() << c.codePage << " code " << code);
+      EXPECT_EQ(r.unicode, CodePageToUnicode(c.codePage, static_cast<uint8_t>(code)));
+      if (code < 128 || !(r.classFlags & 0x1800) || r.unicode < 0x370) continue;
+      ++letters;
+      const wint_t u = r.unicode;
+      const wint_t other = (r.classFlags & 0x1000) ? std::towupper(u) : std::towlower(u);
+      if (r.partner == 0) {
+        EXPECT_TRUE(u == 0x3C2 || u == 0x390 || u == 0x3B0) << "a letter without a partner";
+        continue;
+      }
+      ASSERT_TRUE(c.table.rows.count(r.partner));
+      EXPECT_EQ(static_cast<wint_t>(c.table.rows.at(r.partner).unicode), other);
+    }
+    EXPECT_EQ(letters, c.letters) << c.codePage;
+  }
+}
+
+// Component names are UTF-8 in the table's source and code-page bytes
+// once read: short i names i in 1251, and a letter naming itself (a
+// slashed O once named its base letter "Ø") fails the check.
+TEST(DataTable, ComponentNamesAreCodePageBytesAndNeverTheLetterItself) {
+  ASSERT_EQ(CyrillicTable().rows.at(0xE9).parts.size(), 1u);
+  EXPECT_EQ(CyrillicTable().rows.at(0xE9).parts[0].name, "\xE8");
   langgen::AttributeTable t = Table();
   langgen::AttributeRow& slashed = t.rows.at(216);
   ASSERT_EQ(slashed.parts.size(), 1u);
   EXPECT_EQ(slashed.parts[0].name, "O");
-  slashed.parts[0].name = "\xC3\x98";
+  slashed.parts[0].name = "\xD8";
   const std::vector<std::string> problems = langgen::AttributeTableCheck(t);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("code 216"), std::string::npos);

@@ -38,15 +38,26 @@ inline Bytes ReadFileBytes(const std::string& path) {
 
 inline Bytes DataFile(const std::string& name) { return ReadFileBytes(SourcePath("data/" + name)); }
 
+inline langgen::AttributeTable TableRead(const std::string& csv, const std::string& groups) {
+  langgen::AttributeTable t;
+  std::string error;
+  const std::string dir = SourcePath("tools/langgen/tables/");
+  if (!langgen::AttributeTableRead(dir + csv, dir + groups, &t, &error)) ADD_FAILURE() << error;
+  return t;
+}
+
+// The attribute tables of the Latin (code page 1252), Cyrillic (1251) and
+// Greek (1253) shape sets.
 inline const langgen::AttributeTable& Table() {
-  static const langgen::AttributeTable table = [] {
-    langgen::AttributeTable t;
-    std::string error;
-    const std::string dir = SourcePath("tools/langgen/tables/");
-    if (!langgen::AttributeTableRead(dir + "cp1252.csv", dir + "groups.csv", &t, &error))
-      ADD_FAILURE() << error;
-    return t;
-  }();
+  static const langgen::AttributeTable table = TableRead("cp1252.csv", "groups.csv");
+  return table;
+}
+inline const langgen::AttributeTable& CyrillicTable() {
+  static const langgen::AttributeTable table = TableRead("cp1251.csv", "cyrillic-groups.csv");
+  return table;
+}
+inline const langgen::AttributeTable& GreekTable() {
+  static const langgen::AttributeTable table = TableRead("cp1253.csv", "greek-groups.csv");
   return table;
 }
 

@@ -3,6 +3,7 @@
 // lists they were compiled from (each word also with a trailing full stop
 // and comma); every listed word is found, random non-words and one-letter
 // mutations are not.
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <set>
@@ -11,6 +12,7 @@
 #include "lang/lexicon_data.h"
 #include "tests/lang/lang_fixture.h"
 #include "tests/lexicon/lexicon_fixture.h"
+#include "tests/support/shell.h"
 #include "tools/langgen/word_lists.h"
 
 namespace tvk::lextest {
@@ -119,16 +121,33 @@ TEST_F(LexiconData, NonWordsAndMutationsAreRarelyFound) {
   EXPECT_LE(mutationHits, kProbes / 100);
 }
 
-// The other languages of code page 1252: each file carries its number and
-// its own lexicon, walked whole and held against its word lists; the
-// language's own letters are native and other accented letters foreign;
-// with the shape file it stays inside the loaded-data budget.
+// The other languages: each file carries its number and its own lexicon,
+// walked whole and held against its word lists (a hunspell dictionary
+// expanded afresh); the language's own letters are native and other
+// letters beyond a-z foreign; with its shape file it stays inside the
+// loaded-data budget.
 struct OtherLanguage {
   const char* name;
   int number;
   const char* word;     // a listed word with a native letter, as listed
-  const char* foreign;  // an accented letter (cp1252) foreign to the language
+  const char* foreign;  // a letter of the code page foreign to the language ("": none is)
+  const char* shape = "latin1.shp";
+  int codePage = 1252;
+  const langgen::AttributeTable& (*table)() = langtest::Table;
 };
+
+// The folder of the expanded hunspell lists, expanded once per run.
+std::string ExpandedLists() {
+  static const std::string dir = [] {
+    const char* build = std::getenv("TVK_BUILD_DIR");
+    const std::string out = std::string(build ? build : "/tmp") + "/lexicon-check-words";
+    const auto run = testbench::Shell("bash " + langtest::SourcePath("scripts/expand_hunspell.sh") + " " +
+                                      out + " ru_RU el_GR");
+    EXPECT_EQ(run.status, 0) << run.out;
+    return out;
+  }();
+  return dir;
+}
 
 void PrintTo(const OtherLanguage& l, std::ostream* os) { *os << l.name; }
 
@@ -137,9 +156,10 @@ class LanguageData : public langtest::LangTest, public testing::WithParamInterfa
 TEST_P(LanguageData, LoadsWithItsNumberAndGivesBackItsWordLists) {
   const OtherLanguage& l = GetParam();
   const std::string file = std::string(l.name) + ".lng";
-  ASSERT_EQ(langtest::LoadBytes(ShpFileLoad, langtest::DataFile("latin1.shp")), 1252);
+  const langgen::AttributeTable& table = l.table();
+  ASSERT_EQ(langtest::LoadBytes(ShpFileLoad, langtest::DataFile(l.shape)), l.codePage);
   ASSERT_EQ(langtest::LoadBytes(LngFileLoad, langtest::DataFile(file)), l.number);
-  EXPECT_LT(langtest::DataFile("latin1.shp").size() + langtest::DataFile(file).size(), kLoadedBudget);
+  EXPECT_LT(langtest::DataFile(l.shape).size() + langtest::DataFile(file).size(), kLoadedBudget);
 
   langgen::LanguageConfig config;
   std::string error;
@@ -147,15 +167,15 @@ TEST_P(LanguageData, LoadsWithItsNumberAndGivesBackItsWordLists) {
       langtest::SourcePath("tools/langgen/tables/" + std::string(l.name) + ".txt"), &config, &error))
       << error;
   std::vector<langgen::WordListSource> sources;
-  ASSERT_TRUE(langgen::WordListsRead(config, "/usr/share/dict", &sources, &error)) << error;
+  const std::string expanded = config.lists.find(":expanded") == std::string::npos ? "" : ExpandedLists();
+  ASSERT_TRUE(langgen::WordListsRead(config, "/usr/share/dict", expanded, &sources, &error)) << error;
   std::vector<langgen::WordList> lists;
   for (const langgen::WordListSource& s : sources) lists.push_back({&s.lines, s.bits});
-  const langgen::CaseFold fold = langgen::CaseFoldBuild(langtest::Table());
+  const langgen::CaseFold fold = langgen::CaseFoldBuild(table);
   langgen::EnglishLexicon lex = langgen::LexiconBuild(lists, fold);
   langgen::LanguageSet set;
-  ASSERT_TRUE(langgen::LanguageSetOf(langtest::Table(), config, &set, &error)) << error;
-  langgen::LexiconCap(static_cast<size_t>(config.maxWords), langgen::ForeignLetters(langtest::Table(), set),
-                      fold, &lex);
+  ASSERT_TRUE(langgen::LanguageSetOf(table, config, &set, &error)) << error;
+  langgen::LexiconCap(static_cast<size_t>(config.maxWords), langgen::ForeignLetters(table, set), fold, &lex);
   const langgen::LexiconWords withStops = langgen::WithTrailingStops(lex.words);
   const std::map<std::string, int32_t> expected(withStops.begin(), withStops.end());
   const auto walked = Enumerate(LexCursorFind(l.number)->lexicon, [&](int c) { return fold.fold[c] == c; });
@@ -172,7 +192,9 @@ TEST_P(LanguageData, LoadsWithItsNumberAndGivesBackItsWordLists) {
   EXPECT_GT(LexLookupString(0, folded.c_str()), 0) << l.word;
   for (const char c : folded)
     EXPECT_EQ(CharClassGet(static_cast<uint8_t>(c), 0x20000), 0u) << l.word << ": a native letter is foreign";
-  EXPECT_NE(CharClassGet(static_cast<uint8_t>(*l.foreign), 0x20000), 0u);
+  if (*l.foreign) {
+    EXPECT_NE(CharClassGet(static_cast<uint8_t>(*l.foreign), 0x20000), 0u);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -183,6 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
                     OtherLanguage{"norsk", 8, "søster", "\xE4"},
                     OtherLanguage{"danish", 10, "søster", "\xE4"}, OtherLanguage{"port", 11, "ação", "\xF1"}),
     [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
+
+INSTANTIATE_TEST_SUITE_P(OtherScripts, LanguageData,
+                         testing::Values(OtherLanguage{"russian", 13, "ёжик", "\xBF", "cyrillic.shp", 1251,
+                                                       langtest::CyrillicTable},
+                                         OtherLanguage{"greek", 36, "αϋπνία", "", "greek.shp", 1253,
+                                                       langtest::GreekTable}),
+                         [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tvk::lextest

@@ -19,7 +19,7 @@
 #include "lang/template_distance.h"
 #include "lang/template_scan.h"
 #include "templates_fixture.h"
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/sample_factory.h"
 #include "tools/glyphgen/template_train.h"
@@ -371,7 +371,7 @@ TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
   tvkglyph::FontFace face;
   std::string error;
   if (!face.Open(font, error)) GTEST_SKIP() << error;
-  const std::vector<int> codes = tvkglyph::CodesInFace(face, tvkglyph::Cp1252PrintableCodes());
+  const std::vector<int> codes = tvkglyph::CodesInFace(face, tvkglyph::PrintableCodes());
   std::mt19937 rng(23);
   int compared = 0, withCandidates = 0;
   // The committed classes (linear scans), then trees over their nodes.

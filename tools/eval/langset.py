@@ -1,9 +1,11 @@
-"""The language page set: for each language of code page 1252 with a language
-file, one clean one-column page per dev and test family at 300 and 200 dpi,
-from the project's own prose in that language (tools/eval/prose/<name>.txt,
-never a licence text and never training text). Tarvisk reads each page with
-the language selected and with English only; Tesseract, where its data for
-the language is installed, reads it with that language.
+"""The language page set: for each language with a language file beyond
+English, one clean one-column page per dev and test family at 300 and 200
+dpi, from the project's own prose in that language
+(tools/eval/prose/<name>.txt, never a licence text and never training
+text); a family whose regular face lacks a glyph of the prose (a Latin-only
+face and Russian) gives no page and is named under the table. Tarvisk reads
+each page with the language selected and with English only; Tesseract,
+where its data for the language is installed, reads it with that language.
 """
 import os
 from concurrent.futures import ThreadPoolExecutor
@@ -15,7 +17,8 @@ from score import score_page
 PROSE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose")
 # Language file stem and Tesseract's language code.
 LANGUAGES = (("german", "deu"), ("french", "fra"), ("spanish", "spa"), ("italian", "ita"), ("dutch", "nld"),
-             ("swedish", "swe"), ("norsk", "nor"), ("danish", "dan"), ("port", "por"))
+             ("swedish", "swe"), ("norsk", "nor"), ("danish", "dan"), ("port", "por"), ("russian", "rus"),
+             ("greek", "ell"))
 DPIS = (300, 200)
 POINTS = 11
 
@@ -32,13 +35,19 @@ def plan(rows):
     return pages
 
 
+NO_GLYPH = "no glyph for"  # the page renderer's message for a character the face lacks
+
+
 def _render(pagegen, page, out_dir):
+    """None when rendered, "uncovered" when the face lacks a glyph of the prose, else the error."""
     lang, _, _, _, font, dpi, name = page
     image, truth = os.path.join(out_dir, name + ".pbm"), os.path.join(out_dir, name + ".txt")
     done = engines.run_measured([pagegen, "--dpi", str(dpi), "--page", "8.5x11", "--margin", "1", "--font", font,
                                  "--points", str(POINTS), "--wrap", "--text",
                                  os.path.join(PROSE_DIR, lang + ".txt"), "--truth", truth, "-o", image])
-    return None if done.status == 0 else f"{name}: {done.error}"
+    if done.status == 0:
+        return None
+    return "uncovered" if NO_GLYPH in (done.error or "") else f"{name}: {done.error}"
 
 
 def _accuracy(truth, run):
@@ -51,7 +60,10 @@ def measure(pagegen, tarvisk, tesseract, rows, out_dir, jobs):
     os.makedirs(out_dir, exist_ok=True)
     pages = plan(rows)
     with ThreadPoolExecutor(max_workers=jobs) as pool:
-        errors = [e for e in pool.map(lambda p: _render(pagegen, p, out_dir), pages) if e]
+        results = list(pool.map(lambda p: _render(pagegen, p, out_dir), pages))
+    errors = [e for e in results if e and e != "uncovered"]
+    uncovered = sorted({(p[0], p[3]) for p, e in zip(pages, results) if e == "uncovered"})
+    pages = [p for p, e in zip(pages, results) if e is None]
     if errors:
         return "## Languages\n\nCannot render the set:\n\n" + "\n".join(f"- {e}" for e in errors) + "\n", False
     installed = engines.tesseract_languages(tesseract) if tesseract else set()
@@ -78,4 +90,10 @@ def measure(pagegen, tarvisk, tesseract, rows, out_dir, jobs):
     mean = lambda v: f"{sum(v) / len(v):.2f}" if v else "-"
     for (lang, tier, dpi), (sel, eng, ref) in table.items():
         lines.append(f"| {lang} | {tier} | {dpi} | {len(sel)} | {mean(sel)} | {mean(eng)} | {mean(ref)} |")
+    if uncovered:
+        lines += ["", "Families without the glyphs of a language's prose (no page): " +
+                  "; ".join(f"{lang}: {family}" for lang, family in uncovered) + "."]
+    missing = sorted({code for _, code in LANGUAGES if tesseract and code not in installed})
+    if missing:
+        lines += ["", "Tesseract has no data installed for: " + ", ".join(missing) + "."]
     return "\n".join(lines) + "\n", ok

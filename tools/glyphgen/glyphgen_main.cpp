@@ -14,10 +14,11 @@
 //                    [--cover-nodes N] [--cover-ratio X] [--cover-threshold N]
 //                    [--spread-share X] [--spread-step N] [--spread-radius N]
 //                    [--doubt-share X] [--doubt-floor N] [--doubt-codes CHARS]
-//                    [--shape FILE] --out FILE
+//                    [--shape FILE] [--code-page 1252] --out FILE
 //
 // --store keeps the prepared samples; --from-store trains from such a
-// store without rendering again.
+// store without rendering again. --code-page chooses the code page whose
+// printable codes are rendered (1251 for the Cyrillic shape set).
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -26,7 +27,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/font_tiers.h"
 #include "tools/glyphgen/sample_factory.h"
@@ -41,7 +42,7 @@ constexpr int kNarrowAspect = 48;
 int Usage() {
   std::fprintf(stderr,
                "usage: tarvisk-glyphgen [--tiers FILE] [--tier train] [--style S] [--dpi LIST] [--pt LIST] "
-               "[--codes CHARS]\n"
+               "[--codes CHARS] [--code-page N]\n"
                "                        [--lines N] [--seed N] [--leaf-size N (0: no trees)] [--tree-margin "
                "X] --out FILE\n");
   return 2;
@@ -73,7 +74,9 @@ int main(int argc, char** argv) {
       else if (a == "--out") out = v;
       else if (a == "--store") storeOut = v;
       else if (a == "--shape") shape = v;
-      else if (a == "--from-store") storeIn = v;
+      else if (a == "--code-page") {
+        if (!CodePageSelect(std::stoi(v))) return Usage();
+      } else if (a == "--from-store") storeIn = v;
       else if (a == "--min-threshold") config.minThreshold = std::stoi(v);
       else if (a == "--member-share") config.memberShare = std::stod(v);
       else if (a == "--impostor-share") config.impostorShare = std::stod(v);
@@ -112,7 +115,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   fonts = FontsOfTier(fonts, tier, style);
-  std::vector<int> codes = Cp1252PrintableCodes();
+  std::vector<int> codes = PrintableCodes();
   if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
   if (!EngineStart(shape, error)) {
     std::fprintf(stderr, "tarvisk-glyphgen: %s\n", error.c_str());

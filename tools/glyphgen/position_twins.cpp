@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 
 namespace tvkglyph {
 
@@ -41,7 +41,7 @@ const std::vector<std::vector<uint32_t>> kPositionTwins = {
 }  // namespace
 
 int PositionGroup(int code) {
-  const uint32_t u = Cp1252ToUnicode(code);
+  const uint32_t u = CodeToUnicode(code);
   for (size_t g = 0; g < kPositionTwins.size(); ++g)
     if (std::find(kPositionTwins[g].begin(), kPositionTwins[g].end(), u) != kPositionTwins[g].end())
       return static_cast<int>(g);

@@ -4,7 +4,7 @@
 
 namespace tvkglyph {
 
-// The position-twin group of a code (cp1252), or -1 for none.
+// The position-twin group of a code (in the chosen code page), or -1 for none.
 int PositionGroup(int code);
 // True for two different codes of one group (a digit and its superscript,
 // a period and a middle dot, a dash and a bar).

@@ -24,7 +24,7 @@ struct LineText {
   std::vector<Run> runs;
 
   void Add(int code, bool tightToNext) {
-    text.push_back(code < 0 ? 0x20 : Cp1252ToUnicode(code));
+    text.push_back(code < 0 ? 0x20 : CodeToUnicode(code));
     glyphCode.push_back(code);
     tight.push_back(tightToNext ? 1 : 0);
   }
@@ -93,7 +93,7 @@ std::vector<double> NumberList(const std::string& list) {
 std::vector<int> CodesInFace(const FontFace& face, const std::vector<int>& codes) {
   std::vector<int> out;
   for (int c : codes)
-    if (face.Has(Cp1252ToUnicode(c))) out.push_back(c);
+    if (face.Has(CodeToUnicode(c))) out.push_back(c);
   return out;
 }
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/glyph_render.h"
 #include "tools/glyphgen/sample_cut.h"
 

@@ -11,6 +11,7 @@
 
 #include "lang/proto_match.h"
 #include "lang/template_classify.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/position_twins.h"
 
 namespace tvkglyph {
@@ -306,9 +307,21 @@ bool ForeignNodeKept(int own, int foreign, double ratio) {
 
 bool AreTwins(int a, int b) {
   if (a == b) return false;
-  static const char* kPairs[] = {"oO", "cC", "sS", "vV", "wW", "xX", "zZ", ",'"};
-  for (const char* p : kPairs)
-    if ((a == p[0] && b == p[1]) || (a == p[1] && b == p[0])) return true;
+  // Code points of one shape at one size, a group a string: Latin case
+  // twins, Cyrillic and Greek case twins and the Cyrillic and Greek letters
+  // drawn as Latin ones.
+  static const std::u32string kTwins[] = {
+      U"oOоОοΟ", U"cCсС", U"sS",  U"vVν", U"wW",  U"xXхХχΧ", U"zZ",  U",'",  U"aа", U"eе",  U"pрρ", U"yу",
+      U"AАΑ",    U"BВΒ",  U"EЕΕ", U"HНΗ", U"KКΚ", U"MМΜ",    U"PРΡ", U"TТΤ", U"iі", U"IІΙ", U"jј",  U"JЈ",
+      U"SЅ",     U"sѕ",   U"ѕЅ",  U"вВ",  U"гГ",  U"жЖ",     U"зЗ",  U"иИ",  U"йЙ", U"кК",  U"лЛ",  U"мМ",
+      U"нН",     U"пП",   U"тТ",  U"цЦ",  U"чЧ",  U"шШ",     U"щЩ",  U"ъЪ",  U"ыЫ", U"ьЬ",  U"эЭ",  U"юЮ",
+      U"яЯ",     U"NΝ",   U"ZΖ",  U"YΥ",  U"uυ",  U"κΚ",     U"πΠ",  U"τΤ",  U"ωΩ"};
+  const uint32_t ua = CodeToUnicode(a), ub = CodeToUnicode(b);
+  if (ua == 0 || ub == 0) return false;
+  for (const std::u32string& g : kTwins)
+    if (g.find(static_cast<char32_t>(ua)) != std::u32string::npos &&
+        g.find(static_cast<char32_t>(ub)) != std::u32string::npos)
+      return true;
   return false;
 }
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "lang/template_classify.h"
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/font_tiers.h"
 #include "tools/glyphgen/position_twins.h"
@@ -92,7 +92,7 @@ void Classify(const GlyphCut& cut, int code, const tvk::WordChunk* word, Tally& 
 
 std::string Show(int code) {
   if (code < 0) return "(none)";
-  const uint32_t u = Cp1252ToUnicode(code);
+  const uint32_t u = CodeToUnicode(code);
   std::string s;
   if (u < 0x80) s += static_cast<char>(u);
   else if (u < 0x800) {
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
     EngineStop();
     return 1;
   }
-  std::vector<int> codes = Cp1252PrintableCodes();
+  std::vector<int> codes = PrintableCodes();
   if (!codesArg.empty()) codes.assign(codesArg.begin(), codesArg.end());
   const std::vector<double> sizes = NumberList(sizesArg);
   Tally t;

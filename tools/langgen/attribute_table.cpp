@@ -20,8 +20,9 @@ constexpr uint32_t kAttachLeft = 0x2;
 constexpr uint16_t kShapeSpecial = 0x200, kExtraBar = 0x8;
 constexpr int kMaxCode = 276, kMaxParts = 10, kMaxSpecial = 9;
 constexpr int kApostrophe = 39;
-// Letters without a case partner in code page 1252.
-const std::set<int> kNoPartner = {131, 181, 223};
+// Letters without a case partner in their code page, by code point: ƒ µ ß,
+// final sigma and the iota and upsilon with dialytika and tonos.
+const std::set<uint16_t> kNoPartner = {0x192, 0xB5, 0xDF, 0x3C2, 0x390, 0x3B0};
 
 std::vector<std::string> SplitCsvLine(const std::string& line) {
   std::vector<std::string> out(1);
@@ -117,6 +118,39 @@ bool ReadLines(const std::string& path, std::vector<std::string>* lines, std::st
 
 }  // namespace
 
+namespace {
+
+// The codes of UTF-8 text through the table's Unicode column.
+bool CodesOf(const AttributeTable& table, const std::string& utf8, std::vector<uint8_t>* codes,
+             std::string* error) {
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<uint8_t>(utf8[i]);
+    const int extra = b < 0x80 ? 0 : b >= 0xE0 ? 2 : 1;
+    uint32_t u = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+      u = u << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
+    const auto row = std::find_if(table.rows.begin(), table.rows.end(),
+                                  [&](const auto& r) { return r.first < 256 && r.second.unicode == u; });
+    if (row == table.rows.end()) {
+      *error = "no code for U+" + std::to_string(u);
+      return false;
+    }
+    codes->push_back(static_cast<uint8_t>(row->first));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CodePageText(const AttributeTable& table, const std::string& utf8, std::string* bytes,
+                  std::string* error) {
+  std::vector<uint8_t> codes;
+  if (!CodesOf(table, utf8, &codes, error)) return false;
+  bytes->assign(codes.begin(), codes.end());
+  return true;
+}
+
 bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath, AttributeTable* table,
                         std::string* error) {
   std::vector<std::string> lines;
@@ -130,6 +164,12 @@ bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPat
     }
     table->rows[row.code] = row;
   }
+  for (auto& [code, row] : table->rows)
+    for (Part& part : row.parts)
+      if (!CodePageText(*table, part.name, &part.name, error)) {
+        *error = csvPath + ": code " + std::to_string(code) + ": component: " + *error;
+        return false;
+      }
   lines.clear();
   if (!ReadLines(groupsPath, &lines, error)) return false;
   for (size_t i = 1; i < lines.size(); ++i) {
@@ -199,27 +239,6 @@ bool Contains(const std::vector<uint8_t>& codes, int code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-// The codes of UTF-8 text through the table's Unicode column.
-bool CodesOf(const AttributeTable& table, const std::string& utf8, std::vector<uint8_t>* codes,
-             std::string* error) {
-  for (size_t i = 0; i < utf8.size();) {
-    const auto b = static_cast<uint8_t>(utf8[i]);
-    const int extra = b < 0x80 ? 0 : b >= 0xE0 ? 2 : 1;
-    uint32_t u = extra == 0 ? b : b & (0x3F >> extra);
-    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
-      u = u << 6 | (static_cast<uint8_t>(utf8[i + k]) & 0x3F);
-    i += static_cast<size_t>(extra) + 1;
-    const auto row = std::find_if(table.rows.begin(), table.rows.end(),
-                                  [&](const auto& r) { return r.first < 256 && r.second.unicode == u; });
-    if (row == table.rows.end()) {
-      *error = "no code for U+" + std::to_string(u);
-      return false;
-    }
-    codes->push_back(static_cast<uint8_t>(row->first));
-  }
-  return true;
-}
-
 }  // namespace
 
 bool LanguageSetOf(const AttributeTable& table, const LanguageConfig& config, LanguageSet* set,
@@ -266,17 +285,17 @@ std::vector<std::string> AttributeTableCheck(const AttributeTable& t) {
     if (!(r.classFlags & kPresent)) fail(code, "not present (class 0x40000)");
     if (code >= 32 && (r.classFlags & ~kPresent) == 0) fail(code, "no class flag");
     if (r.parts.size() > kMaxParts) fail(code, "more than 10 components");
-    // Component names are written to the language files byte for byte, as
-    // code-page text: a name outside ASCII would turn into its UTF-8 bytes.
+    // A letter is never its own component (a name copied from the row's
+    // own character rather than its base letter).
     for (const Part& part : r.parts)
-      if (std::any_of(part.name.begin(), part.name.end(), [](unsigned char ch) { return ch >= 0x80; }))
-        fail(code, "component name \"" + part.name + "\" is not ASCII");
+      if (part.name.find(static_cast<char>(code)) != std::string::npos)
+        fail(code, "component name \"" + part.name + "\" holds the code itself");
     if ((r.extra & kExtraBar) && r.parts.empty()) fail(code, "extra bit 8 without a component");
     if (r.shape & kShapeSpecial) ++special;
     if ((r.classFlags & kLetter) && code < 256) {
       auto p = t.rows.find(r.partner);
       const uint32_t otherCase = (r.classFlags & kUpper) ? kLower : kUpper;
-      if (r.partner == 0 && !kNoPartner.count(code)) fail(code, "letter without a partner");
+      if (r.partner == 0 && !kNoPartner.count(r.unicode)) fail(code, "letter without a partner");
       if (r.partner != 0 &&
           (p == t.rows.end() || p->second.partner != code || !(p->second.classFlags & otherCase)))
         fail(code, "partner is not a letter of the other case pointing back");

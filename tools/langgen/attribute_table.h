@@ -1,4 +1,5 @@
-// The reviewed attribute table of a code page (tables/cp1252.csv): one row
+// The reviewed attribute table of a code page (tables/cp1252.csv,
+// tables/cp1251.csv): one row
 // per character code with every field of its character record, the group
 // rows of accented letters, and the per-language settings of a language
 // file (tables/<language>.txt). The generator writes the files from them;
@@ -68,7 +69,14 @@ uint32_t LanguageClassFlags(const AttributeRow& row, const LanguageSet& set);
 // The codes of the letters foreign to a language.
 std::vector<uint8_t> ForeignLetters(const AttributeTable& table, const LanguageSet& set);
 
-// Reads the CSV and the group rows; false with a message on a malformed file.
+// The code-page bytes of UTF-8 text through the table's Unicode column;
+// false with a message for a character the table has no code for.
+bool CodePageText(const AttributeTable& table, const std::string& utf8, std::string* bytes,
+                  std::string* error);
+
+// Reads the CSV and the group rows; false with a message on a malformed
+// file. Component names are UTF-8 in the CSV and code-page bytes in the
+// table.
 bool AttributeTableRead(const std::string& csvPath, const std::string& groupsPath, AttributeTable* table,
                         std::string* error);
 bool LanguageConfigRead(const std::string& path, LanguageConfig* config, std::string* error);

@@ -1,16 +1,21 @@
 // tvk-langgen: writes the project's language data from the reviewed
-// attribute table: "latin1.shp", a language file for each settings file
-// of kLanguages ("english.lng", "german.lng", ...) and a header-only
-// "CharSetTable.chr", plus MANIFEST.json (each file's sha256 and section
-// sizes, the sources and their licences, the package versions given on
-// the command line, the seeds). Nothing depends on time or order of
-// iteration, so the same inputs give byte-identical files. The lexicons
-// come from the word lists in --dict (default /usr/share/dict).
+// attribute tables: per script group of kScripts its shape file
+// ("latin1.shp", "cyrillic.shp", "greek.shp") and a language file for each
+// of its settings files ("english.lng", "german.lng", ..., "russian.lng",
+// "greek.lng"), a
+// header-only "CharSetTable.chr", plus MANIFEST.json (each file's sha256
+// and section sizes, the sources and their licences, the package versions
+// given on the command line, the seeds). Nothing depends on time or order
+// of iteration, so the same inputs give byte-identical files. The lexicons
+// come from the word lists in --dict (default /usr/share/dict) and the
+// expanded hunspell lists in --expanded.
 //
-//   tvk-langgen --tables DIR --out DIR [--dict DIR] [--package NAME=VERSION]...
-//   tvk-langgen --tables DIR --out DIR --review-positions TIERS_CSV
-// The second form measures the position words on the training fonts and
-// writes DIR/position_review.csv instead of the data files.
+//   tvk-langgen --tables DIR --out DIR [--dict DIR] [--expanded DIR] [--package NAME=VERSION]...
+//   tvk-langgen --tables DIR --out DIR --review-positions TIERS_CSV [--script NAME]
+// The second form measures the position words of one script group
+// (latin1 unless named) on the training fonts and writes
+// DIR/position_review.csv (DIR/<name>-position_review.csv for another
+// group) instead of the data files.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -29,13 +34,40 @@ namespace {
 
 using tvk::langgen::WrittenFile;
 
-constexpr int kShapeCodePage = 1252;
-// The codes whose position words the review left to measurement: the
-// bullet, the currency sign, Q, the cedilla letters and o with stroke.
-const std::vector<int> kMeasuredPositionCodes = {149, 164, 81, 199, 231, 248};
+// A script group: its shape file, code page, attribute table and group
+// rows, the prefix of its trained sections in the tables, the codes whose
+// position words its review left to measurement, and its languages (one
+// settings file each, tables/<name>.txt).
+struct ScriptGroup {
+  const char* name;
+  const char* shapeFile;
+  int codePage;
+  const char* table;
+  const char* groups;
+  std::vector<int> measuredCodes;
+  std::vector<const char*> languages;
+};
+
+// Latin: the bullet, the currency sign, Q, the cedilla letters and o with
+// stroke were measured; an empty list measures every letter outside ASCII
+// (Cyrillic, Greek).
+const std::vector<ScriptGroup>& Scripts() {
+  static const std::vector<ScriptGroup> kScripts = {
+      {"latin1",
+       "latin1.shp",
+       1252,
+       "cp1252.csv",
+       "groups.csv",
+       {149, 164, 81, 199, 231, 248},
+       {"english", "german", "french", "spanish", "italian", "dutch", "swedish", "norsk", "danish", "port"}},
+      {"cyrillic", "cyrillic.shp", 1251, "cp1251.csv", "cyrillic-groups.csv", {}, {"russian", "asciieng"}},
+      {"greek", "greek.shp", 1253, "cp1253.csv", "greek-groups.csv", {}, {"greek"}},
+  };
+  return kScripts;
+}
 
 struct Options {
-  std::string tables, out, tiers, dict = "/usr/share/dict";
+  std::string tables, out, tiers, script = "latin1", dict = "/usr/share/dict", expanded;
   std::vector<std::string> packages;
 };
 
@@ -45,6 +77,8 @@ bool ParseOptions(int argc, char** argv, Options* o) {
     if (key == "--tables") o->tables = value;
     else if (key == "--out") o->out = value;
     else if (key == "--dict") o->dict = value;
+    else if (key == "--expanded") o->expanded = value;
+    else if (key == "--script") o->script = value;
     else if (key == "--package") o->packages.push_back(value);
     else if (key == "--review-positions") o->tiers = value;
     else return false;
@@ -72,22 +106,26 @@ std::string Quote(const std::string& s) {
   return q + "\"";
 }
 
-// The trained templates in the tables (written by tarvisk-glyphgen from the
-// train-tier fonts of the tier table); latin1.shp carries them when present.
-constexpr const char* kTrainedTemplates = "latin1-templates.t";
+// A script group's trained sections in the tables, each "<group>-<kind>":
+// the templates (written by tarvisk-glyphgen from the train-tier fonts of
+// the tier table), the networks (tools/nettrain/train_nets.py, from
+// samples of the train-tier fonts classified by those templates) and the
+// line-confidence networks (tools/nettrain/train_conf.py, from the
+// engine's readings of train-tier pages); the shape file carries those
+// present.
+std::string TrainedTemplates(const ScriptGroup& g) { return std::string(g.name) + "-templates.t"; }
+std::string TrainedNets(const ScriptGroup& g) { return std::string(g.name) + "-nets.n"; }
+std::string TrainedMainNets(const ScriptGroup& g) { return std::string(g.name) + "-main-nets.n"; }
 constexpr const char* kTierTable = "tools/fonts/tiers.csv";
-// The trained networks (written by tools/nettrain/train_nets.py from samples
-// of the train-tier fonts classified by those templates).
-constexpr const char* kTrainedNets = "latin1-nets.n";
-// The trained line-confidence networks (tools/nettrain/train_conf.py, from
-// the engine's readings of train-tier pages).
-constexpr const char* kTrainedMainNets = "latin1-main-nets.n";
+
+bool EndsWith(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
 
 std::string SourceLicence(const std::string& name) {
-  if (name == kTrainedNets || name == kTrainedMainNets)
-    return "trained by tools/nettrain from the train-tier fonts";
-  return name == kTrainedTemplates ? "trained by tarvisk-glyphgen from the train-tier fonts"
-                                   : "the project's own reviewed table";
+  if (EndsWith(name, "-nets.n")) return "trained by tools/nettrain from the train-tier fonts";
+  return EndsWith(name, "-templates.t") ? "trained by tarvisk-glyphgen from the train-tier fonts"
+                                        : "the project's own reviewed table";
 }
 
 std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
@@ -109,7 +147,8 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
          ", \"licence\": " + Quote(SourceLicence(sources[i])) + "}" + (i + 1 < sources.size() ? "," : "") +
          "\n";
   j += "  ],\n  \"fonts\": [";
-  if (std::find(sources.begin(), sources.end(), kTrainedTemplates) != sources.end())
+  if (std::any_of(sources.begin(), sources.end(),
+                  [](const std::string& f) { return EndsWith(f, "-templates.t"); }))
     j += "{\"tiers\": " + Quote(kTierTable) +
          ", \"sha256\": " + Quote(tvk::langgen::Sha256Hex(ReadFile(o.tables + "/../../../" + kTierTable))) +
          "}";
@@ -124,26 +163,29 @@ std::string Manifest(const std::vector<WrittenFile>& files, const Options& o,
   return j;
 }
 
-int ReviewPositions(const tvk::langgen::AttributeTable& table, const Options& o) {
+int ReviewPositions(const tvk::langgen::AttributeTable& table, const ScriptGroup& group, const Options& o) {
   std::vector<std::string> fonts;
   std::vector<tvk::langgen::PositionReview> review;
   std::string error;
+  std::vector<int> codes = group.measuredCodes;
+  if (codes.empty())
+    for (const auto& [code, row] : table.rows)
+      if (code >= 128 && code < 256 && (row.classFlags & 0x1800)) codes.push_back(code);
   if (!tvk::langgen::TrainFontPaths(o.tiers, &fonts, &error) ||
-      !tvk::langgen::PositionsMeasure(table, fonts, kMeasuredPositionCodes, &review, &error)) {
+      !tvk::langgen::PositionsMeasure(table, fonts, codes, &review, &error)) {
     std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
     return 1;
   }
   const std::string csv = tvk::langgen::PositionReviewCsv(review);
-  if (!WriteFile(o.out + "/position_review.csv", std::vector<uint8_t>(csv.begin(), csv.end()))) {
+  const std::string name = group.name == std::string("latin1")
+                               ? "position_review.csv"
+                               : std::string(group.name) + "-position_review.csv";
+  if (!WriteFile(o.out + "/" + name, std::vector<uint8_t>(csv.begin(), csv.end()))) {
     std::fprintf(stderr, "tvk-langgen: cannot write the position review\n");
     return 1;
   }
   return 0;
 }
-
-// The language files, one settings file each (tables/<name>.txt).
-constexpr const char* kLanguages[] = {"english", "german",  "french", "spanish", "italian",
-                                      "dutch",   "swedish", "norsk",  "danish",  "port"};
 
 struct Lexicons {
   tvk::langgen::ByteWriter shape;
@@ -182,14 +224,17 @@ bool LanguageBuild(const tvk::langgen::AttributeTable& table, const tvk::langgen
                    std::vector<tvk::langgen::WrittenFile>* files, std::string* manifest, std::string* error) {
   using namespace tvk::langgen;
   std::vector<WordListSource> sources;
-  if (!WordListsRead(config, o.dict, &sources, error)) return false;
+  if (!WordListsRead(config, o.dict, o.expanded, &sources, error)) return false;
   std::vector<WordList> lists;
   for (const WordListSource& source : sources) {
-    const std::string path = o.dict + "/" + source.file;
+    // An expanded list is named by its dictionary (where it was expanded to
+    // depends on the build folder); its sha256 is the expanded list's.
+    const std::string path =
+        source.expanded ? "/usr/share/hunspell/" + source.file + ".dic (expanded)" : source.path;
     lists.push_back({&source.lines, source.bits});
     *manifest += std::string(manifest->empty() ? "" : ",\n") + "    {\"path\": " + Quote(path) +
                  ", \"package\": " + Quote(source.package) +
-                 ", \"sha256\": " + Quote(Sha256Hex(ReadFile(path))) +
+                 ", \"sha256\": " + Quote(Sha256Hex(ReadFile(source.path))) +
                  ", \"licence\": " + Quote(config.licence) + "}";
   }
   LanguageSet set;
@@ -211,8 +256,13 @@ bool LanguageBuild(const tvk::langgen::AttributeTable& table, const tvk::langgen
   std::vector<CRecord> pairs;
   if (!config.pairs.empty() && !CharPairsRead(o.tables + "/" + config.pairs, &pairs, error)) return false;
   const ByteWriter sectionC = SectionC(pairs);
+  LanguageConfig written = config;
+  if (!CodePageText(table, config.fill, &written.fill, error)) {
+    *error = config.file + ": fill: " + *error;
+    return false;
+  }
   files->push_back(LanguageFileWrite(
-      table, config, config.file,
+      table, written, config.file,
       SectionMLanguage(static_cast<uint32_t>(config.language), body, atSign, words.exactForms),
       config.pairs.empty() ? nullptr : &sectionC, &set));
   return true;
@@ -228,63 +278,96 @@ bool LexiconsBuild(const tvk::langgen::AttributeTable& table,
   out->shape = SectionMShape(roman);
   for (const LanguageConfig& c : configs)
     if (!LanguageBuild(table, fold, c, o, &out->languages, &out->manifest, error)) return false;
-  out->manifest += "\n";
   return true;
 }
 
 }  // namespace
 
+// Reads a script group's table, group rows and language settings, with
+// the names of the sources read; false with a message.
+bool ScriptRead(const ScriptGroup& g, const Options& o, tvk::langgen::AttributeTable* table,
+                std::vector<tvk::langgen::LanguageConfig>* configs, std::vector<std::string>* sources,
+                std::string* error) {
+  sources->push_back(g.table);
+  sources->push_back(g.groups);
+  if (!tvk::langgen::AttributeTableRead(o.tables + "/" + g.table, o.tables + "/" + g.groups, table, error))
+    return false;
+  for (const char* language : g.languages) {
+    sources->push_back(std::string(language) + ".txt");
+    configs->emplace_back();
+    if (!tvk::langgen::LanguageConfigRead(o.tables + "/" + sources->back(), &configs->back(), error))
+      return false;
+    if (configs->back().codePage != g.codePage) {
+      *error = sources->back() + ": code page " + std::to_string(configs->back().codePage) + ", not " +
+               std::to_string(g.codePage) + " of " + g.shapeFile;
+      return false;
+    }
+    const std::string& pairs = configs->back().pairs;
+    if (!pairs.empty() && std::find(sources->begin(), sources->end(), pairs) == sources->end())
+      sources->push_back(pairs);
+  }
+  const std::vector<std::string> problems = tvk::langgen::AttributeTableCheck(*table);
+  for (const std::string& p : problems) std::fprintf(stderr, "tvk-langgen: %s: %s\n", g.table, p.c_str());
+  if (!problems.empty()) *error = std::string(g.table) + " fails its checks";
+  return problems.empty();
+}
+
+// A script group's shape file and language files, appended to *files.
+bool ScriptBuild(const ScriptGroup& g, const tvk::langgen::AttributeTable& table,
+                 const std::vector<tvk::langgen::LanguageConfig>& configs, const Options& o,
+                 std::vector<WrittenFile>* files, std::vector<std::string>* sources, std::string* wordLists,
+                 std::string* error) {
+  Lexicons lex;
+  if (!LexiconsBuild(table, configs, o, &lex, error)) return false;
+  if (!lex.manifest.empty()) *wordLists += (wordLists->empty() ? "" : ",\n") + lex.manifest;
+  const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + TrainedTemplates(g));
+  if (!templates.empty()) sources->push_back(TrainedTemplates(g));
+  const std::vector<uint8_t> nets = ReadFile(o.tables + "/" + TrainedNets(g));
+  if (!nets.empty()) sources->push_back(TrainedNets(g));
+  const std::vector<uint8_t> mainNets = ReadFile(o.tables + "/" + TrainedMainNets(g));
+  if (!mainNets.empty()) sources->push_back(TrainedMainNets(g));
+  files->push_back(tvk::langgen::ShapeFileWrite(table, g.codePage, lex.shape, &templates, &nets, &mainNets));
+  files->back().name = g.shapeFile;
+  files->insert(files->end(), lex.languages.begin(), lex.languages.end());
+  return true;
+}
+
 int main(int argc, char** argv) {
   Options o;
   if (!ParseOptions(argc, argv, &o)) {
     std::fprintf(stderr,
-                 "usage: tvk-langgen --tables DIR --out DIR [--package NAME=VERSION]... "
-                 "[--review-positions TIERS_CSV]\n");
+                 "usage: tvk-langgen --tables DIR --out DIR [--dict DIR] [--expanded DIR] "
+                 "[--package NAME=VERSION]... [--review-positions TIERS_CSV [--script NAME]]\n");
     return 2;
   }
-  tvk::langgen::AttributeTable table;
-  std::vector<tvk::langgen::LanguageConfig> configs(std::size(kLanguages));
-  std::vector<std::string> sources = {"cp1252.csv", "groups.csv"};
-  std::string error;
-  bool read =
-      tvk::langgen::AttributeTableRead(o.tables + "/cp1252.csv", o.tables + "/groups.csv", &table, &error);
-  for (size_t i = 0; read && i < configs.size(); ++i) {
-    sources.push_back(std::string(kLanguages[i]) + ".txt");
-    read = tvk::langgen::LanguageConfigRead(o.tables + "/" + sources.back(), &configs[i], &error);
-    if (read && !configs[i].pairs.empty() &&
-        std::find(sources.begin(), sources.end(), configs[i].pairs) == sources.end())
-      sources.push_back(configs[i].pairs);
+  std::vector<WrittenFile> files;
+  std::vector<std::string> sources;
+  std::string wordLists, error;
+  for (const ScriptGroup& g : Scripts()) {
+    if (!o.tiers.empty() && o.script != g.name) continue;
+    tvk::langgen::AttributeTable table;
+    std::vector<tvk::langgen::LanguageConfig> configs;
+    if (!ScriptRead(g, o, &table, &configs, &sources, &error)) {
+      std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+      return 1;
+    }
+    if (!o.tiers.empty()) return ReviewPositions(table, g, o);
+    if (!ScriptBuild(g, table, configs, o, &files, &sources, &wordLists, &error)) {
+      std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+      return 1;
+    }
   }
-  if (!read) {
-    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
-    return 1;
+  if (!o.tiers.empty()) {
+    std::fprintf(stderr, "tvk-langgen: no script group %s\n", o.script.c_str());
+    return 2;
   }
-  const std::vector<std::string> problems = tvk::langgen::AttributeTableCheck(table);
-  for (const std::string& p : problems) std::fprintf(stderr, "tvk-langgen: cp1252.csv: %s\n", p.c_str());
-  if (!problems.empty()) return 1;
-  if (!o.tiers.empty()) return ReviewPositions(table, o);
-
-  Lexicons lex;
-  if (!LexiconsBuild(table, configs, o, &lex, &error)) {
-    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> templates = ReadFile(o.tables + "/" + kTrainedTemplates);
-  if (!templates.empty()) sources.push_back(kTrainedTemplates);
-  const std::vector<uint8_t> nets = ReadFile(o.tables + "/" + kTrainedNets);
-  if (!nets.empty()) sources.push_back(kTrainedNets);
-  const std::vector<uint8_t> mainNets = ReadFile(o.tables + "/" + kTrainedMainNets);
-  if (!mainNets.empty()) sources.push_back(kTrainedMainNets);
-  std::vector<WrittenFile> files = {
-      tvk::langgen::ShapeFileWrite(table, kShapeCodePage, lex.shape, &templates, &nets, &mainNets)};
-  files.insert(files.end(), lex.languages.begin(), lex.languages.end());
   files.push_back(tvk::langgen::CharSetTableWrite());
   for (const WrittenFile& f : files)
     if (!WriteFile(o.out + "/" + f.name, f.bytes)) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());
       return 1;
     }
-  const std::string manifest = Manifest(files, o, sources, lex.manifest);
+  const std::string manifest = Manifest(files, o, sources, wordLists + "\n");
   if (!WriteFile(o.out + "/MANIFEST.json", std::vector<uint8_t>(manifest.begin(), manifest.end()))) {
     std::fprintf(stderr, "tvk-langgen: cannot write the manifest\n");
     return 1;

@@ -33,21 +33,28 @@ std::string Latin1ToUtf8(const std::string& text) {
 
 }  // namespace
 
-bool WordListsRead(const LanguageConfig& config, const std::string& dict, std::vector<WordListSource>* out,
-                   std::string* error) {
+bool WordListsRead(const LanguageConfig& config, const std::string& dict, const std::string& expanded,
+                   std::vector<WordListSource>* out, std::string* error) {
   out->clear();
   for (const std::string& entry : Split(config.lists, ',')) {
     const std::vector<std::string> f = Split(entry, ':');
-    if (f.size() < 3 || f.size() > 4 || (f.size() == 4 && f[3] != "latin1")) {
+    if (f.size() < 3 || f.size() > 4 || (f.size() == 4 && f[3] != "latin1" && f[3] != "expanded")) {
       *error = config.file + ": bad word list \"" + entry + "\"";
       return false;
     }
-    WordListSource s{
-        f[0], f[1], static_cast<uint32_t>(std::strtoul(f[2].c_str(), nullptr, 0)), f.size() == 4, {}};
-    std::ifstream in(dict + "/" + s.file);
+    const bool isExpanded = f.size() == 4 && f[3] == "expanded";
+    WordListSource s{f[0],
+                     f[1],
+                     static_cast<uint32_t>(std::strtoul(f[2].c_str(), nullptr, 0)),
+                     f.size() == 4 && f[3] == "latin1",
+                     (isExpanded ? expanded : dict) + "/" + f[0],
+                     isExpanded,
+                     {}};
+    std::ifstream in(s.path);
     for (std::string line; std::getline(in, line);) s.lines.push_back(s.latin1 ? Latin1ToUtf8(line) : line);
     if (s.lines.empty()) {
-      *error = "no words in " + dict + "/" + s.file + " (install " + s.package + ")";
+      *error =
+          "no words in " + s.path + " (install " + s.package + (isExpanded ? " and expand it" : "") + ")";
       return false;
     }
     out->push_back(std::move(s));

@@ -14,9 +14,11 @@
 //
 //   tvk-netsamples --tier T [--tiers FILE] [--style S] [--shape FILE]
 //                  [--templates FILE] [--size PT[,PT...]] [--dpi N] [--lines N]
-//                  [--seed N] --out FILE
+//                  [--seed N] [--code-page N] --out FILE
 //
-// --templates replaces the shape file's templates by a section 't' body.
+// --templates replaces the shape file's templates by a section 't' body;
+// --code-page chooses the code page whose codes are rendered (1252 unless
+// given).
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -27,7 +29,7 @@
 #include "lang/char_features.h"
 #include "lang/char_net_inputs.h"
 #include "lang/template_classify.h"
-#include "tools/glyphgen/cp1252.h"
+#include "tools/glyphgen/code_page.h"
 #include "tools/glyphgen/engine_harness.h"
 #include "tools/glyphgen/font_tiers.h"
 #include "tools/glyphgen/sample_factory.h"
@@ -44,9 +46,10 @@ struct Options {
 };
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: tvk-netsamples --tier T [--tiers FILE] [--style S] [--shape FILE] [--templates FILE]\n"
-               "                      [--size PT[,PT]] [--dpi N] [--lines N] [--seed N] --out FILE\n");
+  std::fprintf(
+      stderr,
+      "usage: tvk-netsamples --tier T [--tiers FILE] [--style S] [--shape FILE] [--templates FILE]\n"
+      "                      [--size PT[,PT]] [--dpi N] [--lines N] [--seed N] [--code-page N] --out FILE\n");
   return 2;
 }
 
@@ -63,7 +66,9 @@ bool Parse(int argc, char** argv, Options& o) {
     else if (a == "--lines") o.lines = std::stoi(v);
     else if (a == "--seed") o.seed = std::stoi(v);
     else if (a == "--out") o.out = v;
-    else return false;
+    else if (a == "--code-page") {
+      if (!CodePageSelect(std::stoi(v))) return false;
+    } else return false;
   }
   return argc % 2 == 1 && !o.tier.empty() && !o.out.empty();
 }
@@ -148,7 +153,7 @@ int main(int argc, char** argv) {
     if (!face.Open(e.file, error)) continue;  // a font of the tier that is not installed
     ++fonts;
     for (double pt : NumberList(o.sizes)) {
-      FactoryJob job{&face, CodesInFace(face, Cp1252PrintableCodes()), pt, o.dpi, o.lines, true};
+      FactoryJob job{&face, CodesInFace(face, PrintableCodes()), pt, o.dpi, o.lines, true};
       GlyphCut previous;
       bool hasPrevious = false;
       RenderSamples(job, rng, [&](int code, const GlyphCut& cut) {

@@ -709,6 +709,8 @@ def parse_args(argv=None):
     p.add_argument("--epochs", type=int, default=0, help="training epochs (0: each kind's own)")
     p.add_argument("--section", help="with all: the trained part of section 'n' for the generator")
     p.add_argument("--measure", help="held-out samples (another tier) measured once the networks are fixed")
+    p.add_argument("--groups", default=GROUP_TABLE,
+                   help="the group rows of the shape set (default: the Latin shape set's groups.csv)")
     args = p.parse_args(argv)
     if args.section and (args.kind != "all" or (args.nets and not (args.rein or args.retrain))):
         p.error("--section goes with all, and with --nets only with --rein or --retrain")
@@ -722,7 +724,9 @@ def parse_args(argv=None):
 
 
 def main():
+    global GROUP_TABLE
     args = parse_args()
+    GROUP_TABLE = args.groups
     return run(list(KINDS) if args.kind == "all" else [args.kind], args)
 
 

@@ -1,0 +1,112 @@
+// Cyrillic and Greek pages through the command line: with Russian or Greek
+// selected the module loads that script's shape set and the language's
+// lexicon and the text comes out in that script as UTF-8, scored against
+// the page's own truth by a plain edit distance; a data folder without the
+// script's shape file is an error that names it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_support.h"
+
+namespace tvkclitest {
+namespace {
+
+const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+struct ScriptPage {
+  const char *language, *shape, *text;
+  char32_t first, last;  // the script's block
+  // The selection with English beside it, where the script's shape set
+  // still wins (Russian and English are mixed: "asciieng.lng"; Greek and
+  // English tie, and the Latin group wins).
+  const char* withEnglish;
+};
+
+const ScriptPage kPages[] = {
+    {"russian", "cyrillic.shp",
+     "Вечером в библиотеке читали стихи. Пожилая женщина рассказала,\n"
+     "как в юности собирала грибы и ягоды в лесу за рекой, а её внуки\n"
+     "слушали молча и задавали вопросы о том времени. Щедрый хозяин\n"
+     "принёс чай, мёд и тёплый хлеб; дети съели всё до крошки.\n",
+     0x400, 0x45F, "russian,english"},
+    {"greek", "greek.shp",
+     "Το βράδυ στη βιβλιοθήκη διάβασαν ποιήματα. Μια ηλικιωμένη γυναίκα\n"
+     "διηγήθηκε πώς μάζευε μανιτάρια στο δάσος όταν ήταν νέα, και τα\n"
+     "εγγόνια της άκουγαν σιωπηλά και ρωτούσαν για εκείνη την εποχή.\n",
+     0x384, 0x3CE, nullptr},
+};
+
+// Code points of UTF-8 text without its white space.
+std::u32string Letters(const std::string& utf8) {
+  std::u32string out;
+  for (size_t i = 0; i < utf8.size();) {
+    const auto b = static_cast<unsigned char>(utf8[i]);
+    const int extra = b < 0x80 ? 0 : b >= 0xF0 ? 3 : b >= 0xE0 ? 2 : 1;
+    char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k)
+      c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+    i += static_cast<size_t>(extra) + 1;
+    if (c != ' ' && c != '\n' && c != '\t') out.push_back(c);
+  }
+  return out;
+}
+
+size_t EditDistance(const std::u32string& a, const std::u32string& b) {
+  std::vector<size_t> row(b.size() + 1);
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t up = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = up;
+    }
+  }
+  return row[b.size()];
+}
+
+TEST(ScriptPages, ReadInTheirScriptWithTheirLanguageSelected) {
+  for (const ScriptPage& p : kPages) {
+    SCOPED_TRACE(p.language);
+    TempDir dir;
+    WriteFile(dir.Path("text.txt"), p.text);
+    const ProcessResult page = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFont,
+                                           "--text", dir.Path("text.txt"), "--dpi", "300", "--page", "8.5x3",
+                                           "--margin", "0.5", "--points", "11", "-o", dir.Path("page.pbm")});
+    ASSERT_EQ(page.exitCode, 0) << page.err;
+    for (const char* selection : {p.language, p.withEnglish}) {
+      if (!selection) continue;
+      SCOPED_TRACE(selection);
+      const ProcessResult read = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"),
+                                             "--lang", selection, "--dpi", "300", dir.Path("page.pbm")});
+      ASSERT_EQ(read.exitCode, 0) << read.err;
+      const std::u32string truth = Letters(p.text), got = Letters(read.out);
+      // At least 90 % of the characters (a page read through the Latin shape
+      // set or as code page 1252 text keeps under a fifth).
+      EXPECT_LE(EditDistance(got, truth) * 10, truth.size()) << read.out;
+      const auto inScript = [&](char32_t c) { return c >= p.first && c <= p.last; };
+      EXPECT_GT(static_cast<size_t>(std::count_if(got.begin(), got.end(), inScript)) * 10, got.size() * 8)
+          << read.out;
+    }
+  }
+}
+
+TEST(ScriptPages, AMissingShapeFileIsNamed) {
+  for (const ScriptPage& p : kPages) {
+    TempDir dir;
+    const std::string lng = std::string(p.language) + ".lng";
+    for (const std::string& name : {std::string("CharSetTable.chr"), lng})
+      WriteFile(dir.Path(name), ReadFile(BuildPath("data/" + name)));
+    WriteFile(dir.Path("page.pbm"), "P4\n16 8\n" + std::string(16, '\0'));
+    const ProcessResult read = RunProgram(
+        {BuildPath("cli/tarvisk"), "--data", dir.Path(""), "--lang", p.language, dir.Path("page.pbm")});
+    EXPECT_NE(read.exitCode, 0) << p.language;
+    EXPECT_NE(read.err.find(std::string(p.shape) + ": missing"), std::string::npos) << read.err;
+  }
+}
+
+}  // namespace
+}  // namespace tvkclitest

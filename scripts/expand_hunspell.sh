@@ -19,7 +19,10 @@ for name in "$@"; do
   fi
   command -v unmunch >/dev/null || { echo "expand_hunspell: unmunch is missing (install hunspell-tools)" >&2; exit 1; }
   encoding=$(awk '$1 == "SET" { print $2; exit }' "$aff")
-  unmunch "$dic" "$aff" 2>/dev/null | iconv -f "${encoding:-UTF-8}" -t UTF-8 | LC_ALL=C sort -u >"$out/$name.tmp"
-  [ -s "$out/$name.tmp" ] || { echo "expand_hunspell: no words from $dic" >&2; exit 1; }
-  mv "$out/$name.tmp" "$out/$name"
+  # A temporary file of its own, renamed into place: runs side by side (the
+  # tests of two languages) never write into one file.
+  tmp=$(mktemp "$out/$name.XXXXXX")
+  unmunch "$dic" "$aff" 2>/dev/null | iconv -f "${encoding:-UTF-8}" -t UTF-8 | LC_ALL=C sort -u >"$tmp"
+  [ -s "$tmp" ] || { rm -f "$tmp"; echo "expand_hunspell: no words from $dic" >&2; exit 1; }
+  mv "$tmp" "$out/$name"
 done

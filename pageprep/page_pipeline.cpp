@@ -11,9 +11,11 @@
 
 #include "core/prop_tables.h"
 #include "core/regions.h"
+#include "core/state_vars.h"
 #include "pageprep/auto_zone.h"
 #include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
+#include "pageprep/header_footer_zones.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
@@ -503,6 +505,11 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
     result = AutoZoneRun(false, true, false, false);
+    if (result == kPrepOk && SettingGet(kSettingMarginZones) != 0) {
+      const int32_t margin = SettingGet(kSettingMarginWidth) * page.xResolution / 100;
+      HeaderFooterZonesFind(StateVarGet(kStatePageRotation), margin, page.width - margin - 1,
+                            page.xResolution);
+    }
     if (result == kPrepOk && !(flags & kPrepSkipPageChecks)) {
       // The page checks may ask the layout pass for frame grouping for this page only.
       const int32_t frames = SettingGet(kSettingFrameGrouping);

@@ -126,7 +126,8 @@ int32_t HeaderFooterBandMeasure(int zone, int32_t zoneWidth, RastImage* page, co
   int32_t left = INT32_MAX, top = INT32_MAX, right = INT32_MIN, bottom = INT32_MIN;
   for (const MarginBand* b : {band, skewedBand})
     if (b) {
-      left = std::min({left, b->leftTop, b->leftBottom}), right = std::max({right, b->rightTop, b->rightBottom});
+      left = std::min({left, b->leftTop, b->leftBottom}),
+      right = std::max({right, b->rightTop, b->rightBottom});
       top = std::min(top, b->top), bottom = std::max(bottom, b->bottom);
     }
   left = std::max(left, 0), top = std::max(top, 0);
@@ -143,13 +144,14 @@ int32_t HeaderFooterBandMeasure(int zone, int32_t zoneWidth, RastImage* page, co
     if (b) BandFill(*b, mask, x0, y0, xShift, yShift);
   RastOp(drawn, mask, kRastOpAnd);
 
-  CcrSet* set =
-      CcrExtractBitmapRuns(page, mask, xShift, yShift, x0, y0, kConnect8, 0, nullptr, 0, 1, 1, inverted ? 1 : 0);
+  CcrSet* set = CcrExtractBitmapRuns(page, mask, xShift, yShift, x0, y0, kConnect8, 0, nullptr, 0, 1, 1,
+                                     inverted ? 1 : 0);
   if (!set) return 0;
   std::vector<CcrComponent*> components(set->count);
   components.resize(CcrCollect(set, components.data()));
   MarginLists lists;
-  for (const CcrComponent* c : components) MarginComponentSort({c->x, c->y, c->width, c->height}, lists, params);
+  for (const CcrComponent* c : components)
+    MarginComponentSort({c->x, c->y, c->width, c->height}, lists, params);
   CcrFree(set);
   const std::vector<MarginBox> d = BoxesInCoveredRows(lists.margin, lists.inner, top, bottom);
   if (zoneWidth > 2 * image.xResolution)
@@ -179,9 +181,10 @@ int HeaderFooterZonesFind(int32_t angle, int32_t m, int32_t rightLine, int32_t x
     const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
     if (w < 1 || h < 1) continue;
     std::optional<MarginBand> leftBand, rightBand, skewedLeft, skewedRight;
-    if (box.left < m) leftBand = MarginBand{box.top, box.bottom, box.left, box.left, xResolution, xResolution};
+    if (box.left < m)
+      leftBand = MarginBand{box.top, box.bottom, box.left, box.left, xResolution, xResolution};
     if (box.right > rightLine)
-      rightBand = MarginBand{box.top,      box.bottom, pageWidth - xResolution, pageWidth - xResolution,
+      rightBand = MarginBand{box.top,   box.bottom, pageWidth - xResolution, pageWidth - xResolution,
                              box.right, box.right};
     if (angle != 0) {
       // The zone's extreme sides where the skew puts them about the centre.
@@ -189,7 +192,8 @@ int HeaderFooterZonesFind(int32_t angle, int32_t m, int32_t rightLine, int32_t x
       const double leftMoved = box.left + s * (cy - upper), rightMoved = box.right + s * (cy - lower);
       const auto lean = [&](int32_t x, int32_t y) { return static_cast<int32_t>(x - s * (cy - y)); };
       if (leftMoved < m)
-        skewedLeft = MarginBand{box.top, box.bottom, 0, 0, lean(xResolution, box.top), lean(xResolution, box.bottom)};
+        skewedLeft =
+            MarginBand{box.top, box.bottom, 0, 0, lean(xResolution, box.top), lean(xResolution, box.bottom)};
       if (rightMoved > rightLine)
         skewedRight = MarginBand{box.top,
                                  box.bottom,
@@ -214,7 +218,8 @@ int HeaderFooterZonesFind(int32_t angle, int32_t m, int32_t rightLine, int32_t x
     SizesSet(p, w, a, q, r, ry, xResolution, yres);
     p.centreX = cx, p.centreY = cy, p.cosTerm = 1.0, p.sinTerm = s;
     const bool inverted = RegionPropGet(z, kRpInversion) == 1;
-    const auto measure = [&](const std::optional<MarginBand>& plain, const std::optional<MarginBand>& skewed) {
+    const auto measure = [&](const std::optional<MarginBand>& plain,
+                             const std::optional<MarginBand>& skewed) {
       return HeaderFooterBandMeasure(z, w, page, plain ? &*plain : nullptr, skewed ? &*skewed : nullptr,
                                      map->xShift, map->yShift, p, inverted);
     };

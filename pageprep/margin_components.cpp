@@ -29,7 +29,8 @@ void RowCoverageFill(const std::vector<MarginBox>& boxes, std::vector<uint8_t>& 
   std::fill(flags.begin(), flags.end(), uint8_t{0});
   const auto length = static_cast<int32_t>(flags.size());
   for (const MarginBox& b : boxes) {
-    const int32_t from = std::max(b.y - firstRow, 0), to = std::min(b.y + b.height - 1 - firstRow, length - 1);
+    const int32_t from = std::max(b.y - firstRow, 0),
+                  to = std::min(b.y + b.height - 1 - firstRow, length - 1);
     for (int32_t i = from; i <= to; ++i) flags[static_cast<size_t>(i)] = 1;
   }
 }

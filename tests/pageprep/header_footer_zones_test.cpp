@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,6 @@
 #include "tests/pageprep/letter_page.h"
 #include "tests/pageprep/padded_page.h"
 #include "tests/support/engine_fixture.h"
-#include "tools/pagegen/page_renderer.h"
 
 namespace tvk {
 namespace {
@@ -28,62 +28,42 @@ constexpr int32_t kGap = 6;  // pixels between a label's ink and the page's edge
 
 std::vector<std::string> Prose() {
   return std::vector<std::string>(
-      14, "The survey boat leaves the quay each morning with two divers, a winch and a crate of sample jars, "
-         "and comes back before the wind turns in the afternoon.");
-}
-
-// Sets the strip's ink on the page with its first column at x.
-void Paste(testbench::PaddedPage& page, const tvkpagegen::Bitmap& strip, int32_t x, int32_t top) {
-  for (int32_t y = 0; y < strip.rows && top + y < page.rows; ++y)
-    for (int32_t i = 0; i < strip.width && x + i < page.width; ++i)
-      if (strip.bits[static_cast<size_t>(y * strip.BytesPerRow() + i / 8)] & (0x80 >> (i % 8)))
-        page.Set(x + i, top + y);
-}
-
-// The ink columns of the strip.
-void InkColumns(const tvkpagegen::Bitmap& strip, int32_t* first, int32_t* last) {
-  *first = strip.width, *last = -1;
-  for (int32_t y = 0; y < strip.rows; ++y)
-    for (int32_t i = 0; i < strip.width; ++i)
-      if (strip.bits[static_cast<size_t>(y * strip.BytesPerRow() + i / 8)] & (0x80 >> (i % 8)))
-        *first = std::min(*first, i), *last = std::max(*last, i);
+      14,
+      "The survey boat leaves the quay each morning with two divers, a winch and a crate of sample jars, "
+      "and comes back before the wind turns in the afternoon.");
 }
 
 enum Side { kLeft = 1, kRight = 2, kBoth = 3, kAcross = 4 };
 
-// A one-column letter page with a stack of labels (file numbers, one every
-// few lines) printed kGap pixels from the edge of the side (or sides).
+// A one-column letter page with a stack of eight labels (file numbers)
+// printed kGap pixels from the edge of the side (or sides), or a line of
+// words from edge to edge.
 struct MarginPage : testbench::PaddedPage {
-  MarginPage(int side) : PaddedPage(kDpi * 17 / 2, kDpi * 11) {
-    const testbench::LetterPage c = testbench::ComposeLetterPage(kDpi, 1, {}, Prose());
-    tvkpagegen::Bitmap body = c.page;
-    Paste(*this, body, 0, 0);
-    tvkpagegen::PageLayout layout;
-    layout.dpi = kDpi, layout.width = kDpi, layout.rows = 5 * kDpi, layout.margin = 20, layout.points = 12;
-    layout.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  explicit MarginPage(int side) : PaddedPage(kDpi * 17 / 2, kDpi * 11) {
+    tvkpagegen::Bitmap page = testbench::ComposeLetterPage(kDpi, 1, {}, Prose()).page;
     std::vector<std::string> labels;
     for (int i = 0; i < 8; ++i) labels.push_back("F-" + std::to_string(4120 + i));
-    tvkpagegen::Bitmap strip;
-    std::string error;
-    EXPECT_TRUE(tvkpagegen::RenderPage(layout, labels, strip, error)) << error;
+    const tvkpagegen::Bitmap strip = testbench::RenderStrip(kDpi, 12, labels, 1, 5);
     int32_t first = 0, last = 0;
-    InkColumns(strip, &first, &last);
+    testbench::InkColumns(strip, &first, &last);
     // The right labels stand beside the column, the left ones below it
     // (labels beside a column's left edge line up with its lines and are
     // read with them).
-    if (side & kLeft) Paste(*this, strip, kGap - first, 7 * kDpi);
-    if (side & kRight) Paste(*this, strip, width - 1 - kGap - last, 3 * kDpi / 2);
+    if (side & kLeft) testbench::PasteInk(page, strip, kGap - first, 7 * kDpi);
+    if (side & kRight) testbench::PasteInk(page, strip, width - 1 - kGap - last, 3 * kDpi / 2);
     if (side & kAcross) {
       // A line of words from edge to edge above the column, a third of an
       // inch of paper above it: a fax line.
-      layout.rows = kDpi / 2;
-      EXPECT_TRUE(tvkpagegen::RenderPage(layout, {"HARBOUR"}, strip, error)) << error;
-      InkColumns(strip, &first, &last);
-      const int32_t word = last - first + 1, space = kDpi / 10;
-      const int32_t n = (width - 2 * kGap + space) / (word + space);
-      const int32_t pitch = n > 1 ? (width - 2 * kGap - word) / (n - 1) : 0;
-      for (int32_t i = 0; i < n; ++i) Paste(*this, strip, kGap + i * pitch - first, kDpi / 3);
+      const tvkpagegen::Bitmap word = testbench::RenderStrip(kDpi, 12, {"HARBOUR"}, 1, 0.5);
+      testbench::InkColumns(word, &first, &last);
+      const int32_t wide = last - first + 1, space = kDpi / 10;
+      const int32_t n = (width - 2 * kGap + space) / (wide + space);
+      const int32_t pitch = n > 1 ? (width - 2 * kGap - wide) / (n - 1) : 0;
+      for (int32_t i = 0; i < n; ++i) testbench::PasteInk(page, word, kGap + i * pitch - first, kDpi / 3);
     }
+    for (int32_t y = 0; y < rows; ++y)
+      std::copy_n(page.bits.begin() + static_cast<std::ptrdiff_t>(y) * page.BytesPerRow(), page.BytesPerRow(),
+                  Row(y));
   }
 };
 
@@ -95,8 +75,9 @@ struct Found {
 Found Prepare(MarginPage& page, int32_t on) {
   SettingSet(kSettingMarginZones, on);
   // The blank rows above and below the image are the pipeline's to use.
-  PrepPageImage image{page.Row(0), page.width,  page.rows, page.stride, kDpi, kDpi, false,
-                      static_cast<size_t>(page.rows) * page.stride,    page.stride};
+  PrepPageImage image{page.Row(0), page.width, page.rows, page.stride,
+                      kDpi,        kDpi,       false,     static_cast<size_t>(page.rows) * page.stride,
+                      page.stride};
   PagePrepPageStart(image);
   EXPECT_EQ(ZoneMapCreate(), 0);
   EXPECT_EQ(ImageSetupRun(image, kPrepZoning), 0);

@@ -24,6 +24,7 @@
 #include "pageprep/page_class.h"
 #include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
+#include "pageprep/picture_mask_clean.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -304,6 +305,9 @@ int PicturesFind(uint32_t flags, int* pictures) {
   if (r != 0 || !*pictures) return RastResult(r);
   const int e = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
   if (e == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  // Zoning takes the ink joined to the pictures into them (without
+  // pictures the cleaning changes nothing).
+  if (e == 0 && (flags & kPrepZoning)) PictureMaskClean(W(kMaskPicture), W(kWorkCopyL0));
   return RastResult(e);
 }
 

@@ -117,6 +117,90 @@ void SizesSet(MarginBandParams& p, int32_t w, int32_t a, int32_t q, int32_t r, i
   }
 }
 
+// What the zones are measured against: the page, its side lines, its
+// resolutions, the skew and the label map's shifts.
+struct PageSides {
+  RastImage* view;
+  int32_t m, rightLine, xres, yres, width, centreY;
+  int32_t angle;
+  double sine;  // -sin(angle)
+  int32_t xShift, yShift;
+};
+
+// The zone's plain and skewed bands at each side; none where the zone does
+// not reach into that side's strip.
+struct ZoneBands {
+  std::optional<MarginBand> left, right, skewedLeft, skewedRight;
+};
+
+ZoneBands BandsOf(const RectI16& box, const PageSides& p) {
+  ZoneBands b;
+  if (box.left < p.m) b.left = MarginBand{box.top, box.bottom, box.left, box.left, p.xres, p.xres};
+  if (box.right > p.rightLine)
+    b.right = MarginBand{box.top, box.bottom, p.width - p.xres, p.width - p.xres, box.right, box.right};
+  if (p.angle == 0) return b;
+  // The zone's extreme sides where the skew puts them about the centre.
+  const int32_t cy = p.centreY, s0 = p.angle < 0 ? box.bottom : box.top,
+                s1 = p.angle < 0 ? box.top : box.bottom;
+  const auto lean = [&](int32_t x, int32_t y) { return static_cast<int32_t>(x - p.sine * (cy - y)); };
+  if (box.left + p.sine * (cy - s0) < p.m)
+    b.skewedLeft = MarginBand{box.top, box.bottom, 0, 0, lean(p.xres, box.top), lean(p.xres, box.bottom)};
+  if (box.right + p.sine * (cy - s1) > p.rightLine)
+    b.skewedRight = MarginBand{
+        box.top,     box.bottom, lean(p.width - p.xres, box.top), lean(p.width - p.xres, box.bottom),
+        p.width - 1, p.width - 1};
+  return b;
+}
+
+// The measurement's parameters from the zone's statistics (A a line's
+// height, B its lines; a text line a sixth of an inch without them), the
+// covered rows the band needs (*limit) and their weight (*steps).
+MarginBandParams ParamsOf(int z, int32_t w, int32_t h, const PageSides& page, int32_t* limit,
+                          int32_t* steps) {
+  int32_t a = RegionImageStatsA(z), b = RegionImageStatsB(z);
+  if (a < 1 || b < 1) {
+    *limit = h / 2, a = page.yres / 6;
+    b = std::max(h / std::max(2 * (page.yres / 6), 1), 1);
+  } else {
+    *limit = std::min(h, a * b);
+  }
+  *steps = std::clamp(24 * page.xres / w, 3, 8);
+  const int32_t r = RegionImageStatsC(z), ry = r * page.yres / page.xres;
+  MarginBandParams p{};
+  SizesSet(p, w, a, h / b, r, ry, page.xres, page.yres);
+  p.centreX = page.width / 2, p.centreY = page.centreY, p.cosTerm = 1.0, p.sinTerm = page.sine;
+  return p;
+}
+
+// The sides (1 left, 2 right, 3 both) at which the zone's band is covered
+// enough; 0 for none.
+int32_t ZoneSides(int z, const RectI16& box, const PageSides& page) {
+  const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
+  if (w < 1 || h < 1) return 0;
+  const ZoneBands bands = BandsOf(box, page);
+  const bool onLeft = bands.left || bands.skewedLeft, onRight = bands.right || bands.skewedRight;
+  if (!onLeft && !onRight) return 0;
+  int32_t limit = 0, steps = 0;
+  MarginBandParams p = ParamsOf(z, w, h, page, &limit, &steps);
+  const bool inverted = RegionPropGet(z, kRpInversion) == 1;
+  const auto covered = [&](const std::optional<MarginBand>& plain, const std::optional<MarginBand>& skewed) {
+    return HeaderFooterBandMeasure(z, w, page.view, plain ? &*plain : nullptr, skewed ? &*skewed : nullptr,
+                                   page.xShift, page.yShift, p, inverted) *
+               steps >
+           limit;
+  };
+  int32_t sides = 0;
+  if (onLeft) {
+    p.marginLine = page.m, p.innerLine = page.m + page.xres / 6, p.side = 0;
+    if (covered(bands.left, bands.skewedLeft)) sides = 1;
+  }
+  if (onRight) {
+    p.marginLine = page.rightLine, p.innerLine = page.rightLine - page.xres / 6, p.side = 1;
+    if (covered(bands.right, bands.skewedRight)) sides = sides == 1 ? 3 : 2;
+  }
+  return sides;
+}
+
 }  // namespace
 
 int32_t HeaderFooterBandMeasure(int zone, int32_t zoneWidth, RastImage* page, const MarginBand* band,
@@ -165,76 +249,21 @@ int HeaderFooterZonesFind(int32_t angle, int32_t m, int32_t rightLine, int32_t x
   const PrepPageImage& image = PrepPage();
   const ZoneLabelMap* map = ZoneMapGet();
   if (!image.bits || image.inParts || !map || xResolution < 1) return 0;
-  OwnedBitmap page(RastWrap(image.bytesPerRow * 8, image.rows, kBare, image.bits));
-  if (!page) return 0;
+  OwnedBitmap view(RastWrap(image.bytesPerRow * 8, image.rows, kBare, image.bits));
+  if (!view) return 0;
   int32_t sine = 0;
   IpsSinFx(RastIpsContext(), angle, &sine);
-  const double s = -sine / 32768.0;
-  const int32_t yres = image.yResolution, pageWidth = image.width;
-  const int32_t cx = pageWidth / 2, cy = image.rows / 2;
+  const PageSides page{view,           m,     rightLine,       xResolution, image.yResolution, image.width,
+                       image.rows / 2, angle, -sine / 32768.0, map->xShift, map->yShift};
   std::vector<int> noted;
   for (int z : RegionHandlesOf(kRegionKindUserZone)) {
     RegionPropSet(z, kRpHeaderFooter, 0);
     PointList outline{};
     if (RegionPropsGet(z, 0, nullptr, &outline) != z) continue;
-    const RectI16& box = outline.box;
-    const int32_t w = box.right - box.left + 1, h = box.bottom - box.top + 1;
-    if (w < 1 || h < 1) continue;
-    std::optional<MarginBand> leftBand, rightBand, skewedLeft, skewedRight;
-    if (box.left < m)
-      leftBand = MarginBand{box.top, box.bottom, box.left, box.left, xResolution, xResolution};
-    if (box.right > rightLine)
-      rightBand = MarginBand{box.top,   box.bottom, pageWidth - xResolution, pageWidth - xResolution,
-                             box.right, box.right};
-    if (angle != 0) {
-      // The zone's extreme sides where the skew puts them about the centre.
-      const int32_t upper = angle < 0 ? box.bottom : box.top, lower = angle < 0 ? box.top : box.bottom;
-      const double leftMoved = box.left + s * (cy - upper), rightMoved = box.right + s * (cy - lower);
-      const auto lean = [&](int32_t x, int32_t y) { return static_cast<int32_t>(x - s * (cy - y)); };
-      if (leftMoved < m)
-        skewedLeft =
-            MarginBand{box.top, box.bottom, 0, 0, lean(xResolution, box.top), lean(xResolution, box.bottom)};
-      if (rightMoved > rightLine)
-        skewedRight = MarginBand{box.top,
-                                 box.bottom,
-                                 lean(pageWidth - xResolution, box.top),
-                                 lean(pageWidth - xResolution, box.bottom),
-                                 pageWidth - 1,
-                                 pageWidth - 1};
+    if (const int32_t sides = ZoneSides(z, outline.box, page); sides != 0) {
+      RegionPropSet(z, kRpHeaderFooter, sides);
+      noted.push_back(z);
     }
-    const bool onLeft = leftBand || skewedLeft, onRight = rightBand || skewedRight;
-    if (!onLeft && !onRight) continue;
-
-    int32_t a = RegionImageStatsA(z), b = RegionImageStatsB(z), limit = 0;
-    if (a < 1 || b < 1) {
-      limit = h / 2, a = yres / 6;
-      b = std::max(h / std::max(2 * (yres / 6), 1), 1);
-    } else {
-      limit = std::min(h, a * b);
-    }
-    const int32_t steps = std::clamp(24 * xResolution / w, 3, 8), q = h / b;
-    const int32_t r = RegionImageStatsC(z), ry = r * yres / xResolution;
-    MarginBandParams p{};
-    SizesSet(p, w, a, q, r, ry, xResolution, yres);
-    p.centreX = cx, p.centreY = cy, p.cosTerm = 1.0, p.sinTerm = s;
-    const bool inverted = RegionPropGet(z, kRpInversion) == 1;
-    const auto measure = [&](const std::optional<MarginBand>& plain,
-                             const std::optional<MarginBand>& skewed) {
-      return HeaderFooterBandMeasure(z, w, page, plain ? &*plain : nullptr, skewed ? &*skewed : nullptr,
-                                     map->xShift, map->yShift, p, inverted);
-    };
-    int32_t sides = 0;
-    if (onLeft) {
-      p.marginLine = m, p.innerLine = m + xResolution / 6, p.side = 0;
-      if (measure(leftBand, skewedLeft) * steps > limit) sides = 1;
-    }
-    if (onRight) {
-      p.marginLine = rightLine, p.innerLine = rightLine - xResolution / 6, p.side = 1;
-      if (measure(rightBand, skewedRight) * steps > limit) sides = sides == 1 ? 3 : 2;
-    }
-    if (sides == 0) continue;
-    RegionPropSet(z, kRpHeaderFooter, sides);
-    noted.push_back(z);
   }
   for (int z : noted) RegionPropSet(z, kRpKind, kRegionKindHeaderFooter);
   return 0;

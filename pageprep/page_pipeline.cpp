@@ -508,7 +508,9 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
   if (result == kPrepOk)
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
-    result = AutoZoneRun(false, true, false, false);
+    result = AutoZoneRun(pictures != 0, true, g_pipe.hasH, g_pipe.hasV);
+    // The zones made of rules have served the merges: none is read.
+    if (result == kPrepOk) ZoneTypesFinish(false);
     if (result == kPrepOk && SettingGet(kSettingMarginZones) != 0) {
       const int32_t margin = SettingGet(kSettingMarginWidth) * page.xResolution / 100;
       HeaderFooterZonesFind(StateVarGet(kStatePageRotation), margin, page.width - margin - 1,

@@ -74,10 +74,7 @@ struct Found {
 // The page through the pipeline with zoning, the margin test on or off.
 Found Prepare(MarginPage& page, int32_t on) {
   SettingSet(kSettingMarginZones, on);
-  // The blank rows above and below the image are the pipeline's to use.
-  PrepPageImage image{page.Row(0), page.width, page.rows, page.stride,
-                      kDpi,        kDpi,       false,     static_cast<size_t>(page.rows) * page.stride,
-                      page.stride};
+  PrepPageImage image = page.FramedImage(kDpi);
   PagePrepPageStart(image);
   EXPECT_EQ(ZoneMapCreate(), 0);
   EXPECT_EQ(ImageSetupRun(image, kPrepZoning), 0);

@@ -16,6 +16,7 @@
 #include "pageprep/region_image_stats.h"
 #include "pageprep/zone_label_map.h"
 #include "pageprep/zone_mask_regions.h"
+#include "pageprep/zone_text_measure.h"
 #include "raster/ccr.h"
 #include "raster/morph_runs.h"
 #include "raster/rast_context.h"
@@ -153,11 +154,14 @@ ZoneBands BandsOf(const RectI16& box, const PageSides& p) {
 }
 
 // The measurement's parameters from the zone's statistics (A a line's
-// height, B its lines; a text line a sixth of an inch without them), the
-// covered rows the band needs (*limit) and their weight (*steps).
+// height, B its lines, R its stroke; before the region statistics are
+// measured, those of the zone's text on the page; a text line a sixth of an
+// inch without either), the covered rows the band needs (*limit) and their
+// weight (*steps).
 MarginBandParams ParamsOf(int z, int32_t w, int32_t h, const PageSides& page, int32_t* limit,
                           int32_t* steps) {
-  int32_t a = RegionImageStatsA(z), b = RegionImageStatsB(z);
+  int32_t a = RegionImageStatsA(z), b = RegionImageStatsB(z), r = RegionImageStatsC(z);
+  if (int32_t v[5]; (a < 1 || b < 1) && ZoneRegionTextStats(z, v)) a = v[0], b = v[1], r = v[2];
   if (a < 1 || b < 1) {
     *limit = h / 2, a = page.yres / 6;
     b = std::max(h / std::max(2 * (page.yres / 6), 1), 1);
@@ -165,7 +169,7 @@ MarginBandParams ParamsOf(int z, int32_t w, int32_t h, const PageSides& page, in
     *limit = std::min(h, a * b);
   }
   *steps = std::clamp(24 * page.xres / w, 3, 8);
-  const int32_t r = RegionImageStatsC(z), ry = r * page.yres / page.xres;
+  const int32_t ry = r * page.yres / page.xres;
   MarginBandParams p{};
   SizesSet(p, w, a, h / b, r, ry, page.xres, page.yres);
   p.centreX = page.width / 2, p.centreY = page.centreY, p.cosTerm = 1.0, p.sinTerm = page.sine;

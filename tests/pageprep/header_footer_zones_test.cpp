@@ -33,7 +33,7 @@ std::vector<std::string> Prose() {
       "and comes back before the wind turns in the afternoon.");
 }
 
-enum Side { kLeft = 1, kRight = 2, kBoth = 3, kAcross = 4 };
+enum Side { kLeft = 1, kRight = 2, kBoth = 3, kAcross = 4, kSpaced = 8 };
 
 // A one-column letter page with a stack of eight labels (file numbers)
 // printed kGap pixels from the edge of the side (or sides), or a line of
@@ -46,10 +46,15 @@ struct MarginPage : testbench::PaddedPage {
     const tvkpagegen::Bitmap strip = testbench::RenderStrip(kDpi, 12, labels, 1, 5);
     int32_t first = 0, last = 0;
     testbench::InkColumns(strip, &first, &last);
-    // The right labels stand beside the column, the left ones below it
-    // (labels beside a column's left edge line up with its lines and are
-    // read with them).
-    if (side & kLeft) testbench::PasteInk(page, strip, kGap - first, 7 * kDpi);
+    if (side & kLeft) testbench::PasteInk(page, strip, kGap - first, 3 * kDpi / 2);
+    if (side & kSpaced) {
+      // One label every few lines beside the column's left edge: zoning
+      // joins each to the line it stands level with.
+      const tvkpagegen::Bitmap one = testbench::RenderStrip(kDpi, 12, {"F-4120"}, 1, 0.3);
+      testbench::InkColumns(one, &first, &last);
+      for (int32_t i = 0; i < 6; ++i)
+        testbench::PasteInk(page, one, kGap - first, 3 * kDpi / 2 + i * kDpi / 2);
+    }
     if (side & kRight) testbench::PasteInk(page, strip, width - 1 - kGap - last, 3 * kDpi / 2);
     if (side & kAcross) {
       // A line of words from edge to edge above the column, a third of an
@@ -105,6 +110,15 @@ TEST_F(HeaderFooterZones, LabelsAtASideEdgeBecomeAZoneOfThatSide) {
     RegionDeleteKind(kRegionKindUserZone);
     RegionDeleteKind(kRegionKindHeaderFooter);
   }
+}
+
+// A column whose zone took in labels at the page's edge is still read: its
+// band is covered in a few of its many lines.
+TEST_F(HeaderFooterZones, AColumnWithAFewLabelsAtTheEdgeStaysText) {
+  MarginPage page(kSpaced);
+  const Found f = Prepare(page, 1);
+  EXPECT_EQ(f.headerFooter, 0);
+  EXPECT_GE(f.text, 1);
 }
 
 TEST_F(HeaderFooterZones, SettingOffOrNothingAtTheEdgeChangesNoZone) {

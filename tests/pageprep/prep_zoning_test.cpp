@@ -29,7 +29,8 @@ TEST_F(PrepZoning, ARuledTableAndTwoColumnsAreZonedByTheirParts) {
     parts.headline = "Sailings This Week";
     parts.tableRows = 4, parts.tableColumns = 3, parts.tableRules = true;
     const std::string prose =
-        "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past six.";
+        "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
+        "six.";
     const testbench::LetterPage c =
         testbench::ComposeLetterPage(dpi, 2, parts, std::vector<std::string>(40, prose));
     ASSERT_EQ(c.parts.size(), 4u) << "headline, table and two columns";
@@ -47,10 +48,12 @@ TEST_F(PrepZoning, ARuledTableAndTwoColumnsAreZonedByTheirParts) {
     for (int h = RegionIterNext(kRegionKindUserZone); h > 0; h = RegionIterNext(kRegionKindUserZone)) {
       PointList o{};
       ASSERT_EQ(RegionPropsGet(h, 0, nullptr, &o), h);
-      EXPECT_EQ(std::count_if(c.parts.begin(), c.parts.end(), [&](const auto& p) { return Overlap(o.box, p); }),
-                1)
-          << "a zone across parts: " << o.box.left << "," << o.box.top << " " << o.box.right << "," << o.box.bottom;
-      tableWhole = tableWhole || (Overlap(o.box, table) && 2 * (o.box.right - o.box.left) > table.right - table.left);
+      EXPECT_EQ(
+          std::count_if(c.parts.begin(), c.parts.end(), [&](const auto& p) { return Overlap(o.box, p); }), 1)
+          << "a zone across parts: " << o.box.left << "," << o.box.top << " " << o.box.right << ","
+          << o.box.bottom;
+      tableWhole =
+          tableWhole || (Overlap(o.box, table) && 2 * (o.box.right - o.box.left) > table.right - table.left);
     }
     EXPECT_TRUE(tableWhole) << "the table's rows are zoned whole";
     RegionDeleteKind(kRegionKindUserZone);

@@ -158,6 +158,9 @@ enum SettingId : int {
   kSettingTitle = 50,              // the document title when the PLYX text gives none
   kSettingGridStrict = 64,         // non-zero: far grid matches score a quarter
   kSettingFrameGrouping = 66,      // the layout pass's frame grouping; 0 or less: the column score is wanted
+  kSettingMarginZones = 68,        // 1: after zoning, text zones at a side edge of the page whose
+                                   // edge band is covered by characters become header or footer zones
+  kSettingMarginWidth = 69,        // the side strips of that test, in hundredths of an inch
   kSettingPageChecks = 70,         // 1: after zoning a plain single-column page has its zones merged
 };
 

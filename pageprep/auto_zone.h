@@ -16,8 +16,9 @@ namespace tvk {
 inline constexpr int32_t kAutoZoneMax = 1000;
 
 // Zones the page (the page declared last) with the masks the four flags
-// name; the text flag reads the page's ink, the others have no masks to
-// read yet. 0, or -800 when the zones cannot be made.
+// name; the text flag reads the page's ink through the layout cuts, the
+// others the pipeline's picture and rule masks. 0, or -800 when the zones
+// cannot be made.
 int AutoZoneRun(bool pictures, bool text, bool hrules, bool vrules);
 
 // The zones AutoZoneRun would make on a page of 1-bit rows, in reading

@@ -32,6 +32,8 @@ constexpr int32_t kSpanShare = 75;
 // (thousandths of an inch), one line, inked between every two gaps.
 constexpr int32_t kRowBandHeight = 250;
 constexpr int32_t kRowItemMin = 300;  // the least width of an item of a row band
+// The least band (thousandths of an inch) that cuts a table across.
+constexpr int32_t kTableBand = 240;
 // A block of fewer inked cells, or lower (thousandths of an inch), is no zone.
 constexpr int32_t kLeafInkMin = 8;
 constexpr int32_t kLeafHeightMin = 50;
@@ -231,6 +233,29 @@ struct Cutter {
     return true;
   }
 
+  // Whether the block is a table or a tabbed list: taller than a row,
+  // every column running from the block's first row to its last (within a
+  // row's height) and no wider than the widest gap beside it, as items set
+  // at tab stops are and columns of text never are. Its rows are read
+  // whole.
+  bool TableBlock(const Block& b, const std::vector<Span>& gaps) const {
+    const int32_t rows = static_cast<int32_t>(rowInk.size()), width = b.x1 - b.x0 + 1;
+    const int32_t rowCells = kRowBandHeight * g.yResolution / (1000 * g.cellHeight);
+    if (gaps.empty() || rows <= rowCells) return false;
+    for (size_t k = 0, from = 0; k <= gaps.size(); ++k) {
+      const int32_t to = k == gaps.size() ? width - 1 : gaps[k].first - 1;
+      const int32_t beside = std::max(k > 0 ? gaps[k - 1].last - gaps[k - 1].first + 1 : 0,
+                                      k < gaps.size() ? gaps[k].last - gaps[k].first + 1 : 0);
+      int32_t extent = 0, top = rows, bottom = -1;
+      for (int32_t y = 0; y < rows; ++y)
+        if (InkIn(b, {y, y}, static_cast<int32_t>(from), to, &extent) > 0) top = std::min(top, y), bottom = y;
+      InkIn(b, {0, rows - 1}, static_cast<int32_t>(from), to, &extent);
+      if (extent > beside || top > rowCells || bottom < rows - 1 - rowCells) return false;
+      if (k < gaps.size()) from = static_cast<size_t>(gaps[k].last + 1);
+    }
+    return true;
+  }
+
   // The wide bands around the row bands of the block, to part them from
   // the columns before the gaps cut it; empty when there is none.
   std::vector<Span> RowBandCuts(const Block& b, const std::vector<Span>& bands,
@@ -311,6 +336,10 @@ struct Cutter {
     // A table or a row of short items is kept whole, and parted from the
     // columns before they are cut apart.
     if (d.vertical && !b.margin && RowBand(b, all, down)) {
+      d.vertical = false;
+    } else if (d.vertical && !b.margin && TableBlock(b, clean)) {
+      // Only a band wider than any between a table's rows parts it.
+      Choose(bands, kTableBand, g.cellHeight, g.yResolution, kBandWeight, across);
       d.vertical = false;
     } else if (d.vertical && !b.margin) {
       if (std::vector<Span> rows = RowBandCuts(b, bands, down); !rows.empty()) {

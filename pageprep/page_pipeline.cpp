@@ -11,9 +11,11 @@
 
 #include "core/prop_tables.h"
 #include "core/regions.h"
+#include "core/state_vars.h"
 #include "pageprep/auto_zone.h"
 #include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
+#include "pageprep/header_footer_zones.h"
 #include "pageprep/inverted_mask.h"
 #include "pageprep/lifetime_scope.h"
 #include "pageprep/mask_regions.h"
@@ -22,6 +24,7 @@
 #include "pageprep/page_class.h"
 #include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
+#include "pageprep/picture_mask_clean.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -302,6 +305,9 @@ int PicturesFind(uint32_t flags, int* pictures) {
   if (r != 0 || !*pictures) return RastResult(r);
   const int e = RastExpand2(W(kMaskPicture), W(kWorkL0), kConvert);
   if (e == 0) RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpAndNot);
+  // Zoning takes the ink joined to the pictures into them (without
+  // pictures the cleaning changes nothing).
+  if (e == 0 && (flags & kPrepZoning)) PictureMaskClean(W(kMaskPicture), W(kWorkCopyL0));
   return RastResult(e);
 }
 
@@ -502,7 +508,14 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
   if (result == kPrepOk)
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
-    result = AutoZoneRun(false, true, false, false);
+    result = AutoZoneRun(pictures != 0, true, g_pipe.hasH, g_pipe.hasV);
+    // The zones made of rules have served the merges: none is read.
+    if (result == kPrepOk) ZoneTypesFinish(false);
+    if (result == kPrepOk && SettingGet(kSettingMarginZones) != 0) {
+      const int32_t margin = SettingGet(kSettingMarginWidth) * page.xResolution / 100;
+      HeaderFooterZonesFind(StateVarGet(kStatePageRotation), margin, page.width - margin - 1,
+                            page.xResolution);
+    }
     if (result == kPrepOk && !(flags & kPrepSkipPageChecks)) {
       // The page checks may ask the layout pass for frame grouping for this page only.
       const int32_t frames = SettingGet(kSettingFrameGrouping);

@@ -21,22 +21,23 @@ uint64_t BigEndianBits(const uint8_t* row, int32_t first, int32_t last) {
   return w << (8 * (7 - (last - first)));
 }
 
-// Whether the row has ink in columns left..right: whole words tested at once.
-bool RowInked(const uint8_t* row, int32_t left, int32_t right) {
+// The row's black pixels in columns left..right, whole words counted at
+// once.
+int32_t RowInk(const uint8_t* row, int32_t left, int32_t right) {
   const int32_t first = left >> 3, last = right >> 3;
   const auto head = static_cast<uint8_t>(0xFFu >> (left & 7));
   const auto tail = static_cast<uint8_t>(0xFFu << (7 - (right & 7)));
-  if (first == last) return (row[first] & head & tail) != 0;
-  if ((row[first] & head) || (row[last] & tail)) return true;
+  if (first == last) return std::popcount(static_cast<uint8_t>(row[first] & head & tail));
+  int32_t n = std::popcount(static_cast<uint8_t>(row[first] & head)) +
+              std::popcount(static_cast<uint8_t>(row[last] & tail));
   int32_t b = first + 1;
   for (; b + 8 <= last; b += 8) {
     uint64_t w;
     std::memcpy(&w, row + b, sizeof w);
-    if (w) return true;
+    n += std::popcount(w);
   }
-  for (; b < last; ++b)
-    if (row[b]) return true;
-  return false;
+  for (; b < last; ++b) n += std::popcount(row[b]);
+  return n;
 }
 
 // Adds the lengths of the row's black runs inside columns left..right to
@@ -73,10 +74,23 @@ void AddRowRuns(const uint8_t* row, int32_t left, int32_t right, std::array<int3
   end();
 }
 
-int32_t Median(std::vector<int32_t> v) {
-  if (v.empty()) return 0;
-  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-  return v[v.size() / 2];
+// A row run: its height and its ink.
+struct InkRun {
+  int32_t height;
+  int64_t ink;
+};
+
+// The height of the run that holds the middle of the ink, runs taken by
+// height: specks above or below a line weigh their few pixels, not a vote
+// each, so a one-line zone with dust keeps its line's height.
+int32_t InkMedianHeight(std::vector<InkRun> runs) {
+  std::sort(runs.begin(), runs.end(), [](const InkRun& a, const InkRun& b) { return a.height < b.height; });
+  int64_t total = 0;
+  for (const InkRun& r : runs) total += r.ink;
+  int64_t seen = 0;
+  for (const InkRun& r : runs)
+    if ((seen += r.ink) * 2 >= total) return r.height;
+  return runs.back().height;
 }
 
 }  // namespace
@@ -87,25 +101,27 @@ bool ZoneTextMeasure(const PrepPageImage& page, int32_t left, int32_t top, int32
   left = std::max(left, 0), top = std::max(top, 0);
   right = std::min(right, page.width - 1), bottom = std::min(bottom, page.rows - 1);
   if (left > right || top > bottom) return false;
-  std::vector<int32_t> runs;
+  std::vector<InkRun> runs;
   std::array<int32_t, 64> strokes{};
   int32_t start = -1;
+  int64_t ink = 0;
   for (int32_t y = top; y <= bottom + 1; ++y) {
-    bool inked = false;
+    int32_t rowInk = 0;
     if (y <= bottom) {
       const uint8_t* row = page.bits + static_cast<size_t>(y) * static_cast<size_t>(page.bytesPerRow);
-      inked = RowInked(row, left, right);
+      rowInk = RowInk(row, left, right);
       // The runs of every eighth inked row sample the stroke.
-      if (inked && (y & 7) == 0) AddRowRuns(row, left, right, strokes);
+      if (rowInk > 0 && (y & 7) == 0) AddRowRuns(row, left, right, strokes);
     }
-    if (inked && start < 0) start = y;
-    if (!inked && start >= 0) runs.push_back(y - start), start = -1;
+    if (rowInk > 0 && start < 0) start = y;
+    ink += rowInk;
+    if (rowInk == 0 && start >= 0) runs.push_back({y - start, ink}), start = -1, ink = 0;
   }
   if (runs.empty()) return false;
-  const int32_t height = Median(runs);
+  const int32_t height = InkMedianHeight(runs);
   int32_t lines = 0;
-  for (int32_t r : runs)
-    if (3 * r >= height) ++lines;
+  for (const InkRun& r : runs)
+    if (3 * r.height >= height) ++lines;
   out->lineHeight = height;
   out->lines = std::max(lines, 1);
   out->stroke = static_cast<int32_t>(std::max_element(strokes.begin() + 1, strokes.end()) - strokes.begin());

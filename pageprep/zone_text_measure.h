@@ -9,7 +9,8 @@
 namespace tvk {
 
 struct ZoneTextMeasures {
-  int32_t lineHeight;  // median height of the inked row runs, in rows
+  int32_t lineHeight;  // height of the inked row run that holds the middle of the ink (runs
+                       // by height), in rows
   int32_t lines;       // inked row runs at least a third of that high
   int32_t stroke;      // most frequent horizontal black run, in pixels
 };

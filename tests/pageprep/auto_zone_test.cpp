@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <random>
+#include <string>
 
 #include "pageprep/auto_zone.h"
 #include "tests/pageprep/letter_page.h"
@@ -120,6 +121,65 @@ TEST(AutoZone, ComposedPagesAreZonedByTheirPartsInReadingOrder) {
     });
     EXPECT_EQ(seen, expected);
   }
+}
+
+// A tabbed list and a table under a paragraph: cells set at tab stops with
+// gaps wider than the cells. Each is one zone, so its rows are read whole,
+// at both resolutions and with rows at a tight or a wide pitch.
+TEST(AutoZone, ATabbedListAndATableAreAZoneEach) {
+  const std::vector<std::vector<std::string>> list = {
+      {"That", "than", "3140"}, {"And", "and", "9693"}, {"Did", "miles", "5390"}, {"Tower", "and", "9742"}};
+  const std::vector<std::vector<std::string>> table = {{"Sweet and", "388.68", "41461"},
+                                                       {"Lines looks", "233.23", "30659"},
+                                                       {"Need football", "47.24", "98200"},
+                                                       {"She community", "996.68", "97033"}};
+  for (const int dpi : {300, 200})
+    for (const double pitch : {1.2, 1.6}) {
+      SCOPED_TRACE(std::to_string(dpi) + " dpi, pitch " + std::to_string(pitch));
+      Composed page = testbench::ComposeLetterPage(dpi, 1, {}, std::vector<std::string>(2, Prose()[0]));
+      const int32_t row = static_cast<int32_t>(pitch * 11 * dpi / 72);  // 11-point print
+      struct Block {
+        const std::vector<std::vector<std::string>>& rows;
+        double stops[3];  // inches from the margin
+        bool right[3];    // set flush right at the stop
+        ZoneBox box{};
+      } blocks[] = {{list, {0, 2.25, 4.5}, {false, false, false}},
+                    {table, {0, 3.75, 5.75}, {false, true, true}}};
+      int32_t top = page.page.rows - 1;  // half an inch under the paragraph's last inked row
+      while (top > 0 &&
+             std::none_of(
+                 page.page.bits.begin() + static_cast<std::ptrdiff_t>(top) * page.page.BytesPerRow(),
+                 page.page.bits.begin() + static_cast<std::ptrdiff_t>(top + 1) * page.page.BytesPerRow(),
+                 [](uint8_t v) { return v != 0; }))
+        --top;
+      top += dpi / 2;
+      for (Block& b : blocks) {
+        b.box = {page.page.width, top, -1, top + static_cast<int32_t>(b.rows.size()) * row};
+        for (size_t r = 0; r < b.rows.size(); ++r)
+          for (int c = 0; c < 3; ++c) {
+            const tvkpagegen::Bitmap cell =
+                testbench::RenderStrip(dpi, 11, {b.rows[r][static_cast<size_t>(c)]}, 2, 0.4);
+            int32_t first = 0, last = 0;
+            testbench::InkColumns(cell, &first, &last);
+            const int32_t stop = dpi + static_cast<int32_t>(b.stops[c] * dpi);
+            const int32_t x = b.right[c] ? stop - last : stop - first;
+            testbench::PasteInk(page.page, cell, x, top + static_cast<int32_t>(r) * row);
+            b.box.left = std::min(b.box.left, x + first), b.box.right = std::max(b.box.right, x + last);
+          }
+        top = b.box.bottom + dpi / 2;
+      }
+      const std::vector<ZoneBox> zones = Zones(page.page, dpi);
+      for (const Block& b : blocks) {
+        int count = 0;
+        for (const ZoneBox& z : zones)
+          if (z.top < b.box.bottom && b.box.top < z.bottom) {
+            ++count;
+            EXPECT_LE(z.left, b.box.left + dpi / 10);
+            EXPECT_GE(z.right, b.box.right - dpi / 10) << "the zone holds every column";
+          }
+        EXPECT_EQ(count, 1) << "one zone for the block";
+      }
+    }
 }
 
 TEST(AutoZone, OneColumnIsOneZoneAndABlankPageHasNone) {

@@ -24,6 +24,12 @@ struct PaddedPage {
   PrepPageImage Image() {
     return PrepPageImage{Row(0), width, rows, stride, 300, 300, false, static_cast<size_t>(rows) * stride, 0};
   }
+  // The page at dpi with the blank rows above and below it the pipeline's
+  // to use.
+  PrepPageImage FramedImage(int32_t dpi) {
+    return PrepPageImage{Row(0), width, rows, stride, dpi, dpi, false, static_cast<size_t>(rows) * stride,
+                         stride};
+  }
 };
 
 }  // namespace tvk::testbench

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace tvk {
@@ -20,12 +21,13 @@ bool Black(const std::vector<uint8_t>& bits, int32_t stride, int32_t x, int32_t 
 // The measures counted one pixel at a time; false without ink.
 bool NaiveMeasure(const std::vector<uint8_t>& bits, int32_t stride, int32_t left, int32_t top, int32_t right,
                   int32_t bottom, ZoneTextMeasures* out) {
-  std::vector<int32_t> runs;
+  std::vector<std::pair<int32_t, int32_t>> runs;  // height, ink
   std::array<int32_t, 64> strokes{};
-  int32_t start = -1;
+  int32_t start = -1, ink = 0;
   for (int32_t y = top; y <= bottom + 1; ++y) {
-    bool inked = false;
-    for (int32_t x = left; y <= bottom && x <= right; ++x) inked = inked || Black(bits, stride, x, y);
+    int32_t rowInk = 0;
+    for (int32_t x = left; y <= bottom && x <= right; ++x) rowInk += Black(bits, stride, x, y) ? 1 : 0;
+    const bool inked = rowInk > 0;
     if (inked && y % 8 == 0) {
       int32_t run = 0;
       for (int32_t x = left; x <= right + 1; ++x) {
@@ -38,14 +40,17 @@ bool NaiveMeasure(const std::vector<uint8_t>& bits, int32_t stride, int32_t left
       }
     }
     if (inked && start < 0) start = y;
-    if (!inked && start >= 0) runs.push_back(y - start), start = -1;
+    ink += rowInk;
+    if (!inked && start >= 0) runs.push_back({y - start, ink}), start = -1, ink = 0;
   }
   if (runs.empty()) return false;
-  std::vector<int32_t> sorted = runs;
-  std::sort(sorted.begin(), sorted.end());
-  const int32_t height = sorted[sorted.size() / 2];
+  // The height at half the ink, one pixel at a time over the runs by height.
+  std::vector<int32_t> pixels;
+  for (const auto& [h, n] : runs) pixels.insert(pixels.end(), static_cast<size_t>(n), h);
+  std::sort(pixels.begin(), pixels.end());
+  const int32_t height = pixels[(pixels.size() - 1) / 2];
   int32_t lines = 0;
-  for (int32_t r : runs) lines += 3 * r >= height ? 1 : 0;
+  for (const auto& r : runs) lines += 3 * r.first >= height ? 1 : 0;
   out->lineHeight = height;
   out->lines = std::max(lines, 1);
   out->stroke = static_cast<int32_t>(std::max_element(strokes.begin() + 1, strokes.end()) - strokes.begin());
@@ -91,6 +96,23 @@ TEST(ZoneTextMeasure, MatchesPixelCountOnRandomPages) {
       EXPECT_EQ(got.stroke, want.stroke) << page << ": " << left << " " << right << " row " << top;
     }
   }
+}
+
+// Dust above and below a line of print is no line of its own, however many
+// specks there are: the line's height comes from the ink, not the count of
+// runs.
+TEST(ZoneTextMeasure, DustAroundALineIsNoLine) {
+  constexpr int32_t kWidth = 256, kRows = 40, kStride = kWidth / 8;
+  std::vector<uint8_t> bits(static_cast<size_t>(kStride * kRows), 0);
+  for (int32_t y = 12; y < 30; ++y)
+    for (int32_t b = 2; b < 28; b += 2) bits[static_cast<size_t>(y * kStride + b)] = 0x66;
+  for (const int32_t y : {2, 3, 6, 33, 34, 35})  // specks of two and three rows
+    bits[static_cast<size_t>(y * kStride + 5 + y % 3)] = 0x10;
+  PrepPageImage image{bits.data(), kWidth, kRows, kStride, 200, 200, false, bits.size(), 0};
+  ZoneTextMeasures m{};
+  ASSERT_TRUE(ZoneTextMeasure(image, 0, 0, kWidth - 1, kRows - 1, &m));
+  EXPECT_EQ(m.lineHeight, 18);
+  EXPECT_EQ(m.lines, 1);
 }
 
 TEST(ZoneTextMeasure, BoxOffPageOrBlankHasNoMeasures) {

@@ -32,7 +32,9 @@
 #include "pageprep/rule_masks.h"
 #include "pageprep/speckle_filter.h"
 #include "pageprep/stroke_class.h"
+#include "pageprep/text_mask.h"
 #include "pageprep/zone_label_map.h"
+#include "pageprep/zoning_clean.h"
 #include "raster/morph.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
@@ -490,7 +492,27 @@ int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
   if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
   if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
+  if (result == kPrepOk && zoning)
+    result = RastResult(PagePassRuleClean(W(kWorkCopyL1), W(kMaskHRule), W(kMaskVRule)));
   return result;
+}
+
+// The masks automatic zoning reads: the picture mask without its bars
+// along the page edges, the text mask, and the picture mask combined with it.
+int ZoningMasksBuild(int pictures) {
+  int r = pictures ? PagePassPictureRefine(W(kMaskPicture), W(kWorkCopyL1)) : 0;
+  int textFound = 0;
+  const TextMaskBitmaps b{W(kWorkCopyL1),  pictures ? W(kMaskPicture) : nullptr,
+                          W(kWorkL1),      W(kWorkCopyL0),
+                          W(kMaskHRule),   W(kMaskVRule),
+                          W(kMaskPicture), W(kMaskText),
+                          W(kMaskText2)};
+  if (r == 0) r = PagePassTextMask(b, &textFound);
+  PipelineCheckpoint();
+  if (r == 0 && pictures)
+    r = PagePassTextMaskCombine(W(kMaskPicture), W(kMaskHRule), W(kMaskVRule), W(kMaskText));
+  PipelineCheckpoint();
+  return RastResult(r);
 }
 
 // The page class, the band statistics, automatic zoning when asked and the
@@ -499,6 +521,8 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
   // The top-band search is not built: the page class decides the print
   // quality alone.
   PageClassStep(page, flags, pictures);
+  PipelineCheckpoint();
+  if (result == kPrepOk && (flags & kPrepZoning)) result = ZoningMasksBuild(pictures);
   if (result == kPrepOk)
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {

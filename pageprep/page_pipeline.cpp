@@ -22,6 +22,7 @@
 #include "pageprep/page_class.h"
 #include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
+#include "pageprep/picture_segment.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -344,13 +345,30 @@ int RulesFind(int pictures) {
   return RastResult(RuleMasksApply(W(kWorkCopyL0), W(kWorkL0), W(kMaskVRule), W(kMaskHRule)));
 }
 
-// Regions 2502 (from the auxiliary output, blank without picture
-// segmentation) and 2503 (the picture mask).
-int MaskRegionsMake() {
+// Picture segmentation, then regions 2502 (the complement of the page's
+// text-like areas) and 2503 (the picture mask). With kPrepPictureAux the
+// accepted pictures leave the picture mask again once 2503 holds them.
+int MaskRegionsMake(uint32_t flags, int* pictures, bool segment) {
   RastImage* auxOut = RastClone(W(kMaskAux), false);
   if (!auxOut) return kPrepNoMemory;
+  const WorkResolution& w = ResolutionState();
+  const PictureSegmentPage page{g_pipe.page, w.xShift, w.yShift, g_pipe.page->xResolution,
+                                g_pipe.page->yResolution};
+  const bool keep = (flags & kPrepPictureAux) != 0;
+  const PictureSegmentBitmaps b{W(kWorkCopyL0),
+                                W(kWorkL0),
+                                W(kMaskPicture),
+                                W(kMaskVRule),
+                                W(kMaskHRule),
+                                W(kMaskReverseVideo),
+                                keep ? W(kMaskAux) : nullptr,
+                                auxOut};
+  if (keep) RastClear(W(kMaskAux));
+  const int accepted = segment ? PictureSegment(page, b, &g_pipe.hasH, &g_pipe.hasV, pictures) : 0;
+  PipelineCheckpoint();
   const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
   RastFree(&auxOut);
+  if (accepted > 0) RastOp(W(kMaskAux), W(kMaskPicture), kRastOpAndNot);
   return r;
 }
 
@@ -479,7 +497,8 @@ bool OrientationEndsRun(uint32_t flags, int mode, int result, int* end) {
 // The regions made from the masks: rules, reverse video when searched
 // (inverted in place), the mask regions and the rule boxes; every step
 // runs and the first failure is the result.
-int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
+int MaskRegionsBuild(int result, bool searchReverse, uint32_t flags, int* pictures) {
+  const bool zoning = (flags & kPrepZoning) != 0;
   if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule), g_pipe.ruleRects); result == kPrepOk)
     result = r;
   PipelineCheckpoint();
@@ -489,7 +508,7 @@ int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
     // trace them again as zones to read inverted.
     if (zoning) WorkFree(kMaskReverseVideo);
   }
-  if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
+  if (int r = MaskRegionsMake(flags, pictures, result == kPrepOk); result == kPrepOk) result = r;
   if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
   if (result == kPrepOk && zoning)
@@ -618,7 +637,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  result = MaskRegionsBuild(result, searchReverse, (flags & kPrepZoning) != 0);
+  result = MaskRegionsBuild(result, searchReverse, flags, &pictures);
   PipelineCheckpoint();
   return PipelineEnd(PageStatsAndZones(page, flags, pictures, result));
 }

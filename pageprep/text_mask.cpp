@@ -49,7 +49,7 @@ struct Pass {
   explicit Pass(const TextMaskBitmaps& bitmaps) : b(bitmaps) {}
   const TextMaskBitmaps& b;
   Gaps g{};
-  OwnedBitmap q, e;                          // the envelopes at a quarter and an eighth of the level
+  OwnedBitmap q, e;                            // the envelopes at a quarter and an eighth of the level
   OwnedBitmap a, f1, f2, f3, f4, f5, n, t, u;  // level-1 scratch
   RastImage* w() const { return b.work; }
 
@@ -66,7 +66,9 @@ struct Pass {
   int QuarterOnto(int32_t len, bool dilate, Strel* element, RastImage* dst) {
     OwnedBitmap c(MaskLike(q));
     if (!c) return kRastNoMemory;
-    const int r = element ? MorphErode(q, c, element) : dilate ? MorphDilateN(q, c, len, false) : MorphErodeN(q, c, len);
+    const int r = element  ? MorphErode(q, c, element)
+                  : dilate ? MorphDilateN(q, c, len, false)
+                           : MorphErodeN(q, c, len);
     return r == 0 ? ExpandOnto(c, 4, dst) : r;
   }
 
@@ -282,8 +284,8 @@ struct Pass {
   int TurnedText() {
     OwnedBitmap turned(RastRotate90Cw(b.text, nullptr)), page(RastRotate90Cw(b.copyL0, nullptr));
     if (!turned || !page) return kRastNoMemory;
-    OwnedBitmap kept(RastComponentRunFilter(turned, page, 90 * g.p, 4 * g.p, LengthOnX(6), LengthOnY(80),
-                                            nullptr, 4));
+    OwnedBitmap kept(
+        RastComponentRunFilter(turned, page, 90 * g.p, 4 * g.p, LengthOnX(6), LengthOnY(80), nullptr, 4));
     if (!kept) return kRastNoMemory;
     OwnedBitmap back(RastRotate90Ccw(kept, nullptr));
     if (!back) return kRastNoMemory;
@@ -318,9 +320,9 @@ int PagePassTextMask(const TextMaskBitmaps& b, int* textFound) {
     s.g = GapsMeasure(b.work, b.copyL0);
     r = s.LargeWhite();
   }
-  for (int (Pass::*step)() : {&Pass::Envelopes, &Pass::Elongation, &Pass::NearInk, &Pass::LineGaps,
-                              &Pass::ColumnGaps, &Pass::WordGaps, &Pass::Corridors, &Pass::CorridorEnds,
-                              &Pass::Cuts, &Pass::Mask, &Pass::TurnedText})
+  for (int (Pass::*step)() :
+       {&Pass::Envelopes, &Pass::Elongation, &Pass::NearInk, &Pass::LineGaps, &Pass::ColumnGaps,
+        &Pass::WordGaps, &Pass::Corridors, &Pass::CorridorEnds, &Pass::Cuts, &Pass::Mask, &Pass::TurnedText})
     if (r == 0) r = (s.*step)();
   return r;
 }

@@ -17,43 +17,15 @@
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
 #include "tests/pageprep/letter_page.h"
+#include "tests/pageprep/mask_fixtures.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
 namespace {
 
-constexpr RastMargins kFrame{32, 32, 32, 32};
+using Box = testbench::PixelBox;
 
-struct Box {
-  int32_t left, top, right, bottom;  // exclusive right and bottom
-};
-
-struct Bitmap {
-  RastImage* p;
-  Bitmap(int32_t w, int32_t h) : p(RastCreate(w, h, kFrame)) {}
-  ~Bitmap() { RastFree(&p); }
-  Bitmap(const Bitmap&) = delete;
-  Bitmap& operator=(const Bitmap&) = delete;
-  operator RastImage*() const { return p; }
-  void Fill(const Box& b) {
-    for (int32_t y = b.top; y < b.bottom; ++y)
-      for (int32_t x = b.left; x < b.right; ++x) RastSetPixel(p, x + p->marginLeft, y + p->marginTop, 1);
-  }
-  bool At(int32_t x, int32_t y) const { return RastGetImagePixel(p, x, y) != 0; }
-  int64_t Count(const Box& b) const {
-    int64_t n = 0;
-    for (int32_t y = b.top; y < b.bottom; ++y)
-      for (int32_t x = b.left; x < b.right; ++x) n += At(x, y);
-    return n;
-  }
-  int64_t Count() const { return Count({0, 0, p->width, p->height}); }
-  std::vector<uint8_t> Pixels() const {
-    std::vector<uint8_t> v;
-    for (int32_t y = 0; y < p->height; ++y)
-      for (int32_t x = 0; x < p->width; ++x) v.push_back(At(x, y));
-    return v;
-  }
-};
+using Bitmap = testbench::MaskBitmap;
 
 class ZoningMasks : public testbench::StartedEngineTest {
  protected:
@@ -80,7 +52,8 @@ TEST_F(ZoningMasks, RunMeasuresFindTheDrawnRunLengths) {
   };
   for (const Case& c : cases) {
     Bitmap b(400, 400);
-    for (int32_t i = 0; i < c.vCount; ++i) b.Fill({2 * (i % 150), 20 * (i / 150), 2 * (i % 150) + 1, 20 * (i / 150) + c.vLength});
+    for (int32_t i = 0; i < c.vCount; ++i)
+      b.Fill({2 * (i % 150), 20 * (i / 150), 2 * (i % 150) + 1, 20 * (i / 150) + c.vLength});
     for (int32_t i = 0; i < c.hCount; ++i)
       b.Fill({10 * (i % 30), 100 + 2 * (i / 30), 10 * (i % 30) + c.hLength, 101 + 2 * (i / 30)});
     if (c.percentile == 3)

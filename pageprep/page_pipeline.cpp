@@ -31,6 +31,7 @@
 #include "pageprep/resolution.h"
 #include "pageprep/reverse_video.h"
 #include "pageprep/rule_masks.h"
+#include "pageprep/solid_block_split.h"
 #include "pageprep/speckle_filter.h"
 #include "pageprep/stroke_class.h"
 #include "pageprep/text_mask.h"
@@ -345,9 +346,11 @@ int RulesFind(int pictures) {
   return RastResult(RuleMasksApply(W(kWorkCopyL0), W(kWorkL0), W(kMaskVRule), W(kMaskHRule)));
 }
 
-// Picture segmentation, then regions 2502 (the complement of the page's
-// text-like areas) and 2503 (the picture mask). With kPrepPictureAux the
-// accepted pictures leave the picture mask again once 2503 holds them.
+// With zoning the text parts of the picture mask are split off; picture
+// segmentation; then regions 2502 (the complement of the page's text-like
+// areas) and 2503 (the picture mask). Afterwards the picture mask loses
+// the solid text blocks and, with kPrepPictureAux, the accepted pictures
+// again; the other text parts return to the level-0 page copy.
 int MaskRegionsMake(uint32_t flags, int* pictures, bool segment) {
   RastImage* auxOut = RastClone(W(kMaskAux), false);
   if (!auxOut) return kPrepNoMemory;
@@ -364,12 +367,22 @@ int MaskRegionsMake(uint32_t flags, int* pictures, bool segment) {
                                 keep ? W(kMaskAux) : nullptr,
                                 auxOut};
   if (keep) RastClear(W(kMaskAux));
+  RastImage *solid = nullptr, *rest = nullptr;
+  int r = segment && (flags & kPrepZoning)
+              ? SolidBlockSplit(W(kMaskPicture), *g_pipe.page, &solid, &rest, w.xShift + 1, w.yShift + 1)
+              : 0;
+  PipelineCheckpoint();
   const int accepted = segment ? PictureSegment(page, b, &g_pipe.hasH, &g_pipe.hasV, pictures) : 0;
   PipelineCheckpoint();
-  const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
+  if (int m = PageMaskRegionsCreate(auxOut, W(kMaskPicture)); r == 0) r = m;
   RastFree(&auxOut);
   if (accepted > 0) RastOp(W(kMaskAux), W(kMaskPicture), kRastOpAndNot);
-  return r;
+  if (solid) RastOp(solid, W(kMaskPicture), kRastOpAndNot);
+  if (rest && r == 0 && (r = RastExpand2(rest, W(kWorkL0), kConvert)) == 0)
+    RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpOr);
+  RastFree(&solid);
+  RastFree(&rest);
+  return RastResult(r);
 }
 
 // The page inverted inside the zones read inverted, at twice the label

@@ -52,7 +52,8 @@ void DistanceFactors(int32_t xdpi, int32_t ydpi, int32_t* fx, int32_t* fy) {
 
 // Black pixels of b in the box (buffer coordinates), clipped to the buffer.
 int64_t BlackInBox(const RastImage* b, int32_t x, int32_t y, int32_t w, int32_t h) {
-  const int32_t bw = b->width + b->marginLeft + b->marginRight, bh = b->height + b->marginTop + b->marginBottom;
+  const int32_t bw = b->width + b->marginLeft + b->marginRight,
+                bh = b->height + b->marginTop + b->marginBottom;
   int64_t n = 0;
   for (int32_t r = std::max(y, 0); r < std::min(y + h, bh); ++r)
     for (int32_t c = std::max(x, 0); c < std::min(x + w, bw); ++c) n += RastGetPixel(b, c, r);
@@ -98,7 +99,7 @@ bool ChainIsLine(const std::vector<uint16_t>& g, CcrComponent* const* list, cons
 // The chain test into accepted and rejected indices; false when the graph
 // cannot be built.
 bool ChainLineTest(CcrComponent* const* list, int32_t n, int32_t xdpi, int32_t ydpi,
-                        std::vector<uint16_t>* accepted, std::vector<uint16_t>* rejected) {
+                   std::vector<uint16_t>* accepted, std::vector<uint16_t>* rejected) {
   int32_t fx = 1, fy = 1;
   DistanceFactors(xdpi, ydpi, &fx, &fy);
   BoxNeighbourGraph* graph = BoxNeighbourGraphBuild(list, n, fx, fy, xdpi, true, xdpi / 4, ydpi / 4);
@@ -125,8 +126,8 @@ CcrSet* PageComponentsUnder(const PictureSegmentPage& page, RastImage* mask, int
   g_specks = {w, h, 0, 0};
   RastImage* view = PageWrap(page);
   if (!view) return nullptr;
-  CcrSet* set = CcrExtractBitmapRuns(view, mask, page.sx + 1, page.sy + 1, 0, 0, kConnect8, 0, SpeckCounter, 0,
-                                     1, 1, 0);
+  CcrSet* set = CcrExtractBitmapRuns(view, mask, page.sx + 1, page.sy + 1, 0, 0, kConnect8, 0, SpeckCounter,
+                                     0, 1, 1, 0);
   RastFree(&view);
   PipelineCheckpoint();
   return set;
@@ -159,7 +160,8 @@ bool TextNeighbourTest(int64_t total, int64_t tall, int32_t ex, int32_t ey, int3
   if (total > 3 || (tall != 1 && tall != 2) || z->height >= sizeH || z->width >= sizeW) return false;
   const int32_t right = std::min<int32_t>(z->x + z->width, r->width + 31 - ex),
                 below = std::min<int32_t>(z->y + z->height, r->height + 31 - ey);
-  if (BlackInBox(r, right, z->y, ex, z->height) > 0 && BlackInBox(r, z->x, below, z->width, ey) > 0) return true;
+  if (BlackInBox(r, right, z->y, ex, z->height) > 0 && BlackInBox(r, z->x, below, z->width, ey) > 0)
+    return true;
   const int32_t left = std::max(z->x - ex, 0), above = std::max(z->y - ey, 0);
   return BlackInBox(r, left, z->y, ex, z->height) > 0 && BlackInBox(r, z->x, above, z->width, ey) > 0;
 }
@@ -172,7 +174,8 @@ struct AreaLists {
 };
 
 // The slanted-strip coverage says text: 1, else 0.
-bool CoverageSaysText(const AreaLists& l, const std::vector<CcrComponent*>& list, int32_t xdpi, int32_t ydpi) {
+bool CoverageSaysText(const AreaLists& l, const std::vector<CcrComponent*>& list, int32_t xdpi,
+                      int32_t ydpi) {
   int32_t value = 0, cover = 0;
   const int r = CcrStripCoverage(list.data(), static_cast<int32_t>(list.size()), l.x0, l.x1, l.y0, l.y1,
                                  3276800 / ydpi, static_cast<int32_t>(2316697.6 / xdpi),
@@ -198,8 +201,8 @@ int ChainCode(const std::vector<CcrComponent*>& list, const AreaLists& l, const 
   for (uint16_t i : acc) accepted.push_back(list[i]);
   for (uint16_t i : rej) rejected.push_back(list[i]);
   OwnedBitmap ai(MaskLike(m.pageL1)), ri(MaskLike(m.pageL1));
-  if (!ai || !ri || CcrPaintGroups(accepted, rejected, page.sx + 1, 32, page.sy + 1, 32, m.pageL1, m.rules, ai,
-                                   ri) != 0)
+  if (!ai || !ri ||
+      CcrPaintGroups(accepted, rejected, page.sx + 1, 32, page.sy + 1, 32, m.pageL1, m.rules, ai, ri) != 0)
     return kAreaText;
   return ChainImageCompare(ai, ri, small);
 }
@@ -225,7 +228,8 @@ int ComponentsCode(const AreaLists& l, const CcrComponent* z, const PictureJudge
 
 }  // namespace
 
-int PictureComponentClassify(const CcrComponent* z, const PictureJudgeMasks& m, const PictureSegmentPage& page) {
+int PictureComponentClassify(const CcrComponent* z, const PictureJudgeMasks& m,
+                             const PictureSegmentPage& page) {
   const WorkResolution& w = ResolutionState();
   if (6 * z->width < 2 * w.xDpi || 6 * z->height < 2 * w.yDpi) return kAreaTooSmall;
   const int64_t t = BlackInBox(m.r, z->x, z->y, z->width, z->height);
@@ -233,7 +237,8 @@ int PictureComponentClassify(const CcrComponent* z, const PictureJudgeMasks& m, 
   OwnedBitmap d(MaskLike(m.aux));
   if (!d || CcrDrawComponent(z, d, 0) != 0) return kAreaText;
   const int64_t scale = int64_t{w.xDpi} * w.yDpi;
-  const int64_t pixArea = RastCountBlack(d) * 400 / scale, boxArea = int64_t{z->width} * z->height * 400 / scale;
+  const int64_t pixArea = RastCountBlack(d) * 400 / scale,
+                boxArea = int64_t{z->width} * z->height * 400 / scale;
   RastOp(m.rules, d, kRastOpAndNot);
   const int32_t s1 = SettingGet(kSettingCharSize), s2 = SettingGet(kSettingLineHeight);
   OwnedComponents found(PageComponentsUnder(page, d, page.xdpi * s1 / 216, page.ydpi * s1 / 216));
@@ -245,7 +250,8 @@ int PictureComponentClassify(const CcrComponent* z, const PictureJudgeMasks& m, 
   const int64_t maxH = int64_t{page.xdpi} * s2 / 72;
   for (CcrComponent* c : found.List()) {
     const int64_t cw = c->width, ch = c->height;
-    const bool normal = ch <= maxH && cw * page.ydpi <= 20 * ch * page.xdpi && ch * page.xdpi <= 20 * cw * page.ydpi;
+    const bool normal =
+        ch <= maxH && cw * page.ydpi <= 20 * ch * page.xdpi && ch * page.xdpi <= 20 * cw * page.ydpi;
     (normal ? l.a : l.b).push_back(c);
     (normal ? l.pixA : l.pixB) += c->pixels;
     if (normal && ch > page.ydpi / 4) l.tall += 1;

@@ -32,7 +32,8 @@ struct PictureJudgeMasks {
 
 // The code of area z (a component of a level-1 bitmap, buffer
 // coordinates) over the page.
-int PictureComponentClassify(const CcrComponent* z, const PictureJudgeMasks& m, const PictureSegmentPage& page);
+int PictureComponentClassify(const CcrComponent* z, const PictureJudgeMasks& m,
+                             const PictureSegmentPage& page);
 
 // Keeps in g (level 1) only the large-type text lines: components higher
 // than half an inch, lower than 1.5 times the line-height setting and wider

@@ -10,6 +10,7 @@
 
 #include "pageprep/picture_segment.h"
 #include "pageprep/resolution.h"
+#include "pageprep/solid_block_split.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
 #include "tests/pageprep/mask_fixtures.h"
@@ -114,6 +115,42 @@ TEST_F(PictureSegmentation, TextAloneAndLargeTypeGiveNoPicture) {
   EXPECT_EQ(w.Run(true, &flag), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(w.aux.Cells({0, 0, kWidth, kRows}, kCell).second, 0);
+}
+
+// The solid-block split of picture-mask parts drawn over the page (level-1
+// cells): text rows under a filled part make it solid, under a ragged part
+// the rest; a photograph's part goes to neither.
+TEST_F(PictureSegmentation, SolidBlockSplitSortsTextPartsAndLeavesPhotographs) {
+  struct Case {
+    const char* what;
+    bool photo, filled;
+    bool solid, rest;
+  };
+  const Case cases[] = {
+      {"text under a filled part", false, true, true, false},
+      {"text under its lines only", false, false, false, true},
+      {"a photograph", true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    TestPage page;
+    const Box area = c.photo ? kPhoto : kColumn;
+    if (c.photo) page.Photo(area);
+    else page.Strokes(area);
+    Bitmap mask(kWidth / kCell, kRows / kCell);
+    if (c.filled) {
+      mask.Fill({area.left / kCell, area.top / kCell, area.right / kCell, area.bottom / kCell});
+    } else {
+      for (int32_t line = area.top; line + 30 < area.bottom; line += 50)
+        mask.Fill({area.left / kCell, line / kCell, area.right / kCell, (line + 25) / kCell + 1});
+      mask.Fill({area.left / kCell, area.top / kCell, area.left / kCell + 2, area.bottom / kCell});
+    }
+    RastImage *solid = nullptr, *rest = nullptr;
+    ASSERT_EQ(SolidBlockSplit(mask, page.Image(), &solid, &rest, 3, 3), 0) << c.what;
+    EXPECT_EQ(solid != nullptr, c.solid) << c.what;
+    EXPECT_EQ(rest != nullptr, c.rest) << c.what;
+    RastFree(&solid);
+    RastFree(&rest);
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/prop_tables.h"
 #include "core/regions.h"
+#include "pageprep/area_classes.h"
 #include "pageprep/auto_zone.h"
 #include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
@@ -559,6 +560,10 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
     result = AutoZoneRun(false, true, false, false);
+    SegSettingsClear();
+    int32_t xs = 0, ys = 0;
+    ResolutionReduction(&xs, &ys);
+    if (result == kPrepOk) result = RastResult(AreaClassify(W(kMaskPicture), W(kMaskAux), xs, ys));
     if (result == kPrepOk && !(flags & kPrepSkipPageChecks)) {
       // The page checks may ask the layout pass for frame grouping for this page only.
       const int32_t frames = SettingGet(kSettingFrameGrouping);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/state_vars.h"
+#include "pageprep/area_classes.h"
 #include "pageprep/resolution.h"
 #include "pageprep/run_measures.h"
 #include "pageprep/text_mask.h"
@@ -18,6 +20,7 @@
 #include "raster/resample.h"
 #include "tests/pageprep/letter_page.h"
 #include "tests/pageprep/mask_fixtures.h"
+#include "tests/pageprep/zone_regions.h"
 #include "tests/support/engine_fixture.h"
 
 namespace tvk {
@@ -167,6 +170,33 @@ TEST_F(ZoningMasks, CombineClosesThePicturesAndKeepsThemOffTheText) {
   EXPECT_EQ(pictures.Count({180, 60, 186, 140}), 6 * 80) << "the notch between the pieces is closed";
   EXPECT_EQ(pictures.Count(words), 0) << "the text stays out of the pictures";
   EXPECT_EQ(pictures.Count({0, 200, 400, 240}), 0) << "the corridor between them stays white";
+}
+
+// Picture areas of 100 x 100 page pixels (a mask cell 8 x 8) classed by the
+// masks' ink inside them.
+TEST_F(ZoningMasks, AreaClassesFollowTheAuxiliaryMaskAgainstThePictureMask) {
+  StateVarSet(kStateShapeKind, 2);
+  struct Case {
+    const char* what;
+    Box pictures, aux;  // mask cells filled
+    int32_t type;
+  };
+  const Case cases[] = {
+      {"pictures without auxiliary pixels", {0, 0, 12, 12}, {0, 0, 0, 0}, 6},
+      {"one auxiliary pixel and no picture", {0, 0, 0, 0}, {5, 5, 6, 6}, 5},
+      {"auxiliary pixels an eighth of the picture's", {0, 0, 12, 12}, {0, 0, 12, 1}, 6},
+      {"auxiliary pixels above an eighth", {0, 0, 12, 12}, {0, 0, 12, 2}, 5},
+  };
+  for (const Case& c : cases) {
+    Bitmap pictures(64, 64), aux(64, 64);
+    pictures.Fill(c.pictures);
+    aux.Fill(c.aux);
+    const int h = testzones::AddRegion(kRegionKindPicture, {RectI16{0, 0, 99, 99}});
+    ASSERT_GT(h, 0);
+    ASSERT_EQ(AreaClassify(pictures, aux, 3, 3), 0);
+    EXPECT_EQ(RegionPropGet(h, kRpType), c.type) << c.what;
+    RegionDelete(h);
+  }
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 
 #include <vector>
 
+#include "pageprep/picture_classify.h"
 #include "pageprep/picture_segment.h"
 #include "pageprep/resolution.h"
 #include "pageprep/solid_block_split.h"
+#include "raster/ccr.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
 #include "tests/pageprep/mask_fixtures.h"
@@ -115,6 +117,53 @@ TEST_F(PictureSegmentation, TextAloneAndLargeTypeGiveNoPicture) {
   EXPECT_EQ(w.Run(true, &flag), 0);
   EXPECT_EQ(flag, 0);
   EXPECT_EQ(w.aux.Cells({0, 0, kWidth, kRows}, kCell).second, 0);
+}
+
+// One picture area of 60 x 60 level-1 cells (480 page pixels square) judged
+// over page content drawn under it: no ink, specks only, one block too tall
+// for text, an area under 2/3 inch, and an area dominated by text regions.
+TEST_F(PictureSegmentation, AnAreaIsJudgedOnThePageComponentsUnderIt) {
+  enum Content { kBlank, kSpecks, kTallBlock };
+  struct Case {
+    const char* what;
+    Content content;
+    int32_t cells;  // the area's side
+    bool textRegion;
+    int code;
+  };
+  const Case cases[] = {
+      {"no ink", kBlank, 60, false, kAreaEmpty},
+      {"specks only", kSpecks, 60, false, kAreaEmpty},
+      {"a block taller than text", kTallBlock, 60, false, kAreaPicture},
+      {"under 2/3 inch", kTallBlock, 20, false, kAreaTooSmall},
+      {"dominated by text regions", kTallBlock, 60, true, kAreaTextDominated},
+  };
+  for (const Case& c : cases) {
+    TestPage page;
+    const Box area{800, 400, 800 + c.cells * kCell, 400 + c.cells * kCell};
+    if (c.content == kSpecks)
+      for (int32_t y = area.top; y < area.bottom; y += 20)
+        for (int32_t x = area.left; x < area.right; x += 20) page.Fill({x, y, x + 2, y + 2});
+    if (c.content == kTallBlock)
+      page.Fill({area.left + 40, area.top + 40, area.left + 100, area.bottom - 40});
+    Work w(page);
+    Bitmap z(kWidth / kCell, kRows / kCell), k(kWidth / kCell, kRows / kCell),
+        r(kWidth / kCell, kRows / kCell), rules(kWidth / kCell, kRows / kCell),
+        pageL1(kWidth / kCell, kRows / kCell);
+    const Box cells{area.left / kCell, area.top / kCell, area.right / kCell, area.bottom / kCell};
+    z.Fill(cells);
+    k.Fill({cells.left, cells.top, cells.left + 2, cells.top + 2});
+    if (c.textRegion) r.Fill(cells);
+    CcrSet* set = CcrExtract(z, nullptr, 1, 1, nullptr, 0);
+    ASSERT_TRUE(set && set->first) << c.what;
+    const WorkResolution& res = ResolutionState();
+    const PictureSegmentPage p{&w.image, res.xShift, res.yShift, 300, 300};
+    const PictureJudgeMasks m{k, r, rules, pageL1, w.aux};
+    EXPECT_EQ(PictureComponentClassify(set->first, m, p), c.code) << c.what;
+    EXPECT_EQ(w.aux.Cells(area, kCell).second > 0, c.code == kAreaPicture)
+        << c.what << ": drawn when a picture";
+    CcrFree(set);
+  }
 }
 
 // The solid-block split of picture-mask parts drawn over the page (level-1

@@ -36,6 +36,7 @@
 #include "pageprep/speckle_filter.h"
 #include "pageprep/stroke_class.h"
 #include "pageprep/text_mask.h"
+#include "pageprep/top_band.h"
 #include "pageprep/zone_label_map.h"
 #include "pageprep/zoning_clean.h"
 #include "raster/morph.h"
@@ -405,19 +406,27 @@ int RegionStatsMeasure(const PrepPageImage& page) {
   return r;
 }
 
-// The page class's step: with kPrepClassTopBand or kPrepClassQuality, a
-// page of class 1, or below 230 dpi for the quality, reads in print-quality
-// mode 3.
+// The page class's step: the top-band search with the class the flags ask
+// for (kPrepTopBandClass3; with kPrepClassTopBand 4 below 230 dpi, 2 when
+// the print quality is already ragged, else the page's class 1 or 2, class
+// 1 also making it ragged); with kPrepClassQuality alone a page of class 1,
+// or below 230 dpi, reads in print-quality mode 3.
 void PageClassStep(const PrepPageImage& page, uint32_t flags, int pictures) {
   constexpr int32_t kQualityRagged = 3, kLowDpi = 230;
   const RastImage* mask = pictures ? W(kMaskPicture) : nullptr;
   const bool low = page.xResolution < kLowDpi || page.yResolution < kLowDpi;
-  if (flags & kPrepTopBandClass3) return;
-  if (flags & kPrepClassTopBand) {
-    if (!low && SettingGet(kSettingImageMode) != kQualityRagged &&
-        PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)
-      SettingSet(kSettingImageMode, kQualityRagged);
-  } else if ((flags & kPrepClassQuality) && SettingGet(kSettingImageMode) != kQualityRagged &&
+  const bool ragged = SettingGet(kSettingImageMode) == kQualityRagged;
+  if (flags & kPrepTopBandClass3) {
+    TopBandDetect(W(kWorkCopyL0), page, 3);
+  } else if (flags & kPrepClassTopBand) {
+    int topClass = low ? 4 : ragged ? 2 : 0;
+    if (topClass == 0) {
+      const int c = PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells);
+      if (c == 1) SettingSet(kSettingImageMode, kQualityRagged);
+      topClass = c == 1 || c == 2 ? c : 0;
+    }
+    if (topClass) TopBandDetect(W(kWorkCopyL0), page, topClass);
+  } else if ((flags & kPrepClassQuality) && !ragged &&
              (low || PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)) {
     SettingSet(kSettingImageMode, kQualityRagged);
   }
@@ -551,15 +560,14 @@ int ZoningMasksBuild(int pictures) {
 // The page class, the band statistics, automatic zoning when asked and the
 // region statistics, after the earlier steps' result.
 int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, int result) {
-  // The top-band search is not built: the page class decides the print
-  // quality alone.
   PageClassStep(page, flags, pictures);
   PipelineCheckpoint();
   if (result == kPrepOk && (flags & kPrepZoning)) result = ZoningMasksBuild(pictures);
   if (result == kPrepOk)
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
-    result = AutoZoneRun(false, true, false, false);
+    result = TopBandZoneCreate(page);
+    if (result == kPrepOk) result = AutoZoneRun(false, true, false, false);
     SegSettingsClear();
     int32_t xs = 0, ys = 0;
     ResolutionReduction(&xs, &ys);

@@ -10,12 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "core/prop_tables.h"
 #include "core/state_vars.h"
 #include "pageprep/area_classes.h"
 #include "pageprep/resolution.h"
 #include "pageprep/run_measures.h"
 #include "pageprep/text_mask.h"
+#include "pageprep/top_band.h"
 #include "pageprep/zoning_clean.h"
+#include "raster/count_vectors.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
 #include "tests/pageprep/letter_page.h"
@@ -197,6 +200,67 @@ TEST_F(ZoningMasks, AreaClassesFollowTheAuxiliaryMaskAgainstThePictureMask) {
     EXPECT_EQ(RegionPropGet(h, kRpType), c.type) << c.what;
     RegionDelete(h);
   }
+}
+
+// A 300-dpi page 2400 pixels wide: a line of strokes 25 rows high from
+// row `head` (none when negative), spaced `pitch` and `stroke` wide, and
+// body lines from an inch down.
+struct HeadPage : testbench::PaddedPage {
+  HeadPage(int32_t head, int32_t stroke, int32_t pitch) : PaddedPage(2400, 1600) {
+    if (head >= 0) Strokes(head, stroke, pitch);
+    for (int32_t line = 300; line + 30 < 1500; line += 50) Strokes(line, 3, 12);
+  }
+  void Strokes(int32_t top, int32_t stroke, int32_t pitch) {
+    for (int32_t x = 200; x + stroke < 2200; x += pitch)
+      for (int32_t y = top; y < top + 25; ++y)
+        for (int32_t k = 0; k < stroke; ++k) Set(x + k, y);
+  }
+  int64_t Ink(int32_t top, int32_t bottom) {
+    int64_t n = 0;
+    for (int32_t y = top; y < bottom; ++y)
+      for (int32_t x = 0; x < width; ++x) n += Get(x, y);
+    return n;
+  }
+};
+
+TEST_F(ZoningMasks, ATopBandIsFoundThickenedAndMadeAZone) {
+  struct Case {
+    const char* what;
+    int32_t head, stroke, pitch;
+    bool band, thickened;
+  };
+  const Case cases[] = {
+      {"a head line of thick strokes", 30, 3, 8, true, false},
+      {"a head line of one-pixel strokes", 30, 1, 5, true, true},
+      {"no print in the top 0.6 inch", -1, 3, 8, false, false},
+  };
+  for (const Case& c : cases) {
+    BoxLimitsReset();
+    HeadPage page(c.head, c.stroke, c.pitch);
+    const PrepPageImage image = page.Image();
+    Bitmap framed(page.width, page.rows), copyL0(page.width / 4, page.rows / 4);
+    for (int32_t y = 0; y < page.rows; ++y)
+      std::memcpy(RastImageStart(framed, y), page.Row(y), static_cast<size_t>(page.width / 8));
+    ASSERT_EQ(RastReduce4(framed, copyL0, 1, 1, 1), 0);
+    const int64_t inkBefore = page.Ink(0, 100);
+    ASSERT_EQ(TopBandDetect(copyL0, image, 3), 0) << c.what;
+    const int32_t limit = BoxLimitsGetMin();
+    if (c.band) {
+      EXPECT_GE(limit, c.head + 24) << c.what << ": the limit lies below the band";
+      EXPECT_LT(limit, 300) << c.what << ": and above the body";
+    } else {
+      EXPECT_LT(limit, 1) << c.what;
+    }
+    EXPECT_EQ(page.Ink(0, 100) > 2 * inkBefore, c.thickened) << c.what;
+    const int zones = RegionKindCount(kRegionKindUserZone);
+    ASSERT_EQ(TopBandZoneCreate(image), 0);
+    EXPECT_EQ(RegionKindCount(kRegionKindUserZone) - zones, c.band ? 1 : 0) << c.what;
+    for (int h = RegionIterNext(kRegionKindUserZone); h > 0; h = RegionIterNext(kRegionKindUserZone)) {
+      EXPECT_EQ(RegionPropGet(h, kRpType), 4);
+      RegionDelete(h);
+    }
+  }
+  BoxLimitsReset();
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "pageprep/area_classes.h"
 
-#include "core/prop_tables.h"
 #include "core/regions.h"
 #include "pageprep/mask_steps.h"
 #include "pageprep/region_draw.h"
@@ -15,11 +14,6 @@ namespace {
 constexpr int32_t kClassAuxiliary = 5, kClassPicture = 6;
 
 }  // namespace
-
-void SegSettingsClear() {
-  SettingSet(kSettingSimpleLayout, 0);
-  SettingSet(kSettingSegmentationFlag, 0);
-}
 
 int AreaClassify(const RastImage* pictures, const RastImage* aux, int32_t xShift, int32_t yShift) {
   OwnedBitmap p(MaskLike(pictures)), q(MaskLike(pictures));

@@ -1,6 +1,5 @@
-// The settings and area classes around automatic zoning: the segmentation
-// settings cleared before it, and every picture area it made classed by
-// where its ink lies.
+// The area classes after automatic zoning: every picture area it made is
+// classed by where its ink lies.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +7,6 @@
 #include "raster/rast_image.h"
 
 namespace tvk {
-
-// Settings 23 (simple layout) and 22 (segmentation flag) to 0.
-void SegSettingsClear();
 
 // Every picture area (kind 3514) gets class 5 when the auxiliary mask holds
 // more than an eighth as much of it as the picture mask does, else 6. The

@@ -568,7 +568,6 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
   if (result == kPrepOk && (flags & kPrepZoning)) {
     result = TopBandZoneCreate(page);
     if (result == kPrepOk) result = AutoZoneRun(false, true, false, false);
-    SegSettingsClear();
     int32_t xs = 0, ys = 0;
     ResolutionReduction(&xs, &ys);
     if (result == kPrepOk) result = RastResult(AreaClassify(W(kMaskPicture), W(kMaskAux), xs, ys));

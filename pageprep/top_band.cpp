@@ -157,7 +157,8 @@ bool TopBandConfirm(const TopBandRec& r, const RastImage* m, const PrepPageImage
   const WorkResolution& w = ResolutionState();
   const int32_t xdpi = p.xResolution, ydpi = p.yResolution;
   if (r.height > ydpi / 3) return false;
-  const int32_t q = r.whiteEnd >> (w.yShift + 2), k = std::min(m->height - q - 1, (ydpi / 4) >> (w.yShift + 2));
+  const int32_t q = r.whiteEnd >> (w.yShift + 2),
+                k = std::min(m->height - q - 1, (ydpi / 4) >> (w.yShift + 2));
   int32_t left = 0, right = 0;
   const bool below = k >= 1 && MapRowsInkColumns(m, q, k, &left, &right);
   const int32_t belowLeft = (left << (w.xShift + 2)) * 100 / xdpi;
@@ -188,13 +189,15 @@ void TopBandThicken(const PrepPageImage& p, const TopBandRec& r) {
   OwnedBitmap band(RastCreate(width, rows, kFrame)), t(RastCreate(width, rows, kFrame));
   if (!band || !t) return;
   for (int32_t y = 0; y < rows; ++y)
-    std::memcpy(RastImageStart(band, y), p.bits + static_cast<size_t>(r.top + y) * p.bytesPerRow, p.bytesPerRow);
+    std::memcpy(RastImageStart(band, y), p.bits + static_cast<size_t>(r.top + y) * p.bytesPerRow,
+                p.bytesPerRow);
   if (r.hGrow < 2) RastCopyWords(band, t);
   else if (MorphDilateN(band, t, r.hGrow, false) != 0) return;
   if (r.vGrow < 2) RastCopyWords(t, band);
   else if (MorphDilateLine(t, band, r.vGrow) != 0) return;
   for (int32_t y = 0; y < rows; ++y)
-    std::memcpy(p.bits + static_cast<size_t>(r.top + y) * p.bytesPerRow, RastImageStart(band, y), p.bytesPerRow);
+    std::memcpy(p.bits + static_cast<size_t>(r.top + y) * p.bytesPerRow, RastImageStart(band, y),
+                p.bytesPerRow);
 }
 
 }  // namespace
@@ -245,7 +248,8 @@ int TopBandDetect(RastImage* copyL0, const PrepPageImage& page, int pageClass) {
 int TopBandZoneCreate(const PrepPageImage& page) {
   const int32_t b = BoxLimitsGetMin();
   if (b < 1) return 0;
-  const int16_t right = static_cast<int16_t>(std::min(page.width - 1, 32767)), bottom = static_cast<int16_t>(b);
+  const int16_t right = static_cast<int16_t>(std::min(page.width - 1, 32767)),
+                bottom = static_cast<int16_t>(b);
   PointI16 corners[4] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
   const PointList outline{4, RectI16{0, 0, right, bottom}, corners};
   const PropRecord kind{kRpKind, kRegionKindUserZone, 0, nullptr};

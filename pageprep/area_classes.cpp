@@ -11,7 +11,7 @@
 namespace tvk {
 namespace {
 
-constexpr int32_t kClassAuxiliary = 5, kClassPicture = 6;
+constexpr int32_t kAreaTypeAuxiliary = 5, kAreaTypePicture = 6;
 
 }  // namespace
 
@@ -26,7 +26,7 @@ int AreaClassify(const RastImage* pictures, const RastImage* aux, int32_t xShift
     if (aux) RastOp(aux, q, kRastOpAnd);
     else RastClear(q);
     const bool auxiliary = 8 * int64_t{RastCountBlack(q)} > int64_t{RastCountBlack(p)};
-    RegionPropSet(h, kRpType, auxiliary ? kClassAuxiliary : kClassPicture);
+    RegionPropSet(h, kRpType, auxiliary ? kAreaTypeAuxiliary : kAreaTypePicture);
   }
   return 0;
 }

@@ -24,7 +24,7 @@ TEST_F(PictureExclusionTest, RowsUnderTheMaskLeaveItsColumnsOut) {
     int32_t row;
     std::vector<int32_t> pairs;
   };
-  const Case cases[] = {{39, {}}, {40, {16, 39, 160, 175}}, {79, {16, 39, 160, 175}}, {80, {}}, {-1, {}},
+  const Case cases[] = {{39, {}},  {40, {16, 39, 160, 175}}, {79, {16, 39, 160, 175}}, {80, {}}, {-1, {}},
                         {1000, {}}};
   for (const Case& c : cases) {
     const int32_t* pairs = nullptr;

@@ -210,7 +210,7 @@ BlockSet* RegionGetBlockSet(int region) {
   if (left.Any()) source->exclusion = &left;
   source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
   source->exclusion = nullptr;
-  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells());
+  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells() + (left.PictureLeftOut() ? 1 : 0));
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

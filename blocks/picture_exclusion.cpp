@@ -36,6 +36,7 @@ int32_t PictureExclusion::ExcludedRanges(int32_t row, const int32_t** pairs) con
     return n;
   }
   const std::vector<int32_t>& mask = rows_[y];
+  pictureLeftOut_ = true;
   if (n == 0) {
     *pairs = mask.data();
     return static_cast<int32_t>(mask.size() / 2);

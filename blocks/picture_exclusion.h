@@ -22,6 +22,9 @@ class PictureExclusion : public SpanRowExclusion {
   // True when a row may leave columns out.
   bool Any() const { return cells_ || pictures_; }
   int32_t ExcludedRanges(int32_t row, const int32_t** pairs) const override;
+  // True once a row asked for lay under the picture mask: the region's
+  // labelling set a picture aside.
+  bool PictureLeftOut() const { return pictureLeftOut_; }
 
  private:
   // The page column pairs under mask row y.
@@ -32,6 +35,7 @@ class PictureExclusion : public SpanRowExclusion {
   mutable std::vector<std::vector<int32_t>> rows_;
   mutable std::vector<uint8_t> read_;
   mutable std::vector<int32_t> merged_;
+  mutable bool pictureLeftOut_ = false;
 };
 
 }  // namespace tvk

@@ -37,6 +37,24 @@ void WhiteRow(const PrepPageImage& p, int32_t r, int32_t fx, std::vector<uint8_t
   }
 }
 
+// The white runs of the row set into row y of out, moved right by pad and
+// shortened at their right end by cut; a run at either end of the row
+// reaches into the padding.
+void WhiteRunsSet(const std::vector<uint8_t>& white, int32_t pad, int32_t cut, int32_t y, RastImage* out) {
+  const int32_t w1 = static_cast<int32_t>(white.size()), wp = w1 + 2 * pad;
+  for (int32_t x = 0; x < w1;) {
+    if (!white[x]) {
+      ++x;
+      continue;
+    }
+    const int32_t start = x;
+    while (x < w1 && white[x]) ++x;
+    const int32_t e = x - 1;
+    const int32_t s0 = start == 0 ? 0 : start + pad, e0 = e == w1 - 1 ? wp - 1 : e + pad - cut;
+    if (s0 <= e0) RastSetRowSpan(out, s0 + out->marginLeft, e0 + out->marginLeft, y + out->marginTop);
+  }
+}
+
 // Columns pad.. of u into out (whole bytes, every row).
 void ColumnsFrom(const RastImage* u, int32_t pad, RastImage* out) {
   const int32_t bytes = std::min((out->width + 31) / 32 * 4, (u->width - pad + 7) / 8);
@@ -59,24 +77,11 @@ int WhiteSpaceAreas(const PictureSegmentPage& page, const RastImage* vRules, Ras
   for (OwnedBitmap& b : s)
     if (!(b.p = RastCreate(wp, t->height, frame))) return kRastNoMemory;
   std::vector<uint8_t> white(static_cast<size_t>(w1));
-  const int32_t cut = widths[3] - 1;
-  for (int32_t r = 0; r < p.rows; ++r) {
-    const int32_t y = r / fy;
-    if (y >= t->height) break;
+  for (int32_t r = 0; r < p.rows && r / fy < t->height; ++r) {
     WhiteRow(p, r, fx, white);
-    if (vRules && y < vRules->height)
-      for (int32_t x = 0; x < w1 && x < vRules->width; ++x) white[x] |= RastGetImagePixel(vRules, x, y);
-    for (int32_t x = 0; x < w1;) {
-      if (!white[x]) {
-        ++x;
-        continue;
-      }
-      const int32_t start = x;
-      while (x < w1 && white[x]) ++x;
-      const int32_t e = x - 1;
-      const int32_t s0 = start == 0 ? 0 : start + pad, e0 = e == w1 - 1 ? wp - 1 : e + pad - cut;
-      if (s0 <= e0) RastSetRowSpan(s[3], s0 + s[3]->marginLeft, e0 + s[3]->marginLeft, y + s[3]->marginTop);
-    }
+    if (vRules && r / fy < vRules->height)
+      for (int32_t x = 0; x < w1 && x < vRules->width; ++x) white[x] |= RastGetImagePixel(vRules, x, r / fy);
+    WhiteRunsSet(white, pad, widths[3] - 1, r / fy, s[3]);
   }
   for (int i = 2; i >= 0; --i)
     if (int r = RastRunsShrinkRight(s[i + 1], s[i], widths[i] - widths[i + 1] + 1); r != 0) return r;

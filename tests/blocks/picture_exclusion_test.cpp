@@ -20,6 +20,7 @@ TEST_F(PictureExclusionTest, RowsUnderTheMaskLeaveItsColumnsOut) {
     for (int32_t x : {2, 3, 4, 20, 21}) RastSetPixel(mask, x + 32, y + 32, 1);
   const PictureExclusion left(nullptr, mask, 3, 3);
   EXPECT_TRUE(left.Any());
+  EXPECT_FALSE(left.PictureLeftOut());
   struct Case {
     int32_t row;
     std::vector<int32_t> pairs;
@@ -31,6 +32,7 @@ TEST_F(PictureExclusionTest, RowsUnderTheMaskLeaveItsColumnsOut) {
     const int32_t n = left.ExcludedRanges(c.row, &pairs);
     EXPECT_EQ(std::vector<int32_t>(pairs, pairs + 2 * n), c.pairs) << "row " << c.row;
   }
+  EXPECT_TRUE(left.PictureLeftOut()) << "rows under the mask were asked for";
   EXPECT_FALSE(PictureExclusion(nullptr, nullptr, 3, 3).Any());
   RastFree(&mask);
 }

@@ -207,10 +207,11 @@ BlockSet* RegionGetBlockSet(int region) {
   PrepPageMasks(&aux, &pictures);
   PictureExclusion left(dense ? &cells : nullptr, source->inverted ? nullptr : pictures, PrepMapShiftX(0),
                         PrepMapShiftY(0));
+  left.noise = &cells;
   if (left.Any()) source->exclusion = &left;
-  source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
+  source->BuildSpans(&plain, 1, PictureExclusion::Filter, &left);
   source->exclusion = nullptr;
-  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells() + (left.PictureLeftOut() ? 1 : 0));
+  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells() + left.cut + (left.PictureLeftOut() ? 1 : 0));
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

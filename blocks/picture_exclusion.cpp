@@ -54,4 +54,25 @@ int32_t PictureExclusion::ExcludedRanges(int32_t row, const int32_t** pairs) con
   return static_cast<int32_t>(merged_.size() / 2);
 }
 
+bool PictureExclusion::TouchesPicture(const SpanRect& box) const {
+  if (!pictures_ || box.IsEmpty()) return false;
+  const int32_t x0 = std::max(0, (box.left - 1) >> xShift_),
+                x1 = std::min<int32_t>(pictures_->width - 1, (box.right + 1) >> xShift_);
+  const int32_t y0 = std::max(0, (box.top - 1) >> yShift_),
+                y1 = std::min<int32_t>(pictures_->height - 1, (box.bottom + 1) >> yShift_);
+  for (int32_t y = y0; y <= y1; ++y)
+    for (int32_t x = x0; x <= x1; ++x)
+      if (RastGetImagePixel(pictures_, x, y)) return true;
+  return false;
+}
+
+int PictureExclusion::Filter(SpanObject* component, SpanCollection* target, void* self) {
+  auto* left = static_cast<PictureExclusion*>(self);
+  if (left->TouchesPicture(component->box)) {
+    ++left->cut;
+    return 0;
+  }
+  return NoiseCells::Filter(component, target, left->noise);
+}
+
 }  // namespace tvk

@@ -25,6 +25,15 @@ class PictureExclusion : public SpanRowExclusion {
   // True once a row asked for lay under the picture mask: the region's
   // labelling set a picture aside.
   bool PictureLeftOut() const { return pictureLeftOut_; }
+  // True when the box (page pixels) grown by a pixel meets the picture
+  // mask: a component there was cut out of a picture.
+  bool TouchesPicture(const SpanRect& box) const;
+  // BuildSpans filter over {this, the noise cells}: components cut out of
+  // a picture are set aside and counted, the others go to the cells'
+  // filter.
+  static int Filter(SpanObject* component, SpanCollection* target, void* self);
+  NoiseCells* noise = nullptr;
+  int32_t cut = 0;
 
  private:
   // The page column pairs under mask row y.

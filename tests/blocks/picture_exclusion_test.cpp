@@ -33,6 +33,12 @@ TEST_F(PictureExclusionTest, RowsUnderTheMaskLeaveItsColumnsOut) {
     EXPECT_EQ(std::vector<int32_t>(pairs, pairs + 2 * n), c.pairs) << "row " << c.row;
   }
   EXPECT_TRUE(left.PictureLeftOut()) << "rows under the mask were asked for";
+  // A box touching the mask within a pixel was cut out of the picture.
+  // (SpanRect is top, bottom, left, right.)
+  EXPECT_TRUE(left.TouchesPicture(SpanRect{30, 39, 16, 30})) << "the row above the mask";
+  EXPECT_TRUE(left.TouchesPicture(SpanRect{40, 79, 40, 150})) << "the column beside it";
+  EXPECT_FALSE(left.TouchesPicture(SpanRect{20, 30, 16, 30}));
+  EXPECT_FALSE(left.TouchesPicture(SpanRect{40, 79, 41, 150}));
   EXPECT_FALSE(PictureExclusion(nullptr, nullptr, 3, 3).Any());
   RastFree(&mask);
 }

@@ -76,11 +76,16 @@ int WhiteSpaceAreas(const PictureSegmentPage& page, const RastImage* vRules, Ras
   OwnedBitmap s[kScales];
   for (OwnedBitmap& b : s)
     if (!(b.p = RastCreate(wp, t->height, frame))) return kRastNoMemory;
-  std::vector<uint8_t> white(static_cast<size_t>(w1));
+  std::vector<uint8_t> white(static_cast<size_t>(w1)), rule(static_cast<size_t>(w1));
+  const bool rules = vRules && !RastIsBlank(vRules);
   for (int32_t r = 0; r < p.rows && r / fy < t->height; ++r) {
     WhiteRow(p, r, fx, white);
-    if (vRules && r / fy < vRules->height)
-      for (int32_t x = 0; x < w1 && x < vRules->width; ++x) white[x] |= RastGetImagePixel(vRules, x, r / fy);
+    // The map row's vertical rules, read once for its fy page rows.
+    if (rules && r % fy == 0)
+      for (int32_t x = 0; x < w1; ++x)
+        rule[x] = x < vRules->width && r / fy < vRules->height ? RastGetImagePixel(vRules, x, r / fy) : 0;
+    if (rules)
+      for (int32_t x = 0; x < w1; ++x) white[x] |= rule[x];
     WhiteRunsSet(white, pad, widths[3] - 1, r / fy, s[3]);
   }
   for (int i = 2; i >= 0; --i)

@@ -3,7 +3,11 @@
 // of the whole page done with Leptonica's rank cascade in the same run; the
 // speckle filter over the page's bands of 512 rows (erosion by the 2 x 2
 // square, reconstruction of the seeds, the band's picture mask) against
-// Leptonica's brick erosion and binary seed fill of the same bands.
+// Leptonica's brick erosion and binary seed fill of the same bands; the
+// white-space areas of picture segmentation (each page row subsampled by 8,
+// its white runs shortened and bridged down at four scales) against
+// Leptonica's reduction by 8 and four vertical closings of the inverted
+// reduction.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,7 +17,9 @@
 #include "bench/bench_prep_page.h"
 #include "core/steps/engine_steps.h"
 #include "pageprep/page_pipeline.h"
+#include "pageprep/picture_segment.h"
 #include "pageprep/prep_flags.h"
+#include "pageprep/resolution.h"
 #include "pageprep/speckle_filter.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
@@ -119,9 +125,51 @@ void SpeckleLeptonica(benchmark::State& state) {
   pixDestroy(&pix);
 }
 
+void WhiteSpaceTarvisk(benchmark::State& state) {
+  tvk::EngineQuit();
+  if (tvk::EngineInit(0, nullptr) != 0 || tvk::ResolutionNormalize(300, 300) != 0) {
+    state.SkipWithError("the engine did not start");
+    return;
+  }
+  const tvk::bench::PrepBenchPage page;
+  constexpr tvk::RastMargins kFrame{32, 32, 32, 32};
+  const tvk::WorkResolution& w = tvk::ResolutionState();
+  const int32_t width = page.image.bytesPerRow * 8 >> (w.xShift + 1),
+                rows = (BenchPage::kHeight + 31) / 32 * 32 >> (w.yShift + 1);
+  tvk::RastImage* t = tvk::RastCreate(width, rows, kFrame);
+  tvk::RastImage* v = tvk::RastCreate(width, rows, kFrame);
+  tvk::RastImage* rules = tvk::RastCreate(width, rows, kFrame);
+  const tvk::PictureSegmentPage p{&page.image, w.xShift, w.yShift, 300, 300};
+  const int32_t heights[4] = {93, 18, 9, 4}, widths[4] = {112, 75, 37, 18};
+  for (auto _ : state)
+    benchmark::DoNotOptimize(
+        tvk::WhiteSpaceAreas(p, rules, t, v, w.xShift + 1, w.yShift + 1, heights, widths));
+  for (tvk::RastImage* b : {t, v, rules}) tvk::RastFree(&b);
+  tvk::EngineQuit();
+}
+
+void WhiteSpaceLeptonica(benchmark::State& state) {
+  BenchPage page = tvk::bench::MakeBenchPage();
+  PIX* pix = tvk::bench::ToLeptonica(page);
+  const int heights[4] = {93, 18, 9, 4};
+  for (auto _ : state) {
+    PIX* small = pixReduceRankBinaryCascade(pix, 1, 1, 1, 0);
+    PIX* white = pixInvert(nullptr, small);
+    for (int h : heights) {
+      PIX* bridged = pixCloseBrick(nullptr, white, 1, h + 1);
+      pixDestroy(&bridged);
+    }
+    pixDestroy(&white);
+    pixDestroy(&small);
+  }
+  pixDestroy(&pix);
+}
+
 BENCHMARK(PyramidTarvisk)->Name("page_pyramid/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(PyramidLeptonica)->Name("page_pyramid/leptonica")->Unit(benchmark::kMillisecond);
 BENCHMARK(SpeckleTarvisk)->Name("page_speckle_filter/tarvisk")->Unit(benchmark::kMillisecond);
 BENCHMARK(SpeckleLeptonica)->Name("page_speckle_filter/leptonica")->Unit(benchmark::kMillisecond);
+BENCHMARK(WhiteSpaceTarvisk)->Name("page_white_space/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK(WhiteSpaceLeptonica)->Name("page_white_space/leptonica")->Unit(benchmark::kMillisecond);
 
 }  // namespace

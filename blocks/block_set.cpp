@@ -11,6 +11,7 @@
 #include "blocks/component_skew.h"
 #include "blocks/gap_finder.h"
 #include "blocks/noise_cells.h"
+#include "blocks/picture_exclusion.h"
 #include "blocks/strip_analyzer.h"
 #include "core/lifetime_pools.h"
 #include "core/memory.h"
@@ -198,13 +199,19 @@ BlockSet* RegionGetBlockSet(int region) {
   if (!set) return nullptr;
   SpanSource* source = RegionGetSpanSource(region);
   if (!source || !RegionHoldsGlyph(*source)) return set;
-  // Cells denser than text are left out, and solid blocks are no text
-  // either.
+  // Cells denser than text and the page's pictures are left out, and
+  // solid blocks are no text either.
   NoiseCells cells;
-  if (cells.Count(source, g_params.xDpi(), g_params.yDpi())) source->exclusion = &cells;
-  source->BuildSpans(&plain, 1, NoiseCells::Filter, &cells);
+  const bool dense = cells.Count(source, g_params.xDpi(), g_params.yDpi());
+  RastImage *aux = nullptr, *pictures = nullptr;
+  PrepPageMasks(&aux, &pictures);
+  PictureExclusion left(dense ? &cells : nullptr, source->inverted ? nullptr : pictures, PrepMapShiftX(0),
+                        PrepMapShiftY(0));
+  left.noise = &cells;
+  if (left.Any()) source->exclusion = &left;
+  source->BuildSpans(&plain, 1, PictureExclusion::Filter, &left);
   source->exclusion = nullptr;
-  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells());
+  PageNoiseComponentsAdd(cells.dropped + cells.InDenseCells() + left.cut + (left.PictureLeftOut() ? 1 : 0));
   SpanVector* chosen = &plain;
   if (!plain.IsEmpty() && !source->inverted &&
       SelectComponents(source, region, &plain, &selected, &dropped, g_params.xDpi(), g_params.yDpi()))

@@ -12,6 +12,7 @@
 #include "core/prop_tables.h"
 #include "core/regions.h"
 #include "core/state_vars.h"
+#include "pageprep/area_classes.h"
 #include "pageprep/auto_zone.h"
 #include "pageprep/band_stats.h"
 #include "pageprep/broken_print.h"
@@ -25,6 +26,7 @@
 #include "pageprep/page_layout_pass.h"
 #include "pageprep/picture_mask.h"
 #include "pageprep/picture_mask_clean.h"
+#include "pageprep/picture_segment.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/region_draw.h"
@@ -33,9 +35,13 @@
 #include "pageprep/resolution.h"
 #include "pageprep/reverse_video.h"
 #include "pageprep/rule_masks.h"
+#include "pageprep/solid_block_split.h"
 #include "pageprep/speckle_filter.h"
 #include "pageprep/stroke_class.h"
+#include "pageprep/text_mask.h"
+#include "pageprep/top_band.h"
 #include "pageprep/zone_label_map.h"
+#include "pageprep/zoning_clean.h"
 #include "raster/morph.h"
 #include "raster/rast_ops.h"
 #include "raster/resample.h"
@@ -348,14 +354,43 @@ int RulesFind(int pictures) {
   return RastResult(RuleMasksApply(W(kWorkCopyL0), W(kWorkL0), W(kMaskVRule), W(kMaskHRule)));
 }
 
-// Regions 2502 (from the auxiliary output, blank without picture
-// segmentation) and 2503 (the picture mask).
-int MaskRegionsMake() {
+// With zoning the text parts of the picture mask are split off; picture
+// segmentation; then regions 2502 (the complement of the page's text-like
+// areas) and 2503 (the picture mask). Afterwards the picture mask loses
+// the solid text blocks and, with kPrepPictureAux, the accepted pictures
+// again; the other text parts return to the level-0 page copy.
+int MaskRegionsMake(uint32_t flags, int* pictures, bool segment) {
   RastImage* auxOut = RastClone(W(kMaskAux), false);
   if (!auxOut) return kPrepNoMemory;
-  const int r = PageMaskRegionsCreate(auxOut, W(kMaskPicture));
+  const WorkResolution& w = ResolutionState();
+  const PictureSegmentPage page{g_pipe.page, w.xShift, w.yShift, g_pipe.page->xResolution,
+                                g_pipe.page->yResolution};
+  const bool keep = (flags & kPrepPictureAux) != 0;
+  const PictureSegmentBitmaps b{W(kWorkCopyL0),
+                                W(kWorkL0),
+                                W(kMaskPicture),
+                                W(kMaskVRule),
+                                W(kMaskHRule),
+                                W(kMaskReverseVideo),
+                                keep ? W(kMaskAux) : nullptr,
+                                auxOut};
+  if (keep) RastClear(W(kMaskAux));
+  RastImage *solid = nullptr, *rest = nullptr;
+  int r = segment && (flags & kPrepZoning)
+              ? SolidBlockSplit(W(kMaskPicture), *g_pipe.page, &solid, &rest, w.xShift + 1, w.yShift + 1)
+              : 0;
+  PipelineCheckpoint();
+  const int accepted = segment ? PictureSegment(page, b, &g_pipe.hasH, &g_pipe.hasV, pictures) : 0;
+  PipelineCheckpoint();
+  if (int m = PageMaskRegionsCreate(auxOut, W(kMaskPicture)); r == 0) r = m;
   RastFree(&auxOut);
-  return r;
+  if (accepted > 0) RastOp(W(kMaskAux), W(kMaskPicture), kRastOpAndNot);
+  if (solid) RastOp(solid, W(kMaskPicture), kRastOpAndNot);
+  if (rest && r == 0 && (r = RastExpand2(rest, W(kWorkL0), kConvert)) == 0)
+    RastOp(W(kWorkL0), W(kWorkCopyL0), kRastOpOr);
+  RastFree(&solid);
+  RastFree(&rest);
+  return RastResult(r);
 }
 
 // The page inverted inside the zones read inverted, at twice the label
@@ -377,19 +412,27 @@ int RegionStatsMeasure(const PrepPageImage& page) {
   return r;
 }
 
-// The page class's step: with kPrepClassTopBand or kPrepClassQuality, a
-// page of class 1, or below 230 dpi for the quality, reads in print-quality
-// mode 3.
+// The page class's step: the top-band search with the class the flags ask
+// for (kPrepTopBandClass3; with kPrepClassTopBand 4 below 230 dpi, 2 when
+// the print quality is already ragged, else the page's class 1 or 2, class
+// 1 also making it ragged); with kPrepClassQuality alone a page of class 1,
+// or below 230 dpi, reads in print-quality mode 3.
 void PageClassStep(const PrepPageImage& page, uint32_t flags, int pictures) {
   constexpr int32_t kQualityRagged = 3, kLowDpi = 230;
   const RastImage* mask = pictures ? W(kMaskPicture) : nullptr;
   const bool low = page.xResolution < kLowDpi || page.yResolution < kLowDpi;
-  if (flags & kPrepTopBandClass3) return;
-  if (flags & kPrepClassTopBand) {
-    if (!low && SettingGet(kSettingImageMode) != kQualityRagged &&
-        PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)
-      SettingSet(kSettingImageMode, kQualityRagged);
-  } else if ((flags & kPrepClassQuality) && SettingGet(kSettingImageMode) != kQualityRagged &&
+  const bool ragged = SettingGet(kSettingImageMode) == kQualityRagged;
+  if (flags & kPrepTopBandClass3) {
+    TopBandDetect(W(kWorkCopyL0), page, 3);
+  } else if (flags & kPrepClassTopBand) {
+    int topClass = low ? 4 : ragged ? 2 : 0;
+    if (topClass == 0) {
+      const int c = PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells);
+      if (c == 1) SettingSet(kSettingImageMode, kQualityRagged);
+      topClass = c == 1 || c == 2 ? c : 0;
+    }
+    if (topClass) TopBandDetect(W(kWorkCopyL0), page, topClass);
+  } else if ((flags & kPrepClassQuality) && !ragged &&
              (low || PageClassify(page, mask, W(kWorkCopyL0), kPageClassCells) == 1)) {
     SettingSet(kSettingImageMode, kQualityRagged);
   }
@@ -483,7 +526,8 @@ bool OrientationEndsRun(uint32_t flags, int mode, int result, int* end) {
 // The regions made from the masks: rules, reverse video when searched
 // (inverted in place), the mask regions and the rule boxes; every step
 // runs and the first failure is the result.
-int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
+int MaskRegionsBuild(int result, bool searchReverse, uint32_t flags, int* pictures) {
+  const bool zoning = (flags & kPrepZoning) != 0;
   if (int r = RulesRegionCreate(W(kMaskVRule), W(kMaskHRule), g_pipe.ruleRects); result == kPrepOk)
     result = r;
   PipelineCheckpoint();
@@ -493,22 +537,43 @@ int MaskRegionsBuild(int result, bool searchReverse, bool zoning) {
     // trace them again as zones to read inverted.
     if (zoning) WorkFree(kMaskReverseVideo);
   }
-  if (int r = MaskRegionsMake(); result == kPrepOk) result = r;
+  if (int r = MaskRegionsMake(flags, pictures, result == kPrepOk); result == kPrepOk) result = r;
   if (int r = RuleBoxesMake(); result == kPrepOk) result = r;
   if (result == kPrepOk) result = CopyL1Rebuild();
+  if (result == kPrepOk && zoning)
+    result = RastResult(PagePassRuleClean(W(kWorkCopyL1), W(kMaskHRule), W(kMaskVRule)));
   return result;
+}
+
+// The masks automatic zoning reads: the picture mask without its bars
+// along the page edges, the text mask, and the picture mask combined with it.
+int ZoningMasksBuild(int pictures) {
+  int r = pictures ? PagePassPictureRefine(W(kMaskPicture), W(kWorkCopyL1)) : 0;
+  int textFound = 0;
+  const TextMaskBitmaps b{W(kWorkCopyL1),  pictures ? W(kMaskPicture) : nullptr,
+                          W(kWorkL1),      W(kWorkCopyL0),
+                          W(kMaskHRule),   W(kMaskVRule),
+                          W(kMaskPicture), W(kMaskText),
+                          W(kMaskText2)};
+  if (r == 0) r = PagePassTextMask(b, &textFound);
+  PipelineCheckpoint();
+  if (r == 0 && pictures)
+    r = PagePassTextMaskCombine(W(kMaskPicture), W(kMaskHRule), W(kMaskVRule), W(kMaskText));
+  PipelineCheckpoint();
+  return RastResult(r);
 }
 
 // The page class, the band statistics, automatic zoning when asked and the
 // region statistics, after the earlier steps' result.
 int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, int result) {
-  // The top-band search is not built: the page class decides the print
-  // quality alone.
   PageClassStep(page, flags, pictures);
+  PipelineCheckpoint();
+  if (result == kPrepOk && (flags & kPrepZoning)) result = ZoningMasksBuild(pictures);
   if (result == kPrepOk)
     result = PageBandStats(page, pictures ? W(kMaskPicture) : nullptr, (flags & kPrepStrokeVariant) != 0);
   if (result == kPrepOk && (flags & kPrepZoning)) {
-    result = AutoZoneRun(pictures != 0, true, g_pipe.hasH, g_pipe.hasV);
+    result = TopBandZoneCreate(page);
+    if (result == kPrepOk) result = AutoZoneRun(pictures != 0, true, g_pipe.hasH, g_pipe.hasV);
     // The zones made of rules have served the merges: none is read.
     if (result == kPrepOk) ZoneTypesFinish(false);
     if (result == kPrepOk && SettingGet(kSettingMarginZones) != 0) {
@@ -516,6 +581,9 @@ int PageStatsAndZones(const PrepPageImage& page, uint32_t flags, int pictures, i
       HeaderFooterZonesFind(StateVarGet(kStatePageRotation), margin, page.width - margin - 1,
                             page.xResolution);
     }
+    int32_t xs = 0, ys = 0;
+    ResolutionReduction(&xs, &ys);
+    if (result == kPrepOk) result = RastResult(AreaClassify(W(kMaskPicture), W(kMaskAux), xs, ys));
     if (result == kPrepOk && !(flags & kPrepSkipPageChecks)) {
       // The page checks may ask the layout pass for frame grouping for this page only.
       const int32_t frames = SettingGet(kSettingFrameGrouping);
@@ -607,7 +675,7 @@ int PagePrepRun(const PrepPageImage& page, uint32_t flags, int mode) {
     PagePrepRetrySet();
     return PipelineEnd(kPrepOk);
   }
-  result = MaskRegionsBuild(result, searchReverse, (flags & kPrepZoning) != 0);
+  result = MaskRegionsBuild(result, searchReverse, flags, &pictures);
   PipelineCheckpoint();
   return PipelineEnd(PageStatsAndZones(page, flags, pictures, result));
 }

@@ -2,6 +2,7 @@
 // page reduced by 2^sx1 across and 2^sy1 down; rx and ry are its pixels
 // per inch.
 #include "pageprep/reverse_video.h"
+#include "pageprep/mask_steps.h"
 
 #include <algorithm>
 
@@ -26,7 +27,6 @@ namespace {
 constexpr RastMargins kFrame{32, 32, 32, 32};
 constexpr int kConvert = 1;
 constexpr int kSquare3 = 1, kSquare4 = 2;
-constexpr int kFill8 = 4;
 constexpr int kConnect4 = 0;
 constexpr int kBlitOr = 28;
 constexpr int kMinDensity = 56;  // % of the area black on the page

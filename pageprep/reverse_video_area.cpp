@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "pageprep/box_chains.h"
+#include "pageprep/mask_steps.h"
 #include "pageprep/owned_bitmap.h"
 #include "pageprep/prep_state.h"
 #include "pageprep/reverse_video.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr int kConvert = 1;
 constexpr int kSquare6 = 4;
-constexpr int kFill8 = 4;
 constexpr int kConnect8 = 1;
 constexpr int kTallyBins = 10;
 constexpr int32_t kMaxChained = 1000;

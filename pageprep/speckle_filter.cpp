@@ -1,4 +1,5 @@
 #include "pageprep/speckle_filter.h"
+#include "pageprep/mask_steps.h"
 
 #include <algorithm>
 #include <vector>
@@ -15,7 +16,6 @@ namespace {
 
 constexpr RastMargins kFrame{32, 32, 32, 32};
 constexpr int64_t kSpeckShare = 2000;
-constexpr int kFill8 = 4;
 constexpr int kSquare2 = 0, kSquare3 = 1, kBar2x1 = 5, kSolid2x3 = 12, kSolid3x5 = 16;
 
 struct {

@@ -13,5 +13,7 @@ namespace tvk {
 // out has level 1's geometry (half of level0 both ways); 0 or a raster result.
 int VerticalWhiteLinesOr(const RastImage* level0, RastImage* out, int32_t n);
 int HorizontalWhiteLinesOr(const RastImage* level0, RastImage* out, int32_t n);
+int VerticalWhiteLines(const RastImage* level0, RastImage* out, int32_t n);
+int HorizontalWhiteLines(const RastImage* level0, RastImage* out, int32_t n);
 
 }  // namespace tvk

@@ -10,6 +10,7 @@
 #include "pageprep/page_pipeline.h"
 #include "pageprep/prep_flags.h"
 #include "pageprep/resolution.h"
+#include "tests/pageprep/mask_fixtures.h"
 #include "tests/pageprep/padded_page.h"
 #include "tests/support/engine_fixture.h"
 
@@ -33,23 +34,7 @@ struct TestPage : testbench::PaddedPage {
         for (int32_t y = line; y < line + 25; ++y)
           for (int32_t k = 0; k < 3; ++k) Set(x + k, y);
   }
-  // Error-diffused grey field: a photograph in halftone.
-  void Photo(const Box& b) {
-    const int32_t w = b.right - b.left;
-    std::vector<double> err(w + 2, 0.0), next(w + 2, 0.0);
-    for (int32_t y = b.top; y < b.bottom; ++y) {
-      std::fill(next.begin(), next.end(), 0.0);
-      for (int32_t i = 0; i < w; ++i) {
-        const int32_t x = b.left + i;
-        const double v = 0.5 + 0.35 * std::sin(x / 90.0) * std::cos(y / 70.0) + err[i + 1];
-        const bool black = v < 0.5;
-        if (black) Set(x, y);
-        const double e = v - (black ? 0.0 : 1.0);
-        err[i + 2] += e * 7 / 16, next[i] += e * 3 / 16, next[i + 1] += e * 5 / 16, next[i + 2] += e / 16;
-      }
-      err.swap(next);
-    }
-  }
+  void Photo(const Box& b) { testbench::DitheredPhoto(*this, {b.left, b.top, b.right, b.bottom}); }
 };
 
 struct Counts {

@@ -39,9 +39,8 @@ void GapFinder::AnalyzeRuns() {
     ResolveTouchingRuns(&table, u);
     SpanBuildFromLabel(table, source_, &text, kRunShort, KeepTallPiece, &minText);
     RestoreCrossingStrokes(source_, c.get(), &text, &rules);
-    for (const SpanRef& r : rules.items) ruleParts_.Append(r);
+    for (const SpanRef& r : rules.items) ruleParts_.Append(r), AddRuleSegment(*r.get(), region_);
     for (const SpanRef& t : text.items) pending_.Append(t);
-    AddRuleSegments(rules, region_);
   }
   vector->items.clear();
 }
@@ -54,7 +53,7 @@ void GapFinder::SplitUnderlinedWords(Block* b) {
   xDpi_ = std::max(xDpi_, 1), yDpi_ = std::max(yDpi_, 1);
   const int32_t base = b->stats.baseline, th = b->stats.textHeight, bottom = b->stats.bottom;
   const int32_t minWidth = std::max(xDpi_, 5 * xDpi_ * th / yDpi_), thX = xDpi_ * th / yDpi_;
-  SpanList text;
+  SpanList text, underlines;
   auto& items = b->components.items;
   for (auto it = items.begin(); it != items.end();) {
     SpanObject* c = it->get();
@@ -63,13 +62,17 @@ void GapFinder::SplitUnderlinedWords(Block* b) {
     const bool flat =
         w > minWidth && int64_t{w} * yDpi_ > 4 * int64_t{h} * xDpi_ && int64_t{h} * w < kMaxUnderlinedArea;
     const bool split = flat ? SplitUnderlined(c, base - th / 3 - shift, bottom - shift, minWidth, thX,
-                                              kUnderlineAspect, th / 6, xDpi_, yDpi_, &text, &b->secondary)
+                                              kUnderlineAspect, th / 6, xDpi_, yDpi_, &text, &underlines)
                             : OnUnderline(*c, base, th) &&
                                   SplitUnderlinedWord(c, base - th / 3 - shift, base - shift, bottom - shift,
-                                                      th / 6, xDpi_, yDpi_, &text, &b->secondary);
+                                                      th / 6, xDpi_, yDpi_, &text, &underlines);
     if (split) it = items.erase(it);
     else ++it;
   }
+  // The underlines join the line's set-aside pieces and the page's rule
+  // segments, through which the words above them are marked underlined.
+  for (const SpanRef& u : underlines.items) AddRuleSegment(*u.get(), region_);
+  b->secondary.items.splice(b->secondary.items.end(), underlines.items);
   if (text.items.empty()) return;
   items.splice(items.begin(), text.items);
   b->components.SortByLeft();

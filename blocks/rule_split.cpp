@@ -349,14 +349,12 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
 }
 
-void AddRuleSegments(const SpanVector& rules, int region) {
-  for (const SpanRef& p : rules.items) {
-    const SpanRect& b = p->box;
-    if (b.IsEmpty() || b.Width() <= 0) continue;
-    const int32_t y = (b.Top() + b.Bottom() + 1) / 2;
-    const int32_t thickness = static_cast<int32_t>((p->pixelCount + b.Width() / 2) / b.Width());
-    PrepRuleSegmentAdd(b.left, y, b.right, y, thickness, 0, region);
-  }
+void AddRuleSegment(const SpanObject& rule, int region) {
+  const SpanRect& b = rule.box;
+  if (b.IsEmpty() || b.Width() <= 0) return;
+  const int32_t y = (b.Top() + b.Bottom() + 1) / 2;
+  const int32_t thickness = static_cast<int32_t>((rule.pixelCount + b.Width() / 2) / b.Width());
+  PrepRuleSegmentAdd(b.left, y, b.right, y, thickness, 0, region);
 }
 
 bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minWidth, int32_t minRun,

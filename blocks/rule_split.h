@@ -64,8 +64,8 @@ int KeepTallPiece(SpanObject* piece, SpanCollection* target, void* argument);
 // The rule pixels of the component inside the vertical closing of the text
 // pieces go back to them; text is relabelled into itself.
 void RestoreCrossingStrokes(SpanSource* source, SpanObject* component, SpanVector* text, SpanVector* rules);
-// Each rule piece becomes a horizontal ruling-line segment of the region.
-void AddRuleSegments(const SpanVector& rules, int region);
+// A rule piece becomes a horizontal ruling-line segment of the region.
+void AddRuleSegment(const SpanObject& rule, int region);
 // Cuts an underline of c in rows fromRow .. toRow: pieces of runs at least
 // minRun long, minWidth wide and aspect times wider than tall (in inches)
 // go to underlines; the text without them, closed down over their

@@ -84,7 +84,7 @@ Handed Fragments(const Ink& page, int dpi) {
 // Pixels of the words (and of their descender tails from index tailFrom
 // on) and of the rules alone, and how many of each the fragments hold.
 struct Tally {
-  int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0;
+  int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0, invented = 0;
 };
 Tally Count(const Ink& plain, const Ink& ruled, const Ink& handed, size_t tailFrom) {
   Tally t;
@@ -93,6 +93,7 @@ Tally Count(const Ink& plain, const Ink& ruled, const Ink& handed, size_t tailFr
     if (i >= tailFrom) t.tails += plain.on[i], t.tailsKept += plain.on[i] && handed.on[i];
     const bool rule = ruled.on[i] && !plain.on[i];
     t.rule += rule, t.ruleKept += rule && handed.on[i];
+    t.invented += handed.on[i] && !ruled.on[i];
   }
   return t;
 }
@@ -109,6 +110,8 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
       {"quaint jiggly pygmy", 200, 14, 1, 2},
       {"hoping, yes: gladly", 300, 11, 3, 3},
       {"filling in limits and jiggly", 300, 12, 1, 3},
+      // Letters a column apart ("rn", "ry") stay apart under a rule.
+      {"corner very hurry", 200, 11, 1, 2},
   };
   for (const Case& c : cases) {
     const Ink plain = RenderWords(c.words, c.dpi, c.points);
@@ -130,6 +133,7 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
     EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rule come through";
     EXPECT_GE(t.kept, t.words * 95 / 100) << "the words keep their pixels";
     EXPECT_LE(t.ruleKept, t.rule / 5) << "the rule stays out";
+    EXPECT_EQ(t.invented, 0) << "no pixel is added to the words";
   }
 }
 
@@ -161,6 +165,9 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
       {"we go to the sea by bus", {2, 3, 5}, 300, 12},
       {"we go to the sea by bus", {2, 3, 5}, 200, 11},
       {"a pig and an ox ran", {1, 2, 4}, 300, 10},
+      // One-letter words, a digit and a letter with a foot serif.
+      {"a pig saw a 7 on I am", {0, 3, 4, 6}, 300, 12},
+      {"a pig saw a 7 on I am", {0, 3, 4, 6}, 200, 11},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
@@ -180,6 +187,7 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
     EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rules come through";
     EXPECT_GE(t.kept, t.words * 98 / 100) << "the words keep their pixels";
     EXPECT_LE(t.ruleKept, t.rule / 10) << "the rules stay out";
+    EXPECT_EQ(t.invented, 0) << "no pixel is added to the words";
   }
 }
 

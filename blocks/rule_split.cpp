@@ -303,10 +303,11 @@ void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
       if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
-        // A foot on the rule (a serif) stays whole; a wider run is the
-        // rule's edge under the stroke, which takes the stroke's width.
+        // A foot on the rule (a serif) stays whole, and so does a run within
+        // the stroke it ends (a tapering tail); a wider run is the rule's
+        // edge under the stroke, which takes the stroke's width.
         const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-        if (!Within(a, r) || !a.firstAbove) continue;
+        if (!a.firstAbove || !(Within(a, r) || Within(r, a))) continue;
         if (r.end - r.start > a.end - a.start + 2 * unit) r.start = a.start, r.end = a.end;
         r.label = kRunShort;
       } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
@@ -447,13 +448,15 @@ bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_
   if (!cut) {
     // One letter (or a letter's bar with the rule): only the rows from the
     // base row down are cut (the base row is the rule's first where the
-    // round letters' overshoot set it), at least kLetterRuleRows of them, so
-    // that a bar above the base stays with its letter.
+    // round letters' overshoot set it). The rule starts at the base and
+    // reaches at least kLetterRuleRows below it, so that a foot on the base
+    // ("l", "i") and the bottom of a descender ("g") stay with their letter.
     pieces.items.clear(), lines.items.clear();
     cut = CutWordRule(c, baseRow, baseRow, toRow, kLetterUnderlineAspect, minPieceHeight, xDpi, yDpi, &pieces,
                       &lines) &&
           !pieces.items.empty();
-    for (const SpanRef& p : lines.items) cut = cut && p->box.Height() >= kLetterRuleRows;
+    for (const SpanRef& p : lines.items)
+      cut = cut && p->box.Bottom() - baseRow >= kLetterRuleRows && p->box.Top() <= baseRow + kLetterRuleRows;
   }
   if (!cut) return false;
   text->items.splice(text->items.end(), pieces.items);

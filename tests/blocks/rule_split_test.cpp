@@ -25,11 +25,11 @@ struct Ink {
   }
 };
 
-Ink RenderWords(const std::string& words, int dpi, double points) {
+Ink RenderWords(const std::string& words, int dpi, double points, const char* font = "DejaVuSerif.ttf") {
   tvkpagegen::PageLayout layout;
   layout.dpi = dpi, layout.points = points, layout.margin = dpi / 2;
   layout.width = dpi * 6, layout.rows = dpi * 2;
-  layout.fontFile = blocktest::FontPath("DejaVuSerif.ttf");
+  layout.fontFile = font[0] == '/' ? std::string(font) : blocktest::FontPath(font);
   tvkpagegen::Bitmap b;
   std::string error;
   EXPECT_TRUE(tvkpagegen::RenderPage(layout, {words}, b, error)) << error;
@@ -189,6 +189,61 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
     EXPECT_LE(t.ruleKept, t.rule / 10) << "the rules stay out";
     EXPECT_EQ(t.invented, 0) << "no pixel is added to the words";
   }
+}
+
+TEST(RuleSplit, LettersStandingOnARuleKeepEveryRow) {
+  // A fill-in line under the base line and a table rule under the lowest
+  // ink: the round bottoms, the points and commas and the tapering tails
+  // resting on it keep every row above it.
+  struct Case {
+    const char* words;
+    int dpi;
+    bool underDescenders;
+  } cases[] = {
+      {"dusk. extra, cool art.", 200, false},
+      {"dusk. extra, cool art.", 300, false},
+      {"Quarry every jury pig", 200, true},
+      {"Quarry every jury pig", 300, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
+    const Ink plain = RenderWords(c.words, c.dpi, 11);
+    int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
+    for (int32_t y = 0; y < plain.rows; ++y)
+      for (int32_t x = 0; x < plain.width; ++x)
+        if (plain.At(x, y)) {
+          left = std::min(left, x), right = std::max(right, x);
+          if (c.underDescenders) top = std::max(top, y + 1);
+        }
+    Ink ruled = plain;
+    for (int32_t y = top; y < top + std::max(2, c.dpi / 100); ++y)
+      for (int32_t x = left - 20; x <= right + 20; ++x) ruled.on[y * ruled.width + x] = 1;
+    const Handed h = Fragments(ruled, c.dpi);
+    int64_t above = 0, kept = 0;
+    for (int32_t y = 0; y < top; ++y)
+      for (int32_t x = 0; x < plain.width; ++x)
+        above += plain.At(x, y), kept += plain.At(x, y) && h.ink.At(x, y);
+    EXPECT_GT(above, 0);
+    EXPECT_EQ(kept, above) << "the letters keep their rows on the rule";
+    EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
+  }
+}
+
+TEST(RuleSplit, LettersWithFeetAndBarsKeepEveryPixelWithoutARule) {
+  // Feet and bars on the base line and descender loops look like a short
+  // rule under one letter: a line without rules comes through untouched.
+  for (const char* font :
+       {"DejaVuSansMono.ttf", "DejaVuSerif.ttf", "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf"})
+    for (const int dpi : {200, 300}) {
+      SCOPED_TRACE(std::string(font) + " at " + std::to_string(dpi));
+      const Ink plain = RenderWords("lil jig LIZ 2 E i l g 7 Z walk blue lake", dpi, 11, font);
+      const Handed h = Fragments(plain, dpi);
+      int64_t lost = 0, added = 0;
+      for (size_t i = 0; i < plain.on.size(); ++i)
+        lost += plain.on[i] && !h.ink.on[i], added += h.ink.on[i] && !plain.on[i];
+      EXPECT_EQ(lost, 0);
+      EXPECT_EQ(added, 0);
+    }
 }
 
 TEST(RuleSplit, ARuleAloneGivesNoFragment) {

@@ -21,20 +21,27 @@ bool OnUnderline(const SpanObject& c, int32_t base, int32_t th) {
          c.box.Top() + c.shift < base - th / 2;
 }
 
-// The row most letters of the line end on (sheared), the highest of equals;
-// INT32_MIN for a line without letters at least half the text height.
-int32_t ModalBottom(const SpanList& line, int32_t th) {
+// The sheared bottom rows of the line's letters (components at least half
+// as tall as the tallest), INT32_MIN for the others, in the line's order.
+std::vector<int32_t> LetterBottoms(const SpanList& line, int32_t tallest) {
   std::vector<int32_t> bottoms;
   for (const SpanRef& c : line.items)
-    if (2 * c->box.Height() >= th) bottoms.push_back(c->box.Bottom() + c->shift);
-  std::sort(bottoms.begin(), bottoms.end());
-  int32_t mode = INT32_MIN;
-  size_t best = 0;
-  for (size_t i = 0, j = 0; i < bottoms.size(); i = j) {
-    while (j < bottoms.size() && bottoms[j] == bottoms[i]) ++j;
-    if (j - i > best) best = j - i, mode = bottoms[i];
-  }
-  return mode;
+    bottoms.push_back(2 * c->box.Height() >= tallest ? c->box.Bottom() + c->shift : INT32_MIN);
+  return bottoms;
+}
+
+// The row the letters next to letter i end on: the lower median of up to
+// two letters on either side (INT32_MIN for none), so that the tilt of a
+// long line and a neighbour on its own underline do not move it.
+int32_t NeighbourBottom(const std::vector<int32_t>& bottoms, size_t i) {
+  std::vector<int32_t> near;
+  for (size_t k = i, n = 0; k-- > 0 && n < 2;)
+    if (bottoms[k] != INT32_MIN) near.push_back(bottoms[k]), ++n;
+  for (size_t k = i + 1, n = 0; k < bottoms.size() && n < 2; ++k)
+    if (bottoms[k] != INT32_MIN) near.push_back(bottoms[k]), ++n;
+  if (near.empty()) return INT32_MIN;
+  std::sort(near.begin(), near.end());
+  return near[(near.size() - 1) / 2];
 }
 
 }  // namespace
@@ -70,23 +77,33 @@ void GapFinder::SplitUnderlinedWords(Block* b) {
   xDpi_ = std::max(xDpi_, 1), yDpi_ = std::max(yDpi_, 1);
   const int32_t base = b->stats.baseline, th = b->stats.textHeight, bottom = b->stats.bottom;
   const int32_t minWidth = std::max(xDpi_, 5 * xDpi_ * th / yDpi_), thX = xDpi_ * th / yDpi_;
-  // A rule under a letter lies below the bottoms of the line's letters,
-  // wherever the measured base line fell.
-  const int32_t letterBase = std::max(base, ModalBottom(b->components, th));
+  int32_t tallest = 0;
+  for (const SpanRef& c : b->components.items) tallest = std::max(tallest, c->box.Height());
+  // A rule under a letter lies below the bottoms of the letters beside it,
+  // wherever the measured base line fell; a line of one word may have its
+  // measured base line on its underline.
+  const std::vector<int32_t> bottoms = LetterBottoms(b->components, tallest);
+  const auto letters =
+      std::count_if(bottoms.begin(), bottoms.end(), [](int32_t y) { return y != INT32_MIN; });
   SpanList text, underlines;
   auto& items = b->components.items;
-  for (auto it = items.begin(); it != items.end();) {
+  size_t index = 0;
+  for (auto it = items.begin(); it != items.end(); ++index) {
     SpanObject* c = it->get();
     // The block's rows are sheared; the component's are its own.
     const int32_t shift = c->shift, w = c->box.Width(), h = c->box.Height();
     const bool flat =
         w > minWidth && int64_t{w} * yDpi_ > 4 * int64_t{h} * xDpi_ && int64_t{h} * w < kMaxUnderlinedArea;
-    const bool split =
-        flat ? SplitUnderlined(c, base - th / 3 - shift, bottom - shift, minWidth, thX, kUnderlineAspect,
-                               th / 6, xDpi_, yDpi_, &text, &underlines)
-             : OnUnderline(*c, base, th) &&
-                   SplitUnderlinedWord(c, base - th / 3 - shift, letterBase - shift, bottom - shift, th / 6,
-                                       xDpi_, yDpi_, &text, &underlines);
+    bool split = false;
+    if (flat)
+      split = SplitUnderlined(c, base - th / 3 - shift, bottom - shift, minWidth, thX, kUnderlineAspect,
+                              th / 6, xDpi_, yDpi_, &text, &underlines);
+    else if (OnUnderline(*c, base, th))
+      split = SplitUnderlinedWord(c, base - th / 3 - shift,
+                                  std::max(base, NeighbourBottom(bottoms, index)) - shift, bottom - shift,
+                                  th / 6, xDpi_, yDpi_, &text, &underlines);
+    if (!flat && !split && letters == 1 && h == tallest)
+      split = SplitUnderlinedLineWord(c, th > 0 ? th / 6 : h, xDpi_, yDpi_, &text, &underlines);
     if (split) it = items.erase(it);
     else ++it;
   }

@@ -84,5 +84,10 @@ std::pair<int32_t, int32_t> FullRowBand(SpanObject* c, int32_t minRun);
 bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow,
                          int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
                          SpanList* underlines);
+// The same for the one word of a line, whose measured base line may be the
+// underline's: the word's base is the row above its lowest band of full
+// rows, and the cut must leave letters.
+bool SplitUnderlinedLineWord(SpanObject* c, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi,
+                             SpanList* text, SpanList* underlines);
 
 }  // namespace tvk

@@ -168,6 +168,10 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
       // One-letter words, a digit and a letter with a foot serif.
       {"a pig saw a 7 on I am", {0, 3, 4, 6}, 300, 12},
       {"a pig saw a 7 on I am", {0, 3, 4, 6}, 200, 11},
+      // A line of one short word.
+      {"go", {0}, 300, 12},
+      {"go", {0}, 200, 11},
+      {"pig", {0}, 300, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));

@@ -2,6 +2,7 @@
 #include "blocks/rule_split.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/prep_hooks.h"
 #include "raster/morph.h"
@@ -22,9 +23,12 @@ constexpr RastMargins kFrame{32, 32, 32, 32};
 // tall (in inches).
 constexpr int32_t kWordUnderlineAspect = 4;
 // A single letter's bar or foot spans it too: the cut must leave letters,
-// or below the base line a rule of at least two rows.
+// or a rule starting at most two rows below the base line. Either rule
+// reaches at least two rows below the base, where feet joined on it ("ll")
+// end within a row.
 constexpr int32_t kWordLetters = 2;
 constexpr int32_t kLetterRuleRows = 2;
+constexpr int32_t kRuleRowsBelow = 2;
 // A narrow letter's rule ("I") may be only twice as wide as tall.
 constexpr int32_t kLetterUnderlineAspect = 2;
 
@@ -394,6 +398,10 @@ bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minW
   return true;
 }
 
+namespace {
+
+// The lowest band of rows of c holding a run at least minRun long, as its
+// first and last row (INT32_MIN for none).
 std::pair<int32_t, int32_t> FullRowBand(SpanObject* c, int32_t minRun) {
   const RunList* runs = c->GetRuns();
   std::pair<int32_t, int32_t> band{INT32_MIN, INT32_MIN};
@@ -408,11 +416,9 @@ std::pair<int32_t, int32_t> FullRowBand(SpanObject* c, int32_t minRun) {
   return band;
 }
 
-namespace {
-
 // The underline of c cut from fromRow on: false unless it is a band of full
-// rows across the word, reaching below baseRow, where the bottom of a bowl
-// ("U") narrows row by row.
+// rows across the word, reaching kRuleRowsBelow rows below baseRow, where
+// the bottom of a bowl ("U") narrows row by row.
 bool CutWordRule(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow, int32_t aspect,
                  int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* pieces, SpanList* lines) {
   const int32_t w = c->box.Width();
@@ -421,7 +427,7 @@ bool CutWordRule(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow,
     return false;
   const int64_t full = w - w / 16;
   for (const SpanRef& p : lines->items)
-    if (p->box.Bottom() <= baseRow || p->pixelCount < full * p->box.Height()) return false;
+    if (p->box.Bottom() - baseRow < kRuleRowsBelow || p->pixelCount < full * p->box.Height()) return false;
   return true;
 }
 
@@ -448,15 +454,15 @@ bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_
   if (!cut) {
     // One letter (or a letter's bar with the rule): only the rows from the
     // base row down are cut (the base row is the rule's first where the
-    // round letters' overshoot set it). The rule starts at the base and
-    // reaches at least kLetterRuleRows below it, so that a foot on the base
-    // ("l", "i") and the bottom of a descender ("g") stay with their letter.
+    // round letters' overshoot set it). The rule starts at most
+    // kLetterRuleRows below the base and reaches kRuleRowsBelow below it,
+    // so that a foot on the base ("l", "i") and the bottom of a descender
+    // ("g") stay with their letter.
     pieces.items.clear(), lines.items.clear();
     cut = CutWordRule(c, baseRow, baseRow, toRow, kLetterUnderlineAspect, minPieceHeight, xDpi, yDpi, &pieces,
                       &lines) &&
           !pieces.items.empty();
-    for (const SpanRef& p : lines.items)
-      cut = cut && p->box.Bottom() - baseRow >= kLetterRuleRows && p->box.Top() <= baseRow + kLetterRuleRows;
+    for (const SpanRef& p : lines.items) cut = cut && p->box.Top() <= baseRow + kLetterRuleRows;
   }
   if (!cut) return false;
   text->items.splice(text->items.end(), pieces.items);

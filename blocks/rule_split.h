@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "blocks/span_objects.h"
@@ -74,9 +73,6 @@ void AddRuleSegment(const SpanObject& rule, int region);
 bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minWidth, int32_t minRun,
                      int32_t aspect, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
                      SpanList* underlines);
-// The lowest band of rows of c holding a run at least minRun long, as its
-// first and last row (INT32_MIN for none).
-std::pair<int32_t, int32_t> FullRowBand(SpanObject* c, int32_t minRun);
 // The same for a word of any width on its underline: the underline runs
 // across nearly all of c and reaches below baseRow, and letters are left
 // above it (or one letter above the rows below baseRow); otherwise c stays

@@ -195,42 +195,40 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
   }
 }
 
-TEST(RuleSplit, LettersStandingOnARuleKeepEveryRow) {
-  // A fill-in line under the base line and a table rule under the lowest
-  // ink: the round bottoms, the points and commas and the tapering tails
-  // resting on it keep every row above it.
-  struct Case {
-    const char* words;
-    int dpi;
-    bool underDescenders;
-  } cases[] = {
-      {"dusk. extra, cool art.", 200, false},
-      {"dusk. extra, cool art.", 300, false},
-      {"Quarry every jury pig", 200, true},
-      {"Quarry every jury pig", 300, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
-    const Ink plain = RenderWords(c.words, c.dpi, 11);
-    int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
-    for (int32_t y = 0; y < plain.rows; ++y)
-      for (int32_t x = 0; x < plain.width; ++x)
-        if (plain.At(x, y)) {
-          left = std::min(left, x), right = std::max(right, x);
-          if (c.underDescenders) top = std::max(top, y + 1);
-        }
-    Ink ruled = plain;
-    for (int32_t y = top; y < top + std::max(2, c.dpi / 100); ++y)
-      for (int32_t x = left - 20; x <= right + 20; ++x) ruled.on[y * ruled.width + x] = 1;
-    const Handed h = Fragments(ruled, c.dpi);
-    int64_t above = 0, kept = 0;
-    for (int32_t y = 0; y < top; ++y)
-      for (int32_t x = 0; x < plain.width; ++x)
-        above += plain.At(x, y), kept += plain.At(x, y) && h.ink.At(x, y);
-    EXPECT_GT(above, 0);
-    EXPECT_EQ(kept, above) << "the letters keep their rows on the rule";
-    EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
-  }
+// A rule drawn under the words, its first row just below the base line or
+// below the lowest ink: the words' pixels above it that the fragments hold,
+// of all there are.
+void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders) {
+  SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi));
+  const Ink plain = RenderWords(words, dpi, 11);
+  int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
+  for (int32_t y = 0; y < plain.rows; ++y)
+    for (int32_t x = 0; x < plain.width; ++x)
+      if (plain.At(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        if (underDescenders) top = std::max(top, y + 1);
+      }
+  Ink ruled = plain;
+  for (int32_t y = top; y < top + std::max(2, dpi / 100); ++y)
+    for (int32_t x = left - 20; x <= right + 20; ++x) ruled.on[y * ruled.width + x] = 1;
+  const Handed h = Fragments(ruled, dpi);
+  int64_t above = 0, kept = 0;
+  for (int32_t y = 0; y < top; ++y)
+    for (int32_t x = 0; x < plain.width; ++x)
+      above += plain.At(x, y), kept += plain.At(x, y) && h.ink.At(x, y);
+  EXPECT_GT(above, 0);
+  EXPECT_EQ(kept, above) << "the letters keep their rows on the rule";
+  EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
+}
+
+// The round bottoms, points and commas resting on a fill-in line.
+TEST(RuleSplit, LettersOnAFillInLineKeepEveryRow) {
+  for (const int dpi : {200, 300}) ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
+}
+
+// The tapering tails resting on a table rule.
+TEST(RuleSplit, DescendersOnATableRuleKeepEveryRow) {
+  for (const int dpi : {200, 300}) ExpectRowsAboveTheRuleKept("Quarry every jury pig", dpi, true);
 }
 
 TEST(RuleSplit, LettersWithFeetAndBarsKeepEveryPixelWithoutARule) {

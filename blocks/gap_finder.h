@@ -64,8 +64,9 @@ class GapFinder {
   // Places the tall components still pending, cutting those that straddle
   // two lines.
   void MergeBlocks();
-  // Cuts the underlines off very wide flat components of every line: the
-  // underline pieces go to the block's secondary list.
+  // Cuts the underlines off very wide flat components of every line and
+  // off the words and single letters standing on one: the underline pieces
+  // go to the block's secondary list and to the page's rule segments.
   void BlockPass();
   // Groups, word starts and segment marks of every line (word_starts.h);
   // the mode is not used.

@@ -2,6 +2,7 @@
 #include "blocks/rule_split.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/prep_hooks.h"
 #include "raster/morph.h"
@@ -21,8 +22,15 @@ constexpr RastMargins kFrame{32, 32, 32, 32};
 // word's width, the piece at least 7/8 of it and four times wider than
 // tall (in inches).
 constexpr int32_t kWordUnderlineAspect = 4;
-// A single letter's bar or foot spans it too: the cut must leave letters.
+// A single letter's bar or foot spans it too: the cut must leave letters,
+// or a rule starting at most two rows below the base line. Either rule
+// reaches at least two rows below the base, where feet joined on it ("ll")
+// end within a row.
 constexpr int32_t kWordLetters = 2;
+constexpr int32_t kLetterRuleRows = 2;
+constexpr int32_t kRuleRowsBelow = 2;
+// A narrow letter's rule ("I") may be only twice as wide as tall.
+constexpr int32_t kLetterUnderlineAspect = 2;
 
 bool SingleLink(int32_t first, int32_t last) { return first == last; }
 bool Within(const LabelledRun& inner, const LabelledRun& outer) {
@@ -299,10 +307,11 @@ void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
       if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
-        // A foot on the rule (a serif) stays whole; a wider run is the
-        // rule's edge under the stroke, which takes the stroke's width.
+        // A foot on the rule (a serif) stays whole, and so does a run within
+        // the stroke it ends (a tapering tail); a wider run is the rule's
+        // edge under the stroke, which takes the stroke's width.
         const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-        if (!Within(a, r) || !a.firstAbove) continue;
+        if (!a.firstAbove || !(Within(a, r) || Within(r, a))) continue;
         if (r.end - r.start > a.end - a.start + 2 * unit) r.start = a.start, r.end = a.end;
         r.label = kRunShort;
       } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
@@ -343,20 +352,21 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   if (!im.rule) return;
   RastDrawSpanRuns(c, im.rule, 0, u.left, u.Top(), 0, 0);
   for (const SpanRef& p : text->items) RastDrawSpanRuns(p.get(), im.text, 0, u.left, u.Top(), 0, 0);
+  // The table joins runs across narrow gaps: the text keeps only the
+  // component's own pixels, so letters the gaps joined come apart again.
+  RastOp(im.rule, im.text, kRastOpAnd);
   RastOp(im.text, im.rule, kRastOpAndNot);
   text->items.clear();
   if (CloseOverRule(im.text, im.rule, n, &im.result) != 0) return;
   LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
 }
 
-void AddRuleSegments(const SpanVector& rules, int region) {
-  for (const SpanRef& p : rules.items) {
-    const SpanRect& b = p->box;
-    if (b.IsEmpty() || b.Width() <= 0) continue;
-    const int32_t y = (b.Top() + b.Bottom() + 1) / 2;
-    const int32_t thickness = static_cast<int32_t>((p->pixelCount + b.Width() / 2) / b.Width());
-    PrepRuleSegmentAdd(b.left, y, b.right, y, thickness, 0, region);
-  }
+void AddRuleSegment(const SpanObject& rule, int region) {
+  const SpanRect& b = rule.box;
+  if (b.IsEmpty() || b.Width() <= 0) return;
+  const int32_t y = (b.Top() + b.Bottom() + 1) / 2;
+  const int32_t thickness = static_cast<int32_t>((rule.pixelCount + b.Width() / 2) / b.Width());
+  PrepRuleSegmentAdd(b.left, y, b.right, y, thickness, 0, region);
 }
 
 bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minWidth, int32_t minRun,
@@ -388,25 +398,90 @@ bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minW
   return true;
 }
 
+namespace {
+
+// The lowest band of rows of c holding a run at least minRun long, as its
+// first and last row (INT32_MIN for none).
+std::pair<int32_t, int32_t> FullRowBand(SpanObject* c, int32_t minRun) {
+  const RunList* runs = c->GetRuns();
+  std::pair<int32_t, int32_t> band{INT32_MIN, INT32_MIN};
+  if (!runs) return band;
+  for (int32_t r = runs->rowCount - 1; r >= 0; --r) {
+    bool full = false;
+    for (int32_t k = runs->rowStarts[r]; k < runs->rowStarts[r + 1] && !full; ++k)
+      full = runs->runs[k].end - runs->runs[k].start + 1 >= minRun;
+    if (full) band.first = runs->firstRow + r, band.second = std::max(band.second, band.first);
+    else if (band.second != INT32_MIN) break;
+  }
+  return band;
+}
+
+// The underline of c cut from fromRow on: false unless it is a band of full
+// rows across the word, reaching kRuleRowsBelow rows below baseRow, where
+// the bottom of a bowl ("U") narrows row by row.
+bool CutWordRule(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow, int32_t aspect,
+                 int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* pieces, SpanList* lines) {
+  const int32_t w = c->box.Width();
+  if (!SplitUnderlined(c, fromRow, toRow, w - w / 8, w - w / 4, aspect, minPieceHeight, xDpi, yDpi, pieces,
+                       lines))
+    return false;
+  const int64_t full = w - w / 16;
+  for (const SpanRef& p : lines->items)
+    if (p->box.Bottom() - baseRow < kRuleRowsBelow || p->pixelCount < full * p->box.Height()) return false;
+  return true;
+}
+
+// Pieces at least half as tall as the tallest (a letter's bar leaves a
+// spur that is not one).
+int32_t LetterCount(const SpanList& pieces) {
+  int32_t tallest = 0, letters = 0;
+  for (const SpanRef& p : pieces.items) tallest = std::max(tallest, p->box.Height());
+  for (const SpanRef& p : pieces.items) letters += 2 * p->box.Height() >= tallest;
+  return letters;
+}
+
+}  // namespace
+
 bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow,
                          int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
                          SpanList* underlines) {
   const int32_t w = c->box.Width();
+  if (FullRowBand(c, w - w / 8).second <= baseRow) return false;
   SpanList pieces, lines;
-  if (!SplitUnderlined(c, fromRow, toRow, w - w / 8, w - w / 4, kWordUnderlineAspect, minPieceHeight, xDpi,
-                       yDpi, &pieces, &lines))
+  bool cut = CutWordRule(c, fromRow, baseRow, toRow, kWordUnderlineAspect, minPieceHeight, xDpi, yDpi,
+                         &pieces, &lines) &&
+             LetterCount(pieces) >= kWordLetters;
+  if (!cut) {
+    // One letter (or a letter's bar with the rule): only the rows from the
+    // base row down are cut (the base row is the rule's first where the
+    // round letters' overshoot set it). The rule starts at most
+    // kLetterRuleRows below the base and reaches kRuleRowsBelow below it,
+    // so that a foot on the base ("l", "i") and the bottom of a descender
+    // ("g") stay with their letter.
+    pieces.items.clear(), lines.items.clear();
+    cut = CutWordRule(c, baseRow, baseRow, toRow, kLetterUnderlineAspect, minPieceHeight, xDpi, yDpi, &pieces,
+                      &lines) &&
+          !pieces.items.empty();
+    for (const SpanRef& p : lines.items) cut = cut && p->box.Top() <= baseRow + kLetterRuleRows;
+  }
+  if (!cut) return false;
+  text->items.splice(text->items.end(), pieces.items);
+  underlines->items.splice(underlines->items.end(), lines.items);
+  return true;
+}
+
+bool SplitUnderlinedLineWord(SpanObject* c, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi,
+                             SpanList* text, SpanList* underlines) {
+  const int32_t w = c->box.Width();
+  const std::pair<int32_t, int32_t> band = FullRowBand(c, w - w / 16);
+  // The letters above the band stand at least twice as tall as it is.
+  const int32_t base = band.first - 1, height = base - c->box.Top() + 1;
+  if (band.first == INT32_MIN || height < 2 * (band.second - band.first + 1)) return false;
+  SpanList pieces, lines;
+  if (!CutWordRule(c, base - height / 3, base, c->box.Bottom(), kWordUnderlineAspect,
+                   std::min(minPieceHeight, height / 6), xDpi, yDpi, &pieces, &lines) ||
+      LetterCount(pieces) < kWordLetters)
     return false;
-  // A rule is a band of full rows across the word, where the bottom of a
-  // bowl ("U") narrows row by row.
-  const int64_t full = w - w / 16;
-  for (const SpanRef& p : lines.items)
-    if (p->box.Bottom() <= baseRow || p->pixelCount < full * p->box.Height()) return false;
-  // Letters: at least two pieces half as tall as the tallest (not a
-  // letter's bar with the spur it leaves).
-  int32_t tallest = 0, letters = 0;
-  for (const SpanRef& p : pieces.items) tallest = std::max(tallest, p->box.Height());
-  for (const SpanRef& p : pieces.items) letters += 2 * p->box.Height() >= tallest;
-  if (letters < kWordLetters) return false;
   text->items.splice(text->items.end(), pieces.items);
   underlines->items.splice(underlines->items.end(), lines.items);
   return true;

@@ -64,8 +64,8 @@ int KeepTallPiece(SpanObject* piece, SpanCollection* target, void* argument);
 // The rule pixels of the component inside the vertical closing of the text
 // pieces go back to them; text is relabelled into itself.
 void RestoreCrossingStrokes(SpanSource* source, SpanObject* component, SpanVector* text, SpanVector* rules);
-// Each rule piece becomes a horizontal ruling-line segment of the region.
-void AddRuleSegments(const SpanVector& rules, int region);
+// A rule piece becomes a horizontal ruling-line segment of the region.
+void AddRuleSegment(const SpanObject& rule, int region);
 // Cuts an underline of c in rows fromRow .. toRow: pieces of runs at least
 // minRun long, minWidth wide and aspect times wider than tall (in inches)
 // go to underlines; the text without them, closed down over their
@@ -74,10 +74,16 @@ bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minW
                      int32_t aspect, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
                      SpanList* underlines);
 // The same for a word of any width on its underline: the underline runs
-// across nearly all of c and reaches below baseRow, and text is left above
-// it; otherwise c stays whole (a typed underscore, a letter's bar).
+// across nearly all of c and reaches below baseRow, and letters are left
+// above it (or one letter above the rows below baseRow); otherwise c stays
+// whole (a typed underscore, a letter's bar).
 bool SplitUnderlinedWord(SpanObject* c, int32_t fromRow, int32_t baseRow, int32_t toRow,
                          int32_t minPieceHeight, int32_t xDpi, int32_t yDpi, SpanList* text,
                          SpanList* underlines);
+// The same for the one word of a line, whose measured base line may be the
+// underline's: the word's base is the row above its lowest band of full
+// rows, and the cut must leave letters.
+bool SplitUnderlinedLineWord(SpanObject* c, int32_t minPieceHeight, int32_t xDpi, int32_t yDpi,
+                             SpanList* text, SpanList* underlines);
 
 }  // namespace tvk

@@ -25,11 +25,11 @@ struct Ink {
   }
 };
 
-Ink RenderWords(const std::string& words, int dpi, double points) {
+Ink RenderWords(const std::string& words, int dpi, double points, const char* font = "DejaVuSerif.ttf") {
   tvkpagegen::PageLayout layout;
   layout.dpi = dpi, layout.points = points, layout.margin = dpi / 2;
   layout.width = dpi * 6, layout.rows = dpi * 2;
-  layout.fontFile = blocktest::FontPath("DejaVuSerif.ttf");
+  layout.fontFile = font[0] == '/' ? std::string(font) : blocktest::FontPath(font);
   tvkpagegen::Bitmap b;
   std::string error;
   EXPECT_TRUE(tvkpagegen::RenderPage(layout, {words}, b, error)) << error;
@@ -84,7 +84,7 @@ Handed Fragments(const Ink& page, int dpi) {
 // Pixels of the words (and of their descender tails from index tailFrom
 // on) and of the rules alone, and how many of each the fragments hold.
 struct Tally {
-  int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0;
+  int64_t words = 0, kept = 0, tails = 0, tailsKept = 0, rule = 0, ruleKept = 0, invented = 0;
 };
 Tally Count(const Ink& plain, const Ink& ruled, const Ink& handed, size_t tailFrom) {
   Tally t;
@@ -93,6 +93,7 @@ Tally Count(const Ink& plain, const Ink& ruled, const Ink& handed, size_t tailFr
     if (i >= tailFrom) t.tails += plain.on[i], t.tailsKept += plain.on[i] && handed.on[i];
     const bool rule = ruled.on[i] && !plain.on[i];
     t.rule += rule, t.ruleKept += rule && handed.on[i];
+    t.invented += handed.on[i] && !ruled.on[i];
   }
   return t;
 }
@@ -109,6 +110,8 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
       {"quaint jiggly pygmy", 200, 14, 1, 2},
       {"hoping, yes: gladly", 300, 11, 3, 3},
       {"filling in limits and jiggly", 300, 12, 1, 3},
+      // Letters a column apart ("rn", "ry") stay apart under a rule.
+      {"corner very hurry", 200, 11, 1, 2},
   };
   for (const Case& c : cases) {
     const Ink plain = RenderWords(c.words, c.dpi, c.points);
@@ -130,6 +133,7 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
     EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rule come through";
     EXPECT_GE(t.kept, t.words * 95 / 100) << "the words keep their pixels";
     EXPECT_LE(t.ruleKept, t.rule / 5) << "the rule stays out";
+    EXPECT_EQ(t.invented, 0) << "no pixel is added to the words";
   }
 }
 
@@ -161,6 +165,13 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
       {"we go to the sea by bus", {2, 3, 5}, 300, 12},
       {"we go to the sea by bus", {2, 3, 5}, 200, 11},
       {"a pig and an ox ran", {1, 2, 4}, 300, 10},
+      // One-letter words, a digit and a letter with a foot serif.
+      {"a pig saw a 7 on I am", {0, 3, 4, 6}, 300, 12},
+      {"a pig saw a 7 on I am", {0, 3, 4, 6}, 200, 11},
+      // A line of one short word.
+      {"go", {0}, 300, 12},
+      {"go", {0}, 200, 11},
+      {"pig", {0}, 300, 12},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.words) + " at " + std::to_string(c.dpi));
@@ -180,7 +191,61 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
     EXPECT_EQ(t.tailsKept, t.tails) << "the descenders below the rules come through";
     EXPECT_GE(t.kept, t.words * 98 / 100) << "the words keep their pixels";
     EXPECT_LE(t.ruleKept, t.rule / 10) << "the rules stay out";
+    EXPECT_EQ(t.invented, 0) << "no pixel is added to the words";
   }
+}
+
+// A rule drawn under the words, its first row just below the base line or
+// below the lowest ink: the words' pixels above it that the fragments hold,
+// of all there are.
+void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders) {
+  SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi));
+  const Ink plain = RenderWords(words, dpi, 11);
+  int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
+  for (int32_t y = 0; y < plain.rows; ++y)
+    for (int32_t x = 0; x < plain.width; ++x)
+      if (plain.At(x, y)) {
+        left = std::min(left, x), right = std::max(right, x);
+        if (underDescenders) top = std::max(top, y + 1);
+      }
+  Ink ruled = plain;
+  for (int32_t y = top; y < top + std::max(2, dpi / 100); ++y)
+    for (int32_t x = left - 20; x <= right + 20; ++x) ruled.on[y * ruled.width + x] = 1;
+  const Handed h = Fragments(ruled, dpi);
+  int64_t above = 0, kept = 0;
+  for (int32_t y = 0; y < top; ++y)
+    for (int32_t x = 0; x < plain.width; ++x)
+      above += plain.At(x, y), kept += plain.At(x, y) && h.ink.At(x, y);
+  EXPECT_GT(above, 0);
+  EXPECT_EQ(kept, above) << "the letters keep their rows on the rule";
+  EXPECT_LT(h.widest, (right - left) / 2) << "no fragment is the rule";
+}
+
+// The round bottoms, points and commas resting on a fill-in line.
+TEST(RuleSplit, LettersOnAFillInLineKeepEveryRow) {
+  for (const int dpi : {200, 300}) ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
+}
+
+// The tapering tails resting on a table rule.
+TEST(RuleSplit, DescendersOnATableRuleKeepEveryRow) {
+  for (const int dpi : {200, 300}) ExpectRowsAboveTheRuleKept("Quarry every jury pig", dpi, true);
+}
+
+TEST(RuleSplit, LettersWithFeetAndBarsKeepEveryPixelWithoutARule) {
+  // Feet and bars on the base line and descender loops look like a short
+  // rule under one letter: a line without rules comes through untouched.
+  for (const char* font :
+       {"DejaVuSansMono.ttf", "DejaVuSerif.ttf", "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf"})
+    for (const int dpi : {200, 300}) {
+      SCOPED_TRACE(std::string(font) + " at " + std::to_string(dpi));
+      const Ink plain = RenderWords("lil jig LIZ 2 E i l g 7 Z walk blue lake", dpi, 11, font);
+      const Handed h = Fragments(plain, dpi);
+      int64_t lost = 0, added = 0;
+      for (size_t i = 0; i < plain.on.size(); ++i)
+        lost += plain.on[i] && !h.ink.on[i], added += h.ink.on[i] && !plain.on[i];
+      EXPECT_EQ(lost, 0);
+      EXPECT_EQ(added, 0);
+    }
 }
 
 TEST(RuleSplit, ARuleAloneGivesNoFragment) {

@@ -111,7 +111,8 @@ void BandMasks(const BandZone& z, Band* b) {
     uint32_t total = 0;
     for (const Band* o : {static_cast<const Band*>(b), previous, next}) {
       if (!o) continue;
-      for (int c = 0; c < kSizeClasses; ++c) counts[c] += o->cells[col].counts[c], total += o->cells[col].counts[c];
+      for (int c = 0; c < kSizeClasses; ++c)
+        counts[c] += o->cells[col].counts[c], total += o->cells[col].counts[c];
     }
     BandCell& cell = b->cells[col];
     cell.suppressed = 0;

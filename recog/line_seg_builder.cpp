@@ -123,62 +123,129 @@ int FinishZone(int32_t status) {
 
 }  // namespace
 
-bool FragAccept(Fragment* f) {
+namespace {
+
+// Thin strokes: rule segments or ruling lines. True when the fragment was
+// taken.
+bool TakenAsStroke(Fragment* f, int w, int h) {
   const RecogLimits& l = RecogLimitsGet();
-  const int w = f->box.Width(), h = f->box.Height();
-  if (g.bands.inverted && InvertedMaskBoxTest(f) == 1) {
-    FragmentFree(f);
-    return false;
-  }
-  if (g.zoneType == kZoneTypeBlots && f->box.bottom - f->box.top > l.blotHeight) {
-    FragmentFree(f);
-    return false;
-  }
-  if ((f->status & kFragCutPiece) && (f->status & kFragBlockKind14) && TakenAsRule(f, w <= h ? kVertical : kHorizontal))
-    return false;
   if (16 * w < h) {
     if (w < l.largeWidth) {
       AsRuleSegment(f, kVertical);
-      return false;
+      return true;
     }
-    if (TakenAsRule(f, kVertical)) return false;
+    if (TakenAsRule(f, kVertical)) return true;
   } else if (8 * w < h && h > l.maxCharHeight && TakenAsRule(f, kVertical)) {
-    return false;
+    return true;
   }
   if (16 * h < w) {
     if (h < l.largeHeight) {
       if (h == 1 && f->box.top < 4) FragmentFree(f);
       else AsRuleSegment(f, kHorizontal);
-      return false;
+      return true;
     }
-    if (TakenAsRule(f, kHorizontal)) return false;
-  } else if (8 * h < w && w > l.wide && TakenAsRule(f, kHorizontal)) {
-    return false;
+    return TakenAsRule(f, kHorizontal);
   }
+  return 8 * h < w && w > l.wide && TakenAsRule(f, kHorizontal);
+}
+
+// Shapes too large or too loopy for text, and cut pieces of tall ones:
+// rules, held boxes or rule segments. True when the fragment was taken.
+bool TakenAsShape(Fragment* f, int w, int h) {
+  const RecogLimits& l = RecogLimitsGet();
   if (h > l.blotHeight || w > l.veryWide) {
-    if (TakenAsRule(f, h <= w ? kHorizontal : kVertical)) return false;
+    if (TakenAsRule(f, h <= w ? kHorizontal : kVertical)) return true;
     if (w > 2 * l.veryWide || (w > l.veryWide && 2 * h > l.blotHeight) || h > w) {
       ToHeld(f);
-      return false;
+      return true;
     }
-  } else if (!g.bands.inverted) {
-    if (f->loops > 15 && f->loops > h * l.speckRatio) {
-      ToHeld(f);
-      return false;
-    }
-    if (f->status & kFragCutPiece) {
-      f->next = nullptr;
-      if (FragHeldNear(f)) ToHeld(f);
-      else AsRuleSegment(f, kVertical);
-      return false;
-    }
+    return false;
   }
+  if (g.bands.inverted) return false;
+  if (f->loops > 15 && f->loops > h * l.speckRatio) {
+    ToHeld(f);
+    return true;
+  }
+  if (!(f->status & kFragCutPiece)) return false;
+  f->next = nullptr;
+  if (FragHeldNear(f)) ToHeld(f);
+  else AsRuleSegment(f, kVertical);
+  return true;
+}
+
+}  // namespace
+
+bool FragAccept(Fragment* f) {
+  const int w = f->box.Width(), h = f->box.Height();
+  const bool dropped =
+      (g.bands.inverted && InvertedMaskBoxTest(f) == 1) ||
+      (g.zoneType == kZoneTypeBlots && f->box.bottom - f->box.top > RecogLimitsGet().blotHeight);
+  if (dropped) {
+    FragmentFree(f);
+    return false;
+  }
+  if ((f->status & kFragCutPiece) && (f->status & kFragBlockKind14) &&
+      TakenAsRule(f, w <= h ? kVertical : kHorizontal))
+    return false;
+  if (TakenAsStroke(f, w, h) || TakenAsShape(f, w, h)) return false;
   if (static_cast<float>(f->pixelCount) < 0.09f * static_cast<float>(w) * static_cast<float>(h)) {
     FragmentFree(f);
     return false;
   }
   return true;
 }
+
+namespace {
+
+// The held-back fragment, or the page stream's next: its status.
+int NextFragment(Fragment** f, bool* wasHeld, SpanPart* part) {
+  *wasHeld = g.heldBack != nullptr;
+  if (!*wasHeld) return FragStreamNext(f, LineSegPageStream(), SpanSupplierChosen(), part);
+  *f = g.heldBack;
+  g.heldBack = nullptr;
+  return 0;
+}
+
+// Takes one fragment: 1 when the caller answers *result, else 0.
+int TakeFragment(Fragment* f, bool wasHeld, int* result) {
+  if (f->zoneId != g.zone && f->zoneId != g.previousZone) {
+    if (g.zone && !wasHeld) {
+      g.heldBack = f;
+      *result = FinishZone(kLineSourceZoneEnd);
+      return 1;
+    }
+    if (!ZoneStart(f->zoneId)) {
+      FragmentFree(f);
+      *result = kLineSourceRetry;
+      return 1;
+    }
+  }
+  if (!FragAccept(f)) return 0;
+  int row = 0;
+  const int split = BandSplitCheck(&g.bands, f, &row);
+  BandAddFragment(&g.bands, f);
+  if (split && BandsFlush(&g.bands, row, 1) && Emit() > 0) {
+    *result = 0;
+    return 1;
+  }
+  return 0;
+}
+
+// A status of the stream: 1 when the caller answers *result, else 0.
+int TakeStatus(int code, int* result) {
+  if (g.bands.last) g.bands.last->status = code;
+  if (code == kLineSourceZoneEnd) return 0;
+  if (!g.bands.first) {
+    if (code == kLineSourceEnd) g.finalStatus = code;
+    *result = code;
+    return 1;
+  }
+  *result = FinishZone(code);
+  if (*result != 0 && code == kLineSourceEnd) g.finalStatus = code;
+  return 1;
+}
+
+}  // namespace
 
 int LineSegNextLine(void* argument) {
   auto* part = static_cast<SpanPart*>(argument);
@@ -187,54 +254,19 @@ int LineSegNextLine(void* argument) {
     if (status != kLineSourceEnd) g.finalStatus = 0;
     return status;
   }
-  for (;;) {
+  for (int result = 0;;) {
     int32_t supply = 0;
     if (!FragSupplyCheck(&supply)) return supply ? supply : kLineSourceRetry;
     Fragment* f = nullptr;
-    int code = 0;
-    const bool wasHeld = g.heldBack != nullptr;
-    if (wasHeld) {
-      f = g.heldBack;
-      g.heldBack = nullptr;
-    } else {
-      code = FragStreamNext(&f, LineSegPageStream(), SpanSupplierChosen(), part);
-    }
+    bool wasHeld = false;
+    const int code = NextFragment(&f, &wasHeld, part);
     if (code == kLineSourceRetry) {
-      if (g.spansShort) {
-        g.spansShort = false;
-        return kLineSourceRetry;
-      }
-      g.spansShort = true;
+      g.spansShort = !g.spansShort;
+      if (!g.spansShort) return kLineSourceRetry;
       continue;
     }
     g.spansShort = false;
-    if (code == 0) {
-      if (f->zoneId != g.zone && f->zoneId != g.previousZone) {
-        if (g.zone && !wasHeld) {
-          g.heldBack = f;
-          return FinishZone(kLineSourceZoneEnd);
-        }
-        if (!ZoneStart(f->zoneId)) {
-          FragmentFree(f);
-          return kLineSourceRetry;
-        }
-      }
-      if (!FragAccept(f)) continue;
-      int row = 0;
-      const int split = BandSplitCheck(&g.bands, f, &row);
-      BandAddFragment(&g.bands, f);
-      if (split && BandsFlush(&g.bands, row, 1) && Emit() > 0) return 0;
-      continue;
-    }
-    if (g.bands.last) g.bands.last->status = code;
-    if (code == kLineSourceZoneEnd) continue;
-    if (!g.bands.first) {
-      if (code == kLineSourceEnd) g.finalStatus = code;
-      return code;
-    }
-    const int r = FinishZone(code);
-    if (r != 0 && code == kLineSourceEnd) g.finalStatus = code;
-    return r;
+    if (code == 0 ? TakeFragment(f, wasHeld, &result) : TakeStatus(code, &result)) return result;
   }
 }
 

@@ -20,13 +20,15 @@ bool Picture(const LineSegment* s) { return s->flags & (kSegPictureLike | kSegTo
 bool InitialBeside(const LineSegment* l, const LineSegment* r) {
   if (l->count != 1) return false;
   const int hl = Height(l->box), hr = Height(r->box);
-  return hl < 4 * hr && hl >= 2 * hr - hr / 8 - 1 && hr > RecogLimitsGet().largeHeight && l->box.right < r->box.left;
+  return hl < 4 * hr && hl >= 2 * hr - hr / 8 - 1 && hr > RecogLimitsGet().largeHeight &&
+         l->box.right < r->box.left;
 }
 
 // s is a picture-like segment far lower than n, whose fragment facing s is
 // taller than s.
 bool TallAgainst(const LineSegment* s, const LineSegment* n, const Fragment* nFacing) {
-  return Height(n->box) > 3 * Height(s->box) && Picture(s) && nFacing && Height(nFacing->box) > Height(s->box);
+  return Height(n->box) > 3 * Height(s->box) && Picture(s) && nFacing &&
+         Height(nFacing->box) > Height(s->box);
 }
 
 LineSegment* LinkRight(const LineSegment* s, int bucket, bool leftwards) {
@@ -147,38 +149,41 @@ int LineSegEmitOne(LineSegment* leftmost) {
   return 1;
 }
 
+namespace {
+
+// One complete segment of bucket i: linked to the segment that continues
+// its line, made to wait for the start of its line further left, merged
+// into a line of the left bucket, or, ending its chain, emitted with it.
+// The raw lines built.
+int EmitStep(LineSegment* s, int i, int row) {
+  s->flags &= static_cast<uint16_t>(~kSegWaiting);
+  if (i > 0 && !s->left) {
+    if (LinkRight(s, i - 1, true)) s->flags |= kSegWaiting;
+    else if (!Picture(s) && AttachLeft(s, i - 1, i)) return 0;
+  }
+  if (s->right) return 0;
+  LineSegment* r = i < kLineBuckets - 1 ? LinkRight(s, i + 1, false) : nullptr;
+  if (!r && Height(s->box) + 1 >= RecogLimitsGet().bucketWidth && i < kLineBuckets - 2)
+    r = LinkRight(s, i + 2, false);
+  if (r) {
+    if (r->box.bottom <= row) s->right = r, r->left = s;
+    return 0;
+  }
+  LineSegment* first = s;
+  while (first->left) first = first->left;
+  return first->flags & kSegWaiting ? 0 : LineSegEmitOne(first);
+}
+
+}  // namespace
+
 int LineSegEmitComplete(int row) {
-  const int b = RecogLimitsGet().bucketWidth;
   int built = 0;
-  for (int i = 0; i < kLineBuckets; ++i) {
+  for (int i = 0; i < kLineBuckets; ++i)
     for (LineSegment* s = LineSegBucketHead(i); s;) {
       LineSegment* next = s->next;
-      if (s->box.bottom > row) {
-        s = next;
-        continue;
-      }
-      s->flags &= static_cast<uint16_t>(~kSegWaiting);
-      if (i > 0 && !s->left) {
-        if (LinkRight(s, i - 1, true)) s->flags |= kSegWaiting;
-        else if (!Picture(s) && AttachLeft(s, i - 1, i)) {
-          s = next;
-          continue;
-        }
-      }
-      if (!s->right) {
-        LineSegment* r = i < kLineBuckets - 1 ? LinkRight(s, i + 1, false) : nullptr;
-        if (!r && Height(s->box) + 1 >= b && i < kLineBuckets - 2) r = LinkRight(s, i + 2, false);
-        if (r) {
-          if (r->box.bottom <= row) s->right = r, r->left = s;
-        } else {
-          LineSegment* first = s;
-          while (first->left) first = first->left;
-          if (!(first->flags & kSegWaiting)) built += LineSegEmitOne(first);
-        }
-      }
+      if (s->box.bottom <= row) built += EmitStep(s, i, row);
       s = next;
     }
-  }
   return built;
 }
 

@@ -95,7 +95,8 @@ void MergeVertical(LineSegment* s) {
 int MeanDistance(const LineSegment* s, int row, bool above) {
   long sum = 0;
   int n = 0;
-  for (const Fragment* f = s->first; f; f = f->next, ++n) sum += above ? row - f->box.bottom : f->box.top - row;
+  for (const Fragment* f = s->first; f; f = f->next, ++n)
+    sum += above ? row - f->box.bottom : f->box.top - row;
   return n ? static_cast<int>(sum / n) : 0;
 }
 
@@ -133,7 +134,8 @@ int JoinNeighbourBucket(LineSegment* s, int bucket) {
   const int t = RecogLimitsGet().verticalTolerance;
   for (LineSegment* n = LineSegBucketHead(bucket); n; n = n->next) {
     if (!Joinable(s, n) || n->box.top - t > s->box.top || s->box.bottom > n->box.bottom + t) continue;
-    const int joint = LineSegBucketOf(std::min(s->box.left, n->box.left), std::max(s->box.right, n->box.right));
+    const int joint =
+        LineSegBucketOf(std::min(s->box.left, n->box.left), std::max(s->box.right, n->box.right));
     if (joint != LineSegBucketOf(s->box.left, s->box.right)) LineSegMerge(n, s);
     else LineSegMerge(s, n);
     return 1;
@@ -164,7 +166,8 @@ void EachOnce(int i, int r, Step step) {
 void LineSegDensity(LineSegment* s) {
   const RecogLimits& l = RecogLimitsGet();
   const Box& b = s->box;
-  s->density = static_cast<float>(s->pixels) / static_cast<float>((b.right - b.left + 1) * (b.bottom - b.top + 1));
+  s->density =
+      static_cast<float>(s->pixels) / static_cast<float>((b.right - b.left + 1) * (b.bottom - b.top + 1));
   if (s->density <= 0.09f || !s->first) return;
   const Fragment* first = s->first;
   int members = first->loops ? 2 : 1;
@@ -222,7 +225,8 @@ void LineSegProcessRows(int row) {
       if (!Picture(s) && AbsorbSmall(s) == 1) return;
       const int start = i * b;
       if (s->box.right - start < b / 4 && i > 0 && !s->left) JoinNeighbourBucket(s, i - 1);
-      else if (s->box.left - start > b - b / 4 && i < kLineBuckets - 1 && !s->right) JoinNeighbourBucket(s, i + 1);
+      else if (s->box.left - start > b - b / 4 && i < kLineBuckets - 1 && !s->right)
+        JoinNeighbourBucket(s, i + 1);
     });
   }
 }

@@ -51,8 +51,8 @@ void Unlink(Fragment* record) {
 // One box lies well inside the region's columns, the other sticks out of
 // them sideways and starts higher.
 bool SeparatedBy(const RectI16& r, const Box& in, const Box& out, int reach) {
-  return in.left > r.left + reach && in.right < r.right - reach && (out.left < r.left || out.right > r.right) &&
-         out.top < in.top;
+  return in.left > r.left + reach && in.right < r.right - reach &&
+         (out.left < r.left || out.right > r.right) && out.top < in.top;
 }
 
 bool RegionSeparates(const Box& a, const Box& b) {

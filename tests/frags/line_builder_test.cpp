@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "core/steps/engine_steps.h"
+#include "core/strip_iter.h"
+#include "pageprep/pageprep_services.h"
+#include "pageprep/strip_reader.h"
 #include "recog/line_seg_builder.h"
 #include "recog/line_segments.h"
 #include "recog/recog_services.h"
@@ -33,12 +36,14 @@ using fragtest::SpanRun;
 struct Emitted {
   std::vector<std::vector<Box>> chains;                 // the fragments' boxes of each line
   std::vector<std::vector<std::vector<SpanRun>>> runs;  // and their spans
+  std::vector<int> zones;                               // the zone of each line
 };
 
 int Collect(void* argument, const Fragment* chain, const BlockStats*) {
   auto* e = static_cast<Emitted*>(argument);
   e->chains.emplace_back();
   e->runs.emplace_back();
+  e->zones.push_back(chain->zoneId);
   for (const Fragment* f = chain; f; f = f->next) {
     e->chains.back().push_back(f->box);
     e->runs.back().emplace_back();
@@ -56,12 +61,13 @@ struct Rows {
   int top, bottom;
 };
 
-// The text lines as the row profile sees them: runs of rows with ink.
-std::vector<Rows> ProfileLines(const BitImage& image) {
+// The text lines as the row profile of the columns sees them: runs of
+// rows with ink.
+std::vector<Rows> ProfileLines(const BitImage& image, int left = 0, int right = 32767) {
   std::vector<Rows> lines;
   for (int y = 0; y < image.rows; ++y) {
     bool ink = false;
-    for (int x = 0; x < image.width && !ink; ++x) ink = image.Get(x, y);
+    for (int x = std::max(left, 0); x < std::min(right + 1, image.width) && !ink; ++x) ink = image.Get(x, y);
     if (!ink) continue;
     if (!lines.empty() && lines.back().bottom == y - 1) lines.back().bottom = y;
     else lines.push_back({y, y});
@@ -108,8 +114,10 @@ int LineOf(const std::vector<Rows>& lines, const Box& b) {
 
 // A paragraph set in lines that fill the width between the margins (every
 // inch column of the text holds many fragments), rendered at 300 dpi.
-BitImage Rendered(int width, int rows, double points, int lineCount) {
+BitImage Rendered(int width, int rows, double points, int lineCount, int columns = 1) {
   tvkpagegen::PageLayout layout;
+  layout.columns = columns;
+  layout.gutter = 150;
   layout.width = width;
   layout.rows = rows;
   layout.dpi = 300;
@@ -132,7 +140,8 @@ BitImage Rendered(int width, int rows, double points, int lineCount) {
   BitImage image(width, rows);
   for (int y = 0; y < page.rows; ++y)
     for (int x = 0; x < page.width; ++x)
-      if ((page.bits[static_cast<size_t>(y) * page.BytesPerRow() + x / 8] >> (7 - x % 8)) & 1) image.Set(x, y);
+      if ((page.bits[static_cast<size_t>(y) * page.BytesPerRow() + x / 8] >> (7 - x % 8)) & 1)
+        image.Set(x, y);
   return image;
 }
 
@@ -152,6 +161,7 @@ class LineBuilderTest : public testbench::StartedEngineTest {
     LineSegBucketsFree();
     FragHeldListFree();
     FragStreamFreeFront(LineSegPageStream());
+    StripBufferFree();
     SpanPendingFree();
     SpanPoolFree();
     StartedEngineTest::TearDown();
@@ -177,10 +187,13 @@ class LineBuilderTest : public testbench::StartedEngineTest {
   // lone pixels that open no fragment), and no pixel comes out twice; each
   // line of the emitted text lies in one profile line, and each profile
   // line is emitted as one line.
-  void ExpectLinesOfText(const BitImage& image, const std::vector<Rows>& lines) {
+  void ExpectLinesOfText(const BitImage& image, const std::vector<Rows>& lines, int zone = -1, int left = 0,
+                         int right = 32767) {
     const bool eight = LineSegPageStream()->mode != 0;
     std::vector<int> chainsPerLine(lines.size(), 0);
-    for (const auto& chain : emitted_.chains) {
+    for (size_t k = 0; k < emitted_.chains.size(); ++k) {
+      if (zone >= 0 && emitted_.zones[k] != zone) continue;
+      const auto& chain = emitted_.chains[k];
       Box all = chain.front();
       for (const Box& b : chain)
         all = {std::min(all.top, b.top), std::max(all.bottom, b.bottom), std::min(all.left, b.left),
@@ -205,7 +218,8 @@ class LineBuilderTest : public testbench::StartedEngineTest {
       }
     int checked = 0;
     for (const auto& runs : fragtest::NaiveComponents(image, eight)) {
-      if (LineOf(lines, BoxOfRuns(runs)) < 0) continue;
+      const Box c = BoxOfRuns(runs);
+      if (LineOf(lines, c) < 0 || c.left < left || c.right > right) continue;
       std::vector<int> owners;
       int pixels = 0, covered = 0;
       for (const auto& [row, first, last] : runs)
@@ -216,12 +230,12 @@ class LineBuilderTest : public testbench::StartedEngineTest {
           ++covered;
           if (std::find(owners.begin(), owners.end(), o) == owners.end()) owners.push_back(o);
         }
-      const Box c = BoxOfRuns(runs);
       EXPECT_EQ(owners.size(), 1u) << "component at " << c.left << "," << c.top;
-      EXPECT_GE(covered + static_cast<int>(runs.size()) / 4 + 1, pixels) << "component at " << c.left << "," << c.top;
+      EXPECT_GE(covered + static_cast<int>(runs.size()) / 4 + 1, pixels)
+          << "component at " << c.left << "," << c.top;
       ++checked;
     }
-    EXPECT_GT(checked, 200);
+    EXPECT_GT(checked, 100);
   }
   Emitted emitted_;
   SpanPart part_{};
@@ -312,7 +326,10 @@ TEST_F(LineBuilderTest, HeldBoxesMergeWithTheirNeighbours) {
       {"holding the first", {300, 400, 400, 500}, {200, 600, 300, 700}, {{200, 600, 300, 700}}},
       {"touching, little area added", {200, 600, 300, 700}, {200, 600, 705, 1100}, {{200, 600, 300, 1100}}},
       {"a small one beside", {200, 600, 300, 700}, {605, 608, 705, 708}, {{200, 608, 300, 708}}},
-      {"far apart", {200, 600, 300, 700}, {200, 600, 1500, 1900}, {{200, 600, 300, 700}, {200, 600, 1500, 1900}}},
+      {"far apart",
+       {200, 600, 300, 700},
+       {200, 600, 1500, 1900},
+       {{200, 600, 300, 700}, {200, 600, 1500, 1900}}},
       {"within reach, but the union much larger",
        {200, 300, 300, 1200},
        {305, 1300, 1205, 1300},
@@ -372,6 +389,60 @@ TEST_F(LineBuilderTest, ARawLineInsideAHeldBoxIsSwallowed) {
   l2->box = outside->box;
   EXPECT_FALSE(LineHeldTest(l2));
   LineFree(l2);
+}
+
+// A span pool whose first block holds a few hundred spans: the supply
+// check grows it as the builder holds the page's open lines, and the text
+// comes out whole.
+TEST_F(LineBuilderTest, ASmallSpanPoolLosesNothing) {
+  const PropRecord init[1] = {{kInitSpanBlock, 4000, 0, nullptr}};
+  StartEngine(1, init);
+  ASSERT_NE(SpanPoolAlloc(), nullptr);
+  FragSetResolution(300, 300);
+  LineSegPageInit();
+  LineSegBucketsFree();
+  LineReceiverSet(Collect, &emitted_);
+  const BitImage image = Rendered(2400, 1100, 12, 8);
+  Build(image);
+  ExpectLinesOfText(image, ProfileLines(image));
+}
+
+// Two columns read as two zones through the strip reader: the first zone's
+// lines, a zone end, then the second zone's; each column's text comes out
+// once in lines of its own zone.
+TEST_F(LineBuilderTest, EachZoneIsReadInTurnAndEndsWithAZoneEnd) {
+  const BitImage page = Rendered(2400, 1000, 12, 100, 2);
+  PageFrameSet(page.width, page.rows);
+  const int half = page.width / 2;
+  const int first = testzones::AddZone(RectI16{150, 150, static_cast<int16_t>(half - 10), 950}, 1, 1, 0);
+  const int second = testzones::AddZone(
+      RectI16{static_cast<int16_t>(half + 10), 150, static_cast<int16_t>(page.width - 150), 950}, 2, 1, 0);
+  PrepPageImage image{const_cast<uint8_t*>(page.bits.data()),
+                      page.width,
+                      page.rows,
+                      page.stride,
+                      300,
+                      300,
+                      false,
+                      page.bits.size(),
+                      0};
+  StripIter list{};
+  StripIterList(1, &list);
+  part_ = SpanPart{};
+  part_.kind = kSpanPartBitmap;
+  part_.zoneReader = true;
+  ASSERT_EQ(FragSourceSelect(&part_, &image, &list), 0);
+  std::vector<size_t> linesAtZoneEnd;
+  for (int code = 0, calls = 0; (code = LineSegNextLine(&part_)) != kLineSourceEnd;) {
+    ASSERT_TRUE(code == 0 || code == kLineSourceZoneEnd) << code;
+    if (code == kLineSourceZoneEnd) linesAtZoneEnd.push_back(emitted_.chains.size());
+    ASSERT_LT(++calls, 10000);
+  }
+  ASSERT_EQ(linesAtZoneEnd.size(), 1u);
+  for (size_t k = 0; k < emitted_.zones.size(); ++k)
+    EXPECT_EQ(emitted_.zones[k], k < linesAtZoneEnd[0] ? first : second);
+  ExpectLinesOfText(page, ProfileLines(page, 0, half), first, 0, half);
+  ExpectLinesOfText(page, ProfileLines(page, half, page.width), second, half, page.width);
 }
 
 }  // namespace

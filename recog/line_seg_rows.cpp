@@ -83,7 +83,9 @@ void MergeVertical(LineSegment* s) {
   }
   for (LineSegment* n = s->next; n && n->box.bottom >= s->box.top;) {
     LineSegment* next = n->next;
-    if (Joinable(s, n) && s->box.top - n->box.top <= std::max(t, n->box.bottom - s->box.top) &&
+    // A merge puts s back in bottom order, after the segments of its own
+    // bottom: the walk may meet it again.
+    if (n != s && Joinable(s, n) && s->box.top - n->box.top <= std::max(t, n->box.bottom - s->box.top) &&
         !LineSegVertCheck(s, n))
       LineSegMerge(s, n);
     n = next;

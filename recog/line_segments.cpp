@@ -169,6 +169,7 @@ void LineSegDispose(LineSegment* s, bool withFragments) {
 }
 
 void LineSegMerge(LineSegment* into, LineSegment* from) {
+  if (into == from) return;
   into->first = FragListMerge(into->first, from->first);
   from->first = nullptr;
   into->flags |= static_cast<uint16_t>(from->flags & (kSegLarge | kSegInitial));

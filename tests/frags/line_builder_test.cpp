@@ -313,6 +313,22 @@ TEST_F(LineBuilderTest, TallFragmentsOfAnEmittedLineGoToTheHeldList) {
   EXPECT_EQ(held[1].right, 600);
 }
 
+// Segments of one bucket with the same bottom row: a vertical merge puts
+// the survivor back behind the others of its bottom, where the walk up
+// the bucket meets it again; the pass must end with one segment.
+TEST_F(LineBuilderTest, SegmentsOfOneBottomRowMergeIntoOne) {
+  for (int top : {100, 104, 108}) {
+    Fragment* f = BoxOnly(top, 140, 400 + top, 420 + top);
+    f->zoneId = 1;
+    ASSERT_NE(LineSegNew(f, 0, 0), nullptr);
+  }
+  LineSegProcessRows(kRowAll);
+  const int bucket = LineSegBucketOf(500, 530);
+  ASSERT_NE(LineSegBucketHead(bucket), nullptr);
+  EXPECT_EQ(LineSegBucketHead(bucket)->next, nullptr);
+  EXPECT_EQ(LineSegBucketHead(bucket)->count, 3);
+}
+
 // Held boxes at 300 dpi (margin 10, neighbour gap 33): two boxes given in
 // turn and what the list holds after.
 TEST_F(LineBuilderTest, HeldBoxesMergeWithTheirNeighbours) {

@@ -121,6 +121,14 @@ int TextEvidence(const Fragment* chain) {
   return k;
 }
 
+// The leftmost segment of s's chain (a chain holds at most one segment a
+// bucket).
+LineSegment* Leftmost(LineSegment* s) {
+  LineSegment* first = s;
+  for (int n = 0; first->left && n < kLineBuckets; ++n) first = first->left;
+  return first;
+}
+
 }  // namespace
 
 int LineSegEmitOne(LineSegment* leftmost) {
@@ -169,8 +177,7 @@ int EmitStep(LineSegment* s, int i, int row) {
     if (r->box.bottom <= row) s->right = r, r->left = s;
     return 0;
   }
-  LineSegment* first = s;
-  while (first->left) first = first->left;
+  LineSegment* first = Leftmost(s);
   return first->flags & kSegWaiting ? 0 : LineSegEmitOne(first);
 }
 
@@ -190,9 +197,13 @@ int LineSegEmitComplete(int row) {
 void LineSegEmitRest() {
   for (int i = 0; i < kLineBuckets; ++i)
     while (LineSegment* s = LineSegBucketHead(i)) {
-      LineSegment* first = s;
-      while (first->left) first = first->left;
-      LineSegEmitOne(first);
+      LineSegEmitOne(Leftmost(s));
+      // A chain that did not reach s leaves it: s goes on its own.
+      if (LineSegBucketHead(i) == s) {
+        if (s->left) s->left->right = nullptr;
+        s->left = nullptr;
+        LineSegEmitOne(s);
+      }
     }
 }
 

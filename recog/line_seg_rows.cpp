@@ -56,18 +56,39 @@ void ThinCompanions(int i, int r) {
   }
 }
 
-int PicturesAcross(const LineSegment* s, int bucket) {
-  int n = 0;
+// The middle rows of the bucket's picture-like and too-wide segments, in
+// order.
+std::vector<int> PictureMiddles(int bucket) {
+  std::vector<int> out;
+  if (bucket < 0 || bucket >= kLineBuckets) return out;
   for (const LineSegment* o = LineSegBucketHead(bucket); o; o = o->next)
-    if (o != s && Picture(o) && Middle(o->box) > s->box.top && Middle(o->box) < s->box.bottom) ++n;
-  return n;
+    if (Picture(o)) out.push_back(Middle(o->box));
+  std::sort(out.begin(), out.end());
+  return out;
 }
 
-void AmongPictures(LineSegment* s, int i) {
-  if (Height(s->box) + 1 > RecogLimitsGet().maxCharHeight) return;
-  if (PicturesAcross(s, i) >= 2 || (i > 0 && PicturesAcross(s, i - 1) >= 2) ||
-      (i < kLineBuckets - 2 && PicturesAcross(s, i + 1) >= 2))
-    s->flags |= kSegSuppressed;
+// Middles strictly between the segment's top and bottom; in its own
+// bucket, its own middle not counted.
+int PicturesAcross(const std::vector<int>& middles, const LineSegment* s, bool ownBucket) {
+  const auto from = std::upper_bound(middles.begin(), middles.end(), static_cast<int>(s->box.top));
+  const auto to = std::lower_bound(middles.begin(), middles.end(), static_cast<int>(s->box.bottom));
+  const bool own = ownBucket && Picture(s) && Middle(s->box) > s->box.top && Middle(s->box) < s->box.bottom;
+  return static_cast<int>(to - from) - (own ? 1 : 0);
+}
+
+// Segments no taller than a character with two picture-like segments
+// across their rows, in their own bucket or either neighbour, are
+// suppressed.
+void AmongPictures(int i, int r) {
+  const std::vector<int> own = PictureMiddles(i);
+  const std::vector<int> left = PictureMiddles(i - 1);
+  const std::vector<int> right = i < kLineBuckets - 2 ? PictureMiddles(i + 1) : std::vector<int>{};
+  for (LineSegment* s : Open(i, r)) {
+    if (Height(s->box) + 1 > RecogLimitsGet().maxCharHeight) continue;
+    if (PicturesAcross(own, s, true) >= 2 || PicturesAcross(left, s, false) >= 2 ||
+        PicturesAcross(right, s, false) >= 2)
+      s->flags |= kSegSuppressed;
+  }
 }
 
 bool Joinable(const LineSegment* s, const LineSegment* o) {
@@ -218,7 +239,7 @@ void LineSegProcessRows(int row) {
   for (int i = 0; i < kLineBuckets; ++i) {
     for (LineSegment* s : Open(i, r)) LineSegDensity(s);
     ThinCompanions(i, r);
-    for (LineSegment* s : Open(i, r)) AmongPictures(s, i);
+    AmongPictures(i, r);
     EachOnce(i, r, [](LineSegment* s) {
       if (!(s->flags & kSegSuppressed)) MergeVertical(s);
     });

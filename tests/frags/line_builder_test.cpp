@@ -198,6 +198,7 @@ class LineBuilderTest : public testbench::StartedEngineTest {
       for (const Box& b : chain)
         all = {std::min(all.top, b.top), std::max(all.bottom, b.bottom), std::min(all.left, b.left),
                std::max(all.right, b.right)};
+      if (all.right < left || all.left > right) continue;
       const int line = LineOf(lines, all);
       ASSERT_GE(line, 0) << "a line across profile lines, rows " << all.top << ".." << all.bottom;
       ++chainsPerLine[line];
@@ -329,6 +330,37 @@ TEST_F(LineBuilderTest, SegmentsOfOneBottomRowMergeIntoOne) {
   EXPECT_EQ(LineSegBucketHead(bucket)->count, 3);
 }
 
+// A segment no taller than a character is suppressed when two picture-like
+// segments have their middle rows inside its rows, in its own bucket or in
+// either neighbour; one is not enough.
+TEST_F(LineBuilderTest, ASegmentAmongPicturesIsSuppressed) {
+  struct Case {
+    const char* what;
+    int pictureBucketShift, pictures;
+    bool suppressed;
+  };
+  const int b = RecogLimitsGet().bucketWidth;
+  for (const Case& c : {Case{"own bucket", 0, 2, true}, Case{"right bucket", 1, 2, true},
+                        Case{"left bucket", -1, 2, true}, Case{"one picture", 0, 1, false}}) {
+    LineSegBucketsFree();
+    const int centre = 5 * b + b / 2;
+    Fragment* text = BoxOnly(100, 200, centre - 10, centre + 10);
+    text->zoneId = 1;
+    LineSegment* s = LineSegNew(text, 0, 0);
+    ASSERT_NE(s, nullptr);
+    for (int k = 0; k < c.pictures; ++k) {
+      const int at = centre + c.pictureBucketShift * b;
+      Fragment* f = BoxOnly(120 + 40 * k, 130 + 40 * k, at - 5, at + 5);
+      f->zoneId = 2;  // of another zone: never merged with the text
+      LineSegment* p = LineSegNew(f, 0, 0);
+      ASSERT_NE(p, nullptr);
+      p->flags |= kSegPictureLike;
+    }
+    LineSegProcessRows(kRowAll);
+    EXPECT_EQ((s->flags & kSegSuppressed) != 0, c.suppressed) << c.what;
+  }
+}
+
 // Held boxes at 300 dpi (margin 10, neighbour gap 33): two boxes given in
 // turn and what the list holds after.
 TEST_F(LineBuilderTest, HeldBoxesMergeWithTheirNeighbours) {
@@ -421,6 +453,16 @@ TEST_F(LineBuilderTest, ASmallSpanPoolLosesNothing) {
   const BitImage image = Rendered(2400, 1100, 12, 8);
   Build(image);
   ExpectLinesOfText(image, ProfileLines(image));
+}
+
+// Two columns in one zone: each column's lines come out on their own,
+// every component once.
+TEST_F(LineBuilderTest, TwoColumnsOfOneZoneComeOutAsTheirOwnLines) {
+  const BitImage page = Rendered(2400, 1000, 12, 100, 2);
+  Build(page);
+  const int half = page.width / 2;
+  ExpectLinesOfText(page, ProfileLines(page, 0, half), -1, 0, half);
+  ExpectLinesOfText(page, ProfileLines(page, half, page.width), -1, half, page.width);
 }
 
 // Two columns read as two zones through the strip reader: the first zone's

@@ -76,9 +76,8 @@ void TakeOutRule(LineSegment* s) {
 }  // namespace
 
 void LineSegPoolCreate() {
-  if (!g_pool)
-    g_pool =
-        PoolCreate("line_segment", kPoolVariable | kPoolPage, 0, sizeof(LineSegment), kSegPerBlock, nullptr);
+  g_pool =
+      PoolCreate("line_segment", kPoolVariable | kPoolPage, 0, sizeof(LineSegment), kSegPerBlock, nullptr);
 }
 
 int LineSegBucketOf(int left, int right) {

@@ -9,7 +9,8 @@
 namespace tvk {
 
 // Takes the chain: drops flushed fragments, those within half an inch of
-// the page's left or right edge and sparse block members of kind 14; each
+// the page's left edge or (a page being declared) its right edge, and
+// sparse block members of kind 14; each
 // kept fragment absorbs the following ones that start within the
 // neighbour gap of its right edge, and the result is merged into the list.
 void FragHeldAdd(Fragment* list);

@@ -9,6 +9,7 @@
 #include "bench/bench_ips_page.h"
 #include "bench/bench_prep_page.h"
 #include "core/steps/engine_steps.h"
+#include "pageprep/rule_segments.h"
 #include "recog/line_seg_builder.h"
 #include "recog/recog_services.h"
 #include "recog/span_suppliers.h"
@@ -46,8 +47,12 @@ void LineBuilderTarvisk(benchmark::State& state) {
     lines = 0;
     for (int i = 0; i < 100000 && tvk::LineSegNextLine(&part) != -6; ++i) {
     }
+    // The page's end: the builder's state, the held boxes, the rules found
+    // and the pieces that the rule test set aside.
     tvk::LineSegBucketsFree();
     tvk::FragHeldListFree();
+    tvk::RuleSegmentsFree();
+    tvk::LineFreeAll();
   }
   state.counters["lines"] = static_cast<double>(lines);
   tvk::LineReceiverSet(nullptr, nullptr);

@@ -12,6 +12,7 @@
 #include "core/steps/engine_steps.h"
 #include "core/strip_iter.h"
 #include "pageprep/pageprep_services.h"
+#include "pageprep/rule_segments.h"
 #include "pageprep/strip_reader.h"
 #include "recog/line_seg_builder.h"
 #include "recog/line_segments.h"
@@ -160,6 +161,8 @@ class LineBuilderTest : public testbench::StartedEngineTest {
     LineReceiverSet(nullptr, nullptr);
     LineSegBucketsFree();
     FragHeldListFree();
+    RuleSegmentsFree();
+    LineFreeAll();
     FragStreamFreeFront(LineSegPageStream());
     StripBufferFree();
     SpanPendingFree();

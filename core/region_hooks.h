@@ -25,5 +25,7 @@ struct RegionHooks {
 
 // Installs the hooks; null entries fall back to doing nothing.
 void RegionHooksSet(const RegionHooks& hooks);
+// The declared page as the installed hook reports it.
+RegionPageInfo RegionPageGet();
 
 }  // namespace tvk

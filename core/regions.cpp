@@ -620,4 +620,6 @@ void RegionHooksSet(const RegionHooks& hooks) {
   if (hooks.pageInfo) g_hooks.pageInfo = hooks.pageInfo;
 }
 
+RegionPageInfo RegionPageGet() { return g_hooks.pageInfo(); }
+
 }  // namespace tvk

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "records/chunk.h"
+#include "records/frag_held.h"
 #include "records/fragments.h"
 #include "records/guesses.h"
 #include "records/line_seg_limits.h"
@@ -16,7 +17,8 @@
 namespace tvk {
 
 // Engine start. Each answers 0.
-// Text lines come from the current lifetime pool: no pool of their own.
+// Text lines come from the current lifetime pool: no pool of their own;
+// this creates the line segments' pool.
 int LineCreatePool();
 // The recognition pools (class kRecogPoolClass) of fixed-size records:
 // "schunk" and "comb", "guess", "estimate" and "estentry", "wordchunk".
@@ -61,6 +63,9 @@ void WordAlignDrop(int mode);
 // Frees every zone's lines, the line being built with its words and the
 // lines set aside, then LineReset.
 void LineFreeAll();
+// The line-segment builder's bands, segments and zone state go (per
+// recognition run and per page).
+void LineSegBucketsFree();
 
 struct BlockStats;
 // Builds one text line from a block's fragment chain (ordered by left

@@ -19,6 +19,7 @@
 #include "recog/font_identify.h"
 #include "recog/line_assembly.h"
 #include "recog/line_confidence.h"
+#include "recog/line_segments.h"
 #include "recog/ref_estimates.h"
 #include "recog/word_pipeline.h"
 #include "recog/word_steps.h"
@@ -117,7 +118,10 @@ WordChunk* WordCutAtSplit(WordChunk* w, Schunk* split) {
 
 }  // namespace
 
-int LineCreatePool() { return 0; }
+int LineCreatePool() {
+  LineSegPoolCreate();
+  return 0;
+}
 
 void LineSetThresholds() {
   const RecogLimits& lim = RecogLimitsGet();

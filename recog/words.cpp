@@ -17,6 +17,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/spacing_stats.h"
+#include "records/frag_held.h"
 #include "records/frag_status_bits.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
@@ -414,6 +415,18 @@ int WordIterNextLine(TextLine** line, void* sourceArgument) {
   return 0;
 }
 
+bool LineHeldTest(TextLine* line) {
+  if (!FragHeldContains(line->box)) return false;
+  Fragment* fragments = nullptr;
+  for (WordChunk* w = line->firstWord; w; w = w->next) {
+    fragments = FragListMerge(fragments, w->fragments);
+    w->fragments = nullptr;
+  }
+  LineFree(line);
+  FragHeldAdd(fragments);
+  return true;
+}
+
 int WordNext(WordChunk** word, void* sourceArgument) {
   *word = nullptr;
   while (!g_src.current) {
@@ -423,6 +436,7 @@ int WordNext(WordChunk** word, void* sourceArgument) {
       if (status == kLineSourceEnd) g_src.maxBottom = 0;
       return status;
     }
+    if (LineHeldTest(line)) continue;
     g_src.current = line->firstWord;
     line->next = line->previous = nullptr;
     line->estimate = nullptr;

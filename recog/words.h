@@ -94,7 +94,10 @@ void WordSourceSet(LineSourceFn source, void* argument);
 int WordNext(WordChunk** word, void* sourceArgument);
 // The next raw line in *line: 0, or a status of the line source.
 int WordIterNextLine(TextLine** line, void* sourceArgument);
-// Per page: line count 0, held test enabled.
+// A raw line inside a held box: its fragments go to the held list, its
+// words and the line are freed; true. False otherwise.
+bool LineHeldTest(TextLine* line);
+// Per page: line count 0.
 void WordIterPageInit();
 // Per run: clears the current word, the queue and every count; frees queued lines.
 void WordIterReset();

@@ -1,4 +1,4 @@
-// Fragment records and their pools, the stream initialiser and the held list.
+// Fragment records and their pools, and the stream initialiser.
 #include "records/fragments.h"
 
 #include <cstring>
@@ -17,7 +17,6 @@ struct FragmentPools {
   int front = 0, ifrag = 0, fragment = 0;
 };
 FragmentPools g_pools;
-Fragment* g_held = nullptr;
 
 }  // namespace
 
@@ -65,13 +64,5 @@ void FragStreamInit(FragStream* stream, uint32_t mode) {
 }
 
 void FragSetResolution(int xResolution, int yResolution) { LineSegSetLimits(xResolution, yResolution); }
-
-void FragHeldListFree() {
-  while (g_held) {
-    Fragment* next = g_held->next;
-    FragmentFree(g_held);
-    g_held = next;
-  }
-}
 
 }  // namespace tvk

@@ -1,8 +1,7 @@
 // Fragments (tvk/row_span.h): one connected piece of black pixels held as
 // the chain of its row spans, the record that recognition reads text from.
 // This file holds the fragment pools, the page fragment stream's record and
-// initialiser, the recognition resolution and the held list of large
-// non-text boxes.
+// initialiser and the recognition resolution.
 #pragma once
 
 #include <cstdint>
@@ -74,7 +73,5 @@ void IFragFree(IFrag* fragment);
 void FragStreamInit(FragStream* stream, uint32_t mode);
 // Stores recognition's resolution and derives the resolution limits.
 void FragSetResolution(int xResolution, int yResolution);
-// Frees every record of the held list.
-void FragHeldListFree();
 
 }  // namespace tvk

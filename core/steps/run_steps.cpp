@@ -86,6 +86,7 @@ EngineCode RecognizePage(StripIter* iterator) {
 EngineCode RecognitionRunInit() {
   GridMatchPageReset();
   LineSegPageInit();
+  LineSegBucketsFree();
   LineReset();
   WordIterReset();
   PageWordSourceInstall();
@@ -144,6 +145,7 @@ void PageModulesReset(int mode) {
   PlyxProducerReset();
   WordAlignDrop(1);
   LineSegReset();
+  LineSegBucketsFree();
   if (mode != kPageEndRegion) RegionIterReset(kRegionAll);
   FragHeldListFree();
   RuleSegmentsFree();

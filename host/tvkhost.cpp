@@ -265,6 +265,8 @@ void Reset() {
   s.document = DocumentResult{};
   s.log = CallLog{};
   s.dataFileFailures.clear();
+  SetWordVerification(false, {});
+  TakeWordsExchanged();
 }
 
 }  // namespace tvkhost

@@ -212,8 +212,8 @@ void MergeChunks(Schunk* first, int k) {
   for (int x = 1; x < k && first->next; ++x) {
     Schunk* other = first->next;
     const int gap = std::max(other->box.left - first->box.right - 1, first->box.left - other->box.right - 1);
-    first->largestGap = static_cast<int16_t>(std::max({static_cast<int>(first->largestGap),
-                                                       static_cast<int>(other->largestGap), gap, 0}));
+    first->largestGap = static_cast<int16_t>(
+        std::max({static_cast<int>(first->largestGap), static_cast<int>(other->largestGap), gap, 0}));
     BoxUnion(&first->box, other->box);
     first->pixelCount += other->pixelCount;
     first->memberCount = static_cast<int16_t>(first->memberCount + other->memberCount);

@@ -48,7 +48,9 @@ WordExchangeRecord g_record{};
 
 bool Simple() { return SettingGet(kSettingExchangeMode) == kSimpleMode; }
 
-bool IsPlaceholderText(const char* text) { return text[0] == static_cast<char>(kTextPlaceholder) && !text[1]; }
+bool IsPlaceholderText(const char* text) {
+  return text[0] == static_cast<char>(kTextPlaceholder) && !text[1];
+}
 
 // A chunk is doubtful when marked so, unread, or read as nothing.
 bool ChunkDoubtful(const Schunk* c) {
@@ -140,7 +142,8 @@ void WriteNeighbour(const WordChunk* w, std::vector<uint32_t>& codes) {
     const Guess* g = c->firstGuess;
     if (!g || IsPlaceholderText(g->text)) continue;
     const uint32_t doubt = ChunkDoubtful(c) ? static_cast<uint32_t>(kRequestDoubtful) : 0u;
-    for (int i = 0; i < kGuessTextBytes && g->text[i]; ++i) codes.push_back(static_cast<uint8_t>(g->text[i]) | doubt);
+    for (int i = 0; i < kGuessTextBytes && g->text[i]; ++i)
+      codes.push_back(static_cast<uint8_t>(g->text[i]) | doubt);
   }
 }
 
@@ -197,7 +200,8 @@ bool AwaitHost() {
 
 // The range becomes one group of the host's characters, or of its own when
 // the host gave none, carrying the first chunk's index, without doubt.
-void MergeAnswer(WordTextTable& t, std::pair<size_t, size_t> range, int first, const WordExchangeRecord& rec) {
+void MergeAnswer(WordTextTable& t, std::pair<size_t, size_t> range, int first,
+                 const WordExchangeRecord& rec) {
   std::vector<uint8_t> chars;
   for (int i = 0; i < kExchangeAnswerWords && rec.answer[i] != 0; ++i)
     if (const auto ch = static_cast<uint8_t>(rec.answer[i] & kRequestCharMask)) chars.push_back(ch);
@@ -283,7 +287,8 @@ int Dialogue(const WordChunk* w, WordTextTable& t) {
         break;
       }
       case kExchangeWidenLeft:
-        if (gs > 0 && HasMembers(chunks[static_cast<size_t>(groups[gs - 1].index - 1)])) s = groups[gs - 1].index;
+        if (gs > 0 && HasMembers(chunks[static_cast<size_t>(groups[gs - 1].index - 1)]))
+          s = groups[gs - 1].index;
         break;
       case kExchangeMoveRight: {
         const int last = LastChunk(groups, ge, n);
@@ -356,7 +361,9 @@ void WordAlignDrop(int freeWord) {
 
 WordChunk* WordAlignPending() { return g.pending.word; }
 int WordAlignIsPending(const WordChunk* word) { return word && word == g.pending.word ? 1 : 0; }
-bool WordAlignHoldsLine(const TextLine* line) { return g.pending.word && line && g.pending.word->line == line; }
+bool WordAlignHoldsLine(const TextLine* line) {
+  return g.pending.word && line && g.pending.word->line == line;
+}
 
 WordChunk* WordAlignTake() { return g.pending.word ? Release() : nullptr; }
 

@@ -271,7 +271,7 @@ TEST_F(WordFinish, GateHandsDoubtfulWordsToTheHost) {
     EXPECT_EQ(WordFinishGate(&w, c.mode), c.finished);
     EXPECT_EQ(w == nullptr, c.handedOver);
     EXPECT_EQ(WordAlignPending(), c.handedOver ? drawn : nullptr);
-    WordAlignDrop(1);
+    WordAlignDrop(0);  // the fixture frees its words
   }
   SettingSet(kSettingRecognition, 0);
   SettingSet(kSettingDoubtLimit, 999);

@@ -20,14 +20,15 @@ class WordChecks : public ::testing::Test {
               "past six, so most travellers buy their tickets from the machine beside the gate.\n");
     const ProcessResult g = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font",
                                         "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "--points", "12",
-                                        "--dpi", "300", "--page", "8.5x4", "--margin", "1", "--wrap", "--text",
-                                        dir_->Path("text.txt"), "-o", dir_->Path("page.pbm")});
+                                        "--dpi", "300", "--page", "8.5x4", "--margin", "1", "--wrap",
+                                        "--text", dir_->Path("text.txt"), "-o", dir_->Path("page.pbm")});
     ASSERT_EQ(g.exitCode, 0) << g.err;
   }
   static void TearDownTestSuite() { delete dir_; }
 
   static ProcessResult Read(const std::vector<std::string>& extra) {
-    std::vector<std::string> argv = {BuildPath("cli/tarvisk"), "--quiet", "--stats", "--data", BuildPath("data")};
+    std::vector<std::string> argv = {BuildPath("cli/tarvisk"), "--quiet", "--stats", "--data",
+                                     BuildPath("data")};
     argv.insert(argv.end(), extra.begin(), extra.end());
     argv.push_back(dir_->Path("page.pbm"));
     return RunProgram(argv);
@@ -73,7 +74,8 @@ TEST_F(WordChecks, ListedWordsAreCorrectedWhereverTheyAreRead) {
   const std::vector<std::string> out = Words(corrected.out);
   ASSERT_EQ(out.size(), read.size()) << corrected.out;
   for (size_t i = 0; i < read.size(); ++i) {
-    const auto c = std::find_if(corrections.begin(), corrections.end(), [&](const auto& p) { return p.first == read[i]; });
+    const auto c = std::find_if(corrections.begin(), corrections.end(),
+                                [&](const auto& p) { return p.first == read[i]; });
     if (c != corrections.end()) {
       EXPECT_EQ(out[i], c->second) << "word " << i;
     }

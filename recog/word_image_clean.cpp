@@ -28,7 +28,8 @@ constexpr int kSpreadPasses = 8;
 
 bool PageBlack(const PrepPageImage& page, int x, int y) {
   if (x < 0 || y < 0 || x >= page.width || y >= page.rows) return false;
-  const size_t at = static_cast<size_t>(y) * static_cast<size_t>(page.bytesPerRow) + static_cast<size_t>(x / 8);
+  const size_t at =
+      static_cast<size_t>(y) * static_cast<size_t>(page.bytesPerRow) + static_cast<size_t>(x / 8);
   return at < page.capacity && ((page.bits[at] >> (7 - x % 8)) & 1);
 }
 
@@ -57,7 +58,8 @@ void SpreadLabels(uint8_t* pixels, const uint8_t* labels, int width, int height)
         for (int dy = -1; dy <= 1 && !next[at]; ++dy)
           for (int dx = -1; dx <= 1 && !next[at]; ++dx) {
             const int nx = x + dx, ny = y + dy;
-            if (nx >= 0 && ny >= 0 && nx < width && ny < height) next[at] = now[static_cast<size_t>(ny) * width + nx];
+            if (nx >= 0 && ny >= 0 && nx < width && ny < height)
+              next[at] = now[static_cast<size_t>(ny) * width + nx];
           }
         open |= next[at] != 0;
       }
@@ -68,11 +70,12 @@ void SpreadLabels(uint8_t* pixels, const uint8_t* labels, int width, int height)
 
 }  // namespace
 
-int PageRectToBytes(int left, int right, int top, int bottom, uint8_t* buffer, int count, const int* operations,
-                    const int* elements) {
+int PageRectToBytes(int left, int right, int top, int bottom, uint8_t* buffer, int count,
+                    const int* operations, const int* elements) {
   const PrepPageImage& page = PrepPage();
   const int width = right - left + 1, height = bottom - top + 1;
-  if (!page.bits || page.inParts || width < 1 || height < 1 || count < 0 || RasterElementsEnsure() != 0) return -1;
+  if (!page.bits || page.inParts || width < 1 || height < 1 || count < 0 || RasterElementsEnsure() != 0)
+    return -1;
   const RastMargins margins{kMargin, kMargin, kMargin, kMargin};
   RastImage* a = RastCreate(width, height, margins);
   RastImage* b = RastCreate(width, height, margins);
@@ -106,7 +109,8 @@ int WordImageClean(EvalCtx* ctx, int) {
   const Box& box = ctx->word->box;
   const int operations[2] = {kRectClose, kRectDilate}, elements[2] = {kCleanElement, kCleanElement};
   if (box.Width() != old->width || box.Height() != old->height ||
-      PageRectToBytes(box.left, box.right, box.top, box.bottom, fresh->pixels, 2, operations, elements) != 0) {
+      PageRectToBytes(box.left, box.right, box.top, box.bottom, fresh->pixels, 2, operations, elements) !=
+          0) {
     CharImgFree(&fresh);
     return 0;
   }

@@ -17,8 +17,8 @@ enum PageRectOperation : int { kRectDilate = 0, kRectClose = 1, kRectErode = 2, 
 // position, unpacked into buffer: (right - left + 1) bytes a row, 1 for
 // black. 0, or -1 when there is no page, a bitmap cannot be made, or an
 // operation or element is unknown.
-int PageRectToBytes(int left, int right, int top, int bottom, uint8_t* buffer, int count, const int* operations,
-                    const int* elements);
+int PageRectToBytes(int left, int right, int top, int bottom, uint8_t* buffer, int count,
+                    const int* operations, const int* elements);
 
 // For a broken word (broken class at least 2, touching class at most 2):
 // the context's label image becomes the word box's page rectangle, closed

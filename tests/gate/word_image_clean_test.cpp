@@ -52,7 +52,8 @@ class PageRect : public FeedTest {
     FeedTest::TearDown();
   }
   bool Black(int x, int y) const {
-    return x >= 0 && y >= 0 && x < kWidth && y < kRows && ((bits_[size_t(y) * kStride + x / 8] >> (7 - x % 8)) & 1);
+    return x >= 0 && y >= 0 && x < kWidth && y < kRows &&
+           ((bits_[size_t(y) * kStride + x / 8] >> (7 - x % 8)) & 1);
   }
   // The rectangle with a margin of 32 white pixels around it.
   Grid Padded(int left, int top, int w, int h) const {
@@ -114,7 +115,8 @@ TEST_F(PageRect, ABrokenWordsImageIsClosedKeepingItsLabels) {
   for (int y = 0; y < ctx.image->height; ++y)
     for (int x = 0; x < ctx.image->width; ++x)
       ctx.image->pixels[size_t(y) * ctx.image->width + x] = Black(5 + x, 3 + y) ? uint8_t(1 + (x >= 28)) : 0;
-  const std::vector<uint8_t> before(ctx.image->pixels, ctx.image->pixels + size_t(ctx.image->width) * ctx.image->height);
+  const std::vector<uint8_t> before(ctx.image->pixels,
+                                    ctx.image->pixels + size_t(ctx.image->width) * ctx.image->height);
   for (const auto& [broken, touching, replaced] : {std::array<int, 3>{1, 1, 0}, {2, 3, 0}, {2, 2, 1}}) {
     ctx.brokenClass = broken;
     ctx.touchingClass = touching;

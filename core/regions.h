@@ -87,8 +87,6 @@ enum RegionFlagBits : int32_t {
 };
 
 inline constexpr int32_t kRegionTypeProtected = 18;
-// kRpInversion of a zone whose pixels were inverted on the page.
-inline constexpr int32_t kZoneInverted = 1;
 
 struct RegionIterState {
   int32_t position[kRegionIterators];

@@ -58,8 +58,6 @@ void PagePrepPageEnd();
 // A page is declared: page preparation's per-page start (state, element
 // codes, run-list mark) on the page image.
 void PagePrepPageStart(const PrepPageImage& page);
-// The page declared last, the bitmap recognition reads its words from.
-const PrepPageImage& PrepPage();
 // Forgets the page's split into parts and frees its working masks
 // (nothing yet).
 void PageSplitReset();

@@ -8,6 +8,8 @@
 
 namespace tvk {
 
+// The page declared last (PagePrepPageStart).
+const PrepPageImage& PrepPage();
 // Set at the end of the page pipeline; cleared by a turn, an inversion, a
 // retry, a rotation and PageRotationReset.
 bool PagePrepDone();

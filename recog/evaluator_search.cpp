@@ -12,7 +12,6 @@
 
 #include "core/memory.h"
 #include "core/prop_tables.h"
-#include "core/regions.h"
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunk_scoring.h"
@@ -20,7 +19,6 @@
 #include "recog/cut_generation.h"
 #include "recog/evaluator_measures.h"
 #include "recog/evaluator_sequences.h"
-#include "recog/word_image_clean.h"
 #include "recog/words.h"
 #include "records/char_shape_bits.h"
 #include "records/guesses.h"
@@ -864,11 +862,7 @@ void EvalChunking(WordChunk* word, int mode) {
   EvalCtx* ctx = EvalContextBuild(word, mode);
   if (!ctx) return;
   if (mode == 1) word->pipelineFlags |= kPipeNoEvaluator;
-  if (EvalWordPrepare(ctx)) {
-    // An inverted zone's page pixels are not its fragments' ink.
-    if (RegionPropGet(word->zoneId, kRpInversion) != kZoneInverted) WordImageClean(ctx, mode);
-    if (CutGenerate(ctx)) EvalSegment(ctx);
-  }
+  if (EvalWordPrepare(ctx) && CutGenerate(ctx)) EvalSegment(ctx);
   EvalApply(word, ctx);
   EvalContextFree(ctx);
 }

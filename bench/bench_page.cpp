@@ -5,6 +5,12 @@
 // page_300dpi/tesseract starts Tesseract's LSTM engine (English, one thread)
 // once and times one recognition of the same image through its C API.
 //
+// page_300dpi/tarvisk_setup reads the same page as tarvisk does by default:
+// with the image set-up, automatic zoning and the page layout pass.
+// page_tilted reads it turned 1.5 degrees as a scanner would, with one host
+// zone of the whole page, without (tarvisk) and with the image set-up
+// (tarvisk_setup): the set-up's cost on a tilted page is their difference.
+//
 // Hostile pages of the same size: page_noise (20 % random black pixels) and
 // page_halftone (an ordered-dither picture over the whole page). Their
 // reference is the memcpy of the bitmap: the engine's budget on such pages
@@ -21,6 +27,7 @@
 #include "bench/prose_paragraphs.h"
 #include "cli/module_loader.h"
 #include "host/host_control.h"
+#include "tools/pagegen/page_degrade.h"
 #include "tools/pagegen/page_renderer.h"
 
 #ifdef TVK_HAVE_TESSERACT
@@ -33,24 +40,38 @@ constexpr int kDpi = 300;
 constexpr size_t kPageChars = 3000;
 const char kFont[] = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
 
-// The benchmark page, rendered once; empty (width 0) when it cannot be made.
-const tvkpagegen::Bitmap& Page(std::string& error) {
+// The benchmark page, rendered once (tilted by the given degrees when not
+// 0); empty (width 0) when it cannot be made.
+const tvkpagegen::Bitmap& RenderOnce(double degrees, std::string& error) {
   static std::string failure;
-  static const tvkpagegen::Bitmap page = [] {
-    tvkpagegen::PageLayout layout;
-    layout.dpi = kDpi;
-    layout.points = 11;
-    layout.fontFile = kFont;
-    std::vector<std::string> lines;
-    tvkpagegen::Bitmap bitmap;
-    if (!tvkpagegen::WrapParagraphs(layout, false, tvk::bench::ProseParagraphs(kPageChars), lines, failure) ||
-        !tvkpagegen::RenderPage(layout, lines, bitmap, failure))
-      bitmap = {};
-    return bitmap;
-  }();
+  static std::vector<std::pair<double, tvkpagegen::Bitmap>> made;
+  for (const auto& [d, bitmap] : made)
+    if (d == degrees) {
+      error = failure;
+      return bitmap;
+    }
+  tvkpagegen::PageLayout layout;
+  layout.dpi = kDpi;
+  layout.points = 11;
+  layout.fontFile = kFont;
+  std::vector<std::string> lines;
+  tvkpagegen::Bitmap bitmap;
+  tvkpagegen::Greymap grey;
+  const bool wrapped = tvkpagegen::WrapParagraphs(layout, degrees != 0,
+                                                  tvk::bench::ProseParagraphs(kPageChars), lines, failure);
+  if (degrees == 0) {
+    if (!wrapped || !tvkpagegen::RenderPage(layout, lines, bitmap, failure)) bitmap = {};
+  } else if (wrapped && tvkpagegen::RenderPageGrey(layout, lines, grey, failure)) {
+    tvkpagegen::Degradation tilt;
+    tilt.rotateDegrees = degrees;
+    bitmap = tvkpagegen::Degrade(grey, tilt);
+  }
+  made.emplace_back(degrees, std::move(bitmap));
   error = failure;
-  return page;
+  return made.back().second;
 }
+
+const tvkpagegen::Bitmap& Page(std::string& error) { return RenderOnce(0, error); }
 
 // The module, loaded and started once for the whole run.
 struct Engine {
@@ -106,19 +127,23 @@ const tvkpagegen::Bitmap& HalftonePage() {
   return page;
 }
 
-// One TarviskRec of the page per iteration.
-void RecognisePage(benchmark::State& state, const tvkpagegen::Bitmap& page) {
+// The recognition flag tarvisk passes unless told --no-setup.
+constexpr uint8_t kSetupFlag = 1;
+
+// One TarviskRec of the page per iteration, with the given zones and flag.
+void RecognisePage(benchmark::State& state, const tvkpagegen::Bitmap& page,
+                   const std::vector<tvkhost::ZoneSpec>& zones = {}, uint8_t flag = 0) {
   static Engine engine;
   if (!engine.error.empty()) return state.SkipWithError(engine.error.c_str());
   for (auto _ : state) {
     state.PauseTiming();
     tvkhost::SetPage(page.bits.data(), page.width, page.rows, page.BytesPerRow(), kDpi, kDpi);
-    tvkhost::SetZones({});
+    tvkhost::SetZones(zones);
     PageCharacters() = 0;
     int32_t stats[6] = {};
     state.ResumeTiming();
     const int status = engine.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, IgnoreProgress,
-                                         CountCharacter, 0);
+                                         CountCharacter, flag);
     if (status != 0) return state.SkipWithError(("TarviskRec answered " + std::to_string(status)).c_str());
   }
   state.counters["chars"] = static_cast<double>(PageCharacters());
@@ -131,6 +156,25 @@ void BM_PageTarvisk(benchmark::State& state) {
   RecognisePage(state, page);
 }
 BENCHMARK(BM_PageTarvisk)->Name("page_300dpi/tarvisk")->Unit(benchmark::kMillisecond);
+
+void BM_PageTarviskSetup(benchmark::State& state) {
+  std::string error;
+  const tvkpagegen::Bitmap& page = Page(error);
+  if (page.width == 0) return state.SkipWithError(("cannot render the page: " + error).c_str());
+  RecognisePage(state, page, {}, kSetupFlag);
+}
+BENCHMARK(BM_PageTarviskSetup)->Name("page_300dpi/tarvisk_setup")->Unit(benchmark::kMillisecond);
+
+void TiltedPage(benchmark::State& state, uint8_t flag) {
+  std::string error;
+  const tvkpagegen::Bitmap& page = RenderOnce(1.5, error);
+  if (page.width == 0) return state.SkipWithError(("cannot render the page: " + error).c_str());
+  RecognisePage(state, page, {{0, 0, page.width, page.rows}}, flag);
+}
+BENCHMARK_CAPTURE(TiltedPage, plain, 0)->Name("page_tilted/tarvisk")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(TiltedPage, setup, kSetupFlag)
+    ->Name("page_tilted/tarvisk_setup")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_NoiseTarvisk(benchmark::State& state) { RecognisePage(state, NoisePage()); }
 BENCHMARK(BM_NoiseTarvisk)->Name("page_noise/tarvisk")->Unit(benchmark::kMillisecond);

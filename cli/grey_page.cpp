@@ -1,17 +1,23 @@
-// Thresholding of grey pages by the histogram's best class separation.
+// Thresholding of grey pages at half coverage between the histogram's ink
+// and paper levels.
 #include "cli/grey_page.h"
+
+#include <algorithm>
 
 namespace tvkcli {
 
-int GreyThreshold(const uint64_t histogram[256]) {
+namespace {
+
+// The level of best class separation: levels below it form one class, the
+// rest the other; the first of equal separations wins. 0 for one level.
+int ClassSplit(const uint64_t histogram[256]) {
   double total = 0, sum = 0;
   for (int v = 0; v < 256; ++v) {
     total += static_cast<double>(histogram[v]);
     sum += static_cast<double>(v) * static_cast<double>(histogram[v]);
   }
   double below = 0, belowSum = 0, best = -1;
-  int threshold = 128;
-  // Levels 0..t-1 are ink, t..255 paper; the first of equal separations wins.
+  int split = 0;
   for (int t = 1; t < 256; ++t) {
     below += static_cast<double>(histogram[t - 1]);
     belowSum += static_cast<double>(t - 1) * static_cast<double>(histogram[t - 1]);
@@ -21,10 +27,51 @@ int GreyThreshold(const uint64_t histogram[256]) {
     const double between = below * above * d * d;
     if (between > best) {
       best = between;
-      threshold = t;
+      split = t;
     }
   }
-  return threshold;
+  return split;
+}
+
+// The most frequent level of [from, to), the counts taken over five levels
+// round each so that noise does not pick a stray spike.
+int ModeOf(const uint64_t histogram[256], int from, int to) {
+  int mode = from;
+  uint64_t best = 0;
+  for (int v = from; v < to; ++v) {
+    uint64_t n = 0;
+    for (int w = std::max(from, v - 2); w <= std::min(to - 1, v + 2); ++w) n += histogram[w];
+    if (n > best) best = n, mode = v;
+  }
+  return mode;
+}
+
+// The level of full ink: the darkest levels below the split, past the
+// darkest 1/200 of them (stray pixels). Not the commonest dark level: thin
+// print that the scanner's optics soften seldom reaches full ink, and its
+// commonest level lies well above black.
+int InkLevel(const uint64_t histogram[256], int split) {
+  uint64_t count = 0;
+  for (int v = 0; v < split; ++v) count += histogram[v];
+  const uint64_t stray = count / 200;
+  uint64_t seen = 0;
+  for (int v = 0; v < split; ++v)
+    if ((seen += histogram[v]) > stray) return v;
+  return split - 1;
+}
+
+}  // namespace
+
+int GreyThreshold(const uint64_t histogram[256]) {
+  // A pixel is ink when the print covers at least half of it, as a scanner
+  // in 1-bit mode decides: halfway between the level of full ink and the
+  // paper's (the commonest level of the lighter class). The class split
+  // itself lies nearer the paper on a page of thin print, whose softened
+  // edge pixels are many, and would thicken every stroke.
+  const int split = ClassSplit(histogram);
+  if (split == 0) return 128;
+  const int ink = InkLevel(histogram, split), paper = ModeOf(histogram, split, 256);
+  return (ink + paper + 1) / 2;
 }
 
 uint8_t GreyOf(uint8_t r, uint8_t g, uint8_t b, uint8_t alpha) {

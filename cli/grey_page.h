@@ -12,8 +12,8 @@
 
 namespace tvkcli {
 
-// The threshold of the histogram: grey levels below it are ink. 128 for a
-// page of one level.
+// The threshold of the histogram: grey levels below it are ink; halfway
+// between the ink and the paper level. 128 for a page of one level.
 int GreyThreshold(const uint64_t histogram[256]);
 // Luminance of an RGB pixel (ITU-R BT.601 weights), composited on white
 // by alpha.

@@ -6,6 +6,8 @@
 // text like the others.
 #include "doc/pdf_writer.h"
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstring>
 
@@ -134,7 +136,8 @@ int32_t PdfWordNaturalWidth(const DocZone& zone, int32_t first, int32_t last) {
   const int column = WidthColumn(g_p.currentFont);
   int64_t sum = 0;
   for (int32_t k = first; k <= last && k < zone.charCount; ++k) sum += kPdfWidths[column][zone.chars[k].code];
-  return static_cast<int32_t>(static_cast<double>(sum) * g_p.fonts[g_p.currentFont].pointSize * 0.001);
+  return static_cast<int32_t>(
+      std::lround(static_cast<double>(sum) * g_p.fonts[g_p.currentFont].pointSize * 0.001));
 }
 
 void PdfWriteWordText(const DocZone& zone, const DocLine& line, int32_t first, int32_t last,

@@ -93,6 +93,7 @@ int LineAddWord(WordChunk* word) {
   if (!word->line || !word->line->estimate) {
     if (!LinePlaceWord(&word, 1) && !word) return 0;
   }
+  if (word->line) word->line->flags &= ~kLineEstimatePlaced;
   WordReleaseWork(word);
   return 1;
 }

@@ -245,7 +245,8 @@ void WordMpdFeed(WordChunk* w, int feedMode) {
   for (Schunk* c = w->chunks; c; c = c->next) {
     Guess* g = c->firstGuess;
     if (!g || HasPlaceholder(g) || (g->sources & kSourceStep)) continue;
-    if (!(g->kind & kGuessKindFedEstimate) && e && !(w->pipelineFlags & kPipeContinues)) {
+    if (!(g->kind & kGuessKindFedEstimate) && e && !(w->line->flags & kLineEstimatePlaced) &&
+        !(w->pipelineFlags & kPipeContinues)) {
       EstimateAddChunk(w, c, e);
       if (leader) EstimateLeaderSlope(w, e);
       g->kind |= kGuessKindFedEstimate;

@@ -53,7 +53,9 @@ void Corrections(WordChunk* w, int mode) {
 void WordSplitJoin(WordChunk** word, int mode) {
   // A word without a line, or on a line not yet measured, is placed first;
   // placing may replace the word or take it away.
-  if (*word && (*word)->chunks && (!(*word)->line || !(*word)->line->estimate)) LinePlaceWord(word, 1);
+  if (*word && (*word)->chunks && (!(*word)->line || !(*word)->line->estimate) && LinePlaceWord(word, 1) &&
+      *word && (*word)->line)
+    (*word)->line->flags |= kLineEstimatePlaced;
   WordChunk* w = *word;
   if (!w || !w->chunks || !w->line) return;
   if (w->line->lastWord && (w->line->lastWord->pipelineFlags & kPipeUnreleased)) return;

@@ -116,6 +116,9 @@ struct LineMeasures {
 enum LineFlagBits : uint16_t {
   kLineTurnTested = 0x1,  // the half-turn test has taken the line's votes
   kLineFromBlock = 0x2,   // handed over by block decomposition: joins no queued neighbour
+  // The estimate was made by placing a word not yet finished: no word feeds
+  // it until a word of the line leaves the pipeline finished.
+  kLineEstimatePlaced = 0x4,
 };
 
 struct TextLine {

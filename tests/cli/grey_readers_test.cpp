@@ -95,6 +95,16 @@ TEST(GreyThreshold, TheLevelSeparatesInkFromPaper) {
       {"dark print on grey paper", {{60, 50}, {70, 50}, {170, 800}, {180, 100}}, 71, 170},
       {"a faint page", {{180, 10}, {250, 990}}, 181, 250},
       {"one level", {{200, 1000}}, 128, 128},
+      // 200-dpi print softened by the scanner's optics: few pixels reach full
+      // ink and the edge levels are many. Ink is what is at least half
+      // covered; the best class split (153) would thicken every stroke.
+      {"thin softened print",
+       {{8, 387},    {16, 830},  {24, 6842},  {32, 1548},  {40, 1604}, {48, 1865},
+        {56, 1012},  {64, 1145}, {72, 1071},  {80, 1173},  {96, 1548}, {104, 530},
+        {112, 1164}, {120, 395}, {128, 1226}, {136, 284},  {144, 250}, {152, 94},
+        {160, 547},  {168, 583}, {176, 562},  {184, 6921}, {192, 286}, {255, 5000000}},
+       120,
+       140},
   };
   for (const auto& c : cases) {
     uint64_t histogram[256] = {};

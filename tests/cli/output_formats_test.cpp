@@ -193,6 +193,26 @@ TEST_F(OutputFormats, TwoColumnPagesReadInTheTextsOrder) {
   EXPECT_EQ(Folded(pdf.out), text);
 }
 
+// Short words such as "of" keep their word spaces in the PDF: each word is
+// scaled to its width on the page from its natural width rounded to the
+// point, so a word whose natural width falls just short of a whole point
+// is not stretched over the space after it.
+TEST_F(OutputFormats, ShortWordsKeepTheirSpacesInThePdf) {
+  WriteFile(Path("short.txt"),
+            "hammers of every size, a set of chisels, a bar of iron to the finished shoe\n"
+            "the coins of the jar of a kitchen of the town, of July of a year\n");
+  ProcessResult page = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font",
+                                   "/usr/share/fonts/truetype/gentium/Gentium-R.ttf", "--points", "12",
+                                   "--text", Path("short.txt"), "-o", Path("short.pbm")});
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  ProcessResult r = Tarvisk({"-o", Path("short.out"), Path("short.pbm")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  r = Tarvisk({"--format", "pdf", "-o", Path("short.pdf"), Path("short.pbm")});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  ProcessResult pdf = RunProgram({Tool("pdftotext"), "-raw", Path("short.pdf"), "-"});
+  EXPECT_EQ(Folded(pdf.out), Folded(ReadFile(Path("short.out"))));
+}
+
 // A page read sideways and turned by the set-up describes itself as the
 // upright page does: the PLYX page record's orientation, resolution and
 // size follow the turned page (whose sides the turn rounds up to whole

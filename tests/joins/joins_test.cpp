@@ -14,8 +14,10 @@
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
+#include "recog/line_assembly.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_lines.h"
+#include "recog/word_finish.h"
 #include "recog/word_join.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
@@ -200,6 +202,31 @@ TEST(WordBoundaries, TheSplitAndJoinStepPlacesAWordOnAnUnmeasuredLine) {
     EXPECT_TRUE(ZoneHoldsLine(line->zoneId, line));
     EXPECT_EQ(LineTexts(line), (std::vector<std::string>{"understanding", "of", "it"}));
     EstimateFree(static_cast<Estimate*>(measured));
+  });
+}
+
+// An estimate made by placing an unfinished word takes no other word's
+// early readings: they would stay in it, marked fed, after later passes
+// read the words again. Once a word of the line leaves finished, the
+// others feed it.
+TEST(WordBoundaries, APlacedLineTakesNoFeedUntilAWordOfItIsFinished) {
+  WithRenderedLines({{"understanding of it"}}, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    WordChunk* w = line->firstWord;
+    WordSplitJoin(&w, 1);
+    ASSERT_TRUE(w && w->line == line && line->estimate);
+    const auto* e = static_cast<const Estimate*>(line->estimate);
+    WordChunk* other = w->next;
+    ASSERT_NE(other, nullptr);
+    const int placedRight = e->box.right;
+    EXPECT_LT(placedRight, other->box.left);
+    WordMpdFeed(other, 3);
+    EXPECT_EQ(e->box.right, placedRight);
+    EXPECT_FALSE(other->chunks->firstGuess->kind & kGuessKindFedEstimate);
+    ASSERT_EQ(LineAddWord(w), 1);
+    WordMpdFeed(other, 3);
+    EXPECT_GE(e->box.right, other->chunks->box.right);
+    EXPECT_TRUE(other->chunks->firstGuess->kind & kGuessKindFedEstimate);
   });
 }
 

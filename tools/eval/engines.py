@@ -55,7 +55,7 @@ def run_tarvisk(tarvisk, page, dpi, zones=None, lang="english", setup=True):
     with tempfile.NamedTemporaryFile("w", suffix=".zones") as f:
         f.write("".join(f"{l} {t} {r} {b}\n" for l, t, r, b in zones))
         f.flush()
-        return run_measured(tarvisk_command(tarvisk, [page], dpi, f.name))
+        return run_measured(tarvisk_command(tarvisk, [page], dpi, f.name, lang=lang, setup=setup))
 
 
 def find_tesseract():

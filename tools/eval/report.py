@@ -26,6 +26,8 @@ class PageResult:
     plain: object = None  # engines.Run with --no-setup
     plain_score: object = None  # its Score
     twin: str = ""  # a set-up page's upright twin
+    setup_same: object = None  # True when the page read in its host zones gives the same text with and
+    #                            without the set-up; None when not compared
 
     def zoned(self):
         """The score with the page's columns zoned; the page's own for one-column pages."""
@@ -163,6 +165,18 @@ def setup_identity(results):
     return sum(1 for p in pages if p.ours.text != p.plain.text), len(pages)
 
 
+def differing_in_zones(results):
+    names = [p.name for p in results if p.setup_same is False]
+    return " (" + ", ".join(names) + ")" if names else ""
+
+
+def setup_identity_zoned(results):
+    """(pages differing, pages) among the same pages read in their host zones (the columns, or one zone of
+    the page), so that automatic zoning, which --no-setup also leaves out, takes no part."""
+    pages = [p for p in results if p.setup_same is not None]
+    return sum(1 for p in pages if not p.setup_same), len(pages)
+
+
 def render(results, header_lines, with_reference):
     metric = ["char %", "char % folded", "word %", "word % folded", "s/page"]
     ref_head = [f"tess. {m}" for m in metric] if with_reference else []
@@ -219,7 +233,10 @@ def render(results, header_lines, with_reference):
              "", _table(["set", "pages", "char %", "--no-setup char %", "upright twin char %", "s/page",
                          "--no-setup s/page"] + (["tess. char %", "tess. twin char %"] if with_reference else []),
                         setup_rows(results, with_reference)),
-             "", "Clean and upright pages whose text differs with --no-setup: %d of %d." % setup_identity(results),
+             "", "Clean and upright pages whose text differs with --no-setup: %d of %d (automatic zoning, "
+             "which --no-setup leaves out, zones a page of several columns); read in their host zones: "
+             "%d of %d%s." % (setup_identity(results) + setup_identity_zoned(results) +
+                              (differing_in_zones(results),)),
              "", "## Pages", "",
              _table(["page", "font", "pt", "dpi", "cols", "condition", "chars"] + metric + ["zoned", "peak MB"] + ref_head,
                     page_rows), ""]

@@ -59,6 +59,9 @@ def read_text(path):
         return f.read()
 
 
+SETUP_IDENTITY_CONDITIONS = ("clean", "upright")
+
+
 def measure(name, tier, font, points, dpi, columns, condition, image, truth, tarvisk, tesseract, zones=None,
             page_box=None, twin=""):
     ours = engines.run_tarvisk(tarvisk, image, dpi)
@@ -82,6 +85,14 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
             print(f"eval: {name}: tarvisk with a page zone failed with status {whole.status}: {whole.error}",
                   file=sys.stderr)
         page_zone_score = score_page(truth, whole.text if whole.status == 0 else "")
+    # The set-up alone, zoning held the same: a clean upright page read in the host's zones with and
+    # without the set-up must give the same text.
+    setup_same = None
+    if condition in SETUP_IDENTITY_CONDITIONS and (zones or page_box):
+        held = zones or [page_box]
+        with_setup = engines.run_tarvisk(tarvisk, image, dpi, held)
+        without = engines.run_tarvisk(tarvisk, image, dpi, held, setup=False)
+        setup_same = with_setup.status == without.status == 0 and with_setup.text == without.text
     ref = engines.run_tesseract(tesseract, image, dpi) if tesseract else None
     if ref and ref.status != 0:
         print(f"eval: {name}: tesseract failed with status {ref.status}: {ref.error}", file=sys.stderr)
@@ -90,7 +101,7 @@ def measure(name, tier, font, points, dpi, columns, condition, image, truth, tar
     ref_score = score_page(truth, ref.text if ref.status == 0 else "") if ref else Score.empty()
     return report.PageResult(name, tier, font, points, dpi, columns, condition, ours, our_score, ref, ref_score,
                              zoned_score, page_zone_score, plain,
-                             score_page(truth, plain.text if plain.status == 0 else ""), twin)
+                             score_page(truth, plain.text if plain.status == 0 else ""), twin, setup_same)
 
 
 def truth_zones(spec, pages_dir):

@@ -4,7 +4,8 @@ text that independent tools take back from the HTML (Python's html.parser),
 the PDF (poppler's pdftotext) and the PostScript (Ghostscript's ps2ascii)
 against the plain text after whitespace folding, pdfinfo and Ghostscript
 open the files without a word on standard error, and grey scans of a few
-pages (PGM, grey TIFF, JPEG) read within 0.2 points of their PBM. Each
+pages (PGM, grey TIFF, JPEG) read within 0.2 points of the same page
+scanned in 1 bit. Each
 format's pages are counted as agreeing word for word, agreeing in their
 characters only (the tool joined words or, for ps2ascii, laid the text out
 in another order), or differing. Reads the pages run_eval.py rendered;
@@ -114,17 +115,24 @@ def check_formats(tarvisk, work, name, image, dpi):
     return results
 
 
-def grey_scans(pbm, base):
-    """A PGM, a grey TIFF and a JPEG of the page, its edges softened as a scanner's are."""
-    pgm = base + ".pgm"
-    with open(pgm, "wb") as f:
-        subprocess.run(["pbmtopgm", "3", "3", pbm], stdout=f, check=True)
+# The optics of a scanner: the print's coverage softened a little before it
+# is sampled, the same for the bilevel and the grey scan.
+SCAN_BLUR_PX = 0.5
+
+
+def grey_scans(pagegen, spec, pages_dir, base):
+    """The page scanned twice from the same coverage, as a scanner in bilevel and in grey mode gives it:
+    a PBM (coverage from half ink on) and a PGM, with a grey TIFF and a JPEG of the PGM."""
+    pbm, pgm = base + "-scan.pbm", base + ".pgm"
+    subprocess.run([pagegen] + spec.pagegen_args() +
+                   ["--text", os.path.join(pages_dir, spec.name + ".para"), "--truth", base + "-scan.txt",
+                    "-o", pbm, "--blur", str(SCAN_BLUR_PX), "--grey-out", pgm], check=True)
     tif, jpg = base + "-grey.tif", base + ".jpg"
     with open(tif, "wb") as f:
         subprocess.run(["pamtotiff", "-lzw", pgm], stdout=f, check=True, stderr=subprocess.DEVNULL)
     with open(jpg, "wb") as f:
         subprocess.run(["pnmtojpeg", "-quality=85", pgm], stdout=f, check=True)
-    return {"PGM": pgm, "grey TIFF": tif, "JPEG": jpg}
+    return pbm, base + "-scan.txt", {"PGM": pgm, "grey TIFF": tif, "JPEG": jpg}
 
 
 def read_accuracy(tarvisk, image, dpi, truth):
@@ -132,12 +140,11 @@ def read_accuracy(tarvisk, image, dpi, truth):
     return char_accuracy(truth, text) if status == 0 else None
 
 
-def check_grey(tarvisk, work, spec, pages_dir):
-    pbm = os.path.join(pages_dir, spec.name + ".pbm")
-    with open(os.path.join(pages_dir, spec.name + ".txt"), encoding="utf-8") as f:
+def check_grey(tarvisk, pagegen, work, spec, pages_dir):
+    pbm, truth_path, scans = grey_scans(pagegen, spec, pages_dir, os.path.join(work, spec.name))
+    with open(truth_path, encoding="utf-8") as f:
         truth = f.read()
     bilevel = read_accuracy(tarvisk, pbm, spec.dpi, truth)
-    scans = grey_scans(pbm, os.path.join(work, spec.name))
     return spec, bilevel, {kind: read_accuracy(tarvisk, path, spec.dpi, truth) for kind, path in scans.items()}
 
 
@@ -157,6 +164,7 @@ def main():
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 1)
     args = parser.parse_args()
     tarvisk = os.path.join(args.build, "cli", "tarvisk")
+    pagegen = os.path.join(args.build, "tools", "pagegen", "tarvisk-pagegen")
     out_dir = os.path.join(args.build, "eval")
     pages_dir = os.path.join(out_dir, "pages")
     work = os.path.join(out_dir, "formats")
@@ -170,7 +178,7 @@ def main():
         checked = list(pool.map(
             lambda s: (s, check_formats(tarvisk, work, s.name, os.path.join(pages_dir, s.name + ".pbm"), s.dpi)),
             specs))
-        grey = list(pool.map(lambda s: check_grey(tarvisk, work, s, pages_dir), grey_specs(specs)))
+        grey = list(pool.map(lambda s: check_grey(tarvisk, pagegen, work, s, pages_dir), grey_specs(specs)))
     lines = ["# Output formats", "",
              f"{len(specs)} pages written as text, HTML, PDF and PostScript; the text of each taken back by "
              "html.parser, pdftotext and ps2ascii and compared with the plain text after whitespace folding "
@@ -188,9 +196,11 @@ def main():
         if notes:
             lines.append(f"- {s.name}: " + "; ".join(notes))
     lines += ["", "## Grey scans", "",
-              f"A PGM (the PBM softened by a 3 x 3 mean), a grey TIFF and a JPEG (quality 85) of the first "
-              f"{GREY_PAGES} clean one-column pages of each tier; character % case-sensitive; a scan may lose at most "
-              f"{GREY_LIMIT} points.", "",
+              f"The first {GREY_PAGES} clean one-column pages of each tier scanned as a scanner does, from "
+              f"the print's anti-aliased coverage softened by a {SCAN_BLUR_PX}-pixel blur: in 1 bit (coverage "
+              f"from half ink on, the PBM) and in grey (a PGM, a grey TIFF of it and a JPEG of it at quality "
+              f"85); character % case-sensitive; a grey scan may lose at most {GREY_LIMIT} points against the "
+              f"PBM.", "",
               "| page | tier | PBM | PGM | grey TIFF | JPEG |", "|---|---|---|---|---|---|"]
     worst = 0.0
     for spec, bilevel, scans in grey:

@@ -4,6 +4,7 @@
 // of 1 to 3 pixels, half ink and half paper, placed after thresholding.
 #include "tools/pagegen/page_degrade.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -105,24 +106,50 @@ void Speckle(Bitmap& page, double density, Random& random) {
   }
 }
 
-}  // namespace
-
-Bitmap Degrade(const Greymap& page, const Degradation& d) {
-  Random random(d.seed);
+// The page's coverage rotated and blurred as the degradation asks.
+Plane Smeared(const Greymap& page, const Degradation& d) {
   Plane p = ToPlane(page);
   if (d.rotateDegrees != 0) p = Rotate(p, d.rotateDegrees);
   if (d.blurSigma > 0) {
     const std::vector<float> k = GaussianKernel(d.blurSigma);
     p = BlurPass(BlurPass(p, k, true), k, false);
   }
-  Bitmap out{page.width, page.rows, {}};
-  out.bits.assign(static_cast<size_t>(out.rows) * static_cast<size_t>(out.BytesPerRow()), 0);
+  return p;
+}
+
+// Calls each(x, y, coverage with noise) in row order, drawing the noise as
+// the threshold does, so one seed gives the same noise to both outputs.
+template <typename Each>
+void ForEachNoisy(const Plane& p, const Degradation& d, Random& random, Each each) {
   for (int32_t y = 0; y < p.rows; ++y)
     for (int32_t x = 0; x < p.width; ++x) {
       const double noise = d.noiseSigma > 0 ? d.noiseSigma * random.Normal() : 0.0;
-      if (p.v[static_cast<size_t>(y) * p.width + x] + noise >= d.threshold) SetPixel(out, x, y, true);
+      each(x, y, p.v[static_cast<size_t>(y) * p.width + x] + noise);
     }
+}
+
+}  // namespace
+
+Bitmap Degrade(const Greymap& page, const Degradation& d) {
+  Random random(d.seed);
+  const Plane p = Smeared(page, d);
+  Bitmap out{page.width, page.rows, {}};
+  out.bits.assign(static_cast<size_t>(out.rows) * static_cast<size_t>(out.BytesPerRow()), 0);
+  ForEachNoisy(p, d, random, [&](int32_t x, int32_t y, double v) {
+    if (v >= d.threshold) SetPixel(out, x, y, true);
+  });
   if (d.speckle > 0) Speckle(out, d.speckle, random);
+  return out;
+}
+
+Greymap DegradeCoverage(const Greymap& page, const Degradation& d) {
+  Random random(d.seed);
+  const Plane p = Smeared(page, d);
+  Greymap out{page.width, page.rows, std::vector<uint8_t>(page.cover.size())};
+  ForEachNoisy(p, d, random, [&](int32_t x, int32_t y, double v) {
+    out.cover[static_cast<size_t>(y) * p.width + x] =
+        static_cast<uint8_t>(std::lround(255 * std::clamp(v, 0.0, 1.0)));
+  });
   return out;
 }
 

@@ -21,6 +21,10 @@ struct Degradation {
 
 // The 1-bit page the degradation makes of a coverage page.
 Bitmap Degrade(const Greymap& page, const Degradation& d);
+// The coverage Degrade thresholds: rotated, blurred and with the same grey
+// noise for the same seed, before the threshold and without speckles. A
+// grey scan of the page that Degrade scans in 1 bit.
+Greymap DegradeCoverage(const Greymap& page, const Degradation& d);
 // The page turned clockwise by the given number of quarter turns (1 to 3).
 Bitmap TurnPage(const Bitmap& page, int quarters);
 // White print on black: every pixel of the page inverted.

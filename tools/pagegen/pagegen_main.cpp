@@ -8,7 +8,9 @@
 // --wrap reads each input line as a paragraph and breaks it to the column
 // width, keeping what the page holds; --truth writes the lines placed, in
 // reading order. Any of the last six options renders anti-aliased and
-// degrades the page (tools/pagegen/page_degrade.h), the same for one seed.
+// degrades the page (tools/pagegen/page_degrade.h), the same for one seed;
+// --grey-out FILE also writes that page before its threshold as an 8-bit
+// PGM, the grey scan of the same print.
 // The layout options (--header TEXT, --page-number N, --footer TEXT,
 // --headline TEXT, --column-shares A,B,..., --figure INCHES, --caption TEXT,
 // --figure-span N, --figure-at SHARE, --boxed TEXT, --footnote TEXT,
@@ -58,6 +60,7 @@ struct Settings {
   std::string outFile;   // empty: standard output
   tvkpagegen::PageParts parts;
   std::string zonesFile;  // empty: none
+  std::string greyFile;   // empty: none; else the degraded coverage as an 8-bit PGM
 };
 
 // A finite number above 0, or at least 0 when zeroAllowed.
@@ -209,11 +212,16 @@ std::string ParseArgs(int argc, char** argv, Settings& s) {
       s.turnDegrees = static_cast<int>(number);
     } else if (name == "-o") {
       s.outFile = value;
+    } else if (name == "--grey-out") {
+      s.greyFile = value;
+      s.degraded = true;
     } else {
       return "unknown option " + name;
     }
     if (!ok) return "bad value for " + name + ": " + value;
   }
+  if (!s.greyFile.empty() && (s.turnDegrees || s.invert || s.runs))
+    return "--grey-out takes no --turn, --invert or --runs";
   return {};
 }
 
@@ -254,6 +262,26 @@ bool WritePbm(Bitmap& page, const std::string& path) {
   return (f == stdout ? std::fflush(f) : std::fclose(f)) == 0 && written;
 }
 
+// Writes the coverage as a raw 8-bit PGM, paper white (255) and ink black.
+bool WriteGrey(const tvkpagegen::Greymap& cover, const std::string& path) {
+  std::ofstream out(path, std::ios::binary);
+  out << "P5\n" << cover.width << ' ' << cover.rows << "\n255\n";
+  std::vector<char> grey(cover.cover.size());
+  for (size_t i = 0; i < grey.size(); ++i) grey[i] = static_cast<char>(255 - cover.cover[i]);
+  out.write(grey.data(), static_cast<std::streamsize>(grey.size()));
+  out.close();
+  return static_cast<bool>(out);
+}
+
+// The degraded page in 1 bit, and its grey scan when one is asked for.
+bool Degraded(const Settings& s, const tvkpagegen::Greymap& grey, Bitmap& page, std::string& error) {
+  page = tvkpagegen::Degrade(grey, s.degradation);
+  if (s.greyFile.empty() || WriteGrey(tvkpagegen::DegradeCoverage(grey, s.degradation), s.greyFile))
+    return true;
+  error = s.greyFile + ": write error";
+  return false;
+}
+
 bool WriteLines(const std::vector<std::string>& lines, const std::string& path) {
   std::ofstream out(path, std::ios::binary);
   for (const std::string& line : lines) out << line << '\n';
@@ -276,7 +304,7 @@ bool Compose(const Settings& s, const PageLayout& layout, std::vector<std::strin
   std::vector<tvkpagegen::PartZone> zones;
   if (!tvkpagegen::ComposePage(layout, s.parts, lines, s.degraded, page, grey, truth, zones, error))
     return false;
-  if (s.degraded) page = tvkpagegen::Degrade(grey, s.degradation);
+  if (s.degraded && !Degraded(s, grey, page, error)) return false;
   lines = std::move(truth);
   if (!s.zonesFile.empty() && !WriteZones(zones, s.zonesFile)) {
     error = s.zonesFile + ": write error";
@@ -290,9 +318,7 @@ bool Render(const Settings& s, const PageLayout& layout, const std::vector<std::
             std::string& error) {
   if (!s.degraded) return tvkpagegen::RenderPage(layout, lines, page, error);
   tvkpagegen::Greymap grey;
-  if (!tvkpagegen::RenderPageGrey(layout, lines, grey, error)) return false;
-  page = tvkpagegen::Degrade(grey, s.degradation);
-  return true;
+  return tvkpagegen::RenderPageGrey(layout, lines, grey, error) && Degraded(s, grey, page, error);
 }
 
 // Lines of FONT<TAB>POINTS<TAB>TEXT triples as runs; their truth lines.
@@ -344,7 +370,7 @@ int main(int argc, char** argv) {
         "[--seed N] [--turn 90|180|270] [--invert] [--header TEXT] [--page-number N] [--footer TEXT] "
         "[--headline TEXT] [--column-shares A,B,...] [--figure INCHES] [--caption TEXT] [--figure-span N] "
         "[--figure-at SHARE] [--boxed TEXT] [--footnote TEXT] [--table ROWSxCOLUMNS] [--table-rules] "
-        "[--zones-out FILE]\n",
+        "[--zones-out FILE] [--grey-out FILE.pgm]\n",
         e.c_str());
     return 2;
   }

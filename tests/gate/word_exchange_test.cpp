@@ -30,7 +30,8 @@ void HostTurn(int event) {
   WordExchangeRecord* rec = WordExchangeArea();
   if (event != kEvWordExchange || g_host.silent || !(StateWord() & kStWordExchange)) return;
   g_host.requests.emplace_back(rec->codes, rec->codes + rec->count);
-  const Answer a = g_host.next < g_host.script.size() ? g_host.script[g_host.next++] : Answer{"", kExchangeEnd};
+  const Answer a =
+      g_host.next < g_host.script.size() ? g_host.script[g_host.next++] : Answer{"", kExchangeEnd};
   size_t i = 0;
   for (; i < a.text.size(); ++i) rec->answer[i] = static_cast<uint8_t>(a.text[i]);
   rec->answer[i] = 0;
@@ -97,7 +98,8 @@ TEST_F(WordExchange, AnEmptyAnswerConfirmsTheWordAsRead) {
   ASSERT_EQ(g_host.requests.size(), 1u);
   const uint32_t asked = kRequestAsked | kRequestIndexed;
   EXPECT_EQ(g_host.requests[0],
-            (std::vector<uint32_t>{'c' | asked, 'a' | asked | kRequestDoubtful | kRequestInRange, kRequestSeparator}));
+            (std::vector<uint32_t>{'c' | asked, 'a' | asked | kRequestDoubtful | kRequestInRange,
+                                   kRequestSeparator}));
   EXPECT_EQ(StateWord() & kStWordExchange, 0u);
 }
 

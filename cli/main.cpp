@@ -23,6 +23,7 @@
 #include "cli/page_readers.h"
 #include "cli/page_text.h"
 #include "cli/progress_bar.h"
+#include "cli/word_checks_file.h"
 #include "cli/zone_file.h"
 #include "cli/zone_picture.h"
 #include "host/host_control.h"
@@ -152,6 +153,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
   if (picture) shown = page;
   tvkhost::AdoptPage(std::move(page.bits), page.width, page.rows, bytesPerRow, page.xDpi, page.yDpi);
   PageRecords().clear();
+  tvkhost::TakeWordsExchanged();  // counted per page
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
   const int status = run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport,
@@ -197,6 +199,8 @@ bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
     if (stats[1] > 0) std::fprintf(stderr, " noise_components %d", stats[1]);
     // A grey or colour page was made bilevel at this level.
     if (page.threshold >= 0) std::fprintf(stderr, " threshold %d", page.threshold);
+    if (!run.options.wordChecksFile.empty())
+      std::fprintf(stderr, " words_exchanged %d", tvkhost::TakeWordsExchanged());
     std::fputc('\n', stderr);
   }
   return status == 0;
@@ -262,6 +266,7 @@ bool Prepare(Run& run, std::string& error) {
 std::string CheckOutputs(const Options& o) {
   std::vector<std::string> inputs = o.images;
   if (!o.zonesFile.empty()) inputs.push_back(o.zonesFile);
+  if (!o.wordChecksFile.empty()) inputs.push_back(o.wordChecksFile);
   for (const std::string* output : {&o.outputFile, &o.lcsFile}) {
     struct stat out {};
     if (output->empty() || stat(output->c_str(), &out) != 0) continue;
@@ -316,6 +321,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     return 2;
   }
+  std::vector<tvkhost::WordCheck> checks;
+  const std::string& checksFile = run->options.wordChecksFile;
+  if (!checksFile.empty() && !ReadWordChecks(checksFile, checks, error)) {
+    std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
+    return 2;
+  }
+  tvkhost::SetWordVerification(!checksFile.empty(), checks);
   if (!(error = CheckOutputs(run->options)).empty()) {
     std::fprintf(stderr, "tarvisk: %s\n", error.c_str());
     return 2;

@@ -55,6 +55,8 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
     o.lcsFile = value;
   } else if (name == "--show-zones") {
     o.zonePicture = value;
+  } else if (name == "--check-words") {
+    o.wordChecksFile = value;
   }
   return {};
 }
@@ -62,7 +64,7 @@ std::string SetValue(const std::string& name, const std::string& value, Options&
 bool TakesValue(const std::string& name) {
   return name == "--module" || name == "--data" || name == "--dpi" || name == "--lang" || name == "--zones" ||
          name == "-o" || name == "--output" || name == "--lcs" || name == "--format" ||
-         name == "--show-zones";
+         name == "--show-zones" || name == "--check-words";
 }
 
 bool SetFlag(const std::string& name, Options& o) {
@@ -139,6 +141,11 @@ std::string UsageText() {
          "                  (and noise_components K when K components were set aside as noise,\n"
          "                  picture dots or solid blocks; threshold L for a grey or colour page\n"
          "                  made bilevel at level L)\n"
+         "                  (and words_exchanged W with --check-words: the words the host was\n"
+         "                  asked about)\n"
+         "  --check-words FILE  the host verifies the words the module doubts: a word\n"
+         "                  listed in FILE (one a line, UTF-8: READ CORRECTION) is corrected,\n"
+         "                  any other is confirmed as read\n"
          "  --lcs FILE      write the character records as LCS2 dumps, one a page\n"
          "  --show-zones FILE.png  draw the zones each page was read in over it (page N\n"
          "                  after the first: FILE-N.png)\n"

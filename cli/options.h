@@ -14,7 +14,8 @@ struct Options {
   int dpi = 300;           // resolution of pages that carry none
   std::vector<int> languages{0};
   std::string zonesFile;
-  std::string outputFile;  // empty: standard output
+  std::string wordChecksFile;  // --check-words: the host verifies doubtful words
+  std::string outputFile;      // empty: standard output
   OutputFormat format = OutputFormat::kText;
   std::string lcsFile;
   std::string zonePicture;  // --show-zones: PNG of the zones read

@@ -109,6 +109,7 @@ enum SettingId : int {
   kSettingSkewMeasure = 9,
   kSettingRecognition = 10,         // set and read by recognition
   kSettingDoubtLimit = 11,          // the word doubt test's limit; 0 turns the test off
+  kSettingExchangeMode = 12,        // the host word exchange: 1 asks about whole words
   kSettingConfidenceHigh = 13,      // upper confidence bound of the PLYX writer's confidences
   kSettingImageMode = 16,           // ImageMode: 2 on declaration, 3 below 230 dpi at preprocessing
   kSettingForceOutSerial = 15,      // words of a serial up to it leave the word pipeline at once

@@ -69,6 +69,15 @@ struct DataFileFailure {
 TVKHOST_API std::vector<DataFileFailure> TakeDataFileFailures();
 // Allocations of HostMemAlloc not yet released.
 TVKHOST_API int LiveHostBlocks();
+// The host's answers to doubtful words: a word read as `read` is
+// confirmed as `correct` (equal for a word accepted as read); a word not
+// listed is confirmed as read. Verification is on while set.
+struct WordCheck {
+  std::u16string read, correct;
+};
+TVKHOST_API void SetWordVerification(bool on, const std::vector<WordCheck>& checks);
+// The number of words asked about since the last take.
+TVKHOST_API int TakeWordsExchanged();
 // Releases the page and zones and restores every default.
 TVKHOST_API void Reset();
 

@@ -286,6 +286,8 @@ void Reset() {
   s.document = DocumentResult{};
   s.log = CallLog{};
   s.dataFileFailures.clear();
+  SetWordVerification(false, {});
+  TakeWordsExchanged();
 }
 
 }  // namespace tvkhost

@@ -109,4 +109,15 @@ TVKHOST_API int HostDocumentOutput(const uint8_t* bytes, int32_t count);
 // sideways page turned upright): width and rows in pixels and its dots per
 // inch. Made before HostDocumentOutput.
 TVKHOST_API void HostDocumentPage(int32_t width, int32_t rows, int32_t xResolution, int32_t yResolution);
+// Non-zero when the host verifies the words the engine doubts; the module
+// then hands each one over (HostWordVerify).
+TVKHOST_API int HostWordVerifies();
+// One question about a doubtful word: word numbers the words asked about
+// (a new number is a new word), codes are the request (tvk/word_exchange.h:
+// the word asked about with its range in question, and its neighbours).
+// The host writes its characters for the range into answer, one a word,
+// ended by a zero word within capacity words, and its second result word;
+// answers the result code (tvk::ExchangeResult).
+TVKHOST_API int HostWordVerify(int32_t word, const uint32_t* codes, int32_t count, uint32_t* answer,
+                               int32_t capacity, int32_t* second);
 }

@@ -12,6 +12,7 @@
 #include "lang/mpd_pools.h"
 #include "raster/count_vectors.h"
 #include "records/char_classes.h"
+#include "records/guesses.h"
 
 namespace tvk {
 
@@ -229,8 +230,7 @@ void MergedReading(const Schunk* first, const Schunk* end, Guess* g) {
   for (const Schunk* x = first; x != end; x = x->next) {
     const Guess& r = *x->firstGuess;
     for (int i = 0; i < kTextChars && r.text[i] && n < kTextChars; ++i) g->text[n++] = r.text[i];
-    if ((!g->attributes[0] || !g->attributes[1]) && r.attributes[0] && r.attributes[1])
-      std::memcpy(g->attributes, r.attributes, 2);
+    if ((!g->attributes[0] || !g->attributes[1]) && r.attributes[0] && r.attributes[1]) GuessAttrCopy(g, &r);
     lowest = std::min<int>(lowest, r.confidence);
   }
   g->confidence = static_cast<uint16_t>(lowest);

@@ -31,7 +31,8 @@ void ModuleStop();
 void ProgressStart(ProgressCallback callback);
 void ProgressPhaseSet(int32_t phase);
 // The engine's progress handler: work ticks become percent by phase; the
-// host hears only changes.
+// host hears only changes. Word exchange events go to the host's word
+// verification.
 void ProgressTick(int event);
 // The final report of 100 percent, made directly.
 void ProgressFinish();

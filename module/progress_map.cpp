@@ -1,8 +1,10 @@
 // Progress in percent for the host. Work ticks are counted per phase and
-// mapped to load 0..10, recognition 10..90 and output 90..100.
+// mapped to load 0..10, recognition 10..90 and output 90..100. A word
+// exchange event is the host's turn to answer a doubtful word.
 #include <algorithm>
 
 #include "core/progress.h"
+#include "module/host_words.h"
 #include "module/module_state.h"
 
 namespace tvk {
@@ -29,6 +31,7 @@ void ProgressPhaseSet(int32_t phase) {
 }
 
 void ProgressTick(int event) {
+  if (event == kEvWordExchange) HostWordsAnswer();
   if (event != kEvWorkTick) return;
   ModuleState& m = Module();
   const int32_t t = ++m.ticks;

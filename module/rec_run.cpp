@@ -15,6 +15,7 @@
 #include "core/steps/page_steps.h"
 #include "core/streams.h"
 #include "doc/doc_services.h"
+#include "module/host_words.h"
 #include "module/language_select.h"
 #include "module/lexicon_pass.h"
 #include "module/module_state.h"
@@ -218,6 +219,7 @@ int RecRun(CImage* image, HostLexicon lexicon, int32_t* stats, ProgressCallback 
     return data.shape;
   }
   ProgressStart(progress);
+  HostWordsStart();
 
   ImageAreaDesc desc{};
   uint8_t* bits = nullptr;

@@ -54,16 +54,18 @@ void SchunkReset(Schunk* chunk) {
 
 void SchunkFree(Schunk* chunk) {
   if (!chunk) return;
-  for (Comb* c = chunk->firstComb; c;) {
-    Comb* next = c->next;
-    CombFree(c);
-    c = next;
-  }
-  chunk->firstComb = nullptr;
+  SchunkCombsFree(chunk);
   SchunkCharImageFree(chunk);
   GuessFreeAll(chunk);
   SchunkTemplateFree(chunk);
   PoolFree(g_schunkPool, chunk);
+}
+
+void SchunkCombsFree(Schunk* chunk) {
+  while (Comb* c = chunk->firstComb) {
+    chunk->firstComb = c->next;
+    CombFree(c);
+  }
 }
 
 void SchunkFreeList(Schunk* chunk) {

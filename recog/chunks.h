@@ -24,6 +24,8 @@ void SchunkReset(Schunk* chunk);
 // Frees the combs (not their fragments), image, readings and template, then
 // the record. Null is ignored.
 void SchunkFree(Schunk* chunk);
+// Frees the member links (not their fragments).
+void SchunkCombsFree(Schunk* chunk);
 // SchunkFree on a whole chain, the last chunk first.
 void SchunkFreeList(Schunk* chunk);
 // Returns the record only; its members belong elsewhere.

@@ -12,6 +12,7 @@
 #include "recog/ref_estimates.h"
 #include "recog/spacing_stats.h"
 #include "recog/text_lines.h"
+#include "recog/word_exchange.h"
 #include "recog/words.h"
 #include "records/fragments.h"
 #include "records/line_seg_limits.h"
@@ -196,7 +197,7 @@ void WordReleaseWork(WordChunk* word) {
 TextLine* WordDiscard(WordChunk* word) {
   TextLine* line = word->line;
   WordFree(word);
-  if (!line || line->firstWord) return line;
+  if (!line || line->firstWord || WordAlignHoldsLine(line)) return line;
   ZoneLineUnlink(line->zoneId, line);
   LineFreeRecord(line);
   return nullptr;

@@ -10,9 +10,6 @@
 
 namespace tvk {
 
-void WordAlignInit() {}
-void WordAlignDrop(int) {}
-
 namespace {
 LineReceiver g_receiver = nullptr;
 void* g_receiverArgument = nullptr;

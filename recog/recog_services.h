@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "recog/word_exchange.h"
 #include "records/chunk.h"
 #include "records/frag_held.h"
 #include "records/fragments.h"
@@ -28,9 +29,8 @@ int EstimateCreatePools();
 int WordPoolInit();
 // Clears the page's word count and empties the word pipeline.
 int WordPipeInit();
-// Word processing and word alignment keep no state yet: nothing to do.
+// Word processing keeps no state yet: nothing to do.
 int WordProcInit();
-void WordAlignInit();
 
 // Per-page initialisers, run when the page's dictionary context changes.
 // Passes per word: 5 in the broken-print run mode, else 4.
@@ -58,8 +58,6 @@ void UpDownReset();
 // Empties the word pipeline: its words are discarded, raw lines not yet in
 // their zone freed with their words; the pass limit stays.
 void WordPipeReset();
-// Word alignment keeps no run state: nothing to do in any mode.
-void WordAlignDrop(int mode);
 // Frees every zone's lines, the line being built with its words and the
 // lines set aside, then LineReset.
 void LineFreeAll();

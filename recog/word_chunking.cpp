@@ -23,6 +23,7 @@
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
 #include "recog/text_lines.h"
+#include "recog/word_exchange.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
@@ -665,7 +666,7 @@ void WordFragmentReplace(WordChunk** slot, const Fragment* fragment, Fragment* a
   TextLine* line = word->line;
   WordFree(word);
   *slot = nullptr;
-  if (line && !line->firstWord) {
+  if (line && !line->firstWord && !WordAlignHoldsLine(line)) {
     ZoneLineUnlink(line->zoneId, line);
     LineFreeRecord(line);
   }

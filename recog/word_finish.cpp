@@ -5,6 +5,8 @@
 // adaptive glyph dictionary and the line's reference-line estimate.
 #include "recog/word_finish.h"
 
+#include "recog/word_exchange.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -366,11 +368,14 @@ int WordFinishGate(WordChunk** word, int mode) {
   if (!*word) return 0;
   const int r = WordFinishCheck(*word, mode);
   // With host verification on, a word that leaves (or any word of the last
-  // pass) is tested for doubt: its doubtful chunks are marked and its
-  // readings take their calibrated scores. The host hand-over is not
-  // offered, so the decision stands.
-  if (SettingGet(kSettingRecognition) != 0 && (r != 0 || mode == 2)) WordDoubtTest(*word);
-  return r;
+  // pass) and is doubtful goes to the host; the pipeline goes on with the
+  // word the host gave back, if any.
+  if (SettingGet(kSettingRecognition) == 0 || (r == 0 && mode != 2) || !WordDoubtTest(*word)) return r;
+  if (WordHostDrainRequested()) WordHostDrain();
+  WordHostSubmit(word);
+  if (!*word) return 0;
+  WordMpdFeed(*word, 2);
+  return 1;
 }
 
 }  // namespace tvk

@@ -1,8 +1,9 @@
 // The word stream: reads words from the word source, gives each a first
 // pass through the pipeline table at once, keeps unfinished words in the
 // look-ahead buffer, runs them again when they may, and drains the buffer
-// one word per call when the source reports a status. Every word that
-// leaves is finished: its readings reduced to the chosen one and the
+// one word per call when the source reports a status; a word the host
+// exchange holds back leaves at the next status. Every word that leaves is
+// finished: its readings reduced to the chosen one and the
 // page's character counters updated.
 #include "recog/word_pipeline.h"
 
@@ -19,6 +20,7 @@
 #include "recog/line_assembly.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"
+#include "recog/word_exchange.h"
 #include "recog/word_finish.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
@@ -277,6 +279,17 @@ WordChunk* WordBufferForceOut() {
   return w ? WordPipeFinish(w) : nullptr;
 }
 
+// The word the host exchange held back, its confirmed text aligned onto
+// it, fed as confirmed by the host and finished; null when none waits.
+WordChunk* PendingFinished() {
+  WordChunk* w = WordAlignTake();
+  if (!w) return nullptr;
+  SelectLanguage(w);
+  WordMpdFeed(w, 2);
+  Finished();
+  return WordPipeFinish(w);
+}
+
 bool SpansShort() { return MemReserveReached() || RowSpanFreeCount() < SpanPoolState().freeFloor; }
 
 }  // namespace
@@ -301,6 +314,7 @@ void WordPipeReset() {
     WordDiscard(w);
   }
   g = StreamState{.passLimit = g.passLimit};
+  WordHostDrainRequestSet(0);
 }
 
 void WordPipeSetPassLimit() {
@@ -338,7 +352,8 @@ int WordPipeRun(WordChunk** slot, int mode) {
     Finished();
     return 0;
   }
-  if (!w) return -1;
+  // The gate may have handed the word to the host.
+  if (!(w = *slot)) return -1;
   const uint32_t f = w->pipelineFlags;
   const bool rerunsAllowed = !(f & (kPipeContinues | kPipeContinued)) ||
                              ((f & kPipeContinues) && !(f & kPipeContinued) && !ChunksAllRead(w));
@@ -365,7 +380,7 @@ int WordPipeRun(WordChunk** slot, int mode) {
     Finished();
     return 0;
   }
-  if (mode == 2) return -1;
+  if (!(w = *slot) || mode == 2) return -1;
   if (mode == 0 && w->state != kWsJoinedPair) return w->state = kWsFirstPassDone;
   if (w->passCount >= g.passLimit) {
     if (w->state != kWsJoinedPair) w->state = kWsPassLimit;
@@ -428,6 +443,13 @@ enum class StickyStep { kRead, kAgain, kAnswer };
 // answers the status itself, except a finished drain, after which new words
 // are read (kRead).
 StickyStep StickyStatusStep(WordChunk** out, int waiting, int* answer) {
+  // At the end of a zone or of the input the word the host holds leaves
+  // before the status.
+  if ((g.sticky == kLineSourceEnd || g.sticky == kLineSourceZoneEnd) && !BufferHead() &&
+      (*out = PendingFinished())) {
+    *answer = 0;
+    return StickyStep::kAnswer;
+  }
   if (g.sticky == 0 && SettingGet(kSettingRecognition) && waiting > kWaitingDrainCount)
     g.sticky = kStatusDrain;
   if (g.sticky == kLineSourceRetry && !SpansShort()) g.sticky = 0;
@@ -509,6 +531,8 @@ int WordPipeNextWord(WordChunk** out, void* argument) {
   RingInit();
   if (g.sticky == kLineSourceEnd && SetAsideWaiting()) g.sticky = 0;
   while (true) {
+    if (SettingGet(kSettingRecognition) == 0 && (*out = PendingFinished())) return 0;
+    if (WordHostDrainRequested()) WordHostDrain();
     ProgressEvent(kEvWorkTick);
     if (Aborted()) return kLineSourceEnd;
     int waiting = 0;

@@ -17,6 +17,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/spacing_stats.h"
+#include "recog/word_exchange.h"
 #include "records/frag_held.h"
 #include "records/frag_status_bits.h"
 #include "records/fragments.h"
@@ -293,6 +294,7 @@ void WordChunksFree(WordChunk* word) {
 
 void WordFree(WordChunk* word) {
   if (!word) return;
+  if (WordAlignIsPending(word)) WordAlignDrop(0);
   if (word->bufferPrevious) word->bufferPrevious->bufferNext = word->bufferNext;
   if (word->bufferNext) word->bufferNext->bufferPrevious = word->bufferPrevious;
   word->bufferNext = word->bufferPrevious = nullptr;

@@ -5,13 +5,16 @@
 #include <algorithm>
 
 #include "recog/line_assembly.h"
+#include "recog/word_exchange.h"
 #include "recog/word_pipeline.h"
 #include "recog/words.h"
 #include "records/chunk.h"
 
 namespace tvk {
 
-ZonePendingTops::ZonePendingTops() : word_(WordBufferFirst()), fragment_(SetAsideFirst()) {}
+ZonePendingTops::ZonePendingTops() : word_(WordBufferFirst()), fragment_(SetAsideFirst()) {
+  if (const WordChunk* held = WordAlignPending()) Note(held->zoneId, held->box.top);
+}
 
 bool ZonePendingTops::ReadNext(int* zone, int* top) {
   if (word_) {

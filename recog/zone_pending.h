@@ -1,5 +1,6 @@
 // The highest top of what each zone still has waiting in the look-ahead
-// buffer and among the set-aside fragments, for one walk over the zones.
+// buffer, among the set-aside fragments and in the host exchange's pending
+// slot, for one walk over the zones.
 // The two lists are read only as far as the questions need: a table by zone
 // id holds the smallest top of each zone read so far, and a question the
 // table cannot answer reads on until a waiting item of the zone above the

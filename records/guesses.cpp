@@ -107,6 +107,11 @@ void GuessSetChar(Guess* guess, int code) {
   guess->text[0] = static_cast<char>(code);
 }
 
+void GuessAttrCopy(Guess* destination, const Guess* guess) {
+  destination->attributes[0] = guess->attributes[0];
+  destination->attributes[1] = guess->attributes[1];
+}
+
 int GuessIsSingle(const Guess* guess) { return guess->text[0] && !guess->text[1] ? 1 : 0; }
 
 void GuessCombine(Guess* guess, int callerTag, uint16_t sources, int b) {

@@ -35,6 +35,8 @@ void GuessSetConf(Guess* guess, int confidence, int callerTag, uint16_t sources)
 void GuessSetText(Guess* guess, const char* text);
 void GuessSetChar(Guess* guess, int code);
 int GuessIsSingle(const Guess* guess);
+// Copies the two attribute bytes of guess into destination.
+void GuessAttrCopy(Guess* destination, const Guess* guess);
 
 // Adds a reading of kind 0 (attributes may be null). Answers the guess that
 // carries it, or null when refused (a one-character code the active set

@@ -20,8 +20,9 @@ enum GuessSourceBits : uint16_t {
   kSourceEvaluator = 0x8,
   // The glyph dictionary's match, and the alternatives drawn from it.
   kSourceDictionary = 0x10,
-  // Line splitting marks its split-point reading so; line confidence reads
-  // the bit as confirmed by the host.
+  // Line splitting marks its split-point reading so; the host exchange
+  // marks the readings the host confirmed so, and line confidence reads the
+  // bit as confirmed by the host.
   kSourceSplitter = 0x20,
   // The group network.
   kSourceGroupNet = 0x80,

@@ -5,6 +5,7 @@
 
 #include "core/prop_tables.h"
 #include "core/state_vars.h"
+#include "recog/word_exchange.h"
 #include "tests/gate/feed_fixture.h"
 
 namespace tvk::feedtest {
@@ -242,19 +243,20 @@ TEST_F(WordFinish, TemplatesOfOtherWordsLiftLastPassDoubts) {
   }
 }
 
-// With host verification on (setting 10), the gate runs the doubt test on
-// a word that leaves, and on every word of the last pass; the doubt limit
-// 999 marks every read chunk, since no calibrated score exceeds 999.
-TEST_F(WordFinish, GateTestsLeavingWordsForDoubtUnderHostVerification) {
+// With host verification on (setting 10), a word that leaves, and every
+// word of the last pass, is tested for doubt; a doubtful one goes to the
+// host and waits in the pending slot (the caller gets null). The doubt
+// limit 999 marks every read chunk, since no calibrated score exceeds 999.
+TEST_F(WordFinish, GateHandsDoubtfulWordsToTheHost) {
   struct Case {
     const char* name;
     int verification, limit;
     uint32_t flags;
     int mode, finished;
-    bool marked;
+    bool handedOver;
   } cases[] = {
       {"verification off", 0, 999, kSteps | kConfirmed, 1, 1, false},
-      {"a leaving word is tested", 1, 999, kSteps | kConfirmed, 1, 1, true},
+      {"a leaving word is tested", 1, 999, kSteps | kConfirmed, 1, 0, true},
       {"the doubt test switched off", 1, 0, kSteps | kConfirmed, 1, 1, false},
       {"a word that stays is not tested", 1, 999, kSteps & ~0x4u, 1, 0, false},
       {"the last pass tests a word that stays", 1, 999, kSteps & ~0x4u, 2, 0, true},
@@ -264,10 +266,12 @@ TEST_F(WordFinish, GateTestsLeavingWordsForDoubtUnderHostVerification) {
     SettingSet(kSettingRecognition, c.verification);
     SettingSet(kSettingDoubtLimit, c.limit);
     WordChunk* w = DrawnWord({{{"c", 800}}, {{"a", 800}}}, {kRing, kHook}, c.flags);
+    WordChunk* const drawn = w;
     for (Schunk* k = w->chunks; k; k = k->next) k->firstGuess->sources |= kSourceGridSure;  // sure in mode 2
     EXPECT_EQ(WordFinishGate(&w, c.mode), c.finished);
-    ASSERT_NE(w, nullptr) << "the word stays with the caller";
-    for (const Schunk* k = w->chunks; k; k = k->next) EXPECT_EQ((k->flags & kChunkDoubt) != 0, c.marked);
+    EXPECT_EQ(w == nullptr, c.handedOver);
+    EXPECT_EQ(WordAlignPending(), c.handedOver ? drawn : nullptr);
+    WordAlignDrop(0);  // the fixture frees its words
   }
   SettingSet(kSettingRecognition, 0);
   SettingSet(kSettingDoubtLimit, 999);

@@ -4,7 +4,30 @@
 #include <map>
 #include <random>
 
+#include "recog/span_suppliers.h"
+
 namespace tvk::fragtest {
+
+PrepPageImage PageImageOf(const BitImage& page) {
+  return PrepPageImage{const_cast<uint8_t*>(page.bits.data()),
+                       page.width,
+                       page.rows,
+                       page.stride,
+                       300,
+                       300,
+                       false,
+                       page.bits.size(),
+                       0};
+}
+
+int ZoneReaderSelect(const PrepPageImage& image, StripIter& list, SpanPart& part) {
+  list = StripIter{};
+  StripIterList(1, &list);
+  part = SpanPart{};
+  part.kind = kSpanPartBitmap;
+  part.zoneReader = true;
+  return FragSourceSelect(&part, &image, &list);
+}
 
 SpanPart ImagePart(const BitImage& image, int32_t xOrigin, int32_t yOrigin) {
   SpanPart part{};

@@ -8,6 +8,8 @@
 #include <tuple>
 #include <vector>
 
+#include "core/strip_iter.h"
+#include "pageprep/pageprep_services.h"
 #include "records/span_part.h"
 
 namespace tvk::fragtest {
@@ -31,6 +33,12 @@ struct BitImage {
   size_t Index(int32_t x, int32_t y) const { return static_cast<size_t>(y) * stride + x / 8; }
 };
 
+// The image as a 300-dpi page image.
+PrepPageImage PageImageOf(const BitImage& page);
+// Makes *part read *image zone by zone through the strip reader over the
+// zone list (list is started in list mode); FragSourceSelect's answer. The
+// image and the list must outlive the reading.
+int ZoneReaderSelect(const PrepPageImage& image, StripIter& list, SpanPart& part);
 // The image as a one-bit page part at the origin.
 SpanPart ImagePart(const BitImage& image, int32_t xOrigin = 0, int32_t yOrigin = 0);
 // Random pixels of the given density; the bits past the width are set too,

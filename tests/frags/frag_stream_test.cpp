@@ -294,21 +294,9 @@ TEST_F(FragStreamTest, ZoneRunsGiveEachZonesOwnComponents) {
       for (auto& [row, f, l] : c) row += r.top, f += r.left, l += r.left;
     return moved;
   };
-  PrepPageImage image{const_cast<uint8_t*>(page.bits.data()),
-                      page.width,
-                      page.rows,
-                      page.stride,
-                      300,
-                      300,
-                      false,
-                      page.bits.size(),
-                      0};
+  const PrepPageImage image = fragtest::PageImageOf(page);
   StripIter list{};
-  StripIterList(1, &list);
-  part_ = SpanPart{};
-  part_.kind = kSpanPartBitmap;
-  part_.zoneReader = true;
-  ASSERT_EQ(FragSourceSelect(&part_, &image, &list), 0);
+  ASSERT_EQ(fragtest::ZoneReaderSelect(image, list, part_), 0);
   Start(0);
   std::vector<int> codes;
   std::vector<std::vector<SpanRun>> got[2];

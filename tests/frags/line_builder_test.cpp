@@ -478,21 +478,9 @@ TEST_F(LineBuilderTest, EachZoneIsReadInTurnAndEndsWithAZoneEnd) {
   const int first = testzones::AddZone(RectI16{150, 150, static_cast<int16_t>(half - 10), 950}, 1, 1, 0);
   const int second = testzones::AddZone(
       RectI16{static_cast<int16_t>(half + 10), 150, static_cast<int16_t>(page.width - 150), 950}, 2, 1, 0);
-  PrepPageImage image{const_cast<uint8_t*>(page.bits.data()),
-                      page.width,
-                      page.rows,
-                      page.stride,
-                      300,
-                      300,
-                      false,
-                      page.bits.size(),
-                      0};
+  const PrepPageImage image = fragtest::PageImageOf(page);
   StripIter list{};
-  StripIterList(1, &list);
-  part_ = SpanPart{};
-  part_.kind = kSpanPartBitmap;
-  part_.zoneReader = true;
-  ASSERT_EQ(FragSourceSelect(&part_, &image, &list), 0);
+  ASSERT_EQ(fragtest::ZoneReaderSelect(image, list, part_), 0);
   std::vector<size_t> linesAtZoneEnd;
   for (int code = 0, calls = 0; (code = LineSegNextLine(&part_)) != kLineSourceEnd;) {
     ASSERT_TRUE(code == 0 || code == kLineSourceZoneEnd) << code;

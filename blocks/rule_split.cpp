@@ -474,9 +474,10 @@ bool SplitUnderlinedLineWord(SpanObject* c, int32_t minPieceHeight, int32_t xDpi
                              SpanList* text, SpanList* underlines) {
   const int32_t w = c->box.Width();
   const std::pair<int32_t, int32_t> band = FullRowBand(c, w - w / 16);
+  if (band.first == INT32_MIN) return false;
   // The letters above the band stand at least twice as tall as it is.
   const int32_t base = band.first - 1, height = base - c->box.Top() + 1;
-  if (band.first == INT32_MIN || height < 2 * (band.second - band.first + 1)) return false;
+  if (height < 2 * (band.second - band.first + 1)) return false;
   SpanList pieces, lines;
   if (!CutWordRule(c, base - height / 3, base, c->box.Bottom(), kWordUnderlineAspect,
                    std::min(minPieceHeight, height / 6), xDpi, yDpi, &pieces, &lines) ||

@@ -127,9 +127,6 @@ const tvkpagegen::Bitmap& HalftonePage() {
   return page;
 }
 
-// The recognition flag tarvisk passes unless told --no-setup.
-constexpr uint8_t kSetupFlag = 1;
-
 // One TarviskRec of the page per iteration, with the given zones and flag.
 void RecognisePage(benchmark::State& state, const tvkpagegen::Bitmap& page,
                    const std::vector<tvkhost::ZoneSpec>& zones = {}, uint8_t flag = 0) {
@@ -161,7 +158,7 @@ void BM_PageTarviskSetup(benchmark::State& state) {
   std::string error;
   const tvkpagegen::Bitmap& page = Page(error);
   if (page.width == 0) return state.SkipWithError(("cannot render the page: " + error).c_str());
-  RecognisePage(state, page, {}, kSetupFlag);
+  RecognisePage(state, page, {}, kTarviskSetupFlag);
 }
 BENCHMARK(BM_PageTarviskSetup)->Name("page_300dpi/tarvisk_setup")->Unit(benchmark::kMillisecond);
 
@@ -172,7 +169,7 @@ void TiltedPage(benchmark::State& state, uint8_t flag) {
   RecognisePage(state, page, {{0, 0, page.width, page.rows}}, flag);
 }
 BENCHMARK_CAPTURE(TiltedPage, plain, 0)->Name("page_tilted/tarvisk")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(TiltedPage, setup, kSetupFlag)
+BENCHMARK_CAPTURE(TiltedPage, setup, kTarviskSetupFlag)
     ->Name("page_tilted/tarvisk_setup")
     ->Unit(benchmark::kMillisecond);
 

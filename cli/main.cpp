@@ -35,7 +35,6 @@ namespace {
 using namespace tvkcli;
 
 constexpr char kCharSetTable[] = "CharSetTable.chr";
-constexpr uint8_t kSetupFlag = 1;  // any non-zero recognition flag asks the module for its image set-up
 
 std::vector<HostCharRecord>& PageRecords() {
   static std::vector<HostCharRecord> records;
@@ -157,7 +156,7 @@ bool RecognisePage(Run& run, const std::string& label, Page& page, int number) {
   int32_t stats[6] = {};
   ProgressBegin(label, !run.options.quiet && isatty(STDERR_FILENO));
   const int status = run.module.rec(tvkhost::Image(), tvkhost::LexiconHandle(), stats, ProgressReport,
-                                    CopyRecord, run.options.setup ? kSetupFlag : 0);
+                                    CopyRecord, run.options.setup ? kTarviskSetupFlag : 0);
   ProgressEnd();
   tvkhost::AdoptPage({}, 0, 0, 0, 0, 0);
   const std::vector<tvkhost::DataFileFailure> failures = tvkhost::TakeDataFileFailures();

@@ -35,11 +35,14 @@ enum ZoneFlagBits : uint32_t {
   kZfGroupStart = 0x1,
   kZfTableMember = 0x4,
   kZfRecognised = 0x10,
+  kZfMergeCarried = 0x100,    // carried over, with kZfNoBreakAfter, when another zone merges in
   kZfNoBreakAfter = 0x10000,  // the 'G' record's flag: the zone's text ends here
 };
 // Zone formatting-analysis flag bits.
 enum ZoneFaFlagBits : uint16_t {
+  kZfaMerged = 0x1,  // another zone was merged into this one
   kZfaDone = 0x2,
+  kZfaReshaped = 0x4,  // merged or split: its lines changed
   kZfaLeftObstacle = 0x8,
   kZfaRightObstacle = 0x10,
   kZfaInterruption = 0x20,

@@ -17,7 +17,6 @@ constexpr int kMinWidthQ = 5;  // quarter widths a gutter keeps through a line
 // Scratch bits of a line: its left or right margin used by an indentation
 // gutter or by another gutter.
 constexpr uint16_t kLeftByIndent = 1, kLeftByOther = 2, kRightByIndent = 4, kRightByOther = 8;
-constexpr uint32_t kLfRuleFlags = 0x40 | 0x80;
 
 int Spacing(const DocLine* a, const DocLine* b) { return a && b ? b->baseline - a->baseline : -2; }
 
@@ -27,7 +26,7 @@ bool WideEnough(int left, int right, const DocLine* l) {
 
 bool Indent(const Gutter& g) { return (g.flags & kGfIndent) != 0; }
 
-bool LinesAgree(const Gutter& g) { return ((g.first->flags ^ g.last->flags) & kLfRuleFlags) == 0; }
+bool LinesAgree(const Gutter& g) { return ((g.first->flags ^ g.last->flags) & kLfSecondExtent) == 0; }
 
 bool Overlap(const Gutter& a, const Gutter& b) { return a.left < b.right && b.left < a.right; }
 

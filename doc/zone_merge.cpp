@@ -21,9 +21,8 @@ namespace tvk {
 
 namespace {
 
+// Layout kind 4: a zone of this kind takes the kind of the zone it merges with.
 constexpr uint16_t kKindAny = 4;
-constexpr uint16_t kFaMerged = 0x5;
-constexpr uint32_t kFlagsCarried = 0x10000 | 0x100;
 
 // The merge state of one call: the font-change chain built so far, the
 // font in effect and the records allocated ahead.
@@ -263,7 +262,7 @@ void Commit(DocPage& page, MergeState& st, DocZone* a, DocZone* b, MergeRecords&
   a->charCapacity = a->charCount + 2;
   UniteExtents(a, b);
   a->firstFont = static_cast<uint16_t>(a->lineHead->lineFont);
-  a->flags |= b->flags & kFlagsCarried;
+  a->flags |= b->flags & (kZfNoBreakAfter | kZfMergeCarried);
   a->fontHead = st.head;
   a->fontTail = st.lastLinked;
   for (DocLine* l = b->line2Head; l; l = l->next) l->zone = a;
@@ -275,7 +274,7 @@ void Commit(DocPage& page, MergeState& st, DocZone* a, DocZone* b, MergeRecords&
   b->fontHead = b->fontTail = nullptr;
   b->chars = nullptr;
   DocZoneFree(b);
-  a->faFlags |= kFaMerged;
+  a->faFlags |= kZfaMerged | kZfaReshaped;
 }
 
 }  // namespace

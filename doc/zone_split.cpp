@@ -22,7 +22,6 @@ namespace tvk {
 
 namespace {
 
-constexpr uint16_t kFaSplit = 0x4;
 constexpr int16_t kNoLines = -1;
 
 int PointSize(int font) {
@@ -149,8 +148,8 @@ void LinkAfter(DocPage& page, DocZone* a, DocZone* n, int id) {
   n->next = a->next;
   a->next = n;
   if (page.zoneTail == a) page.zoneTail = n;
-  a->faFlags |= kFaSplit;
-  n->faFlags |= kFaSplit;
+  a->faFlags |= kZfaReshaped;
+  n->faFlags |= kZfaReshaped;
 }
 
 struct Alloc {

@@ -63,6 +63,10 @@ inline constexpr int kTarviskMaxDpi = 900;
 // kTarviskMaxDpi fits. Larger pages are refused with -810.
 inline constexpr int64_t kTarviskMaxPagePixels = 80'000'000;
 
+// The recognition flag that asks for the image set-up (and, for a page
+// handed over without zones, automatic zoning); 0 reads the page as given.
+inline constexpr uint8_t kTarviskSetupFlag = 1;
+
 // 0 on success or when already started; 202 when the engine or the
 // character-set table failed to start; 212 while another call runs.
 TARVISK_API int TarviskInit();

@@ -32,8 +32,6 @@ namespace tvk {
 
 namespace {
 
-constexpr int kErrSplitPoint = 1004;
-
 struct SourceState {
   TextLine* line = nullptr;
   WordChunk* word = nullptr;
@@ -86,7 +84,7 @@ Schunk* WordSplitPoint(const WordChunk* w) {
     const Guess* best = c->firstGuess;
     if (!best || !(best->kind & kGuessKindSplitPoint)) continue;
     if (!(best->sources & kSourceSplitter)) {
-      RaiseError(kSevFatal, kErrSplitPoint);
+      RaiseError(kSevFatal, kErrWordRecord);
       return nullptr;
     }
     return c->next ? c : nullptr;

@@ -29,7 +29,6 @@ constexpr int kWordsBefore = 2;
 constexpr int kWordsWritten = 3;
 constexpr int kWaitEvents = 64;      // progress events the host has to answer in
 constexpr int kMaxExchanges = 1024;  // questions about one word
-constexpr int kErrExchange = 1004;
 constexpr int kSimpleMode = 1;
 
 struct PendingSlot {
@@ -177,7 +176,7 @@ bool WriteRequest(const WordChunk* w, const WordTextTable& t, std::pair<size_t, 
     codes.push_back(kRequestSeparator);
   }
   if (codes.size() > static_cast<size_t>(kRequestCodesMax)) {
-    RaiseError(kSevFatal, kErrExchange);
+    RaiseError(kSevFatal, kErrWordRecord);
     return false;
   }
   std::copy(codes.begin(), codes.end(), rec.codes);
@@ -246,7 +245,7 @@ int SimpleDialogue(const WordChunk* w, WordTextTable& t, const std::vector<Schun
     if (code == kExchangeEnd || code == kExchangeRestart || code == kExchangeDone || code == kExchangeAborted)
       return code;
     if (code < 0 || code > kExchangeAborted) {
-      RaiseError(kSevFatal, kErrExchange);
+      RaiseError(kSevFatal, kErrWordRecord);
       return kExchangeAborted;
     }
   }
@@ -310,7 +309,7 @@ int Dialogue(const WordChunk* w, WordTextTable& t) {
         s = e = std::max(1, FirstDoubtful(t, 0));
         changed = false;
         continue;
-      default: RaiseError(kSevFatal, kErrExchange); return kExchangeAborted;
+      default: RaiseError(kSevFatal, kErrWordRecord); return kExchangeAborted;
     }
     changed = true;
   }

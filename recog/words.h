@@ -16,6 +16,11 @@
 
 namespace tvk {
 
+// Fatal error raised on a word record the pipeline cannot use: a split
+// point without its source flag, or a host exchange that cannot be written
+// or answered.
+inline constexpr int kErrWordRecord = 1004;
+
 // ---- Pools and records
 
 // Creates the "wordchunk" and "textline" pools (engine start); 0.

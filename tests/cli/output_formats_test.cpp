@@ -74,7 +74,8 @@ TEST_F(OutputFormats, AnOutputNamingADeviceIsWrittenInPlace) {
   const std::string link = Path("null");
   ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
   for (const char* format : {"text", "pdf"}) {
-    ProcessResult r = Tarvisk({"--format", format, "-o", link, Path("box.pbm")}, std::string(format) == "text");
+    ProcessResult r =
+        Tarvisk({"--format", format, "-o", link, Path("box.pbm")}, std::string(format) == "text");
     EXPECT_EQ(r.exitCode, 0) << format << ": " << r.err;
     struct stat st;
     ASSERT_EQ(::lstat(link.c_str(), &st), 0);

@@ -100,28 +100,41 @@ void FontRecDeriveStyle(FontRec* f) {
   std::strcpy(f->family, family);
 }
 
-void FontBoldPass(int end) {
+// A font's stroke against its size; scalable print keeps it at every size.
+int64_t StrokePerSize(const FontRec& f) { return f.stroke.mean / std::max<int>(f.size, 1); }
+
+// At least 19 % above the average, held exactly so that small averages keep
+// the margin.
+bool BoldAgainst(int64_t v, int64_t a) { return v * 100 >= a * 119; }
+
+// The weighted average stroke per size of the fonts below 18 points, or -1
+// without strokes; with a positive limit, fonts at or above it stay out.
+int64_t StrokeAverage(int end, int64_t limit) {
   int64_t total = 0, weight = 0;
   for (int id = 1; id < end; ++id) {
     if (!g_tab.used[id]) continue;
-    FontRec& f = g_tab.slots[id];
-    f.flags &= static_cast<uint16_t>(~kFontBold);
-    const int s = std::max<int>(f.size, 1);
-    if (f.size < 18) {
-      total += f.stroke.sum / s;
-      weight += f.stroke.weight;
-    }
+    const FontRec& f = g_tab.slots[id];
+    if (f.size >= 18 || (limit > 0 && BoldAgainst(StrokePerSize(f), limit))) continue;
+    total += f.stroke.sum / std::max<int>(f.size, 1);
+    weight += f.stroke.weight;
   }
-  if (weight <= 0) return;
-  const int64_t a = (weight / 2 + total) / weight;
-  for (int id = 1; id < end; ++id) {
-    if (!g_tab.used[id]) continue;
-    FontRec& f = g_tab.slots[id];
-    const int s = std::max<int>(f.size, 1);
-    int64_t v = f.stroke.mean / s;
-    if (f.size >= 18) v += v / 2;
-    if (v >= a + a * 19 / 100) f.flags |= kFontBold;
-  }
+  return weight > 0 ? (weight / 2 + total) / weight : -1;
+}
+
+// Bold is a stroke well above the page's regular print. The page average
+// alone would count the bold fonts themselves and hide bold where much of
+// the page is bold, so it is taken again without the fonts it already
+// marks as bold. Every size is held against it alike: a large regular
+// heading keeps its proportions and is not bold.
+void FontBoldPass(int end) {
+  for (int id = 1; id < end; ++id)
+    if (g_tab.used[id]) g_tab.slots[id].flags &= static_cast<uint16_t>(~kFontBold);
+  const int64_t page = StrokeAverage(end, 0);
+  if (page < 1) return;
+  const int64_t regular = StrokeAverage(end, page);
+  const int64_t a = regular < 0 ? page : regular;
+  for (int id = 1; id < end; ++id)
+    if (g_tab.used[id] && BoldAgainst(StrokePerSize(g_tab.slots[id]), a)) g_tab.slots[id].flags |= kFontBold;
 }
 
 void FontGroupPass(int end) {

@@ -60,6 +60,9 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
   } cases[] = {
       {"a page mostly regular", {{10, 40, false}, {12, 40, false}, {10, 64, true}}},
       {"half the page bold", {{10, 40, false}, {10, 72, true}, {12, 60, true}, {12, 40, false}}},
+      {"most of the page bold", {{10, 40, false}, {10, 64, true}, {12, 64, true}, {11, 64, true}}},
+      {"regular print of uneven strokes",
+       {{10, 40, false}, {9, 46, false}, {12, 36, false}, {11, 44, false}}},
       {"a large regular heading", {{10, 40, false}, {24, 40, false}, {11, 40, false}}},
       {"a large bold heading", {{10, 40, false}, {24, 64, true}}},
   };

@@ -125,8 +125,9 @@ int64_t StrokeAverage(int end, int64_t limit) {
 // Fonts of two print weights: the stroke per size of the fonts below 18
 // points split in two where the classes lie farthest apart (weighted by
 // their measurements). When the heavier class is at least 35 % above the
-// lighter, the lighter class's mean is the page's regular print; -1
-// otherwise.
+// lighter and each holds a fifth of the measurements, the lighter class's
+// mean is the page's regular print; -1 otherwise (a few bold words, or a
+// small size whose strokes round thin, leave the page average to judge).
 int64_t RegularStrokeOfTwoWeights(int end) {
   std::vector<std::pair<int64_t, int64_t>> fonts;  // stroke per size, weight
   for (int id = 1; id < end; ++id) {
@@ -138,15 +139,18 @@ int64_t RegularStrokeOfTwoWeights(int end) {
   std::sort(fonts.begin(), fonts.end());
   double total = 0, weight = 0;
   for (const auto& [v, w] : fonts) total += static_cast<double>(v) * w, weight += w;
-  double lightTotal = 0, lightWeight = 0, best = -1, bestLight = 0, bestHeavy = 0;
+  double lightTotal = 0, lightWeight = 0, best = -1, bestLight = 0, bestHeavy = 0, bestShare = 0;
   for (size_t i = 0; i + 1 < fonts.size(); ++i) {
     lightTotal += static_cast<double>(fonts[i].first) * fonts[i].second;
     lightWeight += fonts[i].second;
     const double light = lightTotal / lightWeight, heavy = (total - lightTotal) / (weight - lightWeight);
     const double spread = lightWeight * (weight - lightWeight) * (heavy - light) * (heavy - light);
-    if (spread > best) best = spread, bestLight = light, bestHeavy = heavy;
+    if (spread > best)
+      best = spread, bestLight = light, bestHeavy = heavy,
+      bestShare = std::min(lightWeight, weight - lightWeight);
   }
-  return bestHeavy * 100 >= bestLight * 135 ? static_cast<int64_t>(bestLight + 0.5) : -1;
+  const bool apart = bestHeavy * 100 >= bestLight * 135 && bestShare * 5 >= weight;
+  return apart ? static_cast<int64_t>(bestLight + 0.5) : -1;
 }
 
 // Bold is a stroke well above the page's regular print. The page average

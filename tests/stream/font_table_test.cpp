@@ -49,10 +49,12 @@ TEST_F(FontTable, EqualFontsShareTheSmallerIdAsGroupAndThickStrokesAreBold) {
 
 // Strokes per point size: regular print 40, bold 60 to 72 (1.5 to 1.8
 // times), as rendered faces show; the page's bold share and the sizes vary.
+// Each font holds ten measured characters unless it says otherwise.
 TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
   struct Font {
     int points, stroke;
     bool bold;
+    int characters = 10;
   };
   const struct {
     const char* name;
@@ -63,6 +65,7 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
       {"most of the page bold", {{10, 40, false}, {10, 64, true}, {12, 64, true}, {11, 64, true}}},
       {"regular print of uneven strokes",
        {{10, 40, false}, {9, 46, false}, {12, 36, false}, {11, 44, false}}},
+      {"a footnote whose strokes round thin", {{10, 40, false}, {11, 41, false}, {9, 29, false, 2}}},
       {"a large regular heading", {{10, 40, false}, {24, 40, false}, {11, 40, false}}},
       {"a large bold heading", {{10, 40, false}, {24, 64, true}}},
   };
@@ -73,7 +76,7 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
       FontRec* f = FontRecCreate(id++);
       // Cap heights that give the point size (1.45 x height pixels).
       FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 145 * 10, 10);
-      FontMeanMerge(&f->stroke, font.points * font.stroke * 10, 10);
+      FontMeanMerge(&f->stroke, font.points * font.stroke * font.characters, font.characters);
     }
     FontTabFinish();
     id = FontTabFirstId();

@@ -168,6 +168,18 @@ int PeriodCommaFix(Schunk* chunk) {
   return entry;
 }
 
+void PeriodByLineFix(Schunk* chunk, int xHeight, int baseline) {
+  const Guess* best = chunk->firstGuess;
+  if (!best || best->text[0] != ',' || best->text[1] || !OneFragment(chunk)) return;
+  std::vector<int> left, right;
+  ChunkEdgeProfiles(chunk, &left, &right);
+  // A row without ink: not one solid mark.
+  if (left.empty() || std::find(left.begin(), left.end(), -1) != left.end()) return;
+  const int depth = chunk->box.bottom - baseline;
+  if (!MarkIsUprightDot(right.data(), static_cast<int>(left.size()), xHeight, depth)) return;
+  PreferByShape(chunk, PeriodCommaPick::kPeriod, ',', '.', kCallerPeriodComma);
+}
+
 int ColonSemicolonFix(Schunk* chunk) {
   const int entry = SchunkBestConf(chunk);
   const Comb* first = chunk->firstComb;

@@ -22,6 +22,9 @@ constexpr int kRatioScale = 64;
 constexpr int kRatioPeriodBelow = 90, kRatioCommaFrom = 121;
 constexpr int kRatioSquare = 128;  // a mark twice as tall as wide
 constexpr int kSmallMarkRows = 8, kTinyMarkRows = 4;
+constexpr int kTenths = 10, kDotTenthsOfX = 3;  // a dot stands at most 3/10 of the x-height
+constexpr int kDotDepthTwelfths = 12;  // a dot reaches less than 1/12 of the x-height below the baseline
+constexpr int kTailHalfColumns = 3;    // how far a comma's tail pulls the right edge left at least
 constexpr int kFracMaxDen = 16;
 constexpr int64_t kFracHugeDen = int64_t{1} << 26;
 constexpr int kMaxStemRows = 1024;
@@ -150,6 +153,15 @@ PeriodCommaPick PeriodCommaChoice(int ratio) {
   if (ratio >= kRatioCommaFrom) return PeriodCommaPick::kComma;
   if (ratio < kRatioPeriodBelow) return PeriodCommaPick::kPeriod;
   return PeriodCommaPick::kNone;
+}
+
+bool MarkIsUprightDot(const int* right, int rows, int xHeight, int belowBaseline) {
+  if (rows <= 0 || xHeight <= 0 || kDotTenthsOfX * xHeight < kTenths * rows) return false;
+  if (kDotDepthTwelfths * belowBaseline >= xHeight) return false;
+  const int k = std::max(1, rows / 3);
+  int drop = 0;  // how far the right edge moves left, summed over k row pairs
+  for (int i = 0; i < k; ++i) drop += right[i] - right[rows - k + i];
+  return 2 * drop < kTailHalfColumns * k;
 }
 
 Frac FracReduce(Frac f) {

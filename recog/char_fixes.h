@@ -34,6 +34,21 @@ PeriodCommaPick PeriodCommaChoice(int ratio);
 // resolutions.
 PeriodCommaPick PeriodCommaShape(const Fragment* mark, int rows);
 
+// An upright dot by the line's measures: a mark no taller than 3/10 of
+// the x-height `xHeight`, reaching `belowBaseline` rows below the baseline,
+// less than a twelfth of the x-height, and whose right edge over its
+// bottom third of rows lies less than a column and a half left of that over
+// its top third (a comma's tail runs down to the left of its head, or
+// narrows below it, and reaches below the baseline; a dot is symmetric).
+// `right` holds each row's rightmost ink column, top row first. Print
+// tilted by a degree or two makes a dot a row taller or a column narrower,
+// which the ratio takes for a comma; neither moves its right edge.
+bool MarkIsUprightDot(const int* right, int rows, int xHeight, int belowBaseline);
+// "." over "," for a one-fragment chunk that `MarkIsUprightDot` finds a
+// dot on the line of x-height `xHeight` and baseline row `baseline`, when
+// "," is its best reading.
+void PeriodByLineFix(Schunk* chunk, int xHeight, int baseline);
+
 // ---- stems ---------------------------------------------------------------------
 
 // An exact fraction; the denominator is kept positive.

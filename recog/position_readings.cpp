@@ -135,6 +135,14 @@ void LowMarkRead(Schunk* k, const WordRefRecord& r) {
   MarkReadingRaise(k, pick == PeriodCommaPick::kComma ? ',' : '.', confidence);
 }
 
+// A low mark the classifiers read as a comma that the line's x-height
+// shows to be a dot.
+void LowDotRead(Schunk* k, const WordRefRecord& r) {
+  if (!LowMark(k, r)) return;
+  const int baseline = r.band[kBandBaseline].line;
+  PeriodByLineFix(k, baseline - r.band[kBandX].line, baseline);
+}
+
 // A raised stroke: one fragment that reaches above the x-height line, ends
 // above the middle of the x-height, and is no taller than three quarters
 // of the x-height nor wider than a quarter of it. Quotes and apostrophes
@@ -250,6 +258,7 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
       // The quote a superscript one on a raised stroke stands for takes its confidence.
       if (superscript) MarkReadingRaise(k, '\'', superscript);
     }
+    LowDotRead(k, *w.record);
   }
 }
 

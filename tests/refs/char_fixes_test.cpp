@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,6 +57,88 @@ TEST(PeriodComma, RatioOfHeightToRowWidth) {
                                                  static_cast<int>(c.spans.size()), c.endsAlike)),
               c.want)
         << c.why;
+}
+
+// A mark as a scanner sees it: the shape sampled 4 x 4 per pixel after a
+// turn by `degrees` about its centre, a pixel black from half coverage.
+// The rows' leftmost and rightmost black columns, top row first; rows
+// without ink are left out.
+struct RowExtents {
+  std::vector<int> first, last;
+};
+
+template <class Inside>
+RowExtents RenderMark(double degrees, Inside inside) {
+  constexpr int kSize = 40, kSub = 4;
+  const double a = degrees * 3.14159265358979 / 180, c = std::cos(a), s = std::sin(a);
+  RowExtents out;
+  for (int y = 0; y < kSize; ++y) {
+    int first = -1, last = -1;
+    for (int x = 0; x < kSize; ++x) {
+      int hits = 0;
+      for (int i = 0; i < kSub * kSub; ++i) {
+        const double px = x + (i % kSub + 0.5) / kSub - kSize / 2.0,
+                     py = y + (i / kSub + 0.5) / kSub - kSize / 2.0;
+        hits += inside(c * px + s * py, -s * px + c * py);
+      }
+      if (2 * hits < kSub * kSub) continue;
+      if (first < 0) first = x;
+      last = x;
+    }
+    if (first < 0) continue;
+    out.first.push_back(first);
+    out.last.push_back(last);
+  }
+  return out;
+}
+
+// Periods (round and square dots) and commas (a round head with a tail
+// curling down to the left, a slanted wedge a third of the x-height tall,
+// and, from an x-height of 20 rows, a wedge just short enough to pass the
+// height limit, which only its lean tells from a dot) at three x-heights
+// and tilts up to two degrees either way: every dot is upright, no comma
+// is, even with its bottom on the baseline (the worst case: a comma reaches
+// below it).
+TEST(PeriodComma, UprightDotByTheLinesMeasures) {
+  for (int xHeight : {14, 20, 27}) {
+    const double d = 0.22 * xHeight;  // a dot's size
+    auto roundDot = [&](double x, double y) { return x * x + y * y <= d * d / 4; };
+    auto squareDot = [&](double x, double y) { return std::abs(x) <= 0.35 * d && std::abs(y) <= d / 2; };
+    auto roundComma = [&](double x, double y) {
+      if (x * x + y * y <= d * d / 4) return true;
+      const double t = y / (1.3 * d);  // the tail, from the head's right side down to the left
+      return t >= 0 && t <= 1 && std::abs(x - (d / 4 - 0.6 * d * t)) <= d * (0.3 - 0.15 * t);
+    };
+    // A parallelogram `tall` x-heights tall leaning four columns in nine rows.
+    auto wedge = [&](double tall) {
+      return [&, tall](double x, double y) {
+        return std::abs(y) <= tall * xHeight / 2 && std::abs(x + y / 2.25) <= 0.3 * d;
+      };
+    };
+    for (double degrees : {-2.0, -1.0, 0.0, 1.0, 1.5, 2.0}) {
+      std::vector<RowExtents> dots = {RenderMark(degrees, roundDot), RenderMark(degrees, squareDot)};
+      std::vector<RowExtents> commas = {RenderMark(degrees, roundComma), RenderMark(degrees, wedge(0.34))};
+      if (xHeight >= 20) commas.push_back(RenderMark(degrees, wedge(0.29)));
+      for (const RowExtents& m : dots)
+        EXPECT_TRUE(MarkIsUprightDot(m.last.data(), static_cast<int>(m.first.size()), xHeight, 0))
+            << "dot, x-height " << xHeight << ", " << degrees << " degrees";
+      for (size_t i = 0; i < commas.size(); ++i)
+        EXPECT_FALSE(
+            MarkIsUprightDot(commas[i].last.data(), static_cast<int>(commas[i].first.size()), xHeight, 0))
+            << "comma " << i << ", x-height " << xHeight << ", " << degrees << " degrees";
+    }
+  }
+}
+
+TEST(PeriodComma, UprightDotHeightAndDepthLimitsAndBadInput) {
+  const std::vector<int> last(7, 12);
+  EXPECT_TRUE(MarkIsUprightDot(last.data(), 6, 20, 0)) << "6 rows of 20 on the baseline: a dot";
+  EXPECT_FALSE(MarkIsUprightDot(last.data(), 7, 20, 0)) << "7 rows of 20: too tall";
+  EXPECT_TRUE(MarkIsUprightDot(last.data(), 6, 20, 1)) << "a row below the baseline of 20";
+  EXPECT_FALSE(MarkIsUprightDot(last.data(), 6, 20, 2)) << "two rows below: a comma's reach";
+  EXPECT_TRUE(MarkIsUprightDot(last.data(), 6, 27, 2)) << "two rows below a baseline of 27";
+  EXPECT_FALSE(MarkIsUprightDot(last.data(), 0, 20, 0));
+  EXPECT_FALSE(MarkIsUprightDot(last.data(), 6, 0, 0));
 }
 
 TEST(Fractions, ReduceAndLimit) {

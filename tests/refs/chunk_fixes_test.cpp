@@ -126,6 +126,60 @@ TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma)
   }
 }
 
+// A dot on the baseline (x-height line 100, baseline 120) that the
+// classifiers read as a comma: tilted print makes it a column narrower or
+// a row taller, which the height-to-width ratio takes for a comma. By the
+// line's x-height it is a period; a comma's head and tail stay a comma.
+TEST_F(ChunkFixes, ADotOnTheBaselineReadAsACommaIsAPeriod) {
+  const WordRefRecord r = CapAndSmallRecord();
+  struct Case {
+    const char* why;
+    int top;
+    std::vector<std::string> drawing;
+    std::vector<std::pair<const char*, int>> readings;
+    Readings want;
+  } cases[] = {
+      {"a 3 x 6 dot read as a comma first",
+       115,
+       Block(6, "###"),
+       {{",", 885}, {".", 885}},
+       {".:885", ",:708"}},
+      {"a period is added when only the comma is there",
+       115,
+       Block(6, "###"),
+       {{",", 640}},
+       {".:640", ",:512"}},
+      {"a dot with its corners cut by the tilt",
+       115,
+       {".##", "###", "###", "###", "###", "##."},
+       {{",", 729}, {".", 678}},
+       {".:729", ",:583"}},
+      {"a comma leaning down to the left stays",
+       113,
+       {"..###", "..###", ".###.", ".###.", "###..", "###..", "##...", "##..."},
+       {{",", 700}, {".", 600}},
+       {",:700", ".:600"}},
+      {"a small comma whose tail narrows to the left stays",
+       115,
+       {"###", "###", "###", "###", "##.", "#.."},
+       {{",", 700}, {".", 600}},
+       {",:700", ".:600"}},
+      {"a comma half the x-height tall stays",
+       111,
+       Block(10, "###"),
+       {{",", 700}, {".", 600}},
+       {",:700", ".:600"}},
+  };
+  for (const Case& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.Draw(c.drawing);
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
 // A superscript one read on a short narrow stroke above the x-height line
 // (x-height line 100, baseline 120) reads as a quote at its confidence; a
 // mark of a superscript one's size keeps the reading.

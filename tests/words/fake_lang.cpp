@@ -61,6 +61,7 @@ int BhFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 int PeriodCommaFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 int ColonSemicolonFix(Schunk* chunk) { return SchunkBestConf(chunk); }
 PeriodCommaPick PeriodCommaShape(const Fragment*, int) { return PeriodCommaPick::kNone; }
+void PeriodByLineFix(Schunk*, int, int) {}
 namespace {
 // The classifier of the tests: g_fake.classify fills the candidates.
 int FakeClassify(TemplateCandList* list, Schunk* chunk, const WordChunk*, int) {

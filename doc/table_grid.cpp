@@ -40,7 +40,9 @@ Cell CellOf(const DocZone& z) {
   return c;
 }
 
-uint16_t& Border(int r, int c, Side s) { return g_grid.borders[(static_cast<size_t>(r) * g_grid.n + c) * 4 + s]; }
+uint16_t& Border(int r, int c, Side s) {
+  return g_grid.borders[(static_cast<size_t>(r) * g_grid.n + c) * 4 + s];
+}
 
 bool SameTable(const DocZone& z, const DocTable* t) { return z.table && z.table->id == t->id; }
 
@@ -84,8 +86,8 @@ void WriteTableRecord(const DocZone& zone, const DocTable& t) {
   const bool pageCoordinates = Doc().outputFormat == kFormatPlyxL;
   const int32_t dx = pageCoordinates ? 0 : HorizontalOrigin(zone, t) - left;
   const int32_t dy = pageCoordinates ? 0 : -top;
-  std::vector<PlyxOut> args{PInt(t.id),     PInt(left),     PInt(top),      PInt(right),
-                            PInt(bottom),   PInt(g_grid.n), PInt(g_grid.m), PInt(1)};
+  std::vector<PlyxOut> args{PInt(t.id),   PInt(left),     PInt(top),      PInt(right),
+                            PInt(bottom), PInt(g_grid.n), PInt(g_grid.m), PInt(1)};
   for (int i = 0; i < g_grid.n; ++i) {
     args.push_back(PInt(t.columns[i] + dx));
     args.push_back(PInt(t.columns[i + 1] + dx));
@@ -130,8 +132,8 @@ void TableCellEmit(PlaceKind kind, int rows, int columns, const DocZone* zone) {
   }
   const int vertical = zone ? zone->cellVAlign : 0;
   const int horizontal = zone ? zone->cellHAlign : 0;
-  PlyxPutRecord('n', {PInt(g_grid.tableId), PInt(c + 1), PInt(g_grid.columnSpan[c]), PInt(g_grid.rowSpanLeft[c]),
-                      PInt(flag), PInt(horizontal), PInt(2), PInt(vertical)});
+  PlyxPutRecord('n', {PInt(g_grid.tableId), PInt(c + 1), PInt(g_grid.columnSpan[c]),
+                      PInt(g_grid.rowSpanLeft[c]), PInt(flag), PInt(horizontal), PInt(2), PInt(vertical)});
   if (g_grid.rowSpanLeft[c] > 0) --g_grid.rowSpanLeft[c];
   ++g_grid.column;
 }

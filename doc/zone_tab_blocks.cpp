@@ -20,9 +20,9 @@ namespace tvk {
 
 namespace {
 
-constexpr int kWideGapQuarters = 10;    // 2.5 characters
-constexpr int kGapSharePercent = 5;     // of the line's width, for one gap
-constexpr int kGapsSharePercent = 15;   // of the line's width, for all wide gaps
+constexpr int kWideGapQuarters = 10;   // 2.5 characters
+constexpr int kGapSharePercent = 5;    // of the line's width, for one gap
+constexpr int kGapsSharePercent = 15;  // of the line's width, for all wide gaps
 constexpr int kMaxTabBlockColumns = 24;
 constexpr int kFewWords = 4;
 constexpr int kPiecesRoom = 59;  // the zone's list must hold fewer pieces

@@ -10,7 +10,10 @@
 #include "doc/column_align.h"
 #include "doc/doc_helpers.h"
 #include "doc/fa_pools.h"
+#include "doc/para_descriptors.h"
 #include "doc/para_nodes.h"
+#include "doc/tab_relations.h"
+#include "doc/zone_tab_blocks.h"
 #include "tests/doc/doc_fixture.h"
 #include "tests/doc/plyx_tokenizer.h"
 
@@ -80,6 +83,37 @@ TEST_F(TabBlocks, ALineFlushRightOnThePageStandsAtARightTabStop) {
     TearDown();
     SetUp();
   }
+}
+
+TEST_F(TabBlocks, AOneLineParagraphWhoseWordsStandFarApartBecomesARowOfColumns) {
+  const int zone = AddZone({90, 250, 1500, 900}, 0);
+  FakeZone z = Prose(zone, 300, 4);
+  z.lines.push_back(FakeLine{{{"Total", 900}, {"due", 900}, {"today", 900, 0, 0, 900}}, 560, 100});
+  z.lines.push_back(Prose(zone, 620, 1).lines[0]);
+  FakeWordSource source({z});
+  const std::string text = Road(source);
+  const tvk::PieceList* pieces = tvk::ZoneFindById(zone)->pieces;
+  ASSERT_TRUE(pieces && pieces->count == 1) << text;
+  EXPECT_EQ(pieces->pieces[0]->first, pieces->pieces[0]->last);
+  EXPECT_EQ(pieces->pieces[0]->first->ordinal, 4);
+  EXPECT_EQ(pieces->pieces[0]->columnCount, 2);
+  EXPECT_EQ(LineStarts(text, zone),
+            (std::vector<std::pair<char, int>>{{'p', 0}, {'p', 0}, {'p', 0}, {'p', 0}, {'t', 1}, {'p', 0}}));
+
+  // Left as a one-line paragraph, the row is turned back into its piece by
+  // the tab-block pass, through a gutter scan of the line alone.
+  tvk::DocZone* dz = tvk::ZoneFindById(zone);
+  tvk::DocLine* row = pieces->pieces[0]->first;
+  tvk::PieceListRemove(dz->pieces, 0);
+  row->flags &= ~tvk::kLfSkipped;
+  ASSERT_NE(tvk::ParaListInsert(row, tvk::kPpdLeftAligned), nullptr);
+  tvk::ZoneTabBlockPass(dz);
+  tvk::RelationFinishZone(dz);
+  ASSERT_EQ(dz->pieces->count, 1);
+  EXPECT_EQ(dz->pieces->pieces[0]->first, row);
+  EXPECT_EQ(dz->pieces->pieces[0]->columnCount, 2);
+  EXPECT_TRUE(row->flags & tvk::kLfSkipped);
+  for (const tvk::ParaNode* n = dz->paragraphs; n; n = n->next) EXPECT_NE(n->first, row);
 }
 
 TEST_F(TabBlocks, AListLabelIsFollowedByALabelGap) {
@@ -185,8 +219,8 @@ TEST_F(TabBlocks, CellZonesAreWrittenPlaceByPlaceBetweenTheTableRecords) {
     for (size_t i = 0; i < c.cells.size(); ++i) {
       const int16_t x = static_cast<int16_t>(c.cells[i].firstColumn ? 500 : 100);
       const int16_t y = static_cast<int16_t>(c.cells[i].firstRow ? 300 : 100);
-      ids.push_back(AddZone({x, y, static_cast<int16_t>(x + 390), static_cast<int16_t>(y + 190)},
-                            static_cast<int>(i)));
+      ids.push_back(
+          AddZone({x, y, static_cast<int16_t>(x + 390), static_cast<int16_t>(y + 190)}, static_cast<int>(i)));
       zones.push_back(FakeZone{ids.back(), {FakeLine{{{"cell", 900}}, static_cast<int16_t>(y + 60), x}}});
     }
     FakeWordSource source(zones);

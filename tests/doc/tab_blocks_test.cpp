@@ -116,6 +116,25 @@ TEST_F(TabBlocks, AOneLineParagraphWhoseWordsStandFarApartBecomesARowOfColumns) 
   for (const tvk::ParaNode* n = dz->paragraphs; n; n = n->next) EXPECT_NE(n->first, row);
 }
 
+TEST_F(TabBlocks, AStrayLabelGapOfAParagraphWithoutHangingIndentIsDropped) {
+  const int zone = AddZone({90, 250, 1500, 700}, 0);
+  FakeWordSource source({Prose(zone, 300, 4)});
+  Road(source);
+  tvk::DocZone* z = tvk::ZoneFindById(zone);
+  ASSERT_TRUE(z->paragraphs && z->paragraphs->cands);
+  const tvk::Ppd* ppd = z->paragraphs->cands->ppd;
+  ASSERT_EQ(ppd->slot[tvk::kSlotHanging], nullptr);
+  tvk::DocLine* first = z->paragraphs->first;
+  ASSERT_NE(first->gapHead, nullptr);
+  ASSERT_NE(z->paragraphs->cands->current, first) << "a paragraph of several lines";
+  first->labelGap = first->gapHead;  // a word gap, no column gap
+  tvk::ZoneTabBlockPass(z);
+  tvk::RelationFinishZone(z);
+  EXPECT_EQ(first->labelGap, nullptr);
+  EXPECT_EQ(z->paragraphs->cands->ppd, ppd);
+  EXPECT_EQ(z->paragraphs->first, first);
+}
+
 TEST_F(TabBlocks, AListLabelIsFollowedByALabelGap) {
   const int zone = AddZone({90, 250, 1500, 700}, 0);
   FakeZone z = Prose(zone, 300, 3);

@@ -107,11 +107,16 @@ bool StandsFlushRight(const ColumnPiece& p) {
 }
 
 // The node leaves the paragraph list: its line joins the pieces built for
-// it, and its descriptor loses the use.
-void ParaNodeToBlock(PieceList* temp, DocLine* L, ParaNode* prev, ParaNode* node) {
+// it, and its descriptor loses the use. False, with the node kept, when
+// the zone's list takes no piece (full, or no memory for a layout): the
+// line stays a paragraph rather than being lost.
+bool ParaNodeToBlock(PieceList* temp, DocLine* L, ParaNode* prev, ParaNode* node) {
   DocZone* zone = L->zone;
   PieceMakeTpd(temp);
-  PieceAssignTpd(temp, zone);
+  for (int i = 0; i < temp->count; ++i)
+    if (!temp->pieces[i]->tpd) return false;
+  const int before = zone->pieces ? zone->pieces->count : 0;
+  if (!PieceAssignTpd(temp, zone) || !zone->pieces || zone->pieces->count == before) return false;
   L->flags |= kLfSkipped;
   (prev ? prev->next : zone->paragraphs) = node->next;
   for (ParaCand* c = node->cands; c; c = c->next) {
@@ -120,6 +125,7 @@ void ParaNodeToBlock(PieceList* temp, DocLine* L, ParaNode* prev, ParaNode* node
     c->ppd = nullptr;
   }
   ParaNodeFree(node);
+  return true;
 }
 
 void FreePieces(PieceList* temp) {
@@ -167,7 +173,7 @@ bool OneLineToBlock(ParaNode* prev, ParaNode* node) {
   bool made = false;
   if (GapsLikeText(L)) made = LineToTabBlock(node, &temp) == 1;
   else made = ScanLineIntoBlock(L, p, &temp);
-  if (made) ParaNodeToBlock(&temp, L, prev, node);
+  made = made && ParaNodeToBlock(&temp, L, prev, node);
   FreePieces(&temp);
   return made;
 }

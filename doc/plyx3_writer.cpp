@@ -188,8 +188,16 @@ void WritePlyxA(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
   PlyxWriteRules();
   PlyxWriteFonts();
   if (selection) {
-    for (int i = 0; i < selectionCount; ++i)
-      if (DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr) PlyxWriteZoneA(*z);
+    for (int i = 0; i < selectionCount; ++i) {
+      DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr;
+      if (!z) continue;
+      if (z->flags & kZfRecognised) {
+        PlyxWriteZoneA(*z);
+        TableWriteCellsAfter(*z, PlyxWriteZoneA);
+      } else if (!(StateWord() & kStOutputAbort)) {
+        PlyxWriteZoneA(*z);
+      }
+    }
   } else {
     const DocZone* prev = nullptr;
     for (DocZone* z = page.zoneHead; z; prev = z, z = z->next) {

@@ -402,27 +402,17 @@ void WalkZones(bool headersFirst) {
   }
 }
 
-// A selected table zone (its contents recognised) is followed by the cell
-// zones of its table, each between the table's records.
-void WriteSelectedTable(DocZone& table, int index) {
-  WriteZoneText(table, index);
-  bool first = true;
-  for (DocZone* z = table.next; z && z->tableId == table.id; z = z->next) {
-    if (first && z->table) TableGridBuild(*z);
-    first = false;
-    TableCellOpen(*z);
-    WriteZoneText(*z, -1);
-    TableCellClose(*z, !z->next || z->next->tableId != table.id);
-  }
-}
-
 void WalkSelection(int count, const ZoneSelectionEntry* selection) {
   for (int i = 0; i < count; ++i) {
     if (selection[i].kind != 1) continue;
     DocZone* z = ZoneFindById(selection[i].id);
     if (!z) continue;
-    if (z->flags & kZfRecognised) WriteSelectedTable(*z, i);
-    else if (!(StateWord() & kStOutputAbort)) WriteZoneText(*z, i);
+    if (z->flags & kZfRecognised) {
+      WriteZoneText(*z, i);
+      TableWriteCellsAfter(*z, [](DocZone& cell) { WriteZoneText(cell, -1); });
+    } else if (!(StateWord() & kStOutputAbort)) {
+      WriteZoneText(*z, i);
+    }
   }
 }
 

@@ -152,6 +152,15 @@ bool TableEndsAt(const DocZone& zone, const DocZone* next) {
   return (zone.flags & kZfTableMember) && zone.table && (!next || next->table != zone.table);
 }
 
+void TableWriteCellsAfter(const DocZone& table, void (*write)(DocZone&)) {
+  for (DocZone* z = table.next; z && z->tableId == table.id; z = z->next) {
+    if (z == table.next && z->table) TableGridBuild(*z);
+    TableCellOpen(*z);
+    write(*z);
+    TableCellClose(*z, !z->next || z->next->tableId != table.id);
+  }
+}
+
 void TableGridBuild(const DocZone& zone) {
   g_grid = Grid{};
   const DocTable* t = zone.table;

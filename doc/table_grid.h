@@ -19,6 +19,10 @@ void TableCellOpen(const DocZone& zone);
 // last zone) also fills the grid to its end, writes the end record and
 // frees the grid.
 void TableCellClose(const DocZone& zone, bool last);
+// After a selected table zone (its contents recognised): the zones that
+// follow it with its id, each written by write between the table's
+// records (the grid built at the first of them when it has a table).
+void TableWriteCellsAfter(const DocZone& table, void (*write)(DocZone&));
 // Whether the zone starts the cells of a table after prev (null: the
 // page's first zone), and whether it is the last cell zone before next.
 bool TableStartsAt(const DocZone& zone, const DocZone* prev);

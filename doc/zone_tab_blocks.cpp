@@ -23,7 +23,6 @@ namespace {
 constexpr int kWideGapQuarters = 10;   // 2.5 characters
 constexpr int kGapSharePercent = 5;    // of the line's width, for one gap
 constexpr int kGapsSharePercent = 15;  // of the line's width, for all wide gaps
-constexpr int kMaxTabBlockColumns = 24;
 constexpr int kFewWords = 4;
 constexpr int kPiecesRoom = 59;  // the zone's list must hold fewer pieces
 constexpr int kRightAlignedSlack = 60;
@@ -78,8 +77,9 @@ void CellColumns(DocLine* L, ColumnPiece* p) {
     while (g && !InsideChars(L, g)) g = g->next;
     const int16_t left = prev ? prev->right : L->left;
     const int16_t right = g ? g->left : L->right;
-    p->columns[p->columnCount++] = prev ? Column(left, right, prev->gapFlags, prev->leader)
-                                        : Column(left, right, L->flags & 0x3, nullptr);
+    p->columns[p->columnCount++] =
+        prev ? Column(left, right, prev->gapFlags, prev->leader)
+             : Column(left, right, L->flags & (kLfNumericStart | kLfLabelStart), nullptr);
     if (!g || p->columnCount >= kPieceColumns) break;
     prev = g;
   }
@@ -228,7 +228,7 @@ int LineToTabBlock(const ParaNode* node, PieceList* list) {
   const DocZone* zone = L->zone;
   ColumnPiece p = LinePiece(L);
   if (LineWordsInRange(L, L->left - 1, L->right + 1) < kFewWords && !LineIsCentredInZone(node)) {
-    p.columns[0] = Column(L->left, L->right, L->flags & 0x3, nullptr);
+    p.columns[0] = Column(L->left, L->right, L->flags & (kLfNumericStart | kLfLabelStart), nullptr);
     p.columnCount = 1;
     AlignColumns(&p);
     const Relation* r = FittingRelation(zone, &p);
@@ -236,7 +236,7 @@ int LineToTabBlock(const ParaNode* node, PieceList* list) {
       return PieceListAdd(p, list) ? 1 : 0;
   }
   const int k = NumericCellGaps(L);
-  if (k < 1 || k >= kMaxTabBlockColumns) return 0;
+  if (k < 1 || k >= kMaxColumns) return 0;
   p = LinePiece(L);
   CellColumns(L, &p);
   AlignColumns(&p);

@@ -77,12 +77,12 @@ int32_t HorizontalOrigin(const DocZone& zone, const DocTable& t) {
     for (const DocZone* z = DocCurrentPage().zoneHead; z && z != &zone; z = z->next)
       if (z->pairCount > 0 && z->pairs) source = z;
   if (!source || zone.columnIndex < 0 || zone.columnIndex >= source->pairCount) return 0;
-  return std::min<int32_t>(t.box[0], source->pairs[2 * zone.columnIndex]);
+  return std::min<int32_t>(t.box[kTableLeft], source->pairs[2 * zone.columnIndex]);
 }
 
-// The table's box is held as left, right, top, bottom.
 void WriteTableRecord(const DocZone& zone, const DocTable& t) {
-  const int32_t left = t.box[0], right = t.box[1], top = t.box[2], bottom = t.box[3];
+  const int32_t left = t.box[kTableLeft], right = t.box[kTableRight];
+  const int32_t top = t.box[kTableTop], bottom = t.box[kTableBottom];
   const bool pageCoordinates = Doc().outputFormat == kFormatPlyxL;
   const int32_t dx = pageCoordinates ? 0 : HorizontalOrigin(zone, t) - left;
   const int32_t dy = pageCoordinates ? 0 : -top;

@@ -11,6 +11,7 @@
 #include "doc/doc_helpers.h"
 #include "doc/fa_pools.h"
 #include "doc/para_descriptors.h"
+#include "doc/para_list_items.h"
 #include "doc/para_nodes.h"
 #include "doc/tab_relations.h"
 #include "doc/zone_tab_blocks.h"
@@ -166,6 +167,39 @@ TEST_F(TabBlocks, AListLabelIsFollowedByALabelGap) {
     if (r.letter == 'h' && std::stoi(r.args[0]) == first->zone->textLeft + first->labelGap->left)
       measured = r.args.size() == 5 && r.args[4] == "0";
   EXPECT_TRUE(measured);
+}
+
+TEST_F(TabBlocks, AnItemWhoseLabelWasMissedTakesTheLabelGapOfItsListWhenTheLabelsAgree) {
+  struct Case {
+    const char* label;
+    bool adopted;
+  };
+  for (const Case c : {Case{"2.", true}, Case{"b)", false}}) {
+    SCOPED_TRACE(c.label);
+    const int zone = AddZone({90, 250, 1500, 900}, 0);
+    FakeZone z = Prose(zone, 300, 6);
+    const int16_t textStart = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;
+    const char* labels[3] = {"1.", c.label, "3."};
+    for (int item = 0; item < 3; ++item) {
+      z.lines[2 * item].words.insert(z.lines[2 * item].words.begin(), FakeWord{labels[item], 900});
+      z.lines[2 * item + 1].left = textStart;
+      z.lines[2 * item + 1].words.pop_back();
+    }
+    FakeWordSource source({z});
+    Road(source);
+    tvk::DocZone* dz = tvk::ZoneFindById(zone);
+    tvk::ParaNode* second = nullptr;
+    for (tvk::ParaNode* n = dz->paragraphs; n; n = n->next)
+      if (n->first->ordinal == 2) second = n;
+    ASSERT_NE(second, nullptr);
+    tvk::WhiteMarkup* gap = second->first->gapHead;
+    second->first->labelGap = nullptr;
+    tvk::ParaListItemPass(dz);
+    EXPECT_EQ(second->first->labelGap, c.adopted ? gap : nullptr);
+    EXPECT_NE(second->cands->ppd, nullptr);
+    TearDown();
+    SetUp();
+  }
 }
 
 // Makes the zones cell zones of one table of two columns and two rows.

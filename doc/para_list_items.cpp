@@ -80,7 +80,8 @@ bool LabelsSameKind(const DocLine* a, const WhiteMarkup* ga, const DocLine* b, c
       ((IsDigit(ea) && IsDigit(eb)) || ea == eb))
     return true;
   const bool romanWhole = WordIsRoman(wa, na) && WordIsRoman(wb, nb);
-  const bool romanBeforeEnd = ea == eb && na > 1 && nb > 1 && WordIsRoman(wa, na - 1) && WordIsRoman(wb, nb - 1);
+  const bool romanBeforeEnd =
+      ea == eb && na > 1 && nb > 1 && WordIsRoman(wa, na - 1) && WordIsRoman(wb, nb - 1);
   return romanWhole || romanBeforeEnd || (DigitsOnly(wa, na) && DigitsOnly(wb, nb));
 }
 

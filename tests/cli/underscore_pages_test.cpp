@@ -36,7 +36,9 @@ struct Bitmap {
   int width = 0, rows = 0, stride = 0;
   std::vector<uint8_t> bits;
   bool Get(int x, int y) const { return bits[static_cast<size_t>(y * stride + x / 8)] >> (7 - x % 8) & 1; }
-  void Set(int x, int y) { bits[static_cast<size_t>(y * stride + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8)); }
+  void Set(int x, int y) {
+    bits[static_cast<size_t>(y * stride + x / 8)] |= static_cast<uint8_t>(0x80 >> (x % 8));
+  }
 };
 
 bool ReadPbm(const std::string& bytes, Bitmap* b) {
@@ -139,8 +141,8 @@ TEST(UnderscorePages, TypedUnderscoresAreReadBesideUnderlinedWords) {
         WriteFile(dir.Path("text.txt"), t);
         const ProcessResult page =
             RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFonts + face, "--text",
-                        dir.Path("text.txt"), "--dpi", dots, "--page", "6x3", "--margin", "0.4", "--points", "12",
-                        "-o", dir.Path("page.pbm")});
+                        dir.Path("text.txt"), "--dpi", dots, "--page", "6x3", "--margin", "0.4", "--points",
+                        "12", "-o", dir.Path("page.pbm")});
         ASSERT_EQ(page.exitCode, 0) << page.err;
         ASSERT_TRUE(ReadPbm(ReadFile(dir.Path("page.pbm")), into));
       }

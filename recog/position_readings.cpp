@@ -236,6 +236,7 @@ void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, i
       !r.band[kBandBottoms].count)
     return;
   for (Schunk* k = chunks; k; k = k->next) {
+    UnderscoreFromDash(k, r);
     for (Guess* g = k->firstGuess; g; g = g->next) {
       const PositionVerdict v = ReadingPosRulesPartial(FactsOf(k, g, w, k == chunks, false), r);
       if (!v.penalised) continue;

@@ -30,6 +30,7 @@ const UnderscoreLine kLines[] = {
     {"alone", "fill _ in the gap, joyfully", {4}},
     {"a run", "sign ____ below, happy", {2}},
     {"two words with one each", "copy x_y and a_b by night", {2, 5}},
+    {"in a short word with a descender", "value a_b is set to x_y and my_name", {0}},
 };
 
 struct Bitmap {
@@ -141,7 +142,7 @@ TEST(UnderscorePages, TypedUnderscoresAreReadBesideUnderlinedWords) {
         WriteFile(dir.Path("text.txt"), t);
         const ProcessResult page =
             RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFonts + face, "--text",
-                        dir.Path("text.txt"), "--dpi", dots, "--page", "6x3", "--margin", "0.4", "--points",
+                        dir.Path("text.txt"), "--dpi", dots, "--page", "6x3.5", "--margin", "0.4", "--points",
                         "12", "-o", dir.Path("page.pbm")});
         ASSERT_EQ(page.exitCode, 0) << page.err;
         ASSERT_TRUE(ReadPbm(ReadFile(dir.Path("page.pbm")), into));

@@ -154,17 +154,22 @@ TEST_F(ChunkFixes, ADashOnABarUnderTheBaselineReadsAsAnUnderscore) {
        {{"-", 800}},
        false},
   };
-  for (const auto& c : cases) {
-    TestChunk k(1, 1, 1, 0);
-    k.chunk.box.top = static_cast<int16_t>(c.top);
-    k.Draw(c.drawing);
-    for (auto [text, conf] : c.readings) k.Add(text, conf);
-    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
-    const Readings got = k.Readings();
-    const std::string want = "_:" + std::to_string(c.readings.front().second);
-    EXPECT_EQ(!got.empty() && got.front() == want, c.underscore)
-        << c.why << ": " << ::testing::PrintToString(got);
-  }
+  // Each case through the full checks and through the checks of a short
+  // word (tops and bottoms only).
+  for (const bool partial : {false, true})
+    for (const auto& c : cases) {
+      TestChunk k(1, 1, 1, 0);
+      k.chunk.box.top = static_cast<int16_t>(c.top);
+      k.Draw(c.drawing);
+      for (auto [text, conf] : c.readings) k.Add(text, conf);
+      const PosCheckWord w{&r, kRefThreshold[0], 10, false, false, false, false};
+      if (partial) ReadingPosCheckPartial(&k.chunk, 30, 20, 5, w);
+      else ReadingPosCheck(&k.chunk, w);
+      const Readings got = k.Readings();
+      const std::string want = "_:" + std::to_string(c.readings.front().second);
+      EXPECT_EQ(!got.empty() && got.front() == want, c.underscore)
+          << c.why << (partial ? " (short word)" : "") << ": " << ::testing::PrintToString(got);
+    }
 }
 
 // A superscript one read on a short narrow stroke above the x-height line

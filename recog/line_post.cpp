@@ -363,7 +363,6 @@ namespace {
 // many to a bar as the line's character cells it spans. A dash stands
 // above the baseline.
 void LineUnderscores(TextLine* line) {
-  constexpr int kBarMinAspect = 3;
   const int cw = line->spacing.space / 2 + line->spacing.width;
   for (WordChunk* w = line->firstWord; w; w = w->next) {
     if (!w->chunks) continue;
@@ -372,7 +371,7 @@ void LineUnderscores(TextLine* line) {
     for (const Schunk* c = w->chunks; c && bars; c = c->next) {
       const Guess* g = c->firstGuess;
       bars = g && (DashReading(g) || (g->text[0] == '_' && !g->text[1])) && c->box.top > base &&
-             c->box.Width() >= kBarMinAspect * c->box.Height();
+             c->box.Width() >= kUnderscoreBarMinAspect * c->box.Height();
     }
     if (!bars) continue;
     for (Schunk* c = w->chunks; c; c = c->next) {

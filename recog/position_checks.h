@@ -68,6 +68,8 @@ int ReadmitConfidence(const ReadmitFacts& facts, int threshold);
 // the baseline and whose bottom no deeper than the x-height below it. The
 // classifiers cannot part it from a dash; only its place can.
 bool UnderscoreBar(const Box& box, const WordRefRecord& record);
+// How many times wider than tall a bar is at least to be an underscore.
+inline constexpr int kUnderscoreBarMinAspect = 3;
 // The reading is one dash ("-", en or em dash).
 bool DashReading(const Guess* reading);
 // On an underscore's bar the chunk's first dash reading becomes "_" at its

@@ -16,7 +16,7 @@ namespace tvk {
 namespace {
 
 constexpr int kCodeUnderscore = '_', kCodeBullet = 149, kCodeEnDash = 150, kCodeEmDash = 151;
-constexpr int kBarMaxHeightQuarters = 1, kBarMinAspect = 3;
+constexpr int kBarMaxHeightQuarters = 1;
 
 int SingleCode(const Guess* g) {
   return g->text[0] && !g->text[1] ? static_cast<unsigned char>(g->text[0]) : 0;
@@ -178,7 +178,7 @@ bool UnderscoreBar(const Box& box, const WordRefRecord& r) {
   const int b = r.band[kBandBaseline].line, e = b - r.band[kBandX].line;
   const int h = box.Height(), width = box.Width();
   return e > 0 && 8 * box.top >= 8 * b - e && box.bottom <= b + e && 4 * h <= kBarMaxHeightQuarters * e &&
-         2 * width >= e && width >= kBarMinAspect * h;
+         2 * width >= e && width >= kUnderscoreBarMinAspect * h;
 }
 
 bool DashReading(const Guess* g) {

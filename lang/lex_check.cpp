@@ -30,6 +30,7 @@ constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
                   kCodeOpenDouble = 147, kCodeCloseDouble = 148;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
+constexpr uint8_t kCodeRaisedTwo = 178, kCodeRaisedThree = 179, kCodeRaisedOne = 185;
 
 constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
 constexpr uint32_t kAllowedLanguages = 0x7000FF;
@@ -168,26 +169,39 @@ bool LexIsNumber(const Verify& v) {
   return digit;
 }
 
-// The path of the number a number word spells, enclosing marks as read.
+// Whether the reading is one raised digit (superscript one, two or three).
+bool IsRaisedDigit(const Guess* g) {
+  const auto c = static_cast<uint8_t>(g->text[0]);
+  return (c == kCodeRaisedOne || c == kCodeRaisedTwo || c == kCodeRaisedThree) && !g->text[1];
+}
+
+// The path of the number a word spells: digits and number punctuation,
+// between an opening and a closing mark as read ("(12)", a quoted "1").
 // Only a word whose best readings are mostly digits has one: at least as
 // many chunks read a digit first as take one from below, so a token read
-// as letters first ("lO", "Il") stays a letter word.
+// as letters first ("lO", "Il") stays a letter word. A mark on one side
+// only (a "1" read as "]" after a digit) makes no number of it: such a
+// word keeps its sure digits in the search alone, and its mark is not
+// taught as confirmed. A raised digit ("31" and a raised 2) stays as read.
 bool LexNumberPath(const Verify& v, Guess** path) {
-  int first = 0, last = 0;
-  NumberSpan(v, &first, &last);
+  const auto mark = [&v](int i, uint32_t side) {
+    const Guess* best = v.chunks[i]->firstGuess;
+    return BestAllOfClass(v.chunks[i], side) && !NumberText(best->text, true) && !IsRaisedDigit(best);
+  };
+  int first = 0, last = v.count;
+  while (first < last && mark(first, kClassOpening)) ++first;
+  while (last > first && mark(last - 1, kClassClosing)) --last;
+  if ((first > 0) != (last < v.count)) return false;
   int digitFirst = 0, fromBelow = 0;
   for (int i = 0; i < v.count; ++i) {
     Guess* best = v.chunks[i]->firstGuess;
     path[i] = best;
-    if (i < first || i >= last) continue;
+    if (i < first || i >= last || IsRaisedDigit(best)) continue;
     Guess* digit = NumberReading(v.chunks[i]);
     if (!digit) return false;
-    if (digit == best) {
-      digitFirst += NumberText(best->text, false);
-    } else {
-      path[i] = digit;
-      ++fromBelow;
-    }
+    path[i] = digit;
+    if (digit == best) digitFirst += NumberText(best->text, false);
+    else ++fromBelow;
   }
   return digitFirst > 0 && fromBelow <= digitFirst;
 }

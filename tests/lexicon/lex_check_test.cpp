@@ -292,6 +292,18 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
     LexCheckWord(&word, 2);
     EXPECT_EQ(Best(word), "l");
   }
+  // A mark on one side of the digits makes no number ("5" and a "1" read
+  // as "]"), while a raised digit after them stays as read.
+  {
+    WordChunk* word = Word({{{"5", 900}}, {{"]", 563}, {"1", 530}}});
+    LexCheckWord(&word, 1);
+    EXPECT_NE(word->lexiconResult, uint32_t{kSdDigits});
+    EXPECT_EQ(Best(word), "5]");
+    WordChunk* raised = Word({{{"3", 900}}, {{"1", 900}}, {{"\xB2", 869}, {"2", 840}}});
+    LexCheckWord(&raised, 1);
+    EXPECT_EQ(raised->lexiconResult, uint32_t{kSdDigits});
+    EXPECT_EQ(Best(raised), "31\xB2");
+  }
   // A number is found as one, and reads as a word of digits to the steps
   // after the check.
   for (int mode : {1, 2}) {

@@ -17,9 +17,10 @@ namespace {
 using tvkclitest::BuildPath;
 using tvkclitest::RunProgram;
 
-const std::vector<std::string> kNumbers = {"808", "12", "540", "91", "65", "110", "37",
-                                           "2024", "10", "58", "306", "9", "11"};
-const std::vector<std::string> kWords = {"SOS", "So", "Oslo", "Bob", "lie", "BOSS", "sob", "OIL", "Solo", "lo"};
+const std::vector<std::string> kNumbers = {"808",  "12", "540", "91",  "65", "110", "37",
+                                           "2024", "10", "58",  "306", "9",  "11"};
+const std::vector<std::string> kWords = {"SOS",  "So",  "Oslo", "Bob",  "lie",
+                                         "BOSS", "sob", "OIL",  "Solo", "lo"};
 
 std::string Folded(std::string s) {
   std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -52,8 +53,9 @@ TEST(LoneNumbers, ReadAsDigitsWhileLookAlikeWordsStayLetters) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.font) + " 10 pt " + c.dpi + " dpi");
-    const auto gen = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", c.font, "--points", "10",
-                                 "--dpi", c.dpi, "--text", dir.Path("page.txt"), "-o", dir.Path("page.pbm")});
+    const auto gen =
+        RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", c.font, "--points", "10", "--dpi",
+                    c.dpi, "--text", dir.Path("page.txt"), "-o", dir.Path("page.pbm")});
     ASSERT_EQ(gen.exitCode, 0) << gen.err;
     const auto run = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--dpi", c.dpi, dir.Path("page.pbm")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -63,7 +65,8 @@ TEST(LoneNumbers, ReadAsDigitsWhileLookAlikeWordsStayLetters) {
     std::vector<std::string> folded;
     for (const std::string& w : read) folded.push_back(Folded(w));
     for (const std::string& n : kNumbers)
-      EXPECT_TRUE(std::find(read.begin(), read.end(), n) != read.end()) << n << " is missing from\n" << run.out;
+      EXPECT_TRUE(std::find(read.begin(), read.end(), n) != read.end()) << n << " is missing from\n"
+                                                                        << run.out;
     for (const std::string& w : kWords)
       EXPECT_TRUE(std::find(folded.begin(), folded.end(), Folded(w)) != folded.end())
           << w << " is missing from\n"

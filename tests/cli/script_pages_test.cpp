@@ -94,6 +94,26 @@ TEST(ScriptPages, ReadInTheirScriptWithTheirLanguageSelected) {
   }
 }
 
+// The yery is drawn as a soft sign and a stroke standing apart: read as
+// one letter, never as the soft sign and a stroke letter.
+TEST(ScriptPages, TheYeryIsReadAsOneLetter) {
+  const std::string text =
+      "Мы были дома, вы были в саду, а новые рыбы плыли в пруду.\nСыр и дым, выход и вызов.\n";
+  TempDir dir;
+  WriteFile(dir.Path("text.txt"), text);
+  const ProcessResult page = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFont,
+                                         "--text", dir.Path("text.txt"), "--dpi", "300", "--page", "8.5x2",
+                                         "--margin", "0.5", "--points", "11", "-o", dir.Path("page.pbm")});
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const ProcessResult read = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"),
+                                         "--lang", "russian", "--dpi", "300", dir.Path("page.pbm")});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  const std::u32string truth = Letters(text), got = Letters(read.out);
+  const auto yery = [](const std::u32string& s) { return std::count(s.begin(), s.end(), U'ы'); };
+  EXPECT_EQ(yery(got), yery(truth)) << read.out;
+  EXPECT_EQ(got.find(U"ь"), std::u32string::npos) << read.out;
+}
+
 TEST(ScriptPages, AMissingShapeFileIsNamed) {
   for (const ScriptPage& p : kPages) {
     TempDir dir;

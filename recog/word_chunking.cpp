@@ -453,7 +453,8 @@ void ChunkJoinSideBySide(WordChunk* word, ChunkCursor* cursor) {
     Schunk* right = left->next;
     const Box &a = left->box, &b = right->box;
     const int gap = b.left - a.right;
-    const bool narrow = NarrowPiece(left) || NarrowPiece(right);
+    const bool narrow =
+        NarrowPiece(left) || NarrowPiece(right) || 2 * Rows(a) <= Rows(b) || 2 * Rows(b) <= Rows(a);
     const bool overlap = std::min(a.bottom, b.bottom) >= std::max(a.top, b.top);
     int leftCount = 0, rightCount = 0;
     Fragment *leftLast = nullptr, *rightLast = nullptr;

@@ -114,6 +114,23 @@ TEST(ScriptPages, TheYeryIsReadAsOneLetter) {
   EXPECT_EQ(got.find(U"ь"), std::u32string::npos) << read.out;
 }
 
+// A Greek capital with its tonos standing before it reads as one letter.
+TEST(ScriptPages, ACapitalWithItsTonosIsReadAsOneLetter) {
+  const std::string text = "Όταν Έτσι Ήταν Ίσως Άλλα Ύστερα Ώρα\n";
+  TempDir dir;
+  WriteFile(dir.Path("text.txt"), text);
+  const ProcessResult page = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFont,
+                                         "--text", dir.Path("text.txt"), "--dpi", "300", "--page", "8.5x1",
+                                         "--margin", "0.3", "--points", "11", "-o", dir.Path("page.pbm")});
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  const ProcessResult read = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"),
+                                         "--lang", "greek", "--dpi", "300", dir.Path("page.pbm")});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  const std::u32string got = Letters(read.out);
+  for (char32_t capital : std::u32string(U"ΌΈΉΊΆΎΏ"))
+    EXPECT_NE(got.find(capital), std::u32string::npos) << read.out;
+}
+
 TEST(ScriptPages, AMissingShapeFileIsNamed) {
   for (const ScriptPage& p : kPages) {
     TempDir dir;

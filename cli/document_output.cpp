@@ -53,6 +53,23 @@ bool WriteAll(int fd, const std::string& bytes) {
   return true;
 }
 
+// A device or a pipe named as the output (/dev/null, /dev/stdout, a FIFO) is
+// written in place: replacing it by a renamed file would destroy it.
+bool WriteInPlace(const std::string& path, const std::string& bytes, std::string& error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = path + ": cannot open: " + std::strerror(errno);
+    return false;
+  }
+  const bool written = WriteAll(fd, bytes);
+  const int writeErrno = errno;
+  if (::close(fd) != 0 || !written) {
+    error = path + ": write error: " + std::strerror(written ? errno : writeErrno);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool OutputFormatFromName(const std::string& name, OutputFormat& format) {
@@ -68,6 +85,9 @@ int EngineFormatCode(OutputFormat format) { return Entry(format).engineCode; }
 const char* OutputFormatName(OutputFormat format) { return Entry(format).name; }
 
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error) {
+  struct stat target;
+  if (::stat(path.c_str(), &target) == 0 && !S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode))
+    return WriteInPlace(path, bytes, error);
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) {

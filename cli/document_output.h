@@ -51,7 +51,8 @@ class OutputSink {
 };
 
 // Writes bytes to path through a temporary file in the same folder that is
-// renamed over path; on failure nothing is left and error says why.
+// renamed over path; on failure nothing is left and error says why. A path
+// that names a device or a pipe is written in place.
 bool WriteFileWhole(const std::string& path, const std::string& bytes, std::string& error);
 
 }  // namespace tvkcli

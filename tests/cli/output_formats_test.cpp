@@ -4,6 +4,7 @@
 // tool.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -66,6 +67,23 @@ TEST_F(OutputFormats, APageWithoutItsDocumentFailsAndLeavesNoFile) {
   EXPECT_EQ(text.exitCode, 0) << text.err;
   EXPECT_EQ(Files(), (std::vector<std::string>{"box.pbm", "out.txt"}));
   EXPECT_EQ(Lines(ReadFile(Path("out.txt"))).size(), 6u);
+}
+
+TEST_F(OutputFormats, AnOutputNamingADeviceIsWrittenInPlace) {
+  // Through a link, so that a replacing write would break the link, not the device.
+  const std::string link = Path("null");
+  ASSERT_EQ(::symlink("/dev/null", link.c_str()), 0);
+  for (const char* format : {"text", "pdf"}) {
+    ProcessResult r =
+        Tarvisk({"--format", format, "-o", link, Path("box.pbm")}, std::string(format) == "text");
+    EXPECT_EQ(r.exitCode, 0) << format << ": " << r.err;
+    struct stat st;
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << format;
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << format;
+  }
+  EXPECT_EQ(Files(), (std::vector<std::string>{"box.pbm", "null"}));
 }
 
 TEST_F(OutputFormats, AnUnknownFormatIsAUsageError) {

@@ -33,12 +33,18 @@ std::string TempPath(const std::string& name) {
   return ::testing::TempDir() + "/layout_tool_" + std::to_string(::getpid()) + "_" + name;
 }
 
-// Two columns of 30 text lines (bars 24 pixels high, words 60 wide) on a
-// letter page at 300 dpi.
-PbmImage TwoColumnPage() {
+// A white letter page at 300 dpi.
+PbmImage BlankLetterPage() {
   PbmImage page;
   page.width = 2550, page.height = 3300;
   page.bits.assign(page.RowBytes() * page.height, 0);
+  return page;
+}
+
+// Two columns of 30 text lines (bars 24 pixels high, words 60 wide) on a
+// letter page at 300 dpi.
+PbmImage TwoColumnPage() {
+  PbmImage page = BlankLetterPage();
   for (int col = 0; col < 2; ++col)
     for (int line = 0; line < 30; ++line)
       for (int y = 300 + 80 * line; y < 324 + 80 * line; ++y)
@@ -64,6 +70,43 @@ TEST(LayoutTool, PrintsKindsAndOrderOfTheZonesAndDrawsThem) {
   drawn.read(magic, 8);
   EXPECT_EQ(std::string(magic + 1, 3), "PNG");
   for (const std::string& p : {pagePath, zonePath, png}) std::remove(p.c_str());
+}
+
+void Fill(PbmImage& page, int x0, int y0, int x1, int y1) {
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) page.bits[y * page.RowBytes() + x / 8] |= 0x80 >> (x % 8);
+}
+
+// Three columns of 60 lines under a running header at the top left and a
+// page number at the top right, smaller than the body text. The header's one line has descenders whose
+// tails thin to two pixels a row between thicker ends, as a light face's
+// do: the rows stay inked, so the line is one line and not four.
+PbmImage HeaderOverThreeColumnsPage() {
+  PbmImage page = BlankLetterPage();
+  for (int col = 0; col < 3; ++col)
+    for (int line = 0; line < 60; ++line)
+      for (int x = 285 + 506 * col; x < 745 + 506 * col; x += 70)
+        Fill(page, x, 285 + 45 * line, x + 60, 309 + 45 * line);
+  for (int x = 285; x < 620; x += 70) Fill(page, x, 140, x + 60, 158);
+  for (int y = 158; y < 165; ++y) Fill(page, 400, y, 402, y + 1), Fill(page, 500, y, 501, y + 1);
+  for (int y : {159, 161, 163}) Fill(page, 396, y, 404, y + 1);
+  Fill(page, 2196, 140, 2271, 158);
+  return page;
+}
+
+TEST(LayoutTool, AOneLineHeaderWithThinDescendersIsMeasuredAsOneLineAndMarked) {
+  std::string error;
+  const std::string pagePath = TempPath("page3.pbm"), zonePath = TempPath("zones3.txt");
+  ASSERT_TRUE(PbmWrite(pagePath, HeaderOverThreeColumnsPage(), error)) << error;
+  std::ofstream(zonePath) << "285 285 745 3014\n791 285 1251 3014\n1297 285 1757 3014\n"
+                             "285 115 620 184\n2196 115 2271 184\n";
+  int status = 0;
+  const std::string out = RunTool(pagePath + " --zones " + zonePath, status);
+  EXPECT_EQ(status, 0);
+  EXPECT_NE(out.find("lines 1, size"), std::string::npos) << out;
+  EXPECT_NE(out.find("zone 4 (285 115 620 184): order 4, kind 5 HL"), std::string::npos) << out;
+  EXPECT_NE(out.find("zone 5 (2196 115 2271 184): order 5, kind 7 HR"), std::string::npos) << out;
+  for (const std::string& p : {pagePath, zonePath}) std::remove(p.c_str());
 }
 
 TEST(LayoutTool, BadZonesAndBadInputAreAnsweredNotCrashedOn) {

@@ -17,9 +17,10 @@ struct PixelBox {
 // The box around the page's ink; a page without ink gives an empty list.
 std::vector<PixelBox> InkBox(const tvkcli::Page& page);
 
-// Measures of a zone's pixels: text height (median height of the inked
-// row runs, specks left out), line count (the number of such runs),
-// stroke width (median horizontal black run).
+// Measures of a zone's pixels, as the engine takes them for the page
+// layout pass: text height (the inked row run that holds the middle of the
+// ink), line count (inked row runs at least a third of that high), stroke
+// width (most frequent horizontal black run).
 struct ZoneMeasures {
   int32_t textHeight, lines, stroke;
 };

@@ -2,7 +2,10 @@
 // the most significant bit of the first byte) and the library's word order,
 // with variants that also complement every bit. Two methods give the same
 // words: byte moves (chosen on family-3 processors) and the byte-swap
-// instruction, eight words per step (every other processor).
+// method (every other processor): SSE2 shuffles four words at a time, the
+// byte-swap instruction for the words left over.
+#include <emmintrin.h>
+
 #include <cstring>
 
 #include "ips/ips_words.h"
@@ -29,12 +32,13 @@ void SwapBswap(const void* source, void* destination, size_t count) {
   const auto* s = static_cast<const uint8_t*>(source);
   auto* d = static_cast<uint8_t*>(destination);
   constexpr uint32_t kFlip = Invert ? ~0u : 0u;
+  const __m128i flip = _mm_set1_epi32(static_cast<int>(kFlip));
   size_t i = 0;
-  for (; i + 8 <= count; i += 8, s += 32, d += 32) {
-    uint32_t w[8];
-    std::memcpy(w, s, 32);
-    for (uint32_t& x : w) x = __builtin_bswap32(x) ^ kFlip;
-    std::memcpy(d, w, 32);
+  for (; i + 4 <= count; i += 4, s += 16, d += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));  // the bytes of each half
+    v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);   // the halves of each word
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_xor_si128(v, flip));
   }
   for (; i < count; ++i, s += 4, d += 4) ips::Store32(d, __builtin_bswap32(ips::Load32(s)) ^ kFlip);
 }

@@ -8,6 +8,7 @@
 // writing the same words either way.
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -81,12 +82,15 @@ int32_t CompleteRight(const RowSet& r, int32_t i) {
   return stores;
 }
 
-// The idle test of a 4-connected row in byte order over whole groups of four
-// words (SSE2), the words from *next on left to the plain test: a neighbour
-// seed on an unfilled mask pixel, or (kOwn) two neighbouring mask pixels of
-// which one is filled, either within a byte or across a byte boundary (the
-// byte after each pair's first lies inside the interior, as i + 4 < words).
-template <bool kOwn>
+// The idle test of a row in byte order over whole groups of four words
+// (SSE2), the words from *next on left to the plain test: a neighbour seed
+// on an unfilled mask pixel, or (kOwn) two neighbouring mask pixels of which
+// one is filled, either within a byte or across a byte boundary (the byte
+// after each pair's first lies inside the interior, as i + 4 < words). With
+// kEight the neighbour row's pixels also seed the pixels left and right of
+// them; the byte before the interior is the row's frame, read as it is (ink
+// there only costs the fill a look).
+template <bool kEight, bool kOwn>
 bool GroupsIdle(const RowSet& r, int32_t* next) {
   const __m128i low7 = _mm_set1_epi8(0x7F), low1 = _mm_set1_epi8(1);
   auto at = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
@@ -94,8 +98,22 @@ bool GroupsIdle(const RowSet& r, int32_t* next) {
   int32_t i = 0;
   for (; i + 4 < r.words; i += 4) {
     const __m128i m = at(r.mask + 4 * i), d = at(r.dest + 4 * i);
-    if (r.neighbour)
-      need = _mm_or_si128(need, _mm_andnot_si128(d, _mm_and_si128(at(r.neighbour + 4 * i), m)));
+    if (r.neighbour) {
+      const uint8_t* n = r.neighbour + 4 * i;
+      __m128i seeds = at(n);
+      if constexpr (kEight) {
+        // Each pixel's left neighbour (the byte before gives a byte's first
+        // pixel) and right neighbour (the byte after gives its last).
+        const __m128i high1 = _mm_set1_epi8(static_cast<char>(0x80)),
+                      high7 = _mm_set1_epi8(static_cast<char>(0xFE));
+        const __m128i left = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(seeds, 1), low7),
+                                          _mm_and_si128(_mm_slli_epi16(at(n - 1), 7), high1));
+        const __m128i right = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(seeds, 1), high7),
+                                           _mm_and_si128(_mm_srli_epi16(at(n + 1), 7), low1));
+        seeds = _mm_or_si128(seeds, _mm_or_si128(left, right));
+      }
+      need = _mm_or_si128(need, _mm_andnot_si128(d, _mm_and_si128(seeds, m)));
+    }
     if constexpr (kOwn) {
       // Pixel pairs within a byte: each bit against the one after it.
       const __m128i inside = _mm_and_si128(_mm_and_si128(_mm_xor_si128(d, _mm_srli_epi16(d, 1)), m),
@@ -118,8 +136,8 @@ bool GroupsIdle(const RowSet& r, int32_t* next) {
 template <bool kEight, bool kOwn, typename O>
 bool RowIdle(const RowSet& r) {
   int32_t first = 0;
-  if constexpr (!kEight && std::is_same_v<O, ByteOrder>) {
-    if (!GroupsIdle<kOwn>(r, &first)) return false;
+  if constexpr (std::is_same_v<O, ByteOrder>) {
+    if (!GroupsIdle<kEight, kOwn>(r, &first)) return false;
   }
   const int32_t words = r.words;
   const uint8_t *m = r.mask, *d = r.dest, *n = r.neighbour;
@@ -133,8 +151,8 @@ bool RowIdle(const RowSet& r) {
       if constexpr (kEight) seeds |= (seeds >> 1) | (seeds << 1);
       need |= seeds & M(i) & ~D(i);
     }
-    if constexpr (kEight)
-      for (int32_t i = 0; i + 1 < words; ++i)
+    if constexpr (kEight)  // the pair across the groups' end included
+      for (int32_t i = std::max(first - 1, 0); i + 1 < words; ++i)
         need |= ((N(i) << 31) & M(i + 1) & ~D(i + 1)) | ((N(i + 1) >> 31) & M(i) & ~D(i));
     if (need) return false;
   }

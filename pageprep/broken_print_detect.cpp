@@ -23,12 +23,13 @@ constexpr int32_t kTileGranule = 64;
 constexpr int kMaxTiles = 10;
 constexpr uint64_t kInkiestPercent = 20;
 constexpr RastMargins kTileFrame{32, 32, 32, 32};
-// A tile is broken when closing joins fragments making up more than this
-// percentage of its components: about 10 on clean text (dots, punctuation),
-// 20 to 33 on thin print whose strokes broke. Thin print that closing joins
-// less (12 to 20) is left alone: there the repair's thickening merges
-// letters as often as it mends them.
-constexpr int64_t kJoinedPercent = 20;
+// A tile is broken when closing joins fragments making up more than a
+// percentage of its components. From 251 dpi (closing by 5 x 5 and more)
+// clean text stays under 10 (dots, punctuation) and thin print whose strokes
+// broke reaches 15 to 33: the bar is 15. Below, where the 3 x 3 closing
+// joins the dots and marks of clean text up to 19, the bar is 20.
+constexpr int64_t kJoinedPercentFine = 15, kJoinedPercentCoarse = 20;
+constexpr int32_t kFineDpi = 251;
 
 struct Tile {
   int32_t x, y;
@@ -120,7 +121,7 @@ uint64_t TileInk(const PrepPageImage& page, const Tile& t, int32_t tw, int32_t t
 
 Strel* ClosingElement(int32_t xDpi, int32_t yDpi) {
   const int32_t low = std::min(xDpi, yDpi);
-  return StrelGetStd(low >= 351 ? 4 : low >= 251 ? 3 : low >= 151 ? 1 : 0);
+  return StrelGetStd(low >= 351 ? 4 : low >= kFineDpi ? 3 : low >= 151 ? 1 : 0);
 }
 
 // The grid's start and tile count on one axis.
@@ -158,8 +159,10 @@ TileVerdict TileJudge(const PrepPageImage& page, const Tile& t, int32_t tw, int3
     const bool print = 2 * fragments <= static_cast<int64_t>(before.size());
     if (!large && print && MorphClose(tile, closed, element) == 0) {
       const int64_t joined = fragments - Fragments(Components(closed), page);
-      v = 100 * joined > kJoinedPercent * static_cast<int64_t>(before.size()) ? TileVerdict::kBroken
-                                                                              : TileVerdict::kWhole;
+      const int64_t bar = std::min(page.xResolution, page.yResolution) >= kFineDpi ? kJoinedPercentFine
+                                                                                   : kJoinedPercentCoarse;
+      v = 100 * joined > bar * static_cast<int64_t>(before.size()) ? TileVerdict::kBroken
+                                                                   : TileVerdict::kWhole;
     }
   }
   RastFree(&tile);

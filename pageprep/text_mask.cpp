@@ -255,6 +255,12 @@ struct Pass {
     RastOp(b.copyL1, a, kRastOpAndNot);
     if ((r = MorphFillHoles(a, t, kFill4)) != 0) return r;
     RastOp(a, t, kRastOpAndNot);
+    // A hole that holds print is text the cuts ring (line gaps above and
+    // below a column, corridors beside it), not white space to cut.
+    RastCopyWords(t, f1);
+    RastOp(b.copyL1, f1, kRastOpAnd);
+    if ((r = ReconstructKept(f1, t, u, kFill8, kPasses)) != 0) return r;
+    RastOp(u, t, kRastOpAndNot);
     if ((r = MorphCloseN(t, u, LengthOnX(6))) != 0) return r;
     RastOp(u, a, kRastOpOr);
     return 0;

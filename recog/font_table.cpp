@@ -1,6 +1,6 @@
 // The font table and its page pass: size from the height means, style by
 // vote, pitch and width percentage from the width means, bold by stroke
-// against the page's average, and groups of fonts that end up equal.
+// against the page's regular print, and groups of fonts that end up equal.
 #include "recog/font_table.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <utility>
+#include <vector>
 
 #include "core/state_vars.h"
 #include "records/chunk.h"
@@ -100,28 +101,74 @@ void FontRecDeriveStyle(FontRec* f) {
   std::strcpy(f->family, family);
 }
 
-void FontBoldPass(int end) {
+// A font's stroke against its size; scalable print keeps it at every size.
+int64_t StrokePerSize(const FontRec& f) { return f.stroke.mean / std::max<int>(f.size, 1); }
+
+// At least 19 % above the average, held exactly so that small averages keep
+// the margin.
+bool BoldAgainst(int64_t v, int64_t a) { return v * 100 >= a * 119; }
+
+// The weighted average stroke per size of the fonts below 18 points, or -1
+// without strokes; with a positive limit, fonts at or above it stay out.
+int64_t StrokeAverage(int end, int64_t limit) {
   int64_t total = 0, weight = 0;
   for (int id = 1; id < end; ++id) {
     if (!g_tab.used[id]) continue;
-    FontRec& f = g_tab.slots[id];
-    f.flags &= static_cast<uint16_t>(~kFontBold);
-    const int s = std::max<int>(f.size, 1);
-    if (f.size < 18) {
-      total += f.stroke.sum / s;
-      weight += f.stroke.weight;
-    }
+    const FontRec& f = g_tab.slots[id];
+    if (f.size >= 18 || (limit > 0 && BoldAgainst(StrokePerSize(f), limit))) continue;
+    total += f.stroke.sum / std::max<int>(f.size, 1);
+    weight += f.stroke.weight;
   }
-  if (weight <= 0) return;
-  const int64_t a = (weight / 2 + total) / weight;
+  return weight > 0 ? (weight / 2 + total) / weight : -1;
+}
+
+// Fonts of two print weights: the stroke per size of the fonts below 18
+// points split in two where the classes lie farthest apart (weighted by
+// their measurements). When the heavier class is at least 35 % above the
+// lighter and each holds a fifth of the measurements, the lighter class's
+// mean is the page's regular print; -1 otherwise (a few bold words, or a
+// small size whose strokes round thin, leave the page average to judge).
+int64_t RegularStrokeOfTwoWeights(int end) {
+  std::vector<std::pair<int64_t, int64_t>> fonts;  // stroke per size, weight
   for (int id = 1; id < end; ++id) {
-    if (!g_tab.used[id]) continue;
-    FontRec& f = g_tab.slots[id];
-    const int s = std::max<int>(f.size, 1);
-    int64_t v = f.stroke.mean / s;
-    if (f.size >= 18) v += v / 2;
-    if (v >= a + a * 19 / 100) f.flags |= kFontBold;
+    const FontRec& f = g_tab.slots[id];
+    if (g_tab.used[id] && f.size < 18 && f.stroke.weight > 0)
+      fonts.push_back({StrokePerSize(f), f.stroke.weight});
   }
+  if (fonts.size() < 2) return -1;
+  std::sort(fonts.begin(), fonts.end());
+  double total = 0, weight = 0;
+  for (const auto& [v, w] : fonts) total += static_cast<double>(v) * w, weight += w;
+  double lightTotal = 0, lightWeight = 0, best = -1, bestLight = 0, bestHeavy = 0, bestShare = 0;
+  for (size_t i = 0; i + 1 < fonts.size(); ++i) {
+    lightTotal += static_cast<double>(fonts[i].first) * fonts[i].second;
+    lightWeight += fonts[i].second;
+    const double light = lightTotal / lightWeight, heavy = (total - lightTotal) / (weight - lightWeight);
+    const double spread = lightWeight * (weight - lightWeight) * (heavy - light) * (heavy - light);
+    if (spread > best)
+      best = spread, bestLight = light, bestHeavy = heavy,
+      bestShare = std::min(lightWeight, weight - lightWeight);
+  }
+  const bool apart = bestHeavy * 100 >= bestLight * 135 && bestShare * 5 >= weight;
+  return apart ? static_cast<int64_t>(bestLight + 0.5) : -1;
+}
+
+// Bold is a stroke well above the page's regular print. The page average
+// alone counts the bold fonts themselves and hides bold where much of the
+// page is bold, so the regular print is the lighter of two clearly apart
+// print weights, or else the average taken again without the fonts it
+// already marks as bold. Every size is held against it alike: a large
+// regular heading keeps its proportions and is not bold.
+void FontBoldPass(int end) {
+  for (int id = 1; id < end; ++id)
+    if (g_tab.used[id]) g_tab.slots[id].flags &= static_cast<uint16_t>(~kFontBold);
+  const int64_t page = StrokeAverage(end, 0);
+  if (page < 1) return;
+  int64_t a = RegularStrokeOfTwoWeights(end);
+  if (a < 1) a = StrokeAverage(end, page);
+  if (a < 1) a = page;
+  for (int id = 1; id < end; ++id)
+    if (g_tab.used[id] && BoldAgainst(StrokePerSize(g_tab.slots[id]), a)) g_tab.slots[id].flags |= kFontBold;
 }
 
 void FontGroupPass(int end) {

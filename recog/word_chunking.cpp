@@ -22,6 +22,7 @@
 #include "recog/recog_services.h"
 #include "recog/shape_extremes.h"
 #include "recog/spacing_stats.h"
+#include "recog/stem_joins.h"
 #include "recog/text_lines.h"
 #include "recog/word_exchange.h"
 #include "recog/word_ref_step.h"
@@ -491,6 +492,7 @@ void ChunkGreedy(WordChunk* word, int mode) {
     if (oneChunk) break;
   }
   ChunkJoinSideBySide(word, &cursor);
+  if (!oneChunk) ChunkJoinBrokenArches(word, &cursor, mode);
   ChunkMarkStacked(word);
   if (word->wordFlags & kWordDottedLeader) WordCollapseRepeats(word);
 }

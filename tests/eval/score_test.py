@@ -54,6 +54,18 @@ class PageScore(unittest.TestCase):
         self.assertEqual(garbage.chars.accuracy(), 0.0)
         self.assertIsNone(score_page("", "").chars.accuracy())
 
+    def test_typographic_quotes_and_dashes_count_as_typewriter_forms(self):
+        truth = "\"It's\" -- they said - twenty-two 'x'"
+        cases = [("\u201cIt\u2019s\u201d -- they said - twenty-two 'x'", 0, "curly quotes"),
+                 ("\"It's\" \u2013\u2014 they said \u2014 twenty\u2010two \u2018x\u201b", 0, "dashes, low quotes"),
+                 ("\u201eIt\u201as\u201f -- they said - twenty-two 'x'", 0, "low and reversed quotes"),
+                 ("\u2019\u2019It's\" -- they said - twenty-two 'x'", 2, "two single quotes are not one double"),
+                 ("\"It's\" -- they said ~ twenty-two 'x'", 1, "other marks still differ")]
+        for text, errors, why in cases:
+            s = score_page(truth, text)
+            self.assertEqual((s.chars.errors, s.chars_folded.errors), (errors, errors), why)
+            self.assertEqual(s.words.errors, min(errors, 1), why)
+
     def test_perfect_page(self):
         s = score_page("One line.\nTwo lines.", "One line. Two lines.")
         self.assertEqual([c.accuracy() for c in s.counts()], [100.0] * 4)

@@ -298,6 +298,9 @@ TEST_F(PageSetup, BrokenPrintIsFoundOnRenderedThinPrintOnly) {
       {"clean print", {}, 0},
       {"a light scan", {0, 0.6, 0.03, 0.5, 2e-4, 7}, 0},
       {"thin and broken print", {0, 0.7, 0.02, 0.74, 0, 3}, 1},
+      {"thin print with fewer breaks (closing joins 15 to 20 % of the components)",
+       {0, 0.7, 0.02, 0.71, 0, 3},
+       1},
   };
   for (const Case& c : cases) {
     TestPage held = Held(tvkpagegen::Degrade(grey, c.d));

@@ -1,9 +1,9 @@
 // The masks made for automatic zoning, on level-1 fixtures at 300 dpi (one
 // cell 8 page pixels): the run measures against runs drawn to known
 // lengths, the rule clean-up and the picture refinement on drawn remnants
-// and bars, the text mask on a rendered two-column page counted against
-// the page's ink and its margins, and the combination of the picture mask
-// with the text mask.
+// and bars, the text mask on rendered pages (two columns; one column set
+// line by line) counted against the page's ink and its margins, and the
+// combination of the picture mask with the text mask.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -114,6 +114,18 @@ struct Levels {
   }
 };
 
+// The page copy's black cells, and those of them the mask covers.
+struct Coverage {
+  int64_t ink = 0, covered = 0;
+};
+Coverage CoverageOf(const Bitmap& copy, const Bitmap& mask) {
+  Coverage c;
+  for (int32_t y = 0; y < copy.p->height; ++y)
+    for (int32_t x = 0; x < copy.p->width; ++x)
+      if (copy.At(x, y)) c.ink += 1, c.covered += mask.At(x, y);
+  return c;
+}
+
 std::vector<std::string> Prose() {
   const std::string p =
       "The harbour office opens at seven in the morning, but the ferry to the island leaves at half past "
@@ -133,11 +145,8 @@ TEST_F(ZoningMasks, TextMaskCoversTheColumnsAndNotTheMarginsOrTheGutter) {
   const TextMaskBitmaps b{lv.l1, nullptr, work, lv.l0, h, v, nullptr, text, text2};
   ASSERT_EQ(PagePassTextMask(b, &found), 0);
   EXPECT_EQ(found, 1);
-  int64_t ink = 0, covered = 0;
-  for (int32_t y = 0; y < lv.l1.p->height; ++y)
-    for (int32_t x = 0; x < lv.l1.p->width; ++x)
-      if (lv.l1.At(x, y)) ink += 1, covered += text.At(x, y);
-  EXPECT_GE(100 * covered, 97 * ink) << "the print lies in the mask";
+  const Coverage cover = CoverageOf(lv.l1, text);
+  EXPECT_GE(100 * cover.covered, 97 * cover.ink) << "the print lies in the mask";
   // Cells a quarter inch (9 cells) or more away from both columns.
   const auto& a = c.parts[0];
   const auto& z = c.parts[1];
@@ -147,6 +156,56 @@ TEST_F(ZoningMasks, TextMaskCoversTheColumnsAndNotTheMarginsOrTheGutter) {
   const int32_t mid = (a.right + z.left) / 16;
   const Box gutter{mid, a.top / 8, mid + 1, a.bottom / 8};
   EXPECT_LE(10 * text.Count(gutter), gutter.bottom - gutter.top) << "the gutter is cut";
+}
+
+// White bands above, between and below paragraphs and the margins beside
+// them ring a column set line by line; the ringed column is print, not a
+// hole to cut.
+TEST_F(ZoningMasks, TextMaskKeepsEveryParagraphOfAColumn) {
+  const std::vector<std::string> lines = {
+      "The timetable changed on the first Monday of October. The early train now leaves at 6:12 instead",
+      "of 6:05, the last one at 23:40, and the Sunday service runs every hour rather than every ninety",
+      "minutes. Passengers who bought a monthly pass before the change may exchange it at the ticket",
+      "office without paying extra.",
+      "The first snow fell in the night, quietly, so that nobody heard it. By morning the roofs were",
+      "white, the cars had soft white caps, and the footprints of a fox crossed the garden from the hedge",
+      "to the shed and back again. The children were out before breakfast, and the snowman was",
+      "finished by nine.",
+      "A long table was set up in the barn for the harvest supper. There were potatoes from the field",
+      "behind the house, beans from the garden, bread from the baker in the village and apple pie from",
+      "a recipe that, according to the farmer's mother, had not changed in a hundred years.",
+      "When the circus came to town, it set up its tent in the field by the river. For a week there were",
+      "posters on every wall, a parade on Saturday with two elephants made of painted cloth, and, each",
+      "evening, the sound of a brass band drifting over the roofs until well after ten.",
+      "Mrs. Alder keeps a notebook of every plant she has ever grown on her balcony. The entry for the",
+      "tomatoes of last summer reads: \"Sown in April, moved outside in May, first fruit on the 9th of",
+      "July; 31 fruits in all, most of them small but sweet.\" Under it she has written, in pencil, that the",
+      "basil did better in the shade.",
+      "Rules for the community garden are pinned to the shed door. Water in the evening, not at noon.",
+      "Return the tools to their hooks. Compost goes in the left bin, weeds with seeds in the right. And",
+      "if you grow more courgettes than you can eat, which happens every year, leave them on the",
+      "bench by the gate for others.",
+      "A train of forty wagons passed through the station at noon, carrying timber to the coast. It did",
+      "not stop. The stationmaster counted the wagons, as he always did, wrote the number in his book,",
+      "and went back to his tea. He had kept the book for eleven years and it had almost no empty pages"};
+  for (const double points : {9.5, 10.0, 11.0}) {
+    SCOPED_TRACE(points);
+    tvkpagegen::PageLayout layout;
+    layout.points = points;
+    layout.fontFile = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+    tvkpagegen::Bitmap page;
+    std::string error;
+    ASSERT_TRUE(tvkpagegen::RenderPage(layout, lines, page, error)) << error;
+    Levels lv(page);
+    Bitmap work(lv.l1.p->width, lv.l1.p->height), text(lv.l1.p->width, lv.l1.p->height),
+        text2(lv.l1.p->width, lv.l1.p->height);
+    int found = 0;
+    const TextMaskBitmaps b{lv.l1, nullptr, work, lv.l0, nullptr, nullptr, nullptr, text, text2};
+    ASSERT_EQ(PagePassTextMask(b, &found), 0);
+    const Coverage cover = CoverageOf(lv.l1, text);
+    ASSERT_GT(cover.ink, 0);
+    EXPECT_GE(100 * cover.covered, 97 * cover.ink) << "the print lies in the mask";
+  }
 }
 
 TEST_F(ZoningMasks, TextMaskOfABlankPageChangesNothing) {

@@ -203,6 +203,19 @@ TEST(SeedFill, ByteOrderPassesEqualTheWordOrderPasses) {
     for (int32_t x = b - 5; x < b; ++x) boundarySeed.Set(x, y, 1);
   }
   for (bool andFirst : {true, false}) ExpectByteOrderMatches(runs, boundarySeed, andFirst);
+  // Diagonal steps across every byte boundary, down to the right and down to
+  // the left, each seeded in its upper pixel: only the 8-connected seed from
+  // the row above reaches the lower pixel, in a row after an idle one.
+  Grid steps(600, 300);
+  WordImage stepSeed(steps.w, steps.h);
+  for (int32_t b = 8; b < steps.w; b += 8) {
+    const int32_t y = b / 8 * 4 - 3;
+    steps.at(b - 1, y) = steps.at(b, y + 1) = 1;
+    steps.at(b, y + 2) = steps.at(b - 1, y + 3) = 1;
+    stepSeed.Set(b - 1, y, 1);
+    stepSeed.Set(b, y + 2, 1);
+  }
+  ExpectByteOrderMatches(steps, stepSeed, true);
 
   std::mt19937 rng(9);
   // Widths around whole groups of four words, partial last words, one word.

@@ -1,8 +1,11 @@
 // The font table's page pass at 300 dpi: size from height means only of
 // class H3, the defaults without width measurements, groups of equal fonts,
-// bold against the page's stroke average, ids when the table is full, and
+// bold against the page's regular print at any bold share and size, ids
+// when the table is full, and
 // save/restore around a discarded page.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "recog/font_table.h"
 #include "tests/stream/stream_fixture.h"
@@ -42,6 +45,46 @@ TEST_F(FontTable, EqualFontsShareTheSmallerIdAsGroupAndThickStrokesAreBold) {
   EXPECT_FALSE(FontTabIsBold(2));
   EXPECT_EQ(FontTabGroupDiffers(2, 4), 1) << "bold differs";
   EXPECT_EQ(FontTabGroupDiffers(0, 2), 1);
+}
+
+// Strokes per point size: regular print 40, bold 60 to 72 (1.5 to 1.8
+// times), as rendered faces show; the page's bold share and the sizes vary.
+// Each font holds ten measured characters unless it says otherwise.
+TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
+  struct Font {
+    int points, stroke;
+    bool bold;
+    int characters = 10;
+  };
+  const struct {
+    const char* name;
+    std::vector<Font> fonts;
+  } cases[] = {
+      {"a page mostly regular", {{10, 40, false}, {12, 40, false}, {10, 64, true}}},
+      {"half the page bold", {{10, 40, false}, {10, 72, true}, {12, 60, true}, {12, 40, false}}},
+      {"most of the page bold", {{10, 40, false}, {10, 64, true}, {12, 64, true}, {11, 64, true}}},
+      {"regular print of uneven strokes",
+       {{10, 40, false}, {9, 46, false}, {12, 36, false}, {11, 44, false}}},
+      {"a footnote whose strokes round thin", {{10, 40, false}, {11, 41, false}, {9, 29, false, 2}}},
+      {"a large regular heading", {{10, 40, false}, {24, 40, false}, {11, 40, false}}},
+      {"a large bold heading", {{10, 40, false}, {24, 64, true}}},
+  };
+  for (const auto& c : cases) {
+    FontTabClear();
+    int id = FontTabFirstId();
+    for (const Font& font : c.fonts) {
+      FontRec* f = FontRecCreate(id++);
+      // Cap heights that give the point size (1.45 x height pixels).
+      FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 145 * 10, 10);
+      FontMeanMerge(&f->stroke, font.points * font.stroke * font.characters, font.characters);
+    }
+    FontTabFinish();
+    id = FontTabFirstId();
+    for (const Font& font : c.fonts) {
+      EXPECT_EQ(FontTabGetPointSize(id), font.points) << c.name;
+      EXPECT_EQ(FontTabIsBold(id++), font.bold ? 1 : 0) << c.name << ", font of " << font.points << " pt";
+    }
+  }
 }
 
 TEST_F(FontTable, NewIdsAreBelowOneThousandAndRestoreForgetsAPage) {

@@ -10,6 +10,7 @@
 #include "recog/chunks.h"
 #include "recog/recog_services.h"
 #include "recog/spacing_stats.h"
+#include "recog/stem_joins.h"
 #include "recog/word_chunking.h"
 #include "recog/words.h"
 #include "records/frag_status_bits.h"
@@ -634,6 +635,161 @@ TEST_F(ChunkingTest, CentroidMatchesAPixelCount) {
   EXPECT_EQ(chunk->pixelCount, static_cast<uint32_t>(n));
   SchunkFree(chunk);
   (void)w;
+}
+
+// Letters 20 rows tall from row 100 (x-height), 3-column stems.
+constexpr int kTop = 100;
+
+Fragment* Stem(int left, int top = kTop) { return FragmentRect(top, left, kTop + 19, left + 2); }
+
+// A stem with a stroke leaving it at the top (the start of an arch) or at
+// the foot (the start of a bowl), 9 columns wide; the stem on the left, or
+// on the right for the end of an arch.
+Fragment* Piece(int left, bool strokeOnTop, bool stemRight = false) {
+  std::vector<std::string> rows(20, stemRight ? "......###" : "###......");
+  for (int r = 0; r < 4; ++r) rows[strokeOnTop ? r : 19 - r] = "#########";
+  return FragmentDraw(kTop, left, rows);
+}
+
+// The word chunked one fragment a chunk (a lone piece reads "r", a lone
+// stem "i"; groups read nothing), then its broken arches joined with groups
+// of n members read as joined[n - 2]. Mode 2 reads a group of fragments
+// side by side as one shape (mode 0 leaves that to the page's glyph
+// dictionary).
+std::string ArchesJoined(WordChunk* w, std::vector<std::pair<int, int>> joined) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    if (chunk->firstComb && !chunk->firstComb->next)
+      CandidatesSet(list, {{chunk->box.Width() > 3 ? 'r' : 'i', 700}});
+  };
+  ChunkGreedy(w, 0);
+  Fake().classify = [joined](TemplateCandList* list, const Schunk* chunk) {
+    int n = 0;
+    for (const Comb* c = chunk->firstComb; c; c = c->next) ++n;
+    if (n >= 2 && n - 2 < static_cast<int>(joined.size())) CandidatesSet(list, {joined[n - 2]});
+  };
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 2, &cursor);
+  ChunkJoinBrokenArches(w, &cursor, 2);
+  std::string s;
+  for (const Schunk* c = w->chunks; c; c = c->next) {
+    s += c->firstGuess ? c->firstGuess->text : "-";
+    s += std::to_string(c->memberCount) + " ";
+  }
+  return s;
+}
+
+TEST_F(ChunkingTest, BrokenArchesJoinOnlyAsTheirShapesAllow) {
+  struct Case {
+    const char* why;
+    std::vector<Fragment*> (*fragments)();
+    std::vector<std::pair<int, int>> joined;
+    const char* want;
+  };
+  const Case cases[] = {
+      {"an arch piece and a bare stem read as n",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23)};
+       },
+       {{'n', 800}},
+       "n2 "},
+      {"a bowl piece and a bare stem read as u",
+       [] {
+         return std::vector<Fragment*>{Piece(10, false), Stem(23)};
+       },
+       {{'u', 800}},
+       "u2 "},
+      {"an n needs its arch on top",
+       [] {
+         return std::vector<Fragment*>{Piece(10, false), Stem(23)};
+       },
+       {{'n', 800}},
+       "r1 i1 "},
+      {"a u needs its bowl below",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23)};
+       },
+       {{'u', 800}},
+       "r1 i1 "},
+      {"a joined pair reading another letter stays apart",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23)};
+       },
+       {{'a', 800}},
+       "r1 i1 "},
+      {"a weak reading stays apart",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23)};
+       },
+       {{'n', 150}},
+       "r1 i1 "},
+      {"a stem taller than the piece is an ascender",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23, kTop - 10)};
+       },
+       {{'n', 800}},
+       "r1 i1 "},
+      {"a stem standing lower is no part of the letter",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), FragmentRect(kTop + 5, 23, kTop + 25, 25)};
+       },
+       {{'n', 800}},
+       "r1 i1 "},
+      {"too far apart",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(31)};
+       },
+       {{'n', 800}},
+       "r1 i1 "},
+      {"a tall stem and a shorter piece read as h",
+       [] {
+         return std::vector<Fragment*>{Stem(10, kTop - 10), Piece(15, true, true)};
+       },
+       {{'h', 800}},
+       "h2 "},
+      {"two stems of one height never read as h",
+       [] {
+         return std::vector<Fragment*>{Stem(10, kTop - 10), Stem(15, kTop - 10)};
+       },
+       {{'h', 800}},
+       "i1 i1 "},
+      {"a joined n takes the third stem of an m",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23), Stem(30)};
+       },
+       {{'n', 800}, {'m', 800}},
+       "m3 "},
+      {"a lone n takes no stem",
+       [] {
+         return std::vector<Fragment*>{Piece(10, true), Stem(23), Stem(30)};
+       },
+       {{'n', 800}},
+       "n2 i1 "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ArchesJoined(WordOf(c.fragments()), c.joined), c.want) << c.why;
+}
+
+TEST_F(ChunkingTest, ADottedStemIsNoBrokenArch) {
+  Fake().classify = [](TemplateCandList* list, const Schunk* chunk) {
+    int n = 0;
+    for (const Comb* c = chunk->firstComb; c; c = c->next) ++n;
+    if (n == 1) CandidatesSet(list, {{chunk->box.Width() > 3 ? 'r' : 'i', 700}});
+    if (n == 2 && chunk->box.Width() == 3) CandidatesSet(list, {{'i', 800}});
+  };
+  // "ri": the dot over the stem groups with it into a chunk of two members.
+  const std::vector<Fragment*> fragments = {Piece(10, true), FragmentRect(kTop - 8, 23, kTop - 5, 25),
+                                            Stem(23)};
+  WordChunk* w = WordNewForFragments(ChainOf(fragments));
+  words_.push_back(w);
+  w->box = kEmptyBox;
+  for (Fragment* f : fragments) BoxUnion(&w->box, f->box);
+  ChunkGreedy(w, 0);
+  ASSERT_EQ(WordChunkCount(w), 2);
+  EXPECT_EQ(w->chunks->next->memberCount, 2);
+  Fake().classify = [](TemplateCandList* list, const Schunk*) { CandidatesSet(list, {{'n', 900}}); };
+  ChunkCursor cursor{};
+  ChunkLimitsSet(w, 2, &cursor);
+  ChunkJoinBrokenArches(w, &cursor, 2);
+  EXPECT_EQ(WordChunkCount(w), 2) << "the dotted i stays beside the r";
 }
 
 }  // namespace

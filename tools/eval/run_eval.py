@@ -187,8 +187,9 @@ def main():
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
               f"(original prose) in the dev and test families of tools/fonts/tiers.csv, US Letter, "
               f"{evalset.PAGE_CHARS} characters or what the page holds; {len(peers)} peer pages from {args.peer}.",
-              "Accuracy: 100 x (n - edit distance) / n over the truth's n characters or words, whitespace folded; "
-              "\"folded\" compares lower-cased text. Seconds are wall-clock per page, including start-up.",
+              "Accuracy: 100 x (n - edit distance) / n over the truth's n characters or words, whitespace folded "
+              "and typographic quotes and dashes counted as their typewriter forms; \"folded\" compares "
+              "lower-cased text. Seconds are wall-clock per page, including start-up.",
               "\"zoned\": folded character accuracy when each column of a two-column page is handed over as a "
               "zone, in reading order, as a host that zones its pages does (one-column pages as read whole); "
               "a layout page hands over the generator's parts (header, page number, headline, columns, footer).",

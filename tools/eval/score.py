@@ -1,7 +1,9 @@
 """Scoring of recognised text against a page's truth.
 
 Both texts are whitespace-folded first (every run of spaces, tabs and line
-breaks becomes one space; none at either end). Character accuracy is
+breaks becomes one space; none at either end), and typographic quotes and
+dashes count as their typewriter forms (a curly quote as the straight one,
+an en or em dash as the hyphen). Character accuracy is
 (n - e) / n for the truth's n characters and the Levenshtein distance e
 between the texts, word accuracy the same over whitespace-separated words;
 both are 0 when e >= n. Case-folded figures compare lower-cased texts.
@@ -15,6 +17,18 @@ from reading_order import lines_out_of_order
 
 def fold_whitespace(text):
     return " ".join(text.split())
+
+
+# Typographic quotes and dashes and the typewriter form each counts as.
+TYPEWRITER_FORMS = str.maketrans({"\u2018": "'", "\u2019": "'", "\u201a": "'", "\u201b": "'",
+                                  "\u201c": '"', "\u201d": '"', "\u201e": '"', "\u201f": '"',
+                                  "\u2010": "-", "\u2011": "-", "\u2012": "-", "\u2013": "-",
+                                  "\u2014": "-", "\u2015": "-"})
+
+
+def fold_typography(text):
+    """Typographic quotes and dashes as their typewriter forms."""
+    return text.translate(TYPEWRITER_FORMS)
 
 
 def edit_distance(a, b):
@@ -97,7 +111,7 @@ def _count(truth, text):
 
 def score_page(truth, recognised):
     """The four counts of one page."""
-    t, r = fold_whitespace(truth), fold_whitespace(recognised)
+    t, r = fold_typography(fold_whitespace(truth)), fold_typography(fold_whitespace(recognised))
     tl, rl = t.lower(), r.lower()
     return Score(_count(t, r), _count(tl, rl), _count(t.split(), r.split()), _count(tl.split(), rl.split()),
                  Count(*lines_out_of_order(truth, recognised)))

@@ -66,6 +66,16 @@ define SCRIPT_TRAINING
 	  --dev $(BUILD)/nettrain/$(1)/dev.txt --groups tools/langgen/tables/$(1)-groups.csv \
 	  --out $(BUILD)/nettrain/$(1)/nets --section tools/langgen/tables/$(1)-nets.n
 endef
+# A script group's line-confidence networks ($(1): the group's name, $(2):
+# the word list its pages are set from), learnt from the engine's readings
+# of pages through the data written so far.
+define CONF_TRAINING
+	/usr/bin/python3 tools/nettrain/train_conf.py --pagegen $(BUILD)/tools/pagegen/tarvisk-pagegen \
+	  --samples $(BUILD)/tools/nettrain/tvk-confsamples --data data --work $(BUILD)/nettrain/conf-$(1) \
+	  --group $(1) --words $(2) --out tools/langgen/tables/$(1)-main-nets.n
+endef
+CONF_WORDS_cyrillic = $(EXPANDED)/ru_RU
+CONF_WORDS_greek = $(EXPANDED)/el_GR
 data: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target $(DATA_TOOLS)
@@ -82,6 +92,8 @@ data: setup $(BUILD)/CMakeCache.txt
 	/usr/bin/python3 tools/nettrain/train_conf.py --pagegen $(BUILD)/tools/pagegen/tarvisk-pagegen \
 	  --samples $(BUILD)/tools/nettrain/tvk-confsamples --data data --work $(BUILD)/nettrain/conf \
 	  --out tools/langgen/tables/latin1-main-nets.n
+	$(call CONF_TRAINING,cyrillic,$(CONF_WORDS_cyrillic))
+	$(call CONF_TRAINING,greek,$(CONF_WORDS_greek))
 	$(LANGGEN)
 
 # Retrain the Cyrillic or the Greek shape set alone (their part of make
@@ -91,6 +103,7 @@ data-cyrillic data-greek: setup $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target $(DATA_TOOLS)
 	bash scripts/expand_hunspell.sh $(EXPANDED) $(HUNSPELL_LISTS)
 	$(call SCRIPT_TRAINING,$(@:data-%=%),$(if $(filter data-greek,$@),1253,1251))
+	$(call CONF_TRAINING,$(@:data-%=%),$(CONF_WORDS_$(@:data-%=%)))
 	$(LANGGEN)
 
 # Rebuilds the files of data/ from the committed templates and networks

@@ -721,13 +721,21 @@ Block* PairHolder(Block* blk, Block* nb, int32_t o1, int32_t o2, int32_t length)
   return nullptr;
 }
 
+// The sheared row below which a straddler is cut: the gap's middle, or,
+// when the upper line's own descenders reach below the middle, the lowest
+// of them (at most q rows down), so that a descender resting on an
+// ascender below keeps its foot and the ascender gets no stub of it.
+int32_t StraddlerCutRow(const Block& upper, int32_t mid, int32_t q) {
+  return upper.maxBottom > mid ? std::min(upper.maxBottom, mid + q) : mid;
+}
+
 }  // namespace
 
 // A component that straddles the gap between blk and nb: a straddler the
 // classifier places is taken; otherwise it joins the block it reaches
-// hardly past the gap's middle, or is cut there, its pieces queued at the
-// end (taken); one whose runs cannot be had stays whole with the block it
-// overlaps more.
+// hardly past the gap's middle, or is cut near there, below the upper
+// line's descenders, its pieces queued at the end (taken); one whose runs
+// cannot be had stays whole with the block it overlaps more.
 Block* GapFinder::PlaceStraddler(SpanList::Items::iterator c, Block* blk, Block* nb, int32_t overlapBlk,
                                  int32_t overlapNb, bool* taken) {
   const int32_t q = std::max(std::max(blk->hi - blk->lo, nb->hi - nb->lo) / 4, 3);
@@ -741,7 +749,8 @@ Block* GapFinder::PlaceStraddler(SpanList::Items::iterator c, Block* blk, Block*
   if ((*c)->box.Bottom() - d < q) return blk;
   if (d - (*c)->box.Top() < q) return nb;
   SpanList pieces;
-  SpanObjectSplit(c->get(), &pieces, &pieces, d, 1);
+  const int32_t cut = std::min(StraddlerCutRow(*blk, mid, q) - (*c)->shift, (*c)->box.Bottom() - q);
+  SpanObjectSplit(c->get(), &pieces, &pieces, cut, 1);
   if (pieces.IsEmpty()) return overlapBlk >= overlapNb ? blk : nb;
   for (SpanRef& piece : pieces.items) piece->shift = (*c)->shift;
   pending_.items.splice(pending_.items.end(), pieces.items);

@@ -50,7 +50,11 @@ void GapFinder::AnalyzeRuns() {
   auto* vector = dynamic_cast<SpanVector*>(components_);
   if (!vector) return;
   const int32_t u = std::max(dpi25_, 1), longRun = kLongRunUnits * u;
-  int32_t minText = 3;
+  // Every text piece enters the stroke restoration, so that the part of a
+  // mark below the rule (a comma's tail, shorter than a descender) joins
+  // its head again; pieces still under three rows after it are dropped
+  // there.
+  int32_t minText = 1;
   for (SpanRef& c : vector->items) {
     LabelledRunTable table;
     if (c->box.Width() < longRun || !HasLongRunBand(c.get(), longRun, u) ||

@@ -201,11 +201,14 @@ void LabelImage(RastImage* image, int32_t left, int32_t top, SpanSource* source,
   RunListFree(&runs);
 }
 
-// The text closed down over n rows keeps the rule pixels it covers.
-int CloseOverRule(RastImage* text, RastImage* rule, int32_t n, RastImage** result) {
+// The text closed down over n rows keeps the rule pixels it covers; the
+// closing runs over reach (the text with its short pieces widened) when
+// given.
+int CloseOverRule(RastImage* text, RastImage* rule, int32_t n, RastImage** result,
+                  RastImage* reach = nullptr) {
   *result = RastClone(text, false);
   if (!*result) return -1;
-  const int r = MorphCloseLine(text, *result, n);
+  const int r = MorphCloseLine(reach ? reach : text, *result, n);
   RastOp(rule, *result, kRastOpAnd);
   RastOp(text, *result, kRastOpOr);
   return r;
@@ -215,12 +218,50 @@ struct Images {
   RastImage* text = nullptr;
   RastImage* rule = nullptr;
   RastImage* result = nullptr;
+  RastImage* shortPieces = nullptr;
+  RastImage* reach = nullptr;
   ~Images() {
     RastFree(&text);
     RastFree(&rule);
     RastFree(&result);
+    RastFree(&shortPieces);
+    RastFree(&reach);
   }
 };
+
+// What the closing runs over when the text has pieces shorter than three
+// rows (a comma's tail below a rule, shorter than a descender): the text,
+// those pieces widened by `by` columns either way and the text near them
+// widened as much, so that a leaning mark's parts face each other across
+// the rule. Strokes far from such pieces are not widened. Null when there
+// is no such piece or an image cannot be made.
+RastImage* WidenNearShortPieces(const SpanVector& text, RastImage* textImage, int32_t left, int32_t top,
+                                int32_t by, Images* im) {
+  im->shortPieces = RastClone(textImage, false);
+  if (!im->shortPieces) return nullptr;
+  bool any = false;
+  for (const SpanRef& p : text.items)
+    if (p->box.Height() < kMinTextRows) {
+      RastDrawSpanRuns(p.get(), im->shortPieces, 0, left, top, 0, 0);
+      any = true;
+    }
+  RastImage* reach = any ? RastClone(textImage, false) : nullptr;
+  RastImage* near = reach ? RastClone(textImage, false) : nullptr;
+  RastImage* widened = near ? RastClone(textImage, false) : nullptr;
+  const bool made = widened && MorphDilateN(im->shortPieces, near, 4 * by + 1, false) == 0 &&
+                    MorphDilateN(textImage, widened, 2 * by + 1, false) == 0 &&
+                    MorphDilateN(im->shortPieces, reach, 2 * by + 1, false) == 0;
+  if (made) {
+    RastOp(near, widened, kRastOpAnd);
+    RastOp(widened, reach, kRastOpOr);
+    RastOp(textImage, reach, kRastOpOr);
+  } else {
+    RastFree(&reach);
+  }
+  RastFree(&near);
+  RastFree(&widened);
+  return reach;
+}
 
 }  // namespace
 
@@ -316,8 +357,13 @@ void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
         r.label = kRunShort;
       } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
                  r.firstBelow == r.lastBelow) {
-        const LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];
-        if (Within(b, r)) r.start = b.start, r.end = b.end, r.label = kRunShort;
+        // The stroke it continues below is text again, its last row too
+        // (a short tail's last run had no short neighbour, and was taken
+        // for a speck).
+        LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];
+        if (!Within(b, r)) continue;
+        r.start = b.start, r.end = b.end, r.label = kRunShort;
+        if (b.label == kRunIsolated) b.label = kRunShort;
       }
     }
 }
@@ -356,8 +402,9 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   // component's own pixels, so letters the gaps joined come apart again.
   RastOp(im.rule, im.text, kRastOpAnd);
   RastOp(im.text, im.rule, kRastOpAndNot);
+  im.reach = WidenNearShortPieces(*text, im.text, u.left, u.Top(), n - 3, &im);
   text->items.clear();
-  if (CloseOverRule(im.text, im.rule, n, &im.result) != 0) return;
+  if (CloseOverRule(im.text, im.rule, n, &im.result, im.reach) != 0) return;
   LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
 }
 

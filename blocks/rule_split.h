@@ -62,7 +62,10 @@ int SpanBuildFromLabel(const LabelledRunTable& table, SpanSource* source, SpanCo
 // Filter: pieces at least *argument rows tall are appended as kKindRuleSplitText.
 int KeepTallPiece(SpanObject* piece, SpanCollection* target, void* argument);
 // The rule pixels of the component inside the vertical closing of the text
-// pieces go back to them; text is relabelled into itself.
+// pieces go back to them (near pieces shorter than three rows, as a
+// comma's tail below the rule is, the text is widened by the rule's height
+// for the closing, so that a leaning mark's parts meet); text is relabelled
+// into itself, pieces of three rows or more.
 void RestoreCrossingStrokes(SpanSource* source, SpanObject* component, SpanVector* text, SpanVector* rules);
 // A rule piece becomes a horizontal ruling-line segment of the region.
 void AddRuleSegment(const SpanObject& rule, int region);

@@ -103,10 +103,13 @@ struct ZoneRefChange {
   int32_t position;
 };
 
+// The order of a table's box values.
+enum DocTableBox { kTableLeft = 0, kTableRight = 1, kTableTop = 2, kTableBottom = 3 };
+
 struct DocTable {
   DocTable* next;
   DocTable* previousCurrent;
-  uint16_t box[4];
+  uint16_t box[4];   // indexed by DocTableBox
   int32_t* columns;  // columnCount + 1 boundaries
   int32_t* rows;     // rowCount + 1 boundaries
   int32_t columnCapacity, rowCapacity;

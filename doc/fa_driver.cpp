@@ -12,6 +12,7 @@
 #include "doc/para_reconstruction.h"
 #include "doc/tab_relations.h"
 #include "doc/zone_geometry.h"
+#include "doc/zone_tab_blocks.h"
 
 namespace tvk {
 
@@ -47,6 +48,8 @@ bool ZonePasses(DocPage& page) {
   for (DocZone* z = page.zoneHead; z; z = z->next) {
     if (z->faFlags & kZfaDone) continue;
     if (!ParaProcessZone(z) || OutputAborted()) return false;
+    ZoneTabBlockPass(z);
+    if (OutputAborted()) return false;
     RelationFinishZone(z);
     if (OutputAborted()) return false;
     z->faFlags |= kZfaDone;

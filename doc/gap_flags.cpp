@@ -220,7 +220,7 @@ void ZoneMarkIndentGutters(DocZone* zone) {
   Gutter* kept = nullptr;
   int outdented = 0;
   for (DocLine* from = first; from;) {
-    GutterScanState s{from, nullptr, nullptr, nullptr, kSpacingUnchecked};
+    GutterScanState s{from, nullptr, nullptr, nullptr, kSpacingUnchecked, nullptr};
     if (!GutterScan(first, &s, false)) break;
     for (Gutter* g = s.accepted; g && SpanLines(*g) >= kIndentSpan; g = g->next)
       if (MeasureIndentGutter(g, &outdented)) GutterAddCopy(*g, &kept);

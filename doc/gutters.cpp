@@ -213,7 +213,7 @@ bool SpacingPasses(DocLine* L, const Span& current, GutterScanState* s, bool nes
     const int below = Spacing(L, N), above = Spacing(P, L);
     if (below < above && (LineSpacingEven(N) || below < Spacing(N, ZoneNextVisibleLine(N)))) return false;
     if (nested) {
-      GutterScanState inner{L, nullptr, nullptr, nullptr, kSpacingUnseen};
+      GutterScanState inner{L, nullptr, nullptr, nullptr, kSpacingUnseen, nullptr};
       const uint16_t bits = L->scanBits;
       bool fails = false;
       if (GutterScan(L, &inner, false) && inner.start == L) {
@@ -317,6 +317,14 @@ WhiteMarkup* LineGapInGutter(const Gutter* gutter, const DocLine* line, int* pas
   return nullptr;
 }
 
+namespace {
+
+bool PastLimit(const DocLine* L, const GutterScanState* state) {
+  return state->limit && L->ordinal > state->limit->ordinal;
+}
+
+}  // namespace
+
 int GutterScan(DocLine* backLimit, GutterScanState* state, bool nested) {
   const bool checked = state->spacingMark != kSpacingUnchecked;
   const MinMax zone = state->start ? ZoneTextSpan(state->start->zone) : MinMax{0, 0};
@@ -327,7 +335,7 @@ int GutterScan(DocLine* backLimit, GutterScanState* state, bool nested) {
     state->start = state->end = nullptr;
     if (checked) state->spacingMark = kSpacingUnseen;
     DocLine* L = from;
-    for (; L; L = ZoneNextVisibleLine(L)) {
+    for (; L && !PastLimit(L, state); L = ZoneNextVisibleLine(L)) {
       ResetScratch(L);
       if (state->candidates) {
         const Span current = ListSpan(state->candidates, state->accepted);
@@ -348,7 +356,7 @@ int GutterScan(DocLine* backLimit, GutterScanState* state, bool nested) {
       ExtendBackward(backLimit, state, checked);
       return 1;
     }
-    from = L;
+    from = L && !PastLimit(L, state) ? L : nullptr;
   }
   return 0;
 }

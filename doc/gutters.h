@@ -35,6 +35,7 @@ struct GutterScanState {
   Gutter* accepted;
   Gutter* candidates;
   int16_t spacingMark;  // -1 unchecked, -2 none seen yet, else the first spacing
+  DocLine* limit;       // the last line a scan may reach; null: the zone's end
 };
 
 // The next run from state->start; 1 with the run's lines and accepted

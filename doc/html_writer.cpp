@@ -121,8 +121,8 @@ void OpenTableZone(const DocZone& zone) {
   const Cell cell = CellOf(zone);
   if (!g_page.inTable) {
     const int bordered = zone.layoutKind == kLayoutKindUnbordered ? 0 : 1;
-    const int32_t top = UnitsToPoints(t.box[1]), left = UnitsToPoints(t.box[0]);
-    const int32_t width = UnitsToPoints(t.box[2] - t.box[0]);
+    const int32_t top = UnitsToPoints(t.box[kTableTop]), left = UnitsToPoints(t.box[kTableLeft]);
+    const int32_t width = UnitsToPoints(t.box[kTableRight] - t.box[kTableLeft]);
     if (Flowing()) HtmlPutTableOpen(bordered, top, left, 0, width, 0, 1);
     else HtmlPutTableOpen(bordered, g_page.verticalOffset + top, left, 0, width, 1, 1);
     g_page.tableRow = 0;

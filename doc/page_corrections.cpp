@@ -16,9 +16,9 @@ constexpr int kNoShear = 3810;
 int16_t Sheared(int d, int x, int y) { return static_cast<int16_t>(ShearX(d, x, y)); }
 
 void TableShear(DocTable& t, int d) {
-  const int middle = (t.box[1] + t.box[3]) / 2;
-  t.box[0] = static_cast<uint16_t>(ShearX(d, t.box[0], middle));
-  t.box[2] = static_cast<uint16_t>(ShearX(d, t.box[2], middle));
+  const int middle = (t.box[kTableTop] + t.box[kTableBottom]) / 2;
+  t.box[kTableLeft] = static_cast<uint16_t>(ShearX(d, t.box[kTableLeft], middle));
+  t.box[kTableRight] = static_cast<uint16_t>(ShearX(d, t.box[kTableRight], middle));
   for (int i = 0; t.columns && i <= t.columnCount; ++i) t.columns[i] = ShearX(d, t.columns[i], middle);
 }
 

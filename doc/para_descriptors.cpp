@@ -262,6 +262,14 @@ void PpdUnlinkFree(Ppd* ppd) {
   PpdFree(ppd);
 }
 
+void PpdDropUse(Ppd* ppd) {
+  if (!ppd) return;
+  if (ppd->inst > 0) --ppd->inst;
+  if (ppd->inst > 0) return;
+  if (ppd->compid >= 1) PpdUnlinkFree(ppd);
+  else PpdFree(ppd);
+}
+
 Ppd* PpdPermanentHead() { return g_ppdHead; }
 
 void PpdSetFont(Ppd* ppd, int font) {

@@ -110,6 +110,9 @@ void PpdMergeInto(Ppd* src, Ppd* dst);
 void PpdShareUnset(Ppd* a, Ppd* b);
 // Unlinks a permanent descriptor and frees it.
 void PpdUnlinkFree(Ppd* ppd);
+// One paragraph fewer uses the descriptor; at none it is freed (a
+// permanent one unlinked first). The caller has let go of its pointer.
+void PpdDropUse(Ppd* ppd);
 // The head of the permanent paragraph-descriptor list.
 Ppd* PpdPermanentHead();
 // primfont and the font of every slot descriptor become font.

@@ -444,7 +444,7 @@ void PiecesDropEmptyColumns(PieceList* list) {
 void ParaGroupPass(DocZone* zone) {
   DocLine* first = ZoneFirstVisibleLine(zone);
   if (!first) return;
-  GutterScanState state{first, nullptr, nullptr, nullptr, kSpacingUnseen};
+  GutterScanState state{first, nullptr, nullptr, nullptr, kSpacingUnseen, nullptr};
   DocLine* backLimit = first;
   // A full zone list drops the further pieces; the scan goes on.
   while (GutterScan(backLimit, &state, true)) {
@@ -465,7 +465,7 @@ void ParaGroupPass(DocZone* zone) {
     GutterFreeAccepted(&state);
     for (int i = 0; i < local.count; ++i) PieceFree(local.pieces[i]);
     if (!next || (StateWord() & kStOutputAbort)) break;
-    state = GutterScanState{next, nullptr, nullptr, nullptr, kSpacingUnseen};
+    state = GutterScanState{next, nullptr, nullptr, nullptr, kSpacingUnseen, nullptr};
   }
   GutterFreeAccepted(&state);
   PieceList* list = zone->pieces;

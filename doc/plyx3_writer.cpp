@@ -14,6 +14,7 @@
 #include "doc/output_buffer.h"
 #include "doc/plyx_text.h"
 #include "doc/plyx_writer_state.h"
+#include "doc/table_grid.h"
 
 namespace tvk {
 
@@ -187,12 +188,25 @@ void WritePlyxA(DocPage& page, int selectionCount, const ZoneSelectionEntry* sel
   PlyxWriteRules();
   PlyxWriteFonts();
   if (selection) {
-    for (int i = 0; i < selectionCount; ++i)
-      if (DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr) PlyxWriteZoneA(*z);
+    for (int i = 0; i < selectionCount; ++i) {
+      DocZone* z = selection[i].kind == 1 ? ZoneFindById(selection[i].id) : nullptr;
+      if (!z) continue;
+      if (z->flags & kZfRecognised) {
+        PlyxWriteZoneA(*z);
+        TableWriteCellsAfter(*z, PlyxWriteZoneA);
+      } else if (!(StateWord() & kStOutputAbort)) {
+        PlyxWriteZoneA(*z);
+      }
+    }
   } else {
-    for (DocZone* z = page.zoneHead; z; z = z->next) {
+    const DocZone* prev = nullptr;
+    for (DocZone* z = page.zoneHead; z; prev = z, z = z->next) {
+      const bool cell = z->flags & kZfTableMember;
+      if (cell && TableStartsAt(*z, prev)) TableGridBuild(*z);
       PlyxPutRecord('e', {PInt(z->id)});
+      if (cell) TableCellOpen(*z);
       PlyxWriteZoneA(*z);
+      if (cell) TableCellClose(*z, TableEndsAt(*z, z->next));
     }
   }
   s.bi = 0;

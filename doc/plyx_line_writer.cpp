@@ -16,6 +16,7 @@
 #include "doc/fuzzy_average.h"
 #include "doc/output_buffer.h"
 #include "doc/para_classifiers.h"
+#include "doc/para_descriptors.h"
 #include "doc/plyx_text.h"
 #include "doc/plyx_writer_state.h"
 #include "doc/unit_scales.h"
@@ -362,6 +363,19 @@ int32_t TrimLeader(const DocLine* line, int32_t first, int32_t last, WhiteMarkup
   return end;
 }
 
+// The gap after a list label: 'T' in format 4, a gap measured at tab stop
+// 0 in format 1. The underline runs through an underscore leader and
+// stops at any other gap.
+void WriteLabelGap(const WhiteMarkup* gap, DocLine* line) {
+  PlyxWriterState& w = W();
+  const bool underlined = w.underlineOn && !w.suspended;
+  const bool wrap = UnderlineLike(gap) != underlined;
+  if (wrap) PutU();
+  if (w.format4) PlyxPutRecord('T', {});
+  else WriteMeasuredGap(gap, line, 0);
+  if (wrap) PutU();
+}
+
 // The gap before a run: at a tab stop when the text after it starts a
 // column of the piece (the line's start always stands at one).
 void WriteGapBefore(WhiteMarkup* before, DocLine* line, bool firstRun) {
@@ -377,7 +391,8 @@ void WriteGapBefore(WhiteMarkup* before, DocLine* line, bool firstRun) {
       return;
     }
   }
-  WriteGap(before, line);
+  if (before && before == line->labelGap && w.lineKind == kPpdLeftAligned) WriteLabelGap(before, line);
+  else WriteGap(before, line);
 }
 
 // Moves the marker cursor over the markers at position, toggling the local
@@ -668,6 +683,7 @@ void SettleLineUnderline(DocLine* line, bool local) {
 void PlyxWriteLineB(DocLine* line, const ColumnPiece* piece, int referenceLeft, int kind) {
   PlyxWriterState& w = W();
   w.piece = piece;
+  w.lineKind = kind;
   w.leaderUnderline = false;
   WriteLineStart(line, referenceLeft, kind);
   WriteLineRecords(line);

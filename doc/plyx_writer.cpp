@@ -13,6 +13,7 @@
 #include "doc/para_nodes.h"
 #include "doc/plyx_text.h"
 #include "doc/plyx_writer_state.h"
+#include "doc/table_grid.h"
 
 namespace tvk {
 
@@ -370,26 +371,34 @@ void WriteZoneText(DocZone& z, int index) {
 
 bool KindIn(int kind, int lo, int hi) { return kind >= lo && kind <= hi; }
 
-// Writes the zones whose layout kind lies in [lo, hi] or equals alt.
-void WritePass(int lo, int hi, int alt) {
-  for (DocZone* z = g_w.page->zoneHead; z; z = z->next)
-    if (KindIn(z->layoutKind, lo, hi) || z->layoutKind == alt) WriteZoneText(*z, -1);
+// Writes the zones whose layout kind lies in [lo, hi] or equals alt; with
+// tables, a table's cell zones between its table record and end record.
+void WritePass(int lo, int hi, int alt, bool tables) {
+  const DocZone* prev = nullptr;
+  for (DocZone* z = g_w.page->zoneHead; z; prev = z, z = z->next) {
+    if (!KindIn(z->layoutKind, lo, hi) && z->layoutKind != alt) continue;
+    const bool cell = tables && (z->flags & kZfTableMember);
+    if (cell && TableStartsAt(*z, prev)) TableGridBuild(*z);
+    if (cell) TableCellOpen(*z);
+    WriteZoneText(*z, -1);
+    if (cell) TableCellClose(*z, TableEndsAt(*z, z->next));
+  }
 }
 
 void WalkZones(bool headersFirst) {
   constexpr int kNone = -1;
   if (headersFirst) {
-    WritePass(2, 2, kNone);
-    WritePass(5, 7, kNone);
-    WritePass(8, 10, kNone);
-    WritePass(3, 3, kNone);
-    WritePass(1, 1, 4);
+    WritePass(2, 2, kNone, true);
+    WritePass(5, 7, kNone, false);
+    WritePass(8, 10, kNone, false);
+    WritePass(3, 3, kNone, false);
+    WritePass(1, 1, 4, true);
   } else {
-    WritePass(5, 7, kNone);
-    WritePass(3, 3, kNone);
-    WritePass(1, 1, 4);
-    WritePass(2, 2, kNone);
-    WritePass(8, 10, kNone);
+    WritePass(5, 7, kNone, false);
+    WritePass(3, 3, kNone, false);
+    WritePass(1, 1, 4, true);
+    WritePass(2, 2, kNone, true);
+    WritePass(8, 10, kNone, false);
   }
 }
 
@@ -397,8 +406,13 @@ void WalkSelection(int count, const ZoneSelectionEntry* selection) {
   for (int i = 0; i < count; ++i) {
     if (selection[i].kind != 1) continue;
     DocZone* z = ZoneFindById(selection[i].id);
-    if (!z || (StateWord() & kStOutputAbort)) continue;
-    WriteZoneText(*z, i);
+    if (!z) continue;
+    if (z->flags & kZfRecognised) {
+      WriteZoneText(*z, i);
+      TableWriteCellsAfter(*z, [](DocZone& cell) { WriteZoneText(cell, -1); });
+    } else if (!(StateWord() & kStOutputAbort)) {
+      WriteZoneText(*z, i);
+    }
   }
 }
 

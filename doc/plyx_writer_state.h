@@ -31,6 +31,7 @@ struct PlyxWriterState {
   // written, the spaces owed after the last tab cell, and a 'U' opened for
   // an underscore leader that closes at the next character.
   const ColumnPiece* piece;
+  int32_t lineKind;  // 1 left-aligned paragraph, 2 other paragraph, 3 column piece
   int32_t lastTab, owedSpaces;
   bool leaderUnderline;
   int32_t lastHalfLines;

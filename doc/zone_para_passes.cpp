@@ -14,6 +14,7 @@
 #include "doc/para_classifiers.h"
 #include "doc/para_flow.h"
 #include "doc/para_list.h"
+#include "doc/para_list_items.h"
 #include "doc/unit_scales.h"
 
 namespace tvk {
@@ -281,6 +282,7 @@ bool ParaZonePasses(DocZone* zone) {
   CellAlignPass(zone);
   ParaLabelPass(zone);
   ParaInternChosen(zone);
+  ParaListItemPass(zone);
   return true;
 }
 

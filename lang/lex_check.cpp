@@ -30,6 +30,7 @@ constexpr uint8_t kCodeNothing = 1, kCodeSoftHyphen = 173;
 constexpr uint8_t kCodeLowSingle = 130, kCodeLowDouble = 132, kCodeOpenSingle = 145, kCodeCloseSingle = 146,
                   kCodeOpenDouble = 147, kCodeCloseDouble = 148;
 constexpr uint8_t kCodeCapitalYDot = 221;  // code page 1254: the dotted capital I
+constexpr uint8_t kCodeRaisedTwo = 178, kCodeRaisedThree = 179, kCodeRaisedOne = 185;
 
 constexpr uint32_t kNextBlocksName = 0x7FFFDFFF, kNextBlocksNumber = 0x7FEFFFFF;
 constexpr uint32_t kAllowedLanguages = 0x7000FF;
@@ -124,6 +125,32 @@ bool BestAllOfClass(const Schunk* chunk, uint32_t mask) {
   return true;
 }
 
+// The chunks [first, last) a number may fill: opening marks before it and
+// closing marks after it enclose it ("(12)", a quoted "1").
+void NumberSpan(const Verify& v, int* first, int* last) {
+  *first = 0;
+  *last = v.count;
+  while (*first < *last && BestAllOfClass(v.chunks[*first], kClassOpening) &&
+         !NumberText(v.chunks[*first]->firstGuess->text, false))
+    ++*first;
+  while (*last > *first && BestAllOfClass(v.chunks[*last - 1], kClassClosing) &&
+         !NumberText(v.chunks[*last - 1]->firstGuess->text, false))
+    --*last;
+}
+
+// The digit reading a chunk of a number word spells: its best reading when
+// that is digits or number punctuation, else the first digit reading close
+// below its first reading in the language's letters ("3oo" spells 300).
+Guess* NumberReading(Schunk* chunk) {
+  Guess* best = chunk->firstGuess;
+  if (NumberText(best->text, true)) return best;
+  Guess* lead = best;
+  while (lead && CharTextHasForeign(lead->text)) lead = lead->next;
+  for (Guess* g = lead; g && lead->confidence - g->confidence <= kDigitTieSpread; g = g->next)
+    if (NumberText(g->text, false)) return g;
+  return nullptr;
+}
+
 // Whether the word reads as a number (such as 1,500 or 6:05): every chunk's
 // best reading is digits or number punctuation, or a reading of digits
 // ties with it ("3oo" whose o's read 0 one point lower), and some chunk's
@@ -132,30 +159,51 @@ bool BestAllOfClass(const Schunk* chunk, uint32_t mask) {
 // letters the language does not use are passed over first: a slashed zero
 // read "Ø" or "ø" above "0" counts as the 0 of "300".
 bool LexIsNumber(const Verify& v) {
-  int first = 0, last = v.count;
-  while (first < last && BestAllOfClass(v.chunks[first], kClassOpening) &&
-         !NumberText(v.chunks[first]->firstGuess->text, false))
-    ++first;
-  while (last > first && BestAllOfClass(v.chunks[last - 1], kClassClosing) &&
-         !NumberText(v.chunks[last - 1]->firstGuess->text, false))
-    --last;
+  int first = 0, last = 0;
+  NumberSpan(v, &first, &last);
   bool digit = false;
   for (int i = first; i < last; ++i) {
-    const Guess* best = v.chunks[i]->firstGuess;
-    if (NumberText(best->text, true)) {
-      digit = digit || NumberText(best->text, false);
-      continue;
-    }
-    const Guess* lead = best;
-    while (lead && CharTextHasForeign(lead->text)) lead = lead->next;
-    if (!lead) return false;
-    bool tie = NumberText(lead->text, false);
-    for (const Guess* g = lead->next; g && !tie && lead->confidence - g->confidence <= kDigitTieSpread;
-         g = g->next)
-      tie = NumberText(g->text, false);
-    if (!tie) return false;
+    if (!NumberReading(v.chunks[i])) return false;
+    digit = digit || NumberText(v.chunks[i]->firstGuess->text, false);
   }
   return digit;
+}
+
+// Whether the reading is one raised digit (superscript one, two or three).
+bool IsRaisedDigit(const Guess* g) {
+  const auto c = static_cast<uint8_t>(g->text[0]);
+  return (c == kCodeRaisedOne || c == kCodeRaisedTwo || c == kCodeRaisedThree) && !g->text[1];
+}
+
+// The path of the number a word spells: digits and number punctuation,
+// between an opening and a closing mark as read ("(12)", a quoted "1").
+// Only a word whose best readings are mostly digits has one: at least as
+// many chunks read a digit first as take one from below, so a token read
+// as letters first ("lO", "Il") stays a letter word. A mark on one side
+// only (a "1" read as "]" after a digit) makes no number of it: such a
+// word keeps its sure digits in the search alone, and its mark is not
+// taught as confirmed. A raised digit ("31" and a raised 2) stays as read.
+bool LexNumberPath(const Verify& v, Guess** path) {
+  const auto mark = [&v](int i, uint32_t side) {
+    const Guess* best = v.chunks[i]->firstGuess;
+    return BestAllOfClass(v.chunks[i], side) && !NumberText(best->text, true) && !IsRaisedDigit(best);
+  };
+  int first = 0, last = v.count;
+  while (first < last && mark(first, kClassOpening)) ++first;
+  while (last > first && mark(last - 1, kClassClosing)) --last;
+  if ((first > 0) != (last < v.count)) return false;
+  int digitFirst = 0, fromBelow = 0;
+  for (int i = 0; i < v.count; ++i) {
+    Guess* best = v.chunks[i]->firstGuess;
+    path[i] = best;
+    if (i < first || i >= last || IsRaisedDigit(best)) continue;
+    Guess* digit = NumberReading(v.chunks[i]);
+    if (!digit) return false;
+    path[i] = digit;
+    if (digit == best) digitFirst += NumberText(best->text, false);
+    else ++fromBelow;
+  }
+  return digitFirst > 0 && fromBelow <= digitFirst;
 }
 
 bool LexPrepareReadings(Verify& v, bool strict) {
@@ -474,7 +522,7 @@ int LexPenalty(const LexMatchState& c, const Analysis& a, int extra) {
   if (f & kLrMixed) sum += 500;
   if (f & kLrCapitalForm) sum += 250;
   if (f & kLrInserted) sum += 160;
-  if ((c.found & kSdOneChar) && a.n == 1) sum += 100;
+  if ((c.found & (kSdOneChar | kSdDigits)) && a.n == 1) sum += 100;
   if (f & kLrNotAllowed) sum = 200;
   if (extra > 0) sum += 250 * extra;
   return sum;
@@ -644,6 +692,26 @@ void LexSearchOne(Verify& v, const LexCursor* cursor, const LexPos& root, bool p
   v.steps = kStepTick;
   const int32_t r = v.count > 0 ? LexSearch(v, 0, root) : 0;
   if (r == kLexPerfect || v.best.found) v.work = v.best;
+}
+
+// A word whose best readings spell a number is scored as a number before
+// the lexicons are searched: they hold no numbers, so a word that weaker
+// readings spell ("808" as "sos") would otherwise always win. A word of
+// the lexicons then takes its place only at a lower cost and penalty.
+// True when the number cannot be beaten.
+bool LexNumberCandidate(Verify& v) {
+  Guess* path[kLexMaxChunks];
+  if (!v.number || !v.languageLexicon || !LexNumberPath(v, path)) return false;
+  v.best = v.work;
+  v.cand = v.work;
+  v.cand.cost = 0;
+  for (int i = 0; i < v.count; ++i) {
+    v.cand.path[i] = path[i];
+    v.cand.cost += static_cast<uint32_t>(v.bestConf[i] - path[i]->confidence);
+  }
+  const bool perfect = LexCandidateAccept(v, kSdDigits) == kLexPerfect;
+  if (v.best.found) v.work = v.best;
+  return perfect;
 }
 
 uint32_t LexSearchAll(Verify& v) {
@@ -957,7 +1025,7 @@ void LexWriteResult(Verify& v, int cls, bool apply, int comma) {
     word->rule = w.hash;
     word->lexiconResult = w.user ? 0u - w.user : w.found;
     if ((w.found & ~kSdRejectedForm) || w.user) word->pipelineFlags |= kPipeLexFound;
-    if (w.found & kSdDoubt) word->pipelineFlags |= kPipeDigitsWord;
+    if (w.found & (kSdDoubt | kSdDigits)) word->pipelineFlags |= kPipeDigitsWord;
     word->lexiconFlags = w.resultFlags;
     word->pipelineFlags &= ~kPipeHeld;
     if (apply && v.alternatives) LexApplyPath(v);
@@ -1002,7 +1070,7 @@ int LexVerifyWord(WordChunk* word, int mode, bool apply, uint32_t* excess) {
   if (mode == 0 && LexAtLineBreakHyphen(word)) return 0;
   LexMatchBase(v);
   if (mode == 2) LexCompoundSplit(v);
-  LexSearchAll(v);
+  if (!LexNumberCandidate(v)) LexSearchAll(v);
   if (excess && (v.work.found || v.work.user) && v.work.cost > v.work.firstChoiceCost)
     *excess = v.work.cost - v.work.firstChoiceCost;
   const int comma = v.languageLexicon ? LexCommaRule(v, apply) : -1;

@@ -7,7 +7,7 @@
 
 #include "core/memory.h"
 #include "pageprep/pageprep_services.h"
-#include "pageprep/prep_state.h"
+#include "records/line_seg_limits.h"
 #include "tvk/row_span.h"
 
 namespace tvk {
@@ -76,9 +76,11 @@ void RuleSegmentsFree() {
 
 void RulesSetThresholds() {
   RuleSegmentsFree();
-  const PrepPageImage& page = PrepPage();
-  const int xr = page.xResolution > 0 ? page.xResolution : 300;
-  const int yr = page.yResolution > 0 ? page.yResolution : 300;
+  // Recognition's resolution: the prepared page's is not yet the current
+  // page's when the per-page initialisers run.
+  const RecogLimits& limits = RecogLimitsGet();
+  const int xr = limits.xResolution > 0 ? limits.xResolution : 300;
+  const int yr = limits.yResolution > 0 ? limits.yResolution : 300;
   g_lists.tx = xr / 40;
   g_lists.ty = yr / 40;
   g_lists.shortPiece = yr / 90;

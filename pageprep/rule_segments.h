@@ -34,7 +34,7 @@ inline constexpr uint16_t kRuleCrossing = 0x1000;
 int RuleSegmentWidth(const RuleSegment& segment);
 
 // Frees both lists and takes the join tolerances (resolution / 40) and the
-// short-piece limit (y resolution / 90) from the page's resolution.
+// short-piece limit (y resolution / 90) from recognition's resolution.
 void RulesSetThresholds();
 void RuleSegmentsFree();
 int RuleSegmentCountH();

@@ -7,6 +7,7 @@
 
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
+#include "recog/position_checks.h"
 #include "recog/reading_standins.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_classes.h"
@@ -337,6 +338,7 @@ int ChunkPositionCheck(const EvalCtx& ctx, Schunk* chunk) {
   const Rows r = RowsOf(ctx);
   if (r.hb < kMinBandHeight) return 0;
   chunk->flags |= kChunkPositionChecked;
+  UnderscoreFromDash(chunk, ctx.record);
   // A ruled-out best reading stays as an empty reading of confidence 0,
   // which marks the cell unread; a ruled-out lesser reading leaves the list,
   // since an empty reading would offer the lexicon to drop the character.

@@ -9,6 +9,7 @@
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
+#include "recog/position_checks.h"
 #include "recog/words.h"
 #include "records/frag_status_bits.h"
 
@@ -20,11 +21,16 @@ constexpr int kNoLowerRow = 32767;
 
 bool HasSamples(const RefBand& band) { return band.count != 0; }
 
-// The line's height measure when some chunk reads an underscore (its ink
-// lies low and must not pass for a stray), else 0.
+// The line's height measure when some chunk reads an underscore, or a dash
+// on an underscore's bar that the position checks will read as one (its
+// ink lies low and must not pass for a stray), else 0.
 int UnderscoreAllowance(const EvalCtx& ctx) {
-  for (const Schunk* c = ctx.word->chunks; c; c = c->next)
-    if (c->firstGuess && std::memchr(c->firstGuess->text, '_', kGuessTextBytes)) return ctx.heightMeasure;
+  for (const Schunk* c = ctx.word->chunks; c; c = c->next) {
+    const Guess* g = c->firstGuess;
+    if (g &&
+        (std::memchr(g->text, '_', kGuessTextBytes) || (DashReading(g) && UnderscoreBar(c->box, ctx.record))))
+      return ctx.heightMeasure;
+  }
   return 0;
 }
 
@@ -107,10 +113,11 @@ int MarkStrayFragments(EvalCtx* ctx) {
   WordChunk* word = ctx->word;
   bool marked = MarkOutside(word, lower + allowance, upper - d);
   // Well separated lines: the halfway rows between the lines are the limits.
-  // A band without samples sets no limit: its row holds no measure.
+  // A band without samples sets no limit: its row holds no measure, and an
+  // underscore lies below the halfway row to the descender line.
   const int c = cap.line, e = desc.line, b = base.line;
   if (HasSamples(base) && ((HasSamples(desc) && e > b + 2) || (HasSamples(cap) && c < b - 6)))
-    marked |= MarkOutside(word, HasSamples(desc) ? (e + b) / 2 + allowance : kNoLowerRow,
+    marked |= MarkOutside(word, HasSamples(desc) && !allowance ? (e + b) / 2 : kNoLowerRow,
                           HasSamples(cap) ? c - d2 : -kNoLowerRow);
   return marked ? 1 : 0;
 }

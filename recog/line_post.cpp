@@ -13,6 +13,7 @@
 #include "raster/count_vectors.h"
 #include "recog/chunk_scoring.h"
 #include "recog/chunks.h"
+#include "recog/position_checks.h"
 #include "recog/ref_profile.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_underlines.h"
@@ -355,11 +356,40 @@ void LineRunFont(TextLine* line) {
   }
 }
 
+namespace {
+
+// A word of bars read as dashes or underscores that lie wholly below its
+// baseline (the line's, for a word without letters): typed underscores, as
+// many to a bar as the line's character cells it spans. A dash stands
+// above the baseline.
+void LineUnderscores(TextLine* line) {
+  const int cw = line->spacing.space / 2 + line->spacing.width;
+  for (WordChunk* w = line->firstWord; w; w = w->next) {
+    if (!w->chunks) continue;
+    const int base = w->baseline;
+    bool bars = base > 0;
+    for (const Schunk* c = w->chunks; c && bars; c = c->next) {
+      const Guess* g = c->firstGuess;
+      bars = g && (DashReading(g) || (g->text[0] == '_' && !g->text[1])) && c->box.top > base &&
+             c->box.Width() >= kUnderscoreBarMinAspect * c->box.Height();
+    }
+    if (!bars) continue;
+    for (Schunk* c = w->chunks; c; c = c->next) {
+      const int n = cw > 0 ? std::clamp((c->box.Width() + cw / 2) / cw, 1, kGuessTextBytes - 1) : 1;
+      std::memset(c->firstGuess->text, 0, kGuessTextBytes);
+      std::memset(c->firstGuess->text, '_', static_cast<size_t>(n));
+    }
+  }
+}
+
+}  // namespace
+
 void LinePostReset() { UnderlinePageRange(DocPageVarsGet().width); }
 
 void LinePost(TextLine* line, int) {
   if (!line) return;
   const int w = line->spacing.width;
+  LineUnderscores(line);
   for (WordChunk* word = line->firstWord; word; word = word->next) {
     PercentMerge(word, line);
     QuoteNormalise(word, w / 4 + w / 2);

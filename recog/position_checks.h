@@ -13,6 +13,8 @@
 
 namespace tvk {
 
+struct Schunk;
+
 // What the rules need to know of one reading on its chunk.
 struct ReadingFacts {
   uint16_t posClass;  // position class, mask 253
@@ -59,6 +61,20 @@ struct ReadmitFacts {
   int bestConfidence;
 };
 int ReadmitConfidence(const ReadmitFacts& facts, int threshold);
+
+// A typed underscore on the word's lines: a flat bar (at least three times
+// as wide as tall, no taller than a quarter of the x-height, at least half
+// of it wide) whose top lies no higher than an eighth of the x-height above
+// the baseline and whose bottom no deeper than the x-height below it. The
+// classifiers cannot part it from a dash; only its place can.
+bool UnderscoreBar(const Box& box, const WordRefRecord& record);
+// How many times wider than tall a bar is at least to be an underscore.
+inline constexpr int kUnderscoreBarMinAspect = 3;
+// The reading is one dash ("-", en or em dash).
+bool DashReading(const Guess* reading);
+// On an underscore's bar the chunk's first dash reading becomes "_" at its
+// confidence; answers whether one did.
+bool UnderscoreFromDash(Schunk* chunk, const WordRefRecord& record);
 
 }  // namespace tvk
 

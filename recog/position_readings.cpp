@@ -15,7 +15,8 @@ namespace tvk {
 
 namespace {
 
-constexpr int kCodeUnderscore = '_', kCodeBullet = 149;
+constexpr int kCodeUnderscore = '_', kCodeBullet = 149, kCodeEnDash = 150, kCodeEmDash = 151;
+constexpr int kBarMaxHeightQuarters = 1;
 
 int SingleCode(const Guess* g) {
   return g->text[0] && !g->text[1] ? static_cast<unsigned char>(g->text[0]) : 0;
@@ -180,6 +181,29 @@ bool PeriodCommaTied(const Schunk* k) {
 
 }  // namespace
 
+bool UnderscoreBar(const Box& box, const WordRefRecord& r) {
+  if (!r.band[kBandBaseline].count || !r.band[kBandX].count) return false;
+  const int b = r.band[kBandBaseline].line, e = b - r.band[kBandX].line;
+  const int h = box.Height(), width = box.Width();
+  return e > 0 && 8 * box.top >= 8 * b - e && box.bottom <= b + e && 4 * h <= kBarMaxHeightQuarters * e &&
+         2 * width >= e && width >= kUnderscoreBarMinAspect * h;
+}
+
+bool DashReading(const Guess* g) {
+  const int code = g ? SingleCode(g) : 0;
+  return code == '-' || code == kCodeEnDash || code == kCodeEmDash;
+}
+
+bool UnderscoreFromDash(Schunk* k, const WordRefRecord& r) {
+  if (!UnderscoreBar(k->box, r)) return false;
+  for (Guess* g = k->firstGuess; g; g = g->next)
+    if (DashReading(g)) {
+      GuessSetChar(g, kCodeUnderscore);
+      return true;
+    }
+  return false;
+}
+
 int ChunkTopRow(const Schunk* k, int code) {
   if (!(k->flags & kRefChunkStacked) || !k->firstComb || !code || !CharClassTest(code, kClassLetter) ||
       !CharShapeTest(code, kShapeSeveralPieces))
@@ -220,6 +244,7 @@ void ReadingPosCheckPartial(Schunk* chunks, int wordHeight, int typicalHeight, i
       !r.band[kBandBottoms].count)
     return;
   for (Schunk* k = chunks; k; k = k->next) {
+    UnderscoreFromDash(k, r);
     for (Guess* g = k->firstGuess; g; g = g->next) {
       const PositionVerdict v = ReadingPosRulesPartial(FactsOf(k, g, w, k == chunks, false), r);
       if (!v.penalised) continue;
@@ -238,6 +263,7 @@ void ReadingPosCheck(Schunk* first, const PosCheckWord& w) {
     if ((k->flags & kRefChunkStacked) && !k->firstComb) continue;
     const bool previousOffLine = carried && k->next && (k->flags & kRefChunkOffLine);
     int superscript = 0;  // the confidence of a superscript one read on a raised stroke
+    UnderscoreFromDash(k, *w.record);
     for (Guess* g = k->firstGuess; g; g = g->next) {
       if (g->kind & (kGuessKindPenalised | kGuessKindOffLine)) continue;
       PositionVerdict v = ReadingPosRules(FactsOf(k, g, w, k == first, previousOffLine), *w.record);

@@ -122,6 +122,17 @@ Schunk* PredecessorIn(const WordChunk* word, const Schunk* chunk) {
   return p;
 }
 
+// Puts joined in the place of the neighbours left and right, which are freed.
+Schunk* ChunksReplaceByJoined(WordChunk* word, Schunk* left, Schunk* right, Schunk* joined) {
+  Schunk* before = PredecessorIn(word, left);
+  joined->next = right->next;
+  if (before) before->next = joined;
+  else word->chunks = joined;
+  SchunkFree(left);
+  SchunkFree(right);
+  return joined;
+}
+
 }  // namespace
 
 int SchunkSetResLimits() {
@@ -349,13 +360,7 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
     chunk->flags &= ~(toNext ? kChunkJoinNext : kChunkJoinPrevious);
     return chunk;
   }
-  Schunk* before = PredecessorIn(word, left);
-  joined->next = right->next;
-  if (before) before->next = joined;
-  else word->chunks = joined;
-  SchunkFree(left);
-  SchunkFree(right);
-  return joined;
+  return ChunksReplaceByJoined(word, left, right, joined);
 }
 
 namespace {
@@ -406,6 +411,70 @@ Schunk* ChunkNextGroup(WordChunk* word, int mode, ChunkCursor* cursor, Schunk** 
 
 }  // namespace
 
+namespace {
+
+// The lowest confidence at which two chunks side by side are taken for
+// one letter drawn in two pieces.
+constexpr int kSideBySideLevel = 500;
+
+// A letter the character set draws in two pieces side by side (two width
+// units, no stacked pieces), as the Cyrillic yery.
+bool SideBySideCode(int code) {
+  return CharClassTest(code, kClassLetter) && CharWidthGet(code) == 2 &&
+         !CharShapeTest(code, kShapeSeveralPieces);
+}
+
+bool SideBySideLetter(const Guess* g) {
+  return g && g->text[0] && !g->text[1] && SideBySideCode(static_cast<uint8_t>(g->text[0]));
+}
+
+// A stroke or mark that may be one piece of such a letter: a narrow box,
+// or a reading of a narrow or small character.
+bool NarrowPiece(const Schunk* chunk) {
+  constexpr int kNarrowShapes = kShapeNarrowLetter | kShapeNarrow | kShapeSmall;
+  const Guess* g = chunk->firstGuess;
+  return 2 * chunk->box.Width() < Rows(chunk->box) ||
+         (g && g->text[0] && !g->text[1] && CharShapeTest(static_cast<uint8_t>(g->text[0]), kNarrowShapes));
+}
+
+// Whether the character set in use holds such a letter (the Latin sets hold none).
+bool AnySideBySideLetter() {
+  const uint8_t* present = CharPresenceTable();
+  for (int k = 1; present && k < 256; ++k)
+    if (present[k] && SideBySideCode(k)) return true;
+  return false;
+}
+
+}  // namespace
+
+void ChunkJoinSideBySide(WordChunk* word, ChunkCursor* cursor) {
+  constexpr int kJoinMode = 1;  // a chunk of pieces side by side is read only from mode 1 on
+  if (!word->chunks || !word->chunks->next || !AnySideBySideLetter()) return;
+  for (Schunk* left = word->chunks; left && left->next; left = left->next) {
+    Schunk* right = left->next;
+    const Box &a = left->box, &b = right->box;
+    const int gap = b.left - a.right;
+    const bool narrow =
+        NarrowPiece(left) || NarrowPiece(right) || 2 * Rows(a) <= Rows(b) || 2 * Rows(b) <= Rows(a);
+    const bool overlap = std::min(a.bottom, b.bottom) >= std::max(a.top, b.top);
+    int leftCount = 0, rightCount = 0;
+    Fragment *leftLast = nullptr, *rightLast = nullptr;
+    if (!narrow || !overlap || gap < 0 || gap > JoinDistance(left) || !left->firstComb || !right->firstComb ||
+        SchunkFragmentRun(left, &leftCount, &leftLast) || SchunkFragmentRun(right, &rightCount, &rightLast) ||
+        leftLast->next != right->firstComb->fragment)
+      continue;
+    const ChunkCursor saved = *cursor;
+    Schunk* joined = Regroup(word, left->firstComb->fragment, leftCount + rightCount, cursor, kJoinMode);
+    *cursor = saved;
+    if (!joined) continue;
+    if (!SideBySideLetter(joined->firstGuess) || SchunkBestConf(joined) < kSideBySideLevel) {
+      SchunkFree(joined);
+      continue;
+    }
+    left = ChunksReplaceByJoined(word, left, right, joined);
+  }
+}
+
 void ChunkGreedy(WordChunk* word, int mode) {
   WordChunksFree(word);
   ChunkCursor cursor{};
@@ -422,6 +491,7 @@ void ChunkGreedy(WordChunk* word, int mode) {
     cursor.first = after;
     if (oneChunk) break;
   }
+  ChunkJoinSideBySide(word, &cursor);
   if (!oneChunk) ChunkJoinBrokenArches(word, &cursor, mode);
   ChunkMarkStacked(word);
   if (word->wordFlags & kWordDottedLeader) WordCollapseRepeats(word);
@@ -518,7 +588,8 @@ bool SchunkTooWideForReading(const Schunk* chunk, int typicalWidth) {
   const Guess* best = chunk->firstGuess;
   if (typicalWidth <= 0 || !best || !GuessIsSingle(best)) return false;
   const int code = static_cast<uint8_t>(best->text[0]);
-  if (!CharClassTest(code, kClassLetter) || code == 'm' || code == 'w') return false;
+  if (!CharClassTest(code, kClassLetter) || code == 'm' || code == 'w' || SideBySideLetter(best))
+    return false;
   const int width = chunk->box.Width();
   if (CharShapeTest(code, kShapeNarrowLetter)) return 100 * width > kNarrowLetterMost * typicalWidth;
   if (CharShapeTest(code, kShapeMiddleLetter)) return 100 * width > kMiddleLetterMost * typicalWidth;

@@ -53,6 +53,13 @@ int SchunkCentroid(Schunk* chunk);
 int SchunkSetResLimits();
 void ChunkLimitsSet(WordChunk* word, int mode, ChunkCursor* cursor);
 void ChunkGreedy(WordChunk* word, int mode);
+// Joins two neighbouring chunks standing side by side, one of them a narrow
+// stroke or a mark at most half the other's height, when together they
+// read as a letter the character set draws in two pieces side by side (the
+// Cyrillic yery, a Greek capital with its tonos before it), which the
+// greedy grouping never forms: it groups side-by-side pieces only when they
+// touch.
+void ChunkJoinSideBySide(WordChunk* word, ChunkCursor* cursor);
 // A chunk of up to n consecutive fragments from cursor->first (at least
 // minimum when the list allows); null when memory fails.
 Schunk* ChunkGroup(WordChunk* word, int n, int minimum, ChunkCursor* cursor);

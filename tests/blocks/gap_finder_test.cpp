@@ -1,12 +1,17 @@
 // The gap finder's interval and profile helpers, the block statistics of
 // lines with known component heights, the marks kept valid when a
-// component leaves a line, and tight lines cut alike wherever they stand.
+// component leaves a line, tight lines cut alike wherever they stand, and
+// a descender resting on an ascender below cut where the two glyphs meet.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "blocks/gap_finder.h"
+#include "tests/blocks/page_fixture.h"
 #include "tools/blocks/block_run.h"
+#include "tools/pagegen/page_renderer.h"
 
 namespace tvk {
 namespace {
@@ -153,6 +158,89 @@ TEST(GapFinderPlacement, TightLinesAreCutAlikeHighAndLowOnThePage) {
     EXPECT_EQ(low.lines[i].box.top - high.lines[i].box.top, 2750) << "line " << i;
     EXPECT_EQ(low.lines[i].box.bottom - high.lines[i].box.bottom, 2750) << "line " << i;
   }
+}
+
+// One line of text rendered alone, with the rows and columns of its ink.
+struct InkLine {
+  tvkpagegen::Bitmap bitmap;
+  int32_t top = -1, bottom = -1;  // first and last inked rows
+  int64_t pixels = 0;
+
+  bool At(int32_t x, int32_t y) const {
+    return bitmap.bits[static_cast<size_t>(y) * bitmap.BytesPerRow() + x / 8] & (0x80 >> (x & 7));
+  }
+  // The middle of the rightmost stretch of ink in row y.
+  int32_t MiddleOfLastRun(int32_t y) const {
+    int32_t last = bitmap.width - 1;
+    while (last >= 0 && !At(last, y)) --last;
+    int32_t first = last;
+    while (first > 0 && At(first - 1, y)) --first;
+    return (first + last) / 2;
+  }
+};
+
+InkLine RenderInkLine(const std::string& text) {
+  tvkpagegen::PageLayout layout;
+  layout.width = 1800, layout.rows = 200, layout.margin = 20, layout.points = 12;
+  layout.fontFile = blocktest::FontPath("DejaVuSans.ttf");
+  InkLine line;
+  std::string error;
+  if (!tvkpagegen::RenderPage(layout, {text}, line.bitmap, error)) throw std::runtime_error(error);
+  for (int32_t y = 0; y < line.bitmap.rows; ++y)
+    for (int32_t x = 0; x < line.bitmap.width; ++x)
+      if (line.At(x, y)) {
+        line.bottom = y, line.top = line.top < 0 ? y : line.top;
+        ++line.pixels;
+      }
+  return line;
+}
+
+int64_t InkOf(const tvkblocks::LineRecord& line) {
+  int64_t n = 0;
+  for (const tvkblocks::FragmentRecord& f : line.fragments)
+    for (const tvkblocks::SpanRecord& s : f.spans) n += s.last - s.first + 1;
+  return n;
+}
+
+// The upper line ends in a g, the lower line's only full ascender is the l
+// of "plate"; the lower line is set so that the top four rows of the l lie
+// inside the foot of the g, as tight leading makes them in a sans serif:
+// one component spanning both lines, whose gap middle falls inside the
+// foot. The other descenders of the upper line reach as low as the g. The
+// g keeps its whole foot, and the l gets none of it (it loses the rows that
+// lie inside the foot).
+TEST(GapFinderPlacement, ADescenderRestingOnAnAscenderKeepsItsFoot) {
+  const InkLine upper = RenderInkLine("a grey pony was long");
+  const InkLine lower = RenderInkLine("a plate was on room one");
+  ASSERT_GT(upper.pixels, 0);
+  ASSERT_GT(lower.pixels, 0);
+  const int32_t dx = upper.MiddleOfLastRun(upper.bottom) - lower.MiddleOfLastRun(lower.top);
+  const int32_t dy = upper.bottom - 3 - lower.top;
+  ASSERT_GT(dx, 0) << "the l lies left of the g in its own line";
+  tvkblocks::Page page;
+  page.width = 2550, page.rows = 600;
+  const int32_t stride = (page.width + 7) / 8, x0 = 200, y0 = 100;
+  page.bits.assign(static_cast<size_t>(stride) * page.rows, 0);
+  const auto paste = [&](const InkLine& line, int32_t offsetX, int32_t offsetY) {
+    for (int32_t y = 0; y < line.bitmap.rows; ++y)
+      for (int32_t x = 0; x < line.bitmap.width; ++x)
+        if (line.At(x, y)) {
+          const int32_t px = x + offsetX, py = y + offsetY;
+          page.bits[static_cast<size_t>(py) * stride + px / 8] |= static_cast<uint8_t>(0x80 >> (px & 7));
+        }
+  };
+  paste(upper, x0, y0);
+  paste(lower, x0 + dx, y0 + dy);
+
+  tvkblocks::Engine engine;
+  ASSERT_TRUE(engine.Started());
+  const tvkblocks::RunResult run = engine.Run(page, {});
+  ASSERT_EQ(run.status, 0);
+  ASSERT_EQ(run.lines.size(), 2u) << "one block per line";
+  EXPECT_EQ(run.lines[0].box.bottom, y0 + upper.bottom) << "the g keeps its foot";
+  EXPECT_EQ(InkOf(run.lines[0]), upper.pixels) << "the upper line holds its own ink and no more";
+  EXPECT_LT(InkOf(run.lines[1]), lower.pixels) << "the lower line holds none of the foot";
+  EXPECT_GT(run.lines[1].box.top, y0 + dy + lower.top) << "the l starts below the foot";
 }
 
 }  // namespace

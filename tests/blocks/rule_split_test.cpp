@@ -3,8 +3,8 @@
 // compared with the same words rendered without the rule: no fragment is the
 // rule, the descender tails below it come through whole, the words keep
 // nearly all their pixels (the rows touching the rule may stay with it) and
-// little of the rule comes through. A rule standing
-// alone gives no fragment at all.
+// little of the rule comes through; the tails of commas on the rule come
+// through as well. A rule standing alone gives no fragment at all.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -112,6 +112,10 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
       {"filling in limits and jiggly", 300, 12, 1, 3},
       // Letters a column apart ("rn", "ry") stay apart under a rule.
       {"corner very hurry", 200, 11, 1, 2},
+      // Commas crossing the rule: their tails below it are shorter than a
+      // descender's and lean.
+      {"dear, near, fear, hear", 200, 12, 1, 2},
+      {"dear, near, fear, hear", 300, 11, 1, 3},
   };
   for (const Case& c : cases) {
     const Ink plain = RenderWords(c.words, c.dpi, c.points);

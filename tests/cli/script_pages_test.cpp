@@ -94,6 +94,46 @@ TEST(ScriptPages, ReadInTheirScriptWithTheirLanguageSelected) {
   }
 }
 
+// The text of the page (size and margin in inches) that the text renders
+// to at 11 pt and 300 dpi, read with the language selected; empty, with a
+// failure, when a run fails.
+std::string ReadRendered(const std::string& text, const char* language, const char* page,
+                         const char* margin) {
+  TempDir dir;
+  WriteFile(dir.Path("text.txt"), text);
+  const ProcessResult rendered = RunProgram(
+      {BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFont, "--text", dir.Path("text.txt"), "--dpi",
+       "300", "--page", page, "--margin", margin, "--points", "11", "-o", dir.Path("page.pbm")});
+  if (rendered.exitCode != 0) {
+    ADD_FAILURE() << rendered.err;
+    return {};
+  }
+  const ProcessResult read = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"),
+                                         "--lang", language, "--dpi", "300", dir.Path("page.pbm")});
+  if (read.exitCode != 0) ADD_FAILURE() << read.err;
+  return read.out;
+}
+
+// The yery is drawn as a soft sign and a stroke standing apart: read as
+// one letter, never as the soft sign and a stroke letter.
+TEST(ScriptPages, TheYeryIsReadAsOneLetter) {
+  const std::string text =
+      "Мы были дома, вы были в саду, а новые рыбы плыли в пруду.\nСыр и дым, выход и вызов.\n";
+  const std::string out = ReadRendered(text, "russian", "8.5x2", "0.5");
+  const std::u32string truth = Letters(text), got = Letters(out);
+  const auto yery = [](const std::u32string& s) { return std::count(s.begin(), s.end(), U'ы'); };
+  EXPECT_EQ(yery(got), yery(truth)) << out;
+  EXPECT_EQ(got.find(U"ь"), std::u32string::npos) << out;
+}
+
+// A Greek capital with its tonos standing before it reads as one letter.
+TEST(ScriptPages, ACapitalWithItsTonosIsReadAsOneLetter) {
+  const std::string out = ReadRendered("Όταν Έτσι Ήταν Ίσως Άλλα Ύστερα Ώρα\n", "greek", "8.5x1", "0.3");
+  const std::u32string got = Letters(out);
+  for (char32_t capital : std::u32string(U"ΌΈΉΊΆΎΏ"))
+    EXPECT_NE(got.find(capital), std::u32string::npos) << out;
+}
+
 TEST(ScriptPages, AMissingShapeFileIsNamed) {
   for (const ScriptPage& p : kPages) {
     TempDir dir;

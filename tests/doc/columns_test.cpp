@@ -209,7 +209,7 @@ TEST_F(Columns, AGutterRunIsTheTableBetweenProse) {
   EXPECT_EQ(z->pieces->pieces[0]->first, all[3]);
   EXPECT_EQ(z->pieces->pieces[0]->last, all[6]);
   for (DocLine* l : all) l->flags &= ~kLfSkipped;
-  GutterScanState s{all[0], nullptr, nullptr, nullptr, kSpacingUnseen};
+  GutterScanState s{all[0], nullptr, nullptr, nullptr, kSpacingUnseen, nullptr};
   ASSERT_EQ(GutterScan(all[0], &s, true), 1);
   EXPECT_EQ(s.start, all[3]);
   EXPECT_EQ(s.end, all[6]);
@@ -240,7 +240,7 @@ TEST_F(Columns, AGutterRunIsTheTableBetweenProse) {
   for (int i = 0; i < list.count; ++i) PieceFree(list.pieces[i]);
   GutterFreeAccepted(&s);
   // Nothing after the table.
-  GutterScanState rest{all[7], nullptr, nullptr, nullptr, kSpacingUnseen};
+  GutterScanState rest{all[7], nullptr, nullptr, nullptr, kSpacingUnseen, nullptr};
   EXPECT_EQ(GutterScan(all[7], &rest, true), 0);
   GutterFreeAccepted(&rest);
 }
@@ -319,7 +319,7 @@ TEST_F(Columns, RaggedProseAloneHoldsNoGutter) {
   }
   DocZone* z = Format(AddZone({100, 250, 1800, 1700}, 0), lines);
   ASSERT_NE(z, nullptr);
-  GutterScanState s{ZoneFirstLine(z), nullptr, nullptr, nullptr, kSpacingUnseen};
+  GutterScanState s{ZoneFirstLine(z), nullptr, nullptr, nullptr, kSpacingUnseen, nullptr};
   EXPECT_EQ(GutterScan(ZoneFirstLine(z), &s, true), 0);
   GutterFreeAccepted(&s);
 }

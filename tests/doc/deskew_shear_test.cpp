@@ -33,7 +33,8 @@ TEST(DeskewShear, TablesRulesAndAreasAreShearedOnce) {
     int32_t columns[3] = {200, 300, 400};
     int32_t rows[2] = {2000, 3080};
     tvk::DocTable table{};
-    table.box[0] = 200, table.box[1] = 2000, table.box[2] = 400, table.box[3] = 3080;
+    table.box[tvk::kTableLeft] = 200, table.box[tvk::kTableRight] = 400;
+    table.box[tvk::kTableTop] = 2000, table.box[tvk::kTableBottom] = 3080;
     table.columns = columns, table.rows = rows, table.columnCount = 2, table.rowCount = 1;
     tvk::DocRule rule{};
     rule.xCentre = 500, rule.yCentre = 2540;
@@ -44,7 +45,10 @@ TEST(DeskewShear, TablesRulesAndAreasAreShearedOnce) {
     page.slope = static_cast<uint16_t>(slope);
     for (int run = 0; run < 2; ++run) {
       tvk::PageDeskewShear(page);
-      EXPECT_EQ(table.box[0], 200 + shift) << "the table's left at its middle row 2540";
+      EXPECT_EQ(table.box[tvk::kTableLeft], 200 + shift) << "the table's left at its middle row 2540";
+      EXPECT_EQ(table.box[tvk::kTableRight], 400 + shift);
+      EXPECT_EQ(table.box[tvk::kTableTop], 2000) << "the table's top and bottom keep their values";
+      EXPECT_EQ(table.box[tvk::kTableBottom], 3080);
       EXPECT_EQ(columns[1], 300 + shift);
       EXPECT_EQ(rows[1], 3080) << "row boundaries keep their values";
       EXPECT_EQ(rule.xCentre, 500 + shift);

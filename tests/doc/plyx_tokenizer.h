@@ -21,8 +21,10 @@ struct PlyxToken {
 };
 
 // Argument types of a letter: 's' string, 'i' or 'I' integer, 'c' character,
-// 'd' a run of digits (the border flags of 'D' written together),
-// '*' any number of further integers; `optional` trailing integers may be
+// 'd' a run of digits (the border flags of 'D' written together), 'f' the
+// four border flags of a table place run together,
+// '*' any number of further arguments of the type before it; `optional`
+// trailing integers may be
 // left out.
 struct LetterSchema {
   std::string types;
@@ -53,6 +55,9 @@ inline const std::map<char, LetterSchema>& PlyxSchema() {
       {'b', {"iiiiii"}},
       {'h', {"iiiII", 2}},
       {'l', {"siiII", 2}},
+      {'j', {"iiiiiiii*"}},
+      {'o', {"if*"}},
+      {'n', {"iiiiiiii"}},
       {'Y', {"iiii"}},
       {'y', {"iiiic"}},
       {'n', {"iiiiiiii"}},
@@ -144,8 +149,9 @@ inline bool PlyxTokenize(const std::string& text, std::vector<PlyxToken>& out, s
       if (pos >= n || text[pos] != ';') return fail(std::string("missing ';' in ") + letter);
       ++pos;
       const size_t index = rec.args.size();
-      const char type = index < types.size() ? types[index] : (types.back() == '*' ? 'i' : '?');
-      const char want = type == 'I' || type == '*' ? 'i' : type;
+      const char type = index < types.size() ? types[index] : (types.back() == '*' ? '*' : '?');
+      const char repeated = types.size() > 1 && types.back() == '*' ? types[types.size() - 2] : 'i';
+      const char want = type == 'I' ? 'i' : type == '*' ? repeated : type;
       std::string value;
       if (want == 'd') {
         while (pos < n && text[pos] >= '0' && text[pos] <= '9') value += text[pos++];
@@ -163,6 +169,9 @@ inline bool PlyxTokenize(const std::string& text, std::vector<PlyxToken>& out, s
       } else if (want == 'i') {
         while (pos < n && text[pos] != ';' && text[pos] != ']') value += text[pos++];
         if (!IsInteger(value)) return fail(std::string("bad integer '") + value + "' in " + letter);
+      } else if (want == 'f') {
+        while (pos < n && (text[pos] == '0' || text[pos] == '1')) value += text[pos++];
+        if (value.size() != 4) return fail(std::string("bad border flags in ") + letter);
       } else {
         return fail(std::string("too many arguments in ") + letter);
       }

@@ -12,6 +12,8 @@
 #include "lang/lex_check.h"
 #include "recog/words.h"
 #include "records/lex_flag_bits.h"
+#include "records/lex_set_bits.h"
+#include "records/word_pipe_bits.h"
 #include "tests/lexicon/lex_word_fixture.h"
 #include "tools/langgen/lexicon_compiler.h"
 
@@ -202,14 +204,16 @@ TEST_F(LexCheck, AShortWellReadTokenIsNotForcedIntoAWordFarBelowIt) {
 struct DigitCase {
   const char* name;
   std::vector<Readings> chunks;
-  const char* letterPath;  // the word the letter readings spell
+  const char* letterPath;  // the word the letter readings spell, if any
   const char* bestAfter;
 };
 
-// A number read with sure digits keeps them although weak letter readings
-// spell a word, also between brackets or quotes; a digit only a little
-// ahead of a letter still gives way, and words holding letters are spelled
-// as before.
+// A word whose best readings are digits is a number although weaker letter
+// readings spell a word, also between brackets or quotes, and also with a
+// letter read just above a digit in fewer chunks than read digits first; a
+// word read as letters first keeps them, a one-digit word gives way to a
+// one-letter word close behind it in the last pass, and words holding
+// letters are spelled as before.
 TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
   LoadData(true);
   const DigitCase cases[] = {
@@ -218,7 +222,19 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
        {{{"3", 900}, {"B", 520}}, {{"0", 910}, {"o", 600}}, {{"0", 905}, {"o", 610}}},
        "Boo",
        "300"},
-      {"digits barely ahead of letters", {{{"1", 800}, {"l", 760}}, {{"0", 800}, {"o", 770}}}, "lo", "lo"},
+      {"digits a little ahead of letters", {{{"1", 800}, {"l", 760}}, {{"0", 800}, {"o", 770}}}, "lo", "10"},
+      {"letters a little ahead of digits", {{{"l", 800}, {"1", 790}}, {{"o", 800}, {"0", 795}}}, "lo", "lo"},
+      {"a lone number whose letters spell a word",
+       {{{"8", 666}, {"S", 585}, {"s", 583}},
+        {{"0", 879}, {"o", 781}, {"O", 779}},
+        {{"8", 666}, {"S", 585}, {"s", 583}}},
+       "sos",
+       "808"},
+      {"a number with a letter read just above a digit",
+       {{{"5", 900}, {"S", 500}}, {{"4", 900}}, {{"O", 800}, {"0", 790}}},
+       nullptr,
+       "540"},
+      {"a lone digit well ahead of a letter", {{{"1", 1000}, {"l", 838}}}, "l", "1"},
       {"a number in brackets",
        {{{"(", 790}, {"\x01", 200}},
         {{"5", 882}, {"S", 484}},
@@ -252,7 +268,9 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
   for (int mode : {0, 1, 2})
     for (const DigitCase& c : cases) {
       SCOPED_TRACE(std::string(c.name) + ", mode " + std::to_string(mode));
-      ASSERT_GT(LexLookupString(0, c.letterPath), 0);
+      if (c.letterPath) {
+        ASSERT_GT(LexLookupString(0, c.letterPath), 0);
+      }
       WordChunk* word = Word(c.chunks);
       LexCheckWord(&word, mode);
       EXPECT_EQ(Best(word), c.bestAfter);
@@ -266,6 +284,34 @@ TEST_F(LexCheck, SureDigitsAreNotRespelledAsAWord) {
                             {{"\xF8", 757}, {"o", 600}, {"0", 500}}});
     LexCheckWord(&word, mode);
     EXPECT_EQ(Best(word).substr(0, 1), "B") << "mode " << mode;
+  }
+  // The last pass spells a one-digit word as the one-letter word close
+  // behind it, as the earlier passes leave a short word's changed reading.
+  {
+    WordChunk* word = Word({{{"1", 1000}, {"l", 971}}});
+    LexCheckWord(&word, 2);
+    EXPECT_EQ(Best(word), "l");
+  }
+  // A mark on one side of the digits makes no number ("5" and a "1" read
+  // as "]"), while a raised digit after them stays as read.
+  {
+    WordChunk* word = Word({{{"5", 900}}, {{"]", 563}, {"1", 530}}});
+    LexCheckWord(&word, 1);
+    EXPECT_NE(word->lexiconResult, uint32_t{kSdDigits});
+    EXPECT_EQ(Best(word), "5]");
+    WordChunk* raised = Word({{{"3", 900}}, {{"1", 900}}, {{"\xB2", 869}, {"2", 840}}});
+    LexCheckWord(&raised, 1);
+    EXPECT_EQ(raised->lexiconResult, uint32_t{kSdDigits});
+    EXPECT_EQ(Best(raised), "31\xB2");
+  }
+  // A number is found as one, and reads as a word of digits to the steps
+  // after the check.
+  for (int mode : {1, 2}) {
+    WordChunk* word = Word({{{"9", 700}, {"S", 690}}, {{"1", 900}, {"i", 890}}});
+    LexCheckWord(&word, mode);
+    EXPECT_EQ(Best(word), "91") << "mode " << mode;
+    EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeDigitsWord), kPipeLexFound | kPipeDigitsWord);
+    EXPECT_EQ(word->lexiconResult, uint32_t{kSdDigits});
   }
 }
 

@@ -11,6 +11,7 @@
 #include "pageprep/rule_fit.h"
 #include "pageprep/rule_line_judge.h"
 #include "pageprep/rule_segments.h"
+#include "records/fragments.h"
 #include "tvk/row_span.h"
 
 namespace tvk {
@@ -22,7 +23,10 @@ class RuleLines : public ::testing::Test {
     InitParamsDefaults();
     ASSERT_EQ(MemInit(InitParamGet(kInitBudget), InitParamGet(kInitReserve)), 0);
   }
-  void SetUp() override { RulesSetThresholds(); }  // 300 dpi: tolerances 7, 7
+  void SetUp() override {
+    FragSetResolution(300, 300);
+    RulesSetThresholds();  // tolerances 7, 7
+  }
   void TearDown() override {
     RuleSegmentsFree();
     RuleBoxesFree();

@@ -180,6 +180,52 @@ TEST_F(ChunkFixes, ADotOnTheBaselineReadAsACommaIsAPeriod) {
   }
 }
 
+// A dash reading on a flat bar under the baseline (x-height line 100,
+// baseline 120) is a typed underscore at the dash's confidence; a dash at
+// x-height and bars of other sizes or places are not.
+TEST_F(ChunkFixes, ADashOnABarUnderTheBaselineReadsAsAnUnderscore) {
+  const WordRefRecord r = CapAndSmallRecord();
+  const struct {
+    const char* why;
+    int top;
+    std::vector<std::string> drawing;
+    std::vector<std::pair<const char*, int>> readings;
+    bool underscore;
+  } cases[] = {
+      {"a bar just under the baseline", 127, Block(2, "############"), {{"-", 1000}}, true},
+      {"a thicker bar with a lesser reading",
+       124,
+       Block(3, "##############"),
+       {{"-", 700}, {"=", 400}},
+       true},
+      {"a bar touching the baseline", 119, Block(2, "##########"), {{"-", 900}}, true},
+      {"a hyphen at x-height", 108, Block(2, "########"), {{"-", 1000}}, false},
+      {"a bar a quarter of the x-height thick", 122, Block(6, "##########"), {{"-", 800}}, false},
+      {"a bar narrower than half the x-height", 125, Block(2, "#########"), {{"-", 800}}, false},
+      {"a bar deeper than the x-height below the baseline",
+       141,
+       Block(2, "############"),
+       {{"-", 800}},
+       false},
+  };
+  // Each case through the full checks and through the checks of a short
+  // word (tops and bottoms only).
+  for (const bool partial : {false, true})
+    for (const auto& c : cases) {
+      TestChunk k(1, 1, 1, 0);
+      k.chunk.box.top = static_cast<int16_t>(c.top);
+      k.Draw(c.drawing);
+      for (auto [text, conf] : c.readings) k.Add(text, conf);
+      const PosCheckWord w{&r, kRefThreshold[0], 10, false, false, false, false};
+      if (partial) ReadingPosCheckPartial(&k.chunk, 30, 20, 5, w);
+      else ReadingPosCheck(&k.chunk, w);
+      const Readings got = k.Readings();
+      const std::string want = "_:" + std::to_string(c.readings.front().second);
+      EXPECT_EQ(!got.empty() && got.front() == want, c.underscore)
+          << c.why << (partial ? " (short word)" : "") << ": " << ::testing::PrintToString(got);
+    }
+}
+
 // A superscript one read on a short narrow stroke above the x-height line
 // (x-height line 100, baseline 120) reads as a quote at its confidence; a
 // mark of a superscript one's size keeps the reading.

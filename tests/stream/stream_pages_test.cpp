@@ -53,12 +53,30 @@ bool Inside(const Box& a, const Box& b) {
   return a.left >= b.left && a.right <= b.right && a.top >= b.top && a.bottom <= b.bottom;
 }
 
+// The index of the last read word from k on that a stream word spanning
+// them takes in: the join step makes one word of read words that a narrow
+// gap parted ("1" and "984." become "1984."). k itself when b is not
+// wider than read word k.
+size_t JoinedReadWords(const Box& b, const std::vector<Box>& read, size_t k) {
+  Box joined = read[k];
+  size_t j = k;
+  while (!Inside(b, joined) && j + 1 < read.size() && read[j + 1].left > joined.right &&
+         read[j + 1].right <= b.right) {
+    ++j;
+    joined.right = read[j].right;
+    joined.top = std::min(joined.top, read[j].top);
+    joined.bottom = std::max(joined.bottom, read[j].bottom);
+  }
+  return Inside(b, joined) ? j : k;
+}
+
 // Empty when the stream hands out every read word once and in order: each
-// stream word lies inside one read word, the pieces that the split step cut
-// from one read word follow each other left to right, and every read word
-// gives at least one stream word. A stream word may be narrower than its
-// read word, since chunks read as nothing leave the word when it joins its
-// line. Otherwise, what broke.
+// stream word lies inside one read word (or spans read words the join step
+// put together), the pieces that the split step cut from one read word
+// follow each other left to right, and every read word gives at least one
+// stream word. A stream word may be narrower than its read word, since
+// chunks read as nothing leave the word when it joins its line. Otherwise,
+// what broke.
 std::string StreamFollowsRead(const tvkwords::StreamResult& s, const tvkwords::WordsResult& r, int zone = 0) {
   const std::vector<Box> read = ReadBoxList(r, zone);
   size_t k = 0;
@@ -69,7 +87,9 @@ std::string StreamFollowsRead(const tvkwords::StreamResult& s, const tvkwords::W
     if (!(pieces > 0 && Inside(b, read[k]) && b.left > lastLeft)) {
       if (pieces > 0) ++k;
       pieces = 0;
-      if (k >= read.size() || !Inside(b, read[k]))
+      const size_t joined = k < read.size() ? JoinedReadWords(b, read, k) : k;
+      if (joined > k) k = joined;
+      else if (k >= read.size() || !Inside(b, read[k]))
         return "stream word " + BoxText(b) + " \"" + i.text + "\" is not inside read word " +
                (k < read.size() ? BoxText(read[k]) : "(none left)");
     }

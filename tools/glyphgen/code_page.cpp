@@ -38,11 +38,26 @@ uint32_t CodeToUnicode(int code) {
   return u == kUndefined ? 0 : u;
 }
 
+namespace {
+
+// A compatibility character whose letter the code page holds as well: the
+// micro sign beside the Greek mu is drawn as that letter, so a page shows
+// the letter, and only the letter is trained.
+bool LetterOfPageElsewhere(uint32_t u) {
+  constexpr uint32_t kMicroSign = 0xB5, kGreekMu = 0x3BC;
+  if (u != kMicroSign) return false;
+  for (int c = 128; c < 256; ++c)
+    if (CodeToUnicode(c) == kGreekMu) return true;
+  return false;
+}
+
+}  // namespace
+
 std::vector<int> PrintableCodes() {
   std::vector<int> codes;
   for (int c = 33; c < 256; ++c) {
     const uint32_t u = CodeToUnicode(c);
-    if (c == 127 || u == 0 || u == 0xA0 || u == 0xAD) continue;
+    if (c == 127 || u == 0 || u == 0xA0 || u == 0xAD || LetterOfPageElsewhere(u)) continue;
     codes.push_back(c);
   }
   return codes;

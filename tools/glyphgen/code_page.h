@@ -18,7 +18,8 @@ int CodePageSelected();
 // The Unicode code point of a code 0..255 in the chosen code page, 0 for
 // an undefined code.
 uint32_t CodeToUnicode(int code);
-// Every printable code (no space, no-break space or soft hyphen).
+// Every printable code (no space, no-break space or soft hyphen, nor the
+// micro sign where the code page holds the Greek mu it is drawn as).
 std::vector<int> PrintableCodes();
 
 // A letter sequence the shape set reads as one code when its ink joins.

@@ -5,7 +5,10 @@
 //   TEXT CONFIDENCE x0 .. x60
 // (TEXT in hexadecimal bytes, CONFIDENCE the reading's before the pass).
 //
-//   tvk-confsamples [--data DIR] --out FILE PAGE.pbm[@DPI] ...
+//   tvk-confsamples [--data DIR] [--lang ID] --out FILE PAGE.pbm[@DPI] ...
+//
+// --lang chooses the language the pages are read in by its host id
+// (English by default); its script group's shape set reads them.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -19,7 +22,7 @@
 namespace {
 
 int Usage() {
-  std::fprintf(stderr, "usage: tvk-confsamples [--data DIR] --out FILE PAGE.pbm[@DPI] ...\n");
+  std::fprintf(stderr, "usage: tvk-confsamples [--data DIR] [--lang ID] --out FILE PAGE.pbm[@DPI] ...\n");
   return 2;
 }
 
@@ -36,9 +39,11 @@ void Sample(void* argument, const tvk::Schunk*, const tvk::Guess* g, const int32
 int main(int argc, char** argv) {
   std::string dataDir = TVK_DEFAULT_DATA_DIR, outPath;
   std::vector<std::string> pages;
+  int language = tvkwords::kEnglishLanguage;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--data" && i + 1 < argc) dataDir = argv[++i];
+    else if (a == "--lang" && i + 1 < argc) language = std::atoi(argv[++i]);
     else if (a == "--out" && i + 1 < argc) outPath = argv[++i];
     else if (!a.empty() && a[0] != '-') pages.push_back(a);
     else return Usage();
@@ -51,7 +56,7 @@ int main(int argc, char** argv) {
   }
   std::string error;
   tvkblocks::Engine engine;
-  if (!engine.Started() || !tvkwords::LanguageLoad(dataDir, error)) {
+  if (!engine.Started() || !tvkwords::LanguageLoad(dataDir, error, language)) {
     std::fprintf(stderr, "tvk-confsamples: %s\n", error.empty() ? "the engine did not start" : error.c_str());
     std::fclose(out);
     return 1;

@@ -8,6 +8,13 @@ learns from 300-dpi pages, network 2 (setting 16 = 3, below 230 dpi) from
 200-dpi pages.
 
     train_conf.py --pagegen BIN --samples BIN --data DIR --work DIR --out FILE [--seed N]
+                  [--group latin1|cyrillic|greek --words FILE]
+
+--group trains the networks of that script group's shape set: its pages
+are set from the word list FILE (the words its code page holds) in the
+faces of each tier that draw every letter of the script, and read with
+the group's language selected (Russian, Greek); latin1 (the default)
+reads English pages set from the English word list.
 
 The output z of the last layer is trained so that (1 + tanh z) / 2 is the
 chance that the reading is right; the engine's answer 500 + the output's
@@ -56,19 +63,52 @@ WRONG_WEIGHT = 8        # times each wrong training reading counts in the fit
 PUNCTUATION = [",", ".", ";", ":", "?", "!", "'s", ")", "\""]
 
 
-def tier_faces(wanted):
+# Per script group: the host id of the language the pages are read in, the
+# code page of its readings and the letters a face must draw to set its
+# pages (none: every face of the tier).
+GROUPS = {
+    "latin1": (0, "cp1252", ""),
+    "cyrillic": (34, "cp1251", "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"),
+    "greek": (14, "cp1253", "αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩΆΈΉΊΌΎΏΪΫ"),
+}
+
+
+def draws_letters(pagegen, work, path, letters):
+    """Whether the face draws every letter (the page renderer refuses a
+    text with a glyph the face lacks)."""
+    probe = os.path.join(work, "letters.txt")
+    with open(probe, "w", encoding="utf-8") as f:
+        f.write(letters + "\n")
+    done = subprocess.run([pagegen, "--dpi", "100", "--page", "8x1", "--margin", "0.1", "--font", path, "--text",
+                           probe, "-o", os.path.join(work, "letters.pbm")], capture_output=True)
+    return done.returncode == 0
+
+
+def tier_faces(wanted, pagegen=None, work=None, letters=""):
     faces = []
     with open(TIERS) as f:
         rows = [line.strip().split(",") for line in f if line.strip() and not line.startswith("#")]
     for group, family, tier, package, licence, style, path in rows[1:]:
         if tier == wanted and style == "regular" and os.path.exists(path):
-            faces.append(path)
+            if not letters or draws_letters(pagegen, work, path, letters):
+                faces.append(path)
     return faces
 
 
-def word_list():
-    with open(WORDS, encoding="utf-8") as f:
-        return [w.strip() for w in f if w.strip().isascii() and w.strip().isalpha()]
+def word_list(path=WORDS, codec="cp1252"):
+    """The list's alphabetic words; beyond English, those the code page holds."""
+    with open(path, encoding="utf-8") as f:
+        if path == WORDS:
+            return [w.strip() for w in f if w.strip().isascii() and w.strip().isalpha()]
+        words = []
+        for line in f:
+            w = line.strip()
+            try:
+                if w.isalpha() and w.encode(codec):
+                    words.append(w)
+            except UnicodeEncodeError:
+                pass
+        return words
 
 
 def page_text(rng, words):
@@ -120,11 +160,13 @@ def condition_args(rng, dpi, n, harsher=False):
     return args
 
 
-def render(pagegen, work, seed, tier, count, harsher=False):
+def render(pagegen, work, seed, tier, count, script, harsher=False):
     """The pages (base path) per resolution in the tier's fonts; named by
     the tier, and "harsher" with harsher degraded pages."""
     rng = random.Random(seed)
-    words, faces = word_list(), tier_faces(tier)
+    words, faces = word_list(script.words, script.codec), tier_faces(tier, pagegen, work, script.letters)
+    if not faces:
+        raise SystemExit(f"train_conf: no {tier}-tier face draws every letter of the group")
     pages = {dpi: [] for dpi in RESOLUTIONS}
     label = tier + ("-harsher" if harsher else "")
     for dpi in RESOLUTIONS:
@@ -141,7 +183,7 @@ def render(pagegen, work, seed, tier, count, harsher=False):
     return pages
 
 
-def read_samples(path):
+def read_samples(path, codec):
     """Per page: list of (text, confidence, inputs)."""
     per_page, current = [], None
     with open(path) as f:
@@ -151,7 +193,7 @@ def read_samples(path):
                 current = []
                 per_page.append(current)
                 continue
-            text = bytes.fromhex(parts[0]).decode("cp1252", errors="replace")
+            text = bytes.fromhex(parts[0]).decode(codec, errors="replace")
             current.append((text, int(parts[1]), [int(v) for v in parts[2:]]))
     return per_page
 
@@ -175,13 +217,14 @@ def label(samples, truth_path):
     return ok
 
 
-def dataset(samples_bin, data, work, bases, dpi, tier):
+def dataset(samples_bin, data, work, bases, dpi, tier, script):
     """Inputs, labels, confidences before the pass and print condition of
     every sample of the pages."""
     out = os.path.join(work, f"conf-{tier}-{dpi}.txt")
-    subprocess.run([samples_bin, "--data", data, "--out", out] + [f"{b}.pbm@{dpi}" for b in bases], check=True)
+    subprocess.run([samples_bin, "--data", data, "--lang", str(script.language), "--out", out] +
+                   [f"{b}.pbm@{dpi}" for b in bases], check=True)
     xs, ys, confs, conditions = [], [], [], []
-    for n, (base, samples) in enumerate(zip(bases, read_samples(out))):
+    for n, (base, samples) in enumerate(zip(bases, read_samples(out, script.codec))):
         if not samples:
             continue
         ys.append(label(samples, base + ".txt"))
@@ -256,22 +299,27 @@ def main():
     p.add_argument("--work", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--seed", type=int, default=11)
+    p.add_argument("--group", choices=sorted(GROUPS), default="latin1",
+                   help="the script group whose shape set the networks are for")
+    p.add_argument("--words", default=WORDS, help="word list the pages are set from (UTF-8, one a line)")
     p.add_argument("--measure-test", action="store_true",
                    help="also report on test-tier pages (measured only, after the networks are fixed)")
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
-    fits = {label: render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION, harsher)
+    language, codec, letters = GROUPS[args.group]
+    script = argparse.Namespace(language=language, codec=codec, letters=letters, words=args.words)
+    fits = {label: render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION, script, harsher)
             for label, harsher in (("train", False), ("train-harsher", True))}
-    tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES)
-    held = render(args.pagegen, args.work, args.seed + 2, "test", TUNING_PAGES) if args.measure_test else None
+    tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES, script)
+    held = render(args.pagegen, args.work, args.seed + 2, "test", TUNING_PAGES, script) if args.measure_test else None
     section = b""
     for k, dpi in enumerate(RESOLUTIONS):
-        tx, ty, tconf, tcond = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev")
+        tx, ty, tconf, tcond = dataset(args.samples, args.data, args.work, tuning[dpi], dpi, "dev", script)
         name = f"network {k + 1} ({dpi} dpi)"
         report(f"{name}, dev-tier template confidences", tconf, ty, tcond)
         best = None
         for label, pages in fits.items():
-            x, y, _, cond = dataset(args.samples, args.data, args.work, pages[dpi], dpi, label)
+            x, y, _, cond = dataset(args.samples, args.data, args.work, pages[dpi], dpi, label, script)
             layers = fit(x, y, seed=k + 1)
             report(f"{name}, {label} fit", calibrated(layers, x), y, cond)
             report(f"{name}, {label} fit, dev-tier calibrated", calibrated(layers, tx), ty, tcond)
@@ -283,7 +331,7 @@ def main():
         _, label, layers = best
         print(f"{name}: the {label} fit is kept")
         if held:
-            hx, hy, hconf, hcond = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test")
+            hx, hy, hconf, hcond = dataset(args.samples, args.data, args.work, held[dpi], dpi, "test", script)
             report(f"{name}, test-tier template confidences", hconf, hy, hcond)
             report(f"{name}, test-tier calibrated", calibrated(layers, hx), hy, hcond)
         section += nets.write_network(layers, [0], selector=SELECTOR)

@@ -25,7 +25,6 @@ namespace {
 using tvk::Fragment;
 using tvk::RowSpan;
 
-constexpr int kEnglish = 0;
 constexpr int kNoResplit = 1;
 
 void ChainFree(Fragment* chain) { tvk::FragmentChainFree(chain); }
@@ -129,12 +128,12 @@ void ZoneListDrop(tvk::TextLine* line) {
 
 }  // namespace
 
-bool LanguageLoad(const std::string& dataDir, std::string& error) {
+bool LanguageLoad(const std::string& dataDir, std::string& error, int language) {
   tvkhost::SetDataDirectory(dataDir);
-  tvkhost::SetLanguages({kEnglish});
+  tvkhost::SetLanguages({language});
   tvk::LanguageSelectionClear();  // an engine started again holds no language data
   if (!tvk::LanguageSelect() || !(tvk::StateWord() & tvk::kStLanguageLoaded)) {
-    error = dataDir + ": the English language files did not load";
+    error = dataDir + ": the language files of language " + std::to_string(language) + " did not load";
     return false;
   }
   return true;

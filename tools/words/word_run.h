@@ -47,9 +47,13 @@ struct WordsResult {
   int droppedLines = 0;  // blocks whose fragments could not be copied
 };
 
-// Loads the language files of dataDir (English) into the engine started
-// last; false with a reason.
-bool LanguageLoad(const std::string& dataDir, std::string& error);
+// The host's language id of English.
+inline constexpr int kEnglishLanguage = 0;
+
+// Loads the language files of dataDir for the language (a host language
+// id, English unless given) into the engine started last; false with a
+// reason.
+bool LanguageLoad(const std::string& dataDir, std::string& error, int language = kEnglishLanguage);
 
 // Sees every raw line of the page, its words read, before the lines are
 // freed and the page is closed; it may change the lines' words.

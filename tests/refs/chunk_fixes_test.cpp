@@ -74,24 +74,39 @@ TEST_F(ChunkFixes, PeriodOrCommaByTheMarksShape) {
   }
 }
 
+// A drawn mark whose top row is `top`, its readings and the readings
+// wanted after the position check of a word on the lines of `CapAndSmallRecord`.
+struct PlacedCase {
+  const char* why;
+  int top;
+  std::vector<std::string> drawing;
+  std::vector<std::pair<const char*, int>> readings;
+  Readings want;
+};
+
+void CheckPlaced(const std::vector<PlacedCase>& cases) {
+  const WordRefRecord r = CapAndSmallRecord();
+  for (const PlacedCase& c : cases) {
+    TestChunk k(1, 1, 1, 0);
+    k.chunk.box.top = static_cast<int16_t>(c.top);
+    k.Draw(c.drawing);
+    for (auto [text, conf] : c.readings) k.Add(text, conf);
+    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
+    EXPECT_EQ(k.Readings(), c.want) << c.why;
+  }
+}
+
 // A mark in the baseline zone whose every reading misses the word's lines
 // (x-height line 100, baseline 120) reads as "." or "," by its shape,
 // ahead of the readings that come back; elsewhere, or with a reading that
 // fits, nothing is added.
 TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma) {
-  const WordRefRecord r = CapAndSmallRecord();
   // A bold sans comma at 10 pt: a head half the x-height tall and wide.
   const std::vector<std::string> boldComma = {
       ".####...", "######..", "#######.", "#######.", "########", "#######.", ".######.",
       ".....###", ".....##.", "....###.", "...###..", ".####...", "..##....",
   };
-  struct Case {
-    const char* why;
-    int top;
-    std::vector<std::string> drawing;
-    std::vector<std::pair<const char*, int>> readings;
-    Readings want;
-  } cases[] = {
+  CheckPlaced({
       {"a comma below the baseline read as a guillemet and a digit",
        115,
        Block(10, "###"),
@@ -115,15 +130,7 @@ TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma)
        Block(4, "###"),
        {{"\xB7", 1000}, {",", 885}, {".", 885}},
        {".:885", ",:708"}},
-  };
-  for (const Case& c : cases) {
-    TestChunk k(1, 1, 1, 0);
-    k.chunk.box.top = static_cast<int16_t>(c.top);
-    k.Draw(c.drawing);
-    for (auto [text, conf] : c.readings) k.Add(text, conf);
-    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
-    EXPECT_EQ(k.Readings(), c.want) << c.why;
-  }
+  });
 }
 
 // A dot on the baseline (x-height line 100, baseline 120) that the
@@ -131,14 +138,7 @@ TEST_F(ChunkFixes, AMarkOnTheBaselineThatEveryReadingMissesReadsAsPeriodOrComma)
 // a row taller, which the height-to-width ratio takes for a comma. By the
 // line's x-height it is a period; a comma's head and tail stay a comma.
 TEST_F(ChunkFixes, ADotOnTheBaselineReadAsACommaIsAPeriod) {
-  const WordRefRecord r = CapAndSmallRecord();
-  struct Case {
-    const char* why;
-    int top;
-    std::vector<std::string> drawing;
-    std::vector<std::pair<const char*, int>> readings;
-    Readings want;
-  } cases[] = {
+  CheckPlaced({
       {"a 3 x 6 dot read as a comma first",
        115,
        Block(6, "###"),
@@ -169,15 +169,7 @@ TEST_F(ChunkFixes, ADotOnTheBaselineReadAsACommaIsAPeriod) {
        Block(10, "###"),
        {{",", 700}, {".", 600}},
        {",:700", ".:600"}},
-  };
-  for (const Case& c : cases) {
-    TestChunk k(1, 1, 1, 0);
-    k.chunk.box.top = static_cast<int16_t>(c.top);
-    k.Draw(c.drawing);
-    for (auto [text, conf] : c.readings) k.Add(text, conf);
-    ReadingPosCheck(&k.chunk, PosCheckWord{&r, kRefThreshold[0], 10, false, false, false, false});
-    EXPECT_EQ(k.Readings(), c.want) << c.why;
-  }
+  });
 }
 
 // A dash reading on a flat bar under the baseline (x-height line 100,

@@ -157,9 +157,10 @@ struct Refiner {
         const size_t col = 4 + 4 * static_cast<size_t>(j) * columnStep;
         const uint32_t a = Load32(bits + static_cast<size_t>(row) * stride + col) & 0x7F7F7F7Fu;
         const uint32_t b = Load32(bits + static_cast<size_t>(other) * stride + col) & 0x7F7F7F7Fu;
-        // A byte counts when exactly one of the two holds ink.
+        // A byte counts when exactly one of the two holds ink; the four
+        // byte flags are summed by one multiply (no popcount call).
         const uint32_t inkA = (a + 0x7F7F7F7Fu) & 0x80808080u, inkB = (b + 0x7F7F7F7Fu) & 0x80808080u;
-        d += __builtin_popcount(inkA ^ inkB);
+        d += static_cast<int32_t>((((inkA ^ inkB) >> 7) * 0x01010101u) >> 24);
       }
       measure += static_cast<uint64_t>(d) << (d / 16);
     }

@@ -26,13 +26,7 @@ void FragStreamTarvisk(benchmark::State& state) {
   int64_t fragments = 0;
   uint64_t sum = 0;
   for (auto _ : state) {
-    tvk::SpanPart part{};
-    part.kind = tvk::kSpanPartBitmap;
-    part.data = page.image.bits;
-    part.dataEnd = page.image.bits + page.image.capacity;
-    part.rows = page.image.rows;
-    part.bytesPerRow = page.image.bytesPerRow;
-    part.width = page.image.width;
+    tvk::SpanPart part = page.BitmapPart();
     tvk::FragSourceSelect(&part, nullptr, nullptr);
     tvk::FragStream stream{};
     tvk::FragStreamInit(&stream, 0);

@@ -34,13 +34,7 @@ void LineBuilderTarvisk(benchmark::State& state) {
   int64_t lines = 0;
   tvk::LineReceiverSet(CountLine, &lines);
   for (auto _ : state) {
-    tvk::SpanPart part{};
-    part.kind = tvk::kSpanPartBitmap;
-    part.data = page.image.bits;
-    part.dataEnd = page.image.bits + page.image.capacity;
-    part.rows = page.image.rows;
-    part.bytesPerRow = page.image.bytesPerRow;
-    part.width = page.image.width;
+    tvk::SpanPart part = page.BitmapPart();
     tvk::FragSourceSelect(&part, nullptr, nullptr);
     tvk::LineSegPageInit();
     tvk::LineSegBucketsFree();

@@ -8,6 +8,7 @@
 
 #include "bench/bench_ips_page.h"
 #include "pageprep/pageprep_services.h"
+#include "records/span_part.h"
 
 namespace tvk::bench {
 
@@ -28,6 +29,17 @@ struct PrepBenchPage {
              false,
              static_cast<size_t>(stride) * BenchPage::kHeight,
              stride};
+  }
+  // The page as the image span supplier reads it: one bitmap part.
+  SpanPart BitmapPart() const {
+    SpanPart part{};
+    part.kind = kSpanPartBitmap;
+    part.data = image.bits;
+    part.dataEnd = image.bits + image.capacity;
+    part.rows = image.rows;
+    part.bytesPerRow = image.bytesPerRow;
+    part.width = image.width;
+    return part;
   }
 };
 

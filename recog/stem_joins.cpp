@@ -75,12 +75,8 @@ bool ArchWhereRead(const Schunk* c, int code) {
 // the word's fragments or it does not read well as one letter.
 Schunk* JoinedPair(WordChunk* word, const Schunk* left, const Schunk* right, const char* letters,
                    ChunkCursor* cursor, int mode) {
-  int leftCount = 0, rightCount = 0;
-  Fragment *leftLast = nullptr, *rightLast = nullptr;
-  if (!left->firstComb || !right->firstComb || SchunkFragmentRun(left, &leftCount, &leftLast) ||
-      SchunkFragmentRun(right, &rightCount, &rightLast) || leftLast->next != right->firstComb->fragment)
-    return nullptr;
-  const int count = leftCount + rightCount;
+  const int count = ChunkPairRunCount(left, right);
+  if (count == 0) return nullptr;
   cursor->first = left->firstComb->fragment;
   Schunk* joined = ChunkGroup(word, count, count, cursor);
   if (!joined) return nullptr;

@@ -299,6 +299,15 @@ bool SchunkFragmentRun(const Schunk* chunk, int* count, Fragment** last) {
   return false;
 }
 
+int ChunkPairRunCount(const Schunk* left, const Schunk* right) {
+  int leftCount = 0, rightCount = 0;
+  Fragment *leftLast = nullptr, *rightLast = nullptr;
+  if (!left->firstComb || !right->firstComb || SchunkFragmentRun(left, &leftCount, &leftLast) ||
+      SchunkFragmentRun(right, &rightCount, &rightLast) || leftLast->next != right->firstComb->fragment)
+    return 0;
+  return leftCount + rightCount;
+}
+
 Schunk* ChunkJoinGrowing(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int mode, Schunk** tail) {
   while (chunk->flags & (kChunkJoinNext | kChunkJoinPrevious)) {
     const ChunkCursor saved = *cursor;
@@ -346,15 +355,12 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
   if (!toNext && !(chunk->flags & kChunkJoinPrevious)) return chunk;
   Schunk* left = toNext ? chunk : PredecessorIn(word, chunk);
   Schunk* right = toNext ? chunk->next : chunk;
-  int leftCount = 0, rightCount = 0;
-  Fragment *leftLast = nullptr, *rightLast = nullptr;
   Schunk* joined = nullptr;
   const ChunkCursor saved = *cursor;
   // Only runs of fragments regroup: a chunk cut out of a word image has none.
-  if (left && right && left->firstComb && right->firstComb && right->box.left - left->box.right <= distance &&
-      !SchunkFragmentRun(left, &leftCount, &leftLast) && !SchunkFragmentRun(right, &rightCount, &rightLast) &&
-      leftLast->next == right->firstComb->fragment)
-    joined = Regroup(word, left->firstComb->fragment, leftCount + rightCount, cursor, mode);
+  if (left && right && right->box.left - left->box.right <= distance)
+    if (const int count = ChunkPairRunCount(left, right))
+      joined = Regroup(word, left->firstComb->fragment, count, cursor, mode);
   if (!joined) {
     *cursor = saved;
     chunk->flags &= ~(toNext ? kChunkJoinNext : kChunkJoinPrevious);
@@ -457,14 +463,11 @@ void ChunkJoinSideBySide(WordChunk* word, ChunkCursor* cursor) {
     const bool narrow =
         NarrowPiece(left) || NarrowPiece(right) || 2 * Rows(a) <= Rows(b) || 2 * Rows(b) <= Rows(a);
     const bool overlap = std::min(a.bottom, b.bottom) >= std::max(a.top, b.top);
-    int leftCount = 0, rightCount = 0;
-    Fragment *leftLast = nullptr, *rightLast = nullptr;
-    if (!narrow || !overlap || gap < 0 || gap > JoinDistance(left) || !left->firstComb || !right->firstComb ||
-        SchunkFragmentRun(left, &leftCount, &leftLast) || SchunkFragmentRun(right, &rightCount, &rightLast) ||
-        leftLast->next != right->firstComb->fragment)
-      continue;
+    const int count =
+        narrow && overlap && gap >= 0 && gap <= JoinDistance(left) ? ChunkPairRunCount(left, right) : 0;
+    if (count == 0) continue;
     const ChunkCursor saved = *cursor;
-    Schunk* joined = Regroup(word, left->firstComb->fragment, leftCount + rightCount, cursor, kJoinMode);
+    Schunk* joined = Regroup(word, left->firstComb->fragment, count, cursor, kJoinMode);
     *cursor = saved;
     if (!joined) continue;
     if (!SideBySideLetter(joined->firstGuess) || SchunkBestConf(joined) < kSideBySideLevel) {

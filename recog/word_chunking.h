@@ -82,6 +82,10 @@ Schunk* ChunkJoinPlaced(WordChunk* word, Schunk* chunk, ChunkCursor* cursor, int
 // True when the chunk's members are not a run of the word's fragment list;
 // otherwise *count and *last report the run.
 bool SchunkFragmentRun(const Schunk* chunk, int* count, Fragment** last);
+// How many fragments the neighbours left and right hold together when
+// their members are one run of the word's fragment list, left's first;
+// otherwise 0.
+int ChunkPairRunCount(const Schunk* left, const Schunk* right);
 void ChunkMarkStacked(WordChunk* word);
 // In a word at least twice as wide as tall, its first fragment nearly as
 // wide as the word (W - W/8) when that fragment's chunk is unread; else null.

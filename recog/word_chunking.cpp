@@ -218,15 +218,18 @@ bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int
   const bool overlap = (m + 2) / 4 + m / 8 <= -gap;
   if (newWidth > cursor->maxWidth || !(overlap || gap <= cursor->maxGap || smallMark || touch)) return false;
   const int h = HeightMeasure(word);
+  // The height measure is the line's median stroke: ordinary print has one
+  // below 4, so only a line without block measures (0) joins at once here.
   // Near the word's end is measured from the joined ink's right edge, so a
   // trailing mark that reaches past the letter is still tested below.
-  if (h < 4 || word->box.right - std::max(cb.right, fb.right) >= h || cw <= 2 * fw) return true;
+  if (h < 1 || word->box.right - std::max(cb.right, fb.right) >= h || cw <= 2 * fw) return true;
   // Near the word's end beside a much wider chunk: a mark near the
   // reference row is a separate character when the chunk alone reads as a
-  // letter whose arm it sits under.
+  // letter whose arm it sits under. The reference row is the baseline, on
+  // which a period ends.
   const int r = word->line->measures.referenceY;
   const bool topNear = fb.top > r - 2 * h && fb.top < r + h && fb.top != r;
-  const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h && fb.bottom != r;
+  const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h;
   if (!(topNear && bottomNear)) return true;
   CellRecognize(chunk, word, 0);
   if (ReadsVLike(chunk)) return false;

@@ -226,11 +226,13 @@ bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int
   // Near the word's end beside a much wider chunk: a mark near the
   // reference row is a separate character when the chunk alone reads as a
   // letter whose arm it sits under. The reference row is the baseline, on
-  // which a period ends.
+  // which a period ends; a speck no wider or taller than a stroke is no
+  // period and stays with the letter.
   const int r = word->line->measures.referenceY;
   const bool topNear = fb.top > r - 2 * h && fb.top < r + h && fb.top != r;
   const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h;
-  if (!(topNear && bottomNear)) return true;
+  const bool markSized = fw + 1 > h && fh + 1 > h;
+  if (!(topNear && bottomNear && markSized)) return true;
   CellRecognize(chunk, word, 0);
   if (ReadsVLike(chunk)) return false;
   GuessFreeAll(chunk);

@@ -363,6 +363,7 @@ TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
       {"period ending on the baseline, a 2-pixel stroke", 'y', {126, 129, 16, 18}, false, "y1 ,1 ", 2},
       {"line without block measures", 'y', {124, 133, 15, 21}, false, "y2 ", 0},
       {"a speck no bigger than the stroke", 'y', {128, 129, 16, 17}, false, "y2 ", 2},
+      {"a stroke-sized period on thick print", 'y', {126, 129, 16, 19}, false, "y1 ,1 ", 4},
   };
   for (const Case& c : cases) {
     const int letter = c.letter;

@@ -92,7 +92,7 @@ TEST_F(LexiconData, EveryListedWordIsFoundInItsOwnSpelling) {
     for (const std::string& other : {folded + ";", folded + "..", "." + folded, folded + ".,"})
       EXPECT_EQ(LexLookupString(0, other.c_str()), 0) << other;
   }
-  EXPECT_EQ(LexLookupString(0, "colour"), static_cast<int32_t>(langgen::kLexBritish));
+  EXPECT_EQ(LexLookupString(0, "colour"), static_cast<int32_t>(langgen::kLexVariant));
   EXPECT_EQ(LexLookupString(0, "color"), static_cast<int32_t>(langgen::kLexCommon));
 }
 

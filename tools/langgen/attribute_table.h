@@ -48,7 +48,7 @@ struct LanguageConfig {
   // English set that the language uses (UTF-8; capitals follow their
   // lower-case partners).
   std::string native, marks;
-  // The file's name, its word lists ("file:package:bits" each, in order),
+  // The file's name, its word lists ("file:package:class" each, in order),
   // their licence, and the character-pair table of section 'c'.
   std::string file, lists, licence, pairs;
   int maxWords = 0;          // the most words kept, shortest first (0: every word)

@@ -142,7 +142,7 @@ std::string ExpandedLists() {
     const char* build = std::getenv("TVK_BUILD_DIR");
     const std::string out = std::string(build ? build : "/tmp") + "/lexicon-check-words";
     const auto run = testbench::Shell("bash " + langtest::SourcePath("scripts/expand_hunspell.sh") + " " +
-                                      out + " ru_RU el_GR");
+                                      out + " ru_RU el_GR es_ES");
     EXPECT_EQ(run.status, 0) << run.out;
     return out;
   }();

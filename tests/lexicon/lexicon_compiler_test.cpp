@@ -73,6 +73,13 @@ TEST_F(LexiconCompiler, ALanguageKeepsItsOwnLettersAndItsShortestWords) {
     EXPECT_EQ(std::count(foreign.begin(), foreign.end(), code), 0) << code;
   for (const int code : {0xE9, 0xC9, 0xF1, 0xE5})
     EXPECT_EQ(std::count(foreign.begin(), foreign.end(), code), 1) << code;
+  // An absent letter and its capital leave the set; its words stay dropped.
+  german.absent = "\xC3\xB1";  // n with tilde
+  langgen::LanguageSet without;
+  ASSERT_TRUE(langgen::LanguageSetOf(langtest::Table(), german, &without, &error)) << error;
+  for (const int code : {0xF1, 0xD1, 0xE9})
+    EXPECT_EQ(langgen::LanguageSetHas(langtest::Table().rows.at(code), without), code == 0xE9) << code;
+  EXPECT_EQ(langgen::ForeignLetters(langtest::Table(), without), foreign);
 
   const std::vector<std::string> list = {
       "Gr\xC3\xB6\xC3\x9F"

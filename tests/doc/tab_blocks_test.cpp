@@ -55,6 +55,21 @@ FakeZone Prose(int zone, int16_t top, int lines) {
   return z;
 }
 
+// The left edge of the text after a two-character list label at x 100.
+constexpr int16_t kItemText = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;
+
+// Three list items of two lines each, the second line under the item's text.
+FakeZone ListItems(int zone, const std::vector<const char*>& labels) {
+  FakeZone z = Prose(zone, 300, 6);
+  for (int item = 0; item < 3; ++item) {
+    z.lines[2 * item].words.insert(z.lines[2 * item].words.begin(),
+                                   FakeWord{labels[static_cast<size_t>(item)], 900});
+    z.lines[2 * item + 1].left = kItemText;
+    z.lines[2 * item + 1].words.pop_back();
+  }
+  return z;
+}
+
 FakeZone Date(int zone, int16_t left) {
   FakeLine l{{{"12", 900}, {"March", 900}, {"2001", 900}}, 200, left};
   return FakeZone{zone, {l}};
@@ -143,7 +158,7 @@ TEST_F(TabBlocks, AListLabelIsFollowedByALabelGap) {
   FakeZone z = Prose(zone, 300, 3);
   for (FakeLine& l : z.lines) l.words.insert(l.words.begin(), FakeWord{"1.", 900});
   z.lines[1].words.erase(z.lines[1].words.begin());
-  z.lines[1].left = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;  // under the text
+  z.lines[1].left = kItemText;  // under the text
   z.lines[2].words[0].text = "2.";
   FakeWordSource source({z});
   tvk::PlyxWordSourceSet(&source);
@@ -179,15 +194,7 @@ TEST_F(TabBlocks, AnItemWhoseLabelWasMissedTakesTheLabelGapOfItsListWhenTheLabel
   for (const Case c : {Case{"2.", true}, Case{"b)", false}}) {
     SCOPED_TRACE(c.label);
     const int zone = AddZone({90, 250, 1500, 900}, 0);
-    FakeZone z = Prose(zone, 300, 6);
-    const int16_t textStart = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;
-    const char* labels[3] = {"1.", c.label, "3."};
-    for (int item = 0; item < 3; ++item) {
-      z.lines[2 * item].words.insert(z.lines[2 * item].words.begin(), FakeWord{labels[item], 900});
-      z.lines[2 * item + 1].left = textStart;
-      z.lines[2 * item + 1].words.pop_back();
-    }
-    FakeWordSource source({z});
+    FakeWordSource source({ListItems(zone, {"1.", c.label, "3."})});
     Road(source);
     tvk::DocZone* dz = tvk::ZoneFindById(zone);
     tvk::ParaNode* second = nullptr;
@@ -216,15 +223,7 @@ TEST_F(TabBlocks, APieceOfLabelsAndItemTextBecomesTheItemsOfAKnownList) {
   for (const Case c : {Case{"items", 0, true}, Case{"a line off the hanging indent", 300, false}}) {
     SCOPED_TRACE(c.name);
     const int zone = AddZone({90, 250, 1500, 900}, 0);
-    FakeZone z = Prose(zone, 300, 6);
-    const int16_t textStart = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;
-    const char* labels[3] = {"1.", "2.", "3."};
-    for (int item = 0; item < 3; ++item) {
-      z.lines[2 * item].words.insert(z.lines[2 * item].words.begin(), FakeWord{labels[item], 900});
-      z.lines[2 * item + 1].left = textStart;
-      z.lines[2 * item + 1].words.pop_back();
-    }
-    FakeWordSource source({z});
+    FakeWordSource source({ListItems(zone, {"1.", "2.", "3."})});
     Road(source);
     tvk::DocZone* dz = tvk::ZoneFindById(zone);
     ASSERT_TRUE(dz->paragraphs && dz->paragraphs->first->labelGap);
@@ -241,7 +240,7 @@ TEST_F(TabBlocks, APieceOfLabelsAndItemTextBecomesTheItemsOfAKnownList) {
     piece.columnCount = 2;
     piece.columns[0].left = static_cast<int16_t>(100 - x0);
     piece.columns[0].right = static_cast<int16_t>(100 + 2 * kCharWidth + kCharGap - x0);
-    piece.columns[1].left = static_cast<int16_t>(textStart - x0);
+    piece.columns[1].left = static_cast<int16_t>(kItemText - x0);
     piece.columns[1].right = 0;
     for (tvk::DocLine* l = dz->lineHead; l; l = l->next) {
       l->flags |= tvk::kLfSkipped;

@@ -46,11 +46,11 @@ int16_t WidthOf(int letters) {
 
 // Two paragraphs of prose (first lines indented) under an optional first
 // line of title letters starting at titleLeft.
-FakeZone TitledProse(int zone, int16_t titleLeft, int titleLetters) {
+FakeZone TitledProse(int zone, int16_t titleLeft, int titleLetters, char titleLetter = 'T') {
   FakeZone z{zone, {}};
   int16_t baseline = 300;
   if (titleLetters > 0) {
-    z.lines.push_back(Words(baseline, titleLeft, titleLetters, 'T'));
+    z.lines.push_back(Words(baseline, titleLeft, titleLetters, titleLetter));
     baseline = static_cast<int16_t>(baseline + 2 * kSpacing);
   }
   for (int para = 0; para < 2; ++para)
@@ -73,18 +73,29 @@ std::string LineKinds(const std::string& text, int zone) {
   return kinds;
 }
 
+// A title at the top of the text whose margins balance: a heading in
+// capitals stays centred even where ordinary paragraphs start, a line of
+// lower-case words there reads as text.
 TEST_F(Centring, ATitleCentredOverTheTextIsACentredParagraphOfItsOwn) {
   const int16_t full = WidthOf(44);
   struct Case {
     const char* name;
     int16_t titleLeft;
+    int letters;
+    char letter;
     const char* kinds;
   };
   const int16_t centred = static_cast<int16_t>(kLeft + (full - WidthOf(16)) / 2);
-  for (const Case c : {Case{"centred", centred, "cpppppppppp"}, Case{"flush left", kLeft, "ppppppppppp"}}) {
+  const int16_t indent = kLeft + 60;
+  int indented = 44;  // the line from the indent that ends as far short of the margin
+  while (indent + WidthOf(indented) > kLeft + full - 60) --indented;
+  for (const Case c :
+       {Case{"centred", centred, 16, 'T', "cpppppppppp"}, Case{"flush left", kLeft, 16, 'T', "ppppppppppp"},
+        Case{"capitals at the indent", indent, indented, 'T', "cpppppppppp"},
+        Case{"lower case at the indent", indent, indented, 't', "ppppppppppp"}}) {
     SCOPED_TRACE(c.name);
     const int zone = AddZone({100, 200, 1400, 1300}, 0);
-    FakeWordSource source({TitledProse(zone, c.titleLeft, 16)});
+    FakeWordSource source({TitledProse(zone, c.titleLeft, c.letters, c.letter)});
     const std::string text = Road(source);
     EXPECT_EQ(LineKinds(text, zone), c.kinds) << text;
     const tvk::DocZone* z = tvk::ZoneFindById(zone);
@@ -99,11 +110,9 @@ TEST_F(Centring, ATitleCentredOverTheTextIsACentredParagraphOfItsOwn) {
   }
 }
 
-// The layout analysis centres a header or footer on the page; its zone's
-// own extent is the line, so only the layout kind tells.
 // A line between two paragraphs whose margins balance in the zone: centred
-// unless its left edge is one the ordinary paragraphs start at, or it ends
-// hyphenated (running text).
+// unless its left edge is one the ordinary paragraphs start at, or the
+// text of the list item above it, or it ends hyphenated (running text).
 TEST_F(Centring, ABalancedLineIsCentredUnlessItReadsAsRunningText) {
   const int16_t full = WidthOf(44);
   struct Case {
@@ -111,15 +120,24 @@ TEST_F(Centring, ABalancedLineIsCentredUnlessItReadsAsRunningText) {
     int16_t left;
     int letters;
     bool hyphen;
+    bool itemAbove;  // a one-line list item "1." above, its text from x itemText
     const char* kinds;
   };
-  const int16_t indent = kLeft + 60;
+  const int16_t indent = kLeft + 120;
+  const int16_t itemText = kLeft + 2 * kCharWidth + kCharGap + kWordGap;
   const int16_t centred = static_cast<int16_t>(kLeft + (full - WidthOf(20)) / 2);
-  int indented = 44;  // the line from the indent that ends as far short of the margin
-  while (indent + WidthOf(indented) > kLeft + full - 60) --indented;
-  for (const Case c : {Case{"centred", centred, 20, false, "pppppcppppp"},
-                       Case{"at the first-line indent", indent, indented, false, "ppppppppppp"},
-                       Case{"hyphenated", centred, 20, true, "ppppppppppp"}}) {
+  // Lines from x that end as far short of the margin.
+  auto balanced = [&](int16_t x) {
+    int letters = 44;
+    while (x + WidthOf(letters) > kLeft + full - (x - kLeft)) --letters;
+    return letters;
+  };
+  for (const Case c :
+       {Case{"centred", centred, 20, false, false, "pppppcppppp"},
+        Case{"at the first-line indent", indent, balanced(indent), false, false, "ppppppppppp"},
+        Case{"hyphenated", centred, 20, true, false, "ppppppppppp"},
+        Case{"off the margins", itemText, balanced(itemText), false, false, "pppppcppppp"},
+        Case{"under a list item's text", itemText, balanced(itemText), false, true, "pppppppppppp"}}) {
     SCOPED_TRACE(c.name);
     const int zone = AddZone({100, 200, 1400, 1500}, 0);
     FakeZone z{zone, {}};
@@ -130,9 +148,14 @@ TEST_F(Centring, ABalancedLineIsCentredUnlessItReadsAsRunningText) {
       baseline = static_cast<int16_t>(baseline + kSpacing);
     };
     for (int i = 0; i < 5; ++i) add(Words(0, i == 0 ? indent : kLeft, i == 0 ? 40 : i == 4 ? 20 : 44));
+    baseline = static_cast<int16_t>(baseline + kSpacing);
+    if (c.itemAbove) {
+      FakeLine item = Words(0, kLeft, 30);
+      item.words.insert(item.words.begin(), FakeWord{"1.", 900});
+      add(item);
+    }
     FakeLine middle = Words(0, c.left, c.letters);
     if (c.hyphen) middle.words.back().text += "-";
-    baseline = static_cast<int16_t>(baseline + kSpacing);
     add(middle);
     baseline = static_cast<int16_t>(baseline + kSpacing);
     for (int i = 0; i < 5; ++i) add(Words(0, kLeft, i == 4 ? 20 : 44));
@@ -144,6 +167,8 @@ TEST_F(Centring, ABalancedLineIsCentredUnlessItReadsAsRunningText) {
   }
 }
 
+// The layout analysis centres a header or footer on the page; its zone's
+// own extent is the line, so only the layout kind tells.
 TEST_F(Centring, TheLinesOfACentredHeaderOrFooterZoneAreCentredLines) {
   struct Case {
     uint16_t layoutKind;

@@ -52,11 +52,10 @@ bool HeadingWalk(const ParaNode* a, const DocLine** first, int* w10) {
   const DocLine* E = LastOf(a);
   for (const DocLine* l = a->first; l; l = ZoneNextVisibleLine(l)) {
     const int chars = l->lastChar - l->firstChar + 1;
-    *w10 = CharWidths10(l);
-    if (chars < 1 || LineWordsInRange(l, l->left - 1, l->right + 1) < 1 || l->right - l->left < *w10)
-      return false;
-    const bool large = PointSize(l) > 14 || l->ordinal < 3;
     const int words = LineWordsInRange(l, l->left - 1, l->right + 1);
+    *w10 = CharWidths10(l);
+    if (chars < 1 || words < 1 || l->right - l->left < *w10) return false;
+    const bool large = PointSize(l) > 14 || l->ordinal < 3;
     const bool capitals = LineUpperCount(l) * 100 >= chars * 80 || LineLowerWordStarts(l) * 100 <= words * 5;
     if (l->labelGap || !large || !capitals) {
       *first = l;

@@ -16,6 +16,7 @@
 #include "records/chunk.h"
 #include "records/lex_flag_bits.h"
 #include "records/lex_set_bits.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
@@ -251,10 +252,14 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
 int BoxGapAfter(const Schunk* c) { return c->next->box.left - c->box.right - 1; }
 
 // The gap after a split point by which a lone letter stands apart: the
-// boxes' gap, or halfway to the table's when an overhanging letter widened
-// it there, since an "f" reaches over part of the space after it ("of a").
+// boxes' gap, or, at low resolution, halfway to the table's when an
+// overhanging letter widened it there, since an "f" then reaches over most
+// of the space after it ("of a"). At higher resolution the boxes show the
+// space, and the widened gap would part a lone letter from its word.
 int ApartGapAfter(const GapTable& t, const Schunk* point) {
   const int box = BoxGapAfter(point);
+  const RecogLimits& lim = RecogLimitsGet();
+  if (ImageModeForResolution(lim.xResolution, lim.yResolution) != kImageModeLowResolution) return box;
   for (int i = 1; i + 1 < t.count; ++i)
     if (t.entries[i - 1].chunk == point) return std::max(box, (box + t.entries[i].gap) / 2);
   return box;

@@ -24,6 +24,7 @@
 #include "recog/word_finish.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
+#include "recog/word_twin_case.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
@@ -220,6 +221,7 @@ WordChunk* WordPipeFinish(WordChunk* w) {
     if (!(w->pipelineFlags & (kPipeOwnScript | kPipeLatin))) WordScriptFlags(w);
     WordScriptResolve(w);
   }
+  WordTwinCaseByLine(w);
   if (w->baseline == 0) {
     w->baseline = w->next && w->next->baseline           ? w->next->baseline
                   : w->previous && w->previous->baseline ? w->previous->baseline

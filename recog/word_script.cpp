@@ -87,6 +87,11 @@ void PromoteLater(Schunk* c, Pred pred) {
   }
 }
 
+void PromoteOwnScript(WordChunk* w) {
+  for (Schunk* c = w->chunks; c; c = c->next)
+    if (c->firstGuess && AnyCode(c->firstGuess, IsForeignLetter)) PromoteLater(c, OwnScriptReading);
+}
+
 bool LatinOnly(const WordChunk* w) { return (w->pipelineFlags & kScriptFlags) == kPipeLatin; }
 
 }  // namespace
@@ -98,6 +103,9 @@ void WordScriptFlags(WordChunk* w) {
 }
 
 void WordScriptResolve(WordChunk* w) {
+  // A word readable in its own script only has no business with a Latin
+  // letter: a look-alike read in place of its own letter gives way.
+  if ((w->pipelineFlags & kScriptFlags) == kPipeOwnScript) return PromoteOwnScript(w);
   if ((w->pipelineFlags & kScriptFlags) != kScriptFlags) return;
   WordChunk* neighbour = w->previous ? w->previous : w->next;
   if (!neighbour) return;
@@ -111,8 +119,7 @@ void WordScriptResolve(WordChunk* w) {
         PromoteLater(c, [](const Guess* r) { return LatinReading(r) && AnyCode(r, IsLetter); });
     return;
   }
-  for (Schunk* c = w->chunks; c; c = c->next)
-    if (c->firstGuess && AnyCode(c->firstGuess, IsForeignLetter)) PromoteLater(c, OwnScriptReading);
+  PromoteOwnScript(w);
 }
 
 }  // namespace tvk

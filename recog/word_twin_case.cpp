@@ -25,10 +25,13 @@ namespace {
 constexpr int kCodePageCyrillic = 1251, kCodePageGreek = 1253;
 constexpr int kTagTwinCase = 32;
 constexpr int kNeighbourWords = 6;  // words looked at on each side
-constexpr int kMinSamples = 2;      // x-height tops needed
+constexpr int kMinSamples = 2;      // x-height tops (and baselines) needed
 // The cap level must lie this many rows above the x-height level; a top
 // is taken for one level when it lies nearer it by a quarter of their gap.
 constexpr int kMinLevelGap = 4;
+// Without a capital's top: the cap line this many fifths of the x-height
+// above the x-height line (capitals stand about half as tall again).
+constexpr int kCapRiseFifths = 2;
 
 bool Single(const Guess* r) { return r->text[0] && !r->text[1]; }
 
@@ -47,7 +50,7 @@ int OneCaseLetter(const Schunk* c) {
 }
 
 struct Levels {
-  std::vector<int> cap, x;
+  std::vector<int> cap, x, base;
 };
 
 void AddTops(const WordChunk* w, Levels* levels) {
@@ -57,6 +60,8 @@ void AddTops(const WordChunk* w, Levels* levels) {
     const int top = TopClass(code);
     if (top == kPosTopCap) levels->cap.push_back(c->box.top);
     else if (top == kPosTopX) levels->x.push_back(c->box.top);
+    if ((CharPosGet(code, kPosAttributeMask) & kPosBottomMask) == kPosBottomBaseline)
+      levels->base.push_back(c->box.bottom);
   }
 }
 
@@ -66,7 +71,8 @@ int Median(std::vector<int>* v) {
 }
 
 // The cap and x-height rows of the word's line (the median tops of its
-// letters of one case), false when too few such letters tell them.
+// letters of one case; without a capital, the cap row from the x-height),
+// false when too few such letters tell them.
 bool LineLevels(const WordChunk* w, int* capRow, int* xRow) {
   Levels levels;
   AddTops(w, &levels);
@@ -82,9 +88,16 @@ bool LineLevels(const WordChunk* w, int* capRow, int* xRow) {
   std::vector<int> cap;
   for (int top : levels.cap)
     if (*xRow - top >= kMinLevelGap) cap.push_back(top);
-  if (cap.empty()) return false;
-  *capRow = Median(&cap);
-  return true;
+  if (!cap.empty()) {
+    *capRow = Median(&cap);
+    return true;
+  }
+  // Small letters of one case alone (the Cyrillic small alphabet has few
+  // ascenders): the cap line stands above the x-height line by a share of
+  // the x-height.
+  if (levels.base.size() < kMinSamples) return false;
+  *capRow = *xRow - (Median(&levels.base) - *xRow) * kCapRiseFifths / 5;
+  return *xRow - *capRow >= kMinLevelGap;
 }
 
 // The partner code the chunk's top asks for, or 0 to keep the best reading:

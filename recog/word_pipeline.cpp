@@ -22,6 +22,7 @@
 #include "recog/word_chunking.h"
 #include "recog/word_exchange.h"
 #include "recog/word_finish.h"
+#include "recog/word_lone_zero.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/word_twin_case.h"
@@ -221,6 +222,7 @@ WordChunk* WordPipeFinish(WordChunk* w) {
     if (!(w->pipelineFlags & (kPipeOwnScript | kPipeLatin))) WordScriptFlags(w);
     WordScriptResolve(w);
   }
+  WordLoneZeroLetter(w);
   WordTwinCaseByLine(w);
   if (w->baseline == 0) {
     w->baseline = w->next && w->next->baseline           ? w->next->baseline

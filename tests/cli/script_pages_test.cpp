@@ -151,6 +151,23 @@ TEST(ScriptPages, LatinLookalikesInCyrillicWordsGiveWay) {
       << out;
 }
 
+// The one-letter words О (Russian) and Ο (the Greek article) are drawn
+// as the digit zero is; between words of letters they read as letters.
+TEST(ScriptPages, ALoneZeroBetweenWordsReadsAsTheLetter) {
+  const char* font = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  const struct {
+    const char *text, *language;
+    char32_t letter;
+  } kCases[] = {{"Ήρθαν νωρίς. Ο δρόμος ήταν μακρύς και ο ήλιος έκαιγε.\n", "greek", U'Ο'},
+                {"Он сказал: О чём ты? А я молчал.\n", "russian", U'О'}};
+  for (const auto& c : kCases) {
+    const std::string out = ReadRendered(c.text, c.language, "8.5x1", "0.3", font);
+    const std::u32string got = Letters(out);
+    EXPECT_EQ(got.find(U'0'), std::u32string::npos) << out;
+    EXPECT_NE(got.find(c.letter), std::u32string::npos) << out;
+  }
+}
+
 // A Greek capital with its tonos standing before it reads as one letter.
 TEST(ScriptPages, ACapitalWithItsTonosIsReadAsOneLetter) {
   const std::string out = ReadRendered("Όταν Έτσι Ήταν Ίσως Άλλα Ύστερα Ώρα\n", "greek", "8.5x1", "0.3");

@@ -12,6 +12,7 @@
 
 #include "core/state_vars.h"
 #include "lang/lang_services.h"
+#include "recog/ref_estimates.h"
 #include "records/char_classes.h"
 #include "records/char_extra_bits.h"
 #include "records/char_position_bits.h"
@@ -65,6 +66,19 @@ void AddTops(const WordChunk* w, Levels* levels) {
   }
 }
 
+// Too few such letters read yet near the word: the line estimate's
+// x-height and baseline, learnt from the words read so far, stand in.
+void EstimateStandIn(const WordChunk* w, Levels* levels) {
+  const auto* e = w->line ? static_cast<const Estimate*>(w->line->estimate) : nullptr;
+  if (!e) return;
+  const int column = (w->box.left + w->box.right) / 2;
+  int weight = 0;
+  const int x = EstimateQueryAt(kEstXHeight, e, column, &weight);
+  if (levels->x.size() < kMinSamples && weight) levels->x.assign(kMinSamples, x);
+  const int base = EstimateQueryAt(kEstBaseline, e, column, &weight);
+  if (levels->base.size() < kMinSamples && weight) levels->base.assign(kMinSamples, base);
+}
+
 int Median(std::vector<int>* v) {
   std::nth_element(v->begin(), v->begin() + v->size() / 2, v->end());
   return (*v)[v->size() / 2];
@@ -82,6 +96,7 @@ bool LineLevels(const WordChunk* w, int* capRow, int* xRow) {
     if (left) AddTops(left, &levels), left = left->previous;
     if (right) AddTops(right, &levels), right = right->next;
   }
+  EstimateStandIn(w, &levels);
   if (levels.x.size() < kMinSamples) return false;
   *xRow = Median(&levels.x);
   // A small letter misread as a capital of one case only tops at x-height.

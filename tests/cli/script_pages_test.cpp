@@ -131,13 +131,22 @@ TEST(ScriptPages, TheYeryIsReadAsOneLetter) {
 // their case from where their tops sit on the line: a word made of them
 // alone reads in small letters, a capital at the cap line stays one.
 TEST(ScriptPages, TwinLetterWordsTakeTheirCaseFromTheLine) {
-  const std::string text = "Рано утром пекарь выложил в окно свежий хлеб, и мы видим окно.\n";
-  const std::string out =
-      ReadRendered(text, "russian", "8.5x1.5", "0.5", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf");
-  const std::u32string got = Letters(out);
-  for (const char32_t* word : {U"мывидимокно.", U"вокно"})
-    EXPECT_NE(got.find(word), std::u32string::npos) << out;
-  EXPECT_EQ(got.substr(0, 4), U"Рано") << out;
+  const struct {
+    const char* text;
+    std::vector<std::u32string> parts;  // in the reading, white space left out
+  } kCases[] = {
+      {"Рано утром пекарь выложил в окно свежий хлеб, и мы видим окно.\n",
+       {U"Рано", U"мывидимокно.", U"вокно"}},
+      // No capital and few small letters of one case near the first words:
+      // the line's estimate tells the x-height.
+      {"и мы видим окно, а он молчит и ест кашу на ночь\n", {U"имы", U"окно,аонмолчит"}},
+  };
+  for (const auto& c : kCases) {
+    const std::string out =
+        ReadRendered(c.text, "russian", "8.5x1.5", "0.5", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf");
+    const std::u32string got = Letters(out);
+    for (const std::u32string& part : c.parts) EXPECT_NE(got.find(part), std::u32string::npos) << out;
+  }
 }
 
 // A Latin letter read for its Cyrillic look-alike inside a word that reads

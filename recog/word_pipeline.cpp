@@ -20,10 +20,10 @@
 #include "recog/line_assembly.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"
+#include "recog/word_digit_letters.h"
 #include "recog/word_exchange.h"
 #include "recog/word_finish.h"
 #include "recog/word_lex_fixes.h"
-#include "recog/word_lone_zero.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
 #include "recog/word_twin_case.h"
@@ -228,6 +228,7 @@ WordChunk* WordPipeFinish(WordChunk* w) {
   // its tonos read apart is a misreading the lexicon passes over.
   if (StateVarGet(kStateShapeCodePage) == kCodePageGreek) WordGreekAccentJoin(w);
   WordLoneZeroLetter(w);
+  WordLeadingDigitLetter(w);
   WordTwinCaseByLine(w);
   if (w->baseline == 0) {
     w->baseline = w->next && w->next->baseline           ? w->next->baseline

@@ -1,5 +1,5 @@
-// The lone zero of Cyrillic and Greek text read as the letter it stands for.
-#include "recog/word_lone_zero.h"
+// Digits of Cyrillic and Greek text read as the letters they stand for.
+#include "recog/word_digit_letters.h"
 
 #include <cstdint>
 
@@ -14,7 +14,8 @@ namespace tvk {
 namespace {
 
 constexpr int kCodePageCyrillic = 1251, kCodePageGreek = 1253;
-constexpr int kTagLoneZero = 33;
+constexpr int kTagDigitLetter = 33;
+constexpr int kMinLettersAfter = 3;
 
 bool Single(const Guess* r) { return r->text[0] && !r->text[1]; }
 
@@ -37,6 +38,25 @@ bool LetterWord(const WordChunk* w) {
   return letter;
 }
 
+// Moves the chunk's first own-script letter reading to the front: 1, or 0
+// when it has none.
+int PreferOwnLetter(Schunk* c) {
+  Guess* best = c->firstGuess;
+  Guess* taken = best->next;
+  while (taken && !OwnLetter(taken)) taken = taken->next;
+  if (!taken) return 0;
+  GuessSetConf(taken, best->confidence, kTagDigitLetter, 0);
+  GuessUnlink(c, taken);
+  taken->next = c->firstGuess;
+  c->firstGuess = taken;
+  return 1;
+}
+
+bool SmallOwnLetter(const Schunk* c) {
+  return c->firstGuess && OwnLetter(c->firstGuess) &&
+         CharClassTest(static_cast<uint8_t>(c->firstGuess->text[0]), kClassLower);
+}
+
 }  // namespace
 
 int WordLoneZeroLetter(WordChunk* w) {
@@ -47,15 +67,18 @@ int WordLoneZeroLetter(WordChunk* w) {
   if (!w->previous && !w->next) return 0;
   for (const WordChunk* n : {w->previous, w->next})
     if (n && !LetterWord(n)) return 0;
-  Guess* best = c->firstGuess;
-  Guess* taken = best->next;
-  while (taken && !OwnLetter(taken)) taken = taken->next;
-  if (!taken) return 0;
-  GuessSetConf(taken, best->confidence, kTagLoneZero, 0);
-  GuessUnlink(c, taken);
-  taken->next = c->firstGuess;
-  c->firstGuess = taken;
-  return 1;
+  return PreferOwnLetter(c);
+}
+
+int WordLeadingDigitLetter(WordChunk* w) {
+  if (StateVarGet(kStateShapeCodePage) != kCodePageCyrillic) return 0;
+  Schunk* first = w->chunks;
+  const Guess* best = first ? first->firstGuess : nullptr;
+  if (!best || !Single(best) || !CharClassTest(static_cast<uint8_t>(best->text[0]), kClassDigit)) return 0;
+  int letters = 0;
+  for (const Schunk* c = first->next; c; c = c->next, ++letters)
+    if (!SmallOwnLetter(c)) return 0;
+  return letters >= kMinLettersAfter ? PreferOwnLetter(first) : 0;
 }
 
 }  // namespace tvk

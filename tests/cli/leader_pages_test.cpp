@@ -65,8 +65,8 @@ TEST(LeaderPages, EveryDotOfATableOfContentsBecomesOneRecord) {
                            "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}) {
     for (const char* points : {"8", "11", "14"}) {
       SCOPED_TRACE(std::string(font) + " at " + points + " pt");
-      const auto gen = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", font, "--points", points,
-                                   "--text", dir.Path("toc.txt"), "-o", dir.Path("toc.pbm")});
+      const auto gen = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", font, "--points",
+                                   points, "--text", dir.Path("toc.txt"), "-o", dir.Path("toc.pbm")});
       ASSERT_EQ(gen.exitCode, 0) << gen.err;
       // PLYX output is written from the same text the character records are read from.
       for (const char* format : {"text", "plyx"}) {

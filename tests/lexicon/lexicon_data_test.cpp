@@ -142,7 +142,7 @@ std::string ExpandedLists() {
     const char* build = std::getenv("TVK_BUILD_DIR");
     const std::string out = std::string(build ? build : "/tmp") + "/lexicon-check-words";
     const auto run = testbench::Shell("bash " + langtest::SourcePath("scripts/expand_hunspell.sh") + " " +
-                                      out + " ru_RU el_GR");
+                                      out + " ru_RU el_GR cs_CZ");
     EXPECT_EQ(run.status, 0) << run.out;
     return out;
   }();
@@ -206,12 +206,14 @@ INSTANTIATE_TEST_SUITE_P(
                     OtherLanguage{"danish", 10, "søster", "\xE4"}, OtherLanguage{"port", 11, "ação", "\xF1"}),
     [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(OtherScripts, LanguageData,
-                         testing::Values(OtherLanguage{"russian", 13, "ёжик", "\xBF", "cyrillic.shp", 1251,
-                                                       langtest::CyrillicTable},
-                                         OtherLanguage{"greek", 36, "αϋπνία", "", "greek.shp", 1253,
-                                                       langtest::GreekTable}),
-                         [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    OtherScripts, LanguageData,
+    testing::Values(OtherLanguage{"russian", 13, "ёжик", "\xBF", "cyrillic.shp", 1251,
+                                  langtest::CyrillicTable},
+                    OtherLanguage{"greek", 36, "αϋπνία", "", "greek.shp", 1253, langtest::GreekTable},
+                    OtherLanguage{"polish", 32, "żółw", "\xF8", "latin2.shp", 1250, langtest::Latin2Table},
+                    OtherLanguage{"czech", 33, "řeka", "\xB3", "latin2.shp", 1250, langtest::Latin2Table}),
+    [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tvk::lextest

@@ -1,4 +1,5 @@
-// Cyrillic, Greek and Central European pages through the command line:
+// Cyrillic, Greek, Central European and Turkish pages through the command
+// line:
 // with the language selected the module loads that script's shape set and the language's
 // lexicon and the text comes out in that script as UTF-8, scored against
 // the page's own truth by a plain edit distance; a data folder without the
@@ -152,6 +153,10 @@ TEST(ScriptPages, LatinScriptsOfOtherCodePagesReadTheirOwnLetters) {
        "Wieczorem w bibliotece czytano wiersze. Starsza pani opowiadała, jak\n"
        "w młodości zbierała grzyby i jagody w lesie przy źródle za rzeką.\n",
        U"łąśź"},
+      {"turkish",
+       "Akşam kütüphanede şiirler okundu. Yaşlı bir kadın gençliğinde ırmağın\n"
+       "ötesindeki ormanda mantar ve böğürtlen topladığını anlattı.\n",
+       U"şığüö"},
   };
   for (const auto& p : pages) {
     SCOPED_TRACE(p.language);

@@ -1,8 +1,9 @@
 // tvk-langgen: writes the project's language data from the reviewed
 // attribute tables: per script group of kScripts its shape file
-// ("latin1.shp", "cyrillic.shp", "greek.shp", "latin2.shp") and a language
-// file for each of its settings files ("english.lng", "german.lng", ...,
-// "russian.lng", "greek.lng", "polish.lng", "czech.lng"), "CharSetTable.chr"
+// ("latin1.shp", "cyrillic.shp", "greek.shp", "latin2.shp", "turkish.shp")
+// and a language file for each of its settings files ("english.lng",
+// "german.lng", ..., "russian.lng", "greek.lng", "polish.lng", "czech.lng",
+// "turkish.lng"), "CharSetTable.chr"
 // with a record for each language without a language file
 // (tables/charsets.csv), plus MANIFEST.json (each file's sha256
 // and section sizes, the sources and their licences, the package versions
@@ -52,7 +53,7 @@ struct ScriptGroup {
 
 // Latin: the bullet, the currency sign, Q, the cedilla letters and o with
 // stroke were measured; an empty list measures every letter outside ASCII
-// (Cyrillic, Greek, Central European).
+// (Cyrillic, Greek, Central European, Turkish).
 const std::vector<ScriptGroup>& Scripts() {
   static const std::vector<ScriptGroup> kScripts = {
       {"latin1",
@@ -65,6 +66,7 @@ const std::vector<ScriptGroup>& Scripts() {
       {"cyrillic", "cyrillic.shp", 1251, "cp1251.csv", "cyrillic-groups.csv", {}, {"russian", "asciieng"}},
       {"greek", "greek.shp", 1253, "cp1253.csv", "greek-groups.csv", {}, {"greek"}},
       {"latin2", "latin2.shp", 1250, "cp1250.csv", "latin2-groups.csv", {}, {"polish", "czech"}},
+      {"turkish", "turkish.shp", 1254, "cp1254.csv", "turkish-groups.csv", {}, {"turkish"}},
   };
   return kScripts;
 }

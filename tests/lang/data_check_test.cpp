@@ -31,7 +31,7 @@ TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const std::string out = std::string(build) + "/langgen-check", words = out + "-words";
   ASSERT_EQ(testbench::Shell("rm -rf " + out + " && mkdir -p " + out).status, 0);
   const auto expand = testbench::Shell("bash " + SourcePath("scripts/expand_hunspell.sh") + " " + words +
-                                       " ru_RU el_GR cs_CZ tr_TR:stems");
+                                       " ru_RU el_GR cs_CZ tr_TR:stems es_ES");
   ASSERT_EQ(expand.status, 0) << expand.out;
   const auto run =
       testbench::Shell(std::string(build) + "/tools/langgen/tvk-langgen --tables " +

@@ -441,6 +441,13 @@ void WordCaseFixes(WordChunk* word) {
   }
 }
 
+int WordForeignMarkFix(WordChunk* word) {
+  if (!word || SettingGet(kSettingFullRecognition) == 0 || !StateVarGet(kStateLexiconLoaded)) return 0;
+  for (const Schunk* c = word->chunks; c; c = c->next)
+    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text)) return WordAccentFix(word);
+  return 0;
+}
+
 void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0) return;
   const uint8_t* fill = CharFillList();

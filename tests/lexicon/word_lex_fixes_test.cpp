@@ -1,7 +1,7 @@
 // The fixes of finished words over real word records: the case and digit
 // votes within runs, the "O"/"0" runs after a digit or separator, letters
-// after an apostrophe, the pair and "v"/"y" substitutions the lexicon
-// confirms, the gap fill over a stand-in template classifier, and the Greek
+// after an apostrophe, the pair, "v"/"y" and foreign-mark substitutions the
+// lexicon confirms, the gap fill over a stand-in template classifier, and the Greek
 // accent and capital fixes over a made-up set.
 #include "recog/word_lex_fixes.h"
 
@@ -92,6 +92,28 @@ TEST_F(WordFixes, AVReadingBecomesYWhenTheLexiconConfirmsIt) {
   WordChunk* other = Word({{{"x", 900}}, {{"q", 900}}, {{"v", 900}}});
   WordLexFixes(other);
   EXPECT_EQ(Best(other), "xqv") << "not a word either way";
+}
+
+// A word the lexicon finds through the plain letter of a mark English does
+// not write reads the plain letter; a word the lexicon holds with its mark,
+// and a word it does not hold, keep the mark.
+TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
+  LoadData(true);
+  const Readings i{{"\xEF", 900}}, n{{"n", 900}};
+  const FixCase cases[] = {
+      {"diaeresis i in a word held plain",
+       {{{"m", 900}}, {{"o", 900}}, {{"r", 900}}, n, i, n, {{"g", 900}}},
+       "morning"},
+      {"acute e in a word held so", {{{"c", 900}}, {{"a", 900}}, {{"f", 900}}, {{"\xE9", 900}}}, "caf\xE9"},
+      {"not a word either way", {{{"x", 900}}, i, {{"q", 900}}}, "x\xEFq"},
+      {"no mark", {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, "house"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordForeignMarkFix(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
 }
 
 TEST_F(WordFixes, SettingSeventeenOffLeavesWordsAlone) {

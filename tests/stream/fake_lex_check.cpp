@@ -12,5 +12,6 @@ void LexCheckWord(WordChunk** word, int) {
 }
 
 void WordLexFixes(WordChunk*) {}
+int WordForeignMarkFix(WordChunk*) { return 0; }
 
 }  // namespace tvk

@@ -30,6 +30,9 @@ constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, 
 constexpr int kModeLastPass = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
+// The letters whose dot breaks or smears into a mark in thin or blurred
+// print.
+constexpr const char* kDottedLetters = "ij";
 constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
 constexpr int kGapMinPositions = 4;
 constexpr int kGapCandidates = 5;
@@ -133,7 +136,9 @@ int WordVyFix(WordChunk* word) {
   return added ? LexConfirm(word) : 0;
 }
 
-int WordAccentFix(WordChunk* word) {
+// Only marked letters of the given base letters are tried when bases is
+// given.
+int WordAccentFix(WordChunk* word, const char* bases = nullptr) {
   int result = 0;
   for (Schunk* c = word->chunks; c; c = c->next) {
     if (!c->firstGuess) continue;
@@ -143,7 +148,7 @@ int WordAccentFix(WordChunk* word) {
       char part[8] = {};
       int width = 0, counter = 0;
       if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kComponentBaseLetter, part, &width, &counter) != 1 ||
-          !part[0])
+          !part[0] || (bases && !std::strchr(bases, part[0])))
         continue;
       text[i] = part[0];
       result = LexConfirm(word);
@@ -444,7 +449,7 @@ void WordCaseFixes(WordChunk* word) {
 int WordForeignMarkFix(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0 || !StateVarGet(kStateLexiconLoaded)) return 0;
   for (const Schunk* c = word->chunks; c; c = c->next)
-    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text)) return WordAccentFix(word);
+    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text)) return WordAccentFix(word, kDottedLetters);
   return 0;
 }
 

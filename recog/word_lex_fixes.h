@@ -24,9 +24,10 @@ int WordGreekUpperMap(WordChunk* word);
 // freed). 0 when nothing was joined.
 int WordGreekAccentJoin(WordChunk* word);
 // A word the lexicon found through the plain letters of marks the language
-// does not write ("mornïng", a broken dot read as two): each such letter
-// reads plain where the lexicon confirms it, as the accent fix of a word it
-// did not find does. 1 when the last letter tried stayed plain.
+// does not write on an "i" or a "j" ("mornïng", a broken dot read as two):
+// each such letter reads plain where the lexicon confirms it, as the accent
+// fix of a word it did not find does; other marks ("façade") stay. 1 when
+// the last letter tried stayed plain.
 int WordForeignMarkFix(WordChunk* word);
 // The case and digit votes alone; nothing when a chunk has no reading.
 void WordCaseFixes(WordChunk* word);

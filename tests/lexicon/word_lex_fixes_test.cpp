@@ -95,8 +95,9 @@ TEST_F(WordFixes, AVReadingBecomesYWhenTheLexiconConfirmsIt) {
 }
 
 // A word the lexicon finds through the plain letter of a mark English does
-// not write reads the plain letter; a word the lexicon holds with its mark,
-// and a word it does not hold, keep the mark.
+// not write on an i reads the plain letter; a word the lexicon holds with
+// its mark, a mark on another letter and a word the lexicon does not hold
+// keep the mark.
 TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
   LoadData(true);
   const Readings i{{"\xEF", 900}}, n{{"n", 900}};
@@ -105,6 +106,10 @@ TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
        {{{"m", 900}}, {{"o", 900}}, {{"r", 900}}, n, i, n, {{"g", 900}}},
        "morning"},
       {"acute e in a word held so", {{{"c", 900}}, {{"a", 900}}, {{"f", 900}}, {{"\xE9", 900}}}, "caf\xE9"},
+      {"a cedilla is no broken dot",
+       {{{"f", 900}}, {{"a", 900}}, {{"\xE7", 900}}, {{"a", 900}}, {{"d", 900}}, {{"e", 900}}},
+       "fa\xE7"
+       "ade"},
       {"not a word either way", {{{"x", 900}}, i, {{"q", 900}}}, "x\xEFq"},
       {"no mark", {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, "house"},
   };

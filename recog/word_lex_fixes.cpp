@@ -152,11 +152,27 @@ int LookalikeFix(WordChunk* word, const char* from, const char* to, int tag, boo
 
 int WordVyFix(WordChunk* word) { return LookalikeFix(word, "v", "y", kTagVy, false); }
 
+// Whether every chunk of the word that offers no "1" reads a lower-case
+// letter, and at least two do: a word of small letters around the "1".
+bool LowerCaseAroundOne(WordChunk* word) {
+  int lower = 0;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    if (FindReading(c, "1")) continue;
+    const Guess* g = c->firstGuess;
+    if (!g || g->text[1] || !CharClassTest(static_cast<uint8_t>(g->text[0]), kClassLower)) return false;
+    ++lower;
+  }
+  return lower >= 2;
+}
+
 // A serif "l" in thin print, its flag and foot left whole and its stem
-// thinned, is read as a "1" with no "l" among its readings; the "l" stays
-// only in a word the lexicon confirms, so that the digit votes do not take
-// it in a run of letters and digits.
-int WordOneElFix(WordChunk* word) { return LookalikeFix(word, "1", "l", kTagOneEl, true); }
+// thinned, is read as a "1" with no "l" among its readings. Only among
+// small letters (a quote's stroke beside a capital is no "l"), and the "l"
+// stays only in a word the lexicon confirms, so that the digit votes do
+// not take it in a run of letters and digits.
+int WordOneElFix(WordChunk* word) {
+  return LowerCaseAroundOne(word) ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
+}
 
 // Only the given marked letters are tried when `only` is given.
 int WordAccentFix(WordChunk* word, const char* only = nullptr) {

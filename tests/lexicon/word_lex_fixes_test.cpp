@@ -94,9 +94,9 @@ TEST_F(WordFixes, AVReadingBecomesYWhenTheLexiconConfirmsIt) {
   EXPECT_EQ(Best(other), "xqv") << "not a word either way";
 }
 
-// A chunk that offers "1" and no "l" gains an "l" that stands where the
-// lexicon confirms the word; numbers and words that are none either way
-// keep their readings.
+// A chunk that offers "1" and no "l" among small letters gains an "l" that
+// stands where the lexicon confirms the word; numbers, a stroke beside a
+// capital and words that are none either way keep their readings.
 TEST_F(WordFixes, AnLReadAsOneBecomesLWhenTheLexiconConfirmsIt) {
   LoadData(true);
   const Readings e{{"e", 900}}, t{{"t", 900}};
@@ -107,6 +107,7 @@ TEST_F(WordFixes, AnLReadAsOneBecomesLWhenTheLexiconConfirmsIt) {
        "final"},
       {"a number", {{{"1", 900}}, {{"0", 900}}}, "10"},
       {"no word either way", {{{"x", 900}}, {{"1", 900}}, {{"q", 900}}}, "x1q"},
+      {"a stroke beside a capital", {{{"1", 900}}, {{"A", 900}}}, "1A"},
   };
   for (const FixCase& c : cases) {
     SCOPED_TRACE(c.name);

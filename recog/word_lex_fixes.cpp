@@ -7,6 +7,7 @@
 #include "recog/word_lex_fixes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -153,16 +154,25 @@ int LookalikeFix(WordChunk* word, const char* from, const char* to, int tag, boo
 int WordVyFix(WordChunk* word) { return LookalikeFix(word, "v", "y", kTagVy, false); }
 
 // Whether every chunk of the word that offers no "1" reads a lower-case
-// letter, and at least two do: a word of small letters around the "1".
+// letter, at least two do, and each chunk that offers "1" stands on the
+// line of one of them (a raised one is a superscript): a word of small
+// letters around an "l".
 bool LowerCaseAroundOne(WordChunk* word) {
-  int lower = 0;
+  std::vector<int> bottoms, ones;
   for (Schunk* c = word->chunks; c; c = c->next) {
-    if (FindReading(c, "1")) continue;
+    if (FindReading(c, "1")) {
+      ones.push_back(c->box.bottom);
+      continue;
+    }
     const Guess* g = c->firstGuess;
     if (!g || g->text[1] || !CharClassTest(static_cast<uint8_t>(g->text[0]), kClassLower)) return false;
-    ++lower;
+    bottoms.push_back(c->box.bottom);
   }
-  return lower >= 2;
+  if (bottoms.size() < 2) return false;
+  const int slack = std::max(1, word->box.Height() / 10);
+  return std::all_of(ones.begin(), ones.end(), [&](int bottom) {
+    return std::any_of(bottoms.begin(), bottoms.end(), [&](int b) { return std::abs(b - bottom) <= slack; });
+  });
 }
 
 // A serif "l" in thin print, its flag and foot left whole and its stem

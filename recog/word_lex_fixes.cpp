@@ -381,10 +381,13 @@ bool IsAccentChunk(const Schunk* c) {
   return IsGreekAccent(first) || first == '\'';
 }
 
-// The accented form of a letter that has one (group row position 13), else 0.
+// The accented form of a letter that has one (position 13 of its group
+// row), else 0. The letters that head a row carry no group id in the
+// language data: their row is the one with their code.
 int AccentedForm(uint8_t letter) {
   if (!Is(letter, kClassGreekAccentable)) return 0;
-  const uint8_t* row = CharGroupRow(CharGroupGet(letter));
+  const int group = CharGroupGet(letter);
+  const uint8_t* row = CharGroupRow(group ? group : letter);
   return row ? row[kGroupAccentedForm] : 0;
 }
 

@@ -20,10 +20,13 @@
 #include "recog/line_assembly.h"
 #include "recog/text_lines.h"
 #include "recog/word_chunking.h"
+#include "recog/word_digit_letters.h"
 #include "recog/word_exchange.h"
 #include "recog/word_finish.h"
+#include "recog/word_lex_fixes.h"
 #include "recog/word_script.h"
 #include "recog/word_steps.h"
+#include "recog/word_twin_case.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
 #include "records/guesses.h"
@@ -43,6 +46,7 @@ constexpr uint32_t kRerunFlags = kPipeTurnTested;
 constexpr uint32_t kChunkForceLastPass = kChunkLastPass | kChunkCellMode1;
 constexpr int kStatusDrain = 1;
 constexpr int kWarnFewFinished = 1;
+constexpr int kCodePageGreek = 1253;
 
 using StepFn = void (*)(WordChunk**, int);
 struct WordPipeStep {
@@ -220,6 +224,12 @@ WordChunk* WordPipeFinish(WordChunk* w) {
     if (!(w->pipelineFlags & (kPipeOwnScript | kPipeLatin))) WordScriptFlags(w);
     WordScriptResolve(w);
   }
+  // A word the lexicon found skips the lexicon fixes, but a capital with
+  // its tonos read apart is a misreading the lexicon passes over.
+  if (StateVarGet(kStateShapeCodePage) == kCodePageGreek) WordGreekAccentJoin(w);
+  WordLoneZeroLetter(w);
+  WordLeadingDigitLetter(w);
+  WordTwinCaseByLine(w);
   if (w->baseline == 0) {
     w->baseline = w->next && w->next->baseline           ? w->next->baseline
                   : w->previous && w->previous->baseline ? w->previous->baseline

@@ -17,7 +17,7 @@ namespace tvk {
 
 namespace {
 
-constexpr int kCodePageCyrillic = 1251;
+constexpr int kCodePageCyrillic = 1251, kCodePageGreek = 1253;
 constexpr int kTagScriptResolve = 21;
 constexpr uint32_t kScriptFlags = kPipeOwnScript | kPipeLatin;
 
@@ -87,6 +87,11 @@ void PromoteLater(Schunk* c, Pred pred) {
   }
 }
 
+void PromoteOwnScript(WordChunk* w) {
+  for (Schunk* c = w->chunks; c; c = c->next)
+    if (c->firstGuess && AnyCode(c->firstGuess, IsForeignLetter)) PromoteLater(c, OwnScriptReading);
+}
+
 bool LatinOnly(const WordChunk* w) { return (w->pipelineFlags & kScriptFlags) == kPipeLatin; }
 
 }  // namespace
@@ -98,6 +103,15 @@ void WordScriptFlags(WordChunk* w) {
 }
 
 void WordScriptResolve(WordChunk* w) {
+  // In the Cyrillic and Greek code pages a word readable in its own script
+  // only has no business with a Latin letter: a look-alike read in place of
+  // its own letter gives way. (Elsewhere the foreign letters are accented
+  // Latin ones, which a word may well hold.)
+  if ((w->pipelineFlags & kScriptFlags) == kPipeOwnScript) {
+    const int page = StateVarGet(kStateShapeCodePage);
+    if (page == kCodePageCyrillic || page == kCodePageGreek) PromoteOwnScript(w);
+    return;
+  }
   if ((w->pipelineFlags & kScriptFlags) != kScriptFlags) return;
   WordChunk* neighbour = w->previous ? w->previous : w->next;
   if (!neighbour) return;
@@ -111,8 +125,7 @@ void WordScriptResolve(WordChunk* w) {
         PromoteLater(c, [](const Guess* r) { return LatinReading(r) && AnyCode(r, IsLetter); });
     return;
   }
-  for (Schunk* c = w->chunks; c; c = c->next)
-    if (c->firstGuess && AnyCode(c->firstGuess, IsForeignLetter)) PromoteLater(c, OwnScriptReading);
+  PromoteOwnScript(w);
 }
 
 }  // namespace tvk

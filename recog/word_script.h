@@ -13,8 +13,9 @@ struct WordChunk;
 // Latin small and capital letters are not Latin.
 void WordScriptFlags(WordChunk* word);
 // A word readable both ways follows its previous (else next) neighbour:
-// Latin when that one is Latin only, else its own script; the first later
-// reading of the chosen script moves to the front of each chunk that needs it.
+// Latin when that one is Latin only, else its own script; in the Cyrillic
+// and Greek code pages a word readable in its own script only takes it. The first later reading of
+// the chosen script moves to the front of each chunk that needs it.
 void WordScriptResolve(WordChunk* word);
 
 }  // namespace tvk

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -97,12 +98,12 @@ TEST(ScriptPages, ReadInTheirScriptWithTheirLanguageSelected) {
 // The text of the page (size and margin in inches) that the text renders
 // to at 11 pt and 300 dpi, read with the language selected; empty, with a
 // failure, when a run fails.
-std::string ReadRendered(const std::string& text, const char* language, const char* page,
-                         const char* margin) {
+std::string ReadRendered(const std::string& text, const char* language, const char* page, const char* margin,
+                         const char* font = kFont) {
   TempDir dir;
   WriteFile(dir.Path("text.txt"), text);
   const ProcessResult rendered = RunProgram(
-      {BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFont, "--text", dir.Path("text.txt"), "--dpi",
+      {BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", font, "--text", dir.Path("text.txt"), "--dpi",
        "300", "--page", page, "--margin", margin, "--points", "11", "-o", dir.Path("page.pbm")});
   if (rendered.exitCode != 0) {
     ADD_FAILURE() << rendered.err;
@@ -124,6 +125,56 @@ TEST(ScriptPages, TheYeryIsReadAsOneLetter) {
   const auto yery = [](const std::u32string& s) { return std::count(s.begin(), s.end(), U'ы'); };
   EXPECT_EQ(yery(got), yery(truth)) << out;
   EXPECT_EQ(got.find(U"ь"), std::u32string::npos) << out;
+}
+
+// Letters whose small form is a small capital (в, и, к, м, о, ы ...) take
+// their case from where their tops sit on the line: a word made of them
+// alone reads in small letters, a capital at the cap line stays one.
+TEST(ScriptPages, TwinLetterWordsTakeTheirCaseFromTheLine) {
+  const struct {
+    const char* text;
+    std::vector<std::u32string> parts;  // in the reading, white space left out
+  } kCases[] = {
+      {"Рано утром пекарь выложил в окно свежий хлеб, и мы видим окно.\n",
+       {U"Рано", U"мывидимокно.", U"вокно"}},
+      // No capital and few small letters of one case near the first words:
+      // the line's estimate tells the x-height.
+      {"и мы видим окно, а он молчит и ест кашу на ночь\n", {U"имы", U"окно,аонмолчит"}},
+  };
+  for (const auto& c : kCases) {
+    const std::string out =
+        ReadRendered(c.text, "russian", "8.5x1.5", "0.5", "/usr/share/fonts/truetype/freefont/FreeSerif.ttf");
+    const std::u32string got = Letters(out);
+    for (const std::u32string& part : c.parts) EXPECT_NE(got.find(part), std::u32string::npos) << out;
+  }
+}
+
+// A Latin letter read for its Cyrillic look-alike inside a word that reads
+// in Cyrillic throughout gives way to the Cyrillic letter.
+TEST(ScriptPages, LatinLookalikesInCyrillicWordsGiveWay) {
+  const std::string out = ReadRendered("Обжигании обговоривших фугасному хироманток, сосновых орехов.\n",
+                                       "russian", "8.5x1", "0.3");
+  EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                          [](char c) { return std::isalpha(static_cast<unsigned char>(c)); }),
+            0)
+      << out;
+}
+
+// The one-letter words О (Russian) and Ο (the Greek article) are drawn
+// as the digit zero is; between words of letters they read as letters.
+TEST(ScriptPages, ALoneZeroBetweenWordsReadsAsTheLetter) {
+  const char* font = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf";
+  const struct {
+    const char *text, *language;
+    char32_t letter;
+  } kCases[] = {{"Ήρθαν νωρίς. Ο δρόμος ήταν μακρύς και ο ήλιος έκαιγε.\n", "greek", U'Ο'},
+                {"Он сказал: О чём ты? А я молчал.\n", "russian", U'О'}};
+  for (const auto& c : kCases) {
+    const std::string out = ReadRendered(c.text, c.language, "8.5x1", "0.3", font);
+    const std::u32string got = Letters(out);
+    EXPECT_EQ(got.find(U'0'), std::u32string::npos) << out;
+    EXPECT_NE(got.find(c.letter), std::u32string::npos) << out;
+  }
 }
 
 // A Greek capital with its tonos standing before it reads as one letter.

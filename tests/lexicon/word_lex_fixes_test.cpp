@@ -214,11 +214,14 @@ const std::string kTonos = "\xB4", kAAcute = "\xE1", kCapitalAAcute = "\xC1";
 // capital A-acute belongs to the group of 'A'.
 class GreekFixes : public LexWordTest {
  protected:
-  void SetUp() override {
+  void SetUp() override { Load(97); }
+  // headGroup: the group id of 'a', which heads its row (the language data
+  // writes 0 there).
+  void Load(int headGroup) {
     LexWordTest::SetUp();
     langgen::AttributeTable t = langtest::Table();
     t.rows[97].classFlags |= 0x80000;
-    t.rows[97].groupId = 97;
+    t.rows[97].groupId = static_cast<uint8_t>(headGroup);
     for (langgen::GroupRow& g : t.groups)
       if (g[0] == 97) g[13] = 0xE1;
     const langgen::CaseFold fold = langgen::CaseFoldBuild(t);
@@ -277,6 +280,19 @@ TEST_F(GreekFixes, AnAccentJoinsTheLetterAfterIt) {
       EXPECT_EQ(word->chunks->firstGuess->confidence, c.joinedConfidence);
     }
   }
+}
+
+// As the language data writes it: the letter heading a group row has no
+// group id of its own, and its accented form is still found in its row.
+class GreekRowHeads : public GreekFixes {
+ protected:
+  void SetUp() override { Load(0); }
+};
+
+TEST_F(GreekRowHeads, AnAccentJoinsALetterThatHeadsItsRow) {
+  WordChunk* word = Word({{{kTonos, 700}}, {{"a", 900}}, {{"b", 900}}});
+  EXPECT_EQ(WordGreekAccentJoin(word), 1);
+  EXPECT_EQ(Best(word), kAAcute + "b");
 }
 
 TEST_F(GreekFixes, AnAccentEndingAWordJoinsTheNextWordsFirstLetter) {

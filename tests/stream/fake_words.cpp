@@ -151,6 +151,10 @@ void GuessSetConf(Guess* guess, int confidence, int, uint16_t sources) {
   guess->confidence = static_cast<uint16_t>(confidence);
   guess->sources |= sources;
 }
+void GuessSetChar(Guess* guess, int code) {
+  std::memset(guess->text, 0, kGuessTextBytes);
+  guess->text[0] = static_cast<char>(code);
+}
 void GuessAttrCopy(Guess* destination, const Guess* guess) {
   destination->attributes[0] = guess->attributes[0];
   destination->attributes[1] = guess->attributes[1];

@@ -118,7 +118,8 @@ PassContext TemplatePassContext(const Schunk* chunk, const WordChunk* word, int 
   const int H = line->spacing.height;
   const int smallText = RecogPageValues().smallTextHeight;
   p.minHyphenWidth = chunkForm || mode < 2 ? H / 4 : H / 5;
-  p.lineFlag = line->spacing.pitchKind == kPitchFixed;
+  // The measured pitch: the line kind the word pipeline stores later leaves it.
+  p.lineFlag = line->spacing.pitchMeasured == kPitchFixed;
   p.big = H >= smallText || (word->zoneId && RegionPropGet(word->zoneId, kRpType) == kZoneKindBigText);
   p.dbl = H >= 2 * smallText;
   if (p.dbl) p.narrowCheck = 2 * H > 5 * line->spacing.width;

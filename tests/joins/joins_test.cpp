@@ -13,6 +13,7 @@
 #include "core/regions.h"
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
+#include "lang/template_classify.h"
 #include "recog/chunks.h"
 #include "recog/font_identify.h"
 #include "recog/line_assembly.h"
@@ -534,6 +535,39 @@ TEST(WordBoundaries, LineKindLeavesThePitchKindTheFontsVoteBy) {
       EXPECT_EQ(sample.fixedVotes.no, pitch == kPitchFixed ? 0 : sample.fixedVotes.total);
     });
   }
+}
+
+// Every template candidate of every chunk of the line, with its confidence.
+std::string LineTemplateCands(const TextLine* line) {
+  std::string s;
+  for (const WordChunk* w = line->firstWord; w; w = w->next)
+    for (Schunk* c = w->chunks; c; c = c->next) {
+      TemplateCandList list;
+      TemplateClassify(&list, c, w, 0);
+      for (const TemplateCand* t = list.first; t; t = t->next)
+        s += std::to_string(t->code) + ":" + std::to_string(t->confidence) + " ";
+      TemplateCandListClear(&list);
+      s += "| ";
+    }
+  return s;
+}
+
+// The template classifier reads the line's measured pitch: a fixed-pitch
+// line keeps its fixed flag for the glyphs classified after its line kind
+// is stored, as for those before.
+TEST(WordBoundaries, LineKindLeavesTheTemplatePassItsFixedPitch) {
+  RenderedPage page{{"minimal width tilted lines ill fit"}};
+  page.font = kMonoFont;
+  WithRenderedLines(page, [](std::vector<TextLine*>& lines) {
+    TextLine* line = lines[0];
+    ASSERT_EQ(line->spacing.pitchMeasured, kPitchFixed);
+    const std::string fixed = LineTemplateCands(line);
+    LineSpacingKind(line->firstWord);
+    ASSERT_EQ(line->spacing.pitchKind, kLineKindOrdinary);
+    EXPECT_EQ(LineTemplateCands(line), fixed);
+    line->spacing.pitchMeasured = kPitchProportional;
+    EXPECT_NE(LineTemplateCands(line), fixed) << "the fixed flag changes some glyph's candidates";
+  });
 }
 
 struct LeaderCase {

@@ -387,7 +387,7 @@ TEST_F(TemplateFastScan, ClassificationOfRenderedGlyphsEqualsTheTableScan) {
       TextLine fixedPitch{}, smallText{};
       fixedPitch.spacing.height = 40;
       fixedPitch.spacing.width = 30;
-      fixedPitch.spacing.pitchKind = kPitchFixed;
+      fixedPitch.spacing.pitchKind = fixedPitch.spacing.pitchMeasured = kPitchFixed;
       smallText.spacing.height = 10;
       smallText.spacing.width = 8;
       WordChunk inFixedPitch{}, inSmallText{};

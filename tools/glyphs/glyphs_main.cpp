@@ -56,7 +56,8 @@ bool LineOfFace(const FontFace& face, double pt, int dpi, tvk::TextLine& line) {
     line.spacing.width = static_cast<int16_t>(cut.width);
     found = true;
   });
-  line.spacing.pitchKind = face.FixedPitch() ? tvk::kPitchFixed : tvk::kPitchProportional;
+  line.spacing.pitchKind = line.spacing.pitchMeasured =
+      face.FixedPitch() ? tvk::kPitchFixed : tvk::kPitchProportional;
   return found;
 }
 

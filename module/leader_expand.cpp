@@ -1,11 +1,11 @@
 // Leader expansion. The band starts 7/8 of the font's size measure above
-// the line base; a column profile counts black pixels from the band top,
-// at least L rows deep and further while the pixels stay black, L growing
-// with the deepest column so far. Every scan stays inside the leader's band,
-// which ends as far below the line base as it starts above it, so a black
-// page costs each leader its band and not the page's height. Only columns
-// inside the bitmap are profiled, so a leader reaching past the bitmap's
-// right edge reads nothing beyond it.
+// the line base and ends 3/8 of that below it, so it holds dots set on the
+// base line as well as raised ones, while the next line's text stays out
+// of it. A column profile counts each column's black pixels in the band;
+// runs of counted columns are the dots. Every scan stays inside the band,
+// so a black page costs each leader its band and not the page's height.
+// Only columns inside the bitmap are profiled, so a leader reaching past
+// the bitmap's right edge reads nothing beyond it.
 #include "module/leader_expand.h"
 
 #include <algorithm>
@@ -33,18 +33,13 @@ struct Band {
   int64_t bottom;
 };
 
-std::vector<int64_t> ColumnProfile(const HostBitmap& bitmap, int64_t x, int64_t columns, Band band,
-                                   int64_t depth) {
+std::vector<int64_t> ColumnProfile(const HostBitmap& bitmap, int64_t x, int64_t columns, Band band) {
   std::vector<int64_t> profile(static_cast<size_t>(columns));
-  const int64_t top = band.top;
+  const int64_t from = std::max<int64_t>(band.top, 0);
+  const int64_t to = std::min(band.bottom, bitmap.rows);
   for (int64_t c = 0; c < columns; ++c) {
     int64_t count = 0;
-    const int64_t from = std::max<int64_t>(top, 0);
-    const int64_t to = std::min({top + depth, bitmap.rows, band.bottom});
     for (int64_t row = from; row < to; ++row) count += bitmap.Black(x + c, row);
-    int64_t row = top + depth;
-    for (; row < band.bottom && bitmap.Black(x + c, row); ++row) ++count;
-    depth = std::max(depth, row - top);
     profile[static_cast<size_t>(c)] = count;
   }
   return profile;
@@ -89,8 +84,8 @@ void LeaderExpand(PlyxOutput& out, const CharRecord& character) {
   const bool atLineStart = records.empty() || (records.back().flags & kCharLineEnd);
   const int64_t first = std::clamp<int64_t>(-x0, 0, w);
   const int64_t last = std::clamp<int64_t>(out.bitmap.Columns() - x0, first, w);
-  const Band band{top, std::max(out.lineBase + h, top + b + 2)};
-  const std::vector<int64_t> profile = ColumnProfile(out.bitmap, x0 + first, last - first, band, b + 2);
+  const Band band{top, std::max(out.lineBase + b + 1, top + b + 2)};
+  const std::vector<int64_t> profile = ColumnProfile(out.bitmap, x0 + first, last - first, band);
 
   const std::string& text = leader.fields[0].text;
   const uint8_t leaderChar = text.empty() ? 0 : static_cast<uint8_t>(text[0]);

@@ -40,7 +40,7 @@ struct PlyxOutput {
 };
 
 // Adds one record per dot of character's leader (runs of two or more
-// columns with black pixels in the band above the base line), at most the
+// columns with black pixels in the band about the base line), at most the
 // character's leader budget; marks the word end after the leader and may
 // set the leader gap and move the line base. Columns and rows outside the
 // bitmap count as white. Nothing is added when the character has no font.

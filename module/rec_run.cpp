@@ -110,15 +110,19 @@ int PageIn(CImage* image, ImageAreaDesc& desc, uint8_t* bits, uint32_t setupWord
   return PagePreprocess(1);
 }
 
-// The page in the host's document format, handed to the host whole or not at all.
-void WriteHostDocument(int format) {
-  MemoryStream out;
-  out.Setup(nullptr, 0, 0, 256);
-  const int r = DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr);
+// Hands the host the page as written (status r of the write), whole or not at all.
+void HandHostDocument(int r, const MemoryStream& out) {
   const DocPageVars& page = DocPageVarsGet();
   HostDocumentPage(page.width, page.height, page.xResolution, page.yResolution);
   if (r < 0) HostDocumentOutput(nullptr, r);
   else HostDocumentOutput(out.ReadPosition(), static_cast<int32_t>(out.DataEnd() - out.ReadPosition()));
+}
+
+// The page in the host's document format, handed to the host.
+void WriteHostDocument(int format) {
+  MemoryStream out;
+  out.Setup(nullptr, 0, 0, 256);
+  HandHostDocument(DocumentWrite(&out.Callbacks(), format, 1, 0, nullptr), out);
 }
 
 // Recognises the prepared page, writes it out and hands its characters to
@@ -143,10 +147,15 @@ void PageOut(CImage* image, HostLexicon lexicon, CharCallback onChar, bool turna
   const int documentFormat = HostDocumentFormat();
   if (documentFormat == kFormatPlyxL) WriteHostDocument(documentFormat);
   DocumentFormat();
-  if (documentFormat >= 0 && documentFormat != kFormatPlyxL) WriteHostDocument(documentFormat);
+  if (documentFormat >= 0 && documentFormat != kFormatPlyxL && documentFormat != kFormatPlyxE)
+    WriteHostDocument(documentFormat);
   MemoryStream text;
   text.Setup(nullptr, 0, 0, 256);
-  DocumentWrite(&text.Callbacks(), kFormatPlyxE, 1, 0, nullptr);
+  const int written = DocumentWrite(&text.Callbacks(), kFormatPlyxE, 1, 0, nullptr);
+  // A host that takes this same text gets it from this one write: the
+  // document and page records go out once a page, so a second write would
+  // give the reader no resolution to place line bases and leader dots by.
+  if (documentFormat == kFormatPlyxE) HandHostDocument(written, text);
   SortedRecordList zones;
   PlyxReadResults(text.ReadPosition(), static_cast<size_t>(text.DataEnd() - text.ReadPosition()), zones,
                   out.records, image, nullptr);

@@ -334,6 +334,8 @@ bool WordFinishReady(WordChunk* w, int mode) {
 int WordFinishVerdict(WordChunk* w, int mode, bool doubtful) {
   uint32_t& f = w->pipelineFlags;
   const bool leader = w->wordFlags & kWordDottedLeader;
+  // Before the dictionary learns the word's glyphs.
+  if (f & kPipeLexFound) WordForeignMarkFix(w);
   if ((f & kFfStepsConfirmed) == kFfStepsConfirmed || leader) {
     FeedFinished(w);
   } else if (!LexiconLoaded() && mode != 2) {

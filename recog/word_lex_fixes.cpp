@@ -1,13 +1,15 @@
 // Lexicon and case fixes of finished words: lexicon-confirmed substitutions
-// first (a letter moved across a chunk boundary, "v" read as "y", a foreign
-// letter read as its base letter), then the votes over runs of letters and
+// first (a letter moved across a chunk boundary, "v" read as "y", "l" as "1", a
+// foreign letter read as its base letter), then the votes over runs of letters and
 // digits, the "O"/"0" runs, the letters after an apostrophe and, in the
 // Greek code page, the accents joined to their letters and capitals without
 // accents.
 #include "recog/word_lex_fixes.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "core/prop_tables.h"
@@ -26,10 +28,14 @@ namespace tvk {
 namespace {
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
-constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25;
+constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25,
+              kTagOneEl = 26;
 constexpr int kModeLastPass = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
+// What the dot of an "i" becomes when it breaks in two or smears sideways
+// in thin or blurred print: "\xEF" and "\xEE" (cp1252).
+constexpr const char kBrokenDotLetters[] = "\xEF\xEE";
 constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
 constexpr int kGapMinPositions = 4;
 constexpr int kGapCandidates = 5;
@@ -121,19 +127,65 @@ int WordPairSubstitute(WordChunk* word) {
   return added ? LexConfirm(word) : 0;
 }
 
-int WordVyFix(WordChunk* word) {
-  bool added = false;
+// Adds the reading `to`, at nine tenths of the confidence of `from`, to
+// every chunk that offers `from` and not `to`; the lexicon then judges the
+// word. With `dropUnconfirmed` the added readings leave again when it does
+// not confirm the word.
+int LookalikeFix(WordChunk* word, const char* from, const char* to, int tag, bool dropUnconfirmed) {
+  std::vector<std::pair<Schunk*, Guess*>> added;
   for (Schunk* c = word->chunks; c; c = c->next) {
-    const Guess* v = FindReading(c, "v");
-    if (!v || FindReading(c, "y")) continue;
-    const uint16_t sources = v->sources;
-    const uint8_t attributes[2] = {v->attributes[0], v->attributes[1]};
-    added = GuessAdd(c, "y", attributes, v->confidence * 9 / 10, kTagVy, sources) || added;
+    const Guess* f = FindReading(c, from);
+    if (!f || FindReading(c, to)) continue;
+    const uint16_t sources = f->sources;
+    const uint8_t attributes[2] = {f->attributes[0], f->attributes[1]};
+    if (Guess* g = GuessAdd(c, to, attributes, f->confidence * 9 / 10, tag, sources))
+      added.emplace_back(c, g);
   }
-  return added ? LexConfirm(word) : 0;
+  if (added.empty()) return 0;
+  const int confirmed = LexConfirm(word);
+  if (!confirmed && dropUnconfirmed)
+    for (auto [c, g] : added) {
+      GuessUnlink(c, g);
+      GuessFree(g);
+    }
+  return confirmed;
 }
 
-int WordAccentFix(WordChunk* word) {
+int WordVyFix(WordChunk* word) { return LookalikeFix(word, "v", "y", kTagVy, false); }
+
+// Whether every chunk of the word that offers no "1" reads a lower-case
+// letter, at least two do, and each chunk that offers "1" stands on the
+// line of one of them (a raised one is a superscript): a word of small
+// letters around an "l".
+bool LowerCaseAroundOne(WordChunk* word) {
+  std::vector<int> bottoms, ones;
+  for (Schunk* c = word->chunks; c; c = c->next) {
+    if (FindReading(c, "1")) {
+      ones.push_back(c->box.bottom);
+      continue;
+    }
+    const Guess* g = c->firstGuess;
+    if (!g || g->text[1] || !CharClassTest(static_cast<uint8_t>(g->text[0]), kClassLower)) return false;
+    bottoms.push_back(c->box.bottom);
+  }
+  if (bottoms.size() < 2) return false;
+  const int slack = std::max(1, word->box.Height() / 10);
+  return std::all_of(ones.begin(), ones.end(), [&](int bottom) {
+    return std::any_of(bottoms.begin(), bottoms.end(), [&](int b) { return std::abs(b - bottom) <= slack; });
+  });
+}
+
+// A serif "l" in thin print, its flag and foot left whole and its stem
+// thinned, is read as a "1" with no "l" among its readings. Only among
+// small letters (a quote's stroke beside a capital is no "l"), and the "l"
+// stays only in a word the lexicon confirms, so that the digit votes do
+// not take it in a run of letters and digits.
+int WordOneElFix(WordChunk* word) {
+  return LowerCaseAroundOne(word) ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
+}
+
+// Only the given marked letters are tried when `only` is given.
+int WordAccentFix(WordChunk* word, const char* only = nullptr) {
   int result = 0;
   for (Schunk* c = word->chunks; c; c = c->next) {
     if (!c->firstGuess) continue;
@@ -143,7 +195,7 @@ int WordAccentFix(WordChunk* word) {
       char part[8] = {};
       int width = 0, counter = 0;
       if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kComponentBaseLetter, part, &width, &counter) != 1 ||
-          !part[0])
+          !part[0] || (only && !std::strchr(only, static_cast<char>(ch))))
         continue;
       text[i] = part[0];
       result = LexConfirm(word);
@@ -444,11 +496,20 @@ void WordCaseFixes(WordChunk* word) {
   }
 }
 
+int WordForeignMarkFix(WordChunk* word) {
+  if (!word || SettingGet(kSettingFullRecognition) == 0 || !StateVarGet(kStateLexiconLoaded)) return 0;
+  for (const Schunk* c = word->chunks; c; c = c->next)
+    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text))
+      return WordAccentFix(word, kBrokenDotLetters);
+  return 0;
+}
+
 void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0) return;
   const uint8_t* fill = CharFillList();
-  if (StateVarGet(kStateLexiconLoaded) && (WordPairSubstitute(word) || WordVyFix(word) ||
-                                           WordAccentFix(word) || (fill && *fill && WordGapFill(word, fill))))
+  if (StateVarGet(kStateLexiconLoaded) &&
+      (WordPairSubstitute(word) || WordVyFix(word) || WordOneElFix(word) || WordAccentFix(word) ||
+       (fill && *fill && WordGapFill(word, fill))))
     return;
   WordCaseFixes(word);
 }

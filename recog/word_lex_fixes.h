@@ -1,6 +1,6 @@
 // Lexicon and case fixes of a word about to be released: substitutions
 // that the lexicon confirms (a letter moved across a chunk boundary, "v"
-// read as "y", a foreign letter read as its base letter) and, failing
+// read as "y", "l" as "1", a foreign letter read as its base letter) and, failing
 // those, the case and digit votes within runs of letters and digits and
 // the Greek accent and capital fixes. A best reading changes only by moving another reading
 // of its chunk to the front, or by adding one that the lexicon confirms.
@@ -23,6 +23,13 @@ int WordGreekUpperMap(WordChunk* word);
 // the word's end, to the next word's first letter (2; the accent's chunk is
 // freed). 0 when nothing was joined.
 int WordGreekAccentJoin(WordChunk* word);
+// A word the lexicon found through the plain letter of an "i" whose dot
+// broke in two or smeared ("mornïng", "mornîng"), where the language does
+// not write that mark: each such letter reads "i" where the lexicon
+// confirms it, as the accent fix of a word it did not find does; other
+// marks ("façade", "bahía") stay. 1 when the last letter tried stayed
+// plain.
+int WordForeignMarkFix(WordChunk* word);
 // The case and digit votes alone; nothing when a chunk has no reading.
 void WordCaseFixes(WordChunk* word);
 // 1 when the best reading is of the class afterwards: a later reading of

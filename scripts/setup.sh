@@ -9,7 +9,7 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libleptonica-dev netpbm imagemagick poppler-utils python3 python3-numpy time clang-tidy
           wamerican wbritish fonts-liberation2 libjpeg62-turbo-dev ghostscript chromium
           wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish wportuguese wbrazilian
-          hunspell-ru hunspell-el hunspell-es hunspell-tools)
+          hunspell-ru hunspell-el hunspell-es hunspell-tools wpolish hunspell-cs hunspell-tr)
 # The fonts of the evaluation tiers, from the tier table (package: field 4).
 mapfile -t EVAL_FONTS < <(awk -F, '!/^#/ && NF == 7 && ($3 == "dev" || $3 == "test") { print $4 }' \
                           tools/fonts/tiers.csv | sort -u)
@@ -18,7 +18,7 @@ for group in "$@"; do
   case "$group" in
     eval) PACKAGES+=(tesseract-ocr tesseract-ocr-eng tesseract-ocr-deu tesseract-ocr-fra tesseract-ocr-spa
                    tesseract-ocr-ita tesseract-ocr-nld tesseract-ocr-swe tesseract-ocr-nor tesseract-ocr-dan
-                   tesseract-ocr-por) ;;
+                   tesseract-ocr-por tesseract-ocr-ces tesseract-ocr-pol tesseract-ocr-tur) ;;
     bench) PACKAGES+=(libtesseract-dev tesseract-ocr-eng) ;;
     format) PACKAGES+=(clang-format) ;;
     # The fonts that train the language data (make data only).

@@ -1,5 +1,6 @@
-// Cyrillic and Greek pages through the command line: with Russian or Greek
-// selected the module loads that script's shape set and the language's
+// Cyrillic, Greek, Central European and Turkish pages through the command
+// line:
+// with the language selected the module loads that script's shape set and the language's
 // lexicon and the text comes out in that script as UTF-8, scored against
 // the page's own truth by a plain edit distance; a data folder without the
 // script's shape file is an error that names it.
@@ -183,6 +184,38 @@ TEST(ScriptPages, ACapitalWithItsTonosIsReadAsOneLetter) {
   const std::u32string got = Letters(out);
   for (char32_t capital : std::u32string(U"ΌΈΉΊΆΎΏ"))
     EXPECT_NE(got.find(capital), std::u32string::npos) << out;
+}
+
+// Central European and Turkish pages: with the language selected the
+// module loads its code page's shape set, most characters come back, and
+// the letters beyond Latin-1 (c and r with caron, l with stroke, dotless
+// i, g with breve) come out as such, never as code page 1252 bytes.
+TEST(ScriptPages, LatinScriptsOfOtherCodePagesReadTheirOwnLetters) {
+  const struct {
+    const char* language;
+    std::string text;
+    std::u32string own;
+  } pages[] = {
+      {"czech",
+       "Večer se v knihovně četly básně. Starší paní vyprávěla, jak v mládí\n"
+       "sbírala houby a borůvky v lese za řekou, a její vnoučata tiše poslouchala.\n",
+       U"čěřů"},
+      {"polish",
+       "Wieczorem w bibliotece czytano wiersze. Starsza pani opowiadała, jak\n"
+       "w młodości zbierała grzyby i jagody w lesie przy źródle za rzeką.\n",
+       U"łąśź"},
+      {"turkish",
+       "Akşam kütüphanede şiirler okundu. Yaşlı bir kadın gençliğinde ırmağın\n"
+       "ötesindeki ormanda mantar ve böğürtlen topladığını anlattı.\n",
+       U"şığüö"},
+  };
+  for (const auto& p : pages) {
+    SCOPED_TRACE(p.language);
+    const std::string out = ReadRendered(p.text, p.language, "8.5x2", "0.5");
+    const std::u32string truth = Letters(p.text), got = Letters(out);
+    EXPECT_LE(EditDistance(got, truth) * 20, truth.size()) << out;
+    for (char32_t letter : p.own) EXPECT_NE(got.find(letter), std::u32string::npos) << out;
+  }
 }
 
 TEST(ScriptPages, AMissingShapeFileIsNamed) {

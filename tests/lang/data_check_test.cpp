@@ -13,15 +13,17 @@
 #include "lang/neural_net.h"
 #include "support/shell.h"
 #include "tests/lang/lang_fixture.h"
+#include "tools/langgen/charset_table.h"
 #include "tools/langgen/sha256.h"
 
 namespace tvk::langtest {
 namespace {
 
-constexpr const char* kFiles[] = {"latin1.shp",  "english.lng",     "german.lng", "french.lng",
-                                  "spanish.lng", "italian.lng",     "dutch.lng",  "swedish.lng",
-                                  "norsk.lng",   "danish.lng",      "port.lng",   "cyrillic.shp",
-                                  "russian.lng", "CharSetTable.chr"};
+constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng",      "french.lng",
+                                  "spanish.lng", "italian.lng", "dutch.lng",       "swedish.lng",
+                                  "norsk.lng",   "danish.lng",  "port.lng",        "cyrillic.shp",
+                                  "russian.lng", "latin2.shp",  "polish.lng",      "czech.lng",
+                                  "turkish.shp", "turkish.lng", "CharSetTable.chr"};
 
 TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const char* build = std::getenv("TVK_BUILD_DIR");
@@ -29,7 +31,7 @@ TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const std::string out = std::string(build) + "/langgen-check", words = out + "-words";
   ASSERT_EQ(testbench::Shell("rm -rf " + out + " && mkdir -p " + out).status, 0);
   const auto expand = testbench::Shell("bash " + SourcePath("scripts/expand_hunspell.sh") + " " + words +
-                                       " ru_RU el_GR es_ES");
+                                       " ru_RU el_GR cs_CZ tr_TR:stems es_ES");
   ASSERT_EQ(expand.status, 0) << expand.out;
   const auto run =
       testbench::Shell(std::string(build) + "/tools/langgen/tvk-langgen --tables " +
@@ -140,18 +142,24 @@ TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
   }
 }
 
-// The Cyrillic and Greek shape sets with their language files: their code
-// pages, the base set and the language's set as the table says, the
-// language's letters native and the script's other letters foreign, the
-// guillemets the language's marks.
-TEST_F(DataLoad, TheCyrillicAndGreekSetsAnswerAsTheirTablesSay) {
+// The Cyrillic, Greek, Central European and Turkish shape sets with their
+// language files: their code pages, the base set and the language's set as the
+// table says, the language's letters native and the script's other letters
+// foreign, the guillemets the language's marks.
+TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
   const struct {
     const char *shape, *language;
     int codePage, number;
     const langgen::AttributeTable& table;
     uint8_t native, foreign, firstFill;
   } cases[] = {{"cyrillic.shp", "russian", 1251, 13, CyrillicTable(), 0xE6, 0xBF, 0xEE},
-               {"greek.shp", "greek", 1253, 36, GreekTable(), 0xF2, 0, 0xE1}};
+               {"greek.shp", "greek", 1253, 36, GreekTable(), 0xF2, 0, 0xE1},
+               // r with caron native in Czech, o with double acute foreign.
+               {"latin2.shp", "czech", 1250, 33, Latin2Table(), 0xF8, 0xF5, 'n'},
+               // l with stroke native in Polish, r with caron foreign.
+               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0xF8, 'i'},
+               // Dotless i native in Turkish, a with grave foreign.
+               {"turkish.shp", "turkish", 1254, 35, TurkishTable(), 0xFD, 0xE0, 'a'}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.language);
     LangDataUnload(0);
@@ -185,7 +193,8 @@ TEST_F(DataLoad, ALanguageFileOfAnotherCodePageIsRefused) {
 }
 
 TEST(DataTable, PassesItsCrossChecks) {
-  for (const langgen::AttributeTable* table : {&Table(), &CyrillicTable(), &GreekTable()}) {
+  for (const langgen::AttributeTable* table :
+       {&Table(), &CyrillicTable(), &GreekTable(), &Latin2Table(), &TurkishTable()}) {
     for (const std::string& p : langgen::AttributeTableCheck(*table)) ADD_FAILURE() << p;
     // Decisions the tables must keep.
     EXPECT_TRUE(table->rows.at(39).classFlags & 0x2) << "the apostrophe attaches to the word before";
@@ -196,27 +205,33 @@ TEST(DataTable, PassesItsCrossChecks) {
 }
 
 // Against the engine's own code page tables and the C library's case
-// mapping: every row's code point is its code page's, and every letter
-// above ASCII with a partner has its other case as the partner (final
-// sigma and the marked iota and upsilon without capitals have none).
-TEST(DataTable, TheCyrillicAndGreekTablesFollowTheirCodePagesAndUnicodeCase) {
+// mapping: every row's code point is its code page's, and every letter of
+// the script beyond Latin-1 with a partner has its other case as the
+// partner (final sigma, the marked iota and upsilon and the f with hook
+// have none). Turkish pairs I with the dotless i and i with the dotted
+// capital.
+TEST(DataTable, TheOtherTablesFollowTheirCodePagesAndUnicodeCase) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
   const struct {
     const langgen::AttributeTable& table;
     int codePage, letters;
-  } cases[] = {{CyrillicTable(), 1251, 2 * (33 + 14)}, {GreekTable(), 1253, 2 * (24 + 7 + 2) + 3}};
+    uint16_t first;  // the script's first code point beyond Latin-1
+  } cases[] = {{CyrillicTable(), 1251, 2 * (33 + 14), 0x370},
+               {GreekTable(), 1253, 2 * (24 + 7 + 2) + 3, 0x370},
+               {Latin2Table(), 1250, 2 * 26, 0x100},
+               {TurkishTable(), 1254, 12, 0x100}};
   for (const auto& c : cases) {
     int letters = 0;
     for (const auto& [code, r] : c.table.rows) {
       if (code < 32 || code > 255) continue;
       SCOPED_TRACE(testing::Message() << c.codePage << " code " << code);
       EXPECT_EQ(r.unicode, CodePageToUnicode(c.codePage, static_cast<uint8_t>(code)));
-      if (code < 128 || !(r.classFlags & 0x1800) || r.unicode < 0x370) continue;
+      if (code < 128 || !(r.classFlags & 0x1800) || r.unicode < c.first) continue;
       ++letters;
       const wint_t u = r.unicode;
       const wint_t other = (r.classFlags & 0x1000) ? std::towupper(u) : std::towlower(u);
       if (r.partner == 0) {
-        EXPECT_TRUE(u == 0x3C2 || u == 0x390 || u == 0x3B0) << "a letter without a partner";
+        EXPECT_TRUE(u == 0x3C2 || u == 0x390 || u == 0x3B0 || u == 0x192) << "a letter without a partner";
         continue;
       }
       ASSERT_TRUE(c.table.rows.count(r.partner));
@@ -224,6 +239,8 @@ TEST(DataTable, TheCyrillicAndGreekTablesFollowTheirCodePagesAndUnicodeCase) {
     }
     EXPECT_EQ(letters, c.letters) << c.codePage;
   }
+  EXPECT_EQ(TurkishTable().rows.at('I').partner, 0xFD);
+  EXPECT_EQ(TurkishTable().rows.at('i').partner, 0xDD);
 }
 
 // Component names are UTF-8 in the table's source and code-page bytes
@@ -240,6 +257,42 @@ TEST(DataTable, ComponentNamesAreCodePageBytesAndNeverTheLetterItself) {
   const std::vector<std::string> problems = langgen::AttributeTableCheck(t);
   ASSERT_EQ(problems.size(), 1u);
   EXPECT_NE(problems[0].find("code 216"), std::string::npos);
+}
+
+// "CharSetTable.chr" through the engine's loader: every record of the
+// generator's table gives its two lists back, each code a letter of its
+// code page (the C library's class of the engine's code point); a row
+// without a record gives two empty lists.
+TEST_F(DataLoad, TheCharacterSetTableGivesEveryLanguageItsLetters) {
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  std::vector<langgen::CharSetRecord> records;
+  std::string error;
+  ASSERT_TRUE(langgen::CharSetRecordsRead(SourcePath("tools/langgen/tables/charsets.csv"), &records, &error))
+      << error;
+  ASSERT_EQ(LoadBytes(CharSetTableLoad, DataFile("CharSetTable.chr")), 0);
+  EXPECT_TRUE(StateWord() & kStCharSetLoaded);
+  std::vector<bool> recorded(kCharSetTableRows);
+  for (const langgen::CharSetRecord& r : records) {
+    SCOPED_TRACE(r.name);
+    recorded[r.language] = true;
+    uint8_t list1[257], list2[257];
+    CharSetTableStrings(r.language, list1, list2);
+    EXPECT_EQ(reinterpret_cast<const char*>(list1), r.list1);
+    EXPECT_EQ(reinterpret_cast<const char*>(list2), r.list2);
+    for (const std::string* list : {&r.list1, &r.list2})
+      for (char c : *list)
+        EXPECT_TRUE(std::iswalpha(CodePageToUnicode(r.codePage, static_cast<uint8_t>(c)))) << (c & 0xFF);
+  }
+  // The languages of the language table without a language file.
+  for (int n : {9,  34, 37, 38, 39, 40, 49, 50, 51, 52, 53, 54, 55, 56, 57, 59, 60, 61, 63,
+                64, 65, 66, 67, 68, 69, 70, 71, 72, 73, 74, 76, 77, 78, 79, 81, 82, 83})
+    EXPECT_TRUE(recorded[n]) << "language " << n;
+  uint8_t list1[257], list2[257];
+  for (int n = 0; n < kCharSetTableRows; ++n) {
+    if (recorded[n]) continue;
+    CharSetTableStrings(n, list1, list2);
+    EXPECT_EQ(list1[0] + list2[0], 0) << "row " << n;
+  }
 }
 
 }  // namespace

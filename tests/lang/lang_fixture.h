@@ -60,6 +60,14 @@ inline const langgen::AttributeTable& GreekTable() {
   static const langgen::AttributeTable table = TableRead("cp1253.csv", "greek-groups.csv");
   return table;
 }
+inline const langgen::AttributeTable& Latin2Table() {
+  static const langgen::AttributeTable table = TableRead("cp1250.csv", "latin2-groups.csv");
+  return table;
+}
+inline const langgen::AttributeTable& TurkishTable() {
+  static const langgen::AttributeTable table = TableRead("cp1254.csv", "turkish-groups.csv");
+  return table;
+}
 
 // Runs a loader over a copy of the bytes.
 inline int LoadBytes(int (*loader)(const StreamCallbacks*), Bytes bytes) {

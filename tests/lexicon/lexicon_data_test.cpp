@@ -143,7 +143,7 @@ std::string ExpandedLists() {
     const char* build = std::getenv("TVK_BUILD_DIR");
     const std::string out = std::string(build ? build : "/tmp") + "/lexicon-check-words";
     const auto run = testbench::Shell("bash " + langtest::SourcePath("scripts/expand_hunspell.sh") + " " +
-                                      out + " ru_RU el_GR es_ES");
+                                      out + " ru_RU el_GR cs_CZ tr_TR:stems es_ES");
     EXPECT_EQ(run.status, 0) << run.out;
     return out;
   }();
@@ -217,12 +217,15 @@ INSTANTIATE_TEST_SUITE_P(Latin1, LanguageData,
                                          OtherLanguage{"port", 11, "ação", "\xFC", "\xF1"}),
                          [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(OtherScripts, LanguageData,
-                         testing::Values(OtherLanguage{"russian", 13, "ёжик", "\xBF", "", "cyrillic.shp",
-                                                       1251, langtest::CyrillicTable},
-                                         OtherLanguage{"greek", 36, "αϋπνία", "", "", "greek.shp", 1253,
-                                                       langtest::GreekTable}),
-                         [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    OtherScripts, LanguageData,
+    testing::Values(
+        OtherLanguage{"russian", 13, "ёжик", "\xBF", "", "cyrillic.shp", 1251, langtest::CyrillicTable},
+        OtherLanguage{"greek", 36, "αϋπνία", "", "", "greek.shp", 1253, langtest::GreekTable},
+        OtherLanguage{"polish", 32, "żółw", "\xF8", "", "latin2.shp", 1250, langtest::Latin2Table},
+        OtherLanguage{"czech", 33, "řeka", "\xB3", "", "latin2.shp", 1250, langtest::Latin2Table},
+        OtherLanguage{"turkish", 35, "ağaç", "\xE0", "", "turkish.shp", 1254, langtest::TurkishTable}),
+    [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
 }  // namespace
 }  // namespace tvk::lextest

@@ -1,7 +1,7 @@
 // The fixes of finished words over real word records: the case and digit
 // votes within runs, the "O"/"0" runs after a digit or separator, letters
-// after an apostrophe, the pair and "v"/"y" substitutions the lexicon
-// confirms, the gap fill over a stand-in template classifier, and the Greek
+// after an apostrophe, the pair, "v"/"y", "1"/"l" and foreign-mark
+// substitutions the lexicon confirms, the gap fill over a stand-in template classifier, and the Greek
 // accent and capital fixes over a made-up set.
 #include "recog/word_lex_fixes.h"
 
@@ -92,6 +92,59 @@ TEST_F(WordFixes, AVReadingBecomesYWhenTheLexiconConfirmsIt) {
   WordChunk* other = Word({{{"x", 900}}, {{"q", 900}}, {{"v", 900}}});
   WordLexFixes(other);
   EXPECT_EQ(Best(other), "xqv") << "not a word either way";
+}
+
+// A chunk that offers "1" and no "l" among small letters gains an "l" that
+// stands where the lexicon confirms the word; numbers, a stroke beside a
+// capital and words that are none either way keep their readings.
+TEST_F(WordFixes, AnLReadAsOneBecomesLWhenTheLexiconConfirmsIt) {
+  LoadData(true);
+  const Readings e{{"e", 900}}, t{{"t", 900}};
+  const FixCase cases[] = {
+      {"an l led by J", {{{"J", 900}, {"1", 800}}, e, t, t, e, {{"r", 900}}, {{"s", 900}}}, "letters"},
+      {"a one inside a word",
+       {{{"f", 900}}, {{"i", 900}}, {{"n", 900}}, {{"a", 900}}, {{"1", 900}}},
+       "final"},
+      {"a number", {{{"1", 900}}, {{"0", 900}}}, "10"},
+      {"no word either way", {{{"x", 900}}, {{"1", 900}}, {{"q", 900}}}, "x1q"},
+      {"a stroke beside a capital", {{{"1", 900}}, {{"A", 900}}}, "1A"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+// A word the lexicon finds through the plain letter of an i whose dot broke
+// in two or smeared reads the plain letter; a word the lexicon holds with
+// its mark, other marks and a word the lexicon does not hold keep the mark.
+TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
+  LoadData(true);
+  const Readings i{{"\xEF", 900}}, n{{"n", 900}};
+  const FixCase cases[] = {
+      {"diaeresis i in a word held plain",
+       {{{"m", 900}}, {{"o", 900}}, {{"r", 900}}, n, i, n, {{"g", 900}}},
+       "morning"},
+      {"acute e in a word held so", {{{"c", 900}}, {{"a", 900}}, {{"f", 900}}, {{"\xE9", 900}}}, "caf\xE9"},
+      {"circumflex i in a word held plain",
+       {{{"t", 900}}, {{"h", 900}}, {{"\xEE", 900}}, {{"s", 900}}},
+       "this"},
+      {"an acute i is no broken dot", {{{"t", 900}}, {{"h", 900}}, {{"\xED", 900}}, {{"s", 900}}}, "th\xEDs"},
+      {"a cedilla is no broken dot",
+       {{{"f", 900}}, {{"a", 900}}, {{"\xE7", 900}}, {{"a", 900}}, {{"d", 900}}, {{"e", 900}}},
+       "fa\xE7"
+       "ade"},
+      {"not a word either way", {{{"x", 900}}, i, {{"q", 900}}}, "x\xEFq"},
+      {"no mark", {{{"h", 900}}, {{"o", 900}}, {{"u", 900}}, {{"s", 900}}, {{"e", 900}}}, "house"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordForeignMarkFix(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
 }
 
 TEST_F(WordFixes, SettingSeventeenOffLeavesWordsAlone) {

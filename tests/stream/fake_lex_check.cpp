@@ -12,6 +12,7 @@ void LexCheckWord(WordChunk** word, int) {
 }
 
 void WordLexFixes(WordChunk*) {}
+int WordForeignMarkFix(WordChunk*) { return 0; }
 int WordGreekAccentJoin(WordChunk*) { return 0; }
 
 }  // namespace tvk

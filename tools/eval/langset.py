@@ -18,7 +18,7 @@ PROSE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "prose")
 # Language file stem and Tesseract's language code.
 LANGUAGES = (("german", "deu"), ("french", "fra"), ("spanish", "spa"), ("italian", "ita"), ("dutch", "nld"),
              ("swedish", "swe"), ("norsk", "nor"), ("danish", "dan"), ("port", "por"), ("russian", "rus"),
-             ("greek", "ell"))
+             ("greek", "ell"), ("czech", "ces"), ("polish", "pol"), ("turkish", "tur"))
 DPIS = (300, 200)
 POINTS = 11
 

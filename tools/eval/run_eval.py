@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """make eval: renders the evaluation set, adds the peer pages, runs tarvisk
 (and Tesseract, where installed, as a reference) on every page, and prints
-the accuracy report, also written to BUILD/eval/report.md.
+the accuracy report, also written to BUILD/eval/report.md, with the count of
+pages whose PLYX font records read back (tools/eval/plyx_fonts.py).
 
   run_eval.py [--build DIR] [--peer DIR] [--jobs N] [--no-reference] [--set layout] [--tarvisk PROGRAM]
 
@@ -23,6 +24,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 import engines  # noqa: E402
 import evalset  # noqa: E402
 import langset  # noqa: E402
+import plyx_fonts  # noqa: E402
 import report  # noqa: E402
 import tiers  # noqa: E402
 import zone_match  # noqa: E402
@@ -183,6 +185,12 @@ def main():
     with ThreadPoolExecutor(max_workers=args.jobs if layout_only else 1) as pool:
         results = list(pool.map(measure_one, enumerate(work, 1)))
 
+    # Each page's PLYX text read back through tarvisk's PLYX reader: untimed, so jobs pages at a time.
+    print("eval: the PLYX font records", file=sys.stderr)
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        font_problems = dict(zip([w[0] for w in work],
+                                 pool.map(lambda w: plyx_fonts.check_page(tarvisk, w[7], w[4]), work)))
+
     header = [f"tarvisk: source {source_revision()}, {tarvisk}.",
               f"Pages: {len(specs)} rendered by tarvisk-pagegen (seed {evalset.SEED}) from tools/eval/prose.txt "
               f"(original prose) in the dev and test families of tools/fonts/tiers.csv, US Letter, "
@@ -196,6 +204,7 @@ def main():
               f"Reference: {tesseract_version(tesseract)}, --oem 1, English, one thread; a reference only."
               if tesseract else "Reference: Tesseract not installed."]
     text = report.render(results, header, tesseract is not None)
+    text += "\n" + plyx_fonts.report_line(font_problems) + "\n"
     languages_ok = True
     if not layout_only:
         print("eval: the language pages", file=sys.stderr)

@@ -5,8 +5,9 @@ italic, serif and fixed pitch as the page's truth says, and its point size
 within 1 pt; with the page's character accuracy beside. Each word's font is
 the one its PLYX text ('c' and 'f' records) gives its first character.
 Tesseract's character accuracy on each page stands beside ours (its LSTM
-engine names no fonts, so only characters are compared). Writes
-BUILD/eval/fonts.md.
+engine names no fonts, so only characters are compared). The pages whose
+font records tarvisk's PLYX reader reads back into the character records
+are counted (tools/eval/plyx_fonts.py). Writes BUILD/eval/fonts.md.
 
   run_fonts.py [--build DIR] [--jobs N] [--out DIR] [--no-reference]
 """
@@ -27,6 +28,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "fonts"))
 import engines  # noqa: E402
 import evalset  # noqa: E402
 import fontset  # noqa: E402
+import plyx_fonts  # noqa: E402
 import score  # noqa: E402
 import tiers  # noqa: E402
 
@@ -92,12 +94,17 @@ def measure_page(tarvisk, tesseract, page, out_dir):
     plain = engines.run_tarvisk(tarvisk, base + ".pbm", fontset.DPI)
     ref = engines.run_tesseract(tesseract, base + ".pbm", fontset.DPI) if tesseract else None
     plyx = subprocess.run([tarvisk, "--quiet", "--dpi", str(fontset.DPI), "--format", "plyx", "-o", base + ".plyx",
-                           base + ".pbm"], capture_output=True, text=True)
+                           "--lcs", base + ".lcs", base + ".pbm"], capture_output=True, text=True)
     truth_text = open(base + ".txt", encoding="utf-8").read()
     chars = score.score_page(truth_text, plain.text).chars
     ref_chars = score.score_page(truth_text, ref.text).chars if ref and ref.status == 0 else None
     truth = [line.rstrip("\n").split("\t") for line in open(base + ".words", encoding="utf-8")]
     read = plyx_words(open(base + ".plyx", encoding="latin-1").read()) if plyx.returncode == 0 else []
+    if plyx.returncode == 0:
+        with open(base + ".plyx", "rb") as f, open(base + ".lcs", "rb") as g:
+            font_problem = plyx_fonts.page_problem(f.read(), g.read())
+    else:
+        font_problem = f"tarvisk failed with status {plyx.returncode}"
     matcher = difflib.SequenceMatcher(None, [t[0] for t in truth], [w for w, _ in read], autojunk=False)
     counts = {a: [0, 0] for a in ATTRIBUTES}
     unfonted = 0
@@ -110,7 +117,7 @@ def measure_page(tarvisk, tesseract, page, out_dir):
             for a in ATTRIBUTES:
                 counts[a][0] += j[a]
                 counts[a][1] += 1
-    return page, chars, ref_chars, counts, unfonted, len(truth)
+    return page, chars, ref_chars, counts, unfonted, len(truth), font_problem
 
 
 def pct(right, total):
@@ -147,7 +154,7 @@ def main():
              "serif % | pitch % | size % |",
              "|---|---|---|---|---|---|---|---|---|---|---|---|---|"]
     groups = {}
-    for page, chars, ref_chars, counts, unfonted, total in results:
+    for page, chars, ref_chars, counts, unfonted, total, _ in results:
         matched = counts["size"][1] + unfonted
         acc = pct(chars.total - chars.errors, chars.total)
         ref_acc = pct(ref_chars.total - ref_chars.errors, ref_chars.total) if ref_chars else "-"
@@ -171,6 +178,7 @@ def main():
         lines.append(f"| {tier} | {kind} | {pct(*g['chars'])} | {pct(*g['ref'])} | {g['size'][1]} | "
                      f"{g['unfonted'][0]} | " +
                      " | ".join(pct(*g[a]) for a in ATTRIBUTES) + " |")
+    lines += ["", plyx_fonts.report_line({r[0].name: r[6] for r in results})]
     report = "\n".join(lines) + "\n"
     with open(os.path.join(report_dir, "fonts.md"), "w", encoding="utf-8") as f:
         f.write(report)

@@ -215,9 +215,4 @@ WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig&
   return out;
 }
 
-WrittenFile CharSetTableWrite() {
-  const std::string text = "CharSetTable=S=1\"";
-  return WrittenFile{"CharSetTable.chr", std::vector<uint8_t>(text.begin(), text.end()), {}};
-}
-
 }  // namespace tvk::langgen

@@ -1,7 +1,6 @@
-// Deterministic writers of the shape file, the language file and
-// "CharSetTable.chr": big-endian header and tag words (the value in the low
-// 16 bits), then the lettered sections, each written exactly as its reader
-// consumes it.
+// Deterministic writers of the shape file and the language file:
+// big-endian header and tag words (the value in the low 16 bits), then the
+// lettered sections, each written exactly as its reader consumes it.
 #pragma once
 
 #include <cstdint>
@@ -76,7 +75,4 @@ WrittenFile ShapeFileWrite(const AttributeTable& table, int codePage, const Byte
 WrittenFile LanguageFileWrite(const AttributeTable& table, const LanguageConfig& config,
                               const std::string& name, const ByteWriter& sectionM,
                               const ByteWriter* sectionC = nullptr, const LanguageSet* set = nullptr);
-// "CharSetTable.chr" with its header only (no language needs a row yet).
-WrittenFile CharSetTableWrite();
-
 }  // namespace tvk::langgen

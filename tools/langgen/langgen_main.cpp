@@ -1,9 +1,11 @@
 // tvk-langgen: writes the project's language data from the reviewed
 // attribute tables: per script group of kScripts its shape file
-// ("latin1.shp", "cyrillic.shp", "greek.shp") and a language file for each
-// of its settings files ("english.lng", "german.lng", ..., "russian.lng",
-// "greek.lng"), a
-// header-only "CharSetTable.chr", plus MANIFEST.json (each file's sha256
+// ("latin1.shp", "cyrillic.shp", "greek.shp", "latin2.shp", "turkish.shp")
+// and a language file for each of its settings files ("english.lng",
+// "german.lng", ..., "russian.lng", "greek.lng", "polish.lng", "czech.lng",
+// "turkish.lng"), "CharSetTable.chr"
+// with a record for each language without a language file
+// (tables/charsets.csv), plus MANIFEST.json (each file's sha256
 // and section sizes, the sources and their licences, the package versions
 // given on the command line, the seeds). Nothing depends on time or order
 // of iteration, so the same inputs give byte-identical files. The lexicons
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "tools/langgen/attribute_table.h"
+#include "tools/langgen/charset_table.h"
 #include "tools/langgen/file_writer.h"
 #include "tools/langgen/lexicon_compiler.h"
 #include "tools/langgen/position_metrics.h"
@@ -50,7 +53,7 @@ struct ScriptGroup {
 
 // Latin: the bullet, the currency sign, Q, the cedilla letters and o with
 // stroke were measured; an empty list measures every letter outside ASCII
-// (Cyrillic, Greek).
+// (Cyrillic, Greek, Central European, Turkish).
 const std::vector<ScriptGroup>& Scripts() {
   static const std::vector<ScriptGroup> kScripts = {
       {"latin1",
@@ -62,6 +65,8 @@ const std::vector<ScriptGroup>& Scripts() {
        {"english", "german", "french", "spanish", "italian", "dutch", "swedish", "norsk", "danish", "port"}},
       {"cyrillic", "cyrillic.shp", 1251, "cp1251.csv", "cyrillic-groups.csv", {}, {"russian", "asciieng"}},
       {"greek", "greek.shp", 1253, "cp1253.csv", "greek-groups.csv", {}, {"greek"}},
+      {"latin2", "latin2.shp", 1250, "cp1250.csv", "latin2-groups.csv", {}, {"polish", "czech"}},
+      {"turkish", "turkish.shp", 1254, "cp1254.csv", "turkish-groups.csv", {}, {"turkish"}},
   };
   return kScripts;
 }
@@ -361,7 +366,14 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tvk-langgen: no script group %s\n", o.script.c_str());
     return 2;
   }
-  files.push_back(tvk::langgen::CharSetTableWrite());
+  constexpr const char* kCharSets = "charsets.csv";
+  std::vector<tvk::langgen::CharSetRecord> charSets;
+  if (!tvk::langgen::CharSetRecordsRead(o.tables + "/" + kCharSets, &charSets, &error)) {
+    std::fprintf(stderr, "tvk-langgen: %s\n", error.c_str());
+    return 1;
+  }
+  sources.push_back(kCharSets);
+  files.push_back(tvk::langgen::CharSetTableWrite(charSets));
   for (const WrittenFile& f : files)
     if (!WriteFile(o.out + "/" + f.name, f.bytes)) {
       std::fprintf(stderr, "tvk-langgen: cannot write %s/%s\n", o.out.c_str(), f.name.c_str());

@@ -181,20 +181,24 @@ bool PositionsMeasure(const AttributeTable& table, const std::vector<std::string
   return true;
 }
 
+namespace {
+
+// A CSV field, quoted (with '"' doubled) when it holds ',' or '"'.
+std::string CsvField(const std::string& text) {
+  if (text.find_first_of(",\"") == std::string::npos) return text;
+  std::string q = "\"";
+  for (char ch : text) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+  return q + "\"";
+}
+
+}  // namespace
+
 std::string PositionReviewCsv(const std::vector<PositionReview>& review) {
   std::string csv = "code,name,current,measured,faces,agreeing,applied,reason\n";
-  for (const PositionReview& r : review) {
-    const bool quote = r.name.find_first_of(",\"") != std::string::npos;
-    std::string name = r.name;
-    if (quote) {
-      std::string q = "\"";
-      for (char ch : name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-      name = q + "\"";
-    }
-    csv += std::to_string(r.code) + "," + name + "," + std::to_string(r.current) + "," +
+  for (const PositionReview& r : review)
+    csv += std::to_string(r.code) + "," + CsvField(r.name) + "," + std::to_string(r.current) + "," +
            std::to_string(r.proposed) + "," + std::to_string(r.faces) + "," + std::to_string(r.agreeing) +
-           "," + (r.applied ? "y" : "n") + "," + r.reason + "\n";
-  }
+           "," + (r.applied ? "y" : "n") + "," + CsvField(r.reason) + "\n";
   return csv;
 }
 

@@ -8,12 +8,12 @@ learns from 300-dpi pages, network 2 (setting 16 = 3, below 230 dpi) from
 200-dpi pages.
 
     train_conf.py --pagegen BIN --samples BIN --data DIR --work DIR --out FILE [--seed N]
-                  [--group latin1|cyrillic|greek --words FILE]
+                  [--group latin1|cyrillic|greek|latin2|turkish --words FILE]
 
 --group trains the networks of that script group's shape set: its pages
 are set from the word list FILE (the words its code page holds) in the
 faces of each tier that draw every letter of the script, and read with
-the group's language selected (Russian, Greek); latin1 (the default)
+the group's language selected (Russian, Greek, Czech, Turkish); latin1 (the default)
 reads English pages set from the English word list.
 
 The output z of the last layer is trained so that (1 + tanh z) / 2 is the
@@ -70,6 +70,8 @@ GROUPS = {
     "latin1": (0, "cp1252", ""),
     "cyrillic": (34, "cp1251", "абвгдеёжзийклмнопрстуфхцчшщъыьэюяАБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"),
     "greek": (14, "cp1253", "αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩΆΈΉΊΌΎΏΪΫ"),
+    "latin2": (16, "cp1250", "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽąćęłńśźżĄĆĘŁŃŚŹŻ"),
+    "turkish": (23, "cp1254", "çğıöşüÇĞİÖŞÜ"),
 }
 
 

@@ -408,6 +408,53 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
 }
 
+namespace {
+
+// Whether p is an end mark of rule r: a solid upright stroke, no wider than
+// the rule is thick and at least three times taller than wide and than the
+// rule is thick (not a full stop), flush with one of the rule's ends and
+// standing on it, lower than the letters (at most 3/4 of the tallest) and
+// more than the rule's thickness away from the nearest letter along it.
+bool RuleEndMark(const SpanObject& p, const SpanObject& r, int32_t thickness, int32_t tallest,
+                 int32_t gapLeft, int32_t gapRight) {
+  const SpanRect& b = p.box;
+  const bool atLeft = b.left <= r.box.left + 1, atRight = b.right >= r.box.right - 1;
+  if (!(atLeft || atRight) || b.Width() > thickness + 1 || b.Bottom() < r.box.Top() - 1) return false;
+  if (4 * b.Height() > 3 * tallest || b.Height() < 3 * std::max(thickness, b.Width())) return false;
+  if (int64_t{p.pixelCount} * 20 < int64_t{19} * b.Width() * b.Height()) return false;
+  return (atLeft ? gapRight : gapLeft) > thickness;
+}
+
+}  // namespace
+
+void RuleEndMarksDrop(SpanVector* text, const SpanVector& rules) {
+  auto& items = text->items;
+  if (items.size() < 2) return;
+  int32_t tallest = 0;
+  for (const SpanRef& p : items) tallest = std::max(tallest, p->box.Height());
+  std::vector<size_t> order(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return items[a]->box.left < items[b]->box.left; });
+  std::vector<bool> drop(items.size(), false);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const SpanObject& p = *items[order[k]].get();
+    // The white columns to the nearest pieces either side.
+    const int32_t gapLeft = k > 0 ? p.box.left - items[order[k - 1]]->box.right - 1 : INT32_MAX;
+    const int32_t gapRight =
+        k + 1 < order.size() ? items[order[k + 1]]->box.left - p.box.right - 1 : INT32_MAX;
+    for (const SpanRef& r : rules.items) {
+      if (r->box.Width() <= 0) continue;
+      const auto thickness = static_cast<int32_t>((r->pixelCount + r->box.Width() / 2) / r->box.Width());
+      if (RuleEndMark(p, *r.get(), std::max(thickness, 1), tallest, gapLeft, gapRight)) drop[order[k]] = true;
+    }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!drop[i]) items[kept++] = items[i];
+  items.resize(kept);
+}
+
 void AddRuleSegment(const SpanObject& rule, int region) {
   const SpanRect& b = rule.box;
   if (b.IsEmpty() || b.Width() <= 0) return;

@@ -252,6 +252,54 @@ TEST(RuleSplit, LettersWithFeetAndBarsKeepEveryPixelWithoutARule) {
     }
 }
 
+// A fill-in line reaching past the words with an upright mark at each end:
+// the marks stay with the rule and the words come through.
+TEST(RuleSplit, TheEndMarksOfAFillInLineStayWithIt) {
+  for (const int dpi : {200, 300})
+    for (const char* font : {"DejaVuSerif.ttf", "DejaVuSans.ttf"}) {
+      SCOPED_TRACE(std::string(font) + " at " + std::to_string(dpi));
+      const Ink plain = RenderWords("Name of the applicant in full", dpi, 11, font);
+      const int32_t base = BaseLine(plain), t = std::max(2, dpi / 100), pad = dpi / 30;
+      const auto words = WordColumns(plain, dpi / 40);
+      ASSERT_FALSE(words.empty());
+      const int32_t x0 = words.front().first - pad, x1 = words.back().second + pad;
+      Ink ruled = plain;
+      auto fill = [&](int32_t l, int32_t tp, int32_t r, int32_t b) {
+        for (int32_t y = tp; y <= b; ++y)
+          for (int32_t x = l; x <= r; ++x) ruled.on[y * ruled.width + x] = 1;
+      };
+      fill(x0, base + 1, x1, base + t);
+      fill(x0, base + 1 - 2 * pad, x0 + t - 1, base + t);
+      fill(x1 - t + 1, base + 1 - 2 * pad, x1, base + t);
+      const Handed h = Fragments(ruled, dpi);
+      const Tally c = Count(plain, ruled, h.ink, plain.on.size());
+      EXPECT_EQ(c.ruleKept, 0) << "neither the rule nor its marks come through";
+      EXPECT_GE(c.kept, c.words * 98 / 100) << "the words keep their pixels";
+    }
+}
+
+// Upright strokes and points flush with the ends of an underline are
+// letters: the first and last inked columns of the words come through.
+TEST(RuleSplit, LettersAtTheEndsOfAnUnderlineStay) {
+  for (const int dpi : {200, 300})
+    for (const char* words : {"if it.", "imply lit.", "in all"}) {
+      SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi));
+      const Ink plain = RenderWords(words, dpi, 11, "DejaVuSans.ttf");
+      const int32_t base = BaseLine(plain), t = std::max(2, dpi / 100);
+      Ink ruled = plain;
+      for (const auto& [l, r] : WordColumns(plain, dpi / 40))
+        for (int32_t y = base + 1; y <= base + t; ++y)
+          for (int32_t x = l; x <= r; ++x) ruled.on[y * ruled.width + x] = 1;
+      const Handed h = Fragments(ruled, dpi);
+      for (const auto& [l, r] : WordColumns(plain, dpi / 40))
+        for (const int32_t x : {l, r}) {
+          bool kept = false;
+          for (int32_t y = 0; y <= base && !kept; ++y) kept = plain.At(x, y) && h.ink.At(x, y);
+          EXPECT_TRUE(kept) << "column " << x;
+        }
+    }
+}
+
 TEST(RuleSplit, ARuleAloneGivesNoFragment) {
   const int dpi = 300;
   Ink page{dpi * 6, dpi * 2, std::vector<uint8_t>(static_cast<size_t>(dpi) * 6 * dpi * 2, 0)};

@@ -220,7 +220,11 @@ struct Images {
   RastImage* result = nullptr;
   RastImage* shortPieces = nullptr;
   RastImage* reach = nullptr;
+  RastImage* slanted = nullptr;
+  RastImage* hanging = nullptr;
   ~Images() {
+    RastFree(&slanted);
+    RastFree(&hanging);
     RastFree(&text);
     RastFree(&rule);
     RastFree(&result);
@@ -261,6 +265,28 @@ RastImage* WidenNearShortPieces(const SpanVector& text, RastImage* textImage, in
   RastFree(&near);
   RastFree(&widened);
   return reach;
+}
+
+// The text with the pieces that hang below a rule piece (their top under
+// its bottom, their columns meeting its) widened by one column either way;
+// null when an image cannot be made.
+RastImage* HangingPiecesWidened(const SpanVector& text, const SpanVector& rules, RastImage* textImage,
+                                int32_t left, int32_t top, Images* im) {
+  im->hanging = RastClone(textImage, false);
+  RastImage* widened = im->hanging ? RastClone(textImage, false) : nullptr;
+  if (!widened) return nullptr;
+  for (const SpanRef& p : text.items)
+    for (const SpanRef& r : rules.items)
+      if (p->box.Top() > r->box.Bottom() && p->box.left <= r->box.right && r->box.left <= p->box.right) {
+        RastDrawSpanRuns(p.get(), im->hanging, 0, left, top, 0, 0);
+        break;
+      }
+  if (MorphDilateN(im->hanging, widened, 3, false) != 0) {
+    RastFree(&widened);
+    return nullptr;
+  }
+  RastOp(textImage, widened, kRastOpOr);
+  return widened;
 }
 
 }  // namespace
@@ -347,13 +373,20 @@ void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
   for (size_t k = 0; k < t->rows.size(); ++k)
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
-      if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
-        // A foot on the rule (a serif) stays whole, and so does a run within
-        // the stroke it ends (a tapering tail); a wider run is the rule's
-        // edge under the stroke, which takes the stroke's width.
-        const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-        if (!a.firstAbove || !(Within(a, r) || Within(r, a))) continue;
-        if (r.end - r.start > a.end - a.start + 2 * unit) r.start = a.start, r.end = a.end;
+      if (r.label == kRunAboveLong && k > 0 && r.firstAbove) {
+        // The bottom row of letters resting on the rule: the strokes it ends
+        // (runs above it that go on upward) span lo .. hi. A foot (a serif),
+        // a bowl's or a tail's last row and feet joined across a narrow gap
+        // stay whole; a far wider run is the rule's edge under the strokes,
+        // which takes their span.
+        int32_t lo = INT32_MAX, hi = INT32_MIN;
+        for (int32_t j = r.firstAbove; j <= r.lastAbove; ++j) {
+          const LabelledRun& a = t->rows[k - 1].runs[j];
+          if (a.firstAbove) lo = std::min(lo, a.start), hi = std::max(hi, a.end);
+        }
+        if (lo > hi) continue;
+        if (r.end - r.start > hi - lo + 2 * unit)
+          r.start = std::max(r.start, lo), r.end = std::min(r.end, hi);
         r.label = kRunShort;
       } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
                  r.firstBelow == r.lastBelow) {
@@ -403,8 +436,16 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   RastOp(im.rule, im.text, kRastOpAnd);
   RastOp(im.text, im.rule, kRastOpAndNot);
   im.reach = WidenNearShortPieces(*text, im.text, u.left, u.Top(), n - 3, &im);
+  // A slanted stroke crossing the rule (a descender's loop) leaves it a
+  // column beside where it entered: the closing also runs over the pieces
+  // hanging below a rule widened by a column either way, so that the two
+  // ends face each other. The text above is not widened: it would join a
+  // loop to the feet of the letter beside it.
+  im.slanted = HangingPiecesWidened(*text, *rules, im.text, u.left, u.Top(), &im);
+  if (!im.slanted) return;
+  if (im.reach) RastOp(im.reach, im.slanted, kRastOpOr);
   text->items.clear();
-  if (CloseOverRule(im.text, im.rule, n, &im.result, im.reach) != 0) return;
+  if (CloseOverRule(im.text, im.rule, n, &im.result, im.slanted) != 0) return;
   LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
 }
 

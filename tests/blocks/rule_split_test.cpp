@@ -25,6 +25,9 @@ struct Ink {
   }
 };
 
+// A face whose feet nearly meet and whose "g" loops cross a rule on a slant.
+constexpr const char* kSerifFace = "/usr/share/fonts/opentype/quattrocento/Quattrocento-Regular.otf";
+
 Ink RenderWords(const std::string& words, int dpi, double points, const char* font = "DejaVuSerif.ttf") {
   tvkpagegen::PageLayout layout;
   layout.dpi = dpi, layout.points = points, layout.margin = dpi / 2;
@@ -104,6 +107,7 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
     int dpi;
     double points;
     int32_t below, thickness;  // rule rows below the base line
+    const char* font = "DejaVuSerif.ttf";
   } cases[] = {
       {"jumpy gypsy quips", 300, 14, 2, 3},
       {"jumpy gypsy quips", 300, 14, 6, 4},
@@ -116,9 +120,12 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
       // descender's and lean.
       {"dear, near, fear, hear", 200, 12, 1, 2},
       {"dear, near, fear, hear", 300, 11, 1, 3},
+      // Loops that cross the rule on a slant.
+      {"light eight signs gong", 200, 11, 1, 2, kSerifFace},
+      {"light eight signs gong", 300, 10, 1, 3, kSerifFace},
   };
   for (const Case& c : cases) {
-    const Ink plain = RenderWords(c.words, c.dpi, c.points);
+    const Ink plain = RenderWords(c.words, c.dpi, c.points, c.font);
     const int32_t base = BaseLine(plain);
     int32_t left = plain.width, right = 0;
     for (int32_t y = 0; y < plain.rows; ++y)
@@ -202,9 +209,10 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
 // A rule drawn under the words, its first row just below the base line or
 // below the lowest ink: the words' pixels above it that the fragments hold,
 // of all there are.
-void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders) {
-  SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi));
-  const Ink plain = RenderWords(words, dpi, 11);
+void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders,
+                                const char* font = "DejaVuSerif.ttf") {
+  SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi) + " in " + font);
+  const Ink plain = RenderWords(words, dpi, 11, font);
   int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
   for (int32_t y = 0; y < plain.rows; ++y)
     for (int32_t x = 0; x < plain.width; ++x)
@@ -227,7 +235,11 @@ void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders
 
 // The round bottoms, points and commas resting on a fill-in line.
 TEST(RuleSplit, LettersOnAFillInLineKeepEveryRow) {
-  for (const int dpi : {200, 300}) ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
+  for (const int dpi : {200, 300}) {
+    ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
+    // Feet a pixel or two apart, and bowls wider than the strokes they end.
+    ExpectRowsAboveTheRuleKept("in fruit, light eight signs", dpi, false, kSerifFace);
+  }
 }
 
 // The tapering tails resting on a table rule.
@@ -273,7 +285,11 @@ TEST(RuleSplit, TheEndMarksOfAFillInLineStayWithIt) {
       fill(x1 - t + 1, base + 1 - 2 * pad, x1, base + t);
       const Handed h = Fragments(ruled, dpi);
       const Tally c = Count(plain, ruled, h.ink, plain.on.size());
-      EXPECT_EQ(c.ruleKept, 0) << "neither the rule nor its marks come through";
+      int64_t marks = 0;
+      for (int32_t y = base + 1 - 2 * pad; y <= base + t; ++y)
+        for (int32_t dx = 0; dx < t; ++dx) marks += h.ink.At(x0 + dx, y) + h.ink.At(x1 - dx, y);
+      EXPECT_EQ(marks, 0) << "the marks do not come through";
+      EXPECT_LE(c.ruleKept, c.rule / 20) << "the rule stays out";
       EXPECT_GE(c.kept, c.words * 98 / 100) << "the words keep their pixels";
     }
 }

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kSentinelStart = 32000, kSentinelEnd = 32001;
 constexpr int32_t kMergeGap = 3;
 constexpr size_t kMaxBands = 20;
-constexpr int32_t kMinTextRows = 3;
+constexpr int32_t kMinTextRows = 3, kMinPointRows = 2;
 constexpr RastMargins kFrame{32, 32, 32, 32};
 // A word's underline spans nearly all of it: its runs at least 3/4 of the
 // word's width, the piece at least 7/8 of it and four times wider than
@@ -189,15 +189,28 @@ void CollectLabel(const LabelledRunTable& t, int32_t label, LabelRuns* out) {
 
 // The black pixels of an image whose pixel (0, 0) is page pixel (left, top)
 // labelled into pieces made by the source.
+// Filter: a piece at least *argument rows tall, or a point of two rows
+// (a full stop resting on the rule at a low resolution), is appended as
+// kKindRuleSplitText; slivers of one row are dropped.
+int KeepPointOrTallPiece(SpanObject* piece, SpanCollection* target, void* argument) {
+  const int32_t h = piece->box.Height();
+  const bool point = h >= kMinPointRows && piece->box.Width() <= h + 1;
+  if (point && h < *static_cast<const int32_t*>(argument)) {
+    int32_t rows = h;
+    return KeepTallPiece(piece, target, &rows);
+  }
+  return KeepTallPiece(piece, target, argument);
+}
+
 void LabelImage(RastImage* image, int32_t left, int32_t top, SpanSource* source, SpanCollection* into,
-                int32_t minHeight) {
+                SpanFilter filter, int32_t minHeight) {
   RunList runs{};
   if (RastToRuns(image, &runs) != 0) return;
   runs.firstRow += top;
   for (int32_t i = 0; i < runs.runCount; ++i)
     runs.runs[i].start = static_cast<uint16_t>(runs.runs[i].start + left),
     runs.runs[i].end = static_cast<uint16_t>(runs.runs[i].end + left);
-  if (runs.runCount > 0) SpanBuildFromRuns(source, &runs, into, 1, KeepTallPiece, &minHeight);
+  if (runs.runCount > 0) SpanBuildFromRuns(source, &runs, into, 1, filter, &minHeight);
   RunListFree(&runs);
 }
 
@@ -384,7 +397,17 @@ void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
           const LabelledRun& a = t->rows[k - 1].runs[j];
           if (a.firstAbove) lo = std::min(lo, a.start), hi = std::max(hi, a.end);
         }
-        if (lo > hi) continue;
+        if (lo > hi) {
+          // A point resting on the rule: one narrow short run standing
+          // on this one, nothing above it (one without a short neighbour
+          // was taken for a speck).
+          LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
+          const bool point = r.firstAbove == r.lastAbove &&
+                             (a.label == kRunShort || a.label == kRunIsolated) && r.end - r.start < unit &&
+                             a.end - a.start < unit;
+          if (!point) continue;
+          a.label = kRunShort;
+        }
         if (r.end - r.start > hi - lo + 2 * unit)
           r.start = std::max(r.start, lo), r.end = std::min(r.end, hi);
         r.label = kRunShort;
@@ -446,7 +469,7 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   if (im.reach) RastOp(im.reach, im.slanted, kRastOpOr);
   text->items.clear();
   if (CloseOverRule(im.text, im.rule, n, &im.result, im.slanted) != 0) return;
-  LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
+  LabelImage(im.result, u.left, u.Top(), source, text, KeepPointOrTallPiece, kMinTextRows);
 }
 
 namespace {
@@ -529,7 +552,8 @@ bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minW
   RastOp(im.rule, im.text, kRastOpAndNot);
   if (CloseOverRule(im.text, im.rule, std::max(1, t), &im.result) != 0) return false;
   for (const SpanRef& p : lines.items) underlines->Append(p);
-  LabelImage(im.result, c->box.left, c->box.Top(), c->source, text, std::max(1, minPieceHeight));
+  LabelImage(im.result, c->box.left, c->box.Top(), c->source, text, KeepPointOrTallPiece,
+             std::max(1, minPieceHeight));
   return true;
 }
 

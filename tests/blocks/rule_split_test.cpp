@@ -210,9 +210,9 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
 // below the lowest ink: the words' pixels above it that the fragments hold,
 // of all there are.
 void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders,
-                                const char* font = "DejaVuSerif.ttf") {
+                                const char* font = "DejaVuSerif.ttf", double points = 11) {
   SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi) + " in " + font);
-  const Ink plain = RenderWords(words, dpi, 11, font);
+  const Ink plain = RenderWords(words, dpi, points, font);
   int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
   for (int32_t y = 0; y < plain.rows; ++y)
     for (int32_t x = 0; x < plain.width; ++x)
@@ -239,6 +239,8 @@ TEST(RuleSplit, LettersOnAFillInLineKeepEveryRow) {
     ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
     // Feet a pixel or two apart, and bowls wider than the strokes they end.
     ExpectRowsAboveTheRuleKept("in fruit, light eight signs", dpi, false, kSerifFace);
+    // Full stops of two rows.
+    ExpectRowsAboveTheRuleKept("back again. so. on.", dpi, false, kSerifFace, 10);
   }
 }
 

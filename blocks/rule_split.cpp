@@ -280,20 +280,47 @@ RastImage* WidenNearShortPieces(const SpanVector& text, RastImage* textImage, in
   return reach;
 }
 
-// The text with the pieces that hang below a rule piece (their top under
-// its bottom, their columns meeting its) widened by one column either way;
-// null when an image cannot be made.
+// Whether the run of p's top row has a run of another piece's bottom row
+// straight above it, at most reach rows higher: the vertical closing joins
+// them without help.
+bool MetFromAbove(const SpanObject* p, const Run& run, const SpanVector& text, int32_t reach) {
+  for (const SpanRef& q : text.items) {
+    if (q.get() == p || q->box.Bottom() >= p->box.Top() || q->box.Bottom() < p->box.Top() - reach) continue;
+    const RunList* qr = q->GetRuns();
+    if (!qr || qr->rowCount == 0) continue;
+    const int32_t last = qr->rowCount - 1;
+    for (int32_t k = qr->rowStarts[last]; k < qr->rowStarts[last + 1]; ++k)
+      if (qr->runs[k].start <= run.end && run.start <= qr->runs[k].end) return true;
+  }
+  return false;
+}
+
+// The text with the top-row runs of the pieces that hang below a rule
+// piece (their top under its bottom, their columns meeting its) widened by
+// one column either way where nothing meets them straight above the rule
+// (a stroke leaving the rule on a slant); null when an image cannot be
+// made.
 RastImage* HangingPiecesWidened(const SpanVector& text, const SpanVector& rules, RastImage* textImage,
-                                int32_t left, int32_t top, Images* im) {
+                                int32_t left, int32_t top, int32_t reach, Images* im) {
   im->hanging = RastClone(textImage, false);
   RastImage* widened = im->hanging ? RastClone(textImage, false) : nullptr;
   if (!widened) return nullptr;
-  for (const SpanRef& p : text.items)
-    for (const SpanRef& r : rules.items)
-      if (p->box.Top() > r->box.Bottom() && p->box.left <= r->box.right && r->box.left <= p->box.right) {
-        RastDrawSpanRuns(p.get(), im->hanging, 0, left, top, 0, 0);
-        break;
+  RastImage* h = im->hanging;
+  for (const SpanRef& p : text.items) {
+    const bool hanging = std::any_of(rules.items.begin(), rules.items.end(), [&](const SpanRef& r) {
+      return p->box.Top() > r->box.Bottom() && p->box.left <= r->box.right && r->box.left <= p->box.right;
+    });
+    const RunList* pr = hanging ? p->GetRuns() : nullptr;
+    if (!pr || pr->rowCount == 0) continue;
+    const int32_t y = p->box.Top() - top;
+    uint8_t* row = h->bits + static_cast<size_t>(h->marginTop + y) * h->stride + h->marginLeft / 8;
+    for (int32_t i = pr->rowStarts[0]; i < pr->rowStarts[1]; ++i)
+      if (!MetFromAbove(p.get(), pr->runs[i], text, reach)) {
+        const int32_t x0 = pr->runs[i].start - left, x1 = pr->runs[i].end - left;
+        if (h->wordOrder) RowFillSpanSwapped(x0, x1, row);
+        else RowFillSpan(x0, x1, row);
       }
+  }
   if (MorphDilateN(im->hanging, widened, 3, false) != 0) {
     RastFree(&widened);
     return nullptr;
@@ -464,7 +491,7 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   // hanging below a rule widened by a column either way, so that the two
   // ends face each other. The text above is not widened: it would join a
   // loop to the feet of the letter beside it.
-  im.slanted = HangingPiecesWidened(*text, *rules, im.text, u.left, u.Top(), &im);
+  im.slanted = HangingPiecesWidened(*text, *rules, im.text, u.left, u.Top(), n, &im);
   if (!im.slanted) return;
   if (im.reach) RastOp(im.reach, im.slanted, kRastOpOr);
   text->items.clear();

@@ -447,6 +447,10 @@ void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
         if (!Within(b, r)) continue;
         r.start = b.start, r.end = b.end, r.label = kRunShort;
         if (b.label == kRunIsolated) b.label = kRunShort;
+      } else if (r.label == kRunBelowLong && !r.firstBelow && 2 * (r.end - r.start) < unit) {
+        // The tip of a narrow stroke just out under the rule (a comma's
+        // tail): text, for the closing to join to its head.
+        r.label = kRunShort;
       }
     }
 }

@@ -296,6 +296,26 @@ TEST(RuleSplit, TheEndMarksOfAFillInLineStayWithIt) {
     }
 }
 
+// A comma whose tail just comes out under a fill-in line keeps that tip.
+TEST(RuleSplit, TheTipsOfCommasUnderAFillInLineStay) {
+  const int dpi = 300, t = 3;
+  const Ink plain = RenderWords("found, paint, frame, moon,", dpi, 11, kSerifFace);
+  const int32_t base = BaseLine(plain);
+  const auto words = WordColumns(plain, dpi / 40);
+  ASSERT_FALSE(words.empty());
+  Ink ruled = plain;
+  for (int32_t y = base + 1; y <= base + t; ++y)
+    for (int32_t x = words.front().first - 10; x <= words.back().second + 10; ++x)
+      ruled.on[y * ruled.width + x] = 1;
+  const Handed h = Fragments(ruled, dpi);
+  int64_t tips = 0, kept = 0;
+  for (const auto& [l, r] : words)
+    for (int32_t x = r - dpi / 25; x <= r; ++x)
+      tips += plain.At(x, base + t + 1), kept += plain.At(x, base + t + 1) && h.ink.At(x, base + t + 1);
+  EXPECT_GT(tips, 0);
+  EXPECT_EQ(kept, tips);
+}
+
 // Upright strokes and points flush with the ends of an underline are
 // letters: the first and last inked columns of the words come through.
 TEST(RuleSplit, LettersAtTheEndsOfAnUnderlineStay) {

@@ -39,8 +39,8 @@ check-sanitize: setup
 # and the hunspell dictionaries expanded into plain lists where a language
 # has no plain list.
 WORD_LISTS = wamerican wbritish wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish \
-	     wportuguese wbrazilian hunspell-ru hunspell-el
-HUNSPELL_LISTS = ru_RU el_GR
+	     wportuguese wbrazilian hunspell-ru hunspell-el hunspell-es
+HUNSPELL_LISTS = ru_RU el_GR es_ES
 EXPANDED = $(BUILD)/langdata/words
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 # The line-confidence networks learn from the engine's readings of pages

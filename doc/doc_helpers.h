@@ -71,6 +71,11 @@ int LineOutsideChar(const DocLine* line, int32_t position);
 bool LineSpacingEven(const DocLine* line);
 // Characters of code 2 in from..to.
 int LineUnrecognisedCount(const DocLine* line, int32_t from, int32_t to);
+// Upper-case and lower-case letters of the line.
+int LineUpperCount(const DocLine* line);
+int LineLowerCount(const DocLine* line);
+// Words of the line that start with a lower-case letter.
+int LineLowerWordStarts(const DocLine* line);
 // 1 when the line ends with '-', a soft hyphen or an 'H' marker after it.
 int LineEndsWithHyphen(const DocLine* line);
 // The most frequent dominant font of the zone's lines that are not hidden

@@ -8,6 +8,8 @@
 #include "core/memory.h"
 #include "doc/doc_helpers.h"
 #include "doc/unit_scales.h"
+#include "lang/lang_services.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -111,6 +113,37 @@ int LineUnrecognisedCount(const DocLine* line, int32_t from, int32_t to) {
   int n = 0;
   for (int32_t i = std::max(from, 0); i <= to && i < z->charCount; ++i)
     n += z->chars[i].code == kCharUnreadable;
+  return n;
+}
+
+namespace {
+
+// The code of character i of the line's zone; 0 outside its array.
+int CodeAt(const DocLine* line, int32_t i) {
+  const DocZone* z = line->zone;
+  return z->chars && i >= 0 && i < z->charCount ? z->chars[i].code : 0;
+}
+
+bool IsUpper(int c) { return (c >= 'A' && c <= 'Z') || CharClassTest(c, kClassUpper); }
+bool IsLower(int c) { return (c >= 'a' && c <= 'z') || CharClassTest(c, kClassLower); }
+
+int CountInLine(const DocLine* line, bool (*test)(int)) {
+  int n = 0;
+  for (int32_t i = std::max(line->firstChar, 0); i <= line->lastChar; ++i) n += test(CodeAt(line, i));
+  return n;
+}
+
+}  // namespace
+
+int LineUpperCount(const DocLine* line) { return CountInLine(line, IsUpper); }
+int LineLowerCount(const DocLine* line) { return CountInLine(line, IsLower); }
+
+int LineLowerWordStarts(const DocLine* line) {
+  if (line->firstChar < 0 || line->firstChar > line->lastChar) return 0;
+  int n = IsLower(CodeAt(line, line->firstChar));
+  for (const WhiteMarkup* g = line->gapHead; g; g = g->next)
+    if (g->position > line->firstChar && g->position <= line->lastChar)
+      n += IsLower(CodeAt(line, g->position));
   return n;
 }
 

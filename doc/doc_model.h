@@ -29,6 +29,10 @@ inline constexpr int32_t kFreePitch = -3;
 inline constexpr uint16_t kSpacingProportional = 65532;
 inline constexpr uint16_t kFontDefined = 2;
 inline constexpr uint8_t kCharUnreadable = 2;
+// Layout kinds of the zones the layout analysis centres on the page: a
+// centred running header and a centred footer.
+inline constexpr uint16_t kLayoutHeaderCentre = 6;
+inline constexpr uint16_t kLayoutFooterCentre = 9;
 
 // Zone flag bits.
 enum ZoneFlagBits : uint32_t {

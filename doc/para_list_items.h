@@ -9,7 +9,14 @@
 
 namespace tvk {
 
+// Two-column pieces whose first column holds list labels become list
+// paragraphs; then paragraphs that start like another list item take its
+// descriptor and label gap.
 void ParaListItemPass(DocZone* zone);
+// Turns a piece of labels and item text into one paragraph per item, of
+// the document's descriptor for such lists; false (nothing changed) when
+// its lines do not make a list or the document has no such descriptor.
+bool BlockToListPpd(ColumnPiece* piece);
 // Gives node the descriptor and label gap of a list item of the zone; true
 // when it did (the node's old descriptor is then the caller's to release).
 bool ParaAdoptLabelPpd(ParaNode* node);

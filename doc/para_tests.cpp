@@ -62,9 +62,7 @@ const InlineMarker* LastMarker(const DocLine* l) { return l->markerTail; }
 int LowerPercent(const DocLine* l) {
   const int n = l->lastChar - l->firstChar + 1;
   if (n <= 0) return 0;
-  int lower = 0;
-  for (int32_t i = l->firstChar; i <= l->lastChar; ++i) lower += Lower(Code(l, i));
-  return lower * 100 / n;
+  return LineLowerCount(l) * 100 / n;
 }
 int LastWordStart(const DocLine* l) { return l->gapTail ? l->gapTail->right : l->left; }
 

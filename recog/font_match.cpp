@@ -78,17 +78,17 @@ void FontSampleWidth(const TextLine* line, const Schunk* c, const Guess* r, Font
                                                              : nullptr;
   if (mean) FontMeanAddOne(mean, c->box.Width());
   if (!line) return;
-  const int kind = line->spacing.pitchKind;
+  const int kind = line->spacing.pitchMeasured;
   if (kind == kPitchFixed) Vote(sample->fixedVotes, 1, 0);
   if (kind == kPitchProportional) {
     Vote(sample->fixedVotes, 0, 1);
     return;
   }
   const TextLine* o = line->previous;
-  if (!o || o->spacing.pitchKind == kPitchUndecided) o = line->next;
-  if (!o || o->spacing.pitchKind == kPitchUndecided) return;
-  if (o->spacing.pitchKind == kPitchFixed) Vote(sample->fixedVotes, 1, 0);
-  else if (o->spacing.pitchKind == kPitchProportional) Vote(sample->fixedVotes, 0, 1);
+  if (!o || o->spacing.pitchMeasured == kPitchUndecided) o = line->next;
+  if (!o || o->spacing.pitchMeasured == kPitchUndecided) return;
+  if (o->spacing.pitchMeasured == kPitchFixed) Vote(sample->fixedVotes, 1, 0);
+  else if (o->spacing.pitchMeasured == kPitchProportional) Vote(sample->fixedVotes, 0, 1);
 }
 
 bool NoHeights(const FontRec& s) { return s.h1.weight + s.h2.weight + s.h3.weight < 1; }

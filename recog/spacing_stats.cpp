@@ -440,6 +440,7 @@ void SpacingMeasures(const ColumnTallies& t, SpacingRec* record) {
   if (!t.gaps.Empty() && !t.pitches.Empty()) d = t.pitches.MaxSmoothed() - t.gaps.MaxSmoothed();
   const int32_t tolerance = t.gaps.CountNegative() * 4 > t.gaps.Total() ? 6 : 1;
   record->pitchKind = d > tolerance ? kPitchFixed : d >= -2 ? kPitchUndecided : kPitchProportional;
+  record->pitchMeasured = record->pitchKind;
 }
 
 // Very wide columns stand for several characters without gaps between

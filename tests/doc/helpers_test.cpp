@@ -93,6 +93,22 @@ TEST_F(Helpers, WordsAndGapsOfALine) {
   EXPECT_EQ(tvk::WhiteMarkupPrev(l->gapHead->next), l->gapHead);
 }
 
+TEST_F(Helpers, LetterCountsOfALineAndItsWordsThatStartLowerCase) {
+  PageWithZone();
+  Send('s', {1, 100, 0, 0});
+  // "Ab cD e1": the gaps stand before 'c' and 'e'.
+  for (char c : {'A', 'b'}) tvk::DocCharAppend(static_cast<uint8_t>(c));
+  Send('h', {150, 30, 1});
+  for (char c : {'c', 'D'}) tvk::DocCharAppend(static_cast<uint8_t>(c));
+  Send('h', {250, 30, 2});
+  for (char c : {'e', '1'}) tvk::DocCharAppend(static_cast<uint8_t>(c));
+  Send('y', {400, 0, 40});
+  const tvk::DocLine* l = tvk::ZoneFindById(1)->lineHead;
+  EXPECT_EQ(tvk::LineUpperCount(l), 2);
+  EXPECT_EQ(tvk::LineLowerCount(l), 3);
+  EXPECT_EQ(tvk::LineLowerWordStarts(l), 2);
+}
+
 TEST_F(Helpers, ScaleAndSort) {
   EXPECT_EQ(tvk::FaScalePercent(15, 20, 10, 100), 50);
   EXPECT_EQ(tvk::FaScalePercent(5, 10, 20, 100), 0);

@@ -4,6 +4,7 @@
 // the written text is read back with the reference tokenizer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "doc/para_descriptors.h"
 #include "doc/para_list_items.h"
 #include "doc/para_nodes.h"
+#include "doc/tab_layouts.h"
 #include "doc/tab_relations.h"
 #include "doc/zone_tab_blocks.h"
 #include "tests/doc/doc_fixture.h"
@@ -49,6 +51,21 @@ FakeZone Prose(int zone, int16_t top, int lines) {
     for (const char* w : {"light", "honey", "from", "the", "clover", "fields", "dark", "honey"})
       l.words.push_back({w, 900});
     z.lines.push_back(l);
+  }
+  return z;
+}
+
+// The left edge of the text after a two-character list label at x 100.
+constexpr int16_t kItemText = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;
+
+// Three list items of two lines each, the second line under the item's text.
+FakeZone ListItems(int zone, const std::vector<const char*>& labels) {
+  FakeZone z = Prose(zone, 300, 6);
+  for (int item = 0; item < 3; ++item) {
+    z.lines[2 * item].words.insert(z.lines[2 * item].words.begin(),
+                                   FakeWord{labels[static_cast<size_t>(item)], 900});
+    z.lines[2 * item + 1].left = kItemText;
+    z.lines[2 * item + 1].words.pop_back();
   }
   return z;
 }
@@ -141,7 +158,7 @@ TEST_F(TabBlocks, AListLabelIsFollowedByALabelGap) {
   FakeZone z = Prose(zone, 300, 3);
   for (FakeLine& l : z.lines) l.words.insert(l.words.begin(), FakeWord{"1.", 900});
   z.lines[1].words.erase(z.lines[1].words.begin());
-  z.lines[1].left = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;  // under the text
+  z.lines[1].left = kItemText;  // under the text
   z.lines[2].words[0].text = "2.";
   FakeWordSource source({z});
   tvk::PlyxWordSourceSet(&source);
@@ -177,15 +194,7 @@ TEST_F(TabBlocks, AnItemWhoseLabelWasMissedTakesTheLabelGapOfItsListWhenTheLabel
   for (const Case c : {Case{"2.", true}, Case{"b)", false}}) {
     SCOPED_TRACE(c.label);
     const int zone = AddZone({90, 250, 1500, 900}, 0);
-    FakeZone z = Prose(zone, 300, 6);
-    const int16_t textStart = 100 + 2 * (kCharWidth + kCharGap) + kWordGap - kCharGap;
-    const char* labels[3] = {"1.", c.label, "3."};
-    for (int item = 0; item < 3; ++item) {
-      z.lines[2 * item].words.insert(z.lines[2 * item].words.begin(), FakeWord{labels[item], 900});
-      z.lines[2 * item + 1].left = textStart;
-      z.lines[2 * item + 1].words.pop_back();
-    }
-    FakeWordSource source({z});
+    FakeWordSource source({ListItems(zone, {"1.", c.label, "3."})});
     Road(source);
     tvk::DocZone* dz = tvk::ZoneFindById(zone);
     tvk::ParaNode* second = nullptr;
@@ -197,6 +206,68 @@ TEST_F(TabBlocks, AnItemWhoseLabelWasMissedTakesTheLabelGapOfItsListWhenTheLabel
     tvk::ParaListItemPass(dz);
     EXPECT_EQ(second->first->labelGap, c.adopted ? gap : nullptr);
     EXPECT_NE(second->cands->ppd, nullptr);
+    TearDown();
+    SetUp();
+  }
+}
+
+// A list read as a piece of two columns (labels, item text) becomes one
+// paragraph per item, and leaves the zone's pieces, when the document
+// already knows such a list.
+TEST_F(TabBlocks, APieceOfLabelsAndItemTextBecomesTheItemsOfAKnownList) {
+  struct Case {
+    const char* name;
+    int16_t strayLeft;  // the left edge of the last item's second line (0: under the text)
+    bool listed;
+  };
+  for (const Case c : {Case{"items", 0, true}, Case{"a line off the hanging indent", 300, false}}) {
+    SCOPED_TRACE(c.name);
+    const int zone = AddZone({90, 250, 1500, 900}, 0);
+    FakeWordSource source({ListItems(zone, {"1.", "2.", "3."})});
+    Road(source);
+    tvk::DocZone* dz = tvk::ZoneFindById(zone);
+    ASSERT_TRUE(dz->paragraphs && dz->paragraphs->first->labelGap);
+    tvk::Ppd* list = dz->paragraphs->cands->ppd;
+    ASSERT_GE(list->compid, 1) << "the items' descriptor is the document's";
+    const uint16_t uses = list->inst;
+
+    // The same lines as a piece (in zone units, from the zone's text left).
+    tvk::ParaListFree(dz);
+    const int16_t x0 = dz->textLeft;
+    tvk::ColumnPiece piece{};
+    piece.first = dz->lineHead;
+    piece.last = dz->lineTail;
+    piece.columnCount = 2;
+    piece.columns[0].left = static_cast<int16_t>(100 - x0);
+    piece.columns[0].right = static_cast<int16_t>(100 + 2 * kCharWidth + kCharGap - x0);
+    piece.columns[1].left = static_cast<int16_t>(kItemText - x0);
+    piece.columns[1].right = 0;
+    for (tvk::DocLine* l = dz->lineHead; l; l = l->next) {
+      l->flags |= tvk::kLfSkipped;
+      l->labelGap = nullptr;
+      piece.columns[1].right = std::max(piece.columns[1].right, l->right);
+    }
+    if (c.strayLeft) dz->lineTail->left = static_cast<int16_t>(c.strayLeft - x0);
+    piece.tpd = tvk::TpdNewLocal();
+    ASSERT_NE(piece.tpd, nullptr);
+    piece.tpd->primfont = static_cast<int16_t>(list->primfont);
+    if (!dz->pieces) dz->pieces = static_cast<tvk::PieceList*>(tvk::FaAllocZero(sizeof(tvk::PieceList)));
+    ASSERT_NE(tvk::PieceListAdd(piece, dz->pieces), nullptr);
+    tvk::ParaListItemPass(dz);
+    EXPECT_EQ(dz->pieces->count, c.listed ? 0 : 1)
+        << "a piece that became list items leaves the zone's pieces";
+    std::vector<std::pair<int, int>> items;  // first and last line of each paragraph
+    for (const tvk::ParaNode* n = dz->paragraphs; n; n = n->next) {
+      items.push_back({n->first->ordinal, n->cands->current->ordinal});
+      EXPECT_EQ(n->cands->ppd, list);
+      EXPECT_EQ(n->first->labelGap, n->first->gapHead);
+      EXPECT_EQ(n->cands->done, 1);
+    }
+    using Items = std::vector<std::pair<int, int>>;
+    EXPECT_EQ(items, c.listed ? (Items{{0, 1}, {2, 3}, {4, 5}}) : Items{});
+    for (const tvk::DocLine* l = dz->lineHead; l; l = l->next)
+      EXPECT_EQ((l->flags & tvk::kLfSkipped) != 0, !c.listed) << l->ordinal;
+    EXPECT_EQ(list->inst, c.listed ? uses + 3 : uses);
     TearDown();
     SetUp();
   }

@@ -14,6 +14,7 @@
 #include "joins/rendered_lines.h"
 #include "lang/lang_services.h"
 #include "recog/chunks.h"
+#include "recog/font_identify.h"
 #include "recog/line_assembly.h"
 #include "recog/ref_estimates.h"
 #include "recog/text_lines.h"
@@ -512,6 +513,27 @@ TEST(WordBoundaries, LineSpacingKind) {
                       EXPECT_EQ(lines[0]->spacing.pitchKind, kLineKindSpacedLetters);
                       EXPECT_EQ(lines[1]->spacing.pitchKind, kLineKindOrdinary);
                     });
+}
+
+// Storing the line kind keeps the measured pitch kind: the words' font
+// samples still vote fixed or proportional pitch by it.
+TEST(WordBoundaries, LineKindLeavesThePitchKindTheFontsVoteBy) {
+  for (const int pitch : {kPitchFixed, kPitchProportional}) {
+    SCOPED_TRACE(pitch == kPitchFixed ? "fixed" : "proportional");
+    WithRenderedLines({{"ordinary words here"}}, [pitch](std::vector<TextLine*>& lines) {
+      TextLine* line = lines[0];
+      line->spacing.pitchKind = line->spacing.pitchMeasured = static_cast<int16_t>(pitch);
+      LineSpacingKind(line->firstWord);
+      ASSERT_EQ(line->spacing.pitchKind, kLineKindOrdinary);
+      EXPECT_EQ(line->spacing.pitchMeasured, pitch);
+      FontRec sample;
+      FontRecInit(&sample);
+      FontSampleWord(line->firstWord, &sample, true, false);
+      ASSERT_GT(sample.fixedVotes.total, 0);
+      EXPECT_EQ(sample.fixedVotes.yes, pitch == kPitchFixed ? sample.fixedVotes.total : 0);
+      EXPECT_EQ(sample.fixedVotes.no, pitch == kPitchFixed ? 0 : sample.fixedVotes.total);
+    });
+  }
 }
 
 struct LeaderCase {

@@ -28,8 +28,8 @@ TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   ASSERT_NE(build, nullptr);
   const std::string out = std::string(build) + "/langgen-check", words = out + "-words";
   ASSERT_EQ(testbench::Shell("rm -rf " + out + " && mkdir -p " + out).status, 0);
-  const auto expand =
-      testbench::Shell("bash " + SourcePath("scripts/expand_hunspell.sh") + " " + words + " ru_RU el_GR");
+  const auto expand = testbench::Shell("bash " + SourcePath("scripts/expand_hunspell.sh") + " " + words +
+                                       " ru_RU el_GR es_ES");
   ASSERT_EQ(expand.status, 0) << expand.out;
   const auto run =
       testbench::Shell(std::string(build) + "/tools/langgen/tvk-langgen --tables " +

@@ -541,6 +541,10 @@ class LexComma : public LexWordTest {
   void LanguageWords(std::initializer_list<const char*> words) {
     langgen::LexiconWords list;
     for (const char* w : words) list[w] = langgen::kLexCommon;
+    LanguageLexicon(list);
+  }
+  // Lexicon 1 replaced by one of these words with their classes.
+  void LanguageLexicon(const langgen::LexiconWords& list) {
     const langgen::CaseFold fold = langgen::CaseFoldBuild(langtest::Table());
     std::vector<uint8_t> body, at;
     std::string error;
@@ -586,6 +590,24 @@ TEST_F(LexComma, APeriodBeforeALowerCaseWordReadsAComma) {
   EXPECT_TRUE(ends->pipelineFlags & kPipeNoSplit);
   ends->next = nullptr;
   unknown->previous = nullptr;
+}
+
+// A word that only the British list holds is a found word like the
+// American ones: neither held in doubt nor read as a number.
+TEST_F(LexComma, AVariantListWordIsAPlainFoundWord) {
+  LoadData(true);
+  const std::vector<std::string> american = {"color", "house"}, british = {"colour", "house"};
+  const langgen::EnglishLexicon lex =
+      langgen::EnglishLexiconBuild(american, british, langgen::CaseFoldBuild(langtest::Table()));
+  LanguageLexicon(lex.words);
+  for (int mode : {0, 1, 2}) {
+    WordChunk* word =
+        Word({{{"c", 900}}, {{"o", 900}}, {{"l", 900}}, {{"o", 900}}, {{"u", 900}}, {{"r", 900}}});
+    LexCheckWord(&word, mode);
+    EXPECT_EQ(word->pipelineFlags & (kPipeLexFound | kPipeDigitsWord | kPipeHeld), uint32_t{kPipeLexFound})
+        << "mode " << mode;
+    EXPECT_EQ(word->lexiconResult & (kSdDoubt | kSdDigits), 0u) << "mode " << mode;
+  }
 }
 
 }  // namespace

@@ -2,18 +2,22 @@
 // compiled bodies that the engine's walker enumerates back to exactly the
 // words given, across plain and dense lists and several node segments.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <random>
 
+#include "records/lex_set_bits.h"
 #include "tests/lang/lang_fixture.h"
 #include "tests/lexicon/lexicon_fixture.h"
+#include "tools/langgen/word_lists.h"
 
 namespace tvk::lextest {
 namespace {
 
-using langgen::kLexBritish;
 using langgen::kLexCapital;
 using langgen::kLexCommon;
 using langgen::kLexExactForm;
+using langgen::kLexVariant;
 
 class LexiconCompiler : public langtest::LangTest {
  protected:
@@ -47,8 +51,8 @@ TEST_F(LexiconCompiler, ClassesFollowTheSpellingsOfTheLists) {
       {"don't", kLexCommon},
       {"caf\xE9", kLexCommon},
       {"na\xEFve", kLexCommon},
-      {"colour", kLexBritish},
-      {"thames", kLexBritish | kLexCapital},
+      {"colour", kLexVariant},
+      {"thames", kLexVariant | kLexCapital},
   };
   EXPECT_EQ(lex.words, (langgen::LexiconWords(expected.begin(), expected.end())));
   EXPECT_EQ(lex.exactForms, (std::vector<std::string>{"McDonald"}));
@@ -69,6 +73,13 @@ TEST_F(LexiconCompiler, ALanguageKeepsItsOwnLettersAndItsShortestWords) {
     EXPECT_EQ(std::count(foreign.begin(), foreign.end(), code), 0) << code;
   for (const int code : {0xE9, 0xC9, 0xF1, 0xE5})
     EXPECT_EQ(std::count(foreign.begin(), foreign.end(), code), 1) << code;
+  // An absent letter and its capital leave the set; its words stay dropped.
+  german.absent = "\xC3\xB1";  // n with tilde
+  langgen::LanguageSet without;
+  ASSERT_TRUE(langgen::LanguageSetOf(langtest::Table(), german, &without, &error)) << error;
+  for (const int code : {0xF1, 0xD1, 0xE9})
+    EXPECT_EQ(langgen::LanguageSetHas(langtest::Table().rows.at(code), without), code == 0xE9) << code;
+  EXPECT_EQ(langgen::ForeignLetters(langtest::Table(), without), foreign);
 
   const std::vector<std::string> list = {
       "Gr\xC3\xB6\xC3\x9F"
@@ -100,7 +111,7 @@ TEST_F(LexiconCompiler, ALanguageKeepsItsOwnLettersAndItsShortestWords) {
 TEST_F(LexiconCompiler, BodiesEnumerateBackToTheirWords) {
   // A small list with a long chain, shared suffixes and a dense root.
   langgen::LexiconWords small = {{"a", kLexCommon},    {"ab", kLexCommon | kLexCapital},
-                                 {"abc", kLexBritish}, {"bc", kLexCommon},
+                                 {"abc", kLexVariant}, {"bc", kLexCommon},
                                  {"xbc", kLexCommon},  {"don't", kLexCommon | kLexExactForm}};
   for (char c = 'c'; c <= 'l'; ++c) small[std::string(1, c) + "ing"] = kLexCommon;
   EXPECT_EQ(RoundTrip(small), (std::map<std::string, int32_t>(small.begin(), small.end())));
@@ -110,7 +121,7 @@ TEST_F(LexiconCompiler, BodiesEnumerateBackToTheirWords) {
   while (large.size() < 30000) {
     std::string w(4 + rng() % 9, 'a');
     for (char& c : w) c = static_cast<char>('a' + rng() % 26);
-    large[w] = rng() % 5 ? kLexCommon : kLexBritish;
+    large[w] = rng() % 5 ? kLexCommon : kLexVariant;
   }
   Bytes body;
   std::string error;
@@ -127,6 +138,30 @@ TEST_F(LexiconCompiler, TooManyLettersAreRefused) {
   std::string error;
   EXPECT_FALSE(langgen::LexiconBodyCompile(words, fold_, &body, &error));
   EXPECT_FALSE(error.empty());
+}
+
+// A list's class is named in the settings and carries none of the bits
+// the engine reads as a number; a class given by number, or unknown, is
+// refused.
+TEST_F(LexiconCompiler, WordListClassesAreNamedAndNeverNumeric) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tvk-word-list-classes";
+  std::filesystem::create_directories(dir);
+  for (const char* name : {"main", "extra"}) std::ofstream(dir / name) << "word\n";
+  langgen::LanguageConfig config;
+  config.file = "test.lng";
+  config.lists = "main:pkg:common,extra:pkg:variant";
+  std::vector<langgen::WordListSource> lists;
+  std::string error;
+  ASSERT_TRUE(langgen::WordListsRead(config, dir.string(), "", &lists, &error)) << error;
+  ASSERT_EQ(lists.size(), 2u);
+  EXPECT_EQ(lists[0].bits, kLexCommon);
+  EXPECT_EQ(lists[1].bits, kLexVariant);
+  for (const auto& l : lists) EXPECT_EQ(l.bits & (kSdDoubt | kSdDigits), 0u) << l.file;
+  for (const char* bad : {"main:pkg:2", "main:pkg:1", "main:pkg:british", "main:pkg:"}) {
+    config.lists = bad;
+    EXPECT_FALSE(langgen::WordListsRead(config, dir.string(), "", &lists, &error)) << bad;
+  }
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(LexiconData, EveryListedWordIsFoundInItsOwnSpelling) {
     for (const std::string& other : {folded + ";", folded + "..", "." + folded, folded + ".,"})
       EXPECT_EQ(LexLookupString(0, other.c_str()), 0) << other;
   }
-  EXPECT_EQ(LexLookupString(0, "colour"), static_cast<int32_t>(langgen::kLexBritish));
+  EXPECT_EQ(LexLookupString(0, "colour"), static_cast<int32_t>(langgen::kLexVariant));
   EXPECT_EQ(LexLookupString(0, "color"), static_cast<int32_t>(langgen::kLexCommon));
 }
 
@@ -123,14 +123,15 @@ TEST_F(LexiconData, NonWordsAndMutationsAreRarelyFound) {
 
 // The other languages: each file carries its number and its own lexicon,
 // walked whole and held against its word lists (a hunspell dictionary
-// expanded afresh); the language's own letters are native and other
-// letters beyond a-z foreign; with its shape file it stays inside the
-// loaded-data budget.
+// expanded afresh); the language's own letters are native, other letters
+// beyond a-z foreign, and those its text never uses absent; with its shape
+// file it stays inside the loaded-data budget.
 struct OtherLanguage {
   const char* name;
   int number;
   const char* word;     // a listed word with a native letter, as listed
   const char* foreign;  // a letter of the code page foreign to the language ("": none is)
+  const char* absent;   // a letter its text never uses, not in its set ("": none is)
   const char* shape = "latin1.shp";
   int codePage = 1252;
   const langgen::AttributeTable& (*table)() = langtest::Table;
@@ -142,7 +143,7 @@ std::string ExpandedLists() {
     const char* build = std::getenv("TVK_BUILD_DIR");
     const std::string out = std::string(build ? build : "/tmp") + "/lexicon-check-words";
     const auto run = testbench::Shell("bash " + langtest::SourcePath("scripts/expand_hunspell.sh") + " " +
-                                      out + " ru_RU el_GR");
+                                      out + " ru_RU el_GR es_ES");
     EXPECT_EQ(run.status, 0) << run.out;
     return out;
   }();
@@ -194,22 +195,32 @@ TEST_P(LanguageData, LoadsWithItsNumberAndGivesBackItsWordLists) {
     EXPECT_EQ(CharClassGet(static_cast<uint8_t>(c), 0x20000), 0u) << l.word << ": a native letter is foreign";
   if (*l.foreign) {
     EXPECT_NE(CharClassGet(static_cast<uint8_t>(*l.foreign), 0x20000), 0u);
+    EXPECT_EQ(CharPresenceTable()[static_cast<uint8_t>(*l.foreign)], 1);
+  }
+  if (*l.absent) {
+    const auto absent = static_cast<uint8_t>(*l.absent);
+    EXPECT_EQ(CharPresenceTable()[absent], 0);
+    EXPECT_EQ(CharPresenceTable()[table.rows.at(absent).partner], 0) << "its capital is absent too";
+    EXPECT_EQ(CharClassGet(absent, ~0u), 0u);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Latin1, LanguageData,
-    testing::Values(OtherLanguage{"german", 2, "Größe", "\xE9"}, OtherLanguage{"french", 3, "élève", "\xE4"},
-                    OtherLanguage{"spanish", 4, "niño", "\xE0"}, OtherLanguage{"italian", 5, "città", "\xF1"},
-                    OtherLanguage{"dutch", 6, "reünie", "\xE5"}, OtherLanguage{"swedish", 7, "på", "\xFC"},
-                    OtherLanguage{"norsk", 8, "søster", "\xE4"},
-                    OtherLanguage{"danish", 10, "søster", "\xE4"}, OtherLanguage{"port", 11, "ação", "\xF1"}),
-    [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Latin1, LanguageData,
+                         testing::Values(OtherLanguage{"german", 2, "Größe", "\xE9", "\xF1"},
+                                         OtherLanguage{"french", 3, "élève", "", "\xE4"},
+                                         OtherLanguage{"spanish", 4, "niño", "", "\xE0"},
+                                         OtherLanguage{"italian", 5, "città", "", "\xF1"},
+                                         OtherLanguage{"dutch", 6, "reünie", "\xE7", "\xE5"},
+                                         OtherLanguage{"swedish", 7, "på", "", "\xFC"},
+                                         OtherLanguage{"norsk", 8, "søster", "", "\xE4"},
+                                         OtherLanguage{"danish", 10, "søster", "", "\xE4"},
+                                         OtherLanguage{"port", 11, "ação", "\xFC", "\xF1"}),
+                         [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 
 INSTANTIATE_TEST_SUITE_P(OtherScripts, LanguageData,
-                         testing::Values(OtherLanguage{"russian", 13, "ёжик", "\xBF", "cyrillic.shp", 1251,
-                                                       langtest::CyrillicTable},
-                                         OtherLanguage{"greek", 36, "αϋπνία", "", "greek.shp", 1253,
+                         testing::Values(OtherLanguage{"russian", 13, "ёжик", "\xBF", "", "cyrillic.shp",
+                                                       1251, langtest::CyrillicTable},
+                                         OtherLanguage{"greek", 36, "αϋπνία", "", "", "greek.shp", 1253,
                                                        langtest::GreekTable}),
                          [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 

@@ -211,6 +211,7 @@ bool LanguageConfigRead(const std::string& path, LanguageConfig* config, std::st
     else if (key == "fill") config->fill = value;
     else if (key == "native") config->native = value;
     else if (key == "marks") config->marks = value;
+    else if (key == "absent") config->absent = value;
     else if (key == "maxwords" && Number(value, &n)) config->maxWords = static_cast<int>(n);
     else if (key == "foreign") config->foreignWords = value != "drop";
     else if (key == "file") config->file = value;
@@ -245,16 +246,27 @@ bool LanguageSetOf(const AttributeTable& table, const LanguageConfig& config, La
                    std::string* error) {
   *set = {};
   if (!CodesOf(table, config.native, &set->native, error) ||
-      !CodesOf(table, config.marks, &set->marks, error))
+      !CodesOf(table, config.marks, &set->marks, error) ||
+      !CodesOf(table, config.absent, &set->absent, error))
     return false;
-  for (const uint8_t lower : std::vector<uint8_t>(set->native))
-    for (const auto& [code, r] : table.rows)
-      if (r.partner == lower && (r.classFlags & kUpper)) set->native.push_back(static_cast<uint8_t>(code));
+  for (std::vector<uint8_t>* letters : {&set->native, &set->absent})
+    for (const uint8_t lower : std::vector<uint8_t>(*letters))
+      for (const auto& [code, r] : table.rows)
+        if (r.partner == lower && (r.classFlags & kUpper)) letters->push_back(static_cast<uint8_t>(code));
   return true;
 }
 
-bool LanguageSetHas(const AttributeRow& row, const LanguageSet& set) {
+namespace {
+
+// A row of the English set or a mark of the language, absent or not.
+bool LanguageSetOffers(const AttributeRow& row, const LanguageSet& set) {
   return row.inEnglish || Contains(set.marks, row.code);
+}
+
+}  // namespace
+
+bool LanguageSetHas(const AttributeRow& row, const LanguageSet& set) {
+  return LanguageSetOffers(row, set) && !Contains(set.absent, row.code);
 }
 
 uint32_t LanguageClassFlags(const AttributeRow& row, const LanguageSet& set) {
@@ -267,7 +279,7 @@ uint32_t LanguageClassFlags(const AttributeRow& row, const LanguageSet& set) {
 std::vector<uint8_t> ForeignLetters(const AttributeTable& table, const LanguageSet& set) {
   std::vector<uint8_t> codes;
   for (const auto& [code, r] : table.rows)
-    if (code < 256 && LanguageSetHas(r, set) && (LanguageClassFlags(r, set) & kForeign) &&
+    if (code < 256 && LanguageSetOffers(r, set) && (LanguageClassFlags(r, set) & kForeign) &&
         (r.classFlags & kLetter))
       codes.push_back(static_cast<uint8_t>(code));
   return codes;

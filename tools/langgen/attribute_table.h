@@ -44,11 +44,12 @@ struct LanguageConfig {
   int codePage = 0;
   std::string fill;
   std::vector<int32_t> q;  // fields 0.. (the rest are 0)
-  // Letters outside a-z native to the language, and marks outside the
-  // English set that the language uses (UTF-8; capitals follow their
+  // Letters outside a-z native to the language, marks outside the English
+  // set that the language uses, and letters of the English set that its
+  // text never uses, left out of its set (UTF-8; capitals follow their
   // lower-case partners).
-  std::string native, marks;
-  // The file's name, its word lists ("file:package:bits" each, in order),
+  std::string native, marks, absent;
+  // The file's name, its word lists ("file:package:class" each, in order),
   // their licence, and the character-pair table of section 'c'.
   std::string file, lists, licence, pairs;
   int maxWords = 0;          // the most words kept, shortest first (0: every word)
@@ -56,17 +57,17 @@ struct LanguageConfig {
 };
 
 // The character set of a language file: the table's rows of the English
-// set plus the language's marks; letters outside a-z, A-Z and the native
-// ones are foreign.
+// set plus the language's marks, less its absent letters; letters outside
+// a-z, A-Z and the native ones are foreign.
 struct LanguageSet {
-  std::vector<uint8_t> native, marks;  // codes
+  std::vector<uint8_t> native, marks, absent;  // codes
 };
 // The set of a language; false with a message when a character has no row.
 bool LanguageSetOf(const AttributeTable& table, const LanguageConfig& config, LanguageSet* set,
                    std::string* error);
 bool LanguageSetHas(const AttributeRow& row, const LanguageSet& set);
 uint32_t LanguageClassFlags(const AttributeRow& row, const LanguageSet& set);
-// The codes of the letters foreign to a language.
+// The codes of the letters foreign to a language (its absent ones too).
 std::vector<uint8_t> ForeignLetters(const AttributeTable& table, const LanguageSet& set);
 
 // The code-page bytes of UTF-8 text through the table's Unicode column;

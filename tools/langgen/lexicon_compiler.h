@@ -15,9 +15,11 @@
 
 namespace tvk::langgen {
 
-// Sub-dictionary bits of a word (bit k: sub-dictionary k).
-inline constexpr uint32_t kLexCommon = 0x1;           // American list
-inline constexpr uint32_t kLexBritish = 0x2;          // only in the British list: found with doubt
+// Sub-dictionary bits of a word (bit k: sub-dictionary k). The engine reads
+// bits 0x2 and 0x4 as a word that reads as a number and 0x8 as numbers, so
+// a word list's class is never one of them.
+inline constexpr uint32_t kLexCommon = 0x1;           // the language's main list
+inline constexpr uint32_t kLexVariant = 0x40;         // only in a variant list (British, Brazilian forms)
 inline constexpr uint32_t kLexCapital = 0x8000;       // only with a capital (names, acronyms)
 inline constexpr uint32_t kLexExactForm = 0x1000000;  // inner capitals, exact form in the word list
 

@@ -114,7 +114,7 @@ EnglishLexicon LexiconBuild(const std::vector<WordList>& lists, const CaseFold& 
 
 EnglishLexicon EnglishLexiconBuild(const std::vector<std::string>& american,
                                    const std::vector<std::string>& british, const CaseFold& fold) {
-  return LexiconBuild({{&american, kLexCommon}, {&british, kLexBritish}}, fold);
+  return LexiconBuild({{&american, kLexCommon}, {&british, kLexVariant}}, fold);
 }
 
 void LexiconCap(size_t maxWords, const std::vector<uint8_t>& dropped, const CaseFold& fold,

@@ -1,8 +1,9 @@
 // Reading a language's word lists.
 #include "tools/langgen/word_lists.h"
 
-#include <cstdlib>
 #include <fstream>
+
+#include "tools/langgen/lexicon_compiler.h"
 
 namespace tvk::langgen {
 
@@ -31,6 +32,13 @@ std::string Latin1ToUtf8(const std::string& text) {
   return utf8;
 }
 
+// The sub-dictionary bits of a list's class name; 0 for an unknown name.
+uint32_t ListClassBits(const std::string& name) {
+  if (name == "common") return kLexCommon;
+  if (name == "variant") return kLexVariant;
+  return 0;
+}
+
 }  // namespace
 
 bool WordListsRead(const LanguageConfig& config, const std::string& dict, const std::string& expanded,
@@ -38,14 +46,15 @@ bool WordListsRead(const LanguageConfig& config, const std::string& dict, const 
   out->clear();
   for (const std::string& entry : Split(config.lists, ',')) {
     const std::vector<std::string> f = Split(entry, ':');
-    if (f.size() < 3 || f.size() > 4 || (f.size() == 4 && f[3] != "latin1" && f[3] != "expanded")) {
+    if (f.size() < 3 || f.size() > 4 || (f.size() == 4 && f[3] != "latin1" && f[3] != "expanded") ||
+        !ListClassBits(f[2])) {
       *error = config.file + ": bad word list \"" + entry + "\"";
       return false;
     }
     const bool isExpanded = f.size() == 4 && f[3] == "expanded";
     WordListSource s{f[0],
                      f[1],
-                     static_cast<uint32_t>(std::strtoul(f[2].c_str(), nullptr, 0)),
+                     ListClassBits(f[2]),
                      f.size() == 4 && f[3] == "latin1",
                      (isExpanded ? expanded : dict) + "/" + f[0],
                      isExpanded,

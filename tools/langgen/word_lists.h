@@ -1,8 +1,9 @@
 // The word lists of a language file, as its settings name them in "lists":
-// "file:package:bits" a list, with ":latin1" after it for a list in
-// ISO 8859-1 rather than UTF-8, or ":expanded" for a list that make data
-// expanded from a hunspell dictionary (its stems with their affixed forms)
-// into the folder of expanded lists; read as UTF-8 lines.
+// "file:package:class" a list (class "common" for the language's main list,
+// "variant" for the extra forms of a variant list), with ":latin1" after it
+// for a list in ISO 8859-1 rather than UTF-8, or ":expanded" for a list
+// that make data expanded from a hunspell dictionary (its stems with their
+// affixed forms) into the folder of expanded lists; read as UTF-8 lines.
 #pragma once
 
 #include <cstdint>

@@ -409,49 +409,59 @@ bool RuleSplitTable(SpanObject* c, int32_t longRun, int32_t unit, LabelledRunTab
   return true;
 }
 
+namespace {
+
+// A run on the rule under row `above`: the bottom row of letters resting
+// on the rule becomes text. The strokes it ends (runs above it that go on
+// upward) span lo .. hi: a foot (a serif), a bowl's or a tail's last row
+// and feet joined across a narrow gap stay whole; a far wider run is the
+// rule's edge under the strokes, which takes their span.
+void ResolveRunOnRule(LabelledRun& r, LabelledRunRow& above, int32_t unit) {
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t j = r.firstAbove; j <= r.lastAbove; ++j) {
+    const LabelledRun& a = above.runs[j];
+    if (a.firstAbove) lo = std::min(lo, a.start), hi = std::max(hi, a.end);
+  }
+  if (lo > hi) {
+    // A point resting on the rule: one narrow short run standing on this
+    // one, nothing above it (one without a short neighbour was taken for
+    // a speck).
+    LabelledRun& a = above.runs[r.firstAbove];
+    const bool point = r.firstAbove == r.lastAbove && (a.label == kRunShort || a.label == kRunIsolated) &&
+                       r.end - r.start < unit && a.end - a.start < unit;
+    if (!point) return;
+    a.label = kRunShort;
+  }
+  if (r.end - r.start > hi - lo + 2 * unit) r.start = std::max(r.start, lo), r.end = std::min(r.end, hi);
+  r.label = kRunShort;
+}
+
+// A run under the rule over row `below` (null for the last row).
+void ResolveRunUnderRule(LabelledRun& r, LabelledRunRow* below, int32_t unit) {
+  if (!r.firstBelow) {
+    // The tip of a narrow stroke just out under the rule (a comma's tail):
+    // text, for the closing to join to its head.
+    if (2 * (r.end - r.start) < unit) r.label = kRunShort;
+    return;
+  }
+  // The stroke it continues below is text again, its last row too (a short
+  // tail's last run had no short neighbour, and was taken for a speck).
+  if (!below || r.firstBelow != r.lastBelow) return;
+  LabelledRun& b = below->runs[r.firstBelow];
+  if (!Within(b, r)) return;
+  r.start = b.start, r.end = b.end, r.label = kRunShort;
+  if (b.label == kRunIsolated) b.label = kRunShort;
+}
+
+}  // namespace
+
 void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
   for (size_t k = 0; k < t->rows.size(); ++k)
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
-      if (r.label == kRunAboveLong && k > 0 && r.firstAbove) {
-        // The bottom row of letters resting on the rule: the strokes it ends
-        // (runs above it that go on upward) span lo .. hi. A foot (a serif),
-        // a bowl's or a tail's last row and feet joined across a narrow gap
-        // stay whole; a far wider run is the rule's edge under the strokes,
-        // which takes their span.
-        int32_t lo = INT32_MAX, hi = INT32_MIN;
-        for (int32_t j = r.firstAbove; j <= r.lastAbove; ++j) {
-          const LabelledRun& a = t->rows[k - 1].runs[j];
-          if (a.firstAbove) lo = std::min(lo, a.start), hi = std::max(hi, a.end);
-        }
-        if (lo > hi) {
-          // A point resting on the rule: one narrow short run standing
-          // on this one, nothing above it (one without a short neighbour
-          // was taken for a speck).
-          LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-          const bool point = r.firstAbove == r.lastAbove &&
-                             (a.label == kRunShort || a.label == kRunIsolated) && r.end - r.start < unit &&
-                             a.end - a.start < unit;
-          if (!point) continue;
-          a.label = kRunShort;
-        }
-        if (r.end - r.start > hi - lo + 2 * unit)
-          r.start = std::max(r.start, lo), r.end = std::min(r.end, hi);
-        r.label = kRunShort;
-      } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
-                 r.firstBelow == r.lastBelow) {
-        // The stroke it continues below is text again, its last row too
-        // (a short tail's last run had no short neighbour, and was taken
-        // for a speck).
-        LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];
-        if (!Within(b, r)) continue;
-        r.start = b.start, r.end = b.end, r.label = kRunShort;
-        if (b.label == kRunIsolated) b.label = kRunShort;
-      } else if (r.label == kRunBelowLong && !r.firstBelow && 2 * (r.end - r.start) < unit) {
-        // The tip of a narrow stroke just out under the rule (a comma's
-        // tail): text, for the closing to join to its head.
-        r.label = kRunShort;
-      }
+      if (r.label == kRunAboveLong && k > 0 && r.firstAbove) ResolveRunOnRule(r, t->rows[k - 1], unit);
+      else if (r.label == kRunBelowLong)
+        ResolveRunUnderRule(r, k + 1 < t->rows.size() ? &t->rows[k + 1] : nullptr, unit);
     }
 }
 

@@ -431,6 +431,7 @@ void ResolveRunOnRule(LabelledRun& r, LabelledRunRow& above, int32_t unit) {
                        r.end - r.start < unit && a.end - a.start < unit;
     if (!point) return;
     a.label = kRunShort;
+    lo = a.start, hi = a.end;
   }
   if (r.end - r.start > hi - lo + 2 * unit) r.start = std::max(r.start, lo), r.end = std::min(r.end, hi);
   r.label = kRunShort;

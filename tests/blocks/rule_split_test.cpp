@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pageprep/rule_boxes.h"
+#include "pageprep/rule_segments.h"
 #include "tests/blocks/page_fixture.h"
 #include "tools/blocks/block_run.h"
 #include "tools/pagegen/page_renderer.h"
@@ -344,6 +346,11 @@ TEST(RuleSplit, ARuleAloneGivesNoFragment) {
   for (int32_t y = 300; y < 304; ++y)
     for (int32_t x = 200; x < 1500; ++x) page.on[y * page.width + x] = 1;
   EXPECT_EQ(Fragments(page, dpi).widest, 0);
+  // The engine is gone: the ruling-line lists found on its page went with
+  // it, so the next engine does not free their stale pointers.
+  EXPECT_EQ(RuleBoxFirstH(), nullptr);
+  EXPECT_EQ(RuleBoxFirstV(), nullptr);
+  EXPECT_EQ(RuleSegmentFirstH(), nullptr);
 }
 
 }  // namespace

@@ -67,6 +67,7 @@ void GapFinder::AnalyzeRuns() {
     ResolveTouchingRuns(&table, u);
     SpanBuildFromLabel(table, source_, &text, kRunShort, KeepTallPiece, &minText);
     RestoreCrossingStrokes(source_, c.get(), &text, &rules);
+    RuleEndMarksDrop(&text, rules);
     for (const SpanRef& r : rules.items) ruleParts_.Append(r), AddRuleSegment(*r.get(), region_);
     for (const SpanRef& t : text.items) pending_.Append(t);
   }

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t kSentinelStart = 32000, kSentinelEnd = 32001;
 constexpr int32_t kMergeGap = 3;
 constexpr size_t kMaxBands = 20;
-constexpr int32_t kMinTextRows = 3;
+constexpr int32_t kMinTextRows = 3, kMinPointRows = 2;
 constexpr RastMargins kFrame{32, 32, 32, 32};
 // A word's underline spans nearly all of it: its runs at least 3/4 of the
 // word's width, the piece at least 7/8 of it and four times wider than
@@ -189,15 +189,28 @@ void CollectLabel(const LabelledRunTable& t, int32_t label, LabelRuns* out) {
 
 // The black pixels of an image whose pixel (0, 0) is page pixel (left, top)
 // labelled into pieces made by the source.
+// Filter: a piece at least *argument rows tall, or a point of two rows
+// (a full stop resting on the rule at a low resolution), is appended as
+// kKindRuleSplitText; slivers of one row are dropped.
+int KeepPointOrTallPiece(SpanObject* piece, SpanCollection* target, void* argument) {
+  const int32_t h = piece->box.Height();
+  const bool point = h >= kMinPointRows && piece->box.Width() <= h + 1;
+  if (point && h < *static_cast<const int32_t*>(argument)) {
+    int32_t rows = h;
+    return KeepTallPiece(piece, target, &rows);
+  }
+  return KeepTallPiece(piece, target, argument);
+}
+
 void LabelImage(RastImage* image, int32_t left, int32_t top, SpanSource* source, SpanCollection* into,
-                int32_t minHeight) {
+                SpanFilter filter, int32_t minHeight) {
   RunList runs{};
   if (RastToRuns(image, &runs) != 0) return;
   runs.firstRow += top;
   for (int32_t i = 0; i < runs.runCount; ++i)
     runs.runs[i].start = static_cast<uint16_t>(runs.runs[i].start + left),
     runs.runs[i].end = static_cast<uint16_t>(runs.runs[i].end + left);
-  if (runs.runCount > 0) SpanBuildFromRuns(source, &runs, into, 1, KeepTallPiece, &minHeight);
+  if (runs.runCount > 0) SpanBuildFromRuns(source, &runs, into, 1, filter, &minHeight);
   RunListFree(&runs);
 }
 
@@ -220,7 +233,11 @@ struct Images {
   RastImage* result = nullptr;
   RastImage* shortPieces = nullptr;
   RastImage* reach = nullptr;
+  RastImage* slanted = nullptr;
+  RastImage* hanging = nullptr;
   ~Images() {
+    RastFree(&slanted);
+    RastFree(&hanging);
     RastFree(&text);
     RastFree(&rule);
     RastFree(&result);
@@ -261,6 +278,55 @@ RastImage* WidenNearShortPieces(const SpanVector& text, RastImage* textImage, in
   RastFree(&near);
   RastFree(&widened);
   return reach;
+}
+
+// Whether the run of p's top row has a run of another piece's bottom row
+// straight above it, at most reach rows higher: the vertical closing joins
+// them without help.
+bool MetFromAbove(const SpanObject* p, const Run& run, const SpanVector& text, int32_t reach) {
+  for (const SpanRef& q : text.items) {
+    if (q.get() == p || q->box.Bottom() >= p->box.Top() || q->box.Bottom() < p->box.Top() - reach) continue;
+    const RunList* qr = q->GetRuns();
+    if (!qr || qr->rowCount == 0) continue;
+    const int32_t last = qr->rowCount - 1;
+    for (int32_t k = qr->rowStarts[last]; k < qr->rowStarts[last + 1]; ++k)
+      if (qr->runs[k].start <= run.end && run.start <= qr->runs[k].end) return true;
+  }
+  return false;
+}
+
+// The text with the top-row runs of the pieces that hang below a rule
+// piece (their top under its bottom, their columns meeting its) widened by
+// one column either way where nothing meets them straight above the rule
+// (a stroke leaving the rule on a slant); null when an image cannot be
+// made.
+RastImage* HangingPiecesWidened(const SpanVector& text, const SpanVector& rules, RastImage* textImage,
+                                int32_t left, int32_t top, int32_t reach, Images* im) {
+  im->hanging = RastClone(textImage, false);
+  RastImage* widened = im->hanging ? RastClone(textImage, false) : nullptr;
+  if (!widened) return nullptr;
+  RastImage* h = im->hanging;
+  for (const SpanRef& p : text.items) {
+    const bool hanging = std::any_of(rules.items.begin(), rules.items.end(), [&](const SpanRef& r) {
+      return p->box.Top() > r->box.Bottom() && p->box.left <= r->box.right && r->box.left <= p->box.right;
+    });
+    const RunList* pr = hanging ? p->GetRuns() : nullptr;
+    if (!pr || pr->rowCount == 0) continue;
+    const int32_t y = p->box.Top() - top;
+    uint8_t* row = h->bits + static_cast<size_t>(h->marginTop + y) * h->stride + h->marginLeft / 8;
+    for (int32_t i = pr->rowStarts[0]; i < pr->rowStarts[1]; ++i)
+      if (!MetFromAbove(p.get(), pr->runs[i], text, reach)) {
+        const int32_t x0 = pr->runs[i].start - left, x1 = pr->runs[i].end - left;
+        if (h->wordOrder) RowFillSpanSwapped(x0, x1, row);
+        else RowFillSpan(x0, x1, row);
+      }
+  }
+  if (MorphDilateN(im->hanging, widened, 3, false) != 0) {
+    RastFree(&widened);
+    return nullptr;
+  }
+  RastOp(textImage, widened, kRastOpOr);
+  return widened;
 }
 
 }  // namespace
@@ -343,28 +409,60 @@ bool RuleSplitTable(SpanObject* c, int32_t longRun, int32_t unit, LabelledRunTab
   return true;
 }
 
+namespace {
+
+// A run on the rule under row `above`: the bottom row of letters resting
+// on the rule becomes text. The strokes it ends (runs above it that go on
+// upward) span lo .. hi: a foot (a serif), a bowl's or a tail's last row
+// and feet joined across a narrow gap stay whole; a far wider run is the
+// rule's edge under the strokes, which takes their span.
+void ResolveRunOnRule(LabelledRun& r, LabelledRunRow& above, int32_t unit) {
+  int32_t lo = INT32_MAX, hi = INT32_MIN;
+  for (int32_t j = r.firstAbove; j <= r.lastAbove; ++j) {
+    const LabelledRun& a = above.runs[j];
+    if (a.firstAbove) lo = std::min(lo, a.start), hi = std::max(hi, a.end);
+  }
+  if (lo > hi) {
+    // A point resting on the rule: one narrow short run standing on this
+    // one, nothing above it (one without a short neighbour was taken for
+    // a speck).
+    LabelledRun& a = above.runs[r.firstAbove];
+    const bool point = r.firstAbove == r.lastAbove && (a.label == kRunShort || a.label == kRunIsolated) &&
+                       r.end - r.start < unit && a.end - a.start < unit;
+    if (!point) return;
+    a.label = kRunShort;
+    lo = a.start, hi = a.end;
+  }
+  if (r.end - r.start > hi - lo + 2 * unit) r.start = std::max(r.start, lo), r.end = std::min(r.end, hi);
+  r.label = kRunShort;
+}
+
+// A run under the rule over row `below` (null for the last row).
+void ResolveRunUnderRule(LabelledRun& r, LabelledRunRow* below, int32_t unit) {
+  if (!r.firstBelow) {
+    // The tip of a narrow stroke just out under the rule (a comma's tail):
+    // text, for the closing to join to its head.
+    if (2 * (r.end - r.start) < unit) r.label = kRunShort;
+    return;
+  }
+  // The stroke it continues below is text again, its last row too (a short
+  // tail's last run had no short neighbour, and was taken for a speck).
+  if (!below || r.firstBelow != r.lastBelow) return;
+  LabelledRun& b = below->runs[r.firstBelow];
+  if (!Within(b, r)) return;
+  r.start = b.start, r.end = b.end, r.label = kRunShort;
+  if (b.label == kRunIsolated) b.label = kRunShort;
+}
+
+}  // namespace
+
 void ResolveTouchingRuns(LabelledRunTable* t, int32_t unit) {
   for (size_t k = 0; k < t->rows.size(); ++k)
     for (int32_t i = 1; i <= t->rows[k].runCount; ++i) {
       LabelledRun& r = t->rows[k].runs[i];
-      if (r.label == kRunAboveLong && k > 0 && r.firstAbove && r.firstAbove == r.lastAbove) {
-        // A foot on the rule (a serif) stays whole, and so does a run within
-        // the stroke it ends (a tapering tail); a wider run is the rule's
-        // edge under the stroke, which takes the stroke's width.
-        const LabelledRun& a = t->rows[k - 1].runs[r.firstAbove];
-        if (!a.firstAbove || !(Within(a, r) || Within(r, a))) continue;
-        if (r.end - r.start > a.end - a.start + 2 * unit) r.start = a.start, r.end = a.end;
-        r.label = kRunShort;
-      } else if (r.label == kRunBelowLong && k + 1 < t->rows.size() && r.firstBelow &&
-                 r.firstBelow == r.lastBelow) {
-        // The stroke it continues below is text again, its last row too
-        // (a short tail's last run had no short neighbour, and was taken
-        // for a speck).
-        LabelledRun& b = t->rows[k + 1].runs[r.firstBelow];
-        if (!Within(b, r)) continue;
-        r.start = b.start, r.end = b.end, r.label = kRunShort;
-        if (b.label == kRunIsolated) b.label = kRunShort;
-      }
+      if (r.label == kRunAboveLong && k > 0 && r.firstAbove) ResolveRunOnRule(r, t->rows[k - 1], unit);
+      else if (r.label == kRunBelowLong)
+        ResolveRunUnderRule(r, k + 1 < t->rows.size() ? &t->rows[k + 1] : nullptr, unit);
     }
 }
 
@@ -403,9 +501,64 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   RastOp(im.rule, im.text, kRastOpAnd);
   RastOp(im.text, im.rule, kRastOpAndNot);
   im.reach = WidenNearShortPieces(*text, im.text, u.left, u.Top(), n - 3, &im);
+  // A slanted stroke crossing the rule (a descender's loop) leaves it a
+  // column beside where it entered: the closing also runs over the pieces
+  // hanging below a rule widened by a column either way, so that the two
+  // ends face each other. The text above is not widened: it would join a
+  // loop to the feet of the letter beside it.
+  im.slanted = HangingPiecesWidened(*text, *rules, im.text, u.left, u.Top(), n, &im);
+  if (!im.slanted) return;
+  if (im.reach) RastOp(im.reach, im.slanted, kRastOpOr);
   text->items.clear();
-  if (CloseOverRule(im.text, im.rule, n, &im.result, im.reach) != 0) return;
-  LabelImage(im.result, u.left, u.Top(), source, text, kMinTextRows);
+  if (CloseOverRule(im.text, im.rule, n, &im.result, im.slanted) != 0) return;
+  LabelImage(im.result, u.left, u.Top(), source, text, KeepPointOrTallPiece, kMinTextRows);
+}
+
+namespace {
+
+// Whether p is an end mark of rule r: a solid upright stroke, no wider than
+// the rule is thick and at least three times taller than wide and than the
+// rule is thick (not a full stop), flush with one of the rule's ends and
+// standing on it, lower than the letters (at most 3/4 of the tallest) and
+// more than the rule's thickness away from the nearest letter along it.
+bool RuleEndMark(const SpanObject& p, const SpanObject& r, int32_t thickness, int32_t tallest,
+                 int32_t gapLeft, int32_t gapRight) {
+  const SpanRect& b = p.box;
+  const bool atLeft = b.left <= r.box.left + 1, atRight = b.right >= r.box.right - 1;
+  if (!(atLeft || atRight) || b.Width() > thickness + 1 || b.Bottom() < r.box.Top() - 1) return false;
+  if (4 * b.Height() > 3 * tallest || b.Height() < 3 * std::max(thickness, b.Width())) return false;
+  if (int64_t{p.pixelCount} * 20 < int64_t{19} * b.Width() * b.Height()) return false;
+  return (atLeft ? gapRight : gapLeft) > thickness;
+}
+
+}  // namespace
+
+void RuleEndMarksDrop(SpanVector* text, const SpanVector& rules) {
+  auto& items = text->items;
+  if (items.size() < 2) return;
+  int32_t tallest = 0;
+  for (const SpanRef& p : items) tallest = std::max(tallest, p->box.Height());
+  std::vector<size_t> order(items.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(),
+            [&](size_t a, size_t b) { return items[a]->box.left < items[b]->box.left; });
+  std::vector<bool> drop(items.size(), false);
+  for (size_t k = 0; k < order.size(); ++k) {
+    const SpanObject& p = *items[order[k]].get();
+    // The white columns to the nearest pieces either side.
+    const int32_t gapLeft = k > 0 ? p.box.left - items[order[k - 1]]->box.right - 1 : INT32_MAX;
+    const int32_t gapRight =
+        k + 1 < order.size() ? items[order[k + 1]]->box.left - p.box.right - 1 : INT32_MAX;
+    for (const SpanRef& r : rules.items) {
+      if (r->box.Width() <= 0) continue;
+      const auto thickness = static_cast<int32_t>((r->pixelCount + r->box.Width() / 2) / r->box.Width());
+      if (RuleEndMark(p, *r.get(), std::max(thickness, 1), tallest, gapLeft, gapRight)) drop[order[k]] = true;
+    }
+  }
+  size_t kept = 0;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!drop[i]) items[kept++] = items[i];
+  items.resize(kept);
 }
 
 void AddRuleSegment(const SpanObject& rule, int region) {
@@ -441,7 +594,8 @@ bool SplitUnderlined(SpanObject* c, int32_t fromRow, int32_t toRow, int32_t minW
   RastOp(im.rule, im.text, kRastOpAndNot);
   if (CloseOverRule(im.text, im.rule, std::max(1, t), &im.result) != 0) return false;
   for (const SpanRef& p : lines.items) underlines->Append(p);
-  LabelImage(im.result, c->box.left, c->box.Top(), c->source, text, std::max(1, minPieceHeight));
+  LabelImage(im.result, c->box.left, c->box.Top(), c->source, text, KeepPointOrTallPiece,
+             std::max(1, minPieceHeight));
   return true;
 }
 

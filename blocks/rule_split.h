@@ -67,6 +67,9 @@ int KeepTallPiece(SpanObject* piece, SpanCollection* target, void* argument);
 // for the closing, so that a leaning mark's parts meet); text is relabelled
 // into itself, pieces of three rows or more.
 void RestoreCrossingStrokes(SpanSource* source, SpanObject* component, SpanVector* text, SpanVector* rules);
+// The end marks of a rule (the short upright strokes closing a fill-in
+// line) are taken out of the text pieces: they are the rule's, not letters.
+void RuleEndMarksDrop(SpanVector* text, const SpanVector& rules);
 // A rule piece becomes a horizontal ruling-line segment of the region.
 void AddRuleSegment(const SpanObject& rule, int region);
 // Cuts an underline of c in rows fromRow .. toRow: pieces of runs at least

@@ -423,6 +423,29 @@ IpsStatus LabelImage(IpsContext* ctx, const void* bits, int32_t stride, int32_t 
   return s;
 }
 
+// Makes the pools and row lists of a labeller; on failure it is left
+// without pools, which later feeds refuse.
+IpsStatus MakeLabelerPools(IpsContext* ctx, IpsLabeler* labeler) {
+  IpsStatus s = CreatePools(ctx, &labeler->compPool, &labeler->runPool, 1, labeler->alloc, labeler->free);
+  if (s == kIpsOk) s = NewRowList(ctx, labeler->runPool, &labeler->rowA);
+  if (s == kIpsOk) s = NewRowList(ctx, labeler->runPool, &labeler->rowB);
+  if (s != kIpsOk) {
+    IpsBlockPoolDestroy(ctx, &labeler->compPool);
+    IpsBlockPoolDestroy(ctx, &labeler->runPool);
+    labeler->rowA = labeler->rowB = nullptr;
+  }
+  return s;
+}
+
+// A labelling stopped midway leaves live runs in the row lists, their
+// components' records and chains in the pools: the next labelling would
+// join its first row to them. Fresh pools and lists drop all of it at once.
+void ResetLabeler(IpsContext* ctx, IpsLabeler* labeler) {
+  IpsBlockPoolDestroy(ctx, &labeler->compPool);
+  IpsBlockPoolDestroy(ctx, &labeler->runPool);
+  MakeLabelerPools(ctx, labeler);
+}
+
 template <bool kRuns>
 IpsStatus FeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount, int32_t minWidth,
                    int32_t minHeight, int32_t slack, void* rowArgument, IpsRowFn rowCallback, int* rowResult,
@@ -433,13 +456,15 @@ IpsStatus FeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32
   if (rowCount < 0) return kIpsOk;
   Labelling l{ctx,  labeler->compPool, labeler->runPool, slack,     minWidth, minHeight,
               user, seedCallback,      runsCallback,     compResult};
-  return LabelRows<kRuns>(l, labeler->rowA, labeler->rowB, firstRow, rowCount,
-                          [&](IpsLabelRun* first, int32_t) {
-                            const IpsStatus answer = rowCallback(ctx, rowArgument, first, labeler->runPool);
-                            if (answer == kIpsOk) return kIpsOk;
-                            if (rowResult) *rowResult = answer;
-                            return kIpsStopped;
-                          });
+  const IpsStatus s =
+      LabelRows<kRuns>(l, labeler->rowA, labeler->rowB, firstRow, rowCount, [&](IpsLabelRun* first, int32_t) {
+        const IpsStatus answer = rowCallback(ctx, rowArgument, first, labeler->runPool);
+        if (answer == kIpsOk) return kIpsOk;
+        if (rowResult) *rowResult = answer;
+        return kIpsStopped;
+      });
+  if (s != kIpsOk) ResetLabeler(ctx, labeler);
+  return s;
 }
 
 }  // namespace
@@ -466,10 +491,7 @@ IpsStatus IpsLabelerCreate(IpsContext* ctx, IpsLabeler** labeler, IpsBlockAllocF
   auto* object = static_cast<IpsLabeler*>(alloc(ctx, sizeof(IpsLabeler), 1));
   if (!object) return kIpsNoMemory;
   *object = {nullptr, nullptr, nullptr, nullptr, alloc, free};
-  IpsStatus s = CreatePools(ctx, &object->compPool, &object->runPool, 1, alloc, free);
-  if (s == kIpsOk) s = NewRowList(ctx, object->runPool, &object->rowA);
-  if (s == kIpsOk) s = NewRowList(ctx, object->runPool, &object->rowB);
-  if (s != kIpsOk) {
+  if (const IpsStatus s = MakeLabelerPools(ctx, object); s != kIpsOk) {
     IpsLabelerDestroy(ctx, &object);
     return s;
   }

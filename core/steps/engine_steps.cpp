@@ -87,6 +87,10 @@ void LowerLayerHooksInstall() {
 // Regions go first: their run lists and readers live in page
 // preparation's pools, which the imaging library's stop destroys.
 void ReleaseEverything() {
+  // The ruling-line lists outlive pages: free them while their memory is
+  // live, or the next engine would free their stale pointers.
+  RuleSegmentsFree();
+  RuleBoxesFree();
   RegionDeleteKind(kRegionAll);
   ImageLibQuit();
   LangDataDone();

@@ -173,7 +173,9 @@ IpsStatus IpsLabelerDestroy(IpsContext* ctx, IpsLabeler** labeler);
 // one empty row, so every component ends within the call. 13 with the
 // callback's value in *rowResult or *compResult when a callback stops it;
 // 2 for slack above 1, a null labeller, pool or callback. A negative row
-// count does nothing.
+// count does nothing. A labelling that stops or fails midway gives the
+// labeller fresh pools and row lists, so the next one starts clean (when
+// they cannot be had, later calls return 2).
 IpsStatus IpsLabelerFeedRows(IpsContext* ctx, IpsLabeler* labeler, int32_t firstRow, int32_t rowCount,
                              int32_t minWidth, int32_t minHeight, int32_t slack, void* rowArgument,
                              IpsRowFn rowCallback, int* rowResult, void* user, IpsCompFn callback,

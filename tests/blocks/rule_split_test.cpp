@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "pageprep/rule_boxes.h"
+#include "pageprep/rule_segments.h"
 #include "tests/blocks/page_fixture.h"
 #include "tools/blocks/block_run.h"
 #include "tools/pagegen/page_renderer.h"
@@ -24,6 +26,9 @@ struct Ink {
     return x >= 0 && y >= 0 && x < width && y < rows && on[y * width + x];
   }
 };
+
+// A face whose feet nearly meet and whose "g" loops cross a rule on a slant.
+constexpr const char* kSerifFace = "/usr/share/fonts/opentype/quattrocento/Quattrocento-Regular.otf";
 
 Ink RenderWords(const std::string& words, int dpi, double points, const char* font = "DejaVuSerif.ttf") {
   tvkpagegen::PageLayout layout;
@@ -104,6 +109,7 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
     int dpi;
     double points;
     int32_t below, thickness;  // rule rows below the base line
+    const char* font = "DejaVuSerif.ttf";
   } cases[] = {
       {"jumpy gypsy quips", 300, 14, 2, 3},
       {"jumpy gypsy quips", 300, 14, 6, 4},
@@ -116,9 +122,12 @@ TEST(RuleSplit, UnderlinedWordsComeThroughWithoutTheirRule) {
       // descender's and lean.
       {"dear, near, fear, hear", 200, 12, 1, 2},
       {"dear, near, fear, hear", 300, 11, 1, 3},
+      // Loops that cross the rule on a slant.
+      {"light eight signs gong", 200, 11, 1, 2, kSerifFace},
+      {"light eight signs gong", 300, 10, 1, 3, kSerifFace},
   };
   for (const Case& c : cases) {
-    const Ink plain = RenderWords(c.words, c.dpi, c.points);
+    const Ink plain = RenderWords(c.words, c.dpi, c.points, c.font);
     const int32_t base = BaseLine(plain);
     int32_t left = plain.width, right = 0;
     for (int32_t y = 0; y < plain.rows; ++y)
@@ -202,9 +211,10 @@ TEST(RuleSplit, ShortUnderlinedWordsLoseTheirRuleAmongPlainWords) {
 // A rule drawn under the words, its first row just below the base line or
 // below the lowest ink: the words' pixels above it that the fragments hold,
 // of all there are.
-void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders) {
-  SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi));
-  const Ink plain = RenderWords(words, dpi, 11);
+void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders,
+                                const char* font = "DejaVuSerif.ttf", double points = 11) {
+  SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi) + " in " + font);
+  const Ink plain = RenderWords(words, dpi, points, font);
   int32_t top = BaseLine(plain) + 1, left = plain.width, right = 0;
   for (int32_t y = 0; y < plain.rows; ++y)
     for (int32_t x = 0; x < plain.width; ++x)
@@ -227,7 +237,13 @@ void ExpectRowsAboveTheRuleKept(const char* words, int dpi, bool underDescenders
 
 // The round bottoms, points and commas resting on a fill-in line.
 TEST(RuleSplit, LettersOnAFillInLineKeepEveryRow) {
-  for (const int dpi : {200, 300}) ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
+  for (const int dpi : {200, 300}) {
+    ExpectRowsAboveTheRuleKept("dusk. extra, cool art.", dpi, false);
+    // Feet a pixel or two apart, and bowls wider than the strokes they end.
+    ExpectRowsAboveTheRuleKept("in fruit, light eight signs", dpi, false, kSerifFace);
+    // Full stops of two rows.
+    ExpectRowsAboveTheRuleKept("back again. so. on.", dpi, false, kSerifFace, 10);
+  }
 }
 
 // The tapering tails resting on a table rule.
@@ -252,12 +268,89 @@ TEST(RuleSplit, LettersWithFeetAndBarsKeepEveryPixelWithoutARule) {
     }
 }
 
+// A fill-in line reaching past the words with an upright mark at each end:
+// the marks stay with the rule and the words come through.
+TEST(RuleSplit, TheEndMarksOfAFillInLineStayWithIt) {
+  for (const int dpi : {200, 300})
+    for (const char* font : {"DejaVuSerif.ttf", "DejaVuSans.ttf"}) {
+      SCOPED_TRACE(std::string(font) + " at " + std::to_string(dpi));
+      const Ink plain = RenderWords("Name of the applicant in full", dpi, 11, font);
+      const int32_t base = BaseLine(plain), t = std::max(2, dpi / 100), pad = dpi / 30;
+      const auto words = WordColumns(plain, dpi / 40);
+      ASSERT_FALSE(words.empty());
+      const int32_t x0 = words.front().first - pad, x1 = words.back().second + pad;
+      Ink ruled = plain;
+      auto fill = [&](int32_t l, int32_t tp, int32_t r, int32_t b) {
+        for (int32_t y = tp; y <= b; ++y)
+          for (int32_t x = l; x <= r; ++x) ruled.on[y * ruled.width + x] = 1;
+      };
+      fill(x0, base + 1, x1, base + t);
+      fill(x0, base + 1 - 2 * pad, x0 + t - 1, base + t);
+      fill(x1 - t + 1, base + 1 - 2 * pad, x1, base + t);
+      const Handed h = Fragments(ruled, dpi);
+      const Tally c = Count(plain, ruled, h.ink, plain.on.size());
+      int64_t marks = 0;
+      for (int32_t y = base + 1 - 2 * pad; y <= base + t; ++y)
+        for (int32_t dx = 0; dx < t; ++dx) marks += h.ink.At(x0 + dx, y) + h.ink.At(x1 - dx, y);
+      EXPECT_EQ(marks, 0) << "the marks do not come through";
+      EXPECT_LE(c.ruleKept, c.rule / 20) << "the rule stays out";
+      EXPECT_GE(c.kept, c.words * 98 / 100) << "the words keep their pixels";
+    }
+}
+
+// A comma whose tail just comes out under a fill-in line keeps that tip.
+TEST(RuleSplit, TheTipsOfCommasUnderAFillInLineStay) {
+  const int dpi = 300, t = 3;
+  const Ink plain = RenderWords("found, paint, frame, moon,", dpi, 11, kSerifFace);
+  const int32_t base = BaseLine(plain);
+  const auto words = WordColumns(plain, dpi / 40);
+  ASSERT_FALSE(words.empty());
+  Ink ruled = plain;
+  for (int32_t y = base + 1; y <= base + t; ++y)
+    for (int32_t x = words.front().first - 10; x <= words.back().second + 10; ++x)
+      ruled.on[y * ruled.width + x] = 1;
+  const Handed h = Fragments(ruled, dpi);
+  int64_t tips = 0, kept = 0;
+  for (const auto& [l, r] : words)
+    for (int32_t x = r - dpi / 25; x <= r; ++x)
+      tips += plain.At(x, base + t + 1), kept += plain.At(x, base + t + 1) && h.ink.At(x, base + t + 1);
+  EXPECT_GT(tips, 0);
+  EXPECT_EQ(kept, tips);
+}
+
+// Upright strokes and points flush with the ends of an underline are
+// letters: the first and last inked columns of the words come through.
+TEST(RuleSplit, LettersAtTheEndsOfAnUnderlineStay) {
+  for (const int dpi : {200, 300})
+    for (const char* words : {"if it.", "imply lit.", "in all"}) {
+      SCOPED_TRACE(std::string(words) + " at " + std::to_string(dpi));
+      const Ink plain = RenderWords(words, dpi, 11, "DejaVuSans.ttf");
+      const int32_t base = BaseLine(plain), t = std::max(2, dpi / 100);
+      Ink ruled = plain;
+      for (const auto& [l, r] : WordColumns(plain, dpi / 40))
+        for (int32_t y = base + 1; y <= base + t; ++y)
+          for (int32_t x = l; x <= r; ++x) ruled.on[y * ruled.width + x] = 1;
+      const Handed h = Fragments(ruled, dpi);
+      for (const auto& [l, r] : WordColumns(plain, dpi / 40))
+        for (const int32_t x : {l, r}) {
+          bool kept = false;
+          for (int32_t y = 0; y <= base && !kept; ++y) kept = plain.At(x, y) && h.ink.At(x, y);
+          EXPECT_TRUE(kept) << "column " << x;
+        }
+    }
+}
+
 TEST(RuleSplit, ARuleAloneGivesNoFragment) {
   const int dpi = 300;
   Ink page{dpi * 6, dpi * 2, std::vector<uint8_t>(static_cast<size_t>(dpi) * 6 * dpi * 2, 0)};
   for (int32_t y = 300; y < 304; ++y)
     for (int32_t x = 200; x < 1500; ++x) page.on[y * page.width + x] = 1;
   EXPECT_EQ(Fragments(page, dpi).widest, 0);
+  // The engine is gone: the ruling-line lists found on its page went with
+  // it, so the next engine does not free their stale pointers.
+  EXPECT_EQ(RuleBoxFirstH(), nullptr);
+  EXPECT_EQ(RuleBoxFirstV(), nullptr);
+  EXPECT_EQ(RuleSegmentFirstH(), nullptr);
 }
 
 }  // namespace

@@ -460,6 +460,66 @@ TEST(IpsLabelComponents, CallbackStopsWithItsValue) {
   EXPECT_EQ(b.live, 0);
 }
 
+struct RowsThenStop {
+  IpsRunIter iter;
+  int32_t rows;
+};
+IpsStatus ReadRowsThenStop(IpsContext* ctx, void* arg, IpsLabelRun* first, IpsBlockPool* pool) {
+  auto* r = static_cast<RowsThenStop*>(arg);
+  if (r->rows-- <= 0) return static_cast<IpsStatus>(42);
+  return IpsRunIterNext(ctx, &r->iter, first, pool);
+}
+
+// A labelling stopped by a component or row callback leaves runs and
+// components behind; the next labelling on the same labeller must not join
+// its rows to them.
+TEST(IpsLabeler, LabellingAfterAStopStartsClean) {
+  IpsContext ctx = testbench::MallocContext();
+  WordImage page = testbench::FromPbm(testbench::RenderTextPage(900, 300, 20, 5), 32);
+  IpsLabeler* labeler = nullptr;
+  ASSERT_EQ(IpsLabelerCreate(&ctx, &labeler, IpsBlockAllocDefault, IpsBlockFreeDefault), kIpsOk);
+  const uint8_t* top = page.Bits() + static_cast<size_t>(page.frame) * page.stride;
+  const int32_t left = page.frame, right = page.frame + page.width - 1;
+  for (bool runs : {false, true})
+    for (int stopAfter : {1, 7, 40}) {
+      SCOPED_TRACE((runs ? "runs, stop after " : "seeds, stop after ") + std::to_string(stopAfter));
+      auto feed = [&](Collector& c, auto& iter, IpsRowFn read) {
+        return runs ? IpsLabelerFeedRowsRuns(&ctx, labeler, page.frame, page.height, 1, 1, 1, &iter, read,
+                                             nullptr, &c, OnRuns, nullptr)
+                    : IpsLabelerFeedRows(&ctx, labeler, page.frame, page.height, 1, 1, 1, &iter, read,
+                                         nullptr, &c, OnSeed, nullptr);
+      };
+      const Collector whole = runs ? LabelRuns(&ctx, page, 1) : LabelSeed(&ctx, page, 1);
+      ASSERT_GT(whole.reports.size(), 40u);
+      auto expectClean = [&](const char* after) {
+        Collector again;
+        IpsRunIter iter;
+        IpsRunIterInit(&ctx, &iter, top, left, right, page.stride);
+        ASSERT_EQ(feed(again, iter, IpsRunIterNext), kIpsOk) << after;
+        ASSERT_EQ(again.reports.size(), whole.reports.size()) << after;
+        for (size_t i = 0; i < again.reports.size(); ++i) {
+          ASSERT_EQ(again.reports[i].left, whole.reports[i].left) << after << i;
+          ASSERT_EQ(again.reports[i].top, whole.reports[i].top) << after << i;
+          ASSERT_EQ(again.reports[i].width, whole.reports[i].width) << after << i;
+          ASSERT_EQ(again.reports[i].pixels, whole.reports[i].pixels) << after << i;
+          ASSERT_EQ(again.reports[i].chain, whole.reports[i].chain) << after << i;
+        }
+      };
+      Collector stopped;
+      stopped.stopAfter = stopAfter;
+      IpsRunIter iter;
+      IpsRunIterInit(&ctx, &iter, top, left, right, page.stride);
+      ASSERT_EQ(feed(stopped, iter, IpsRunIterNext), kIpsStopped);
+      expectClean("a component callback's stop, ");
+      RowsThenStop some{{}, stopAfter * 3};
+      IpsRunIterInit(&ctx, &some.iter, top, left, right, page.stride);
+      Collector cut;
+      ASSERT_EQ(feed(cut, some, ReadRowsThenStop), kIpsStopped);
+      expectClean("a row reader's stop, ");
+    }
+  IpsLabelerDestroy(&ctx, &labeler);
+}
+
 TEST(IpsLabeler, AllocationFailuresAreReportedAndFreeEverything) {
   IpsContext ctx = testbench::MallocContext();
   WordImage page = testbench::FromPbm(testbench::RenderTextPage(1200, 400, 24, 4), 32);

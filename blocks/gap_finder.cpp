@@ -4,8 +4,11 @@
 #include "blocks/gap_finder.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <vector>
 
 #include "blocks/span_run_stats.h"
 
@@ -531,26 +534,127 @@ void GapFinder::ReassignPending() { OfferToBlocks(&pending_, &blockSet_->blocks)
 
 // ---- Specks, rule pieces and leftovers --------------------------------------------
 
+namespace {
+
+// Per column of a block, the lowest bottom (or highest top) sheared row of
+// the components that cover it.
+class ColumnRows {
+ public:
+  static constexpr int32_t kNone = INT32_MIN;
+
+  ColumnRows(const Block* b, bool bottoms) : bottoms_(bottoms) {
+    const auto& items = b->components.items;
+    if (items.empty()) return;
+    int32_t right = left_ = items.front()->box.left;
+    for (const SpanRef& c : items)
+      left_ = std::min<int32_t>(left_, c->box.left), right = std::max<int32_t>(right, c->box.right);
+    rows_.assign(static_cast<size_t>(right - left_ + 1), kNone);
+    for (const SpanRef& c : items)
+      for (int32_t x = c->box.left; x <= c->box.right; ++x)
+        Take(&rows_[static_cast<size_t>(x - left_)],
+             bottoms ? c->box.Bottom() + c->shift : c->box.Top() + c->shift);
+  }
+
+  // The extreme row over columns left..right; kNone where nothing covers them.
+  int32_t Over(int32_t left, int32_t right) const {
+    int32_t best = kNone;
+    const int32_t last = left_ + static_cast<int32_t>(rows_.size()) - 1;
+    for (int32_t x = std::max(left, left_); x <= std::min(right, last); ++x)
+      if (rows_[static_cast<size_t>(x - left_)] != kNone) Take(&best, rows_[static_cast<size_t>(x - left_)]);
+    return best;
+  }
+
+ private:
+  void Take(int32_t* r, int32_t row) const {
+    *r = *r == kNone ? row : bottoms_ ? std::max(*r, row) : std::min(*r, row);
+  }
+
+  bool bottoms_;
+  int32_t left_ = 0;
+  std::vector<int32_t> rows_;
+};
+
+// The bottoms of a block's components and the tops of the next block's.
+struct GapColumns {
+  ColumnRows bottoms, nextTops;
+};
+
+// Whether a speck that falls to block b belongs to the next line instead:
+// it lies over a component of the next block, below every component of b
+// over its columns and nearer to the component below than to those above
+// (or, with none of b above it, below b's band). A capital's accent stands
+// that far above its letter, often within reach of the descenders of the
+// line above, and is no speck of that line.
+bool AccentOfNextLine(const SpanRef& c, const Block* b, const Block* next,
+                      std::map<const Block*, GapColumns>* columns) {
+  if (!next) return false;
+  auto at = columns->find(b);
+  if (at == columns->end())
+    at = columns->emplace(b, GapColumns{ColumnRows(b, true), ColumnRows(next, false)}).first;
+  const int32_t below = at->second.nextTops.Over(c->box.left, c->box.right);
+  if (below == ColumnRows::kNone) return false;
+  const int32_t above = at->second.bottoms.Over(c->box.left, c->box.right);
+  const int32_t top = c->box.Top() + c->shift, bottom = c->box.Bottom() + c->shift;
+  if (above == ColumnRows::kNone) return (top + bottom) / 2 > b->end;
+  return top > above && below - bottom < top - above;
+}
+
+// The specks of an uncrowded line that stand just above a tall component
+// of it, within a quarter of the line's band: a capital's dots, ring or
+// accent, which stand higher than the band the line's components set and
+// would reach no word as specks. They join the components; the word's
+// stray check keeps them only over a letter its language marks.
+void PromoteAccents(Block* b) {
+  if (b->crowdedSpecks || b->specks.items.empty()) return;
+  const int32_t band = b->hi - b->lo, reach = std::max<int32_t>(band / 4, 2);
+  const ColumnRows tops(b, false);
+  auto& items = b->specks.items;
+  bool moved = false;
+  for (auto s = items.begin(); s != items.end();) {
+    const SpanRef& sp = *s;
+    const int32_t centre = (sp->box.left + sp->box.right) / 2;
+    const int32_t top = tops.Over(centre, centre), bottom = sp->box.Bottom() + sp->shift;
+    const bool accent = sp->Role() != kRoleRuleSpeck && top != ColumnRows::kNone && top > bottom &&
+                        top - bottom <= reach && sp->box.Height() * 3 <= band;
+    if (!accent) {
+      ++s;
+      continue;
+    }
+    b->components.Append(sp);
+    s = items.erase(s);
+    moved = true;
+  }
+  if (moved) b->components.SortByLeft();
+}
+
+}  // namespace
+
 void GapFinder::PlaceSpecks() {
   AssignSpecks();
   for (Block* b : blockSet_->blocks) {
     MarkSpeckRules(b, speckSize_);
     b->crowdedSpecks = SpecksCrowded(b, kCrowdedSpecks) ? 1 : 0;
     PromoteSpecks(b, b->crowdedSpecks ? minHeight_ : speckSize_);
+    PromoteAccents(b);
     DemoteTinyComponents(b);
   }
 }
 
 void GapFinder::AssignSpecks() {
   auto& items = pending_.items;
+  auto& blocks = blockSet_->blocks;
+  std::map<const Block*, GapColumns> columns;
   for (auto c = items.begin(); c != items.end();) {
     bool moved = false;
     if ((*c)->box.Height() < minHeight_) {
       const int32_t centre = ((*c)->box.Top() + (*c)->box.Bottom()) / 2 + (*c)->shift;
-      for (Block* b : blockSet_->blocks) {
+      for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        Block* b = *it;
         if (b->hi < centre) continue;
         if (b->lo <= centre) {
-          b->specks.Append(*c);
+          const auto nextIt = std::next(it);
+          Block* next = nextIt != blocks.end() ? *nextIt : nullptr;
+          (AccentOfNextLine(*c, b, next, &columns) ? next : b)->specks.Append(*c);
           moved = true;
         }
         break;
@@ -558,7 +662,7 @@ void GapFinder::AssignSpecks() {
     }
     c = moved ? items.erase(c) : std::next(c);
   }
-  for (Block* b : blockSet_->blocks) b->specks.SortByLeft();
+  for (Block* b : blocks) b->specks.SortByLeft();
 }
 
 void GapFinder::MarkSpeckRules(Block* b, int32_t size) {

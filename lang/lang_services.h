@@ -154,6 +154,11 @@ const uint8_t* CharGroupRow(int id);
 // The base set's group row with this id whether or not it is present;
 // null when there is none.
 const uint8_t* CharGroupRowFind(int id);
+// 1 when the active set writes the letter of the code (the code itself, or
+// the letter it is an accented form of) with a mark above it: a present,
+// not foreign member of its group row lists a mark part that sits neither
+// below nor through the letter.
+int CharHasMarkAboveForm(int code);
 // 1 when a present code other than 'i' of the active set sits in a group
 // row (CharsetGroupAnyGet), or one without the foreign bit does
 // (CharsetGroupFlagGet); 0 while no set is active.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "lang/char_image.h"
 #include "lang/lang_services.h"
@@ -34,15 +35,62 @@ int UnderscoreAllowance(const EvalCtx& ctx) {
   return 0;
 }
 
+// Whether the chunk may be a letter with a mark above: its reading is one
+// that the active language writes with one, or, before it has a reading,
+// the language writes some letters with marks.
+bool MayTakeMark(const Schunk* c) {
+  const Guess* g = c->firstGuess;
+  if (!g) return CharsetGroupFlagGet() != 0;
+  return g->text[0] && !g->text[1] && CharHasMarkAboveForm(static_cast<uint8_t>(g->text[0]));
+}
+
+// The members over half the line's height of the chunks that may take a
+// mark above, by left edge: the letters a capital's accent can belong to.
+std::vector<Box> MarkedLetters(const WordChunk* word, int height) {
+  std::vector<Box> letters;
+  for (const Schunk* c = word->chunks; c; c = c->next) {
+    if (!MayTakeMark(c)) continue;
+    for (const Comb* m = c->firstComb; m; m = m->next)
+      if (m->fragment->box.Height() * 2 > height) letters.push_back(m->fragment->box);
+  }
+  std::sort(letters.begin(), letters.end(), [](const Box& a, const Box& b) { return a.left < b.left; });
+  return letters;
+}
+
+// Whether the fragment is an accent of a capital: a small mark (at most a
+// third of the line's height) whose centre column lies over one of the
+// letters and whose bottom stands at most a quarter of the height above
+// that letter's top. A capital's accent sits higher than the line's upper
+// reference row, yet belongs to its letter.
+bool AccentOverLetter(const Box& mark, const std::vector<Box>& letters, int height) {
+  if (mark.Height() * 3 > height) return false;
+  const int centre = (mark.left + mark.right) / 2;
+  const auto end = std::upper_bound(letters.begin(), letters.end(), centre,
+                                    [](int x, const Box& b) { return x < b.left; });
+  for (auto it = letters.begin(); it != end; ++it)
+    if (it->right >= centre && it->top > mark.bottom && it->top - mark.bottom <= height / 4) return true;
+  return false;
+}
+
 // Marks every fragment whose top lies below `lowest` or whose bottom lies
-// above `highest`; answers whether one was marked.
-bool MarkOutside(WordChunk* word, int lowest, int highest) {
+// above `highest` (but for a capital's accent); answers whether one was
+// marked.
+bool MarkOutside(WordChunk* word, int lowest, int highest, int height) {
   bool marked = false;
-  for (Fragment* f = word->fragments; f; f = f->next)
-    if (f->box.top > lowest || f->box.bottom < highest) {
+  std::vector<Box> letters;
+  bool lettersMade = false;
+  for (Fragment* f = word->fragments; f; f = f->next) {
+    bool outside = f->box.top > lowest;
+    if (!outside && f->box.bottom < highest) {
+      if (!lettersMade) letters = MarkedLetters(word, height);
+      lettersMade = true;
+      outside = !AccentOverLetter(f->box, letters, height);
+    }
+    if (outside) {
       f->status |= kFragNotRendered;
       marked = true;
     }
+  }
   return marked;
 }
 
@@ -111,14 +159,14 @@ int MarkStrayFragments(EvalCtx* ctx) {
   if (HasSamples(desc)) lower = HasSamples(base) ? std::max(desc.highest, base.highest) : desc.highest;
   const int allowance = UnderscoreAllowance(*ctx);
   WordChunk* word = ctx->word;
-  bool marked = MarkOutside(word, lower + allowance, upper - d);
+  bool marked = MarkOutside(word, lower + allowance, upper - d, h);
   // Well separated lines: the halfway rows between the lines are the limits.
   // A band without samples sets no limit: its row holds no measure, and an
   // underscore lies below the halfway row to the descender line.
   const int c = cap.line, e = desc.line, b = base.line;
   if (HasSamples(base) && ((HasSamples(desc) && e > b + 2) || (HasSamples(cap) && c < b - 6)))
     marked |= MarkOutside(word, HasSamples(desc) && !allowance ? (e + b) / 2 : kNoLowerRow,
-                          HasSamples(cap) ? c - d2 : -kNoLowerRow);
+                          HasSamples(cap) ? c - d2 : -kNoLowerRow, h);
   return marked ? 1 : 0;
 }
 

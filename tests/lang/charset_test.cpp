@@ -99,6 +99,36 @@ TEST_F(Charset, ForeignAccentsLeaveNoNativeGroupMember) {
   EXPECT_EQ(CharsetGroupFlagGet(), 0);
 }
 
+// The stray check keeps a mark over a letter only where the language
+// writes that letter with a mark above: a native member listing a mark part
+// at an above position; a foreign member, a cedilla's position (10) and a
+// member without a mark part do not count.
+struct MarkAboveCase {
+  uint32_t accentExtra;
+  int position;
+  uint16_t extra;
+  int expected;
+};
+
+class MarkAboveForm : public Charset, public ::testing::WithParamInterface<MarkAboveCase> {};
+
+TEST_P(MarkAboveForm, FollowsTheGroupRow) {
+  const MarkAboveCase& c = GetParam();
+  AttributeTable t = Small(c.accentExtra);
+  t.rows[233].extra = c.extra;
+  t.groups[0] = {};
+  t.groups[0][0] = 'e';
+  t.groups[0][c.position] = 233;
+  ASSERT_EQ(LoadBytes(ShpFileLoad, ShapeOf(t)), 1252);
+  EXPECT_EQ(CharHasMarkAboveForm('e'), c.expected) << "the base letter";
+  EXPECT_EQ(CharHasMarkAboveForm(233), c.expected) << "the accented form itself";
+  EXPECT_EQ(CharHasMarkAboveForm('a'), 0) << "a letter without a group row";
+}
+
+INSTANTIATE_TEST_SUITE_P(Charset, MarkAboveForm,
+                         ::testing::Values(MarkAboveCase{0, 1, 0x80, 1}, MarkAboveCase{0x20000, 1, 0x80, 0},
+                                           MarkAboveCase{0, 10, 0x80, 0}, MarkAboveCase{0, 1, 0, 0}));
+
 TEST_F(Charset, ATenthSpecialCodeFailsTheSection) {
   AttributeTable t = Small();
   for (int c = 'B'; c < 'B' + 9; ++c) t.rows[c] = Row(c, kUpper, 0x200);

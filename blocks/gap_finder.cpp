@@ -579,34 +579,47 @@ struct GapColumns {
   ColumnRows bottoms, nextTops;
 };
 
+// Whether a speck has an accent's size for a line whose ink band is that
+// tall: at most a third of the band, and at least two pixels and a sixteenth
+// of the band each way (the dust of a noisy page is smaller).
+bool AccentSized(const SpanRef& c, int32_t band) {
+  const int32_t least = std::min(c->box.Width(), c->box.Height());
+  return c->box.Height() * 3 <= band && least >= 2 && least * 16 >= band;
+}
+
 // Whether a speck that falls to block b belongs to the next line instead:
-// it lies over a component of the next block, below every component of b
-// over its columns and nearer to the component below than to those above
-// (or, with none of b above it, below b's band). A capital's accent stands
-// that far above its letter, often within reach of the descenders of the
-// line above, and is no speck of that line.
+// it stands just over a component of the next block that reaches that
+// block's top, within a quarter of its band, and lies below every
+// component of b over its columns, nearer to the component below than to
+// those above (or, with none of b above it, below b's band). A capital's
+// accent stands that far above its letter, often within reach of the
+// descenders of the line above, and is no speck of that line.
 bool AccentOfNextLine(const SpanRef& c, const Block* b, const Block* next,
                       std::map<const Block*, GapColumns>* columns) {
   if (!next) return false;
+  const int32_t band = next->end - next->start;
+  if (!AccentSized(c, band)) return false;
   auto at = columns->find(b);
   if (at == columns->end())
     at = columns->emplace(b, GapColumns{ColumnRows(b, true), ColumnRows(next, false)}).first;
   const int32_t below = at->second.nextTops.Over(c->box.left, c->box.right);
-  if (below == ColumnRows::kNone) return false;
-  const int32_t above = at->second.bottoms.Over(c->box.left, c->box.right);
   const int32_t top = c->box.Top() + c->shift, bottom = c->box.Bottom() + c->shift;
+  if (below == ColumnRows::kNone || below > next->start + band / 8 || below <= bottom ||
+      below - bottom > std::max<int32_t>(band / 4, 2))
+    return false;
+  const int32_t above = at->second.bottoms.Over(c->box.left, c->box.right);
   if (above == ColumnRows::kNone) return (top + bottom) / 2 > b->end;
   return top > above && below - bottom < top - above;
 }
 
-// The specks of an uncrowded line that stand just above a tall component
-// of it, within a quarter of the line's band: a capital's dots, ring or
-// accent, which stand higher than the band the line's components set and
-// would reach no word as specks. They join the components; the word's
-// stray check keeps them only over a letter its language marks.
+// The specks of an uncrowded line that stand above its ink band, just over
+// a component that reaches the band's top, within a quarter of the band: a
+// capital's dots, ring or accent, which stand higher than the line's
+// letters and would reach no word as specks. They join the components; the
+// word's stray check keeps them only over a letter its language marks.
 void PromoteAccents(Block* b) {
   if (b->crowdedSpecks || b->specks.items.empty()) return;
-  const int32_t band = b->hi - b->lo, reach = std::max<int32_t>(band / 4, 2);
+  const int32_t band = b->end - b->start, reach = std::max<int32_t>(band / 4, 2);
   const ColumnRows tops(b, false);
   auto& items = b->specks.items;
   bool moved = false;
@@ -614,8 +627,8 @@ void PromoteAccents(Block* b) {
     const SpanRef& sp = *s;
     const int32_t centre = (sp->box.left + sp->box.right) / 2;
     const int32_t top = tops.Over(centre, centre), bottom = sp->box.Bottom() + sp->shift;
-    const bool accent = sp->Role() != kRoleRuleSpeck && top != ColumnRows::kNone && top > bottom &&
-                        top - bottom <= reach && sp->box.Height() * 3 <= band;
+    const bool accent = sp->Role() != kRoleRuleSpeck && top != ColumnRows::kNone && bottom < b->start &&
+                        top <= b->start + band / 8 && top - bottom <= reach && AccentSized(sp, band);
     if (!accent) {
       ++s;
       continue;

@@ -31,8 +31,8 @@ const Case kCases[] = {
 
 // The page, read with the language.
 std::string Read(const TempDir& dir, const char* language) {
-  const ProcessResult read = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"), "--lang",
-                                         language, "--dpi", "300", dir.Path("page.pbm")});
+  const ProcessResult read = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--data", BuildPath("data"),
+                                         "--lang", language, "--dpi", "300", dir.Path("page.pbm")});
   EXPECT_EQ(read.exitCode, 0) << read.err;
   return read.out;
 }
@@ -57,9 +57,10 @@ TEST(AccentCapitals, KeepTheirAccents) {
     SCOPED_TRACE(c.text);
     TempDir dir;
     WriteFile(dir.Path("text.txt"), c.text);
-    const ProcessResult page = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", c.font, "--text",
-                                           dir.Path("text.txt"), "--dpi", "300", "--page", "8.5x3", "--margin",
-                                           "0.5", "--points", "11", "--wrap", "-o", dir.Path("page.pbm")});
+    const ProcessResult page =
+        RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", c.font, "--text",
+                    dir.Path("text.txt"), "--dpi", "300", "--page", "8.5x3", "--margin", "0.5", "--points",
+                    "11", "--wrap", "-o", dir.Path("page.pbm")});
     ASSERT_EQ(page.exitCode, 0) << page.err;
     const std::string swedish = Read(dir, "swedish");
     for (const std::string& word : MarkedWords(c.text))

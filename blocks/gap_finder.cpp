@@ -597,15 +597,17 @@ bool AccentSized(const SpanRef& c, int32_t band) {
 bool AccentOfNextLine(const SpanRef& c, const Block* b, const Block* next,
                       std::map<const Block*, GapColumns>* columns) {
   if (!next) return false;
-  const int32_t band = next->end - next->start;
-  if (!AccentSized(c, band)) return false;
+  const int32_t band = next->end - next->start, reach = std::max<int32_t>(band / 4, 2);
+  const int32_t top = c->box.Top() + c->shift, bottom = c->box.Bottom() + c->shift;
+  // The letter below tops near the next block's start: a speck far from
+  // that row is settled before any column is measured.
+  if (!AccentSized(c, band) || bottom >= next->start + band / 8 || next->start - bottom > reach) return false;
   auto at = columns->find(b);
   if (at == columns->end())
     at = columns->emplace(b, GapColumns{ColumnRows(b, true), ColumnRows(next, false)}).first;
   const int32_t below = at->second.nextTops.Over(c->box.left, c->box.right);
-  const int32_t top = c->box.Top() + c->shift, bottom = c->box.Bottom() + c->shift;
   if (below == ColumnRows::kNone || below > next->start + band / 8 || below <= bottom ||
-      below - bottom > std::max<int32_t>(band / 4, 2))
+      below - bottom > reach)
     return false;
   const int32_t above = at->second.bottoms.Over(c->box.left, c->box.right);
   if (above == ColumnRows::kNone) return (top + bottom) / 2 > b->end;
@@ -618,17 +620,22 @@ bool AccentOfNextLine(const SpanRef& c, const Block* b, const Block* next,
 // letters and would reach no word as specks. They join the components; the
 // word's stray check keeps them only over a letter its language marks.
 void PromoteAccents(Block* b) {
-  if (b->crowdedSpecks || b->specks.items.empty()) return;
+  if (b->crowdedSpecks) return;
   const int32_t band = b->end - b->start, reach = std::max<int32_t>(band / 4, 2);
-  const ColumnRows tops(b, false);
   auto& items = b->specks.items;
+  const auto candidate = [&](const SpanRef& sp) {
+    const int32_t bottom = sp->box.Bottom() + sp->shift;
+    return bottom < b->start && b->start - bottom <= reach && AccentSized(sp, band);
+  };
+  if (std::none_of(items.begin(), items.end(), candidate)) return;
+  const ColumnRows tops(b, false);
   bool moved = false;
   for (auto s = items.begin(); s != items.end();) {
     const SpanRef& sp = *s;
     const int32_t centre = (sp->box.left + sp->box.right) / 2;
     const int32_t top = tops.Over(centre, centre), bottom = sp->box.Bottom() + sp->shift;
-    const bool accent = sp->Role() != kRoleRuleSpeck && top != ColumnRows::kNone && bottom < b->start &&
-                        top <= b->start + band / 8 && top - bottom <= reach && AccentSized(sp, band);
+    const bool accent = sp->Role() != kRoleRuleSpeck && candidate(sp) && top != ColumnRows::kNone &&
+                        top <= b->start + band / 8 && top - bottom <= reach;
     if (!accent) {
       ++s;
       continue;

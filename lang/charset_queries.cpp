@@ -184,12 +184,12 @@ const uint8_t* CharGroupRowFind(int id) { return CharsetGroupRowById(id); }
 int CharHasMarkAboveForm(int code) {
   // Group row positions whose mark sits below the letter (cedilla, ogonek)
   // or through it (stroke).
-  constexpr int kPosBelow = 10, kPosThrough = 11;
+  constexpr int kGroupPosBelow = 10, kGroupPosThrough = 11;
   const int group = CharGroupGet(code);
   const uint8_t* row = CharGroupRow(group ? group : code);
   if (!row) return 0;
   for (int p = 1; p < kGroupRowBytes; ++p) {
-    const CharDesc* d = p != kPosBelow && p != kPosThrough ? PresentDesc(row[p]) : nullptr;
+    const CharDesc* d = p != kGroupPosBelow && p != kGroupPosThrough ? PresentDesc(row[p]) : nullptr;
     if (d && !(d->classFlags & kClassForeign) && (d->extra & kExtraHasMark)) return 1;
   }
   return 0;

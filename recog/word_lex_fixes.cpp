@@ -36,6 +36,10 @@ constexpr int kMaxPairs = 64;
 // What the dot of an "i" becomes when it breaks in two or smears sideways
 // in thin or blurred print: "\xEF" and "\xEE" (cp1252).
 constexpr const char kBrokenDotLetters[] = "\xEF\xEE";
+// A mark read below this confidence is as likely a speck over the letter or
+// a smeared stroke as a real accent; true accents in clean print read well
+// above it.
+constexpr int kSureMarkAt = 600;
 constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
 constexpr int kGapMinPositions = 4;
 constexpr int kGapCandidates = 5;
@@ -184,18 +188,25 @@ int WordOneElFix(WordChunk* word) {
   return LowerCaseAroundOne(word) ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
 }
 
-// Only the given marked letters are tried when `only` is given.
-int WordAccentFix(WordChunk* word, const char* only = nullptr) {
+// Whether a marked letter read at this confidence may be a mark that print
+// damage made: a broken i dot at any confidence, any other mark read unsure.
+bool MarkInDoubt(uint8_t letter, int confidence) {
+  return std::strchr(kBrokenDotLetters, static_cast<char>(letter)) || confidence < kSureMarkAt;
+}
+
+// Only the marked letters that `tried` accepts are tried when it is given.
+int WordAccentFix(WordChunk* word, bool (*tried)(uint8_t, int) = nullptr) {
   int result = 0;
   for (Schunk* c = word->chunks; c; c = c->next) {
     if (!c->firstGuess) continue;
     char* text = c->firstGuess->text;  // stays this reading's text when a check reorders
+    const int confidence = c->firstGuess->confidence;
     for (size_t i = 0; text[i]; ++i) {
       const auto ch = static_cast<uint8_t>(text[i]);
       char part[8] = {};
       int width = 0, counter = 0;
       if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kComponentBaseLetter, part, &width, &counter) != 1 ||
-          !part[0] || (only && !std::strchr(only, static_cast<char>(ch))))
+          !part[0] || (tried && !tried(ch, confidence)))
         continue;
       text[i] = part[0];
       result = LexConfirm(word);
@@ -500,7 +511,7 @@ int WordForeignMarkFix(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0 || !StateVarGet(kStateLexiconLoaded)) return 0;
   for (const Schunk* c = word->chunks; c; c = c->next)
     if (c->firstGuess && CharTextHasForeign(c->firstGuess->text))
-      return WordAccentFix(word, kBrokenDotLetters);
+      return WordAccentFix(word, MarkInDoubt);
   return 0;
 }
 

@@ -118,8 +118,9 @@ TEST_F(WordFixes, AnLReadAsOneBecomesLWhenTheLexiconConfirmsIt) {
 }
 
 // A word the lexicon finds through the plain letter of an i whose dot broke
-// in two or smeared reads the plain letter; a word the lexicon holds with
-// its mark, other marks and a word the lexicon does not hold keep the mark.
+// in two or smeared, or of any mark read unsure (a speck over the letter),
+// reads the plain letter; a word the lexicon holds with its mark, other marks
+// read sure and a word the lexicon does not hold keep the mark.
 TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
   LoadData(true);
   const Readings i{{"\xEF", 900}}, n{{"n", 900}};
@@ -131,7 +132,16 @@ TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
       {"circumflex i in a word held plain",
        {{{"t", 900}}, {{"h", 900}}, {{"\xEE", 900}}, {{"s", 900}}},
        "this"},
-      {"an acute i is no broken dot", {{{"t", 900}}, {{"h", 900}}, {{"\xED", 900}}, {{"s", 900}}}, "th\xEDs"},
+      {"an acute i read sure is no broken dot",
+       {{{"t", 900}}, {{"h", 900}}, {{"\xED", 900}}, {{"s", 900}}},
+       "th\xEDs"},
+      {"an acute i read unsure is a speck", {{{"t", 900}}, {{"h", 900}}, {{"\xED", 300}}, {{"s", 900}}}, "this"},
+      {"a caron read unsure in a word held plain",
+       {{{"t", 900}}, {{"o", 900}}, {{"p", 900}}, {{"\x9A", 40}}},
+       "tops"},
+      {"an acute e read unsure in a word held so",
+       {{{"c", 900}}, {{"a", 900}}, {{"f", 900}}, {{"\xE9", 100}}},
+       "caf\xE9"},
       {"a cedilla is no broken dot",
        {{{"f", 900}}, {{"a", 900}}, {{"\xE7", 900}}, {{"a", 900}}, {{"d", 900}}, {{"e", 900}}},
        "fa\xE7"

@@ -29,7 +29,7 @@ namespace {
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
 constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25,
-              kTagOneEl = 26;
+              kTagOneEl = 26, kTagJayEl = 27;
 constexpr int kModeLastPass = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
@@ -157,22 +157,29 @@ int LookalikeFix(WordChunk* word, const char* from, const char* to, int tag, boo
 
 int WordVyFix(WordChunk* word) { return LookalikeFix(word, "v", "y", kTagVy, false); }
 
-// Whether every chunk of the word that offers no "1" reads a lower-case
-// letter, at least two do, and each chunk that offers "1" stands on the
-// line of one of them (a raised one is a superscript): a word of small
-// letters around an "l".
-bool LowerCaseAroundOne(WordChunk* word) {
+// Whether every chunk of the word that offers no `lookalike` reads a
+// lower-case letter, at least two do, and each chunk that offers it stands
+// on the line of one of them (a raised one is a superscript): a word of
+// small letters around an "l". With `lenient`, a capital may open the word,
+// marks may stand among its letters and one small letter is enough.
+bool LowerCaseAround(WordChunk* word, const char* lookalike, bool lenient = false) {
   std::vector<int> bottoms, ones;
   for (Schunk* c = word->chunks; c; c = c->next) {
-    if (FindReading(c, "1")) {
+    if (FindReading(c, lookalike)) {
       ones.push_back(c->box.bottom);
       continue;
     }
     const Guess* g = c->firstGuess;
-    if (!g || g->text[1] || !CharClassTest(static_cast<uint8_t>(g->text[0]), kClassLower)) return false;
-    bottoms.push_back(c->box.bottom);
+    if (!g || g->text[1]) return false;
+    const auto code = static_cast<uint8_t>(g->text[0]);
+    if (CharClassTest(code, kClassLower)) {
+      bottoms.push_back(c->box.bottom);
+      continue;
+    }
+    const bool opening = c == word->chunks && CharClassTest(code, kClassUpper);
+    if (!lenient || !(opening || CharClassTest(code, kClassPunctuation))) return false;
   }
-  if (bottoms.size() < 2) return false;
+  if (bottoms.size() < (lenient ? 1u : 2u)) return false;
   const int slack = std::max(1, word->box.Height() / 10);
   return std::all_of(ones.begin(), ones.end(), [&](int bottom) {
     return std::any_of(bottoms.begin(), bottoms.end(), [&](int b) { return std::abs(b - bottom) <= slack; });
@@ -185,7 +192,14 @@ bool LowerCaseAroundOne(WordChunk* word) {
 // stays only in a word the lexicon confirms, so that the digit votes do
 // not take it in a run of letters and digits.
 int WordOneElFix(WordChunk* word) {
-  return LowerCaseAroundOne(word) ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
+  return LowerCaseAround(word, "1") ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
+}
+
+// An "l" whose foot broke off or smeared to one side at 200 dpi reads as a
+// "J" ("Jeaves", "miJJ"); among small letters the "l" stays where the
+// lexicon confirms the word.
+int WordJayElFix(WordChunk* word) {
+  return LowerCaseAround(word, "J", true) ? LookalikeFix(word, "J", "l", kTagJayEl, true) : 0;
 }
 
 // Whether a marked letter read at this confidence may be a mark that print
@@ -510,8 +524,7 @@ void WordCaseFixes(WordChunk* word) {
 int WordForeignMarkFix(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0 || !StateVarGet(kStateLexiconLoaded)) return 0;
   for (const Schunk* c = word->chunks; c; c = c->next)
-    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text))
-      return WordAccentFix(word, MarkInDoubt);
+    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text)) return WordAccentFix(word, MarkInDoubt);
   return 0;
 }
 
@@ -519,8 +532,8 @@ void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0) return;
   const uint8_t* fill = CharFillList();
   if (StateVarGet(kStateLexiconLoaded) &&
-      (WordPairSubstitute(word) || WordVyFix(word) || WordOneElFix(word) || WordAccentFix(word) ||
-       (fill && *fill && WordGapFill(word, fill))))
+      (WordPairSubstitute(word) || WordVyFix(word) || WordOneElFix(word) || WordJayElFix(word) ||
+       WordAccentFix(word) || (fill && *fill && WordGapFill(word, fill))))
     return;
   WordCaseFixes(word);
 }

@@ -117,6 +117,28 @@ TEST_F(WordFixes, AnLReadAsOneBecomesLWhenTheLexiconConfirmsIt) {
   }
 }
 
+TEST_F(WordFixes, AnLReadAsJBecomesLWhenTheLexiconConfirmsIt) {
+  LoadData(true);
+  const Readings J{{"J", 700}}, e{{"e", 900}}, a{{"a", 900}}, i{{"i", 900}};
+  const FixCase cases[] = {
+      {"an l opening a word", {J, e, {{"f", 900}}, {{"t", 900}}}, "left"},
+      {"two l's closing a word", {{{"m", 900}}, i, J, J}, "mill"},
+      {"after a capital and before a comma",
+       {{{"C", 900}}, {{"h", 900}}, i, J, {{"d", 900}}, {{",", 900}}},
+       "Child,"},
+      {"inside a capitalised word", {{{"R", 900}}, {{"u", 900}}, J, e, {{"s", 900}}}, "Rules"},
+      {"a name the lexicon holds", {J, {{"u", 900}}, {{"n", 900}}, e}, "June"},
+      {"no word either way", {J, {{"x", 900}}, {{"q", 900}}}, "Jxq"},
+      {"among capitals", {{{"A", 900}}, J, {{"X", 900}}}, "AJX"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
 // A word the lexicon finds through the plain letter of an i whose dot broke
 // in two or smeared, or of any mark read unsure (a speck over the letter),
 // reads the plain letter; a word the lexicon holds with its mark, other marks
@@ -135,7 +157,9 @@ TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
       {"an acute i read sure is no broken dot",
        {{{"t", 900}}, {{"h", 900}}, {{"\xED", 900}}, {{"s", 900}}},
        "th\xEDs"},
-      {"an acute i read unsure is a speck", {{{"t", 900}}, {{"h", 900}}, {{"\xED", 300}}, {{"s", 900}}}, "this"},
+      {"an acute i read unsure is a speck",
+       {{{"t", 900}}, {{"h", 900}}, {{"\xED", 300}}, {{"s", 900}}},
+       "this"},
       {"a caron read unsure in a word held plain",
        {{{"t", 900}}, {{"o", 900}}, {{"p", 900}}, {{"\x9A", 40}}},
        "tops"},

@@ -29,7 +29,7 @@ namespace {
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
 constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25,
-              kTagOneEl = 26, kTagJayEl = 27;
+              kTagOneEl = 26, kTagJayEl = 27, kTagBrokenLookalike = 28;
 constexpr int kModeLastPass = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
@@ -193,6 +193,24 @@ bool LowerCaseAround(WordChunk* word, const char* lookalike, bool lenient = fals
 // not take it in a run of letters and digits.
 int WordOneElFix(WordChunk* word) {
   return LowerCaseAround(word, "1") ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
+}
+
+// Letters that blurred or broken print turns into one another, where the
+// reading of the one seldom offers the other: a "u" whose gap filled reads
+// "n", an "o" or "e" whose side broke reads "c", an "O" with its top gone
+// reads "U" ("abont", "seccnd", "Unly").
+struct Lookalike {
+  const char* read;
+  const char* meant;
+};
+constexpr Lookalike kBrokenLookalikes[] = {{"n", "u"}, {"c", "o"}, {"c", "e"}, {"U", "O"}};
+
+// The first pair whose added readings the lexicon confirms; the readings of
+// the others leave again.
+int WordBrokenLookalikeFix(WordChunk* word) {
+  for (const Lookalike& pair : kBrokenLookalikes)
+    if (LookalikeFix(word, pair.read, pair.meant, kTagBrokenLookalike, true)) return 1;
+  return 0;
 }
 
 // An "l" whose foot broke off or smeared to one side at 200 dpi reads as a
@@ -533,7 +551,7 @@ void WordLexFixes(WordChunk* word) {
   const uint8_t* fill = CharFillList();
   if (StateVarGet(kStateLexiconLoaded) &&
       (WordPairSubstitute(word) || WordVyFix(word) || WordOneElFix(word) || WordJayElFix(word) ||
-       WordAccentFix(word) || (fill && *fill && WordGapFill(word, fill))))
+       WordAccentFix(word) || WordBrokenLookalikeFix(word) || (fill && *fill && WordGapFill(word, fill))))
     return;
   WordCaseFixes(word);
 }

@@ -139,6 +139,27 @@ TEST_F(WordFixes, AnLReadAsJBecomesLWhenTheLexiconConfirmsIt) {
   }
 }
 
+// A letter that broken or blurred print turns into its lookalike, with no
+// reading of the letter meant, reads the letter meant where the lexicon
+// confirms the word; a word it confirms neither way keeps its readings.
+TEST_F(WordFixes, ABrokenLookalikeBecomesTheLetterMeantWhenTheLexiconConfirmsIt) {
+  LoadData(true);
+  const Readings n{{"n", 800}}, c{{"c", 800}}, o{{"o", 900}}, e{{"e", 900}};
+  const FixCase cases[] = {
+      {"a filled u read n", {{{"a", 900}}, {{"b", 900}}, o, n, {{"t", 900}}}, "about"},
+      {"an o with a broken side read c", {{{"s", 900}}, e, c, c, n, {{"d", 900}}}, "second"},
+      {"an O with its top gone read U", {{{"U", 800}}, {{"n", 900}}, {{"l", 900}}, {{"y", 900}}}, "Only"},
+      {"an e with a broken side read c", {{{"h", 900}}, e, {{"d", 900}}, {{"g", 900}}, c}, "hedge"},
+      {"no word either way", {{{"x", 900}}, n, {{"q", 900}}}, "xnq"},
+  };
+  for (const FixCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    WordChunk* word = Word(k.chunks);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), k.bestAfter);
+  }
+}
+
 // A word the lexicon finds through the plain letter of an i whose dot broke
 // in two or smeared, or of any mark read unsure (a speck over the letter),
 // reads the plain letter; a word the lexicon holds with its mark, other marks

@@ -67,11 +67,17 @@ std::vector<Schunk*> Chunks(WordChunk* word) {
   return chunks;
 }
 
-// The lexicon confirms the word as it reads now: it is then checked for real.
-int LexConfirm(WordChunk* word) {
+// Whether the lexicon finds the word through its readings as they are; the
+// word stays untouched.
+bool LexFindsCopy(const WordChunk* word) {
   uint32_t result = 0;
   const int flags = LexVerifyWordCopy(word, kModeLastPass, &result, nullptr, nullptr);
-  if (!(flags & kPipeLexFound) || (result & kSdRejectedForm)) return 0;
+  return (flags & kPipeLexFound) && !(result & kSdRejectedForm);
+}
+
+// The lexicon confirms the word as it reads now: it is then checked for real.
+int LexConfirm(WordChunk* word) {
+  if (!LexFindsCopy(word)) return 0;
   LexCheckWord(&word, kModeLastPass);
   return 1;
 }
@@ -206,8 +212,10 @@ struct Lookalike {
 constexpr Lookalike kBrokenLookalikes[] = {{"n", "u"}, {"c", "o"}, {"c", "e"}, {"U", "O"}};
 
 // The first pair whose added readings the lexicon confirms; the readings of
-// the others leave again.
+// the others leave again. Nothing when the lexicon finds the word through
+// the readings it has (its own fixes settle it).
 int WordBrokenLookalikeFix(WordChunk* word) {
+  if (LexFindsCopy(word)) return 0;
   for (const Lookalike& pair : kBrokenLookalikes)
     if (LookalikeFix(word, pair.read, pair.meant, kTagBrokenLookalike, true)) return 1;
   return 0;
@@ -221,13 +229,15 @@ int WordJayElFix(WordChunk* word) {
 }
 
 // Whether a marked letter read at this confidence may be a mark that print
-// damage made: a broken i dot at any confidence, any other mark read unsure.
-bool MarkInDoubt(uint8_t letter, int confidence) {
-  return std::strchr(kBrokenDotLetters, static_cast<char>(letter)) || confidence < kSureMarkAt;
+// damage made: a broken i dot at any confidence, any other marked letter read
+// unsure (a raised digit, whose plain form is a digit, is none).
+bool MarkInDoubt(uint8_t marked, uint8_t base, int confidence) {
+  return std::strchr(kBrokenDotLetters, static_cast<char>(marked)) ||
+         (confidence < kSureMarkAt && Is(base, kClassLetter));
 }
 
 // Only the marked letters that `tried` accepts are tried when it is given.
-int WordAccentFix(WordChunk* word, bool (*tried)(uint8_t, int) = nullptr) {
+int WordAccentFix(WordChunk* word, bool (*tried)(uint8_t, uint8_t, int) = nullptr) {
   int result = 0;
   for (Schunk* c = word->chunks; c; c = c->next) {
     if (!c->firstGuess) continue;
@@ -238,7 +248,7 @@ int WordAccentFix(WordChunk* word, bool (*tried)(uint8_t, int) = nullptr) {
       char part[8] = {};
       int width = 0, counter = 0;
       if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kComponentBaseLetter, part, &width, &counter) != 1 ||
-          !part[0] || (tried && !tried(ch, confidence)))
+          !part[0] || (tried && !tried(ch, static_cast<uint8_t>(part[0]), confidence)))
         continue;
       text[i] = part[0];
       result = LexConfirm(word);

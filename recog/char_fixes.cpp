@@ -233,8 +233,10 @@ bool OpenBottomTest(const int* lowest, int w, int h, int s, int t) {
   while (c1 < w - 1 && lowest[c1] < (h - 1) - (h - 1) / 8) ++c1;
   int c2 = c1;
   while (c2 + 1 < w && lowest[c2 + 1] - lowest[c2] <= (h + 3) / 8) ++c2;
-  const int edge = w - 1 - s / 2;
-  if (c1 >= edge || c2 >= edge || c2 == 0) return false;
+  // Half a stroke of leg must stand right of the arch; at low resolution
+  // that is the last column alone.
+  const int edge = w - 1 - std::max(s / 2, 1);
+  if (c1 > edge || c2 > edge || c2 == 0) return false;
   const int shortOf = h - (t + 1) / 2 - 1, need = (s + 1) / 2;
   const int end = std::max(w - 1, c2 + 1);
   bool open = false;

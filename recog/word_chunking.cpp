@@ -44,6 +44,8 @@ constexpr int kGoodConfidence = 180;
 constexpr int kSingleChunkFragments = 192;
 constexpr int kRepeatTallies = 4;
 constexpr int kMinBandHeight = 12;  // lines shorter than this have no reliable bands
+constexpr int kThickStroke =
+    4;  // a stroke from which a speck beside a letter is told from a period by place alone
 
 struct ChunkLimits {
   int largeText = 0, touch = 0, smallMark = 0;
@@ -218,16 +220,22 @@ bool ChunkJoinTest(WordChunk* word, Schunk* chunk, const Fragment* fragment, int
   const bool overlap = (m + 2) / 4 + m / 8 <= -gap;
   if (newWidth > cursor->maxWidth || !(overlap || gap <= cursor->maxGap || smallMark || touch)) return false;
   const int h = HeightMeasure(word);
+  // The height measure is the line's median stroke: ordinary print has one
+  // below 4, so only a line without block measures (0) joins at once here.
   // Near the word's end is measured from the joined ink's right edge, so a
   // trailing mark that reaches past the letter is still tested below.
-  if (h < 4 || word->box.right - std::max(cb.right, fb.right) >= h || cw <= 2 * fw) return true;
+  if (h < 1 || word->box.right - std::max(cb.right, fb.right) >= h || cw <= 2 * fw) return true;
   // Near the word's end beside a much wider chunk: a mark near the
   // reference row is a separate character when the chunk alone reads as a
-  // letter whose arm it sits under.
+  // letter whose arm it sits under. The reference row is the baseline, on
+  // which a period ends. Print of strokes thinner than 4 pixels also leaves
+  // specks of its own stroke's size there: such a mark is no period and
+  // stays with the letter.
   const int r = word->line->measures.referenceY;
   const bool topNear = fb.top > r - 2 * h && fb.top < r + h && fb.top != r;
-  const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h && fb.bottom != r;
-  if (!(topNear && bottomNear)) return true;
+  const bool bottomNear = fb.bottom > r - h && fb.bottom < r + 2 * h;
+  const bool markSized = h >= kThickStroke || (fw + 1 > h && fh + 1 > h);
+  if (!(topNear && bottomNear && markSized)) return true;
   CellRecognize(chunk, word, 0);
   if (ReadsVLike(chunk)) return false;
   GuessFreeAll(chunk);

@@ -16,6 +16,7 @@
 #include "records/chunk.h"
 #include "records/lex_flag_bits.h"
 #include "records/lex_set_bits.h"
+#include "records/line_seg_limits.h"
 
 namespace tvk {
 
@@ -193,7 +194,8 @@ struct Tally {
 // verified as the word itself, the others as fresh records of the word's
 // pipeline flags and zone. The lexicon lists every letter as a word, so a
 // one-letter piece counts as known only when it stands apart (both its
-// split gaps, as the boxes have them, reach the split threshold).
+// split gaps, as the boxes have them, reach the split threshold; see
+// ApartGapAfter).
 void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastPiece, bool apart, int mode,
                  Tally* tally) {
   int letters = 0, chunks = 0;
@@ -248,6 +250,20 @@ void PieceVerify(const WordChunk* w, const Piece& p, bool firstPiece, bool lastP
 
 // The gap between the chunk and the next by their boxes alone.
 int BoxGapAfter(const Schunk* c) { return c->next->box.left - c->box.right - 1; }
+
+// The gap after a split point by which a lone letter stands apart: the
+// boxes' gap, or, at low resolution, halfway to the table's when an
+// overhanging letter widened it there, since an "f" then reaches over most
+// of the space after it ("of a"). At higher resolution the boxes show the
+// space, and the widened gap would part a lone letter from its word.
+int ApartGapAfter(const GapTable& t, const Schunk* point) {
+  const int box = BoxGapAfter(point);
+  const RecogLimits& lim = RecogLimitsGet();
+  if (ImageModeForResolution(lim.xResolution, lim.yResolution) != kImageModeLowResolution) return box;
+  for (int i = 1; i + 1 < t.count; ++i)
+    if (t.entries[i - 1].chunk == point) return std::max(box, (box + t.entries[i].gap) / 2);
+  return box;
+}
 
 bool HyphenAt(const Schunk* c) {
   return c && c->firstGuess && CharClassTest(FirstCodeOf(c->firstGuess), kClassHyphen);
@@ -450,14 +466,16 @@ int SplitTry(WordChunk* w, Schunk* const* points, int strong, int count, int mod
   pieces[k].last = LastChunkOf(w);
   const int p = k + 1;
   const int threshold = SplitThreshold(w);
+  GapTable gaps;
+  GapTableFill(w, &gaps);
   Tally tally;
   for (int j = 0; j < p; ++j) {
     if (j > 0) {
       const Comb* m = pieces[j].first->firstComb;
       if (m && m->fragment && m->fragment->box.left <= points[j - 1]->box.right) return 0;
     }
-    const bool apart = (j == 0 || BoxGapAfter(points[j - 1]) >= threshold) &&
-                       (j == p - 1 || BoxGapAfter(points[j]) >= threshold);
+    const bool apart = (j == 0 || ApartGapAfter(gaps, points[j - 1]) >= threshold) &&
+                       (j == p - 1 || ApartGapAfter(gaps, points[j]) >= threshold);
     PieceVerify(w, pieces[j], j == 0, j == p - 1, apart, mode, &tally);
   }
   int need = p / 2 + (tally.fewest < 3 ? 1 : 0);

@@ -333,6 +333,18 @@ TEST(WordBoundaries, OverhangingLettersSplitOnlyAtWordSpaces) {
       EXPECT_EQ(LineTexts(lines[1]), (Texts{"then", "if", "a", "cat"}));
     });
   }
+  // At 200 dpi the arm of "f" reaches over most of the space after it: the
+  // lone "a" still stands a word space apart.
+  RenderedPage low{{"then if a cat"}, kGentium, 9.5};
+  low.dpi = 200;
+  WithRenderedLines(low, [](std::vector<TextLine*>& lines) {
+    ASSERT_EQ(lines.size(), 1u);
+    LineRefLines(lines[0]);
+    WordChunk* pair = FindWord(lines[0], "ifa");
+    ASSERT_NE(pair, nullptr) << "line building keeps \"if a\" one word at 200 dpi";
+    EXPECT_EQ(Split(pair, 1), 1);
+    EXPECT_EQ(LineTexts(lines[0]), (Texts{"then", "if", "a", "cat"}));
+  });
 }
 
 // A word the lexicon found only with doubt (here a British spelling) is

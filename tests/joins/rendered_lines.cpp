@@ -36,8 +36,10 @@ void WithRenderedLines(const RenderedPage& spec, const std::function<void(std::v
   tvkpagegen::PageLayout layout;
   layout.fontFile = spec.font;
   layout.points = spec.points;
-  layout.width = 2550;
-  layout.rows = 300 + 100 * static_cast<int>(spec.text.size()) + 300;
+  layout.dpi = spec.dpi;
+  layout.margin = spec.dpi;
+  layout.width = 2550 * spec.dpi / 300;
+  layout.rows = (300 + 100 * static_cast<int>(spec.text.size()) + 300) * spec.dpi / 300;
   tvkpagegen::Bitmap bitmap;
   std::string error;
   ASSERT_TRUE(tvkpagegen::RenderPage(layout, spec.text, bitmap, error)) << error;
@@ -45,6 +47,7 @@ void WithRenderedLines(const RenderedPage& spec, const std::function<void(std::v
   tvkblocks::Page page;
   page.width = bitmap.width;
   page.rows = bitmap.rows;
+  page.xDpi = page.yDpi = spec.dpi;
   page.bits = bitmap.bits;
   tvkblocks::Engine engine;
   ASSERT_TRUE(engine.Started());

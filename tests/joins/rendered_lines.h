@@ -21,6 +21,7 @@ struct RenderedPage {
   const char* font = kSansFont;
   double points = 12;
   bool turned = false;  // the page is turned by half a turn before reading
+  int dpi = 300;
 };
 
 // Renders the page and runs `check` over its raw lines, top to bottom; the

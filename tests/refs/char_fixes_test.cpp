@@ -228,6 +228,16 @@ TEST(BhMeasures, OpenBottomAndRoundRight) {
   square[12] = square[13] = "#########";
   const std::vector<int> bs = LowestInk(square);
   EXPECT_FALSE(RoundRightTest(bs.data(), w, height, s)) << "a square foot is not round";
+  // A monospace h at 200 dpi: the right leg is one column wide, its inner
+  // edge as high as the arch; still an open bottom, not a b.
+  std::vector<std::string> thin = {"##.......", "##.......", "##.......", "##.......",
+                                   "##.......", "##.####..", "###...##.", "##......#"};
+  for (int i = 0; i < 6; ++i) thin.push_back("##......#");
+  const std::vector<int> bt = LowestInk(thin);
+  EXPECT_TRUE(OpenBottomTest(bt.data(), w, height, s, t)) << "h with a one-column leg";
+  thin.back() = "#########";
+  const std::vector<int> closed = LowestInk(thin);
+  EXPECT_FALSE(OpenBottomTest(closed.data(), w, height, s, t)) << "a foot across the bottom closes it";
 }
 
 TEST(DotlessI, DotAboveAGapAtXHeight) {

@@ -352,6 +352,7 @@ TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
     Box mark;
     bool more;  // the word goes on after the mark
     const char* want;
+    int measure = 4;  // the line's height measure (its median stroke)
   } cases[] = {
       {"comma under a y's arm", 'y', {124, 133, 15, 21}, false, "y1 ,1 "},
       {"period under a v's arm, overlapping a column", 'v', {125, 130, 14, 19}, false, "v1 ,1 "},
@@ -359,6 +360,10 @@ TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
       {"mark beside an n", 'n', {124, 133, 15, 21}, false, "n2 "},
       {"mark at the x-height", 'y', {100, 109, 15, 21}, false, "y2 "},
       {"mark inside the word", 'y', {124, 133, 15, 21}, true, "y2 a1 "},
+      {"period ending on the baseline, a 2-pixel stroke", 'y', {126, 129, 16, 18}, false, "y1 ,1 ", 2},
+      {"line without block measures", 'y', {124, 133, 15, 21}, false, "y2 ", 0},
+      {"a speck no bigger than the stroke", 'y', {128, 129, 16, 17}, false, "y2 ", 2},
+      {"a stroke-sized period on thick print", 'y', {126, 129, 16, 19}, false, "y1 ,1 ", 4},
   };
   for (const Case& c : cases) {
     const int letter = c.letter;
@@ -374,7 +379,7 @@ TEST_F(ChunkingTest, TrailingMarkUnderALetterArmJoinsByTheLetter) {
     TextLine line{};
     SpacingStats(w, w, &line.spacing);
     line.spacing.width = 16;
-    line.measures.heightMeasure = 4;
+    line.measures.heightMeasure = c.measure;
     line.measures.referenceY = 129;
     w->line = &line;
     ChunkGreedy(w, 0);

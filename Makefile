@@ -39,7 +39,7 @@ check-sanitize: setup
 # and the hunspell dictionaries expanded into plain lists where a language
 # has no plain list.
 WORD_LISTS = wamerican wbritish wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish \
-	     wportuguese wbrazilian hunspell-ru hunspell-el hunspell-es wpolish hunspell-cs hunspell-tr
+	     wportuguese wbrazilian hunspell-ru hunspell-el hunspell-es wpolish hunspell-cs hunspell-tr hunspell-lv
 HUNSPELL_LISTS = ru_RU el_GR es_ES cs_CZ tr_TR:stems lv_LV
 EXPANDED = $(BUILD)/langdata/words
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)

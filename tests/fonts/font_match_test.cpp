@@ -20,14 +20,15 @@ FontRec Heights(int h1, int h3, int weight) {
   return f;
 }
 
-TEST(FontMatch, SizeScoresOneAtFifteenPercentAndRejectsAtSixteen) {
+TEST(FontMatch, SizeScoresOneAtSevenPercentAndRejectsAtEight) {
   const FontRec font = Heights(100, 0, 10);
   const struct {
     const char* name;
     int h1, narrow, wide;
   } cases[] = {
-      {"equal heights", 100, 200, 200},       {"14 % taller", 114, 200, 200},
-      {"exactly 15 % taller", 115, 1, 200},   {"16 % taller", 116, -6, 200},
+      {"equal heights", 100, 200, 200},       {"6 % taller", 106, 200, 200},
+      {"exactly 7 % taller", 107, 1, 200},    {"8 % taller", 108, -14, 200},
+      {"14 and 16 pt apart", 114, -100, 200}, {"exactly 30 % taller", 130, -200, 1},
       {"half again as tall", 150, -200, -66},
   };
   for (const auto& c : cases) {

@@ -22,7 +22,8 @@ TEST_F(FontTable, SizeFromFiveH3ValuesAndDefaultsWithoutWidths) {
   FontTabFinish();
   EXPECT_EQ(f->h1.mean, 29) << "(20 x 145 + 50) / 100";
   EXPECT_EQ(f->h1.weight, 0);
-  EXPECT_EQ(FontTabGetPointSize(2), FontPixelsToPoints(41)) << "41 pixels";
+  EXPECT_EQ(f->h3.mean, 20);
+  EXPECT_EQ(FontTabGetPointSize(2), FontPixelsToPoints(40)) << "29 + 0.55 x 20 = 40 pixels";
   EXPECT_EQ(FontTabGetPitch(2), 2540);
   EXPECT_EQ(FontTabGetWidthPercent(2), 100);
   EXPECT_FALSE(FontTabIsFixedPitch(2));
@@ -74,8 +75,8 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
     int id = FontTabFirstId();
     for (const Font& font : c.fonts) {
       FontRec* f = FontRecCreate(id++);
-      // Cap heights that give the point size (1.45 x height pixels).
-      FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 145 * 10, 10);
+      // Cap heights that give the point size (1.38 x height pixels).
+      FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 138 * 10, 10);
       FontMeanMerge(&f->stroke, font.points * font.stroke * font.characters, font.characters);
     }
     FontTabFinish();

@@ -18,6 +18,7 @@
 #include "recog/chunks.h"
 #include "recog/spacing_stats.h"
 #include "recog/word_exchange.h"
+#include "recog/word_gaps.h"
 #include "records/frag_held.h"
 #include "records/frag_status_bits.h"
 #include "records/fragments.h"
@@ -554,8 +555,13 @@ void LineSplitWords(TextLine* line) {
   const bool zoneText = ZoneRecognizable(word->zoneId);
 
   int r = first->box.right;
+  // The last fragment of a letter's height (no accent, dot or comma): the
+  // next fragment's left edge is taken on the rows down to its bottom
+  // (word_gaps.h).
+  const Fragment* letter = first;
   Fragment* p = first;
   for (Fragment* f = first->next; f; p = f, f = f->next) {
+    if (3 * Rows(p->box) >= h) letter = p;
     if (f == leaderFirst) {
       WordCutAt(word, p, r);
     } else if ((p->status & kFragDottedLeader) && !(f->status & kFragDottedLeader)) {
@@ -565,7 +571,7 @@ void LineSplitWords(TextLine* line) {
       r = f->box.right;
       leaderFirst = DotLeaderFind(f, &leaderBox);
     } else if (f->box.right > r) {
-      const int g = f->box.left - r;
+      const int g = FragmentLeftAbove(f, letter->box.bottom) - r;
       const bool narrowP = ratio(p) < 0.4, narrowF = ratio(f) < 0.4;
       const int allowance = narrowP && narrowF ? a : (narrowP || narrowF) ? (a + 1) / 2 : 0;
       const bool cut = !(f->status & kFragDottedLeader) &&

@@ -34,7 +34,12 @@ int FragmentLeftAbove(const Fragment* f, int bottom) {
 int WordInkGap(const WordChunk* left, const WordChunk* right) {
   const int boxGap = right->box.left - left->box.right;
   const Schunk* last = LastChunkOf(left);
-  const int bottom = last ? last->box.bottom : left->box.bottom;
+  const Box& facing = last ? last->box : left->box;
+  // A mark standing above the letters (a degree sign) has no rows below it
+  // to leave out: the slash after it leans under it.
+  const int height = left->line ? left->line->spacing.height : 0;
+  if (2 * facing.Height() < height) return boxGap;
+  const int bottom = facing.bottom;
   int ink = INT_MAX;
   // Fragments come by left column: none further on can lie left of the best.
   for (const Fragment* f = right->fragments; f && f->box.left < ink; f = f->next)

@@ -15,7 +15,8 @@ namespace tvk {
 int FragmentLeftAbove(const Fragment* fragment, int bottom);
 // The gap from the left word's right edge to the right word's leftmost ink
 // down to the bottom row of the left word's last chunk (of its box when it
-// has none); the boxes' gap when no ink of the right word lies that high.
+// has none); the boxes' gap when no ink of the right word lies that high,
+// or when that chunk is lower than half the line's typical height.
 int WordInkGap(const WordChunk* left, const WordChunk* right);
 
 }  // namespace tvk

@@ -156,8 +156,9 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
                {"greek.shp", "greek", 1253, 36, GreekTable(), 0xF2, 0, 0xE1},
                // r with caron native in Czech, o with double acute foreign.
                {"latin2.shp", "czech", 1250, 33, Latin2Table(), 0xF8, 0xF5, 'n'},
-               // l with stroke native in Polish, r with caron foreign.
-               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0xF8, 'i'},
+               // l with stroke native in Polish; no letter is foreign, the
+               // script's others are absent from its set.
+               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0, 'i'},
                // Dotless i native in Turkish, a with grave foreign.
                {"turkish.shp", "turkish", 1254, 35, TurkishTable(), 0xFD, 0xE0, 'a'}};
   for (const auto& c : cases) {

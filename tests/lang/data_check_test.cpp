@@ -145,7 +145,8 @@ TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
 // The Cyrillic, Greek, Central European and Turkish shape sets with their
 // language files: their code pages, the base set and the language's set as the
 // table says, the language's letters native and the script's other letters
-// foreign, the guillemets the language's marks.
+// foreign (or absent), no present code one the code page leaves undefined,
+// the guillemets the language's marks.
 TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
   const struct {
     const char *shape, *language;
@@ -181,6 +182,11 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
     EXPECT_EQ(CharClassGet(c.native, 0x20000), 0u) << "a letter of the language is native";
     if (c.foreign) {
       EXPECT_NE(CharClassGet(c.foreign, 0x20000), 0u) << "another letter of the script is foreign";
+    }
+    for (int code = 0x80; code < 0x100; ++code) {
+      if (!CharPresenceTable()[code]) continue;
+      EXPECT_NE(CodePageToUnicode(c.codePage, static_cast<uint8_t>(code)), 0xFFFD)
+          << "present code " << code << " is undefined in the code page";
     }
     EXPECT_EQ(CharPresenceTable()[0xAB], 1) << "guillemets are the language's quotes";
     EXPECT_EQ(CharFillList()[0], c.firstFill) << "the commonest letter";

@@ -106,7 +106,9 @@ int WordDigitRunsBeside(const std::vector<Schunk*>& c) {
     return true;
   };
   // Two runs parted by exactly one chunk of number marks.
-  const auto parted = [&](const Span& a, const Span& b) { return b.first == a.last + 1 && ReadsNumberMark(c[a.last]); };
+  const auto parted = [&](const Span& a, const Span& b) {
+    return b.first == a.last + 1 && ReadsNumberMark(c[a.last]);
+  };
   int changed = 0;
   for (size_t r = 0; r < runs.size(); ++r) {
     if (!LettersStandForDigits(c, runs[r].first, runs[r].last)) continue;

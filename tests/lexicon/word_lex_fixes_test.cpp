@@ -69,6 +69,60 @@ TEST_F(WordFixes, CaseAndDigitVotesWithinRuns) {
   }
 }
 
+// Letters whose digits lie close below them read as digits where digits fit
+// around them: alone on the line, beside a number on it, or parted from a
+// run of digits by one number mark; elsewhere they stay letters.
+TEST_F(WordFixes, LettersStandForDigitsWhereDigitsFitAround) {
+  LoadData(true);
+  enum Around { kAlone, kNumberBefore, kNumberAfter, kLettersBeside, kNoLine };
+  struct DigitCase {
+    const char* name;
+    std::vector<Readings> chunks;
+    Around around;
+    std::string bestAfter;
+  };
+  const Readings s3 = {{"S", 615}, {"3", 614}}, oh0 = {{"O", 769}, {"D", 768}, {"0", 750}},
+                 d0 = {{"D", 808}, {"O", 769}, {"0", 750}}, b5 = {{"B", 554}, {"S", 544}, {"5", 454}},
+                 dash = {{"-", 1000}}, zero = {{"0", 1000}}, one = {{"1", 953}},
+                 far0 = {{"O", 900}, {"0", 750}};
+  const DigitCase cases[] = {
+      {"a number alone on its line", {s3, oh0, d0}, kAlone, "300"},
+      {"after a number", {s3, oh0, d0}, kNumberBefore, "300"},
+      {"before a number", {s3, oh0, d0}, kNumberAfter, "300"},
+      {"between words the letters stay", {s3, oh0, d0}, kLettersBeside, "SOD"},
+      {"a word on no line stays", {s3, oh0, d0}, kNoLine, "SOD"},
+      {"a digit further than 100 below keeps its letter", {s3, far0}, kAlone, "SO"},
+      {"a letter without a digit keeps the word", {s3, {{"E", 700}}, d0}, kAlone, "SED"},
+      {"a run parted from digits by a dash", {b5, b5, b5, dash, zero, one}, kLettersBeside, "555-01"},
+      {"a run parted from letters by a dash stays",
+       {b5, b5, dash, {{"o", 900}}, {{"f", 900}}},
+       kLettersBeside,
+       "BB-of"},
+  };
+  for (const DigitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordChunk* number = Word({{{"1", 900}}, {{"2", 900}}});
+    WordChunk* letters = Word({{{"o", 900}}, {{"f", 900}}});
+    TextLine line{};
+    line.firstWord = line.lastWord = word;
+    // a before b on the line.
+    const auto link = [&line](WordChunk* a, WordChunk* b) {
+      a->next = b;
+      b->previous = a;
+      a->line = b->line = &line;
+      line.firstWord = a;
+      line.lastWord = b;
+    };
+    word->line = c.around == kNoLine ? nullptr : &line;
+    if (c.around == kNumberBefore) link(number, word);
+    if (c.around == kNumberAfter) link(word, number);
+    if (c.around == kLettersBeside) link(word, letters);
+    WordCaseFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
 TEST_F(WordFixes, ClassQueriesOnAChunk) {
   LoadData(true);
   WordChunk* word = Word({{{"l", 800}, {"1", 700}}, {{"l", 800}, {"1", 500}}});

@@ -35,15 +35,16 @@ bool ReadsNumberMark(const Schunk* c) {
 }
 
 // Whether every letter-or-digit chunk of [first, last) offers a digit and
-// one reads a letter.
+// one reads a letter. A lone letter with no digit read beside it stays a
+// letter: a label or code such as "I-95" or "B 12" is written so.
 bool LettersStandForDigits(const std::vector<Schunk*>& c, size_t first, size_t last) {
-  bool letter = false;
+  int letters = 0, digits = 0;
   for (size_t i = first; i < last; ++i) {
     if (!ReadsAlnum(c[i])) continue;
     if (!ChunkOffersDigit(c[i])) return false;
-    letter = letter || !ReadsDigits(c[i]);
+    ++(ReadsDigits(c[i]) ? digits : letters);
   }
-  return letter;
+  return letters > 1 || (letters == 1 && digits > 0);
 }
 
 void PreferDigits(const std::vector<Schunk*>& c, size_t first, size_t last) {

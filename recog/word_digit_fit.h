@@ -13,13 +13,14 @@ namespace tvk {
 // a reading of one digit comes within 100 of it.
 bool ChunkOffersDigit(const Schunk* chunk);
 // A word the lexicon did not find whose letters and digits all offer
-// digits, at least one read as a letter, reads as digits when it stands
-// alone on its line or a word beside it on the line reads as a number.
-// 1 when it changed.
+// digits, two read as letters or one beside a digit, reads as digits when
+// it stands alone on its line or a word beside it on the line reads as a
+// number. 1 when it changed.
 int WordDigitsFitNeighbours(WordChunk* word);
 // Within a word: a run of letters and digits whose chunks all offer digits
-// reads as digits when one number mark (, . : / -) parts it from a run of
-// digits ("BBB-0123"). The number of runs changed.
+// (two read as letters, or one beside a digit) reads as digits when one
+// number mark (, . : / -) parts it from a run of digits ("BBB-0123",
+// "6:O5"; "I-95" stays). The number of runs changed.
 int WordDigitRunsBeside(const std::vector<Schunk*>& chunks);
 
 }  // namespace tvk

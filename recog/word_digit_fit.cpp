@@ -1,7 +1,9 @@
 // Letters that stand for digits where digits fit around them.
 #include "recog/word_digit_fit.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "lang/lang_services.h"
 #include "recog/word_lex_fixes.h"
@@ -15,6 +17,12 @@ namespace {
 // How far below the best reading a digit may lie and still stand for it:
 // an unfamiliar face's 3, 0 and 8 read "S", "D" and "B" by up to this.
 constexpr int kDigitMargin = 100;
+// A small letter this tall against the word's tallest (percent) is no
+// small letter.
+constexpr int kTallSmallLetter = 85;
+// The small letters that reach neither above the x-height nor below the
+// baseline.
+constexpr char kSmallLetters[] = "acemnorsuvwxz";
 
 bool TextOfClass(const char* text, uint32_t mask) {
   if (!*text) return false;
@@ -27,6 +35,16 @@ const char* BestText(const Schunk* c) { return c->firstGuess ? c->firstGuess->te
 
 bool ReadsAlnum(const Schunk* c) { return TextOfClass(BestText(c), kClassLetterOrDigit); }
 bool ReadsDigits(const Schunk* c) { return TextOfClass(BestText(c), kClassDigit); }
+
+// Whether the chunk's best reading is letters or digits and is digits, or
+// a reading of one digit comes within 100 of it.
+bool ChunkOffersDigit(const Schunk* chunk) {
+  const Guess* best = chunk->firstGuess;
+  if (!best || !TextOfClass(best->text, kClassLetterOrDigit)) return false;
+  for (const Guess* g = best; g && best->confidence - g->confidence <= kDigitMargin; g = g->next)
+    if (TextOfClass(g->text, kClassDigit) && !g->text[1]) return true;
+  return false;
+}
 
 // Only number marks, no digit.
 bool ReadsNumberMark(const Schunk* c) {
@@ -67,25 +85,36 @@ bool NumberWord(const WordChunk* w) {
   return digit;
 }
 
+bool AloneOnLine(const WordChunk* w) { return w->line && w->line->firstWord == w && w->line->lastWord == w; }
+
 bool DigitsFitAround(const WordChunk* w) {
-  if (w->line && w->line->firstWord == w && w->line->lastWord == w) return true;
+  if (AloneOnLine(w)) return true;
   return (w->previous && NumberWord(w->previous)) || (w->next && NumberWord(w->next));
 }
 
 }  // namespace
 
-bool ChunkOffersDigit(const Schunk* chunk) {
-  const Guess* best = chunk->firstGuess;
-  if (!best || !TextOfClass(best->text, kClassLetterOrDigit)) return false;
-  for (const Guess* g = best; g && best->confidence - g->confidence <= kDigitMargin; g = g->next)
-    if (TextOfClass(g->text, kClassDigit) && !g->text[1]) return true;
-  return false;
-}
-
 int WordDigitsFitNeighbours(WordChunk* word) {
   std::vector<Schunk*> c;
   for (Schunk* k = word->chunks; k; k = k->next) c.push_back(k);
   if (!LettersStandForDigits(c, 0, c.size()) || !DigitsFitAround(word)) return 0;
+  PreferDigits(c, 0, c.size());
+  return 1;
+}
+
+int WordLoneDigitShape(WordChunk* word) {
+  if (!AloneOnLine(word)) return 0;
+  std::vector<Schunk*> c;
+  int tallest = 0, tallestSmall = 0;
+  for (Schunk* k = word->chunks; k; k = k->next) {
+    if (!ChunkOffersDigit(k)) return 0;
+    c.push_back(k);
+    const char* text = BestText(k);
+    const bool small = !text[1] && std::strchr(kSmallLetters, text[0]);
+    int& height = small ? tallestSmall : tallest;
+    height = std::max(height, k->box.Height());
+  }
+  if (!tallest || tallestSmall * 100 < tallest * kTallSmallLetter) return 0;
   PreferDigits(c, 0, c.size());
   return 1;
 }

@@ -53,12 +53,14 @@ TEST(NumbersInText, ReadAsTheirDigitsInTheDevFaces) {
   const std::string gentiumPlus = "/usr/share/fonts/truetype/gentiumplus/GentiumPlus-Regular.ttf",
                     gentium = "/usr/share/fonts/truetype/gentium/Gentium-R.ttf",
                     inconsolata = "/usr/share/fonts/truetype/inconsolata/Inconsolata.otf",
+                    bookItalic = "/usr/share/fonts/truetype/gentiumplus/GentiumBookPlus-Italic.ttf",
                     quattrocento = "/usr/share/fonts/opentype/quattrocento/Quattrocento-Regular.otf";
   const Case cases[] = {
       {gentiumPlus.c_str(), "300", {"45%."}},
       {gentiumPlus.c_str(), "200", {"808", "3rd", "45%."}},
       {gentium.c_str(), "300", {"45%."}},
       {gentium.c_str(), "200", {"B2B", "3rd", "$100,", "45%."}},
+      {bookItalic.c_str(), "200", {"300", "808", "3rd", "555-0123", "3.", "1066,"}},
       {inconsolata.c_str(), "300", {}},
       {inconsolata.c_str(), "200", {"3rd"}},
       {quattrocento.c_str(), "300", {}},
@@ -81,6 +83,28 @@ TEST(NumbersInText, ReadAsTheirDigitsInTheDevFaces) {
       EXPECT_GE(std::count(read.begin(), read.end(), token), count) << token << " in\n" << run.out;
     }
   }
+}
+
+// Lone numbers in a dev italic at 200 dpi, whose lining figures the
+// lexicon would spell as small letters drawn as tall as capitals ("Boo",
+// "Sos", "lo").
+TEST(NumbersInText, LoneNumbersOfAnItalicKeepTheirDigits) {
+  tvkclitest::TempDir dir;
+  const std::vector<std::string> numbers = {"808", "12", "540", "91", "65", "110", "37",   "2024",
+                                            "10",  "58", "306", "9",  "11", "300", "1990", "45"};
+  std::string page;
+  for (const std::string& n : numbers) page += n + "\n\n";
+  tvkclitest::WriteFile(dir.Path("page.txt"), page);
+  const auto gen =
+      RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font",
+                  "/usr/share/fonts/truetype/gentiumplus/GentiumBookPlus-Italic.ttf", "--points", "10",
+                  "--dpi", "200", "--text", dir.Path("page.txt"), "-o", dir.Path("page.pbm")});
+  ASSERT_EQ(gen.exitCode, 0) << gen.err;
+  const auto run = RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--dpi", "200", dir.Path("page.pbm")});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const std::vector<std::string> read = tvkclitest::Words(run.out);
+  for (const std::string& n : numbers)
+    EXPECT_TRUE(std::find(read.begin(), read.end(), n) != read.end()) << n << " is missing from\n" << run.out;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // substitutions the lexicon confirms, the gap fill over a stand-in template classifier, and the Greek
 // accent and capital fixes over a made-up set.
 #include "recog/word_lex_fixes.h"
+#include "recog/word_digit_fit.h"
 
 #include <algorithm>
 #include <map>
@@ -128,6 +129,48 @@ TEST_F(WordFixes, LettersStandForDigitsWhereDigitsFitAround) {
     if (c.around == kNumberAfter) link(word, number);
     if (c.around == kLettersBeside) link(word, letters);
     WordCaseFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+// A word alone on its line reads as digits when a small letter of it stands
+// as tall as its tallest character and every chunk offers a digit.
+TEST_F(WordFixes, LoneWordOfTallSmallLettersReadsAsDigits) {
+  LoadData(true);
+  struct ShapeCase {
+    const char* name;
+    std::vector<std::pair<Readings, int>> chunks;  // readings, chunk height
+    bool alone;
+    std::string bestAfter;
+  };
+  const Readings b8 = {{"B", 800}, {"8", 780}}, o0 = {{"o", 800}, {"0", 760}}, s5 = {{"S", 800}, {"5", 790}},
+                 oh0 = {{"O", 800}, {"0", 790}};
+  const ShapeCase cases[] = {
+      {"small letters as tall as the capital", {{b8, 30}, {o0, 29}, {o0, 30}}, true, "800"},
+      {"small letters of x-height stay", {{b8, 30}, {o0, 20}, {o0, 20}}, true, "Boo"},
+      {"a word beside others stays", {{b8, 30}, {o0, 30}, {o0, 30}}, false, "Boo"},
+      {"a chunk without a digit keeps the word", {{b8, 30}, {o0, 30}, {{{"x", 800}}, 30}}, true, "Box"},
+      {"capitals alone give no shape", {{s5, 30}, {oh0, 30}, {s5, 30}}, true, "SOS"},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Readings> readings;
+    for (const auto& chunk : c.chunks) readings.push_back(chunk.first);
+    WordChunk* word = Word(readings);
+    WordChunk* other = Word({{{"o", 900}}, {{"f", 900}}});
+    size_t i = 0;
+    for (Schunk* k = word->chunks; k; k = k->next, ++i)
+      k->box = Box{static_cast<int16_t>(101 - c.chunks[i].second), 100, 0, 10};
+    TextLine line{};
+    line.firstWord = line.lastWord = word;
+    word->line = other->line = &line;
+    if (!c.alone) {
+      word->next = other;
+      other->previous = word;
+      line.lastWord = other;
+    }
+    const bool changes = Best(word) != c.bestAfter;
+    EXPECT_EQ(WordLoneDigitShape(word), changes ? 1 : 0);
     EXPECT_EQ(Best(word), c.bestAfter);
   }
 }

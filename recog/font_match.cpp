@@ -23,6 +23,7 @@ constexpr int kStrong = 810;
 constexpr int kFair = 740;
 constexpr int kFull = 200;
 constexpr int kSizeFilteredFont = 1;
+constexpr int kStrokeMeasures = 2;
 
 bool YesWins(const FontVotes& v) { return v.no < v.yes; }
 bool NoWins(const FontVotes& v) { return v.yes < v.no; }
@@ -144,6 +145,17 @@ Score ScoreFont(const FontRec& s, const FontRec& f, int id, const FontMatchArgs&
   return sc;
 }
 
+// Bold and regular words of one face can differ by less than the stroke
+// tolerance that keeps a font together. A word whose strokes lie clearly
+// apart from the font's, by a quarter and by more than the whole-pixel
+// rounding of thin strokes, is another weight of the face: both means need
+// a few measured characters.
+bool StrokesClearlyApart(const FontMean& a, const FontMean& b, int rel) {
+  constexpr int kApartPercent = 25;
+  return a.weight >= kStrokeMeasures && b.weight >= kStrokeMeasures && rel >= kApartPercent &&
+         std::abs(a.mean - b.mean) >= kFontStrokeQuantum;
+}
+
 }  // namespace
 
 void FontSampleWord(const WordChunk* word, FontRec* sample, bool force, bool m2) {
@@ -215,6 +227,7 @@ int FontCompareStroke(const FontMean& a, const FontMean& b, int q, bool m2) {
   const int k = broad ? 56 : 36, t = broad ? 2500 : 1500;
   if (!m2 && (a.weight < q / 2 || a.weight < 2)) return 0;
   const int rel = FontRelDiff(a.mean, b.mean);
+  if (StrokesClearlyApart(a, b, rel)) return -kFull;
   if ((a.mean < t && b.mean < t) || rel == 0) return 0;
   const int d = std::min(rel, 100);
   int v = (k - d) * 100 / k;

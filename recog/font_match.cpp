@@ -227,8 +227,8 @@ int FontCompareStroke(const FontMean& a, const FontMean& b, int q, bool m2) {
   const int k = broad ? 56 : 36, t = broad ? 2500 : 1500;
   if (!m2 && (a.weight < q / 2 || a.weight < 2)) return 0;
   const int rel = FontRelDiff(a.mean, b.mean);
-  if (StrokesClearlyApart(a, b, rel)) return -kFull;
   if ((a.mean < t && b.mean < t) || rel == 0) return 0;
+  if (StrokesClearlyApart(a, b, rel)) return -kFull;
   const int d = std::min(rel, 100);
   int v = (k - d) * 100 / k;
   if (v == 0) v = 1;

@@ -61,6 +61,7 @@ TEST(FontMatch, StrokesClearlyApartRejectAFont) {
       {"within the tolerance", Strokes(3300), regular, false},
       {"the same", regular, regular, false},
       {"a thin stroke half a pixel heavier", Strokes(2560), Strokes(2048), false},
+      {"strokes too thin to tell", Strokes(1450), Strokes(600), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

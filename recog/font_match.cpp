@@ -23,7 +23,6 @@ constexpr int kStrong = 810;
 constexpr int kFair = 740;
 constexpr int kFull = 200;
 constexpr int kSizeFilteredFont = 1;
-constexpr int kStrokeMeasures = 2;
 
 bool YesWins(const FontVotes& v) { return v.no < v.yes; }
 bool NoWins(const FontVotes& v) { return v.yes < v.no; }
@@ -148,11 +147,11 @@ Score ScoreFont(const FontRec& s, const FontRec& f, int id, const FontMatchArgs&
 // Bold and regular words of one face can differ by less than the stroke
 // tolerance that keeps a font together. A word whose strokes lie clearly
 // apart from the font's, by a quarter and by more than the whole-pixel
-// rounding of thin strokes, is another weight of the face: both means need
-// a few measured characters.
+// rounding of thin strokes, is another weight of the face: the word needs
+// three measured characters, the font two.
 bool StrokesClearlyApart(const FontMean& a, const FontMean& b, int rel) {
-  constexpr int kApartPercent = 25;
-  return a.weight >= kStrokeMeasures && b.weight >= kStrokeMeasures && rel >= kApartPercent &&
+  constexpr int kApartPercent = 25, kWordMeasures = 3, kFontMeasures = 2;
+  return a.weight >= kWordMeasures && b.weight >= kFontMeasures && rel >= kApartPercent &&
          std::abs(a.mean - b.mean) >= kFontStrokeQuantum;
 }
 

@@ -62,6 +62,7 @@ TEST(FontMatch, StrokesClearlyApartRejectAFont) {
       {"the same", regular, regular, false},
       {"a thin stroke half a pixel heavier", Strokes(2560), Strokes(2048), false},
       {"strokes too thin to tell", Strokes(1450), Strokes(600), false},
+      {"two measured characters are too few", Strokes(4147, 2), regular, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -200,6 +200,7 @@ class LayAnalyzer {
   template <typename Key>
   void SortIds(LayList<int32_t>& ids, Key key) const;
   // Headers and footers.
+  bool IsSpeck(const LayTextElement& t);
   bool StandsApart(const LayTextElement& t, bool header) const;
   bool IsHeaderCandidate(const LayTextElement& t, int32_t limit);
   bool IsFooterCandidate(const LayTextElement& t, int32_t limit);

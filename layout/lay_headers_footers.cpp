@@ -37,6 +37,13 @@ bool FitsMarginLine(const LayTextElement& t) {
 
 }  // namespace
 
+// A zone whose print measures under half the page's mean text size holds
+// specks of a degraded page, not a line of print: no margin line's gap is
+// measured to it. An unknown size (65535) is no measure.
+bool LayAnalyzer::IsSpeck(const LayTextElement& t) {
+  return static_cast<uint16_t>(t.TextSize()) < 65535 && 10 * int32_t{t.TextSize()} < stats_.MeanSize();
+}
+
 // A running header or footer stands apart from the body: the nearest text
 // below a header (above a footer) lies at least twice its print's height
 // away. A title or a closing line set in the body's own size and spacing
@@ -70,7 +77,7 @@ void LayAnalyzer::MarkMarginKind(int32_t kind, int32_t limitPercent) {
   const int32_t limit = (stats_.MeanSize() * limitPercent + 50) / 100;
   marginEdges_.tops.clear(), marginEdges_.bottoms.clear();
   for (int i = 0; i < store_.TextCount(); ++i)
-    if (const LayTextElement* x = store_.Text().At(i); x->Kind() != kLekNoNeighbours)
+    if (const LayTextElement* x = store_.Text().At(i); x->Kind() != kLekNoNeighbours && !IsSpeck(*x))
       marginEdges_.tops.push_back(x->Top()), marginEdges_.bottoms.push_back(x->Bottom());
   std::sort(marginEdges_.tops.begin(), marginEdges_.tops.end());
   std::sort(marginEdges_.bottoms.begin(), marginEdges_.bottoms.end());

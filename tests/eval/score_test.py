@@ -66,6 +66,11 @@ class PageScore(unittest.TestCase):
             self.assertEqual((s.chars.errors, s.chars_folded.errors), (errors, errors), why)
             self.assertEqual(s.words.errors, min(errors, 1), why)
 
+    def test_reading_order_sees_quotes_and_dashes_as_typewriter_forms(self):
+        truth = "as long as the clock\nwants.\"\nthe north-west wind"
+        text = "as long as the clock\nwants.\u201d\nthe north\u2014west wind"
+        self.assertEqual((score_page(truth, text).order.errors, score_page(truth, text).order.total), (0, 3))
+
     def test_perfect_page(self):
         s = score_page("One line.\nTwo lines.", "One line. Two lines.")
         self.assertEqual([c.accuracy() for c in s.counts()], [100.0] * 4)

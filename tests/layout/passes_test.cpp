@@ -174,6 +174,27 @@ TEST(LayHeadersFooters, MarkedByHeightLinesAndPlaceAndReadAfterTheBody) {
   }
 }
 
+TEST(LayHeadersFooters, SpecksUnderAMarginLineDoNotJoinItToTheBody) {
+  struct Case {
+    const char* why;
+    int32_t print;     // the print height measured in the zone under the header
+    int32_t zoneKind;  // the header's kind written back
+  } cases[] = {
+      {"a speck of a degraded page close under the header", 4, kLzkHeaderLeft},
+      {"a line of print as close under it makes it no header", 25, kLzkText},
+  };
+  for (const Case& c : cases) {
+    ZoneFixture f;
+    f.zones.push_back(Zone(1, 300, 100, 2600, 1000, 60));
+    f.zones.push_back(Zone(2, 300, 1100, 2600, 2000, 60));
+    f.zones.push_back(Zone(3, 40, 100, 110, 600));     // the header line
+    f.zones.push_back(Zone(4, 140, 1500, 170, 1540));  // under it, 30 away
+    f.zones[2].height = 25, f.zones[3].height = c.print;
+    RunPage(f);
+    EXPECT_EQ(f.Zone(3).zoneKind, c.zoneKind) << c.why;
+  }
+}
+
 TEST(LayHeadersFooters, AHeaderLineReadsLeftToRightWhateverItsPartsTops) {
   ZoneFixture f;
   f.zones.push_back(Zone(1, 300, 100, 2600, 1000, 60));

@@ -8,7 +8,7 @@ an en or em dash as the hyphen). Character accuracy is
 between the texts, word accuracy the same over whitespace-separated words;
 both are 0 when e >= n. Case-folded figures compare lower-cased texts.
 Reading order is the share of the truth's lines read in order
-(reading_order.py).
+(reading_order.py), over the same typewriter forms.
 """
 from dataclasses import dataclass, field
 
@@ -113,8 +113,10 @@ def score_page(truth, recognised):
     """The four counts of one page."""
     t, r = fold_typography(fold_whitespace(truth)), fold_typography(fold_whitespace(recognised))
     tl, rl = t.lower(), r.lower()
+    # The lines keep their breaks; their quotes and dashes are folded as the characters' are.
+    order = lines_out_of_order(fold_typography(truth), fold_typography(recognised))
     return Score(_count(t, r), _count(tl, rl), _count(t.split(), r.split()), _count(tl.split(), rl.split()),
-                 Count(*lines_out_of_order(truth, recognised)))
+                 Count(*order))
 
 
 def char_accuracy(truth, text):

@@ -19,11 +19,11 @@
 namespace tvk::langtest {
 namespace {
 
-constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng",      "french.lng",
-                                  "spanish.lng", "italian.lng", "dutch.lng",       "swedish.lng",
-                                  "norsk.lng",   "danish.lng",  "port.lng",        "cyrillic.shp",
-                                  "russian.lng", "latin2.shp",  "polish.lng",      "czech.lng",
-                                  "turkish.shp", "turkish.lng", "CharSetTable.chr"};
+constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng", "french.lng",
+                                  "spanish.lng", "italian.lng", "dutch.lng",  "swedish.lng",
+                                  "norsk.lng",   "danish.lng",  "port.lng",   "cyrillic.shp",
+                                  "russian.lng", "latin2.shp",  "polish.lng", "czech.lng",
+                                  "turkish.shp", "turkish.lng", "baltic.shp", "CharSetTable.chr"};
 
 TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const char* build = std::getenv("TVK_BUILD_DIR");
@@ -186,6 +186,15 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
   }
 }
 
+// The Baltic shape set, which no language file joins: its base set answers
+// as its table says, and a language file of another code page is refused.
+TEST_F(DataLoad, TheBalticShapeSetAnswersAsItsTableSays) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("baltic.shp")), 1257);
+  EXPECT_EQ(StateVarGet(kStateShapeCodePage), 1257);
+  ExpectQueriesMatchTable(BalticTable(), nullptr, "baltic.shp");
+  EXPECT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), kErrCodePage);
+}
+
 // A shape file for one code page refuses a language file of another.
 TEST_F(DataLoad, ALanguageFileOfAnotherCodePageIsRefused) {
   ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("cyrillic.shp")), 1251);
@@ -194,7 +203,7 @@ TEST_F(DataLoad, ALanguageFileOfAnotherCodePageIsRefused) {
 
 TEST(DataTable, PassesItsCrossChecks) {
   for (const langgen::AttributeTable* table :
-       {&Table(), &CyrillicTable(), &GreekTable(), &Latin2Table(), &TurkishTable()}) {
+       {&Table(), &CyrillicTable(), &GreekTable(), &Latin2Table(), &TurkishTable(), &BalticTable()}) {
     for (const std::string& p : langgen::AttributeTableCheck(*table)) ADD_FAILURE() << p;
     // Decisions the tables must keep.
     EXPECT_TRUE(table->rows.at(39).classFlags & 0x2) << "the apostrophe attaches to the word before";
@@ -219,7 +228,8 @@ TEST(DataTable, TheOtherTablesFollowTheirCodePagesAndUnicodeCase) {
   } cases[] = {{CyrillicTable(), 1251, 2 * (33 + 14), 0x370},
                {GreekTable(), 1253, 2 * (24 + 7 + 2) + 3, 0x370},
                {Latin2Table(), 1250, 2 * 26, 0x100},
-               {TurkishTable(), 1254, 12, 0x100}};
+               {TurkishTable(), 1254, 12, 0x100},
+               {BalticTable(), 1257, 2 * 24, 0x100}};
   for (const auto& c : cases) {
     int letters = 0;
     for (const auto& [code, r] : c.table.rows) {

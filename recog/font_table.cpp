@@ -134,13 +134,12 @@ int64_t StrokePerSize(const FontRec& f) { return f.stroke.mean / std::max<int>(f
 bool BoldAgainst(int64_t v, int64_t a) { return v * 100 >= a * 119; }
 
 // Bold: at least 19 % above the regular stroke per size, and at least a
-// stroke quantum above the regular stroke at the font's size. Strokes are
-// measured in whole pixels, so a small regular size can read up to about
-// half a pixel heavier than its size implies, which is a large share of a
-// thin stroke.
+// pixel above the regular stroke at the font's size. Strokes are measured
+// in whole pixels, so a small regular size can read up to a pixel heavier
+// than its size implies, which is a large share of a thin stroke.
 bool BoldFont(const FontRec& f, int64_t a) {
-  return BoldAgainst(StrokePerSize(f), a) &&
-         f.stroke.mean - a * std::max<int>(f.size, 1) >= kFontStrokeQuantum;
+  constexpr int32_t kPixel = 1024;  // in the stroke mean's 1/1024 pixel
+  return BoldAgainst(StrokePerSize(f), a) && f.stroke.mean - a * std::max<int>(f.size, 1) >= kPixel;
 }
 
 // The weighted average stroke per size of the fonts below 18 points, or -1

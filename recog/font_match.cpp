@@ -144,6 +144,17 @@ Score ScoreFont(const FontRec& s, const FontRec& f, int id, const FontMatchArgs&
   return sc;
 }
 
+// Bold and regular words of one face can differ by less than the stroke
+// tolerance that keeps a font together. A word whose strokes lie clearly
+// apart from the font's, by a quarter and by more than the whole-pixel
+// rounding of thin strokes, is another weight of the face: the word needs
+// three measured characters, the font two.
+bool StrokesClearlyApart(const FontMean& a, const FontMean& b, int rel) {
+  constexpr int kApartPercent = 25, kWordMeasures = 3, kFontMeasures = 2;
+  return a.weight >= kWordMeasures && b.weight >= kFontMeasures && rel >= kApartPercent &&
+         std::abs(a.mean - b.mean) >= kFontStrokeQuantum;
+}
+
 }  // namespace
 
 void FontSampleWord(const WordChunk* word, FontRec* sample, bool force, bool m2) {
@@ -216,6 +227,7 @@ int FontCompareStroke(const FontMean& a, const FontMean& b, int q, bool m2) {
   if (!m2 && (a.weight < q / 2 || a.weight < 2)) return 0;
   const int rel = FontRelDiff(a.mean, b.mean);
   if ((a.mean < t && b.mean < t) || rel == 0) return 0;
+  if (StrokesClearlyApart(a, b, rel)) return -kFull;
   const int d = std::min(rel, 100);
   int v = (k - d) * 100 / k;
   if (v == 0) v = 1;

@@ -133,6 +133,15 @@ int64_t StrokePerSize(const FontRec& f) { return f.stroke.mean / std::max<int>(f
 // the margin.
 bool BoldAgainst(int64_t v, int64_t a) { return v * 100 >= a * 119; }
 
+// Bold: at least 19 % above the regular stroke per size, and at least a
+// pixel above the regular stroke at the font's size. Strokes are measured
+// in whole pixels, so a small regular size can read up to a pixel heavier
+// than its size implies, which is a large share of a thin stroke.
+bool BoldFont(const FontRec& f, int64_t a) {
+  constexpr int32_t kPixel = 1024;  // in the stroke mean's 1/1024 pixel
+  return BoldAgainst(StrokePerSize(f), a) && f.stroke.mean - a * std::max<int>(f.size, 1) >= kPixel;
+}
+
 // The weighted average stroke per size of the fonts below 18 points, or -1
 // without strokes; with a positive limit, fonts at or above it stay out.
 int64_t StrokeAverage(int end, int64_t limit) {
@@ -178,10 +187,10 @@ int64_t RegularStrokeOfTwoWeights(int end) {
   return apart ? static_cast<int64_t>(bestLight + 0.5) : -1;
 }
 
-// Bold is a stroke well above the page's regular print. The page average
-// alone counts the bold fonts themselves and hides bold where much of the
-// page is bold, so the regular print is the lighter of two clearly apart
-// print weights, or else the average taken again without the fonts it
+// Bold is a stroke well above the page's regular print (BoldFont). The page
+// average alone counts the bold fonts themselves and hides bold where much
+// of the page is bold, so the regular print is the lighter of two clearly
+// apart print weights, or else the average taken again without the fonts it
 // already marks as bold. Every size is held against it alike: a large
 // regular heading keeps its proportions and is not bold.
 void FontBoldPass(int end) {
@@ -193,7 +202,7 @@ void FontBoldPass(int end) {
   if (a < 1) a = StrokeAverage(end, page);
   if (a < 1) a = page;
   for (int id = 1; id < end; ++id)
-    if (g_tab.used[id] && BoldAgainst(StrokePerSize(g_tab.slots[id]), a)) g_tab.slots[id].flags |= kFontBold;
+    if (g_tab.used[id] && BoldFont(g_tab.slots[id], a)) g_tab.slots[id].flags |= kFontBold;
 }
 
 void FontGroupPass(int end) {

@@ -45,6 +45,9 @@ struct FontRec {
 };
 
 inline constexpr int kFontSlots = 1002;
+// Three quarters of a pixel in the stroke mean's 1/1024 pixel: strokes are
+// measured in whole pixels, so stroke differences below it can be rounding.
+inline constexpr int32_t kFontStrokeQuantum = 768;
 inline constexpr int kFontIdLimit = 1000;
 
 void FontMeanAddOne(FontMean* mean, int32_t value);

@@ -55,17 +55,44 @@ TEST(FontMatch, TheRecheckMovesAWordTenPercentOffItsFontToANewOne) {
   EXPECT_GT(FontCompareSize(Heights(110, 0, 4), *font, kSizeNarrow), 0) << "recognition keeps it";
 }
 
-TEST(FontMatch, StrokesHalfAgainAsThickRejectAFont) {
-  FontMean regular{}, bold{}, near{};
-  FontMeanMerge(&regular, 3 * 1024 * 8, 8);
-  FontMeanMerge(&bold, 5 * 1024 * 8, 8);
-  FontMeanMerge(&near, 3300 * 8, 8);
-  EXPECT_LT(FontCompareStroke(bold, regular, 4, false), 0);
-  EXPECT_EQ(FontCompareStroke(near, regular, 4, false), 0) << "within the tolerance: no score outside mode 2";
-  EXPECT_EQ(FontCompareStroke(regular, regular, 4, false), 0);
-  FontMean few{};
-  FontMeanMerge(&few, 5 * 1024, 1);
-  EXPECT_EQ(FontCompareStroke(few, regular, 4, false), 0) << "one measure is no evidence";
+// Mean strokes of eight characters, in 1/1024 pixel.
+FontMean Strokes(int mean, int weight = 8) {
+  FontMean m{};
+  FontMeanMerge(&m, mean * weight, weight);
+  return m;
+}
+
+TEST(FontMatch, StrokesClearlyApartRejectAFont) {
+  const FontMean regular = Strokes(3 * 1024);
+  const struct {
+    const char* name;
+    FontMean word, font;
+    bool rejects;
+  } cases[] = {
+      {"half again as thick", Strokes(5 * 1024), regular, true},
+      {"a bold of 1.35 times the regular", Strokes(4147), regular, true},
+      {"a regular word against that bold", regular, Strokes(4147), true},
+      {"within the tolerance", Strokes(3300), regular, false},
+      {"the same", regular, regular, false},
+      {"a thin stroke half a pixel heavier", Strokes(2560), Strokes(2048), false},
+      {"strokes too thin to tell", Strokes(1450), Strokes(600), false},
+      {"two measured characters are too few", Strokes(4147, 2), regular, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (bool m2 : {false, true}) {
+      const int v = FontCompareStroke(c.word, c.font, 4, m2);
+      if (c.rejects) {
+        EXPECT_LT(v, 0) << "mode 2: " << m2;
+      } else {
+        EXPECT_GE(v, 0) << "mode 2: " << m2;
+      }
+    }
+    if (!c.rejects) {
+      EXPECT_EQ(FontCompareStroke(c.word, c.font, 4, false), 0) << "no score outside mode 2";
+    }
+  }
+  EXPECT_EQ(FontCompareStroke(Strokes(5 * 1024, 1), regular, 4, false), 0) << "one measure is no evidence";
 }
 
 TEST(FontMatch, TheFirstFontNeedsThreeReadingsAndAFullSample) {

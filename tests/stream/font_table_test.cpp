@@ -55,7 +55,7 @@ TEST_F(FontTable, EqualFontsShareTheSmallerIdAsGroupAndThickStrokesAreBold) {
   for (int id : {2, 3, 4}) {
     FontRec* f = FontRecCreate(id);
     FontMeanMerge(&f->h1, 300, 10);
-    FontMeanMerge(&f->stroke, id == 4 ? 600 : 300, 10);
+    FontMeanMerge(&f->stroke, (id == 4 ? 6 : 3) * 1024 * 10, 10);
   }
   FontTabFinish();
   EXPECT_EQ(FontTabGet(2)->group, 2);
@@ -67,9 +67,10 @@ TEST_F(FontTable, EqualFontsShareTheSmallerIdAsGroupAndThickStrokesAreBold) {
   EXPECT_EQ(FontTabGroupDiffers(0, 2), 1);
 }
 
-// Strokes per point size: regular print 40, bold 60 to 72 (1.5 to 1.8
-// times), as rendered faces show; the page's bold share and the sizes vary.
-// Each font holds ten measured characters unless it says otherwise.
+// Strokes per point size in 1/128 pixel (so 10 pt at 40 is 3.1 pixels, as
+// at 300 dpi): regular print 40, bold 60 to 72 (1.5 to 1.8 times), as
+// rendered faces show; the page's bold share and the sizes vary. Each font
+// holds ten measured characters unless it says otherwise.
 TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
   struct Font {
     int points, stroke;
@@ -88,6 +89,9 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
       {"a footnote whose strokes round thin", {{10, 40, false}, {11, 41, false}, {9, 29, false, 2}}},
       {"a large regular heading", {{10, 40, false}, {24, 40, false}, {11, 40, false}}},
       {"a large bold heading", {{10, 40, false}, {24, 64, true}}},
+      // 9 pt at 48 is 3.4 pixels where 38 would give 2.7: whole pixels.
+      {"a small regular size whose strokes round up",
+       {{10, 38, false, 30}, {12, 38, false, 30}, {9, 48, false}, {9, 64, true}}},
   };
   for (const auto& c : cases) {
     FontTabClear();
@@ -96,7 +100,7 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
       FontRec* f = FontRecCreate(id++);
       // Cap heights that give the point size (1.38 x height pixels).
       FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 138 * 10, 10);
-      FontMeanMerge(&f->stroke, font.points * font.stroke * font.characters, font.characters);
+      FontMeanMerge(&f->stroke, font.points * font.stroke * 8 * font.characters, font.characters);
     }
     FontTabFinish();
     id = FontTabFirstId();

@@ -148,7 +148,10 @@ Score ScoreFont(const FontRec& s, const FontRec& f, int id, const FontMatchArgs&
 // tolerance that keeps a font together. A word whose strokes lie clearly
 // apart from the font's, by a quarter and by more than the whole-pixel
 // rounding of thin strokes, is another weight of the face: the word needs
-// three measured characters, the font two.
+// three measured characters, the font two. Only the re-check as a line is
+// handed out splits it off: recognition's fonts carry the style votes the
+// readings and the page dictionary take, and splitting them there cost
+// characters on real pages.
 bool StrokesClearlyApart(const FontMean& a, const FontMean& b, int rel) {
   constexpr int kApartPercent = 25, kWordMeasures = 3, kFontMeasures = 2;
   return a.weight >= kWordMeasures && b.weight >= kFontMeasures && rel >= kApartPercent &&
@@ -227,7 +230,7 @@ int FontCompareStroke(const FontMean& a, const FontMean& b, int q, bool m2) {
   if (!m2 && (a.weight < q / 2 || a.weight < 2)) return 0;
   const int rel = FontRelDiff(a.mean, b.mean);
   if ((a.mean < t && b.mean < t) || rel == 0) return 0;
-  if (StrokesClearlyApart(a, b, rel)) return -kFull;
+  if (m2 && StrokesClearlyApart(a, b, rel)) return -kFull;
   const int d = std::min(rel, 100);
   int v = (k - d) * 100 / k;
   if (v == 0) v = 1;

@@ -62,34 +62,33 @@ FontMean Strokes(int mean, int weight = 8) {
   return m;
 }
 
-TEST(FontMatch, StrokesClearlyApartRejectAFont) {
+// Recognition keeps the wide stroke tolerance (its fonts carry the style
+// votes the readings use); the re-check as a line is handed out splits a
+// word whose strokes lie clearly apart from its font's.
+TEST(FontMatch, StrokesClearlyApartRejectAFontWhenALineIsHandedOut) {
   const FontMean regular = Strokes(3 * 1024);
   const struct {
     const char* name;
     FontMean word, font;
-    bool rejects;
+    bool recheckRejects, recognitionRejects;
   } cases[] = {
-      {"half again as thick", Strokes(5 * 1024), regular, true},
-      {"a bold of 1.35 times the regular", Strokes(4147), regular, true},
-      {"a regular word against that bold", regular, Strokes(4147), true},
-      {"within the tolerance", Strokes(3300), regular, false},
-      {"the same", regular, regular, false},
-      {"a thin stroke half a pixel heavier", Strokes(2560), Strokes(2048), false},
-      {"strokes too thin to tell", Strokes(1450), Strokes(600), false},
-      {"two measured characters are too few", Strokes(4147, 2), regular, false},
+      {"half again as thick", Strokes(5 * 1024), regular, true, true},
+      {"a bold of 1.35 times the regular", Strokes(4147), regular, true, false},
+      {"a regular word against that bold", regular, Strokes(4147), true, false},
+      {"within the tolerance", Strokes(3300), regular, false, false},
+      {"the same", regular, regular, false, false},
+      {"a thin stroke half a pixel heavier", Strokes(2560), Strokes(2048), false, false},
+      {"strokes too thin to tell", Strokes(1450), Strokes(600), false, false},
+      {"two measured characters are too few", Strokes(4147, 2), regular, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    for (bool m2 : {false, true}) {
-      const int v = FontCompareStroke(c.word, c.font, 4, m2);
-      if (c.rejects) {
-        EXPECT_LT(v, 0) << "mode 2: " << m2;
-      } else {
-        EXPECT_GE(v, 0) << "mode 2: " << m2;
-      }
-    }
-    if (!c.rejects) {
-      EXPECT_EQ(FontCompareStroke(c.word, c.font, 4, false), 0) << "no score outside mode 2";
+    const int recheck = FontCompareStroke(c.word, c.font, 4, true);
+    const int recognition = FontCompareStroke(c.word, c.font, 4, false);
+    EXPECT_EQ(recheck < 0, c.recheckRejects);
+    EXPECT_EQ(recognition < 0, c.recognitionRejects);
+    if (!c.recognitionRejects) {
+      EXPECT_EQ(recognition, 0) << "no score outside mode 2";
     }
   }
   EXPECT_EQ(FontCompareStroke(Strokes(5 * 1024, 1), regular, 4, false), 0) << "one measure is no evidence";

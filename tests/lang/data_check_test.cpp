@@ -145,7 +145,8 @@ TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
 // The Cyrillic, Greek, Central European and Turkish shape sets with their
 // language files: their code pages, the base set and the language's set as the
 // table says, the language's letters native and the script's other letters
-// foreign, the guillemets the language's marks.
+// foreign (or absent), no present code one the code page leaves undefined,
+// the guillemets the language's marks.
 TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
   const struct {
     const char *shape, *language;
@@ -156,8 +157,9 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
                {"greek.shp", "greek", 1253, 36, GreekTable(), 0xF2, 0, 0xE1},
                // r with caron native in Czech, o with double acute foreign.
                {"latin2.shp", "czech", 1250, 33, Latin2Table(), 0xF8, 0xF5, 'n'},
-               // l with stroke native in Polish, r with caron foreign.
-               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0xF8, 'i'},
+               // l with stroke native in Polish; no letter is foreign, the
+               // script's others are absent from its set.
+               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0, 'i'},
                // Dotless i native in Turkish, a with grave foreign.
                {"turkish.shp", "turkish", 1254, 35, TurkishTable(), 0xFD, 0xE0, 'a'}};
   for (const auto& c : cases) {
@@ -180,6 +182,11 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
     EXPECT_EQ(CharClassGet(c.native, 0x20000), 0u) << "a letter of the language is native";
     if (c.foreign) {
       EXPECT_NE(CharClassGet(c.foreign, 0x20000), 0u) << "another letter of the script is foreign";
+    }
+    for (int code = 0x80; code < 0x100; ++code) {
+      if (!CharPresenceTable()[code]) continue;
+      EXPECT_NE(CodePageToUnicode(c.codePage, static_cast<uint8_t>(code)), 0xFFFD)
+          << "present code " << code << " is undefined in the code page";
     }
     EXPECT_EQ(CharPresenceTable()[0xAB], 1) << "guillemets are the language's quotes";
     EXPECT_EQ(CharFillList()[0], c.firstFill) << "the commonest letter";

@@ -15,6 +15,7 @@
 #include "recog/chunks.h"
 #include "recog/position_checks.h"
 #include "recog/ref_profile.h"
+#include "recog/typed_underscores.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_underlines.h"
 #include "recog/words.h"
@@ -363,7 +364,6 @@ namespace {
 // many to a bar as the line's character cells it spans. A dash stands
 // above the baseline.
 void LineUnderscores(TextLine* line) {
-  const int cw = line->spacing.space / 2 + line->spacing.width;
   for (WordChunk* w = line->firstWord; w; w = w->next) {
     if (!w->chunks) continue;
     const int base = w->baseline;
@@ -375,7 +375,7 @@ void LineUnderscores(TextLine* line) {
     }
     if (!bars) continue;
     for (Schunk* c = w->chunks; c; c = c->next) {
-      const int n = cw > 0 ? std::clamp((c->box.Width() + cw / 2) / cw, 1, kGuessTextBytes - 1) : 1;
+      const int n = UnderscoreCells(c->box.Width(), line);
       std::memset(c->firstGuess->text, 0, kGuessTextBytes);
       std::memset(c->firstGuess->text, '_', static_cast<size_t>(n));
     }

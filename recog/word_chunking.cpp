@@ -24,6 +24,7 @@
 #include "recog/spacing_stats.h"
 #include "recog/stem_joins.h"
 #include "recog/text_lines.h"
+#include "recog/typed_underscores.h"
 #include "recog/word_exchange.h"
 #include "recog/word_ref_step.h"
 #include "recog/words.h"
@@ -760,7 +761,8 @@ bool WordSplitRule(WordChunk** slot) {
   constexpr int kHorizontal = 0;
   Fragment* wide = WordWideFragmentFind(*slot);
   Fragment* pieces = nullptr;
-  if (!wide) return false;
+  // A short bar on the line's base line is typed underscores, not a rule.
+  if (!wide || BarWordUnderscores(*slot)) return false;
   Fragment* after = wide->next;
   if (!RuleLineTest(wide, kHorizontal, &pieces)) return false;
   WordFragmentReplace(slot, wide, after, pieces);

@@ -10,6 +10,7 @@
 #include "doc/doc_services.h"
 #include "lang/lang_services.h"
 #include "recog/font_table.h"
+#include "recog/typed_underscores.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_join_walk.h"
 #include "recog/word_sub_region.h"
@@ -252,6 +253,7 @@ int WordNoiseTest(WordChunk* w, int mode) {
     return 0;
   };
   if (AloneInSubRegion(w)) return keep();
+  if (BarWordUnderscores(w)) return keep();
   if ((w->wordFlags & kWordSpeck) && chunks == 1 && !(w->wordFlags & kWordNearLarge)) return 1;
   if (chunks == 1 || chunks == 2) {
     Schunk* c = w->chunks;

@@ -5,6 +5,7 @@
 #include "core/progress.h"
 #include "lang/lang_services.h"
 #include "recog/line_assembly.h"
+#include "recog/typed_underscores.h"
 #include "recog/word_join_fixes.h"
 #include "recog/word_join_walk.h"
 #include "recog/word_noise.h"
@@ -57,6 +58,7 @@ void WordSplitJoin(WordChunk** word, int mode) {
       *word && (*word)->line)
     (*word)->line->flags |= kLineEstimatePlaced;
   WordChunk* w = *word;
+  if (w && !w->chunks) BarWordUnderscores(w);
   if (!w || !w->chunks || !w->line) return;
   if (w->line->lastWord && (w->line->lastWord->pipelineFlags & kPipeUnreleased)) return;
   w->pipelineFlags |= kPipeSplitJoin;

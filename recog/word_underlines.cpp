@@ -11,6 +11,7 @@
 #include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
+#include "recog/typed_underscores.h"
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/words.h"
@@ -21,7 +22,6 @@ namespace tvk {
 namespace {
 
 constexpr int kZoneIdLimit = 2499;
-constexpr int kUnderscoreConf = 400;
 constexpr uint16_t kStatusSingle = 0x100;
 constexpr int kUnderscoresMax = 100;
 // A mark resting on a rule ends at most this many rows above its top.

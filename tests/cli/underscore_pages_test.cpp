@@ -176,6 +176,45 @@ TEST(UnderscorePages, TypedUnderscoresAreReadBesideUnderlinedWords) {
     }
 }
 
+// Short runs of typed underscores standing alone between words, too short
+// to be rules: every run is read, in a serif and a sans face at 200 and
+// 300 dpi, on a page of several lines and on a page of one.
+TEST(UnderscorePages, ShortUnderscoreRunsBetweenWordsAreRead) {
+  const std::string kFonts = "/usr/share/fonts/truetype/dejavu/";
+  std::vector<std::string> lines;
+  for (int n = 1; n <= 6; ++n)
+    lines.push_back("type " + std::string(static_cast<size_t>(n), '_') + " here now");
+  lines.push_back("sign ___ below");
+  for (const char* face : {"DejaVuSerif.ttf", "DejaVuSans.ttf"})
+    for (int dpi : {200, 300})
+      for (const bool whole : {true, false}) {
+        SCOPED_TRACE(std::string(face) + " at " + std::to_string(dpi) +
+                     (whole ? " dpi, one page" : " dpi, a line"));
+        for (size_t first = 0; first < (whole ? 1 : lines.size()); ++first) {
+          const std::vector<std::string> page = whole ? lines : std::vector<std::string>{lines[first]};
+          TempDir dir;
+          std::string text;
+          for (const std::string& l : page) text += l + "\n";
+          WriteFile(dir.Path("text.txt"), text);
+          const std::string dots = std::to_string(dpi);
+          const ProcessResult made =
+              RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFonts + face, "--text",
+                          dir.Path("text.txt"), "--dpi", dots, "--page", whole ? "6x3.5" : "6x1.5",
+                          "--margin", "0.4", "--points", "12", "-o", dir.Path("page.pbm")});
+          ASSERT_EQ(made.exitCode, 0) << made.err;
+          const ProcessResult read =
+              RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--dpi", dots, dir.Path("page.pbm")});
+          ASSERT_EQ(read.exitCode, 0) << read.err;
+          std::vector<std::string> got;
+          for (const std::string& l : Lines(read.out))
+            if (!Words(l).empty()) got.push_back(l);
+          ASSERT_EQ(got.size(), page.size()) << read.out;
+          for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_EQ(UnderscorePattern(got[i]), UnderscorePattern(page[i])) << got[i];
+        }
+      }
+}
+
 TEST(UnderscorePages, CommasWhoseTailsAFillInLineHidesAreRead) {
   // A face whose comma tails at 200 dpi lie wholly in the rule's rows.
   const std::string kFace = "/usr/share/fonts/opentype/quattrocento/Quattrocento-Regular.otf";

@@ -6,7 +6,7 @@ JOBS       ?= $(shell nproc)
 CMAKE_ARGS ?=
 
 .PHONY: all setup build demo check check-sanitize bench eval format format-check clean data data-cyrillic \
-	data-greek data-latin2 data-turkish data-check data-lexicons
+	data-greek data-latin2 data-turkish data-baltic data-check data-lexicons
 
 all: build
 
@@ -39,8 +39,8 @@ check-sanitize: setup
 # and the hunspell dictionaries expanded into plain lists where a language
 # has no plain list.
 WORD_LISTS = wamerican wbritish wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish \
-	     wportuguese wbrazilian hunspell-ru hunspell-el hunspell-es wpolish hunspell-cs hunspell-tr
-HUNSPELL_LISTS = ru_RU el_GR es_ES cs_CZ tr_TR:stems
+	     wportuguese wbrazilian hunspell-ru hunspell-el hunspell-es wpolish hunspell-cs hunspell-tr hunspell-lv
+HUNSPELL_LISTS = ru_RU el_GR es_ES cs_CZ tr_TR:stems lv_LV
 EXPANDED = $(BUILD)/langdata/words
 PKG_VERSION = $(shell dpkg-query -W -f='$${Version}' $(1) 2>/dev/null)
 # The line-confidence networks learn from the engine's readings of pages
@@ -78,10 +78,15 @@ CONF_WORDS_cyrillic = $(EXPANDED)/ru_RU
 CONF_WORDS_greek = $(EXPANDED)/el_GR
 CONF_WORDS_latin2 = $(EXPANDED)/cs_CZ
 CONF_WORDS_turkish = $(EXPANDED)/tr_TR
+# No Baltic language has a language file; the Baltic pages are set from
+# hunspell-lv's Latvian forms of at most 12 letters (its longer forms
+# overflow a page).
+CONF_WORDS_baltic = $(EXPANDED)/lv_LV --max-length 12
 CODE_PAGE_cyrillic = 1251
 CODE_PAGE_greek = 1253
 CODE_PAGE_latin2 = 1250
 CODE_PAGE_turkish = 1254
+CODE_PAGE_baltic = 1257
 data: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target $(DATA_TOOLS)
@@ -97,6 +102,7 @@ data: setup $(BUILD)/CMakeCache.txt
 	$(call SCRIPT_TRAINING,greek,1253)
 	$(call SCRIPT_TRAINING,latin2,1250)
 	$(call SCRIPT_TRAINING,turkish,1254)
+	$(call SCRIPT_TRAINING,baltic,1257)
 	/usr/bin/python3 tools/nettrain/train_conf.py --pagegen $(BUILD)/tools/pagegen/tarvisk-pagegen \
 	  --samples $(BUILD)/tools/nettrain/tvk-confsamples --data data --work $(BUILD)/nettrain/conf \
 	  --out tools/langgen/tables/latin1-main-nets.n
@@ -104,11 +110,12 @@ data: setup $(BUILD)/CMakeCache.txt
 	$(call CONF_TRAINING,greek,$(CONF_WORDS_greek))
 	$(call CONF_TRAINING,latin2,$(CONF_WORDS_latin2))
 	$(call CONF_TRAINING,turkish,$(CONF_WORDS_turkish))
+	$(call CONF_TRAINING,baltic,$(CONF_WORDS_baltic))
 	$(LANGGEN)
 
-# Retrain the Cyrillic, the Greek, the Central European or the Turkish
-# shape set alone (their part of make data) and rewrite data/.
-data-cyrillic data-greek data-latin2 data-turkish: setup $(BUILD)/CMakeCache.txt
+# Retrain the Cyrillic, the Greek, the Central European, the Turkish or the
+# Baltic shape set alone (their part of make data) and rewrite data/.
+data-cyrillic data-greek data-latin2 data-turkish data-baltic: setup $(BUILD)/CMakeCache.txt
 	@bash scripts/setup.sh data
 	cmake --build $(BUILD) -j $(JOBS) --target $(DATA_TOOLS)
 	bash scripts/expand_hunspell.sh $(EXPANDED) $(HUNSPELL_LISTS)

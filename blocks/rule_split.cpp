@@ -214,6 +214,35 @@ void LabelImage(RastImage* image, int32_t left, int32_t top, SpanSource* source,
   RunListFree(&runs);
 }
 
+// Clears the closing's fill of every column gap that holds more than
+// kGapWhiteRows pixels of neither the rule nor the text, some of them
+// under the rule: a stroke crossing the rule goes on from its lower edge
+// (one leaving it on a slant may leave white above it), while a tail
+// curving under a bowl (a "y") leaves white between the rule and itself,
+// and filling the rule there would close a loop the letter does not have.
+constexpr int32_t kGapWhiteRows = 1;
+void KeepCrossingGaps(RastImage* closed, RastImage* text, RastImage* rule) {
+  for (RastImage* image : {closed, text, rule}) RastToCOrder(image);
+  const int32_t w = closed->width, h = closed->height;
+  for (int32_t x = 0; x < w; ++x)
+    for (int32_t y = 0; y < h;) {
+      if (!RastGetImagePixel(closed, x, y) || RastGetImagePixel(text, x, y)) {
+        ++y;
+        continue;
+      }
+      int32_t end = y, white = 0, under = 0;
+      for (; end < h && RastGetImagePixel(closed, x, end) && !RastGetImagePixel(text, x, end); ++end) {
+        const bool blank = !RastGetImagePixel(rule, x, end);
+        white += blank;
+        under = blank ? under + 1 : 0;
+      }
+      if (white > kGapWhiteRows && under > 0)
+        for (int32_t k = y; k < end; ++k)
+          RastSetPixel(closed, x + closed->marginLeft, k + closed->marginTop, 0);
+      y = end;
+    }
+}
+
 // The text closed down over n rows keeps the rule pixels it covers; the
 // closing runs over reach (the text with its short pieces widened) when
 // given.
@@ -221,7 +250,9 @@ int CloseOverRule(RastImage* text, RastImage* rule, int32_t n, RastImage** resul
                   RastImage* reach = nullptr) {
   *result = RastClone(text, false);
   if (!*result) return -1;
-  const int r = MorphCloseLine(reach ? reach : text, *result, n);
+  RastImage* over = reach ? reach : text;
+  const int r = MorphCloseLine(over, *result, n);
+  if (r == 0) KeepCrossingGaps(*result, over, rule);
   RastOp(rule, *result, kRastOpAnd);
   RastOp(text, *result, kRastOpOr);
   return r;
@@ -295,17 +326,29 @@ bool MetFromAbove(const SpanObject* p, const Run& run, const SpanVector& text, i
   return false;
 }
 
+// Whether the run touches the rule from below: a pixel of the rule image
+// lies straight above it (a tail that starts lower, curving back under its
+// letter, does not).
+bool UnderRule(const Run& run, int32_t row, RastImage* ruleImage, int32_t left, int32_t top) {
+  const int32_t y = row - 1 - top;
+  if (y < 0 || y >= ruleImage->height) return false;
+  for (int32_t x = run.start - left; x <= run.end - left; ++x)
+    if (x >= 0 && x < ruleImage->width && RastGetImagePixel(ruleImage, x, y)) return true;
+  return false;
+}
+
 // The text with the top-row runs of the pieces that hang below a rule
 // piece (their top under its bottom, their columns meeting its) widened by
-// one column either way where nothing meets them straight above the rule
-// (a stroke leaving the rule on a slant); null when an image cannot be
-// made.
+// one column either way where they touch the rule and nothing meets them
+// straight above it (a stroke leaving the rule on a slant); null when an
+// image cannot be made.
 RastImage* HangingPiecesWidened(const SpanVector& text, const SpanVector& rules, RastImage* textImage,
-                                int32_t left, int32_t top, int32_t reach, Images* im) {
+                                RastImage* ruleImage, int32_t left, int32_t top, int32_t reach, Images* im) {
   im->hanging = RastClone(textImage, false);
   RastImage* widened = im->hanging ? RastClone(textImage, false) : nullptr;
   if (!widened) return nullptr;
   RastImage* h = im->hanging;
+  RastToCOrder(ruleImage);
   for (const SpanRef& p : text.items) {
     const bool hanging = std::any_of(rules.items.begin(), rules.items.end(), [&](const SpanRef& r) {
       return p->box.Top() > r->box.Bottom() && p->box.left <= r->box.right && r->box.left <= p->box.right;
@@ -315,7 +358,8 @@ RastImage* HangingPiecesWidened(const SpanVector& text, const SpanVector& rules,
     const int32_t y = p->box.Top() - top;
     uint8_t* row = h->bits + static_cast<size_t>(h->marginTop + y) * h->stride + h->marginLeft / 8;
     for (int32_t i = pr->rowStarts[0]; i < pr->rowStarts[1]; ++i)
-      if (!MetFromAbove(p.get(), pr->runs[i], text, reach)) {
+      if (UnderRule(pr->runs[i], p->box.Top(), ruleImage, left, top) &&
+          !MetFromAbove(p.get(), pr->runs[i], text, reach)) {
         const int32_t x0 = pr->runs[i].start - left, x1 = pr->runs[i].end - left;
         if (h->wordOrder) RowFillSpanSwapped(x0, x1, row);
         else RowFillSpan(x0, x1, row);
@@ -506,7 +550,7 @@ void RestoreCrossingStrokes(SpanSource* source, SpanObject* c, SpanVector* text,
   // hanging below a rule widened by a column either way, so that the two
   // ends face each other. The text above is not widened: it would join a
   // loop to the feet of the letter beside it.
-  im.slanted = HangingPiecesWidened(*text, *rules, im.text, u.left, u.Top(), n, &im);
+  im.slanted = HangingPiecesWidened(*text, *rules, im.text, im.rule, u.left, u.Top(), n, &im);
   if (!im.slanted) return;
   if (im.reach) RastOp(im.reach, im.slanted, kRastOpOr);
   text->items.clear();

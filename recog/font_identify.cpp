@@ -159,7 +159,7 @@ bool WordFontMismatch(WordChunk* word) {
   FontRec sample;
   FontRecInit(&sample);
   FontSampleWord(word, &sample, word->pipelineFlags & kPipeContinues, true);
-  return FontCompareSize(sample, *font, true) <= 0;
+  return FontCompareSize(sample, *font, kSizeRecheck) <= 0;
 }
 
 void WordFontRecheck(WordChunk* word) {

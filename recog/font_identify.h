@@ -35,8 +35,17 @@ struct FontMatchArgs {
 };
 int FontTabMatch(const FontRec& sample, const FontMatchArgs& args, const WordChunk* word);
 
+// How far apart in percent a sample's height means and a font's may lie
+// and still be one size. Narrow while words are recognised: a font keeps
+// words of neighbouring sizes together, and with them the style evidence
+// that their readings and the adaptive dictionary take from it. The
+// re-check of a word as its line is handed out holds a font to one point
+// size (a point is 4 % at 24 pt): at 15 %, 14/16, 16/18 and 18/20 pt
+// chained into one font whose one size was wrong for many of its words.
+enum FontSizeTolerance : int { kSizeNarrow = 15, kSizeRecheck = 5 };
+
 // The comparisons of a sample a with a font b.
-int FontCompareSize(const FontRec& a, const FontRec& b, bool wide);
+int FontCompareSize(const FontRec& a, const FontRec& b, FontSizeTolerance tolerance);
 bool FontSizeCompatible(const FontRec& a, const FontRec& b);
 int FontCompareVotes(const FontVotes& a, const FontVotes& b);
 int FontComparePitch(const FontVotes& a, const FontVotes& b);

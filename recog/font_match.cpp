@@ -131,7 +131,7 @@ struct Score {
 
 Score ScoreFont(const FontRec& s, const FontRec& f, int id, const FontMatchArgs& m, int d) {
   Score sc;
-  const int size = FontCompareSize(s, f, false);
+  const int size = FontCompareSize(s, f, m.m2 ? kSizeRecheck : kSizeNarrow);
   if (size <= 0) {
     sc.rejected = true;
     return sc;
@@ -178,8 +178,8 @@ bool FontSizeCompatible(const FontRec& a, const FontRec& b) {
   return std::abs(s[0] / n[0] - s[1] / n[1]) * 100 / std::min(n[0], n[1]) < 31;
 }
 
-int FontCompareSize(const FontRec& a, const FontRec& b, bool wide) {
-  const int tolerance = wide ? 30 : 15;
+int FontCompareSize(const FontRec& a, const FontRec& b, FontSizeTolerance size) {
+  const int tolerance = size;
   const FontMean* ma[3] = {&a.h1, &a.h2, &a.h3};
   const FontMean* mb[3] = {&b.h1, &b.h2, &b.h3};
   int64_t sum = 0, weight = 0;

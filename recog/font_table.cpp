@@ -40,21 +40,46 @@ int PassEnd() {
   return id;
 }
 
-void FontSizeEstimate(FontRec* f) {
-  if (f->h1.mean < 1) {
-    if (f->h3.mean > 0) f->h1.mean = (f->h3.mean * 145 + 50) / 100;
-    else if (f->h2.mean > 0) FontMeanAddOne(&f->h1, f->h2.mean);
-    else {
+// Tall letters stand at about 0.72 of the point size and x-height letters
+// at 0.52, but faces move each share by up to a sixth. The sum of the two
+// means (tall + 0.55 x-height) holds most serif, sans and fixed-pitch faces
+// within about 5 %; a mean weighted by how many letters of each class a
+// font has leans on the x-height and errs with it by up to 15 % (large
+// x-height sans faces read large). Faces with short capitals and
+// ascenders, such as the Courier kind, still read about a tenth small.
+// A font that measured no tall letters takes them from its x-height by the
+// page's proportion (tallToX, in 1/100): the face's own, where one fixed
+// proportion read large x-height faces about a tenth large. The proportion
+// is taken afresh at every pass, as the page's fonts grow.
+void FontSizeEstimate(FontRec* f, int tallToX) {
+  if (f->h1.weight < 1 && f->h3.mean > 0) {
+    f->h1.mean = (f->h3.mean * tallToX + 50) / 100;
+  } else if (f->h1.mean < 1) {
+    if (f->h2.mean > 0) {
+      FontMeanAddOne(&f->h1, f->h2.mean);
+    } else {
       FontMeanAddOne(&f->h2, 30);
       FontMeanAddOne(&f->h1, 30);
     }
   }
   if (f->h3.mean < 1) f->h3.mean = (f->h1.mean * 69 + 50) / 100;
   if (f->h2.mean < 1) f->h2.mean = f->h1.mean;
-  const int64_t weight = static_cast<int64_t>(f->h3.weight) + f->h1.weight;
-  const int64_t size =
-      weight > 0 ? ((f->h1.sum * 145LL + 50) / 100 + (f->h3.sum * 206LL + 50) / 100) / weight : 0;
-  f->size = static_cast<int16_t>(size);
+  f->size = static_cast<int16_t>((int64_t{f->h1.mean} * 100 + int64_t{f->h3.mean} * 55 + 50) / 100);
+}
+
+// The page's tall letters over its x-height letters, in 1/100, from the
+// fonts that measured both (each by the fewer of its two counts), held to
+// the 1.1 to 2 that faces span; 145 without such a font.
+int PageTallToX(int end) {
+  int64_t tall = 0, x = 0;
+  for (int id = 1; id < end; ++id) {
+    const FontRec& f = g_tab.slots[id];
+    if (!g_tab.used[id] || f.h1.weight < 1 || f.h3.weight < 1) continue;
+    const int64_t w = std::min(f.h1.weight, f.h3.weight);
+    tall += w * f.h1.sum / f.h1.weight;
+    x += w * f.h3.sum / f.h3.weight;
+  }
+  return x > 0 ? static_cast<int>(std::clamp<int64_t>((tall * 100 + x / 2) / x, 110, 200)) : 145;
 }
 
 void FontPitchEstimate(FontRec* f) {
@@ -89,9 +114,9 @@ void FontPitchEstimate(FontRec* f) {
   f->widthPercent = std::clamp(f->widthPercent, 50, 200);
 }
 
-void FontRecDeriveStyle(FontRec* f) {
+void FontRecDeriveStyle(FontRec* f, int tallToX) {
   f->flags = 0;
-  FontSizeEstimate(f);
+  FontSizeEstimate(f, tallToX);
   f->flags |= YesWins(f->serifVotes) ? kFontSerif : kFontSans;
   FontPitchEstimate(f);
   if (YesWins(f->fixedVotes)) f->flags |= kFontFixedPitch;
@@ -277,8 +302,9 @@ bool FontTabAccumulate(WordChunk* word, int id, const FontRec& s) {
 
 void FontTabFinish() {
   const int end = PassEnd();
+  const int tallToX = PageTallToX(end);
   for (int id = 1; id < end; ++id)
-    if (g_tab.used[id]) FontRecDeriveStyle(&g_tab.slots[id]);
+    if (g_tab.used[id]) FontRecDeriveStyle(&g_tab.slots[id], tallToX);
   for (int id = 1; id < end; ++id) {
     if (!g_tab.used[id]) continue;
     FontRec& f = g_tab.slots[id];

@@ -398,6 +398,7 @@ void LinePost(TextLine* line, int) {
   }
   LineEndSoftHyphen(line);
   LineRules(line);
+  RuleHiddenCommas(line);
   LineRunFont(line);
 }
 

@@ -12,6 +12,7 @@
 #include "lang/lang_services.h"
 #include "raster/count_vectors.h"
 #include "recog/font_table.h"
+#include "recog/word_gaps.h"
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/word_splits.h"
@@ -165,7 +166,7 @@ struct Direction {
   bool forward;
   WordChunk* Candidate(const WordChunk* w) const { return forward ? w->next : w->previous; }
   int Gap(const WordChunk* w, const WordChunk* n) const {
-    return forward ? n->box.left - w->box.right : w->box.left - n->box.right;
+    return forward ? WordInkGap(w, n) : WordInkGap(n, w);
   }
   // The word's chunk facing the candidate and the candidate's facing chunk.
   Schunk* Mine(const WordChunk* w) const { return forward ? LastChunkOf(w) : w->chunks; }

@@ -29,13 +29,17 @@ namespace {
 constexpr int kCloseSpread = 200;
 constexpr int kCasePartnerFloor = 501;
 constexpr int kTagPrefer = 12, kTagVy = 7, kTagGreekAccent = 13, kTagPair = 24, kTagGapFill = 25,
-              kTagOneEl = 26;
+              kTagOneEl = 26, kTagJayEl = 27, kTagBrokenLookalike = 28;
 constexpr int kModeLastPass = 2;
 constexpr int kSeparatorChar = 0;  // the language's decimal separator
 constexpr int kMaxPairs = 64;
 // What the dot of an "i" becomes when it breaks in two or smears sideways
 // in thin or blurred print: "\xEF" and "\xEE" (cp1252).
 constexpr const char kBrokenDotLetters[] = "\xEF\xEE";
+// A mark read below this confidence is as likely a speck over the letter or
+// a smeared stroke as a real accent; true accents in clean print read well
+// above it.
+constexpr int kSureMarkAt = 600;
 constexpr size_t kGapTextBefore = 64;  // characters before the last chunk a gap fill reads
 constexpr int kGapMinPositions = 4;
 constexpr int kGapCandidates = 5;
@@ -63,11 +67,17 @@ std::vector<Schunk*> Chunks(WordChunk* word) {
   return chunks;
 }
 
-// The lexicon confirms the word as it reads now: it is then checked for real.
-int LexConfirm(WordChunk* word) {
+// Whether the lexicon finds the word through its readings as they are; the
+// word stays untouched.
+bool LexFindsCopy(const WordChunk* word) {
   uint32_t result = 0;
   const int flags = LexVerifyWordCopy(word, kModeLastPass, &result, nullptr, nullptr);
-  if (!(flags & kPipeLexFound) || (result & kSdRejectedForm)) return 0;
+  return (flags & kPipeLexFound) && !(result & kSdRejectedForm);
+}
+
+// The lexicon confirms the word as it reads now: it is then checked for real.
+int LexConfirm(WordChunk* word) {
+  if (!LexFindsCopy(word)) return 0;
   LexCheckWord(&word, kModeLastPass);
   return 1;
 }
@@ -153,22 +163,29 @@ int LookalikeFix(WordChunk* word, const char* from, const char* to, int tag, boo
 
 int WordVyFix(WordChunk* word) { return LookalikeFix(word, "v", "y", kTagVy, false); }
 
-// Whether every chunk of the word that offers no "1" reads a lower-case
-// letter, at least two do, and each chunk that offers "1" stands on the
-// line of one of them (a raised one is a superscript): a word of small
-// letters around an "l".
-bool LowerCaseAroundOne(WordChunk* word) {
+// Whether every chunk of the word that offers no `lookalike` reads a
+// lower-case letter, at least two do, and each chunk that offers it stands
+// on the line of one of them (a raised one is a superscript): a word of
+// small letters around an "l". With `lenient`, a capital may open the word,
+// marks may stand among its letters and one small letter is enough.
+bool LowerCaseAround(WordChunk* word, const char* lookalike, bool lenient = false) {
   std::vector<int> bottoms, ones;
   for (Schunk* c = word->chunks; c; c = c->next) {
-    if (FindReading(c, "1")) {
+    if (FindReading(c, lookalike)) {
       ones.push_back(c->box.bottom);
       continue;
     }
     const Guess* g = c->firstGuess;
-    if (!g || g->text[1] || !CharClassTest(static_cast<uint8_t>(g->text[0]), kClassLower)) return false;
-    bottoms.push_back(c->box.bottom);
+    if (!g || g->text[1]) return false;
+    const auto code = static_cast<uint8_t>(g->text[0]);
+    if (CharClassTest(code, kClassLower)) {
+      bottoms.push_back(c->box.bottom);
+      continue;
+    }
+    const bool opening = c == word->chunks && CharClassTest(code, kClassUpper);
+    if (!lenient || !(opening || CharClassTest(code, kClassPunctuation))) return false;
   }
-  if (bottoms.size() < 2) return false;
+  if (bottoms.size() < (lenient ? 1u : 2u)) return false;
   const int slack = std::max(1, word->box.Height() / 10);
   return std::all_of(ones.begin(), ones.end(), [&](int bottom) {
     return std::any_of(bottoms.begin(), bottoms.end(), [&](int b) { return std::abs(b - bottom) <= slack; });
@@ -181,21 +198,57 @@ bool LowerCaseAroundOne(WordChunk* word) {
 // stays only in a word the lexicon confirms, so that the digit votes do
 // not take it in a run of letters and digits.
 int WordOneElFix(WordChunk* word) {
-  return LowerCaseAroundOne(word) ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
+  return LowerCaseAround(word, "1") ? LookalikeFix(word, "1", "l", kTagOneEl, true) : 0;
 }
 
-// Only the given marked letters are tried when `only` is given.
-int WordAccentFix(WordChunk* word, const char* only = nullptr) {
+// Letters that blurred or broken print turns into one another, where the
+// reading of the one seldom offers the other: a "u" whose gap filled reads
+// "n", an "o" or "e" whose side broke reads "c", an "O" with its top gone
+// reads "U" ("abont", "seccnd", "Unly").
+struct Lookalike {
+  const char* read;
+  const char* meant;
+};
+constexpr Lookalike kBrokenLookalikes[] = {{"n", "u"}, {"c", "o"}, {"c", "e"}, {"U", "O"}};
+
+// The first pair whose added readings the lexicon confirms; the readings of
+// the others leave again. Nothing when the lexicon finds the word through
+// the readings it has (its own fixes settle it).
+int WordBrokenLookalikeFix(WordChunk* word) {
+  if (LexFindsCopy(word)) return 0;
+  for (const Lookalike& pair : kBrokenLookalikes)
+    if (LookalikeFix(word, pair.read, pair.meant, kTagBrokenLookalike, true)) return 1;
+  return 0;
+}
+
+// An "l" whose foot broke off or smeared to one side at 200 dpi reads as a
+// "J" ("Jeaves", "miJJ"); among small letters the "l" stays where the
+// lexicon confirms the word.
+int WordJayElFix(WordChunk* word) {
+  return LowerCaseAround(word, "J", true) ? LookalikeFix(word, "J", "l", kTagJayEl, true) : 0;
+}
+
+// Whether a marked letter read at this confidence may be a mark that print
+// damage made: a broken i dot at any confidence, any other marked letter read
+// unsure (a raised digit, whose plain form is a digit, is none).
+bool MarkInDoubt(uint8_t marked, uint8_t base, int confidence) {
+  return std::strchr(kBrokenDotLetters, static_cast<char>(marked)) ||
+         (confidence < kSureMarkAt && Is(base, kClassLetter));
+}
+
+// Only the marked letters that `tried` accepts are tried when it is given.
+int WordAccentFix(WordChunk* word, bool (*tried)(uint8_t, uint8_t, int) = nullptr) {
   int result = 0;
   for (Schunk* c = word->chunks; c; c = c->next) {
     if (!c->firstGuess) continue;
     char* text = c->firstGuess->text;  // stays this reading's text when a check reorders
+    const int confidence = c->firstGuess->confidence;
     for (size_t i = 0; text[i]; ++i) {
       const auto ch = static_cast<uint8_t>(text[i]);
       char part[8] = {};
       int width = 0, counter = 0;
       if (!CharIsForeignLatin(ch) || CharPartsNext(ch, kComponentBaseLetter, part, &width, &counter) != 1 ||
-          !part[0] || (only && !std::strchr(only, static_cast<char>(ch))))
+          !part[0] || (tried && !tried(ch, static_cast<uint8_t>(part[0]), confidence)))
         continue;
       text[i] = part[0];
       result = LexConfirm(word);
@@ -499,8 +552,7 @@ void WordCaseFixes(WordChunk* word) {
 int WordForeignMarkFix(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0 || !StateVarGet(kStateLexiconLoaded)) return 0;
   for (const Schunk* c = word->chunks; c; c = c->next)
-    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text))
-      return WordAccentFix(word, kBrokenDotLetters);
+    if (c->firstGuess && CharTextHasForeign(c->firstGuess->text)) return WordAccentFix(word, MarkInDoubt);
   return 0;
 }
 
@@ -508,8 +560,8 @@ void WordLexFixes(WordChunk* word) {
   if (!word || SettingGet(kSettingFullRecognition) == 0) return;
   const uint8_t* fill = CharFillList();
   if (StateVarGet(kStateLexiconLoaded) &&
-      (WordPairSubstitute(word) || WordVyFix(word) || WordOneElFix(word) || WordAccentFix(word) ||
-       (fill && *fill && WordGapFill(word, fill))))
+      (WordPairSubstitute(word) || WordVyFix(word) || WordOneElFix(word) || WordJayElFix(word) ||
+       WordAccentFix(word) || WordBrokenLookalikeFix(word) || (fill && *fill && WordGapFill(word, fill))))
     return;
   WordCaseFixes(word);
 }

@@ -24,11 +24,11 @@ int WordGreekUpperMap(WordChunk* word);
 // freed). 0 when nothing was joined.
 int WordGreekAccentJoin(WordChunk* word);
 // A word the lexicon found through the plain letter of an "i" whose dot
-// broke in two or smeared ("mornïng", "mornîng"), where the language does
-// not write that mark: each such letter reads "i" where the lexicon
-// confirms it, as the accent fix of a word it did not find does; other
-// marks ("façade", "bahía") stay. 1 when the last letter tried stayed
-// plain.
+// broke in two or smeared ("mornïng", "mornîng"), or of any mark read below
+// a sure confidence (a speck over the letter: "Ruleš", "wíth"): each such
+// letter reads plain where the lexicon confirms it, as the accent fix of a
+// word it did not find does; marks read sure ("façade", "bahía") stay. 1
+// when the last letter tried stayed plain.
 int WordForeignMarkFix(WordChunk* word);
 // The case and digit votes alone; nothing when a chunk has no reading.
 void WordCaseFixes(WordChunk* word);

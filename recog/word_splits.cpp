@@ -47,18 +47,26 @@ void SlantCorrect(const Schunk* leftChunk, const WordChunk* leftWord, const Schu
 }
 
 // Overhanging letters (an "f" over the next letter, a "W" under the last
-// one) leave a word space narrower than their boxes say: widen it.
+// one) leave a word space narrower than their boxes say: widen it. A lower
+// case letter whose top stands at the x-height ("r", "v", "w", "y") reaches
+// furthest right at that height, beside the next letter, so its box shows
+// a letter gap truly: a gap no wider than the line's typical letter gap
+// after it stays as it is, or "vy|ložil" and "nauczy|cielka" would split.
 void OverhangCorrect(const Schunk* leftChunk, const Schunk* rightChunk, const WordChunk* refWord, int* r,
                      int* l) {
   if (!refWord || refWord->baseline <= 0) return;
   const Guess* lb = BestOf(leftChunk);
   const Guess* l2 = lb ? lb->next : nullptr;
   const int first = FirstCodeOf(BestOf(rightChunk));
-  const bool hang =
-      CharShapeTest(LastCodeOf(lb), kShapeOverhang) ||
-      (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang)) ||
-      first == 'j' || first == 'W' || first == 'V';
-  if (!hang) return;
+  const bool hangRight = first == 'j' || first == 'W' || first == 'V';
+  int hangLeft = 0;  // the overhanging letter on the left, 0 for none
+  if (CharShapeTest(LastCodeOf(lb), kShapeOverhang)) hangLeft = LastCodeOf(lb);
+  else if (l2 && l2->confidence > kOverhangSecondConf && CharShapeTest(LastCodeOf(l2), kShapeOverhang))
+    hangLeft = LastCodeOf(l2);
+  if (!hangRight && !hangLeft) return;
+  const int typical = refWord->line ? refWord->line->spacing.gap : 0;
+  if (!hangRight && CharPosGet(hangLeft, kPosTopMask) == kPosTopX && typical > 0 && *l - *r - 1 <= typical)
+    return;
   const int d = (((leftChunk->box.Height() - 1 + 9) >> 3) + 1) >> 1;
   *r -= d;
   *l += d;

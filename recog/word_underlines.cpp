@@ -7,12 +7,14 @@
 
 #include "core/regions.h"
 #include "doc/doc_services.h"
+#include "lang/lang_services.h"
 #include "pageprep/pageprep_services.h"
 #include "raster/count_vectors.h"
 #include "recog/chunks.h"
 #include "recog/word_join.h"
 #include "recog/word_join_chars.h"
 #include "recog/words.h"
+#include "records/char_classes.h"
 
 namespace tvk {
 
@@ -22,6 +24,8 @@ constexpr int kZoneIdLimit = 2499;
 constexpr int kUnderscoreConf = 400;
 constexpr uint16_t kStatusSingle = 0x100;
 constexpr int kUnderscoresMax = 100;
+// A mark resting on a rule ends at most this many rows above its top.
+constexpr int kPointRuleRows = 2;
 
 struct {
   int left = 0, right = 0;
@@ -255,6 +259,56 @@ void LineRules(TextLine* l) {
     if ((r->flags & kRuleNotText) || !(r->y1 > l->box.top && r->y1 < l->box.bottom + lim)) continue;
     RuleAcrossWords(l, r, k);
     RuleAfterLastWord(l, r, k);
+  }
+}
+
+namespace {
+
+int BestCode(const Schunk* c) {
+  const Guess* g = c ? c->firstGuess : nullptr;
+  return g && g->text[0] && !g->text[1] ? static_cast<unsigned char>(g->text[0]) : 0;
+}
+
+// Whether the word starts with a lower-case letter (after opening marks).
+bool StartsLower(const WordChunk* w) {
+  const Schunk* c = w ? w->chunks : nullptr;
+  while (c && CharClassTest(BestCode(c), kClassOpening)) c = c->next;
+  const Guess* g = c ? c->firstGuess : nullptr;
+  return g && CharClassTest(static_cast<unsigned char>(g->text[0]), kClassLower);
+}
+
+// The word's last point read as a full stop, before closing marks only,
+// after a letter or digit; null for none.
+Schunk* EndingPoint(WordChunk* w) {
+  Schunk *point = nullptr, *before = nullptr;
+  for (Schunk *c = w->chunks, *previous = nullptr; c; previous = c, c = c->next) {
+    const int code = BestCode(c);
+    if (code == '.') point = c, before = previous;
+    else if (!point || !CharClassTest(code, kClassClosing)) point = nullptr;
+  }
+  const Guess* g = before ? before->firstGuess : nullptr;
+  return g && CharClassTest(static_cast<unsigned char>(g->text[0]), kClassLetterOrDigit) ? point : nullptr;
+}
+
+// Whether a horizontal rule runs under the chunk's middle column from just
+// below its bottom row (what lies under the chunk there is hidden).
+bool RestsOnRule(const Schunk* c) {
+  const int xm = (c->box.left + c->box.right) / 2;
+  for (const RuleSegment* r = RuleSegmentFirstH(); r; r = r->next) {
+    if (xm < r->x1 || xm > r->x2) continue;
+    const int top = RuleRowAt(r, xm) - r->thickness / 2;
+    if (c->box.bottom >= top - kPointRuleRows && c->box.bottom < top + r->thickness) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void RuleHiddenCommas(TextLine* l) {
+  for (WordChunk* w = l->firstWord; w; w = w->next) {
+    if (!StartsLower(w->next)) continue;
+    Schunk* c = EndingPoint(w);
+    if (c && RestsOnRule(c)) GuessSetText(c->firstGuess, ",");
   }
 }
 

@@ -22,6 +22,10 @@ int RuleRowAt(const RuleSegment* rule, int column);
 int RuleRejected(const RuleSegment* rule, const TextLine* line, int zone);
 void WordUnderline(WordChunk* word);
 void LineRules(TextLine* line);
+// A point resting on the line's underline or fill-in rule, ending a word
+// that a lower-case word follows, is a comma whose tail the rule hides:
+// its reading becomes ",".
+void RuleHiddenCommas(TextLine* line);
 // A word of underscores along the rule between a and b (either may be
 // null), linked into the line; null when the blank is too short.
 WordChunk* UnderscoreWord(RuleSegment* rule, WordChunk* a, WordChunk* b, uint16_t status);

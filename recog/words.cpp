@@ -18,6 +18,7 @@
 #include "recog/chunks.h"
 #include "recog/spacing_stats.h"
 #include "recog/word_exchange.h"
+#include "recog/word_gaps.h"
 #include "records/frag_held.h"
 #include "records/frag_status_bits.h"
 #include "records/fragments.h"
@@ -67,6 +68,30 @@ Box FragmentsBox(const Fragment* first, const Fragment* last, uint16_t* status) 
   }
   return box;
 }
+
+// The ink left of the next fragment in a line's cut: its right edge, the
+// fragment that reaches it, and the last fragment of a letter's height (no
+// accent, dot or comma). The gap before a fragment is taken to its ink on
+// the rows down to that letter's bottom (word_gaps.h), when the right edge
+// is the letter's own or its accent's; a mark standing apart (a degree
+// sign, a comma) keeps the boxes' gap.
+struct InkBefore {
+  int right;
+  const Fragment* atRight;
+  const Fragment* letter;
+
+  void Pass(const Fragment* p, int lineHeight) {
+    if (2 * Rows(p->box) >= lineHeight) letter = p;
+  }
+  void Reach(const Fragment* f) {
+    right = f->box.right;
+    atRight = f;
+  }
+  int GapBefore(const Fragment* f) const {
+    const bool onLetter = atRight == letter || atRight->box.left <= letter->box.right;
+    return (onLetter ? FragmentLeftAbove(f, letter->box.bottom) : f->box.left) - right;
+  }
+};
 
 // The word of fragments up to P, linked in front of the word.
 WordChunk* WordCutAt(WordChunk* word, Fragment* p, int right) {
@@ -553,26 +578,27 @@ void LineSplitWords(TextLine* line) {
   };
   const bool zoneText = ZoneRecognizable(word->zoneId);
 
-  int r = first->box.right;
+  InkBefore ink{first->box.right, first, first};
   Fragment* p = first;
   for (Fragment* f = first->next; f; p = f, f = f->next) {
+    ink.Pass(p, h);
     if (f == leaderFirst) {
-      WordCutAt(word, p, r);
+      WordCutAt(word, p, ink.right);
     } else if ((p->status & kFragDottedLeader) && !(f->status & kFragDottedLeader)) {
       const Fragment* leaderStart = word->fragments;
       if (WordChunk* leader = WordCutAt(word, p, p->box.right))
         LeaderWordBox(leader, leaderBox, leaderStart, leader->box.left);
-      r = f->box.right;
+      ink.Reach(f);
       leaderFirst = DotLeaderFind(f, &leaderBox);
-    } else if (f->box.right > r) {
-      const int g = f->box.left - r;
+    } else if (f->box.right > ink.right) {
+      const int g = ink.GapBefore(f);
       const bool narrowP = ratio(p) < 0.4, narrowF = ratio(f) < 0.4;
       const int allowance = narrowP && narrowF ? a : (narrowP || narrowF) ? (a + 1) / 2 : 0;
       const bool cut = !(f->status & kFragDottedLeader) &&
                        (g - allowance > space || (p == first && firstTall && Rows(f->box) > tall) ||
                         (zoneText && (f->status & kFragSeparated) != (p->status & kFragSeparated)));
-      if (cut) WordCutAt(word, p, r);
-      r = f->box.right;
+      if (cut) WordCutAt(word, p, ink.right);
+      ink.Reach(f);
     }
   }
   // The last word keeps the fragments after the last cut.

@@ -9,7 +9,7 @@ PACKAGES=(cmake g++ make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libleptonica-dev netpbm imagemagick poppler-utils python3 python3-numpy time clang-tidy
           wamerican wbritish fonts-liberation2 libjpeg62-turbo-dev ghostscript chromium
           wngerman wfrench wspanish witalian wdutch wswedish wnorwegian wdanish wportuguese wbrazilian
-          hunspell-ru hunspell-el hunspell-es hunspell-tools wpolish hunspell-cs hunspell-tr)
+          hunspell-ru hunspell-el hunspell-es hunspell-tools wpolish hunspell-cs hunspell-tr hunspell-lv)
 # The fonts of the evaluation tiers, from the tier table (package: field 4).
 mapfile -t EVAL_FONTS < <(awk -F, '!/^#/ && NF == 7 && ($3 == "dev" || $3 == "test") { print $4 }' \
                           tools/fonts/tiers.csv | sort -u)

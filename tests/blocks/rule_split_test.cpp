@@ -298,6 +298,46 @@ TEST(RuleSplit, TheEndMarksOfAFillInLineStayWithIt) {
     }
 }
 
+// The words on a fill-in line t rows thick just below the base line,
+// reaching 10 columns past the first and the last word.
+Ink FillInLine(const Ink& plain, int32_t base, int32_t t,
+               const std::vector<std::pair<int32_t, int32_t>>& words) {
+  Ink ruled = plain;
+  for (int32_t y = base + 1; y <= base + t; ++y)
+    for (int32_t x = words.front().first - 10; x <= words.back().second + 10; ++x)
+      ruled.on[y * ruled.width + x] = 1;
+  return ruled;
+}
+
+// A tail that curves back under its letter's bowl ("y" in a geometric
+// sans) leaves white between a fill-in line and itself: the rule under the
+// bowl stays with the line, so that the letter gains no loop. Rule pixels
+// come back only near the columns where the letters cross the rule.
+TEST(RuleSplit, TailsCurvingUnderABowlGainNoLoop) {
+  constexpr const char* kRoundFace = "/usr/share/fonts/truetype/quicksand/Quicksand-Regular.ttf";
+  for (const int dpi : {200, 300})
+    for (const double points : {10.0, 11.0, 12.0}) {
+      SCOPED_TRACE(std::to_string(points) + " points at " + std::to_string(dpi));
+      const int32_t t = std::max(2, dpi / 100);
+      const Ink plain = RenderWords("by day every way", dpi, points, kRoundFace);
+      const int32_t base = BaseLine(plain);
+      const auto words = WordColumns(plain, dpi / 40);
+      ASSERT_FALSE(words.empty());
+      const Handed h = Fragments(FillInLine(plain, base, t, words), dpi);
+      std::vector<bool> crossed(static_cast<size_t>(plain.width), false);
+      for (int32_t x = 0; x < plain.width; ++x)
+        for (int32_t y = base + 1; y <= base + t; ++y) crossed[x] = crossed[x] || plain.At(x, y);
+      int64_t stray = 0;
+      for (int32_t x = 0; x < plain.width; ++x) {
+        bool near = false;
+        for (int32_t d = -2; d <= 2; ++d)
+          near = near || (x + d >= 0 && x + d < plain.width && crossed[x + d]);
+        for (int32_t y = base + 1; y <= base + t; ++y) stray += !near && h.ink.At(x, y);
+      }
+      EXPECT_EQ(stray, 0);
+    }
+}
+
 // A comma whose tail just comes out under a fill-in line keeps that tip.
 TEST(RuleSplit, TheTipsOfCommasUnderAFillInLineStay) {
   const int dpi = 300, t = 3;
@@ -305,11 +345,7 @@ TEST(RuleSplit, TheTipsOfCommasUnderAFillInLineStay) {
   const int32_t base = BaseLine(plain);
   const auto words = WordColumns(plain, dpi / 40);
   ASSERT_FALSE(words.empty());
-  Ink ruled = plain;
-  for (int32_t y = base + 1; y <= base + t; ++y)
-    for (int32_t x = words.front().first - 10; x <= words.back().second + 10; ++x)
-      ruled.on[y * ruled.width + x] = 1;
-  const Handed h = Fragments(ruled, dpi);
+  const Handed h = Fragments(FillInLine(plain, base, t, words), dpi);
   int64_t tips = 0, kept = 0;
   for (const auto& [l, r] : words)
     for (int32_t x = r - dpi / 25; x <= r; ++x)

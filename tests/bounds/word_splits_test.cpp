@@ -107,6 +107,24 @@ TEST_F(WordSplits, AnOverhangingLetterWidensItsGapOnBothSides) {
   LineFree(line);
 }
 
+// An overhanging letter whose top stands at the x-height ("y") shows its
+// gap truly: a letter gap up to the line's typical gap (3) after it stays,
+// a wider one is widened as after an "f".
+TEST_F(WordSplits, AnXHeightOverhangWidensOnlyAGapWiderThanTheTypical) {
+  Fake().chars['y'].shape = 0x100;
+  Fake().chars['y'].position = 4 | 64;
+  Fake().Refresh();
+  WordChunk* w = MakeWord({{"y", 0, 19}, {"a", 23, 40}, {"y", 44, 63}, {"a", 68, 85}});
+  TextLine* line = LineOf({w});
+  GapTable t;
+  GapTableFill(w, &t);
+  EXPECT_EQ(t.entries[1].gap, 3);  // y|a at the typical gap
+  EXPECT_EQ(t.entries[2].gap, 3);  // a|y: no overhang
+  // Height 30: d = 2 on each side of the 4-column gap.
+  EXPECT_EQ(t.entries[3].gap, 4 + 2 + 2);
+  LineFree(line);
+}
+
 TEST_F(WordSplits, ThresholdOfALoneWordFollowsItsOwnGaps) {
   WordChunk* w = MakeWord(TenLetters(4, 9));
   TextLine* line = LineOf({w});

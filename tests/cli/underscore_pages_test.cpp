@@ -3,7 +3,9 @@
 // start, alone and in a run, with underlines drawn under other words of
 // the same lines (one pixel below the base line, so that descenders cross
 // them). Every underscore is read where it was typed and the underlines
-// add none, in a serif and a sans face at 200 and 300 dpi.
+// add none, in a serif and a sans face at 200 and 300 dpi. Points on a
+// fill-in line whose tails the rule hides at 200 dpi read as commas before
+// a lower-case word and stay full stops before a capital.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -172,6 +174,39 @@ TEST(UnderscorePages, TypedUnderscoresAreReadBesideUnderlinedWords) {
         EXPECT_EQ(UnderscorePattern(got[i]), UnderscorePattern(kLines[i].text))
             << kLines[i].what << ": " << got[i];
     }
+}
+
+TEST(UnderscorePages, CommasWhoseTailsAFillInLineHidesAreRead) {
+  // A face whose comma tails at 200 dpi lie wholly in the rule's rows.
+  const std::string kFace = "/usr/share/fonts/opentype/quattrocento/Quattrocento-Regular.otf";
+  const std::string kText =
+      "The dear old keeper, near the harbour, wrote it down.\n"
+      "The wind was high, the sea was grey, and nobody came.\n"
+      "We waited, then we walked home. Later, it rained.\n";
+  TempDir dir;
+  WriteFile(dir.Path("text.txt"), kText);
+  const ProcessResult page = RunProgram({BuildPath("tools/pagegen/tarvisk-pagegen"), "--font", kFace,
+                                         "--text", dir.Path("text.txt"), "--dpi", "200", "--page", "6x2",
+                                         "--margin", "0.4", "--points", "10", "-o", dir.Path("page.pbm")});
+  ASSERT_EQ(page.exitCode, 0) << page.err;
+  Bitmap b;
+  ASSERT_TRUE(ReadPbm(ReadFile(dir.Path("page.pbm")), &b));
+  const std::vector<Band> bands = TextBands(b, 2);
+  ASSERT_EQ(bands.size(), 3u);
+  for (const Band& band : bands) {
+    const auto words = InkWords(b, band, std::max(3, (band.bottom - band.top) / 3));
+    ASSERT_FALSE(words.empty());
+    for (int y = band.base + 1; y <= band.base + 2; ++y)
+      for (int x = words.front().first - 20; x <= words.back().second + 20; ++x) b.Set(x, y);
+  }
+  WriteFile(dir.Path("ruled.pbm"), PbmBytes(b));
+  const ProcessResult read =
+      RunProgram({BuildPath("cli/tarvisk"), "--quiet", "--dpi", "200", dir.Path("ruled.pbm")});
+  ASSERT_EQ(read.exitCode, 0) << read.err;
+  std::string marks;
+  for (const char c : read.out)
+    if (c == ',' || c == '.') marks += c;
+  EXPECT_EQ(marks, ",,.,,.,.,.") << read.out;
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Scoring a word's sample against the page's fonts: the size comparison's
-// tolerance edge, the stroke comparison that keeps bold apart, how complete
+// tolerance edges, the re-check's tighter size, the stroke comparison that keeps bold apart, how complete
 // a sample must be to found the first font, and the merge of a sample into
 // a font with the line's serif counters and the font count.
 #include <gtest/gtest.h>
@@ -20,25 +20,39 @@ FontRec Heights(int h1, int h3, int weight) {
   return f;
 }
 
-TEST(FontMatch, SizeScoresOneAtFifteenPercentAndRejectsAtSixteen) {
+TEST(FontMatch, SizeScoresOneAtTheToleranceAndRejectsBeyondIt) {
   const FontRec font = Heights(100, 0, 10);
   const struct {
     const char* name;
-    int h1, narrow, wide;
+    int h1, narrow, recheck;
   } cases[] = {
-      {"equal heights", 100, 200, 200},       {"14 % taller", 114, 200, 200},
-      {"exactly 15 % taller", 115, 1, 200},   {"16 % taller", 116, -6, 200},
-      {"half again as tall", 150, -200, -66},
+      {"equal heights", 100, 200, 200},       {"4 % taller", 104, 200, 200},
+      {"exactly 5 % taller", 105, 200, 1},    {"6 % taller", 106, 200, -20},
+      {"14 and 16 pt apart", 114, 200, -180}, {"exactly 15 % taller", 115, 1, -200},
+      {"16 % taller", 116, -6, -200},         {"half again as tall", 150, -200, -200},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const FontRec s = Heights(c.h1, 0, 10);
-    EXPECT_EQ(FontCompareSize(s, font, false), c.narrow);
-    EXPECT_EQ(FontCompareSize(s, font, true), c.wide);
+    EXPECT_EQ(FontCompareSize(s, font, kSizeNarrow), c.narrow);
+    EXPECT_EQ(FontCompareSize(s, font, kSizeRecheck), c.recheck);
   }
   FontRec empty;
   FontRecInit(&empty);
-  EXPECT_EQ(FontCompareSize(empty, font, false), 0) << "nothing to compare, and compatible";
+  EXPECT_EQ(FontCompareSize(empty, font, kSizeNarrow), 0) << "nothing to compare, and compatible";
+}
+
+// The re-check holds a word to a font within 5 % of its heights: one 10 %
+// off makes a new font, where recognition would have kept the word in it.
+TEST(FontMatch, TheRecheckMovesAWordTenPercentOffItsFontToANewOne) {
+  FontTabClear();
+  FontRec* font = FontRecCreate(FontTabFirstId());
+  *font = Heights(100, 0, 10);
+  WordChunk word{};
+  const FontMatchArgs recheck{FontTabFirstId() + 1, true, false, 3, 3, 0, 0};
+  EXPECT_EQ(FontTabMatch(Heights(103, 0, 4), recheck, &word), FontTabFirstId()) << "3 % off: the same font";
+  EXPECT_EQ(FontTabMatch(Heights(110, 0, 4), recheck, &word), FontTabFirstId() + 1) << "10 % off: a new font";
+  EXPECT_GT(FontCompareSize(Heights(110, 0, 4), *font, kSizeNarrow), 0) << "recognition keeps it";
 }
 
 TEST(FontMatch, StrokesHalfAgainAsThickRejectAFont) {

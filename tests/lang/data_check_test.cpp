@@ -19,11 +19,11 @@
 namespace tvk::langtest {
 namespace {
 
-constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng",      "french.lng",
-                                  "spanish.lng", "italian.lng", "dutch.lng",       "swedish.lng",
-                                  "norsk.lng",   "danish.lng",  "port.lng",        "cyrillic.shp",
-                                  "russian.lng", "latin2.shp",  "polish.lng",      "czech.lng",
-                                  "turkish.shp", "turkish.lng", "CharSetTable.chr"};
+constexpr const char* kFiles[] = {"latin1.shp",  "english.lng", "german.lng", "french.lng",
+                                  "spanish.lng", "italian.lng", "dutch.lng",  "swedish.lng",
+                                  "norsk.lng",   "danish.lng",  "port.lng",   "cyrillic.shp",
+                                  "russian.lng", "latin2.shp",  "polish.lng", "czech.lng",
+                                  "turkish.shp", "turkish.lng", "baltic.shp", "CharSetTable.chr"};
 
 TEST(DataCheck, TheGeneratorRewritesTheCommittedFilesByteForByte) {
   const char* build = std::getenv("TVK_BUILD_DIR");
@@ -145,7 +145,8 @@ TEST_F(DataLoad, TheLineConfidenceNetworksRiseWithTheReadingConfidence) {
 // The Cyrillic, Greek, Central European and Turkish shape sets with their
 // language files: their code pages, the base set and the language's set as the
 // table says, the language's letters native and the script's other letters
-// foreign, the guillemets the language's marks.
+// foreign (or absent), no present code one the code page leaves undefined,
+// the guillemets the language's marks.
 TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
   const struct {
     const char *shape, *language;
@@ -156,8 +157,9 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
                {"greek.shp", "greek", 1253, 36, GreekTable(), 0xF2, 0, 0xE1},
                // r with caron native in Czech, o with double acute foreign.
                {"latin2.shp", "czech", 1250, 33, Latin2Table(), 0xF8, 0xF5, 'n'},
-               // l with stroke native in Polish, r with caron foreign.
-               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0xF8, 'i'},
+               // l with stroke native in Polish; no letter is foreign, the
+               // script's others are absent from its set.
+               {"latin2.shp", "polish", 1250, 32, Latin2Table(), 0xB3, 0, 'i'},
                // Dotless i native in Turkish, a with grave foreign.
                {"turkish.shp", "turkish", 1254, 35, TurkishTable(), 0xFD, 0xE0, 'a'}};
   for (const auto& c : cases) {
@@ -181,9 +183,23 @@ TEST_F(DataLoad, TheOtherScriptGroupsAnswerAsTheirTablesSay) {
     if (c.foreign) {
       EXPECT_NE(CharClassGet(c.foreign, 0x20000), 0u) << "another letter of the script is foreign";
     }
+    for (int code = 0x80; code < 0x100; ++code) {
+      if (!CharPresenceTable()[code]) continue;
+      EXPECT_NE(CodePageToUnicode(c.codePage, static_cast<uint8_t>(code)), 0xFFFD)
+          << "present code " << code << " is undefined in the code page";
+    }
     EXPECT_EQ(CharPresenceTable()[0xAB], 1) << "guillemets are the language's quotes";
     EXPECT_EQ(CharFillList()[0], c.firstFill) << "the commonest letter";
   }
+}
+
+// The Baltic shape set, which no language file joins: its base set answers
+// as its table says, and a language file of another code page is refused.
+TEST_F(DataLoad, TheBalticShapeSetAnswersAsItsTableSays) {
+  ASSERT_EQ(LoadBytes(ShpFileLoad, DataFile("baltic.shp")), 1257);
+  EXPECT_EQ(StateVarGet(kStateShapeCodePage), 1257);
+  ExpectQueriesMatchTable(BalticTable(), nullptr, "baltic.shp");
+  EXPECT_EQ(LoadBytes(LngFileLoad, DataFile("english.lng")), kErrCodePage);
 }
 
 // A shape file for one code page refuses a language file of another.
@@ -194,7 +210,7 @@ TEST_F(DataLoad, ALanguageFileOfAnotherCodePageIsRefused) {
 
 TEST(DataTable, PassesItsCrossChecks) {
   for (const langgen::AttributeTable* table :
-       {&Table(), &CyrillicTable(), &GreekTable(), &Latin2Table(), &TurkishTable()}) {
+       {&Table(), &CyrillicTable(), &GreekTable(), &Latin2Table(), &TurkishTable(), &BalticTable()}) {
     for (const std::string& p : langgen::AttributeTableCheck(*table)) ADD_FAILURE() << p;
     // Decisions the tables must keep.
     EXPECT_TRUE(table->rows.at(39).classFlags & 0x2) << "the apostrophe attaches to the word before";
@@ -219,7 +235,8 @@ TEST(DataTable, TheOtherTablesFollowTheirCodePagesAndUnicodeCase) {
   } cases[] = {{CyrillicTable(), 1251, 2 * (33 + 14), 0x370},
                {GreekTable(), 1253, 2 * (24 + 7 + 2) + 3, 0x370},
                {Latin2Table(), 1250, 2 * 26, 0x100},
-               {TurkishTable(), 1254, 12, 0x100}};
+               {TurkishTable(), 1254, 12, 0x100},
+               {BalticTable(), 1257, 2 * 24, 0x100}};
   for (const auto& c : cases) {
     int letters = 0;
     for (const auto& [code, r] : c.table.rows) {

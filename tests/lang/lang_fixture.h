@@ -68,6 +68,10 @@ inline const langgen::AttributeTable& TurkishTable() {
   static const langgen::AttributeTable table = TableRead("cp1254.csv", "turkish-groups.csv");
   return table;
 }
+inline const langgen::AttributeTable& BalticTable() {
+  static const langgen::AttributeTable table = TableRead("cp1257.csv", "baltic-groups.csv");
+  return table;
+}
 
 // Runs a loader over a copy of the bytes.
 inline int LoadBytes(int (*loader)(const StreamCallbacks*), Bytes bytes) {

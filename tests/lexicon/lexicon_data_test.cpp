@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         OtherLanguage{"russian", 13, "ёжик", "\xBF", "", "cyrillic.shp", 1251, langtest::CyrillicTable},
         OtherLanguage{"greek", 36, "αϋπνία", "", "", "greek.shp", 1253, langtest::GreekTable},
-        OtherLanguage{"polish", 32, "żółw", "\xF8", "", "latin2.shp", 1250, langtest::Latin2Table},
-        OtherLanguage{"czech", 33, "řeka", "\xB3", "", "latin2.shp", 1250, langtest::Latin2Table},
+        OtherLanguage{"polish", 32, "żółw", "", "\xF8", "latin2.shp", 1250, langtest::Latin2Table},
+        OtherLanguage{"czech", 33, "řeka", "\xE4", "\xB3", "latin2.shp", 1250, langtest::Latin2Table},
         OtherLanguage{"turkish", 35, "ağaç", "\xE0", "", "turkish.shp", 1254, langtest::TurkishTable}),
     [](const testing::TestParamInfo<OtherLanguage>& info) { return info.param.name; });
 

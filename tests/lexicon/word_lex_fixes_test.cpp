@@ -117,9 +117,53 @@ TEST_F(WordFixes, AnLReadAsOneBecomesLWhenTheLexiconConfirmsIt) {
   }
 }
 
+TEST_F(WordFixes, AnLReadAsJBecomesLWhenTheLexiconConfirmsIt) {
+  LoadData(true);
+  const Readings J{{"J", 700}}, e{{"e", 900}}, a{{"a", 900}}, i{{"i", 900}};
+  const FixCase cases[] = {
+      {"an l opening a word", {J, e, {{"f", 900}}, {{"t", 900}}}, "left"},
+      {"two l's closing a word", {{{"m", 900}}, i, J, J}, "mill"},
+      {"after a capital and before a comma",
+       {{{"C", 900}}, {{"h", 900}}, i, J, {{"d", 900}}, {{",", 900}}},
+       "Child,"},
+      {"inside a capitalised word", {{{"R", 900}}, {{"u", 900}}, J, e, {{"s", 900}}}, "Rules"},
+      {"a name the lexicon holds", {J, {{"u", 900}}, {{"n", 900}}, e}, "June"},
+      {"no word either way", {J, {{"x", 900}}, {{"q", 900}}}, "Jxq"},
+      {"among capitals", {{{"A", 900}}, J, {{"X", 900}}}, "AJX"},
+  };
+  for (const FixCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+// A letter that broken or blurred print turns into its lookalike, with no
+// reading of the letter meant, reads the letter meant where the lexicon
+// confirms the word; a word it confirms neither way keeps its readings.
+TEST_F(WordFixes, ABrokenLookalikeBecomesTheLetterMeantWhenTheLexiconConfirmsIt) {
+  LoadData(true);
+  const Readings n{{"n", 800}}, c{{"c", 800}}, o{{"o", 900}}, e{{"e", 900}};
+  const FixCase cases[] = {
+      {"a filled u read n", {{{"a", 900}}, {{"b", 900}}, o, n, {{"t", 900}}}, "about"},
+      {"an o with a broken side read c", {{{"s", 900}}, e, c, c, n, {{"d", 900}}}, "second"},
+      {"an O with its top gone read U", {{{"U", 800}}, {{"n", 900}}, {{"l", 900}}, {{"y", 900}}}, "Only"},
+      {"an e with a broken side read c", {{{"h", 900}}, e, {{"d", 900}}, {{"g", 900}}, c}, "hedge"},
+      {"no word either way", {{{"x", 900}}, n, {{"q", 900}}}, "xnq"},
+  };
+  for (const FixCase& k : cases) {
+    SCOPED_TRACE(k.name);
+    WordChunk* word = Word(k.chunks);
+    WordLexFixes(word);
+    EXPECT_EQ(Best(word), k.bestAfter);
+  }
+}
+
 // A word the lexicon finds through the plain letter of an i whose dot broke
-// in two or smeared reads the plain letter; a word the lexicon holds with
-// its mark, other marks and a word the lexicon does not hold keep the mark.
+// in two or smeared, or of any mark read unsure (a speck over the letter),
+// reads the plain letter; a word the lexicon holds with its mark, other marks
+// read sure and a word the lexicon does not hold keep the mark.
 TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
   LoadData(true);
   const Readings i{{"\xEF", 900}}, n{{"n", 900}};
@@ -131,7 +175,18 @@ TEST_F(WordFixes, AForeignMarkOfAFoundWordReadsAsItsPlainLetter) {
       {"circumflex i in a word held plain",
        {{{"t", 900}}, {{"h", 900}}, {{"\xEE", 900}}, {{"s", 900}}},
        "this"},
-      {"an acute i is no broken dot", {{{"t", 900}}, {{"h", 900}}, {{"\xED", 900}}, {{"s", 900}}}, "th\xEDs"},
+      {"an acute i read sure is no broken dot",
+       {{{"t", 900}}, {{"h", 900}}, {{"\xED", 900}}, {{"s", 900}}},
+       "th\xEDs"},
+      {"an acute i read unsure is a speck",
+       {{{"t", 900}}, {{"h", 900}}, {{"\xED", 300}}, {{"s", 900}}},
+       "this"},
+      {"a caron read unsure in a word held plain",
+       {{{"t", 900}}, {{"o", 900}}, {{"p", 900}}, {{"\x9A", 40}}},
+       "tops"},
+      {"an acute e read unsure in a word held so",
+       {{{"c", 900}}, {{"a", 900}}, {{"f", 900}}, {{"\xE9", 100}}},
+       "caf\xE9"},
       {"a cedilla is no broken dot",
        {{{"f", 900}}, {{"a", 900}}, {{"\xE7", 900}}, {{"a", 900}}, {{"d", 900}}, {{"e", 900}}},
        "fa\xE7"

@@ -1,5 +1,6 @@
 // The font table's page pass at 300 dpi: size from height means only of
-// class H3, the defaults without width measurements, groups of equal fonts,
+// class H3 alone and beside a font with both classes, the defaults without
+// width measurements, groups of equal fonts,
 // bold against the page's regular print at any bold share and size, ids
 // when the table is full, and
 // save/restore around a discarded page.
@@ -22,12 +23,31 @@ TEST_F(FontTable, SizeFromFiveH3ValuesAndDefaultsWithoutWidths) {
   FontTabFinish();
   EXPECT_EQ(f->h1.mean, 29) << "(20 x 145 + 50) / 100";
   EXPECT_EQ(f->h1.weight, 0);
-  EXPECT_EQ(FontTabGetPointSize(2), FontPixelsToPoints(41)) << "41 pixels";
+  EXPECT_EQ(f->h3.mean, 20);
+  EXPECT_EQ(FontTabGetPointSize(2), FontPixelsToPoints(40)) << "29 + 0.55 x 20 = 40 pixels";
   EXPECT_EQ(FontTabGetPitch(2), 2540);
   EXPECT_EQ(FontTabGetWidthPercent(2), 100);
   EXPECT_FALSE(FontTabIsFixedPitch(2));
   EXPECT_STREQ(f->family, "H") << "no serif votes: sans";
   EXPECT_EQ(FontTabGetWidthPercent(7), 0) << "a free id";
+}
+
+// A font without tall letters takes them from its x-height by the page's
+// proportion: tall 30 over x-height 24 in the font that has both.
+TEST_F(FontTable, SizeWithoutTallLettersFollowsThePagesProportion) {
+  FontTabClear();
+  FontRec* both = FontRecCreate(2);
+  FontMeanMerge(&both->h1, 30 * 8, 8);
+  FontMeanMerge(&both->h3, 24 * 20, 20);
+  FontRec* xOnly = FontRecCreate(3);
+  FontMeanMerge(&xOnly->h3, 24 * 6, 6);
+  FontTabFinish();
+  EXPECT_EQ(xOnly->h1.mean, 30) << "24 x 1.25";
+  EXPECT_EQ(FontTabGetPointSize(3), FontPixelsToPoints(43)) << "30 + 0.55 x 24 = 43 pixels";
+  EXPECT_EQ(FontTabGetPointSize(2), FontTabGetPointSize(3));
+  FontMeanMerge(&xOnly->h1, 36 * 2, 2);
+  FontTabFinish();
+  EXPECT_EQ(FontTabGetPointSize(3), FontPixelsToPoints(49)) << "its own tall letters, once measured: 36 + 13";
 }
 
 TEST_F(FontTable, EqualFontsShareTheSmallerIdAsGroupAndThickStrokesAreBold) {
@@ -74,8 +94,8 @@ TEST_F(FontTable, BoldStandsOutFromTheRegularPrintWhateverItsShareOrSize) {
     int id = FontTabFirstId();
     for (const Font& font : c.fonts) {
       FontRec* f = FontRecCreate(id++);
-      // Cap heights that give the point size (1.45 x height pixels).
-      FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 145 * 10, 10);
+      // Cap heights that give the point size (1.38 x height pixels).
+      FontMeanMerge(&f->h1, font.points * 300 / 72 * 100 / 138 * 10, 10);
       FontMeanMerge(&f->stroke, font.points * font.stroke * font.characters, font.characters);
     }
     FontTabFinish();

@@ -19,12 +19,10 @@ namespace {
 
 std::string BuildDir() { return std::getenv("TVK_BUILD_DIR"); }
 
-// The printed lines of the block fixture's page, by whitespace words. Two
-// spaces are narrower than the raw cut can see ("liquor jugs", where the j's
-// tail reaches under the r, and "Jim: 'ij'"); the word pipeline's split step
-// measures such gaps against the letters' overhang later.
+// The printed lines of the block fixture's page, by whitespace words. The
+// raw cut finds every space, also where a j's tail reaches under the word
+// before it ("liquor jugs", "Jim: 'ij'").
 const std::vector<int> kWordsPerLine = {9, 10, 9, 7, 9, 8, 9, 10, 8};
-const std::vector<int> kWordsCut = {9, 9, 9, 7, 9, 8, 8, 10, 8};
 
 TEST(WordsRun, EveryPrintedLineGivesItsWords) {
   const blocktest::RenderedPage r = blocktest::Render({"DejaVuSans.ttf", 11, 300, 1});
@@ -38,8 +36,7 @@ TEST(WordsRun, EveryPrintedLineGivesItsWords) {
   ASSERT_EQ(run.lines.size(), kWordsPerLine.size());
   for (size_t i = 0; i < run.lines.size(); ++i) {
     const tvkwords::LineRecord& line = run.lines[i];
-    EXPECT_EQ(static_cast<int>(line.words.size()), kWordsCut[i]) << "line " << i + 1;
-    EXPECT_GE(static_cast<int>(line.words.size()), kWordsPerLine[i] - 1) << "line " << i + 1;
+    EXPECT_EQ(static_cast<int>(line.words.size()), kWordsPerLine[i]) << "line " << i + 1;
     EXPECT_LE(line.box.top, r.baselines[0][i]);
     EXPECT_GE(line.box.bottom, r.baselines[0][i]);
     for (size_t w = 1; w < line.words.size(); ++w)
@@ -78,7 +75,7 @@ TEST(WordsTool, PrintsLinesAndWordsAndRefusesBadInput) {
       }
     }
     EXPECT_EQ(lines, 9);
-    EXPECT_EQ(words, 77);
+    EXPECT_EQ(words, 79);
     EXPECT_EQ(chunks > 0, std::string(option) == " --guesses");
   }
   EXPECT_EQ(testbench::Shell(tool).status, 2);

@@ -1,6 +1,7 @@
 // Raw lines and words: cutting at word spaces and dotted leaders, the raw
 // line queue (joins, order, short lines), the word source, cursors and the
 // merge of two words.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -73,6 +74,40 @@ TEST_F(WordBuildTest, LineCutAtWordSpaces) {
     }
   }
   EXPECT_EQ(line->lastWord->next, nullptr);
+}
+
+// A letter whose ink reaches left below the rows of the letter before it
+// (the hook of a "j") stands a word space away by its stem: the word
+// space is cut. Ink reaching left higher up (a serif, a bar) keeps the box's
+// gap, and the letter joins the word.
+TEST_F(WordBuildTest, InkBelowThePreviousLetterLeavesTheWordSpace) {
+  const struct {
+    const char* name;
+    int reachTop;  // first row of the part reaching left
+    size_t words;
+  } cases[] = {{"hook below", 130, 2}, {"bar above", 90, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto frags = TextRow(100, 50, {{16, 18, 15}});
+    const int end = frags.back()->box.right;  // 104
+    // A stem of 30 rows at a word space, with ten rows reaching left to
+    // column 100, under (or over) the last letter.
+    const int top = std::min(100, c.reachTop);
+    std::vector<std::string> picture(40, std::string(end + 27 - 100, '.'));
+    for (int row = 0; row < 40; ++row) {
+      const int y = top + row;
+      const bool stem = y >= 100 && y <= 129;
+      const bool reach = y >= c.reachTop && y < c.reachTop + 10;
+      for (int x = 100; x <= end + 26; ++x)
+        if ((stem && x >= end + 21) || reach) picture[row][x - 100] = '#';
+    }
+    frags.push_back(FragmentDraw(top, 100, picture));
+    ASSERT_EQ(LineBuildFromMeasures(ChainOf(frags), 1, nullptr), 0);
+    const auto boxes = QueuedWordBoxes();
+    ASSERT_EQ(boxes.size(), c.words);
+    EXPECT_EQ(boxes.front().left, 50);
+    WordIterReset();
+  }
 }
 
 TEST_F(WordBuildTest, DottedLeaderBecomesOneFlaggedWord) {

@@ -1,6 +1,7 @@
 // tvk-langgen: writes the project's language data from the reviewed
 // attribute tables: per script group of kScripts its shape file
-// ("latin1.shp", "cyrillic.shp", "greek.shp", "latin2.shp", "turkish.shp")
+// ("latin1.shp", "cyrillic.shp", "greek.shp", "latin2.shp", "turkish.shp",
+// "baltic.shp")
 // and a language file for each of its settings files ("english.lng",
 // "german.lng", ..., "russian.lng", "greek.lng", "polish.lng", "czech.lng",
 // "turkish.lng"), "CharSetTable.chr"
@@ -53,7 +54,7 @@ struct ScriptGroup {
 
 // Latin: the bullet, the currency sign, Q, the cedilla letters and o with
 // stroke were measured; an empty list measures every letter outside ASCII
-// (Cyrillic, Greek, Central European, Turkish).
+// (Cyrillic, Greek, Central European, Turkish, Baltic).
 const std::vector<ScriptGroup>& Scripts() {
   static const std::vector<ScriptGroup> kScripts = {
       {"latin1",
@@ -67,6 +68,7 @@ const std::vector<ScriptGroup>& Scripts() {
       {"greek", "greek.shp", 1253, "cp1253.csv", "greek-groups.csv", {}, {"greek"}},
       {"latin2", "latin2.shp", 1250, "cp1250.csv", "latin2-groups.csv", {}, {"polish", "czech"}},
       {"turkish", "turkish.shp", 1254, "cp1254.csv", "turkish-groups.csv", {}, {"turkish"}},
+      {"baltic", "baltic.shp", 1257, "cp1257.csv", "baltic-groups.csv", {}, {}},
   };
   return kScripts;
 }

@@ -8,12 +8,13 @@ learns from 300-dpi pages, network 2 (setting 16 = 3, below 230 dpi) from
 200-dpi pages.
 
     train_conf.py --pagegen BIN --samples BIN --data DIR --work DIR --out FILE [--seed N]
-                  [--group latin1|cyrillic|greek|latin2|turkish --words FILE]
+                  [--group latin1|cyrillic|greek|latin2|turkish|baltic --words FILE [--max-length N]]
 
 --group trains the networks of that script group's shape set: its pages
 are set from the word list FILE (the words its code page holds) in the
 faces of each tier that draw every letter of the script, and read with
-the group's language selected (Russian, Greek, Czech, Turkish); latin1 (the default)
+the group's language selected (Russian, Greek, Czech, Turkish; Baltic
+without a language file, its first language of the table); latin1 (the default)
 reads English pages set from the English word list.
 
 The output z of the last layer is trained so that (1 + tanh z) / 2 is the
@@ -72,6 +73,7 @@ GROUPS = {
     "greek": (14, "cp1253", "αβγδεζηθικλμνξοπρσςτυφχψωάέήίόύώϊϋΐΰΑΒΓΔΕΖΗΘΙΚΛΜΝΞΟΠΡΣΤΥΦΧΨΩΆΈΉΊΌΎΏΪΫ"),
     "latin2": (16, "cp1250", "áčďéěíňóřšťúůýžÁČĎÉĚÍŇÓŘŠŤÚŮÝŽąćęłńśźżĄĆĘŁŃŚŹŻ"),
     "turkish": (23, "cp1254", "çğıöşüÇĞİÖŞÜ"),
+    "baltic": (24, "cp1257", "āčēģīķļņšūžąęėįųĀČĒĢĪĶĻŅŠŪŽĄĘĖĮŲ"),
 }
 
 
@@ -97,8 +99,9 @@ def tier_faces(wanted, pagegen=None, work=None, letters=""):
     return faces
 
 
-def word_list(path=WORDS, codec="cp1252"):
-    """The list's alphabetic words; beyond English, those the code page holds."""
+def word_list(path=WORDS, codec="cp1252", max_length=0):
+    """The list's alphabetic words; beyond English, those the code page holds
+    (at most max_length letters when it is set)."""
     with open(path, encoding="utf-8") as f:
         if path == WORDS:
             return [w.strip() for w in f if w.strip().isascii() and w.strip().isalpha()]
@@ -106,7 +109,7 @@ def word_list(path=WORDS, codec="cp1252"):
         for line in f:
             w = line.strip()
             try:
-                if w.isalpha() and w.encode(codec):
+                if w.isalpha() and (not max_length or len(w) <= max_length) and w.encode(codec):
                     words.append(w)
             except UnicodeEncodeError:
                 pass
@@ -166,7 +169,8 @@ def render(pagegen, work, seed, tier, count, script, harsher=False):
     """The pages (base path) per resolution in the tier's fonts; named by
     the tier, and "harsher" with harsher degraded pages."""
     rng = random.Random(seed)
-    words, faces = word_list(script.words, script.codec), tier_faces(tier, pagegen, work, script.letters)
+    words = word_list(script.words, script.codec, script.max_length)
+    faces = tier_faces(tier, pagegen, work, script.letters)
     if not faces:
         raise SystemExit(f"train_conf: no {tier}-tier face draws every letter of the group")
     pages = {dpi: [] for dpi in RESOLUTIONS}
@@ -304,12 +308,15 @@ def main():
     p.add_argument("--group", choices=sorted(GROUPS), default="latin1",
                    help="the script group whose shape set the networks are for")
     p.add_argument("--words", default=WORDS, help="word list the pages are set from (UTF-8, one a line)")
+    p.add_argument("--max-length", type=int, default=0,
+                   help="leave out longer words (a list of long inflected forms overflows a page)")
     p.add_argument("--measure-test", action="store_true",
                    help="also report on test-tier pages (measured only, after the networks are fixed)")
     args = p.parse_args()
     os.makedirs(args.work, exist_ok=True)
     language, codec, letters = GROUPS[args.group]
-    script = argparse.Namespace(language=language, codec=codec, letters=letters, words=args.words)
+    script = argparse.Namespace(language=language, codec=codec, letters=letters, words=args.words,
+                                max_length=args.max_length)
     fits = {label: render(args.pagegen, args.work, args.seed, "train", PAGES_PER_RESOLUTION, script, harsher)
             for label, harsher in (("train", False), ("train-harsher", True))}
     tuning = render(args.pagegen, args.work, args.seed + 1, "dev", TUNING_PAGES, script)

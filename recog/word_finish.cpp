@@ -16,6 +16,7 @@
 #include "recog/line_confidence.h"
 #include "recog/recog_services.h"
 #include "recog/ref_estimates.h"
+#include "recog/word_digit_fit.h"
 #include "recog/word_lex_fixes.h"
 #include "recog/words.h"
 #include "records/char_classes.h"
@@ -278,8 +279,9 @@ namespace {
 // Settles what the word's chunks say: a final word (or one whose chunks
 // read confidently) counts its steps done; the lexicon's finding is taken
 // back after a second resplit outside the last pass, and the last pass
-// applies the lexicon fixes to a word the lexicon did not find. True when
-// the word stays doubtful.
+// applies the lexicon fixes to a word the lexicon did not find and reads a
+// found word alone on its line as digits where its shape is that of
+// digits. True when the word stays doubtful.
 bool WordFinishSettle(WordChunk* w, int mode) {
   bool allPlaceholders = true;
   for (const Schunk* c = w->chunks; c; c = c->next)
@@ -294,7 +296,11 @@ bool WordFinishSettle(WordChunk* w, int mode) {
     doubtful = true;
   }
   if ((w->lexiconFlags & kLrRival) && mode != 2) f &= ~kPipeDigitsFound;
-  if (mode == 2 && !(f & kPipeDigitsFound)) WordLexFixes(w);
+  if (mode == 2 && !(f & kPipeDigitsFound)) {
+    WordLexFixes(w);
+  } else if (mode == 2 && !(f & kPipeDigitsWord) && WordLoneDigitShape(w)) {
+    f |= kPipeDigitsWord;
+  }
   return doubtful;
 }
 

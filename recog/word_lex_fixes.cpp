@@ -17,6 +17,7 @@
 #include "lang/lang_services.h"
 #include "recog/cell_recognize.h"
 #include "recog/chunks.h"
+#include "recog/word_digit_fit.h"
 #include "records/char_classes.h"
 #include "records/char_component_bits.h"
 #include "records/guesses.h"
@@ -528,6 +529,7 @@ int ChunkPreferClass(uint32_t mask, Schunk* chunk) {
   GuessUnlink(chunk, taken);
   taken->next = chunk->firstGuess;
   chunk->firstGuess = taken;
+  if (mask == kClassDigit && NetDigitApplies(chunk)) NetDigitRescore(chunk);
   return 1;
 }
 
@@ -535,6 +537,7 @@ void WordCaseFixes(WordChunk* word) {
   std::vector<Schunk*> c = Chunks(word);
   for (const Schunk* chunk : c)
     if (!chunk->firstGuess) return;
+  if (!WordDigitsFitNeighbours(word)) WordDigitRunsBeside(c);
   for (size_t i = 0; i < c.size();) {
     size_t end = i;
     while (end < c.size() && TextOfClass(BestText(c[end]), kClassLetterOrDigit)) ++end;

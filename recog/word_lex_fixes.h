@@ -34,7 +34,9 @@ int WordForeignMarkFix(WordChunk* word);
 void WordCaseFixes(WordChunk* word);
 // 1 when the best reading is of the class afterwards: a later reading of
 // the class moves to the front with the best confidence (with a lexicon
-// active, not a mere case change of a letter read at 501 or more).
+// active, not a mere case change of a letter read at 501 or more). A digit
+// moved to the front goes to the digit network, which settles which digit
+// it is (an unfamiliar face's 5 may read "B", then "6" before "5").
 int ChunkPreferClass(uint32_t mask, Schunk* chunk);
 // 1 when the best reading's characters are all of the class and no reading
 // outside it comes within 200 of its confidence.

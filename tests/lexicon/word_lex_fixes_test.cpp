@@ -4,6 +4,7 @@
 // substitutions the lexicon confirms, the gap fill over a stand-in template classifier, and the Greek
 // accent and capital fixes over a made-up set.
 #include "recog/word_lex_fixes.h"
+#include "recog/word_digit_fit.h"
 
 #include <algorithm>
 #include <map>
@@ -65,6 +66,111 @@ TEST_F(WordFixes, CaseAndDigitVotesWithinRuns) {
     SCOPED_TRACE(c.name);
     WordChunk* word = Word(c.chunks);
     WordCaseFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+// Letters whose digits lie close below them read as digits where digits fit
+// around them: alone on the line, beside a number on it, or parted from a
+// run of digits by one number mark; elsewhere they stay letters.
+TEST_F(WordFixes, LettersStandForDigitsWhereDigitsFitAround) {
+  LoadData(true);
+  enum Around { kAlone, kNumberBefore, kNumberAfter, kLettersBeside, kNoLine };
+  struct DigitCase {
+    const char* name;
+    std::vector<Readings> chunks;
+    Around around;
+    std::string bestAfter;
+  };
+  const Readings s3 = {{"S", 615}, {"3", 614}}, oh0 = {{"O", 769}, {"D", 768}, {"0", 750}},
+                 d0 = {{"D", 808}, {"O", 769}, {"0", 750}}, b5 = {{"B", 554}, {"S", 544}, {"5", 454}},
+                 dash = {{"-", 1000}}, zero = {{"0", 1000}}, one = {{"1", 953}},
+                 far0 = {{"O", 900}, {"0", 750}};
+  const DigitCase cases[] = {
+      {"a number alone on its line", {s3, oh0, d0}, kAlone, "300"},
+      {"after a number", {s3, oh0, d0}, kNumberBefore, "300"},
+      {"before a number", {s3, oh0, d0}, kNumberAfter, "300"},
+      {"between words the letters stay", {s3, oh0, d0}, kLettersBeside, "SOD"},
+      {"a word on no line stays", {s3, oh0, d0}, kNoLine, "SOD"},
+      {"a digit further than 100 below keeps its letter", {s3, far0}, kAlone, "SO"},
+      {"a letter without a digit keeps the word", {s3, {{"E", 700}}, d0}, kAlone, "SED"},
+      {"a run parted from digits by a dash", {b5, b5, b5, dash, zero, one}, kLettersBeside, "555-01"},
+      {"a lone letter beside a number stays", {{{"I", 900}, {"1", 880}}}, kNumberAfter, "I"},
+      {"a lone letter parted from digits stays",
+       {{{"I", 900}, {"1", 880}}, dash, {{"9", 900}}, {{"5", 900}}},
+       kLettersBeside,
+       "I-95"},
+      {"a letter beside a digit parted from digits",
+       {{{"6", 900}}, {{":", 900}}, {{"O", 900}, {"0", 850}}, {{"5", 900}, {"S", 800}}},
+       kLettersBeside,
+       "6:05"},
+      {"a run parted from letters by a dash stays",
+       {b5, b5, dash, {{"o", 900}}, {{"f", 900}}},
+       kLettersBeside,
+       "BB-of"},
+  };
+  for (const DigitCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WordChunk* word = Word(c.chunks);
+    WordChunk* number = Word({{{"1", 900}}, {{"2", 900}}});
+    WordChunk* letters = Word({{{"o", 900}}, {{"f", 900}}});
+    TextLine line{};
+    line.firstWord = line.lastWord = word;
+    // a before b on the line.
+    const auto link = [&line](WordChunk* a, WordChunk* b) {
+      a->next = b;
+      b->previous = a;
+      a->line = b->line = &line;
+      line.firstWord = a;
+      line.lastWord = b;
+    };
+    word->line = c.around == kNoLine ? nullptr : &line;
+    if (c.around == kNumberBefore) link(number, word);
+    if (c.around == kNumberAfter) link(word, number);
+    if (c.around == kLettersBeside) link(word, letters);
+    WordCaseFixes(word);
+    EXPECT_EQ(Best(word), c.bestAfter);
+  }
+}
+
+// A word alone on its line reads as digits when a small letter of it stands
+// as tall as its tallest character and every chunk offers a digit.
+TEST_F(WordFixes, LoneWordOfTallSmallLettersReadsAsDigits) {
+  LoadData(true);
+  struct ShapeCase {
+    const char* name;
+    std::vector<std::pair<Readings, int>> chunks;  // readings, chunk height
+    bool alone;
+    std::string bestAfter;
+  };
+  const Readings b8 = {{"B", 800}, {"8", 780}}, o0 = {{"o", 800}, {"0", 760}}, s5 = {{"S", 800}, {"5", 790}},
+                 oh0 = {{"O", 800}, {"0", 790}};
+  const ShapeCase cases[] = {
+      {"small letters as tall as the capital", {{b8, 30}, {o0, 29}, {o0, 30}}, true, "800"},
+      {"small letters of x-height stay", {{b8, 30}, {o0, 20}, {o0, 20}}, true, "Boo"},
+      {"a word beside others stays", {{b8, 30}, {o0, 30}, {o0, 30}}, false, "Boo"},
+      {"a chunk without a digit keeps the word", {{b8, 30}, {o0, 30}, {{{"x", 800}}, 30}}, true, "Box"},
+      {"capitals alone give no shape", {{s5, 30}, {oh0, 30}, {s5, 30}}, true, "SOS"},
+  };
+  for (const ShapeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Readings> readings;
+    for (const auto& chunk : c.chunks) readings.push_back(chunk.first);
+    WordChunk* word = Word(readings);
+    WordChunk* other = Word({{{"o", 900}}, {{"f", 900}}});
+    size_t i = 0;
+    for (Schunk* k = word->chunks; k; k = k->next, ++i)
+      k->box = Box{static_cast<int16_t>(101 - c.chunks[i].second), 100, 0, 10};
+    TextLine line{};
+    line.firstWord = line.lastWord = word;
+    word->line = other->line = &line;
+    if (!c.alone) {
+      word->next = other;
+      other->previous = word;
+      line.lastWord = other;
+    }
+    const bool changes = Best(word) != c.bestAfter;
+    EXPECT_EQ(WordLoneDigitShape(word), changes ? 1 : 0);
     EXPECT_EQ(Best(word), c.bestAfter);
   }
 }

@@ -14,5 +14,6 @@ void LexCheckWord(WordChunk** word, int) {
 void WordLexFixes(WordChunk*) {}
 int WordForeignMarkFix(WordChunk*) { return 0; }
 int WordGreekAccentJoin(WordChunk*) { return 0; }
+int WordLoneDigitShape(WordChunk*) { return 0; }
 
 }  // namespace tvk

@@ -14,6 +14,10 @@ constexpr int32_t kGutterMin = 150;       // a block of four lines or more
 constexpr int32_t kGutterFewLines = 220;  // a block of two or three lines
 constexpr int32_t kBandMin = 120;         // rows white across the block
 constexpr int32_t kPad = 40;              // ink to zone edge
+// The least white from a gap's middle to a zone: wider than a cell of the
+// label map the zones are traced at (1/37 inch at the coarsest), so that
+// neighbouring zones never touch there.
+constexpr int32_t kApart = 30;
 // A gutter counts half again as wide as a band of the same width.
 constexpr int32_t kGutterWeight = 3, kBandWeight = 2;
 // Gaps of the chosen direction at least this share (percent) of the widest are cut too.
@@ -34,9 +38,12 @@ constexpr int32_t kRowBandHeight = 250;
 constexpr int32_t kRowItemMin = 300;  // the least width of an item of a row band
 // The least band (thousandths of an inch) that cuts a table across.
 constexpr int32_t kTableBand = 240;
-// A block of fewer inked cells, or lower (thousandths of an inch), is no zone.
+// A block of fewer inked cells, or lower (thousandths of an inch), is no zone;
+// one of so little ink is a zone still when it stands as tall as print (a
+// page number of one thin digit).
 constexpr int32_t kLeafInkMin = 8;
 constexpr int32_t kLeafHeightMin = 50;
+constexpr int32_t kLeafTextHeight = 60;
 
 struct Span {
   int32_t first, last;  // cells, inclusive
@@ -103,8 +110,10 @@ struct Cutter {
   void Leaf(const Block& b) {
     int32_t ink = 0;
     for (int32_t v : rowInk) ink += v;
-    // Dust the speck filter kept: too little ink, or lower than any print.
-    if (ink < kLeafInkMin || Milli(b.y1 - b.y0 + 1, g.cellHeight, g.yResolution) < kLeafHeightMin) return;
+    // Dust the speck filter kept: lower than any print, or too little ink
+    // for a mark shorter than a line of print.
+    const int32_t height = Milli(b.y1 - b.y0 + 1, g.cellHeight, g.yResolution);
+    if (height < kLeafHeightMin || (ink < kLeafInkMin && height < kLeafTextHeight)) return;
     const int32_t padX = kPad * g.xResolution / 1000, padY = kPad * g.yResolution / 1000;
     ZoneBox z{b.x0 * g.cellWidth - padX, b.y0 * g.cellHeight - padY, (b.x1 + 1) * g.cellWidth - 1 + padX,
               (b.y1 + 1) * g.cellHeight - 1 + padY};
@@ -151,10 +160,11 @@ struct Cutter {
       piece.y0 = y0, piece.y1 = y1, piece.by0 = by0, piece.by1 = by1, piece.margin = margin;
       Cut(piece, 1);
     };
-    if (header) rows(b.y0, middle0 - 1, b.by0, middle0 * g.cellHeight - 1, true);
-    rows(middle0, middle1 - 1, header ? middle0 * g.cellHeight : b.by0,
-         footer ? middle1 * g.cellHeight - 1 : b.by1, false);
-    if (footer) rows(middle1, b.y1, middle1 * g.cellHeight, b.by1, true);
+    const int32_t apart = kApart * g.yResolution / 1000;
+    if (header) rows(b.y0, middle0 - 1, b.by0, middle0 * g.cellHeight - apart - 1, true);
+    rows(middle0, middle1 - 1, header ? middle0 * g.cellHeight + apart : b.by0,
+         footer ? middle1 * g.cellHeight - apart - 1 : b.by1, false);
+    if (footer) rows(middle1, b.y1, middle1 * g.cellHeight + apart, b.by1, true);
     return true;
   }
 
@@ -373,19 +383,22 @@ struct Cutter {
       return;
     }
     // The pieces between the middles of the gaps: dust a gap let through
-    // goes with the piece on its side, and a zone may grow to the middle.
+    // goes with the piece on its side, and a zone may grow to the middle,
+    // though never to its neighbour: a white strip stays between them, so
+    // that the dust of a gutter cannot join two columns into one zone.
     const int32_t origin = vertical ? b.x0 : b.y0, cell = vertical ? g.cellWidth : g.cellHeight;
+    const int32_t apart = kApart * (vertical ? g.xResolution : g.yResolution) / 1000;
     int32_t start = vertical ? b.x0 : b.y0, bound = vertical ? b.bx0 : b.by0;
     for (int32_t k = 0; k < pieces; ++k) {
       const bool last = k == pieces - 1;
       const int32_t next =
           last ? (vertical ? b.x1 : b.y1) + 1 : origin + (cuts[k].first + cuts[k].last + 1) / 2;
-      const int32_t nextBound = last ? (vertical ? b.bx1 : b.by1) + 1 : next * cell;
+      const int32_t nextBound = last ? (vertical ? b.bx1 : b.by1) + 1 : next * cell - apart;
       Block piece = b;
       if (vertical) piece.x0 = start, piece.x1 = next - 1, piece.bx0 = bound, piece.bx1 = nextBound - 1;
       else piece.y0 = start, piece.y1 = next - 1, piece.by0 = bound, piece.by1 = nextBound - 1;
       Cut(piece, depth + 1);
-      start = next, bound = nextBound;
+      start = next, bound = next * cell + apart;
     }
   }
 };

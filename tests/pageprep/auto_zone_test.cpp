@@ -182,6 +182,30 @@ TEST(AutoZone, ATabbedListAndATableAreAZoneEach) {
     }
 }
 
+// A page number of one thin digit at the right of the running header (and
+// under the columns), in faces whose digit holds little ink: every part of
+// the page has a zone.
+TEST(AutoZone, AOneDigitPageNumberIsAZone) {
+  const struct {
+    const char* font;
+    double points;
+    int number;
+  } cases[] = {{"/usr/share/fonts/truetype/inconsolata/Inconsolata.otf", 10, 1},
+               {"/usr/share/fonts/truetype/gentium/Gentium-R.ttf", 9.5, 7},
+               {"/usr/share/fonts/truetype/gentium/Gentium-R.ttf", 9, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.font) + " " + std::to_string(c.number));
+    tvkpagegen::PageParts parts;
+    parts.header = "Harbour Works";
+    parts.pageNumber = c.number;
+    const Composed page = testbench::ComposeLetterPage(300, 2, parts, Prose(), c.points, c.font);
+    const std::vector<int> of = PartsOf(Zones(page.page, 300), page.parts);
+    for (size_t p = 0; p < page.parts.size(); ++p)
+      EXPECT_NE(std::find(of.begin(), of.end(), static_cast<int>(p)), of.end())
+          << "no zone for the part at " << page.parts[p].left << "," << page.parts[p].top;
+  }
+}
+
 TEST(AutoZone, OneColumnIsOneZoneAndABlankPageHasNone) {
   const Composed page = Compose(300, 1, tvkpagegen::PageParts{});
   EXPECT_EQ(Zones(page.page, 300).size(), 1u);

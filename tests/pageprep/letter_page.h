@@ -18,9 +18,12 @@ struct LetterPage {
   std::vector<tvkpagegen::PartZone> parts;
 };
 
+constexpr const char* kLetterFont = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+
 // An inch of margin, a quarter-inch gutter between the columns.
 inline LetterPage ComposeLetterPage(int dpi, int columns, const tvkpagegen::PageParts& parts,
-                                    const std::vector<std::string>& prose, double points = 10) {
+                                    const std::vector<std::string>& prose, double points = 10,
+                                    const char* fontFile = kLetterFont) {
   tvkpagegen::PageLayout layout;
   layout.dpi = dpi;
   layout.width = dpi * 17 / 2;
@@ -29,7 +32,7 @@ inline LetterPage ComposeLetterPage(int dpi, int columns, const tvkpagegen::Page
   layout.columns = columns;
   layout.gutter = dpi / 4;
   layout.points = points;
-  layout.fontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf";
+  layout.fontFile = fontFile;
   LetterPage c;
   tvkpagegen::Greymap unused;
   std::vector<std::string> truth;
